@@ -1,0 +1,118 @@
+// Shortest round-trip number text on top of std::to_chars.
+#include "brq_model/number_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+namespace brq_model {
+namespace {
+
+std::string non_finite(double value) {
+  if (std::isnan(value)) return "NaN";
+  return value > 0 ? "inf" : "-inf";
+}
+
+// Shortest digits and decimal exponent: value = 0.d1d2d3... x 10^(exp10+1) in scientific form.
+struct Shortest {
+  bool negative = false;
+  std::string digits;  // no leading or trailing zeros (a zero is "0")
+  int exp10 = 0;       // exponent of the first digit
+};
+
+Shortest shortest(double value) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  Shortest s;
+  if (!text.empty() && text.front() == '-') {
+    s.negative = true;
+    text.remove_prefix(1);
+  }
+  const auto e = text.find('e');
+  for (char c : text.substr(0, e))
+    if (c != '.') s.digits += c;
+  const auto exp_text = text.substr(e + 1);
+  std::from_chars(exp_text.data() + (exp_text.front() == '+' ? 1 : 0), exp_text.data() + exp_text.size(), s.exp10);
+  while (s.digits.size() > 1 && s.digits.back() == '0') s.digits.pop_back();
+  return s;
+}
+
+}  // namespace
+
+std::string num(double value) {
+  if (!std::isfinite(value)) return non_finite(value);
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  return std::string(buf, res.ptr);
+}
+
+std::string num_repr(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  const Shortest s = shortest(value);
+  std::string out = s.negative ? "-" : "";
+  const int n = static_cast<int>(s.digits.size());
+  if (s.exp10 < -4 || s.exp10 >= 16) {
+    out += s.digits.substr(0, 1);
+    if (n > 1) out += "." + s.digits.substr(1);
+    out += s.exp10 < 0 ? "e-" : "e+";
+    const int mag = std::abs(s.exp10);
+    if (mag < 10) out += '0';
+    out += std::to_string(mag);
+  } else if (s.exp10 < 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-s.exp10 - 1), '0') + s.digits;
+  } else if (n <= s.exp10 + 1) {
+    out += s.digits + std::string(static_cast<std::size_t>(s.exp10 + 1 - n), '0') + ".0";
+  } else {
+    out += s.digits.substr(0, static_cast<std::size_t>(s.exp10 + 1)) + "." +
+           s.digits.substr(static_cast<std::size_t>(s.exp10 + 1));
+  }
+  return out;
+}
+
+std::string num_exp(double value, int decimals) {
+  if (!std::isfinite(value)) return non_finite(value);
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, decimals);
+  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  const auto e = text.find('e');
+  std::string out(text.substr(0, e + 1));
+  auto exp_text = text.substr(e + 1);
+  if (exp_text.front() == '-') {
+    out += '-';
+  }
+  exp_text.remove_prefix(1);
+  while (exp_text.size() > 1 && exp_text.front() == '0') exp_text.remove_prefix(1);
+  out += exp_text;
+  return out;
+}
+
+std::string num_fixed(double value, int decimals) {
+  if (!std::isfinite(value)) return non_finite(value);
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  return std::string(buf, res.ptr);
+}
+
+std::string hex64(std::uint64_t value) {
+  char buf[19];
+  std::snprintf(buf, sizeof buf, "0x%016llx", static_cast<unsigned long long>(value));
+  return buf;
+}
+
+namespace detail {
+void append_until_placeholder(std::string& out, std::string_view& pattern) {
+  const auto at = pattern.find("{}");
+  if (at == std::string_view::npos) {
+    out += pattern;
+    pattern = {};
+    return;
+  }
+  out += pattern.substr(0, at);
+  pattern.remove_prefix(at + 2);
+}
+}  // namespace detail
+
+}  // namespace brq_model

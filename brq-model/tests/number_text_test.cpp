@@ -1,0 +1,45 @@
+#include "brq_model/number_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using brq_model::num;
+using brq_model::num_exp;
+using brq_model::num_repr;
+
+TEST(NumberText, MessageFormIsShortestPositional) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case { double value; const char* text; } cases[] = {
+      {28.0, "28"}, {0.5, "0.5"}, {-3.25, "-3.25"}, {0.1, "0.1"}, {2.5e-4, "0.00025"},
+      {1e21, "1000000000000000000000"}, {0.0, "0"}, {std::nan(""), "NaN"}, {inf, "inf"}, {-inf, "-inf"},
+      {1.0 / 3.0, "0.3333333333333333"}};
+  for (const auto& c : cases) EXPECT_EQ(num(c.value), c.text) << c.text;
+}
+
+TEST(NumberText, ReprMatchesPythonLayout) {
+  struct Case { double value; const char* text; } cases[] = {
+      {28.0, "28.0"}, {0.5, "0.5"}, {1e-5, "1e-05"}, {0.0001, "0.0001"}, {1e16, "1e+16"},
+      {1234567890123456.0, "1234567890123456.0"}, {1.5e300, "1.5e+300"}, {-0.0, "-0.0"},
+      {std::nan(""), "nan"}, {0.1 + 0.2, "0.30000000000000004"}, {123.456, "123.456"}, {2.5e-7, "2.5e-07"}};
+  for (const auto& c : cases) EXPECT_EQ(num_repr(c.value), c.text) << c.text;
+}
+
+TEST(NumberText, ExponentAndHexForms) {
+  EXPECT_EQ(num_exp(0.0025, 3), "2.500e-3");
+  EXPECT_EQ(num_exp(0.0025, 1), "2.5e-3");
+  EXPECT_EQ(num_exp(12345.0, 2), "1.23e4");
+  EXPECT_EQ(num_exp(1.0, 0), "1e0");
+  EXPECT_EQ(brq_model::hex64(0xabcULL), "0x0000000000000abc");
+}
+
+TEST(NumberText, FormatterFillsPlaceholdersInOrder) {
+  EXPECT_EQ(brq_model::fmt("duplicate {} id {}", "bar", 7), "duplicate bar id 7");
+  EXPECT_EQ(brq_model::fmt("u = {} (got {})", 0.5, 'y'), "u = 0.5 (got y)");
+  EXPECT_EQ(brq_model::fmt("no placeholder"), "no placeholder");
+}
+
+}  // namespace
