@@ -1,0 +1,172 @@
+// The analysis-wide error: one variant per way an analysis can fail, each rendering one complete
+// message. Wraps the model, assembly, solver and cable errors by their text.
+#pragma once
+
+#include "brq_analysis/phasing.hpp"
+
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace brq_analysis {
+
+class AnalysisError : public std::runtime_error {
+ public:
+  using Id = std::int64_t;
+  enum class BarEnd : std::uint8_t { Origin, Extremity };
+
+  // Wrappers of the lower layers' errors keep only their text; construct from the caught error.
+  struct Model {
+    std::string text;
+    explicit Model(std::string t) : text(std::move(t)) {}
+    explicit Model(const std::exception& e) : text(e.what()) {}
+  };
+  struct Assembly {
+    std::string text;
+    explicit Assembly(std::string t) : text(std::move(t)) {}
+    explicit Assembly(const std::exception& e) : text(e.what()) {}
+  };
+  struct Solve {
+    std::string text;
+    explicit Solve(std::string t) : text(std::move(t)) {}
+    explicit Solve(const std::exception& e) : text(e.what()) {}
+  };
+  struct NotConverged {
+    std::string subject;
+    std::uint64_t iterations = 0;
+  };
+  struct PhasageDateBackward {
+    double clock = 0.0;  // days
+    double date = 0.0;   // requested, days
+  };
+  struct PhasageDeactivatedTendonBar {
+    Id bar = 0;
+    double date = 0.0;
+  };
+  struct PhasageInactiveLoadBar {
+    Id bar = 0;
+  };
+  struct PhasageHinge {
+    phasing::HingeRejectKind reason;
+    Id bar = 0;
+    BarEnd end = BarEnd::Origin;
+  };
+  struct CableRegime {
+    std::string subject;
+    std::string remedy;
+  };
+  struct StructureFingerprintMismatch {
+    std::uint64_t saved = 0;
+    std::uint64_t presented = 0;
+  };
+  struct LawFingerprintMismatch {
+    std::uint64_t saved = 0;
+    std::uint64_t presented = 0;
+  };
+  struct SnapshotFieldLength {
+    std::string field;
+    std::uint64_t required = 0;
+    std::uint64_t found = 0;
+  };
+  struct TangentRefused {
+    std::string reason;
+  };
+  struct PhasageInactiveSupport {
+    Id node = 0;
+  };
+  struct PhasageJackNotRigid {
+    Id node = 0;
+    std::uint64_t component = 0;  // 0..5 = dx..rz
+  };
+  struct PhasageJackZeroScale {
+    Id node = 0;
+    std::uint64_t component = 0;
+  };
+  struct NonFiniteWeight {
+    std::string state;
+    double weight = 0.0;
+  };
+  struct LedgersInvalidated {
+    std::string event;
+  };
+  struct NoVariantBranches {};
+  struct Staging {
+    phasing::StagingRejectKind reason;
+  };
+  struct ActivatePlaced {
+    phasing::PlacementRejectKind reason;
+  };
+  struct HereditarySnapshot {
+    std::string kernel;
+  };
+  struct ModifySection {
+    phasing::EventReject reason;
+    Id bar = 0;
+  };
+  struct CablePhase {
+    phasing::CablePhaseRejectKind reason;
+  };
+  struct Grout {
+    phasing::EventReject reason;
+  };
+  struct CoupledCableElement {
+    std::string cable_error;  // the cable kernel's message
+    Id cable = 0;
+  };
+  struct CoupledNoConvergence {
+    std::uint64_t iterations = 0;
+    double residual = 0.0;
+    double tolerance = 0.0;
+  };
+  struct Regime {
+    phasing::RegimeRejectKind reason;
+  };
+  struct SecondOrderIncrement {
+    std::string detail;
+    std::string stage;
+  };
+  struct CorotationalIncrement {
+    std::string detail;
+    std::string stage;
+  };
+  struct PretensionBond {
+    std::string detail;
+    Id bar = 0;
+  };
+  struct ReleaseBench {
+    phasing::EventReject reason;
+  };
+  struct Detension {
+    phasing::EventReject reason;
+  };
+  struct PrestressLossRatio {
+    phasing::EventReject reason;
+  };
+
+  // The alternative's position is the variant number (0 Model ... 33 PrestressLossRatio).
+  using Payload = std::variant<
+      Model, Assembly, Solve, NotConverged, PhasageDateBackward, PhasageDeactivatedTendonBar,
+      PhasageInactiveLoadBar, PhasageHinge, CableRegime, StructureFingerprintMismatch,
+      LawFingerprintMismatch, SnapshotFieldLength, TangentRefused, PhasageInactiveSupport,
+      PhasageJackNotRigid, PhasageJackZeroScale, NonFiniteWeight, LedgersInvalidated,
+      NoVariantBranches, Staging, ActivatePlaced, HereditarySnapshot, ModifySection, CablePhase,
+      Grout, CoupledCableElement, CoupledNoConvergence, Regime, SecondOrderIncrement,
+      CorotationalIncrement, PretensionBond, ReleaseBench, Detension, PrestressLossRatio>;
+
+  // what() is the rendered message, nothing before or after it.
+  explicit AnalysisError(Payload payload)
+      : std::runtime_error(render(payload)), payload_(std::move(payload)) {}
+
+  const Payload& payload() const noexcept { return payload_; }
+  std::size_t kind() const noexcept { return payload_.index(); }
+
+  static std::string render(const Payload& payload);
+
+ private:
+  Payload payload_;
+};
+
+}  // namespace brq_analysis
