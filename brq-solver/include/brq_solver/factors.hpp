@@ -1,0 +1,36 @@
+// Numeric factors: values laid out on a shared symbolic analysis.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "brq_solver/symbolic_factor.hpp"
+
+namespace brq_solver {
+
+// L of K = L Lᵀ (permuted).
+struct CholeskyFactor {
+  std::vector<double> values;  // stored-value count of `symbolic`
+  SharedSymbolic symbolic;
+};
+
+struct Inertia {
+  std::size_t negative = 0;
+  std::size_t zero = 0;
+  std::size_t positive = 0;
+  bool operator==(const Inertia&) const = default;
+};
+
+// L D Lᵀ (permuted): strictly lower part of the unit factor L, pivots D on the diagonal positions.
+struct LdltFactor {
+  std::vector<double> values;  // stored-value count of `symbolic`
+  SharedSymbolic symbolic;
+
+  // The n pivots in elimination order (not equation order).
+  std::vector<double> d_values() const;
+  // Counts of negative, zero (0.0 or NaN) and positive pivots: by Sylvester's law the
+  // eigenvalue signs of the matrix.
+  Inertia inertia() const;
+};
+
+}  // namespace brq_solver

@@ -1,0 +1,32 @@
+// The solver error: one kind and one detail text; what() is the whole message.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace brq_solver {
+
+enum class SolveErrorKind {
+  NotPositiveDefinite,  // LLT met a pivot that is not positive
+  NonFiniteSolution,    // a solved case holds NaN or infinity (raised by the analyses)
+  NearSingular,         // residual gate of the analyses
+  Singular,             // LDLT met a pivot that is exactly zero or not finite
+  Backend,              // the factorisation library failed (memory, index range)
+};
+
+class SolveError : public std::runtime_error {
+ public:
+  SolveError(SolveErrorKind kind, std::string detail);
+
+  SolveErrorKind kind() const noexcept { return kind_; }
+  const std::string& detail() const noexcept { return detail_; }
+
+ private:
+  SolveErrorKind kind_;
+  std::string detail_;
+};
+
+// Whole message of a kind with its detail inserted.
+std::string solve_error_text(SolveErrorKind kind, const std::string& detail);
+
+}  // namespace brq_solver

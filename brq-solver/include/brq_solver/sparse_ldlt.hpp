@@ -1,0 +1,43 @@
+// LDLᵀ without pivoting for indefinite or repeatedly refactorised systems.
+//
+// Repeated solves with one sparsity: symbolic() once, factor_with_symbolic() for the first matrix,
+// refactor() for each later matrix with the same pattern, solve_in_place() after each.
+#pragma once
+
+#include <span>
+
+#include "brq_solver/csc_matrix.hpp"
+#include "brq_solver/factors.hpp"
+#include "brq_solver/linear_solver.hpp"
+#include "brq_solver/solve_result.hpp"
+
+namespace brq_solver {
+
+// Numeric LDLᵀ into `values` (already sized to the analysis's stored-value count). No pivoting,
+// no regularisation: negative pivots are accepted; a pivot that is exactly 0, infinite or NaN
+// stops with Singular naming its position in elimination order.
+// Throws std::invalid_argument for a wrong buffer length, a matrix of another order or a pattern
+// the analysis does not cover.
+SolveStatus ldlt_numeric(std::span<double> values, const SharedSymbolic& symbolic,
+                         const CscMatrix& matrix);
+
+struct SparseLdlt {
+  using Factor = LdltFactor;
+
+  // AMD analysis; simplicial or supernodal layout by the library's flops-per-entry criterion.
+  static SolveResult<SharedSymbolic> symbolic(const CscMatrix& matrix);
+  static SolveResult<LdltFactor> factor(const CscMatrix& matrix);
+  static SolveResult<LdltFactor> factor_with_symbolic(const SharedSymbolic& symbolic,
+                                                      const CscMatrix& matrix);
+  // Swaps in `symbolic`, resizes the values (new entries 0.0) and refactorises. After a failure
+  // the values are meaningless until the next successful refactorisation.
+  static SolveStatus refactor(LdltFactor& factor, const SharedSymbolic& symbolic,
+                              const CscMatrix& matrix);
+
+  // Safe to call from several threads at once on one factor (scratch is per call).
+  static void solve_in_place(const LdltFactor& factor, DenseColumns rhs);
+};
+
+static_assert(LinearSolver<SparseLdlt>);
+
+}  // namespace brq_solver

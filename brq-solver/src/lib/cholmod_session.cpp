@@ -1,0 +1,94 @@
+#include "cholmod_session.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <type_traits>
+
+#include "brq_model/number_text.hpp"
+#include "simplicial_pattern.hpp"
+#include "symbolic_structure.hpp"
+
+namespace brq_solver::detail {
+
+static_assert(sizeof(SuiteSparse_long) == sizeof(std::size_t) &&
+                  std::is_same_v<std::make_unsigned_t<SuiteSparse_long>, std::size_t>,
+              "size_t index arrays are viewed as SuiteSparse_long without copying");
+
+CholmodSession::CholmodSession(LayoutChoice choice) {
+  cholmod_l_start(&common_);
+  common_.print = 0;
+  common_.nmethods = 1;
+  common_.method[0].ordering = CHOLMOD_AMD;
+  common_.postorder = 1;
+  common_.supernodal =
+      choice == LayoutChoice::ForceSupernodal ? CHOLMOD_SUPERNODAL : CHOLMOD_AUTO;
+  common_.final_ll = 0;
+  common_.final_asis = 1;
+  common_.dbound = 0.0;
+}
+
+CholmodSession::~CholmodSession() { cholmod_l_finish(&common_); }
+
+void FactorDeleter::operator()(cholmod_factor* factor) const {
+  cholmod_l_free_factor(&factor, common);
+}
+
+cholmod_sparse upper_view(const CscMatrix& m) {
+  cholmod_sparse a{};
+  a.nrow = m.n;
+  a.ncol = m.n;
+  a.nzmax = std::max<std::size_t>(m.rowind.size(), 1);
+  // CHOLMOD takes non-const pointers but only reads an input matrix; size_t and
+  // SuiteSparse_long are the unsigned and signed forms of one type, so the view may alias.
+  a.p = const_cast<std::size_t*>(m.colptr.data());
+  a.i = const_cast<std::size_t*>(m.rowind.data());
+  a.x = const_cast<double*>(m.values.data());
+  a.stype = 1;
+  a.itype = CHOLMOD_LONG;
+  a.xtype = CHOLMOD_REAL;
+  a.dtype = CHOLMOD_DOUBLE;
+  a.sorted = 0;
+  a.packed = 1;
+  return a;
+}
+
+std::string status_detail(int status) {
+  switch (status) {
+    case CHOLMOD_OUT_OF_MEMORY: return "Generic(OutOfMemory)";
+    case CHOLMOD_TOO_LARGE: return "Generic(IndexOverflow)";
+    default: return brq_model::fmt("Generic(Status({}))", status);
+  }
+}
+
+std::unique_ptr<SymbolicStructure> structure_of(const cholmod_factor& f) {
+  auto s = std::make_unique<SymbolicStructure>();
+  const auto n = static_cast<std::size_t>(f.n);
+  const auto* perm = static_cast<const SuiteSparse_long*>(f.Perm);
+  s->n = n;
+  s->perm.assign(perm, perm + n);
+  s->inv_perm.assign(n, 0);
+  for (std::size_t k = 0; k < n; ++k) s->inv_perm[static_cast<std::size_t>(s->perm[k])] = Index(k);
+  if (!f.is_super) {
+    s->layout = FactorLayout::Simplicial;
+    return s;  // the pattern is the program's own, built by the caller
+  }
+  s->layout = FactorLayout::Supernodal;
+  const auto nsuper = static_cast<std::size_t>(f.nsuper);
+  const auto* super = static_cast<const SuiteSparse_long*>(f.super);
+  const auto* pi = static_cast<const SuiteSparse_long*>(f.pi);
+  const auto* px = static_cast<const SuiteSparse_long*>(f.px);
+  const auto* ls = static_cast<const SuiteSparse_long*>(f.s);
+  s->super_first.assign(super, super + nsuper + 1);
+  s->row_start.assign(pi, pi + nsuper + 1);
+  s->value_start.assign(px, px + nsuper + 1);
+  s->rows.assign(ls, ls + pi[nsuper]);
+  s->stored = static_cast<std::size_t>(px[nsuper]);
+  s->super_of.assign(n, 0);
+  for (std::size_t sn = 0; sn < nsuper; ++sn) {
+    for (Index j = super[sn]; j < super[sn + 1]; ++j) s->super_of[std::size_t(j)] = Index(sn);
+    s->max_rows = std::max<std::size_t>(s->max_rows, std::size_t(pi[sn + 1] - pi[sn]));
+  }
+  return s;
+}
+
+}  // namespace brq_solver::detail

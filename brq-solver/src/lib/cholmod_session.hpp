@@ -1,0 +1,46 @@
+// RAII over CHOLMOD's per-thread workspace and factor objects, configured the same way for every
+// analysis: AMD only (no nested dissection trial), postordered, nothing printed.
+#pragma once
+
+#include <cholmod.h>
+
+#include <memory>
+#include <string>
+
+#include "brq_solver/csc_matrix.hpp"
+#include "brq_solver/symbolic_factor.hpp"
+
+namespace brq_solver::detail {
+
+class CholmodSession {
+ public:
+  // Simplicial or supernodal layout chosen by CHOLMOD (AUTO), or supernodal forced.
+  enum class LayoutChoice { Automatic, ForceSupernodal };
+
+  explicit CholmodSession(LayoutChoice choice);
+  ~CholmodSession();
+  CholmodSession(const CholmodSession&) = delete;
+  CholmodSession& operator=(const CholmodSession&) = delete;
+
+  cholmod_common* get() { return &common_; }
+
+ private:
+  cholmod_common common_;
+};
+
+struct FactorDeleter {
+  cholmod_common* common;
+  void operator()(cholmod_factor* factor) const;
+};
+using FactorPtr = std::unique_ptr<cholmod_factor, FactorDeleter>;
+
+// A read-only CHOLMOD view of the caller's matrix (stype = 1: upper triangle read).
+cholmod_sparse upper_view(const CscMatrix& matrix);
+
+// The library's own short description of a failed status (resources).
+std::string status_detail(int status);
+
+// The analysis CHOLMOD computed, copied into the program's own structure.
+std::unique_ptr<SymbolicStructure> structure_of(const cholmod_factor& factor);
+
+}  // namespace brq_solver::detail

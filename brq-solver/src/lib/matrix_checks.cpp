@@ -1,0 +1,78 @@
+#include "matrix_checks.hpp"
+
+#include <stdexcept>
+#include <string>
+
+namespace brq_solver::detail {
+
+void check_csc(const CscMatrix& m) {
+  if (m.colptr.size() != m.n + 1 || m.colptr.front() != 0) {
+    throw std::invalid_argument("compressed-column matrix: colptr must have n + 1 entries from 0");
+  }
+  for (std::size_t j = 0; j < m.n; ++j) {
+    if (m.colptr[j + 1] < m.colptr[j]) {
+      throw std::invalid_argument("compressed-column matrix: colptr decreases at column " +
+                                  std::to_string(j));
+    }
+  }
+  const std::size_t nnz = m.colptr[m.n];
+  if (m.rowind.size() != nnz || m.values.size() != nnz) {
+    throw std::invalid_argument("compressed-column matrix: rowind and values need colptr[n] entries");
+  }
+  for (std::size_t p = 0; p < nnz; ++p) {
+    if (m.rowind[p] >= m.n) {
+      throw std::invalid_argument("compressed-column matrix: row index " +
+                                  std::to_string(m.rowind[p]) + " out of range");
+    }
+  }
+}
+
+void check_rhs(const DenseColumns& rhs, std::size_t n) {
+  if (rhs.rows != n) {
+    throw std::invalid_argument("right-hand side has " + std::to_string(rhs.rows) +
+                                " rows for a factor of order " + std::to_string(n));
+  }
+  if (rhs.cols > 0 && n > 0 && rhs.data == nullptr) {
+    throw std::invalid_argument("right-hand side has no data");
+  }
+}
+
+PermutedTriangle permuted_triangle(const CscMatrix& m, const std::vector<Index>& inv_perm,
+                                   Triangle triangle) {
+  const std::size_t n = m.n;
+  PermutedTriangle t;
+  t.colptr.assign(n + 1, 0);
+  auto place = [&](std::size_t i, std::size_t j, auto&& visit) {
+    const Index pi = inv_perm[i];
+    const Index pj = inv_perm[j];
+    const Index lo = pi < pj ? pi : pj;
+    const Index hi = pi < pj ? pj : pi;
+    if (triangle == Triangle::Upper) {
+      visit(hi, lo);  // column, row
+    } else {
+      visit(lo, hi);
+    }
+  };
+  for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t p = m.colptr[j]; p < m.colptr[j + 1]; ++p) {
+      if (m.rowind[p] <= j) place(m.rowind[p], j, [&](Index col, Index) { ++t.colptr[col + 1]; });
+    }
+  }
+  for (std::size_t j = 0; j < n; ++j) t.colptr[j + 1] += t.colptr[j];
+  std::vector<Index> next(t.colptr.begin(), t.colptr.end() - 1);
+  t.rowind.resize(static_cast<std::size_t>(t.colptr[n]));
+  t.values.resize(t.rowind.size());
+  for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t p = m.colptr[j]; p < m.colptr[j + 1]; ++p) {
+      if (m.rowind[p] > j) continue;
+      place(m.rowind[p], j, [&](Index col, Index row) {
+        const Index q = next[col]++;
+        t.rowind[q] = row;
+        t.values[q] = m.values[p];
+      });
+    }
+  }
+  return t;
+}
+
+}  // namespace brq_solver::detail

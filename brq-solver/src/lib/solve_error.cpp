@@ -1,0 +1,37 @@
+// Message texts of the solver error.
+#include "brq_solver/solve_error.hpp"
+
+#include "brq_model/number_text.hpp"
+
+namespace brq_solver {
+
+std::string solve_error_text(SolveErrorKind kind, const std::string& detail) {
+  switch (kind) {
+    case SolveErrorKind::NotPositiveDefinite:
+      return brq_model::fmt(
+          "matrix not positive-definite ({}); check for a mechanism / unrestrained DOF", detail);
+    case SolveErrorKind::NonFiniteSolution:
+      return brq_model::fmt(
+          "non-finite solution ({}); the system is near-singular or an input is "
+          "degenerate/infinite",
+          detail);
+    case SolveErrorKind::NearSingular:
+      return brq_model::fmt(
+          "near-singular system ({}); the model is under-restrained (a near-mechanism) and the "
+          "solution is unreliable",
+          detail);
+    case SolveErrorKind::Singular:
+      return brq_model::fmt(
+          "singular matrix ({}); LDLT hit an exactly zero pivot \u2014 evaluate at a perturbed "
+          "shift or fix the model",
+          detail);
+    case SolveErrorKind::Backend:
+      return brq_model::fmt("solver backend failure ({})", detail);
+  }
+  return detail;
+}
+
+SolveError::SolveError(SolveErrorKind kind, std::string detail)
+    : std::runtime_error(solve_error_text(kind, detail)), kind_(kind), detail_(std::move(detail)) {}
+
+}  // namespace brq_solver

@@ -1,0 +1,91 @@
+// LDLᵀ: CHOLMOD's AMD analysis and supernode partition, the program's own numeric factorisation.
+#include "brq_solver/sparse_ldlt.hpp"
+
+#include <stdexcept>
+
+#include "brq_model/number_text.hpp"
+#include "cholmod_session.hpp"
+#include "ldlt_kernels.hpp"
+#include "matrix_checks.hpp"
+#include "simplicial_pattern.hpp"
+#include "symbolic_structure.hpp"
+#include "triangular_solve.hpp"
+
+namespace brq_solver {
+
+namespace detail {
+
+SolveError zero_pivot(std::size_t index) {
+  return SolveError(SolveErrorKind::Singular,
+                    brq_model::fmt("LDLT pivot exactly zero or non-finite: ZeroPivot { index: {} }",
+                                   index));
+}
+
+void pattern_mismatch() {
+  throw std::invalid_argument("matrix has entries outside the pattern of its symbolic analysis");
+}
+
+}  // namespace detail
+
+SolveStatus ldlt_numeric(std::span<double> values, const SharedSymbolic& symbolic,
+                         const CscMatrix& matrix) {
+  const detail::SymbolicStructure& s = symbolic->structure();
+  detail::check_csc(matrix);
+  if (matrix.n != s.n) {
+    throw std::invalid_argument("matrix order differs from its symbolic analysis");
+  }
+  if (values.size() != s.stored) {
+    throw std::invalid_argument("LDLT values buffer does not match the symbolic analysis");
+  }
+  if (s.layout == FactorLayout::Supernodal) {
+    return detail::ldlt_supernodal(
+        values, s, detail::permuted_triangle(matrix, s.inv_perm, detail::Triangle::Lower));
+  }
+  return detail::ldlt_simplicial(
+      values, s, detail::permuted_triangle(matrix, s.inv_perm, detail::Triangle::Upper));
+}
+
+SolveResult<SharedSymbolic> SparseLdlt::symbolic(const CscMatrix& matrix) {
+  detail::check_csc(matrix);
+  detail::CholmodSession session(detail::CholmodSession::LayoutChoice::Automatic);
+  cholmod_common* cc = session.get();
+  cholmod_sparse a = detail::upper_view(matrix);
+  detail::FactorPtr l(cholmod_l_analyze(&a, cc), detail::FactorDeleter{cc});
+  if (!l) return SolveError(SolveErrorKind::Backend, detail::status_detail(cc->status));
+  std::unique_ptr<detail::SymbolicStructure> s = detail::structure_of(*l);
+  if (s->layout == FactorLayout::Simplicial) {
+    detail::build_simplicial_pattern(
+        *s, detail::permuted_triangle(matrix, s->inv_perm, detail::Triangle::Upper));
+  }
+  return SharedSymbolic(std::make_shared<const SymbolicFactor>(std::move(s)));
+}
+
+SolveResult<LdltFactor> SparseLdlt::factor(const CscMatrix& matrix) {
+  SolveResult<SharedSymbolic> analysis = symbolic(matrix);
+  if (!analysis) return analysis.error();
+  return factor_with_symbolic(analysis.value(), matrix);
+}
+
+SolveResult<LdltFactor> SparseLdlt::factor_with_symbolic(const SharedSymbolic& symbolic,
+                                                         const CscMatrix& matrix) {
+  LdltFactor factor;
+  factor.values.assign(symbolic->stored_value_count(), 0.0);
+  if (SolveStatus failed = ldlt_numeric(factor.values, symbolic, matrix)) return *failed;
+  factor.symbolic = symbolic;
+  return factor;
+}
+
+SolveStatus SparseLdlt::refactor(LdltFactor& factor, const SharedSymbolic& symbolic,
+                                 const CscMatrix& matrix) {
+  factor.symbolic = symbolic;
+  factor.values.resize(symbolic->stored_value_count(), 0.0);
+  return ldlt_numeric(factor.values, symbolic, matrix);
+}
+
+void SparseLdlt::solve_in_place(const LdltFactor& factor, DenseColumns rhs) {
+  const detail::SymbolicStructure& s = factor.symbolic->structure();
+  detail::check_rhs(rhs, s.n);
+  detail::solve_with_factor(s, factor.values, detail::FactorKind::Ldlt, rhs);
+}
+
+}  // namespace brq_solver
