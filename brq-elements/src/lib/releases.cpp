@@ -1,0 +1,75 @@
+// Static condensation of released end rotations and its replay on vectors and matrices.
+#include "brq_elements/releases.hpp"
+
+#include <cmath>
+
+#include "lib/index_check.hpp"
+
+namespace brq_elements {
+
+// Below this the released rotation carries no stiffness (e.g. already condensed): nothing to do.
+constexpr double kPivotFloor = 1e-30;
+
+Condensed condense_releases(const Mat12& k, const std::vector<std::size_t>& released) {
+  Condensed out{k, {}};
+  Mat12& m = out.k;
+  for (std::size_t a : released) {
+    detail::check_index(a, 12);
+    const double pivot = m[12 * a + a];
+    if (std::abs(pivot) < kPivotFloor) continue;
+    ReleaseStep step{a, pivot, {}};
+    Vec12 row{};
+    for (std::size_t j = 0; j < 12; ++j) {
+      step.column[j] = m[12 * j + a];
+      row[j] = m[12 * a + j];
+    }
+    for (std::size_t j = 0; j < 12; ++j) {
+      for (std::size_t c = 0; c < 12; ++c) m[12 * j + c] -= step.column[j] * row[c] / pivot;
+    }
+    for (std::size_t j = 0; j < 12; ++j) {
+      m[12 * j + a] = 0.0;
+      m[12 * a + j] = 0.0;
+    }
+    out.op.steps.push_back(step);
+  }
+  return out;
+}
+
+Vec12 ReleaseOp::apply_vec(Vec12 v) const {
+  for (const ReleaseStep& s : steps) {
+    const double va = v[s.dof];
+    for (std::size_t j = 0; j < 12; ++j) v[j] -= s.column[j] * va / s.pivot;
+    v[s.dof] = 0.0;
+  }
+  return v;
+}
+
+Mat12 ReleaseOp::congruence12(const Mat12& m) const {
+  if (steps.empty()) return m;
+  Mat12 rm{};
+  for (std::size_t c = 0; c < 12; ++c) {
+    Vec12 col{};
+    for (std::size_t j = 0; j < 12; ++j) col[j] = m[12 * j + c];
+    col = apply_vec(col);
+    for (std::size_t j = 0; j < 12; ++j) rm[12 * j + c] = col[j];
+  }
+  Mat12 out{};
+  for (std::size_t r = 0; r < 12; ++r) {
+    Vec12 row{};
+    for (std::size_t j = 0; j < 12; ++j) row[j] = rm[12 * r + j];
+    row = apply_vec(row);
+    for (std::size_t j = 0; j < 12; ++j) out[12 * r + j] = row[j];
+  }
+  return out;
+}
+
+std::vector<std::size_t> released_dofs(const brq_model::EndReleases& releases) {
+  std::vector<std::size_t> dofs;
+  if (releases.ry_or) dofs.push_back(4);
+  if (releases.rz_or) dofs.push_back(5);
+  if (releases.ry_ex) dofs.push_back(10);
+  if (releases.rz_ex) dofs.push_back(11);
+  return dofs;
+}
+
+}  // namespace brq_elements
