@@ -1,0 +1,157 @@
+// Both factorisations on matrices whose layout and eigenvalue signs are known.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "brq_solver/sparse_cholesky.hpp"
+#include "brq_solver/sparse_ldlt.hpp"
+#include "test_matrices.hpp"
+
+namespace brq_solver::testing {
+namespace {
+
+struct MatrixCase {
+  std::string name;
+  std::function<CscMatrix()> spd;
+  std::function<CscMatrix()> indefinite;
+  Inertia indefinite_inertia;  // of `indefinite`
+  FactorLayout layout;         // chosen for the LDLT analysis
+};
+
+void PrintTo(const MatrixCase& c, std::ostream* os) { *os << c.name; }
+
+// Grid Laplacian shifted between its two smallest eigenvalues: exactly one negative eigenvalue.
+MatrixCase grid_case(std::size_t nx, std::size_t ny, std::size_t nz, FactorLayout layout) {
+  const std::size_t n = nx * ny * nz;
+  const double shift =
+      0.5 * (grid_eigenvalue(1, 1, 1, nx, ny, nz) + grid_eigenvalue(2, 1, 1, nx, ny, nz));
+  return {"grid" + std::to_string(nx) + "x" + std::to_string(ny) + "x" + std::to_string(nz),
+          [=] { return grid_laplacian(nx, ny, nz).build(); },
+          [=] { return grid_laplacian(nx, ny, nz, shift).build(); },
+          Inertia{1, 0, n - 1},
+          layout};
+}
+
+// c I + J (J all ones): eigenvalues c (n - 1 times) and c + n. One supernode wider than the
+// 128-column blocks of the dense kernel.
+CscMatrix identity_plus_ones(std::size_t n, double c) {
+  Builder b(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    b.add(j, j, 1.0 + c);
+    for (std::size_t i = j + 1; i < n; ++i) b.add(i, j, 1.0);
+  }
+  return b.build();
+}
+
+MatrixCase dense_case(std::size_t n) {
+  return {"dense" + std::to_string(n), [=] { return identity_plus_ones(n, 0.5); },
+          [=] { return identity_plus_ones(n, -0.5); }, Inertia{n - 1, 0, 1},
+          FactorLayout::Supernodal};
+}
+
+class Factorisation : public ::testing::TestWithParam<MatrixCase> {};
+
+double max_abs(const std::vector<double>& v) {
+  double m = 0.0;
+  for (double x : v) m = std::max(m, std::abs(x));
+  return m;
+}
+
+TEST_P(Factorisation, BothSolveAPositiveDefiniteSystemAlike) {
+  const CscMatrix a = GetParam().spd();
+  const std::size_t m = 3;
+  const std::vector<double> b = rhs_columns(a.n, m);
+
+  SolveResult<CholeskyFactor> llt = SparseCholesky::factor(a);
+  ASSERT_TRUE(llt.ok()) << llt.error().what();
+  SolveResult<LdltFactor> ldlt = SparseLdlt::factor(a);
+  ASSERT_TRUE(ldlt.ok()) << ldlt.error().what();
+  EXPECT_EQ(ldlt.value().symbolic->layout(), GetParam().layout);
+  EXPECT_EQ(ldlt.value().values.size(), ldlt.value().symbolic->stored_value_count());
+  EXPECT_EQ(ldlt.value().inertia(), (Inertia{0, 0, a.n}));
+
+  std::vector<double> x1 = b, x2 = b;
+  SparseCholesky::solve_in_place(llt.value(), view(x1, a.n));
+  SparseLdlt::solve_in_place(ldlt.value(), view(x2, a.n));
+  const double scale = max_abs(x1);
+  for (std::size_t c = 0; c < m; ++c) {
+    EXPECT_LT(relative_residual(a, x1, b, c), 1e-12);
+    EXPECT_LT(relative_residual(a, x2, b, c), 1e-12);
+  }
+  for (std::size_t i = 0; i < x1.size(); ++i) ASSERT_NEAR(x1[i], x2[i], 1e-11 * scale) << i;
+}
+
+TEST_P(Factorisation, IndefiniteMatrixFailsLltAndGivesLdltInertia) {
+  const CscMatrix a = GetParam().indefinite();
+
+  SolveResult<CholeskyFactor> llt = SparseCholesky::factor(a);
+  ASSERT_FALSE(llt.ok());
+  EXPECT_EQ(llt.error().kind(), SolveErrorKind::NotPositiveDefinite);
+  EXPECT_EQ(llt.error().detail().rfind("Numeric(NonPositivePivot { index: ", 0), 0u)
+      << llt.error().detail();
+
+  SolveResult<LdltFactor> ldlt = SparseLdlt::factor(a);
+  ASSERT_TRUE(ldlt.ok()) << ldlt.error().what();
+  EXPECT_EQ(ldlt.value().inertia(), GetParam().indefinite_inertia);
+  EXPECT_EQ(ldlt.value().d_values().size(), a.n);
+
+  std::vector<double> b = rhs_columns(a.n, 1), x = b;
+  SparseLdlt::solve_in_place(ldlt.value(), view(x, a.n));
+  EXPECT_LT(relative_residual(a, x, b), 1e-9);
+}
+
+// Many right-hand sides in one call agree with one call per column; zero columns touch nothing.
+template <typename Solver>
+void check_multi_column(const CscMatrix& a) {
+  auto factor = Solver::factor(a);
+  ASSERT_TRUE(factor.ok());
+  const std::size_t m = 7;
+  std::vector<double> block = rhs_columns(a.n, m);
+  const std::vector<double> b = block;
+  Solver::solve_in_place(factor.value(), view(block, a.n));
+  const double scale = max_abs(block);
+  for (std::size_t c = 0; c < m; ++c) {
+    std::vector<double> single(b.begin() + c * a.n, b.begin() + (c + 1) * a.n);
+    Solver::solve_in_place(factor.value(), view(single, a.n));
+    for (std::size_t i = 0; i < a.n; ++i) {
+      ASSERT_NEAR(block[c * a.n + i], single[i], 1e-13 * scale) << "column " << c << " row " << i;
+    }
+  }
+  std::vector<double> untouched = b;
+  Solver::solve_in_place(factor.value(), DenseColumns{untouched.data(), a.n, 0});
+  EXPECT_EQ(untouched, b);
+}
+
+TEST_P(Factorisation, MultiColumnSolveEqualsSingleSolves) {
+  const CscMatrix a = GetParam().spd();
+  check_multi_column<SparseCholesky>(a);
+  check_multi_column<SparseLdlt>(a);
+}
+
+TEST_P(Factorisation, RefactorOnTheSameAnalysisMatchesAFreshFactor) {
+  const CscMatrix a = GetParam().indefinite();
+  CscMatrix scaled = a;
+  for (double& v : scaled.values) v *= 2.0;
+
+  SolveResult<SharedSymbolic> analysis = SparseLdlt::symbolic(a);
+  ASSERT_TRUE(analysis.ok());
+  SolveResult<LdltFactor> factor = SparseLdlt::factor_with_symbolic(analysis.value(), a);
+  ASSERT_TRUE(factor.ok());
+  ASSERT_FALSE(SparseLdlt::refactor(factor.value(), analysis.value(), scaled).has_value());
+  SolveResult<LdltFactor> fresh = SparseLdlt::factor_with_symbolic(analysis.value(), scaled);
+  ASSERT_TRUE(fresh.ok());
+  EXPECT_EQ(factor.value().values, fresh.value().values);
+  EXPECT_EQ(factor.value().inertia(), GetParam().indefinite_inertia);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Factorisation,
+                         ::testing::Values(grid_case(4, 3, 3, FactorLayout::Simplicial),
+                                           grid_case(10, 10, 10, FactorLayout::Supernodal),
+                                           grid_case(16, 16, 16, FactorLayout::Supernodal),
+                                           dense_case(300)),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace brq_solver::testing
