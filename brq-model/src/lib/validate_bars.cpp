@@ -1,0 +1,134 @@
+// Validation of node coordinates, bars and supports, and the length tolerance of one run.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "brq_model/number_text.hpp"
+#include "brq_model/validate.hpp"
+#include "validate_steps.hpp"
+
+namespace brq_model::detail {
+namespace {
+
+double distance(const Vec3& a, const Vec3& b) {
+  return std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
+}
+
+// Extent of one coordinate over all nodes; NaN values are skipped.
+struct Range {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  void add(double v) {
+    if (std::isnan(v)) return;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  double extent() const { return hi >= lo ? hi - lo : 0.0; }
+};
+
+bool station_has_shear_area(const Props& p) { return p.sy.has_value() || p.sz.has_value(); }
+
+bool section_has_shear_area(const Section& s) {
+  if (const auto* c = std::get_if<SectionConstant>(&s.kind)) return station_has_shear_area(c->props);
+  if (const auto* l = std::get_if<SectionVarLin>(&s.kind))
+    return station_has_shear_area(l->or_) || station_has_shear_area(l->ex);
+  const auto& p = std::get<SectionVarPara>(s.kind);
+  return station_has_shear_area(p.or_) || station_has_shear_area(p.mi) || station_has_shear_area(p.ex);
+}
+
+void check_soil_zones(const Bar& bar, double length) {
+  double prev = 0.0;
+  for (std::size_t k = 0; k < bar.soil_zones.size(); ++k) {
+    const double x_end = bar.soil_zones[k].x_end;
+    if (!(std::isfinite(x_end) && x_end > prev))
+      throw ModelError::unsupported(
+          fmt("bar {} soil_zones must be strictly ascending within (0, L]; zone {} ends at {} (after {})", bar.id, k,
+              x_end, prev));
+    prev = x_end;
+  }
+  if (!(std::abs(prev - length) <= 1e-6 * length))
+    throw ModelError::unsupported(
+        fmt("bar {} soil_zones last zone ends at {} but must reach the bar length {}", bar.id, prev, length));
+}
+
+void check_bar(const Model& model, const Index& index, const Bar& bar, double len_tol) {
+  const auto n1 = index.nodes.find(bar.n1);
+  if (n1 == index.nodes.end()) throw ModelError::bar_missing_node(bar.id, bar.n1);
+  const auto n2 = index.nodes.find(bar.n2);
+  if (n2 == index.nodes.end()) throw ModelError::bar_missing_node(bar.id, bar.n2);
+  const auto section = index.sections.find(bar.section);
+  if (section == index.sections.end()) throw ModelError::bar_missing_section(bar.id, bar.section);
+  if (!index.materials.contains(bar.material)) throw ModelError::bar_missing_material(bar.id, bar.material);
+
+  const double length = distance(model.nodes[n1->second].pos, model.nodes[n2->second].pos);
+  if (!(length > len_tol)) throw ModelError::zero_length_bar(bar.id);
+
+  if (!bar.soil_zones.empty()) check_soil_zones(bar, length);
+  if (bar.soil || !bar.soil_zones.empty()) {
+    if (section_has_shear_area(model.sections[section->second]))
+      throw ModelError::unsupported(
+          fmt("bar {} combines a Winkler foundation with reduced shear sections (sy/sz), which is not allowed", bar.id));
+    if (bar.ecc_or || bar.ecc_ex)
+      throw ModelError::unsupported(
+          fmt("bar {} combines an eccentric rigid link (EXC) with a Winkler foundation, which is not supported (the "
+              "foundation would attach at bar-end, not node, DOFs)",
+              bar.id));
+  }
+}
+
+// A NaN or infinite spring would reach the stiffness matrix and the factorisation unnoticed.
+void check_support_springs(const Support& s) {
+  if (const auto* diag = std::get_if<SupportElasticDiag>(&s.kind)) {
+    static constexpr const char* kNames[6] = {"kx", "ky", "kz", "krx", "kry", "krz"};
+    for (std::size_t c = 0; c < 6; ++c) {
+      if (diag->stiffness[c] && !std::isfinite(*diag->stiffness[c]))
+        throw ModelError(ModelError::Kind::SupportStiffness,
+                         fmt("support on node {}: stiffness {} must be finite (got {})", s.node, kNames[c],
+                             *diag->stiffness[c]));
+    }
+  } else if (const auto* full = std::get_if<SupportElasticFull>(&s.kind)) {
+    for (std::size_t k = 0; k < full->packed.size(); ++k) {
+      if (!std::isfinite(full->packed[k]))
+        throw ModelError(ModelError::Kind::SupportStiffness,
+                         fmt("support on node {}: stiffness matrix packed entry {} must be finite (got {})", s.node,
+                             k, full->packed[k]));
+    }
+  }
+}
+
+}  // namespace
+
+void validate_node_coordinates(const Model& model) {
+  for (const Node& n : model.nodes) {
+    if (!(std::isfinite(n.pos.x) && std::isfinite(n.pos.y) && std::isfinite(n.pos.z)))
+      throw ModelError(ModelError::Kind::NodeCoordinate,
+                       fmt("node {} coordinates must be finite (got x={}, y={}, z={})", n.id, n.pos.x, n.pos.y,
+                           n.pos.z));
+  }
+}
+
+// 1e-9 of the bounding-box diagonal: relative, so millimetre and kilometre models behave alike.
+double length_tolerance(const Model& model) {
+  constexpr double kMinNormal = std::numeric_limits<double>::min();
+  Range x, y, z;
+  for (const Node& n : model.nodes) {
+    x.add(n.pos.x);
+    y.add(n.pos.y);
+    z.add(n.pos.z);
+  }
+  const double tol = 1e-9 * std::hypot(x.extent(), y.extent(), z.extent());
+  return tol < kMinNormal ? kMinNormal : tol;
+}
+
+void validate_bars(const Model& model, const Index& index, double len_tol) {
+  for (const Bar& bar : model.bars) check_bar(model, index, bar, len_tol);
+}
+
+void validate_supports(const Model& model, const Index& index) {
+  for (const Support& s : model.supports) {
+    if (!index.nodes.contains(s.node)) throw ModelError::support_missing_node(s.node);
+    check_support_springs(s);
+  }
+}
+
+}  // namespace brq_model::detail
