@@ -52,6 +52,8 @@ struct BarForces {
   std::array<double, 6> forces_at(double xi) const;
   // [u, v, w, θx, θy, θz] at ξ in local axes.
   std::array<double, 6> local_disp_at(double xi) const;
+
+  friend bool operator==(const BarForces&, const BarForces&) = default;
 };
 
 struct CaseResult {
@@ -60,6 +62,8 @@ struct CaseResult {
   std::vector<BarForces> bar_forces;  // one per bar, model bar order
   std::int64_t case_id = 0;           // the load case's id; -1 for a derived case
   bool non_superposable = false;      // true: must not be scaled or summed
+
+  friend bool operator==(const CaseResult&, const CaseResult&) = default;
 };
 
 }  // namespace brq_analysis
