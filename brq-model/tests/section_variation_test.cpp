@@ -104,6 +104,9 @@ TEST(ContrgVariationAt, CteLinPara) {
   EXPECT_EQ(cte.tag(), 0u);
   EXPECT_EQ(lin.tag(), 1u);
   EXPECT_EQ(para.tag(), 2u);
+  EXPECT_STREQ(cte.kind_name(), "cte");
+  EXPECT_STREQ(lin.kind_name(), "lin");
+  EXPECT_STREQ(para.kind_name(), "para");
   for (double xx : {-5.0, 0.5, 9.0}) EXPECT_EQ(cte.at(xx), a);
   EXPECT_EQ(lin.at(-0.5), a);
   EXPECT_EQ(lin.at(2.0), b);
@@ -145,6 +148,12 @@ TEST(SectionAbscissaResolve, Table) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.abscissa.resolve(c.length), c.expected);
   }
+}
+
+TEST(SectionAbscissaResolve, KindNames) {
+  EXPECT_STREQ(SectionAbscissa{SectionAbscissa::Rel{}}.kind_name(), "rel");
+  EXPECT_STREQ(SectionAbscissa{SectionAbscissa::Abs{}}.kind_name(), "abs");
+  EXPECT_STREQ(SectionAbscissa{SectionAbscissa::Divisions{}}.kind_name(), "divisions");
 }
 
 TEST(SectionAbscissaResolve, DivisionsEndExactlyAtOne) {

@@ -40,6 +40,7 @@ struct ContrgVariation {
   std::variant<Cte, Lin, Para> value;
 
   std::size_t tag() const { return value.index(); }
+  const char* kind_name() const;  // "cte", "lin", "para"
   // Cte ignores xx; Lin and Para clamp it to [0, 1] first.
   ContrgStation at(double xx) const;
   friend bool operator==(const ContrgVariation&, const ContrgVariation&) = default;
@@ -72,6 +73,7 @@ struct SectionAbscissa {
   std::variant<Rel, Abs, Divisions> value;
 
   std::size_t tag() const { return value.index(); }
+  const char* kind_name() const;  // "rel", "abs", "divisions"
   // The sections on a bar of the given length, ascending in xi (stable: equal values are kept).
   // Throws ModelError for a NaN abscissa or a count above kMaxDivisions.
   std::vector<AbscissaPoint> resolve(double length) const;

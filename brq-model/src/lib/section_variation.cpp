@@ -102,6 +102,16 @@ Props props_at(const SectionKind& kind, double xi) {
   return props_var_para(std::get<SectionVarPara>(kind), xi);
 }
 
+const char* ContrgVariation::kind_name() const {
+  static constexpr const char* kNames[] = {"cte", "lin", "para"};
+  return kNames[value.index()];
+}
+
+const char* SectionAbscissa::kind_name() const {
+  static constexpr const char* kNames[] = {"rel", "abs", "divisions"};
+  return kNames[value.index()];
+}
+
 ContrgStation ContrgVariation::at(double xx) const {
   if (const auto* c = std::get_if<Cte>(&value)) return c->station;
   const double t = clamp01(xx);
