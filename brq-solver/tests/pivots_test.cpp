@@ -1,0 +1,154 @@
+// Pivots that stop a factorisation, and the pivots D an LDLT factor exposes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "brq_solver/sparse_cholesky.hpp"
+#include "brq_solver/sparse_ldlt.hpp"
+#include "test_matrices.hpp"
+
+namespace brq_solver::testing {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct GridSize {
+  std::size_t nx, ny, nz;
+  FactorLayout layout;
+};
+const GridSize kSmall{3, 3, 2, FactorLayout::Simplicial};
+const GridSize kLarge{8, 8, 8, FactorLayout::Supernodal};
+
+// A positive-definite grid followed by uncoupled equations with the given diagonal values.
+CscMatrix grid_with_isolated(const GridSize& g, const std::vector<double>& isolated) {
+  const std::size_t n = g.nx * g.ny * g.nz;
+  Builder b = grid_laplacian(g.nx, g.ny, g.nz);
+  Builder out(n + isolated.size());
+  const CscMatrix grid = b.build();
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t p = grid.colptr[j]; p < grid.colptr[j + 1]; ++p)
+      if (grid.rowind[p] <= j) out.add(grid.rowind[p], j, grid.values[p]);
+  for (std::size_t e = 0; e < isolated.size(); ++e) out.add(n + e, n + e, isolated[e]);
+  return out.build();
+}
+
+std::size_t elimination_position(const SymbolicFactor& s, std::size_t equation) {
+  const auto perm = s.permutation();
+  for (std::size_t k = 0; k < perm.size(); ++k)
+    if (std::size_t(perm[k]) == equation) return k;
+  ADD_FAILURE() << "equation " << equation << " not in the permutation";
+  return perm.size();
+}
+
+std::string ldlt_detail(std::size_t k) {
+  return "LDLT pivot exactly zero or non-finite: ZeroPivot { index: " + std::to_string(k) + " }";
+}
+std::string llt_detail(std::size_t k) {
+  return "Numeric(NonPositivePivot { index: " + std::to_string(k) + " })";
+}
+
+TEST(FailedPivot, UncoupledBadDiagonalNamesItsEliminationPosition) {
+  struct Case {
+    const char* name;
+    double value;
+  };
+  // NaN and +inf slip through the library's pivot tests (NaN <= 0 is false): checked here.
+  const Case cases[] = {{"zero", 0.0}, {"NaN", kNaN}, {"+inf", kInf}, {"-inf", -kInf}};
+  for (const GridSize& g : {kSmall, kLarge}) {
+    const CscMatrix good = grid_with_isolated(g, {1.0});
+    const std::size_t e = good.n - 1;
+    SolveResult<SharedSymbolic> analysis = SparseLdlt::symbolic(good);
+    ASSERT_TRUE(analysis.ok());
+    ASSERT_EQ(analysis.value()->layout(), g.layout);
+    SolveResult<CholeskyFactor> llt_good = SparseCholesky::factor(good);
+    ASSERT_TRUE(llt_good.ok());
+    const std::size_t k_ldlt = elimination_position(*analysis.value(), e);
+    const std::size_t k_llt = elimination_position(*llt_good.value().symbolic, e);
+
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(good.n) + " equations");
+      const CscMatrix bad = grid_with_isolated(g, {c.value});
+
+      SolveResult<LdltFactor> ldlt = SparseLdlt::factor(bad);
+      ASSERT_FALSE(ldlt.ok());
+      EXPECT_EQ(ldlt.error().kind(), SolveErrorKind::Singular);
+      EXPECT_EQ(ldlt.error().detail(), ldlt_detail(k_ldlt));
+      EXPECT_EQ(std::string(ldlt.error().what()).rfind("singular matrix (" + ldlt_detail(k_ldlt), 0), 0u);
+
+      SolveResult<CholeskyFactor> llt = SparseCholesky::factor(bad);
+      ASSERT_FALSE(llt.ok());
+      EXPECT_EQ(llt.error().kind(), SolveErrorKind::NotPositiveDefinite);
+      EXPECT_EQ(llt.error().detail(), llt_detail(k_llt));
+    }
+  }
+}
+
+TEST(FailedPivot, NonFiniteCouplingStopsBothFactorisations) {
+  for (const GridSize& g : {kSmall, kLarge}) {
+    for (double v : {kNaN, kInf}) {
+      SCOPED_TRACE(std::to_string(v));
+      Builder b = grid_laplacian(g.nx, g.ny, g.nz);
+      b.add(1, 0, v);  // replaces nothing: -1 + v is v
+      const CscMatrix a = b.build();
+      SolveResult<LdltFactor> ldlt = SparseLdlt::factor(a);
+      ASSERT_FALSE(ldlt.ok());
+      EXPECT_EQ(ldlt.error().kind(), SolveErrorKind::Singular);
+      SolveResult<CholeskyFactor> llt = SparseCholesky::factor(a);
+      ASSERT_FALSE(llt.ok());
+      EXPECT_EQ(llt.error().kind(), SolveErrorKind::NotPositiveDefinite);
+    }
+  }
+}
+
+// Pivots that become exactly zero through elimination, not from a zero diagonal entry.
+TEST(FailedPivot, ZeroCreatedByEliminationIsTheSecondPivot) {
+  // [[1, 1], [1, 1]]: d = (1, 0). c I + J with c = -2: d = (-1, 0, ...) in any order.
+  Builder two(2);
+  two.add(0, 0, 1.0).add(1, 1, 1.0).add(1, 0, 1.0);
+  Builder dense(200);
+  for (std::size_t j = 0; j < 200; ++j) {
+    dense.add(j, j, -1.0);
+    for (std::size_t i = j + 1; i < 200; ++i) dense.add(i, j, 1.0);
+  }
+  for (const CscMatrix& a : {two.build(), dense.build()}) {
+    SolveResult<LdltFactor> ldlt = SparseLdlt::factor(a);
+    ASSERT_FALSE(ldlt.ok());
+    EXPECT_EQ(ldlt.error().detail(), ldlt_detail(1));
+    SolveResult<CholeskyFactor> llt = SparseCholesky::factor(a);
+    ASSERT_FALSE(llt.ok());
+    EXPECT_EQ(llt.error().detail(), llt_detail(a.n == 2 ? 1 : 0));
+  }
+}
+
+TEST(LdltPivots, DValuesFollowTheEliminationOrder) {
+  const std::vector<double> isolated = {2.0, -3.0, 5.0, 7.5};
+  for (const GridSize& g : {kSmall, kLarge}) {
+    const CscMatrix a = grid_with_isolated(g, isolated);
+    SolveResult<LdltFactor> f = SparseLdlt::factor(a);
+    ASSERT_TRUE(f.ok());
+    ASSERT_EQ(f.value().symbolic->layout(), g.layout);
+    const std::vector<double> d = f.value().d_values();
+    ASSERT_EQ(d.size(), a.n);
+    const std::size_t first = a.n - isolated.size();
+    for (std::size_t e = 0; e < isolated.size(); ++e) {
+      EXPECT_EQ(d[elimination_position(*f.value().symbolic, first + e)], isolated[e]);
+    }
+    EXPECT_EQ(f.value().inertia(), (Inertia{1, 0, a.n - 1}));
+  }
+}
+
+TEST(LdltPivots, InertiaCountsNaNAsZero) {
+  // inertia() reads whatever the values hold: a NaN left by a failed refactor counts as zero.
+  LdltFactor f = SparseLdlt::factor(grid_with_isolated(kSmall, {1.0, -1.0})).value();
+  f.values[0] = kNaN;
+  const Inertia counts = f.inertia();
+  EXPECT_EQ(counts.zero, 1u);
+  EXPECT_EQ(counts.negative + counts.zero + counts.positive, f.symbolic->order());
+}
+
+}  // namespace
+}  // namespace brq_solver::testing
