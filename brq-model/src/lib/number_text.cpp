@@ -55,19 +55,19 @@ std::string num_repr(double value) {
   std::string out = s.negative ? "-" : "";
   const int n = static_cast<int>(s.digits.size());
   if (s.exp10 < -4 || s.exp10 >= 16) {
-    out += s.digits.substr(0, 1);
-    if (n > 1) out += "." + s.digits.substr(1);
-    out += s.exp10 < 0 ? "e-" : "e+";
+    out.append(s.digits, 0, 1);
+    if (n > 1) out.append(".").append(s.digits, 1);
+    out.append(s.exp10 < 0 ? "e-" : "e+");
     const int mag = std::abs(s.exp10);
-    if (mag < 10) out += '0';
-    out += std::to_string(mag);
+    if (mag < 10) out.push_back('0');
+    out.append(std::to_string(mag));
   } else if (s.exp10 < 0) {
-    out += "0." + std::string(static_cast<std::size_t>(-s.exp10 - 1), '0') + s.digits;
+    out.append("0.").append(static_cast<std::size_t>(-s.exp10 - 1), '0').append(s.digits);
   } else if (n <= s.exp10 + 1) {
-    out += s.digits + std::string(static_cast<std::size_t>(s.exp10 + 1 - n), '0') + ".0";
+    out.append(s.digits).append(static_cast<std::size_t>(s.exp10 + 1 - n), '0').append(".0");
   } else {
-    out += s.digits.substr(0, static_cast<std::size_t>(s.exp10 + 1)) + "." +
-           s.digits.substr(static_cast<std::size_t>(s.exp10 + 1));
+    const auto point = static_cast<std::size_t>(s.exp10 + 1);
+    out.append(s.digits, 0, point).append(".").append(s.digits, point);
   }
   return out;
 }
