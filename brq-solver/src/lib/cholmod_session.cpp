@@ -10,9 +10,7 @@
 
 namespace brq_solver::detail {
 
-static_assert(sizeof(SuiteSparse_long) == sizeof(std::size_t) &&
-                  std::is_same_v<std::make_unsigned_t<SuiteSparse_long>, std::size_t>,
-              "size_t index arrays are viewed as SuiteSparse_long without copying");
+static_assert(std::is_same_v<SuiteSparse_long, Index>, "index arrays are handed to CHOLMOD as they are");
 
 CholmodSession::CholmodSession(LayoutChoice choice) {
   cholmod_l_start(&common_);
@@ -33,21 +31,20 @@ void FactorDeleter::operator()(cholmod_factor* factor) const {
   cholmod_l_free_factor(&factor, common);
 }
 
-cholmod_sparse upper_view(const CscMatrix& m) {
+cholmod_sparse upper_view(const PermutedTriangle& upper, std::size_t n) {
   cholmod_sparse a{};
-  a.nrow = m.n;
-  a.ncol = m.n;
-  a.nzmax = std::max<std::size_t>(m.rowind.size(), 1);
-  // CHOLMOD takes non-const pointers but only reads an input matrix; size_t and
-  // SuiteSparse_long are the unsigned and signed forms of one type, so the view may alias.
-  a.p = const_cast<std::size_t*>(m.colptr.data());
-  a.i = const_cast<std::size_t*>(m.rowind.data());
-  a.x = const_cast<double*>(m.values.data());
+  a.nrow = n;
+  a.ncol = n;
+  a.nzmax = std::max<std::size_t>(upper.rowind.size(), 1);
+  // CHOLMOD takes non-const pointers but only reads an input matrix.
+  a.p = const_cast<Index*>(upper.colptr.data());
+  a.i = const_cast<Index*>(upper.rowind.data());
+  a.x = const_cast<double*>(upper.values.data());
   a.stype = 1;
   a.itype = CHOLMOD_LONG;
   a.xtype = CHOLMOD_REAL;
   a.dtype = CHOLMOD_DOUBLE;
-  a.sorted = 0;
+  a.sorted = 1;
   a.packed = 1;
   return a;
 }

@@ -9,6 +9,7 @@
 
 #include "brq_solver/csc_matrix.hpp"
 #include "brq_solver/symbolic_factor.hpp"
+#include "matrix_checks.hpp"
 
 namespace brq_solver::detail {
 
@@ -34,8 +35,8 @@ struct FactorDeleter {
 };
 using FactorPtr = std::unique_ptr<cholmod_factor, FactorDeleter>;
 
-// A read-only CHOLMOD view of the caller's matrix (stype = 1: upper triangle read).
-cholmod_sparse upper_view(const CscMatrix& matrix);
+// A read-only CHOLMOD view of an upper triangle (stype = 1), sorted and without duplicates.
+cholmod_sparse upper_view(const PermutedTriangle& upper, std::size_t n);
 
 // The library's own short description of a failed status (resources).
 std::string status_detail(int status);

@@ -1,5 +1,7 @@
 #include "matrix_checks.hpp"
 
+#include <algorithm>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 
@@ -73,6 +75,33 @@ PermutedTriangle permuted_triangle(const CscMatrix& m, const std::vector<Index>&
     }
   }
   return t;
+}
+
+PermutedTriangle summed_upper(const CscMatrix& m) {
+  std::vector<Index> identity(m.n);
+  std::iota(identity.begin(), identity.end(), Index(0));
+  PermutedTriangle t = permuted_triangle(m, identity, Triangle::Upper);
+  PermutedTriangle out;
+  out.colptr.assign(m.n + 1, 0);
+  out.rowind.reserve(t.rowind.size());
+  out.values.reserve(t.values.size());
+  std::vector<std::pair<Index, double>> column;
+  for (std::size_t j = 0; j < m.n; ++j) {
+    column.clear();
+    for (Index p = t.colptr[j]; p < t.colptr[j + 1]; ++p) column.emplace_back(t.rowind[p], t.values[p]);
+    std::stable_sort(column.begin(), column.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t q = 0; q < column.size(); ++q) {
+      if (q > 0 && column[q].first == column[q - 1].first) {
+        out.values.back() += column[q].second;
+      } else {
+        out.rowind.push_back(column[q].first);
+        out.values.push_back(column[q].second);
+      }
+    }
+    out.colptr[j + 1] = Index(out.rowind.size());
+  }
+  return out;
 }
 
 }  // namespace brq_solver::detail

@@ -24,6 +24,10 @@ struct PermutedTriangle {
 
 enum class Triangle { Upper, Lower };
 
+// The upper triangle of A itself, rows ascending in each column, duplicates summed (the form the
+// factorisation library expects).
+PermutedTriangle summed_upper(const CscMatrix& matrix);
+
 PermutedTriangle permuted_triangle(const CscMatrix& matrix, const std::vector<Index>& inv_perm,
                                    Triangle triangle);
 

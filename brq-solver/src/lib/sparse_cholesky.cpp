@@ -42,9 +42,16 @@ std::size_t first_non_finite_pivot(const detail::SymbolicStructure& s,
 
 SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
   detail::check_csc(matrix);
+  if (matrix.n == 0) {  // the library refuses an empty supernodal analysis
+    auto empty = std::make_unique<detail::SymbolicStructure>();
+    empty->layout = FactorLayout::Supernodal;
+    empty->super_first = empty->row_start = empty->value_start = {0};
+    return CholeskyFactor{{}, std::make_shared<const SymbolicFactor>(std::move(empty))};
+  }
   detail::CholmodSession session(detail::CholmodSession::LayoutChoice::ForceSupernodal);
   cholmod_common* cc = session.get();
-  cholmod_sparse a = detail::upper_view(matrix);
+  const detail::PermutedTriangle upper = detail::summed_upper(matrix);
+  cholmod_sparse a = detail::upper_view(upper, matrix.n);
   detail::FactorPtr l(cholmod_l_analyze(&a, cc), detail::FactorDeleter{cc});
   if (!l) return resource_failure(cc->status);
   std::unique_ptr<detail::SymbolicStructure> structure = detail::structure_of(*l);

@@ -47,9 +47,15 @@ SolveStatus ldlt_numeric(std::span<double> values, const SharedSymbolic& symboli
 
 SolveResult<SharedSymbolic> SparseLdlt::symbolic(const CscMatrix& matrix) {
   detail::check_csc(matrix);
+  if (matrix.n == 0) {  // nothing to order; the library refuses an empty matrix
+    auto empty = std::make_unique<detail::SymbolicStructure>();
+    empty->col_start = {0};
+    return SharedSymbolic(std::make_shared<const SymbolicFactor>(std::move(empty)));
+  }
   detail::CholmodSession session(detail::CholmodSession::LayoutChoice::Automatic);
   cholmod_common* cc = session.get();
-  cholmod_sparse a = detail::upper_view(matrix);
+  const detail::PermutedTriangle upper = detail::summed_upper(matrix);
+  cholmod_sparse a = detail::upper_view(upper, matrix.n);
   detail::FactorPtr l(cholmod_l_analyze(&a, cc), detail::FactorDeleter{cc});
   if (!l) return SolveError(SolveErrorKind::Backend, detail::status_detail(cc->status));
   std::unique_ptr<detail::SymbolicStructure> s = detail::structure_of(*l);
