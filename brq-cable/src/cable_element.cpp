@@ -42,9 +42,10 @@ Matrix3 CableElementForces::k_node() const {
   const double k_pendulum = plane.h / dxh;
   const std::array<double, 3> z{0.0, 0.0, 1.0};
   Matrix3 k{};
+  // Upper triangle, mirrored: the assembled stiffness must be exactly symmetric.
   for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      k[i][j] = k_hh * e_h[i] * e_h[j] + k_hv * (e_h[i] * z[j] + z[i] * e_h[j]) +
+    for (int j = i; j < 3; ++j) {
+      k[i][j] = k[j][i] = k_hh * e_h[i] * e_h[j] + k_hv * (e_h[i] * z[j] + z[i] * e_h[j]) +
                 k_vv * z[i] * z[j] + k_pendulum * n_h[i] * n_h[j];
     }
   }
