@@ -1,0 +1,57 @@
+// Several worker threads solving with one factor at once give the bits of a serial run.
+#include <gtest/gtest.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+
+#include "brq_solver/sparse_cholesky.hpp"
+#include "brq_solver/sparse_ldlt.hpp"
+#include "test_matrices.hpp"
+
+namespace brq_solver::testing {
+namespace {
+
+// Each task solves its own block of `width` columns; the blocks are fixed, the threads are not.
+template <typename Solver>
+std::vector<double> solve_blocks(const typename Solver::Factor& factor, std::size_t n,
+                                 std::size_t blocks, std::size_t width, int threads) {
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+  std::vector<double> x = rhs_columns(n, blocks * width);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks, 1),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+                      for (std::size_t blk = range.begin(); blk != range.end(); ++blk) {
+                        Solver::solve_in_place(
+                            factor, DenseColumns{x.data() + blk * width * n, n, width});
+                      }
+                    });
+  return x;
+}
+
+template <typename Solver>
+void check_thread_independence(const CscMatrix& a) {
+  auto factor = Solver::factor(a);
+  ASSERT_TRUE(factor.ok());
+  for (std::size_t width : {1u, 4u}) {
+    const std::vector<double> serial = solve_blocks<Solver>(factor.value(), a.n, 24, width, 1);
+    EXPECT_LT(relative_residual(a, serial, rhs_columns(a.n, 24 * width), 5), 1e-12);
+    for (int run = 0; run < 3; ++run) {
+      const std::vector<double> parallel = solve_blocks<Solver>(factor.value(), a.n, 24, width, 8);
+      ASSERT_EQ(parallel, serial) << "width " << width << " run " << run;
+    }
+  }
+}
+
+TEST(ConcurrentSolve, EightThreadsReproduceOneThreadBitForBit) {
+  const CscMatrix simplicial = grid_laplacian(5, 4, 3).build();
+  const CscMatrix supernodal = grid_laplacian(14, 14, 14).build();
+  ASSERT_EQ(SparseLdlt::symbolic(simplicial).value()->layout(), FactorLayout::Simplicial);
+  ASSERT_EQ(SparseLdlt::symbolic(supernodal).value()->layout(), FactorLayout::Supernodal);
+  for (const CscMatrix* a : {&simplicial, &supernodal}) {
+    check_thread_independence<SparseCholesky>(*a);
+    check_thread_independence<SparseLdlt>(*a);
+  }
+}
+
+}  // namespace
+}  // namespace brq_solver::testing
