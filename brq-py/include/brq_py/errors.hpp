@@ -1,0 +1,73 @@
+// Errors of the binding layer and the call boundary that keeps C++ exceptions out of the
+// interpreter.
+//
+// Inside a wrapper, a Python error is raised by setting the error indicator and throwing
+// PyErrorSet; an internal fault is thrown as InternalFault. At the boundary, engine errors
+// (std::runtime_error and its subclasses) become ValueError with their text; out-of-memory,
+// InternalFault and every other C++ exception become the fault exception.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "brq_py/python.hpp"
+#include "brq_py/ref.hpp"
+
+namespace brasquel {
+
+// The Python error indicator is set; unwinds to the call boundary, which returns the error.
+struct PyErrorSet {};
+
+// A fault of the binding layer itself; reaches Python as the fault exception.
+class InternalFault : public std::exception {
+ public:
+  explicit InternalFault(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// Sets `type` with `message` as the current Python error and throws PyErrorSet.
+[[noreturn]] void raise(PyObject* type, std::string_view message);
+
+// Throws PyErrorSet for the Python error already set (SystemError if none is set).
+[[noreturn]] void rethrow_python_error();
+
+// The class of the fault exception: derives from BaseException, created once per process.
+// Returns null with a Python error set if it cannot be created.
+PyObject* fault_exception();
+
+// Adds a PEP 678 note to the pending Python exception (keeps the pending exception as it is
+// when the note itself cannot be added).
+void add_note_to_pending(std::string_view note);
+
+// Turns the exception being handled into the current Python error. Call only inside a catch.
+void set_error_from_current_exception() noexcept;
+
+// Runs `body` (returning Ref) and hands its result to the interpreter: a new reference, or null
+// with the Python error set. No C++ exception leaves this function.
+template <typename Body>
+PyObject* call_boundary(Body&& body) noexcept {
+  try {
+    return body().release();
+  } catch (...) {
+    set_error_from_current_exception();
+    return nullptr;
+  }
+}
+
+// The same for C API slots that report failure as -1.
+template <typename Body>
+int call_boundary_status(Body&& body) noexcept {
+  try {
+    body();
+    return 0;
+  } catch (...) {
+    set_error_from_current_exception();
+    return -1;
+  }
+}
+
+}  // namespace brasquel

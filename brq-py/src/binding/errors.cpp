@@ -1,0 +1,91 @@
+// The call boundary's translation of C++ exceptions, the fault exception and PEP 678 notes.
+#include "brq_py/errors.hpp"
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace brasquel {
+
+Ref checked(PyObject* new_reference) {
+  if (new_reference == nullptr) rethrow_python_error();
+  return Ref(new_reference);
+}
+
+void raise(PyObject* type, std::string_view message) {
+  Ref text(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+  if (text) PyErr_SetObject(type, text.get());
+  throw PyErrorSet{};
+}
+
+void rethrow_python_error() {
+  if (!PyErr_Occurred()) {
+    PyErr_SetString(PyExc_SystemError, "error return without exception set");
+  }
+  throw PyErrorSet{};
+}
+
+PyObject* fault_exception() {
+  static PyObject* fault = nullptr;  // one per process, never released
+  if (fault == nullptr) {
+    fault = PyErr_NewExceptionWithDoc(
+        "brasquel.InternalFault",
+        "An internal fault of the brasquel binding layer; it ends the current call only.",
+        PyExc_BaseException, nullptr);
+  }
+  return fault;
+}
+
+void add_note_to_pending(std::string_view note) {
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  if (type == nullptr) return;
+  PyErr_NormalizeException(&type, &value, &traceback);
+  if (traceback != nullptr) PyException_SetTraceback(value, traceback);
+  Ref text(PyUnicode_FromStringAndSize(note.data(), static_cast<Py_ssize_t>(note.size())));
+  if (text) {
+    Ref result(PyObject_CallMethod(value, "add_note", "O", text.get()));
+    if (!result) {
+      // Keep the original conversion error, not the failure to annotate it.
+      PyErr_Clear();
+    }
+  } else {
+    PyErr_Clear();
+  }
+  PyErr_Restore(type, value, traceback);
+}
+
+namespace {
+
+void set_fault(const char* message) noexcept {
+  PyObject* fault = fault_exception();
+  if (fault == nullptr) return;  // its creation failure is the error now set
+  PyErr_SetString(fault, message);
+}
+
+}  // namespace
+
+void set_error_from_current_exception() noexcept {
+  try {
+    throw;
+  } catch (const PyErrorSet&) {
+    if (!PyErr_Occurred()) {
+      PyErr_SetString(PyExc_SystemError, "error return without exception set");
+    }
+  } catch (const InternalFault& fault) {
+    set_fault(fault.what());
+  } catch (const std::bad_alloc&) {
+    set_fault("out of memory");
+  } catch (const std::runtime_error& engine_error) {
+    // Engine errors: the message is exactly the error's text.
+    PyErr_SetString(PyExc_ValueError, engine_error.what());
+  } catch (const std::exception& other) {
+    set_fault(other.what());
+  } catch (...) {
+    set_fault("unknown C++ exception");
+  }
+}
+
+}  // namespace brasquel

@@ -1,0 +1,47 @@
+// The entry of the extension: the module definition and its execution step.
+#include "brq_py/convert.hpp"
+#include "brq_py/errors.hpp"
+#include "brq_py/python.hpp"
+#include "brq_py/registration.hpp"
+
+#if __has_include(<brq_solver/blas_threads.hpp>)
+#include <brq_solver/blas_threads.hpp>
+#define BRQ_PY_SET_BLAS_THREADS 1
+#endif
+
+namespace {
+
+// Runs once for every module object created from the definition.
+int exec_module(PyObject* module) {
+  return brasquel::call_boundary_status([&] {
+    if (module == nullptr) brasquel::rethrow_python_error();
+    if (!PyModule_Check(module)) brasquel::convert::type_error(module, "PyModule");
+#ifdef BRQ_PY_SET_BLAS_THREADS
+    // BLAS runs on one thread: the worker pool is the only source of parallelism, and results
+    // must not change with a BLAS thread count.
+    brq_solver::init_blas();
+#endif
+    brasquel::register_all(module);
+  });
+}
+
+PyModuleDef_Slot module_slots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(&exec_module)},
+    {0, nullptr},
+};
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT,
+    "brasquel",
+    "The `brasquel` Python module.",
+    0,        // no per-module state
+    nullptr,  // no method table: the execution step adds every function
+    module_slots,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit_brasquel() { return PyModuleDef_Init(&module_def); }

@@ -1,0 +1,396 @@
+// The registration list: every class, function and constant of the module, in its fixed order.
+//
+// An entry is registered when what it names is built into this library, so a partial build
+// registers its subset in the same relative order. Classes, functions and values join the list by
+// replacing their `not_built` line.
+#include "brq_py/registration.hpp"
+
+#include <iterator>
+
+#include "brq_py/classes.hpp"
+#include "brq_py/convert.hpp"
+#include "brq_py/errors.hpp"
+#include "brq_py/model.hpp"
+#include "brq_py/ref.hpp"
+
+namespace brasquel {
+
+namespace {
+
+struct Entry {
+  const char* name;
+  ClassDef& (*class_def)() = nullptr;
+  PyMethodDef* (*function_def)() = nullptr;
+  Ref (*make_value)() = nullptr;
+};
+
+constexpr Entry class_entry(const char* name, ClassDef& (*def)()) { return Entry{name, def}; }
+constexpr Entry function_entry(const char* name, PyMethodDef* (*def)()) {
+  return Entry{name, nullptr, def};
+}
+constexpr Entry value_entry(const char* name, Ref (*make)()) {
+  return Entry{name, nullptr, nullptr, make};
+}
+constexpr Entry not_built(const char* name) { return Entry{name}; }
+
+// --- the ten values ----------------------------------------------------------------------------
+
+Ref float_value(double value) { return checked(PyFloat_FromDouble(value)); }
+Ref int_value(long value) { return checked(PyLong_FromLong(value)); }
+Ref str_value(const char* value) { return checked(PyUnicode_FromString(value)); }
+
+Ref lm71_alpha_classes() {  // a new list for every module object
+  constexpr double classes[] = {0.75, 0.83, 0.91, 1.0, 1.1, 1.21, 1.33, 1.46};
+  Ref list = checked(PyList_New(0));
+  for (double alpha : classes) {
+    Ref item = float_value(alpha);
+    if (PyList_Append(list.get(), item.get()) < 0) rethrow_python_error();
+  }
+  return list;
+}
+Ref exceptional_convoy_factor() { return float_value(1.1); }
+Ref delta_cap_third_class_deck() { return float_value(1.4); }
+Ref version() { return str_value("1.2.1"); }
+Ref results_schema_version() { return int_value(1); }
+Ref snapshot_schema_version() { return int_value(2); }
+Ref bar_force_sign_convention() {
+  return str_value(
+      "N tension-positive (internal FE); legacy RESU/LISTER output flips N to compression-positive");
+}
+Ref theta_ref() { return float_value(20.0); }
+Ref maturity_base_creep() { return float_value(1.08); }
+Ref maturity_base_relaxation() { return float_value(1.14); }
+
+// SupportYieldCap is the one class whose ClassDef sets `qualified`: its type name carries the
+// module ("brasquel.SupportYieldCap").
+constexpr Entry kEntries[] = {
+    class_entry("Model", model_class),  // 1
+    not_built("LoadCase"),  // 2
+    not_built("Results"),  // 3
+    not_built("ResuTable"),  // 4
+    not_built("Report"),  // 5
+    not_built("Section"),  // 6
+    not_built("ReportRow"),  // 7
+    not_built("BpelElsLimits"),  // 8
+    not_built("ShearLimitCheck"),  // 9
+    not_built("require_citation"),  // 10
+    not_built("import_st1"),  // 11
+    not_built("import_st1_file"),  // 12
+    not_built("read_snapshot"),  // 13
+    not_built("DuctilityCheck"),  // 14
+    not_built("ResidualCheck"),  // 15
+    not_built("jra_note"),  // 16
+    not_built("ductility_demand"),  // 17
+    not_built("displacement_ductility_demand"),  // 18
+    not_built("curvature_ductility_demand"),  // 19
+    not_built("residual_displacement"),  // 20
+    not_built("residual_displacement_settled"),  // 21
+    not_built("ductility_check"),  // 22
+    not_built("residual_displacement_check"),  // 23
+    not_built("TangentState"),  // 24
+    not_built("InfluenceLine"),  // 25
+    not_built("InfluenceSurface"),  // 26
+    not_built("Carriageway"),  // 27
+    not_built("GoverningPlacement"),  // 28
+    not_built("Lm3Placement"),  // 29
+    not_built("EnLm1Placement"),  // 30
+    not_built("Vehicle"),  // 31
+    not_built("Convoy"),  // 32
+    not_built("Remanence"),  // 33
+    not_built("degressivity_weights"),  // 34
+    not_built("en_notional_lanes"),  // 35
+    not_built("EnLm1Loads"),  // 36
+    not_built("lm1_lane_loads"),  // 37
+    not_built("lm1_lane_loads_from_alphas"),  // 38
+    not_built("en_lm1_loads"),  // 39
+    not_built("custom_convoi"),  // 40
+    not_built("ModalResult"),  // 41
+    not_built("Spectrum"),  // 42
+    not_built("LtbResult"),  // 43
+    not_built("ltb_critical_uniform_moment"),  // 44
+    not_built("Concrete"),  // 45
+    not_built("Tendon"),  // 46
+    not_built("PassageProfile"),  // 47
+    not_built("BenchState"),  // 48
+    not_built("BondLaw"),  // 49
+    not_built("PretensionBond"),  // 50
+    not_built("TendonLosses"),  // 51
+    not_built("Stage"),  // 52
+    not_built("PhaseLoads"),  // 53
+    not_built("Timeline"),  // 54
+    not_built("Phasage"),  // 55
+    not_built("CablePhaseState"),  // 56
+    not_built("FormFindingResults"),  // 57
+    not_built("ReglageResults"),  // 58
+    not_built("UelmResults"),  // 59
+    not_built("CamberResults"),  // 60
+    not_built("uelm_stage1"),  // 61
+    not_built("solve_yaml"),  // 62
+    not_built("StudySection"),  // 63
+    not_built("solve_yaml_study"),  // 64
+    not_built("al_magnitude"),  // 65
+    not_built("SupportYieldCap"),  // 66
+    not_built("hanger_l0"),  // 67
+    not_built("combine_lanes"),  // 68
+    not_built("system_a_intensity"),  // 69
+    not_built("coef_majoration_dynamique"),  // 70
+    not_built("coef_bc"),  // 71
+    not_built("coef_bt"),  // 72
+    not_built("bc_truck"),  // 73
+    not_built("bc_convoy"),  // 74
+    not_built("bc_truck_wheels"),  // 75
+    not_built("br_wheel"),  // 76
+    not_built("bt_tandem"),  // 77
+    not_built("bt_tandem_wheels"),  // 78
+    not_built("mc80"),  // 79
+    not_built("mc120"),  // 80
+    not_built("psi_frequent"),  // 81
+    not_built("me80"),  // 82
+    not_built("me120"),  // 83
+    not_built("convoi_d"),  // 84
+    not_built("convoi_e"),  // 85
+    not_built("convoi_type"),  // 86
+    not_built("special_vehicle_pattern"),  // 87
+    not_built("lm71_pattern"),  // 88
+    not_built("sw0"),  // 89
+    not_built("sw2"),  // 90
+    not_built("unloaded_train"),  // 91
+    not_built("phi2"),  // 92
+    not_built("phi3"),  // 93
+    not_built("dynamic_factor"),  // 94
+    not_built("hslm_a"),  // 95
+    not_built("hslm_a_params"),  // 96
+    not_built("hslm_b"),  // 97
+    not_built("hslm_b_nd"),  // 98
+    not_built("hslm_resonance_sweep"),  // 99
+    value_entry("LM71_ALPHA_CLASSES", lm71_alpha_classes),  // 100
+    value_entry("EXCEPTIONAL_CONVOY_FACTOR", exceptional_convoy_factor),  // 101
+    value_entry("DELTA_CAP_THIRD_CLASS_DECK", delta_cap_third_class_deck),  // 102
+    not_built("contrg_coeffs"),  // 103
+    not_built("SectionAbscissa"),  // 104
+    not_built("StudySpec"),  // 105
+    not_built("ContrgVariation"),  // 106
+    not_built("GeneralizedStress"),  // 107
+    not_built("rayleigh_from_damping"),  // 108
+    not_built("envelope_time_history"),  // 109
+    not_built("line_mass_lumped"),  // 110
+    not_built("consistent_line_mass_block"),  // 111
+    not_built("eccentric_point_mass"),  // 112
+    not_built("nodal_mass_from_lower"),  // 113
+    not_built("strain_energy_damping"),  // 114
+    not_built("modal_strain_energy"),  // 115
+    not_built("rayleigh_modal_ratio"),  // 116
+    not_built("srss"),  // 117
+    not_built("cqc"),  // 118
+    not_built("combine_ten_percent"),  // 119
+    not_built("combine_double_sum"),  // 120
+    not_built("combine_directional_srss"),  // 121
+    not_built("combine_directional_30pct"),  // 122
+    not_built("courbon_coefficient"),  // 123
+    not_built("ec2_relaxation"),  // 124
+    not_built("friction_force"),  // 125
+    not_built("anchorage_setback"),  // 126
+    not_built("anchorage_setback_bounded"),  // 127
+    not_built("anchorage_setback_double_end"),  // 128
+    not_built("elastic_shortening_loss"),  // 129
+    not_built("deferred_loss"),  // 130
+    not_built("CableEndForces"),  // 131
+    not_built("CableStaticResults"),  // 132
+    not_built("NonlinearResults"),  // 133
+    not_built("SecondOrderResults"),  // 134
+    not_built("RuinLoad"),  // 135
+    not_built("ArcTrace"),  // 136
+    not_built("MaterialNlResults"),  // 137
+    not_built("cable_catenary"),  // 138
+    not_built("cable_tension_control"),  // 139
+    not_built("cable_k_comb"),  // 140
+    not_built("AmbientLaw"),  // 141
+    not_built("fiber_law_ec2_parabola_rectangle"),  // 142
+    not_built("fiber_law_ec3_bilinear"),  // 143
+    not_built("fiber_law_tension_softening"),  // 144
+    not_built("fiber_law_ec2_strain_hardening"),  // 145
+    not_built("fiber_law_ec2_sargin"),  // 146
+    not_built("fiber_resultants"),  // 147
+    not_built("fiber_solve_axial"),  // 148
+    not_built("fiber_m_kappa"),  // 149
+    not_built("fiber_interaction"),  // 150
+    not_built("ThinWallSection"),  // 151
+    not_built("ThinWallProperties"),  // 152
+    not_built("PolygonSection"),  // 153
+    not_built("PolygonProperties"),  // 154
+    not_built("thinwall_resal"),  // 155
+    not_built("RcSection"),  // 156
+    not_built("RebarLayout"),  // 157
+    not_built("LayoutProperties"),  // 158
+    not_built("SteelFireMaterial"),  // 159
+    not_built("steel_fire_reinforcing"),  // 160
+    not_built("steel_fire_prestressing"),  // 161
+    not_built("steel_fire_structural"),  // 162
+    not_built("ExposureCurve"),  // 163
+    not_built("exposure_curve_standard"),  // 164
+    not_built("exposure_curve_hydrocarbon"),  // 165
+    not_built("exposure_curve_modified_hydrocarbon"),  // 166
+    not_built("exposure_curve_external"),  // 167
+    not_built("exposure_curve_constant"),  // 168
+    not_built("exposure_curve_table"),  // 169
+    not_built("protection_layer_resistance"),  // 170
+    not_built("FireMaterial"),  // 171
+    not_built("fire_material"),  // 172
+    not_built("FiberMesh"),  // 173
+    not_built("grid_germs"),  // 174
+    not_built("fiber_mesh"),  // 175
+    not_built("EdgeBc"),  // 176
+    not_built("edge_bc_adiabatic"),  // 177
+    not_built("edge_bc_wall"),  // 178
+    not_built("edge_bc_gas"),  // 179
+    not_built("fire_thermal_step"),  // 180
+    not_built("fire_section_mesh"),  // 181
+    not_built("ThermalHistory"),  // 182
+    not_built("fire_thermal_history"),  // 183
+    not_built("RebarFiber"),  // 184
+    not_built("rebar_fiber"),  // 185
+    not_built("FireBar"),  // 186
+    not_built("fire_bar"),  // 187
+    not_built("NewtonOptions"),  // 188
+    not_built("newton_options"),  // 189
+    not_built("FireBarState"),  // 190
+    not_built("FireResult"),  // 191
+    not_built("fire_solve"),  // 192
+    not_built("BilinearLrb"),  // 193
+    not_built("Hdr"),  // 194
+    not_built("bilinear_lrb"),  // 195
+    not_built("bilinear_lrb_from_yield"),  // 196
+    not_built("hdr_bearing"),  // 197
+    not_built("isolation_full_nl_coupling_reject"),  // 198
+    not_built("WindProfile"),  // 199
+    not_built("Turbulence"),  // 200
+    not_built("AeroSection"),  // 201
+    not_built("WindField"),  // 202
+    not_built("wind_profile_log"),  // 203
+    not_built("wind_profile_power"),  // 204
+    not_built("wind_profile_en1991"),  // 205
+    not_built("turbulence_constant"),  // 206
+    not_built("turbulence_en1991"),  // 207
+    not_built("aero_section_constant"),  // 208
+    not_built("aero_section_table"),  // 209
+    not_built("wind_frame"),  // 210
+    value_entry("__version__", version),  // 211
+    value_entry("RESULTS_SCHEMA_VERSION", results_schema_version),  // 212
+    value_entry("SNAPSHOT_SCHEMA_VERSION", snapshot_schema_version),  // 213
+    value_entry("BAR_FORCE_SIGN_CONVENTION", bar_force_sign_convention),  // 214
+    not_built("model_schema_json"),  // 215
+    not_built("StoredResults"),  // 216
+    not_built("results_from_json"),  // 217
+    not_built("read_results"),  // 218
+    not_built("PointScalar"),  // 219
+    not_built("vtp_string"),  // 220
+    not_built("write_vtp"),  // 221
+    not_built("ScatteredInfluenceSurface"),  // 222
+    not_built("BucklingMode"),  // 223
+    not_built("CableTrace"),  // 224
+    not_built("equivalent_maturity"),  // 225
+    not_built("arrhenius_equiv_age"),  // 226
+    not_built("thermal_prestress_loss"),  // 227
+    not_built("relaxation_increment"),  // 228
+    value_entry("THETA_REF", theta_ref),  // 229
+    value_entry("MATURITY_BASE_CREEP", maturity_base_creep),  // 230
+    value_entry("MATURITY_BASE_RELAXATION", maturity_base_relaxation),  // 231
+    not_built("CableElementForces"),  // 232
+    not_built("solve_cable_element"),  // 233
+    not_built("fiber_tangent_resultants"),  // 234
+    not_built("fiber_solve_resultants"),  // 235
+    not_built("CompositeSection"),  // 236
+    not_built("composite_section_integrate"),  // 237
+    not_built("composite_section"),  // 238
+    not_built("composite_section_from_mesh"),  // 239
+    not_built("principal_axis_angle"),  // 240
+    not_built("fire_concrete_kc"),  // 241
+    not_built("fire_concrete_ke"),  // 242
+    not_built("fire_concrete_strains"),  // 243
+    not_built("fire_concrete_thermal_strain"),  // 244
+    not_built("fire_concrete_specific_heat"),  // 245
+    not_built("fire_rebar_reduction_factors"),  // 246
+    not_built("fire_carbon_reduction_factors"),  // 247
+    not_built("fiber_stress"),  // 248
+    not_built("fiber_secant_modulus"),  // 249
+    not_built("fiber_tangent_modulus"),  // 250
+    not_built("KelvinChain"),  // 251
+    not_built("KelvinState"),  // 252
+    not_built("HystereticFiberLaw"),  // 253
+    not_built("HereditaryFiberState"),  // 254
+    not_built("volterra_creep"),  // 255
+    not_built("volterra_creep_increment"),  // 256
+    not_built("construction_dates"),  // 257
+    not_built("aging_dates"),  // 258
+    not_built("Combination"),  // 259
+    not_built("Envelope"),  // 260
+    not_built("NodeEnvelope"),  // 261
+    not_built("EffortEnvelope"),  // 262
+    not_built("FrequencyGrid"),  // 263
+    not_built("WindPoint"),  // 264
+    not_built("TurbulenceField"),  // 265
+    not_built("BuffetingStation"),  // 266
+    not_built("WindSpectralResult"),  // 267
+    not_built("StochasticWindField"),  // 268
+    not_built("WindHistories"),  // 269
+    not_built("PsdCheck"),  // 270
+    not_built("WindTimeResult"),  // 271
+    not_built("TemporalWindOptions"),  // 272
+    not_built("AeroDerivatives"),  // 273
+    not_built("FlutterSweep"),  // 274
+    not_built("FlutterResult"),  // 275
+    not_built("auto_spectrum"),  // 276
+    not_built("davenport_coherence"),  // 277
+    not_built("cross_spectral_velocity"),  // 278
+    not_built("buffeting_force_map"),  // 279
+    not_built("force_cross_psd"),  // 280
+    not_built("buffeting_force_psd"),  // 281
+    not_built("synthesize_wind"),  // 282
+    not_built("periodogram"),  // 283
+    not_built("check_synthesized_psd"),  // 284
+};
+
+static_assert(std::size(kEntries) == 284);
+
+void register_entry(PyObject* module, const Entry& entry) {
+  if (entry.class_def != nullptr) {
+    ClassDef& def = entry.class_def();
+    PyObject* type = reinterpret_cast<PyObject*>(class_object(def));
+    Ref name = checked(PyUnicode_FromString(def.name));
+    add_to_module(module, name.get(), type);
+  } else if (entry.function_def != nullptr) {
+    Ref module_name = checked(PyModule_GetNameObject(module));
+    Ref function = checked(PyCFunction_NewEx(entry.function_def(), module, module_name.get()));
+    Ref name = checked(PyObject_GetAttrString(function.get(), "__name__"));
+    if (!PyUnicode_Check(name.get())) convert::type_error(name.get(), "PyString");
+    add_to_module(module, name.get(), function.get());
+  } else if (entry.make_value != nullptr) {
+    Ref value = entry.make_value();
+    Ref name = checked(PyUnicode_FromString(entry.name));
+    add_to_module(module, name.get(), value.get());
+  }
+}
+
+}  // namespace
+
+void add_to_module(PyObject* module, PyObject* name, PyObject* value) {
+  Ref all(PyObject_GetAttrString(module, "__all__"));
+  if (!all) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) rethrow_python_error();
+    PyErr_Clear();
+    all = checked(PyList_New(0));
+    if (PyObject_SetAttrString(module, "__all__", all.get()) < 0) rethrow_python_error();
+  }
+  if (!PyList_Check(all.get())) convert::type_error(all.get(), "PyList");
+  if (PyList_Append(all.get(), name) < 0) {
+    PyErr_Clear();
+    throw InternalFault("could not append __name__ to __all__");
+  }
+  if (PyObject_SetAttr(module, name, value) < 0) rethrow_python_error();
+}
+
+void register_all(PyObject* module) {
+  for (const Entry& entry : kEntries) register_entry(module, entry);
+}
+
+}  // namespace brasquel

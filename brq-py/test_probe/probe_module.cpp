@@ -1,0 +1,246 @@
+// Test companion of `brasquel`: reads the record of a Model object and drives the parts of the
+// binding layer (conversions, access flags, the call boundary, word readers) directly.
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+#include "brq_py/access_flag.hpp"
+#include "brq_py/functions.hpp"
+#include "brq_py/model.hpp"
+#include "brq_py/words.hpp"
+
+namespace {
+
+using namespace brasquel;
+
+Ref f(double v) { return checked(PyFloat_FromDouble(v)); }
+Ref i(long long v) { return checked(PyLong_FromLongLong(v)); }
+Ref b(bool v) { return Ref::borrow(v ? Py_True : Py_False); }
+Ref s(const std::string& v) { return checked(PyUnicode_FromStringAndSize(v.data(), static_cast<Py_ssize_t>(v.size()))); }
+Ref of(const std::optional<double>& v) { return v ? f(*v) : none(); }
+Ref os(const std::optional<std::string>& v) { return v ? s(*v) : none(); }
+
+class Dict {
+ public:
+  Dict() : dict_(checked(PyDict_New())) {}
+  Dict& set(const char* key, Ref value) {
+    if (PyDict_SetItemString(dict_.get(), key, value.get()) < 0) throw PyErrorSet{};
+    return *this;
+  }
+  Ref take() { return std::move(dict_); }
+
+ private:
+  Ref dict_;
+};
+
+class List {
+ public:
+  List() : list_(checked(PyList_New(0))) {}
+  void add(Ref item) {
+    if (PyList_Append(list_.get(), item.get()) < 0) throw PyErrorSet{};
+  }
+  Ref take() { return std::move(list_); }
+
+ private:
+  Ref list_;
+};
+
+template <typename Range, typename Each>
+Ref list_of(const Range& range, Each each) {
+  List out;
+  for (const auto& item : range) out.add(each(item));
+  return out.take();
+}
+
+Ref props(const brq_model::Props& p) {
+  return Dict()
+      .set("sx", f(p.sx)).set("sy", of(p.sy)).set("sz", of(p.sz)).set("ix", f(p.ix))
+      .set("iy", f(p.iy)).set("iz", f(p.iz)).set("ipol", of(p.ipol)).set("vy", of(p.vy))
+      .set("wy", of(p.wy)).set("vz", of(p.vz)).set("wz", of(p.wz)).set("exty", of(p.exty))
+      .set("extz", of(p.extz)).take();
+}
+
+Ref vec3(const std::optional<brq_model::Vec3>& v) {
+  if (!v) return none();
+  return list_of(std::array<double, 3>{v->x, v->y, v->z}, f);
+}
+
+Ref section(const brq_model::Section& sec) {
+  Dict d;
+  d.set("id", i(sec.id)).set("name", os(sec.name));
+  if (const auto* c = std::get_if<brq_model::SectionConstant>(&sec.kind)) {
+    d.set("kind", s("Constant")).set("props", props(c->props));
+  } else if (const auto* lin = std::get_if<brq_model::SectionVarLin>(&sec.kind)) {
+    d.set("kind", s("VarLin")).set("or", props(lin->or_)).set("ex", props(lin->ex))
+        .set("axis", s(std::string(1, lin->axis)));
+  } else if (const auto* para = std::get_if<brq_model::SectionVarPara>(&sec.kind)) {
+    d.set("kind", s("VarPara")).set("or", props(para->or_)).set("mi", props(para->mi))
+        .set("ex", props(para->ex));
+  }
+  return d.take();
+}
+
+Ref support(const brq_model::Support& sup) {
+  Dict d;
+  d.set("node", i(sup.node)).set("blocked", list_of(sup.blocked, b)).set("rot_alpha", of(sup.rot_alpha));
+  if (std::holds_alternative<brq_model::SupportRigid>(sup.kind)) {
+    d.set("kind", s("Rigid"));
+  } else if (const auto* diag = std::get_if<brq_model::SupportElasticDiag>(&sup.kind)) {
+    d.set("kind", s("ElasticDiag")).set("stiffness", list_of(diag->stiffness, of));
+  } else if (const auto* uni = std::get_if<brq_model::SupportUnilateral>(&sup.kind)) {
+    d.set("kind", s("Unilateral")).set("signs", list_of(uni->signs, of));
+  } else if (const auto* full = std::get_if<brq_model::SupportElasticFull>(&sup.kind)) {
+    d.set("kind", s("ElasticFull")).set("packed", list_of(full->packed, f));
+  }
+  return d.take();
+}
+
+PyModel& model_of(PyObject* object) {
+  if (std::strcmp(Py_TYPE(object)->tp_name, "Model") != 0 ||
+      Py_TYPE(object)->tp_basicsize != static_cast<Py_ssize_t>(sizeof(ModelBox))) {
+    convert::type_error(object, "Model");
+  }
+  return unbox<PyModel>(object).value;
+}
+
+constexpr Signature kModelRecord{"model_record", {req("model")}};
+Ref model_record(const Args& a) {
+  const PyModel& payload = model_of(a.raw(0));
+  const brq_model::Model& m = payload.model;
+  return Dict()
+      .set("option", s(brq_model::option_name(m.option)))
+      .set("nodes", list_of(m.nodes, [](const brq_model::Node& n) {
+             return Dict().set("id", i(n.id)).set("pos", list_of(std::array<double, 3>{n.pos.x, n.pos.y, n.pos.z}, f)).take();
+           }))
+      .set("materials", list_of(m.materials, [](const brq_model::Material& mat) {
+             return Dict().set("id", i(mat.id)).set("name", os(mat.name)).set("e", f(mat.e))
+                 .set("nu", f(mat.nu)).set("rho", of(mat.rho)).set("g_dyn", f(mat.g_dyn))
+                 .set("alpha_temp", of(mat.alpha_temp)).take();
+           }))
+      .set("sections", list_of(m.sections, section))
+      .set("bars", list_of(m.bars, [](const brq_model::Bar& bar) {
+             const auto& r = bar.releases;
+             return Dict().set("id", i(bar.id)).set("n1", i(bar.n1)).set("n2", i(bar.n2))
+                 .set("section", i(bar.section)).set("material", i(bar.material))
+                 .set("beta", f(bar.beta))
+                 .set("releases", list_of(std::array<bool, 4>{r.ry_or, r.rz_or, r.ry_ex, r.rz_ex}, b))
+                 .set("ecc_or", vec3(bar.ecc_or)).set("ecc_ex", vec3(bar.ecc_ex))
+                 .set("soil", b(bar.soil.has_value()))
+                 .set("soil_zones", i(static_cast<long long>(bar.soil_zones.size()))).take();
+           }))
+      .set("supports", list_of(m.supports, support))
+      .set("warping_sections", list_of(m.warping_sections, [](const brq_model::WarpingSection& w) {
+             return Dict().set("section", i(w.section)).set("iw", f(w.iw)).set("beta_x", f(w.beta_x)).take();
+           }))
+      .set("access", i(static_cast<long long>(unbox<PyModel>(a.raw(0)).flag.state())))
+      .take();
+}
+
+// --- word readers ------------------------------------------------------------------------------
+
+constexpr Signature kDofIndex{"dof_index", {req("word")}};
+Ref dof_index_probe(const Args& a) { return i(static_cast<long long>(dof_index(a.str(0)))); }
+
+constexpr Signature kParseComponent{"parse_component", {req("word")}};
+Ref parse_component_probe(const Args& a) { return i(static_cast<long long>(parse_component(a.str(0)))); }
+
+constexpr Signature kParseEnd{"parse_end", {req("word")}};
+Ref parse_end_probe(const Args& a) { return i(static_cast<long long>(parse_end(a.str(0)))); }
+
+constexpr Signature kParseResultRef{"parse_result_ref", {req("word"), req("id")}};
+Ref parse_result_ref_probe(const Args& a) {
+  const std::string word = a.str(0);
+  const brq_analysis::ResultRef ref = parse_result_ref(word, a.i64(1));
+  return checked(Py_BuildValue("(iL)", static_cast<int>(ref.kind), static_cast<long long>(ref.id)));
+}
+
+constexpr Signature kSplitWords{"split_words", {req("text")}};
+Ref split_words_probe(const Args& a) {
+  const std::string text = a.str(0);
+  return list_of(split_whitespace(text), [](std::string_view w) { return s(std::string(w)); });
+}
+
+// --- conversions, access flags and the call boundary -------------------------------------------
+
+constexpr Signature kConvert{"convert", {req("kind"), req("value")}};
+Ref convert_probe(const Args& a) {
+  const std::string kind = a.str(0);
+  if (kind == "i64") return i(a.i64(1));
+  if (kind == "u64") return checked(PyLong_FromUnsignedLongLong(a.with_note(1, convert::u64)));
+  if (kind == "u8") return i(a.with_note(1, convert::u8));
+  if (kind == "bool") return b(a.bool_or(1, false));
+  if (kind == "f64") return f(a.f64(1));
+  if (kind == "char") return i(static_cast<long long>(a.one_char(1)));
+  if (kind == "list") return list_of(a.with_note(1, convert::f64_list), f);
+  if (kind == "array3") return list_of(a.f64_array<3>(1), f);
+  if (kind == "dict") {
+    return list_of(a.str_f64_dict(1), [](const std::pair<std::string, double>& kv) {
+      return checked(Py_BuildValue("(s#d)", kv.first.data(), static_cast<Py_ssize_t>(kv.first.size()), kv.second));
+    });
+  }
+  throw std::invalid_argument("unknown conversion kind");
+}
+
+constexpr Signature kOptional{"optional", {req("a"), opt("b", "2.5"), opt("c", "None")}};
+Ref optional_probe(const Args& a) {
+  return checked(Py_BuildValue("(dNN)", a.f64(0), of(a.opt_f64(2)).release(),
+                               checked(PyBool_FromLong(a.omitted(1))).release()));
+}
+
+constexpr Signature kAccessConflict{"access_conflict", {req("first"), req("second"), req("fault")}};
+// Takes the first access, then tries the second while holding it.
+Ref access_conflict(const Args& a) {
+  const std::string first = a.str(0);
+  const std::string second = a.str(1);
+  const OnConflict on_conflict = a.bool_or(2, false) ? OnConflict::Fault : OnConflict::Raise;
+  AccessFlag flag;
+  {
+    std::optional<ExclusiveAccess> exclusive;
+    std::optional<SharedAccess> shared;
+    if (first == "exclusive") exclusive.emplace(flag);
+    else shared.emplace(flag);
+    if (second == "exclusive") ExclusiveAccess again(flag, on_conflict);
+    else SharedAccess again(flag, on_conflict);
+    if (flag.state() == 0) throw std::logic_error("flag not held");
+  }
+  return i(static_cast<long long>(flag.state()));  // 0 once every guard is gone
+}
+
+constexpr Signature kThrow{"throw", {req("kind")}};
+Ref throw_probe(const Args& a) {
+  const std::string kind = a.str(0);
+  if (kind == "engine") throw std::runtime_error("engine refused: 1.5");
+  if (kind == "fault") throw InternalFault("fault text");
+  if (kind == "alloc") throw std::bad_alloc();
+  if (kind == "logic") throw std::logic_error("logic text");
+  throw 42;
+}
+
+PyMethodDef* probe_methods() {
+  static PyMethodDef table[] = {
+      function<model_record, kModelRecord>("The record of a Model object as plain Python data."),
+      function<dof_index_probe, kDofIndex>(""),
+      function<parse_component_probe, kParseComponent>(""),
+      function<parse_end_probe, kParseEnd>(""),
+      function<parse_result_ref_probe, kParseResultRef>(""),
+      function<split_words_probe, kSplitWords>(""),
+      function<convert_probe, kConvert>(""),
+      function<optional_probe, kOptional>(""),
+      function<access_conflict, kAccessConflict>(""),
+      function<throw_probe, kThrow>(""),
+      {nullptr, nullptr, 0, nullptr},
+  };
+  return table;
+}
+
+PyModuleDef probe_def = {PyModuleDef_HEAD_INIT, "_brasquel_probe", nullptr, -1, nullptr,
+                         nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit__brasquel_probe() {
+  probe_def.m_methods = probe_methods();
+  return PyModule_Create(&probe_def);
+}
