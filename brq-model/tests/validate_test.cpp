@@ -259,6 +259,10 @@ const Failure kFailures[] = {
        m.supports[0].kind = k;
      },
      Kind::SupportStiffness, "support on node 1: stiffness matrix packed entry 3 must be finite (got -inf)"},
+    {"support frame angle NaN", [](Model& m) { m.supports[0].rot_alpha = kNaN; }, Kind::SupportFrame,
+     "support on node 1: rot_alpha must be finite (got NaN)"},
+    {"support frame angle infinite", [](Model& m) { m.supports[0].rot_alpha = -kInf; }, Kind::SupportFrame,
+     "support on node 1: rot_alpha must be finite (got -inf)"},
     // cable elements
     {"cable under grill before its values",
      [](Model& m) {

@@ -30,6 +30,7 @@ class ModelError : public std::runtime_error {
     NodeCoordinate = 13,    // a NaN or infinite node coordinate
     SupportStiffness = 14,  // a NaN or infinite support spring
     StudyAbscissa = 15,     // a study-section abscissa that cannot be placed
+    SupportFrame = 16,      // a NaN or infinite support frame rotation
   };
 
   ModelError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}

@@ -76,8 +76,14 @@ void check_bar(const Model& model, const Index& index, const Bar& bar, double le
   }
 }
 
-// A NaN or infinite spring would reach the stiffness matrix and the factorisation unnoticed.
-void check_support_springs(const Support& s) {
+// A NaN or infinite spring or frame angle would reach the stiffness matrix and the factorisation
+// unnoticed.
+void check_support_values(const Support& s) {
+  // The frame angle enters the support transformation through sin and cos: a NaN or an infinity
+  // would turn every stiffness of the support into NaN.
+  if (s.rot_alpha && !std::isfinite(*s.rot_alpha))
+    throw ModelError(ModelError::Kind::SupportFrame,
+                     fmt("support on node {}: rot_alpha must be finite (got {})", s.node, *s.rot_alpha));
   if (const auto* diag = std::get_if<SupportElasticDiag>(&s.kind)) {
     static constexpr const char* kNames[6] = {"kx", "ky", "kz", "krx", "kry", "krz"};
     for (std::size_t c = 0; c < 6; ++c) {
@@ -127,7 +133,7 @@ void validate_bars(const Model& model, const Index& index, double len_tol) {
 void validate_supports(const Model& model, const Index& index) {
   for (const Support& s : model.supports) {
     if (!index.nodes.contains(s.node)) throw ModelError::support_missing_node(s.node);
-    check_support_springs(s);
+    check_support_values(s);
   }
 }
 
