@@ -62,6 +62,20 @@ TEST(InputChecks, NumericStepNeedsTheAnalysedOrderBufferAndPattern) {
   EXPECT_THROW(SparseLdlt::factor_with_symbolic(analysis, bigger.build()), std::invalid_argument);
 }
 
+TEST(InputChecks, IncompleteFactorsAreRefused) {
+  std::vector<double> b(3, 1.0);
+  EXPECT_THROW(SparseCholesky::solve_in_place(CholeskyFactor{}, {b.data(), 3, 1}),
+               std::invalid_argument);
+  EXPECT_THROW(SparseLdlt::solve_in_place(LdltFactor{}, {b.data(), 3, 1}), std::invalid_argument);
+  EXPECT_THROW(LdltFactor{}.inertia(), std::invalid_argument);
+
+  LdltFactor trimmed = SparseLdlt::factor(spd3()).value();
+  trimmed.values.pop_back();
+  EXPECT_THROW(SparseLdlt::solve_in_place(trimmed, {b.data(), 3, 1}), std::invalid_argument);
+  EXPECT_THROW(trimmed.d_values(), std::invalid_argument);
+  EXPECT_THROW(SparseLdlt::factor_with_symbolic(nullptr, spd3()), std::invalid_argument);
+}
+
 // A pattern with an entry the analysis never saw cannot be factorised on it, in either layout.
 TEST(InputChecks, EntriesOutsideTheAnalysedPatternAreRefused) {
   for (std::size_t edge : {3u, 8u}) {  // simplicial, supernodal

@@ -1,11 +1,12 @@
 // Pivots and inertia of an LDLᵀ factor.
 #include "brq_solver/factors.hpp"
+#include "matrix_checks.hpp"
 #include "symbolic_structure.hpp"
 
 namespace brq_solver {
 
 std::vector<double> LdltFactor::d_values() const {
-  const detail::SymbolicStructure& s = symbolic->structure();
+  const detail::SymbolicStructure& s = detail::factor_structure(symbolic, values.size());
   std::vector<double> d;
   d.reserve(s.n);
   if (s.layout == FactorLayout::Simplicial) {

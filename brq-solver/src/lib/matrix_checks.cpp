@@ -1,6 +1,7 @@
 #include "matrix_checks.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,19 @@ void check_rhs(const DenseColumns& rhs, std::size_t n) {
   if (rhs.cols > 0 && n > 0 && rhs.data == nullptr) {
     throw std::invalid_argument("right-hand side has no data");
   }
+}
+
+const SymbolicStructure& factor_structure(const SharedSymbolic& symbolic, std::size_t value_count) {
+  if (!symbolic) throw std::invalid_argument("factor has no symbolic analysis");
+  const SymbolicStructure& s = symbolic->structure();
+  if (value_count != s.stored) {
+    throw std::invalid_argument("factor values do not match its symbolic analysis");
+  }
+  return s;
+}
+
+bool fits_blas_indices(const SymbolicStructure& s) {
+  return s.n <= std::size_t(std::numeric_limits<int>::max());
 }
 
 PermutedTriangle permuted_triangle(const CscMatrix& m, const std::vector<Index>& inv_perm,

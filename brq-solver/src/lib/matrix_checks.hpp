@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "brq_solver/csc_matrix.hpp"
+#include "brq_solver/symbolic_factor.hpp"
 #include "symbolic_structure.hpp"
 
 namespace brq_solver::detail {
@@ -13,6 +14,13 @@ void check_csc(const CscMatrix& matrix);
 
 // Throws std::invalid_argument unless the right-hand side has the factor's row count.
 void check_rhs(const DenseColumns& rhs, std::size_t n);
+
+// The analysis behind a factor, after checking that the factor is complete (a factor that was
+// default-built or whose values were resized by hand is a caller mistake).
+const SymbolicStructure& factor_structure(const SharedSymbolic& symbolic, std::size_t value_count);
+
+// The supernodal kernels index dense blocks with BLAS's 32-bit integers.
+bool fits_blas_indices(const SymbolicStructure& s);
 
 // One triangle of C = P A Pᵀ, reading A as symmetric from its upper triangle (row <= column).
 // Duplicates are kept: the numeric steps sum them as they scatter.

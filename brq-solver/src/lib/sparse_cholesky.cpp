@@ -55,6 +55,7 @@ SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
   detail::FactorPtr l(cholmod_l_analyze(&a, cc), detail::FactorDeleter{cc});
   if (!l) return resource_failure(cc->status);
   std::unique_ptr<detail::SymbolicStructure> structure = detail::structure_of(*l);
+  if (!detail::fits_blas_indices(*structure)) return resource_failure(CHOLMOD_TOO_LARGE);
 
   cholmod_l_factorize(&a, l.get(), cc);
   if (cc->status == CHOLMOD_NOT_POSDEF) return not_positive_definite(std::size_t(l->minor));
@@ -71,7 +72,8 @@ SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
 }
 
 void SparseCholesky::solve_in_place(const CholeskyFactor& factor, DenseColumns rhs) {
-  const detail::SymbolicStructure& s = factor.symbolic->structure();
+  const detail::SymbolicStructure& s =
+      detail::factor_structure(factor.symbolic, factor.values.size());
   detail::check_rhs(rhs, s.n);
   detail::solve_with_factor(s, factor.values, detail::FactorKind::Cholesky, rhs);
 }

@@ -29,13 +29,10 @@ void pattern_mismatch() {
 
 SolveStatus ldlt_numeric(std::span<double> values, const SharedSymbolic& symbolic,
                          const CscMatrix& matrix) {
-  const detail::SymbolicStructure& s = symbolic->structure();
+  const detail::SymbolicStructure& s = detail::factor_structure(symbolic, values.size());
   detail::check_csc(matrix);
   if (matrix.n != s.n) {
     throw std::invalid_argument("matrix order differs from its symbolic analysis");
-  }
-  if (values.size() != s.stored) {
-    throw std::invalid_argument("LDLT values buffer does not match the symbolic analysis");
   }
   if (s.layout == FactorLayout::Supernodal) {
     return detail::ldlt_supernodal(
@@ -59,6 +56,9 @@ SolveResult<SharedSymbolic> SparseLdlt::symbolic(const CscMatrix& matrix) {
   detail::FactorPtr l(cholmod_l_analyze(&a, cc), detail::FactorDeleter{cc});
   if (!l) return SolveError(SolveErrorKind::Backend, detail::status_detail(cc->status));
   std::unique_ptr<detail::SymbolicStructure> s = detail::structure_of(*l);
+  if (!detail::fits_blas_indices(*s)) {
+    return SolveError(SolveErrorKind::Backend, detail::status_detail(CHOLMOD_TOO_LARGE));
+  }
   if (s->layout == FactorLayout::Simplicial) {
     detail::build_simplicial_pattern(
         *s, detail::permuted_triangle(matrix, s->inv_perm, detail::Triangle::Upper));
@@ -74,6 +74,7 @@ SolveResult<LdltFactor> SparseLdlt::factor(const CscMatrix& matrix) {
 
 SolveResult<LdltFactor> SparseLdlt::factor_with_symbolic(const SharedSymbolic& symbolic,
                                                          const CscMatrix& matrix) {
+  if (!symbolic) throw std::invalid_argument("no symbolic analysis");
   LdltFactor factor;
   factor.values.assign(symbolic->stored_value_count(), 0.0);
   if (SolveStatus failed = ldlt_numeric(factor.values, symbolic, matrix)) return *failed;
@@ -83,13 +84,15 @@ SolveResult<LdltFactor> SparseLdlt::factor_with_symbolic(const SharedSymbolic& s
 
 SolveStatus SparseLdlt::refactor(LdltFactor& factor, const SharedSymbolic& symbolic,
                                  const CscMatrix& matrix) {
+  if (!symbolic) throw std::invalid_argument("no symbolic analysis");
   factor.symbolic = symbolic;
   factor.values.resize(symbolic->stored_value_count(), 0.0);
   return ldlt_numeric(factor.values, symbolic, matrix);
 }
 
 void SparseLdlt::solve_in_place(const LdltFactor& factor, DenseColumns rhs) {
-  const detail::SymbolicStructure& s = factor.symbolic->structure();
+  const detail::SymbolicStructure& s =
+      detail::factor_structure(factor.symbolic, factor.values.size());
   detail::check_rhs(rhs, s.n);
   detail::solve_with_factor(s, factor.values, detail::FactorKind::Ldlt, rhs);
 }
