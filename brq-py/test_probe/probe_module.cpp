@@ -185,8 +185,31 @@ Ref convert_probe(const Args& a) {
 
 constexpr Signature kOptional{"optional", {req("a"), opt("b", "2.5"), opt("c", "None")}};
 Ref optional_probe(const Args& a) {
-  return checked(Py_BuildValue("(dNN)", a.f64(0), of(a.opt_f64(2)).release(),
-                               checked(PyBool_FromLong(a.omitted(1))).release()));
+  const bool b_omitted = a.omitted(1);
+  const double first = a.f64(0);
+  const double second = a.f64_or(1, 2.5);
+  Ref third = of(a.opt_f64(2));
+  return checked(Py_BuildValue("(ddNN)", first, second, third.release(),
+                               checked(PyBool_FromLong(b_omitted)).release()));
+}
+
+// Two classes without a Python constructor, one with the module in its type name.
+void describe_value(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
+  describe_box<double>(slots, spec, "A boxed float without a constructor.");
+}
+ClassDef& value_class() {
+  static ClassDef def{"ProbeValue", false, &describe_value};
+  return def;
+}
+ClassDef& qualified_value_class() {
+  static ClassDef def{"QualifiedValue", true, &describe_value};
+  return def;
+}
+
+constexpr Signature kMakeValue{"make_value", {req("x"), opt("qualified", "False")}};
+Ref make_value(const Args& a) {
+  const double x = a.f64(0);
+  return make_instance(a.bool_or(1, false) ? qualified_value_class() : value_class(), x);
 }
 
 constexpr Signature kAccessConflict{"access_conflict", {req("first"), req("second"), req("fault")}};
@@ -229,6 +252,7 @@ PyMethodDef* probe_methods() {
       function<convert_probe, kConvert>(""),
       function<optional_probe, kOptional>(""),
       function<access_conflict, kAccessConflict>(""),
+      function<make_value, kMakeValue>(""),
       function<throw_probe, kThrow>(""),
       {nullptr, nullptr, 0, nullptr},
   };

@@ -1,0 +1,195 @@
+"""The binding layer: argument binding, conversions, access flags and the call boundary."""
+
+import pytest
+
+import brasquel
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda m: m.add_node(1, 2), "add_node() missing 1 required argument: 'z'"),
+        (lambda m: m.add_node(), "add_node() missing 3 required arguments: 'x', 'y', 'z'"),
+        (lambda m: m.add_node(1, 2, 3, 4), "add_node() takes at most 3 positional arguments (4 given)"),
+        (lambda m: m.add_node(1, 2, 3, w=4), "add_node() got an unexpected keyword argument 'w'"),
+        (lambda m: m.add_node(1, 2, 3, x=4), "add_node() got multiple values for argument 'x'"),
+        (lambda m: m.add_material(**{"e": 1.0}), "add_material() got an unexpected keyword argument 'e'"),
+    ],
+)
+def test_binding_errors_come_before_conversion(model, probe, call, message):
+    with pytest.raises(TypeError) as err:
+        call(model)
+    assert str(err.value) == message
+    assert not hasattr(err.value, "__notes__")
+    assert probe.model_record(model)["nodes"] == []
+
+
+def test_binding_error_wins_over_a_bad_value(model):
+    # "a" would fail its conversion, but the unknown keyword is reported first
+    with pytest.raises(TypeError, match="unexpected keyword argument 'q'"):
+        model.add_node("a", 0, 0, q=1)
+
+
+def test_omitted_is_not_none(probe):
+    assert probe.optional(1.0) == (1.0, 2.5, None, True)
+    assert probe.optional(1.0, c=None) == (1.0, 2.5, None, True)
+    assert probe.optional(1.0, 4, 3) == (1.0, 4.0, 3.0, False)
+    with pytest.raises(TypeError) as err:
+        probe.optional(1.0, None)
+    assert err.value.__notes__ == ["while processing 'b'"]
+
+
+class Indexable:
+    def __index__(self):
+        return 7
+
+
+class Floatable:
+    def __float__(self):
+        return 2.5
+
+
+@pytest.mark.parametrize(
+    "kind, value, expected",
+    [
+        ("i64", 2**63 - 1, 2**63 - 1),
+        ("i64", -(2**63), -(2**63)),
+        ("i64", True, 1),
+        ("i64", Indexable(), 7),
+        ("u64", 2**64 - 1, 2**64 - 1),
+        ("u8", 255, 255),
+        ("f64", 3, 3.0),
+        ("f64", Floatable(), 2.5),
+        ("f64", Indexable(), 7.0),
+        ("bool", False, False),
+        ("char", "\u00e9", 0xE9),
+        ("list", (1, 2.5), [1.0, 2.5]),
+        ("list", [], []),
+        ("array3", range(3), [0.0, 1.0, 2.0]),
+        ("dict", {"a": 1}, [("a", 1.0)]),
+    ],
+)
+def test_conversions_accept(probe, kind, value, expected):
+    assert probe.convert(kind, value) == expected
+
+
+@pytest.mark.parametrize(
+    "kind, value, exc, message",
+    [
+        ("i64", 1.0, TypeError, None),
+        ("i64", "1", TypeError, None),
+        ("i64", None, TypeError, None),
+        ("i64", 2**63, OverflowError, None),
+        ("u64", -1, OverflowError, None),
+        ("u64", 2**64, OverflowError, None),
+        ("u8", 256, OverflowError, None),
+        ("u8", -1, OverflowError, None),
+        ("f64", None, TypeError, None),
+        ("f64", "1.0", TypeError, None),
+        ("f64", 10**400, OverflowError, None),
+        ("bool", 1, TypeError, None),
+        ("bool", None, TypeError, None),
+        ("char", "ab", ValueError, "expected a string of length 1"),
+        ("char", b"a", TypeError, None),
+        ("list", "abc", TypeError, "Can't extract `str` to `Vec`"),
+        ("list", 3, TypeError, None),
+        ("list", [1, None], TypeError, None),
+        ("array3", [1, 2], ValueError, "expected a sequence of length 3 (got 2)"),
+        ("array3", "abc", TypeError, None),
+        ("dict", [("a", 1.0)], TypeError, None),
+        ("dict", {"a": "b"}, TypeError, None),
+        ("dict", {("a",): 1.0}, TypeError, None),
+    ],
+)
+def test_conversions_refuse_with_note(probe, kind, value, exc, message):
+    with pytest.raises(exc) as err:
+        probe.convert(kind, value)
+    assert type(err.value) is exc
+    if message is not None:
+        assert str(err.value) == message
+    assert err.value.__notes__ == ["while processing 'value'"]
+
+
+def test_note_keeps_earlier_notes(probe):
+    class Noted:
+        def __float__(self):
+            exc = ArithmeticError("inner")
+            exc.add_note("first")
+            raise exc
+
+    with pytest.raises(ArithmeticError) as err:
+        probe.convert("f64", Noted())
+    assert err.value.__notes__ == ["first", "while processing 'value'"]
+
+
+@pytest.mark.parametrize(
+    "first, second, message",
+    [
+        ("exclusive", "exclusive", "Already borrowed"),
+        ("shared", "exclusive", "Already borrowed"),
+        ("exclusive", "shared", "Already mutably borrowed"),
+    ],
+)
+def test_access_conflicts(probe, first, second, message):
+    with pytest.raises(RuntimeError) as err:
+        probe.access_conflict(first, second, False)
+    assert str(err.value) == message
+    with pytest.raises(BaseException) as err:
+        probe.access_conflict(first, second, True)
+    assert not isinstance(err.value, Exception)
+    assert str(err.value).startswith(message)
+
+
+def test_shared_accesses_stack(probe):
+    assert probe.access_conflict("shared", "shared", False) == 0
+
+
+@pytest.mark.parametrize(
+    "kind, is_fault, message",
+    [
+        ("engine", False, "engine refused: 1.5"),
+        ("fault", True, "fault text"),
+        ("alloc", True, None),
+        ("logic", True, "logic text"),
+        ("other", True, None),
+    ],
+)
+def test_call_boundary(probe, kind, is_fault, message):
+    with pytest.raises(BaseException) as err:
+        probe.throw(kind)
+    if is_fault:
+        assert not isinstance(err.value, Exception)
+        assert type(err.value).__mro__[1] is BaseException
+    else:
+        assert type(err.value) is ValueError
+        assert err.value.__cause__ is None and err.value.__context__ is None
+    if message is not None:
+        assert str(err.value) == message
+
+
+def test_fault_class_is_made_once(probe):
+    kinds = set()
+    for kind in ("fault", "alloc"):
+        try:
+            probe.throw(kind)
+        except BaseException as exc:  # noqa: B036 - the fault is not an Exception
+            kinds.add(type(exc))
+    assert len(kinds) == 1
+
+
+def test_classes_made_on_first_need(probe):
+    value = probe.make_value(1.5)
+    again = probe.make_value(2.5)
+    assert type(value) is type(again)
+    cls = type(value)
+    assert (cls.__name__, cls.__module__) == ("ProbeValue", "brasquel")
+    with pytest.raises(TypeError, match="cannot create 'ProbeValue' instances"):
+        cls()
+    with pytest.raises(TypeError):
+        cls.extra = 1  # class objects are immutable
+    qualified = type(probe.make_value(0.0, qualified=True))
+    assert qualified is not cls and qualified.__module__ == "brasquel"
+    with pytest.raises(TypeError, match="cannot create 'brasquel.QualifiedValue' instances"):
+        qualified()
+    del value, again  # instances release their class reference without harm
+    assert type(probe.make_value(3.0)) is cls
