@@ -206,6 +206,19 @@ ClassDef& qualified_value_class() {
   return def;
 }
 
+// A class whose creation fails: the interpreter refuses the slot id.
+void describe_broken(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
+  describe_box<double>(slots, spec, "Never created.");
+  slots.push_back({9999, nullptr});
+}
+ClassDef& broken_class() {
+  static ClassDef def{"Broken", false, &describe_broken};
+  return def;
+}
+
+constexpr Signature kMakeBroken{"make_broken", {}};
+Ref make_broken(const Args&) { return make_instance(broken_class(), 0.0); }
+
 constexpr Signature kMakeValue{"make_value", {req("x"), opt("qualified", "False")}};
 Ref make_value(const Args& a) {
   const double x = a.f64(0);
@@ -253,6 +266,7 @@ PyMethodDef* probe_methods() {
       function<optional_probe, kOptional>(""),
       function<access_conflict, kAccessConflict>(""),
       function<make_value, kMakeValue>(""),
+      function<make_broken, kMakeBroken>(""),
       function<throw_probe, kThrow>(""),
       {nullptr, nullptr, 0, nullptr},
   };

@@ -193,3 +193,34 @@ def test_classes_made_on_first_need(probe):
         qualified()
     del value, again  # instances release their class reference without harm
     assert type(probe.make_value(3.0)) is cls
+
+
+def test_class_creation_failure_is_reported_and_not_cached(probe):
+    for _ in range(2):
+        with pytest.raises(RuntimeError) as err:
+            probe.make_broken()
+        assert str(err.value) == "An error occurred while initializing class Broken"
+        assert err.value.__cause__ is not None
+
+
+def test_word_error_keeps_embedded_nul(model, probe):
+    with pytest.raises(ValueError) as err:
+        model.support(1, "dx D\x00Y")
+    assert str(err.value) == "unknown DOF 'd\x00y'"
+    assert probe.model_record(model)["supports"] == []
+
+
+def test_arguments_are_borrowed_not_leaked(model):
+    import sys
+
+    x = 12345.678
+    station = {"sx": 1.0}
+    before = (sys.getrefcount(x), sys.getrefcount(station), sys.getrefcount(brasquel.Model))
+    for _ in range(50):
+        model.add_node(x, x, x)
+        model.add_section_var_lin(station, station, "y")
+        with pytest.raises(TypeError):
+            model.add_node(x, x, "z")
+        brasquel.Model()
+    after = (sys.getrefcount(x), sys.getrefcount(station), sys.getrefcount(brasquel.Model))
+    assert after == before

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,17 @@ class InternalFault : public std::exception {
 
  private:
   std::string message_;
+};
+
+// An error raised by the binding layer's own checks (a word it does not know, a refused value).
+// Reaches Python as ValueError with its whole text, embedded NUL characters included.
+class TextError : public std::runtime_error {
+ public:
+  explicit TextError(std::string text) : std::runtime_error(text), text_(std::move(text)) {}
+  const std::string& text() const noexcept { return text_; }
+
+ private:
+  std::string text_;
 };
 
 // Sets `type` with `message` as the current Python error and throws PyErrorSet.

@@ -5,18 +5,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "brq_analysis/result_ref.hpp"
+#include "brq_py/errors.hpp"
 
 namespace brasquel {
 
-class WordError : public std::runtime_error {
+class WordError : public TextError {
  public:
-  using std::runtime_error::runtime_error;
+  using TextError::TextError;
 };
 
 enum class BarEnd : std::uint8_t { Origin = 0, Extremity = 1 };

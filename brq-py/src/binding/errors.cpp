@@ -76,6 +76,10 @@ void set_error_from_current_exception() noexcept {
     }
   } catch (const InternalFault& fault) {
     set_fault(fault.what());
+  } catch (const TextError& error) {
+    Ref text(PyUnicode_DecodeUTF8(error.text().data(), static_cast<Py_ssize_t>(error.text().size()),
+                                  "replace"));
+    if (text) PyErr_SetObject(PyExc_ValueError, text.get());
   } catch (const std::bad_alloc&) {
     set_fault("out of memory");
   } catch (const std::runtime_error& engine_error) {
