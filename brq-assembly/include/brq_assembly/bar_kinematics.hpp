@@ -1,0 +1,64 @@
+// Per-bar geometry, section and material values and element stiffness, computed once per
+// analysis and then only read by the assembly, the load vectors and the force recovery.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "brq_assembly/node_rotations.hpp"
+#include "brq_elements/frame.hpp"
+#include "brq_elements/matrix12.hpp"
+#include "brq_elements/releases.hpp"
+#include "brq_model/model.hpp"
+
+namespace brq_assembly {
+
+// First, serial stage: positions of everything a bar refers to, and its frame.
+struct ResolvedBar {
+  std::size_t node_or = 0;
+  std::size_t node_ex = 0;
+  std::size_t section = 0;
+  std::size_t material = 0;
+  brq_elements::BarFrame frame;
+};
+
+struct BarKinematics {
+  std::size_t bar = 0;      // position in the model's bars
+  std::size_t node_or = 0;  // node positions
+  std::size_t node_ex = 0;
+  double length = 0.0;      // node-to-node chord
+  brq_elements::Mat3 frame{};  // rows: local x, y, z in global components
+  brq_model::SectionKind section;
+  brq_elements::ReleaseOp releases;      // empty when no end is released
+  std::optional<brq_elements::Mat12> ecc;  // rigid-offset transform, when an end is offset
+  brq_elements::Mat12 k_local{};   // elastic, releases condensed; no soil, local frame
+  brq_elements::Mat12 k_global{};  // + transform, offsets, soil, support frames
+  double e = 0.0;
+  double g = 0.0;           // e / (2 (1 + nu))
+  double rho = 0.0;         // 0 when absent
+  double alpha_temp = 0.0;  // 0 when absent
+  // Section values at mid-span (ξ = 0.5).
+  double sx = 0.0, ix = 0.0, iy = 0.0, iz = 0.0;
+  double ipol = 0.0;        // 0 when absent
+  std::optional<double> sy, sz;
+};
+
+// Element indices released by the end releases: 4 (ry_or), 5 (rz_or), 10 (ry_ex), 11 (rz_ex).
+std::vector<std::size_t> released_local_dofs(const brq_model::EndReleases& releases);
+
+// Tᵀ·M·T with T = diag(R6 of the origin node or I6, R6 of the extremity node or I6); M itself
+// when neither node has a rotation. Positions beyond the list throw std::out_of_range.
+brq_elements::Mat12 apply_nodal_rot(const brq_elements::Mat12& m, const NodeRotations& rotations,
+                                    std::size_t node_or, std::size_t node_ex);
+
+// Serial resolution in bar order; throws AssemblyError BadReference "bar {} node {}",
+// "bar {} section", "bar {} material" or "bar {}: bar has zero length" for the first bad bar.
+std::vector<ResolvedBar> resolve_bars(const brq_model::Model& model, const brq_model::Index& index);
+
+// One record per bar in bar order. The element work runs on the worker pool in chunks of at
+// least 64 bars; the result does not depend on the number of threads.
+std::vector<BarKinematics> bar_kinematics(const brq_model::Model& model, const brq_model::Index& index,
+                                          const NodeRotations& rotations);
+
+}  // namespace brq_assembly

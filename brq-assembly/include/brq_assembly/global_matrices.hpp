@@ -1,0 +1,57 @@
+// Global stiffness, geometric stiffness and consistent mass over the free equations.
+//
+// Stiffness and geometric stiffness are square compressed-column matrices of order n_free with
+// both triangles stored; contributions to one position are summed in assembly order (bars in bar
+// order, then springs) and a sum that cancels stays in the pattern as an explicit zero. The
+// mass matrix is dense and built only by the analyses that need it.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "brq_assembly/bar_kinematics.hpp"
+#include "brq_assembly/dof_map.hpp"
+#include "brq_assembly/node_rotations.hpp"
+#include "brq_assembly/springs.hpp"
+#include "brq_solver/csc_matrix.hpp"
+
+namespace brq_assembly {
+
+// Dense square matrix, column-major: entry (i, j) at values[i + j·n].
+struct DenseMatrix {
+  std::size_t n = 0;
+  std::vector<double> values;
+
+  double operator()(std::size_t i, std::size_t j) const { return values[i + j * n]; }
+  double& operator()(std::size_t i, std::size_t j) { return values[i + j * n]; }
+};
+
+// Largest order of the dense mass matrix (n² doubles, about 3.2 GB at this order): a model with
+// more free equations gets AssemblyError Unsupported instead of an allocation that cannot succeed.
+inline constexpr std::size_t kMaxDenseMassOrder = 20000;
+
+// Each bar's k_global on its free rows and columns (exact zeros left out), then every spring
+// whose two indices are free and whose stiffness is not exactly 0. A spring between a free and a
+// blocked component is left to the caller. Throws AssemblyError SparseBuild when the matrix
+// cannot be built.
+brq_solver::CscMatrix assemble_stiffness(std::span<const BarKinematics> bars, const DofMap& dofs,
+                                         std::span<const SpringTriplet> springs);
+
+// Geometric stiffness for the bar axial forces `axial` (tension positive, indexed by bar
+// position; assembled with the sign reversed so that compression softens... and tension
+// stiffens). Each bar's matrix is condensed with its elastic release pivots, transformed,
+// offset and turned to the support frames like k_global. Throws std::invalid_argument when
+// `axial` is shorter than the bar list, AssemblyError SparseBuild when the build fails.
+brq_solver::CscMatrix assemble_geometric(std::span<const BarKinematics> bars, const DofMap& dofs,
+                                         std::span<const double> axial, const NodeRotations& rotations);
+
+// Consistent mass: axial linear, transverse cubic, torsion and rotary inertia linear; releases and
+// offsets are not applied. Throws AssemblyError Unsupported when n_free > kMaxDenseMassOrder.
+DenseMatrix assemble_mass(std::span<const BarKinematics> bars, const DofMap& dofs,
+                          const NodeRotations& rotations);
+
+// The 12×12 local consistent mass of one bar (before transformation).
+brq_elements::Mat12 local_mass(const BarKinematics& bar);
+
+}  // namespace brq_assembly

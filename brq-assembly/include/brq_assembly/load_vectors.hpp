@@ -1,0 +1,58 @@
+// Load vectors of one load case: nodal loads, consistent equivalent nodal loads of bar loads and
+// imposed strains, right-hand side on the free equations and prescribed support displacements.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "brq_assembly/bar_kinematics.hpp"
+#include "brq_assembly/dof_map.hpp"
+#include "brq_assembly/node_rotations.hpp"
+#include "brq_elements/matrix12.hpp"
+#include "brq_model/model.hpp"
+
+namespace brq_assembly {
+
+struct LoadVectors {
+  // Six values per node (full index 6·p + c), global components, blocked components included:
+  // nodal forces plus every bar's equivalent nodal loads.
+  std::vector<double> full;
+  // One value per equation: `full` in each node's support frame, free components only, minus
+  // the bars' coupling to the prescribed displacements.
+  std::vector<double> rhs;
+  // Per bar (bar order): the sum of its equivalent nodal loads, local frame, releases condensed.
+  std::vector<brq_elements::Vec12> bar_equiv;
+  // (full index, value) per prescribed component of every SupportDisp, in load order; values
+  // in the node's support frame. A component prescribed twice is listed twice.
+  std::vector<std::pair<std::size_t, double>> prescribed;
+};
+
+using Vec3 = std::array<double, 3>;
+
+// A bar-load density in local components. Global: R·q. Local: q. Projected: q scaled by the sine
+// of its angle to the bar axis, then R·q (the resultant is the density times the bar's length
+// projected perpendicular to the load). R has rows x, y, z.
+Vec3 to_local_load(const Vec3& q, brq_model::LoadFrame frame, const brq_elements::Mat3& r);
+
+// Consistent nodal loads of the local density through q0 (ξ = 0), qm (0.5) and q1 (1).
+brq_elements::Vec12 parabolic_local_load(const Vec3& q0, const Vec3& qm, const Vec3& q1, double length);
+
+// Adds the local equivalent loads f of one bar: condensed by the bar's releases into its
+// bar_equiv entry, turned to global components, moved to the nodes through the rigid end links
+// when `apply_ecc` and the bar has them, and added to `full` at the bar's two nodes.
+void scatter_bar_equiv(std::vector<double>& full, std::vector<brq_elements::Vec12>& bar_equiv,
+                       const BarKinematics& bar, const brq_elements::Vec12& f, std::size_t dofs_per_node,
+                       bool apply_ecc);
+
+// The load vectors of one case. `bars` is the bar_kinematics list of the model the index was
+// built from. Throws AssemblyError: BadReference with the load kind's text ("load node {}",
+// "load bar {}", "defor bar {}", …) for the first load whose node or bar is unknown, Unsupported
+// for a support displacement on a free component.
+LoadVectors assemble_loads(const brq_model::LoadCase& load_case, const brq_model::Index& index,
+                           std::span<const BarKinematics> bars, const DofMap& dofs,
+                           const NodeRotations& rotations);
+
+}  // namespace brq_assembly

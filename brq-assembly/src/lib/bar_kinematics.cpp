@@ -1,0 +1,142 @@
+// The per-bar pipeline: elastic stiffness, releases, transformation, rigid offsets, soil bed and
+// support frames, in that order.
+#include "brq_assembly/bar_kinematics.hpp"
+
+#include "brq_assembly/assembly_error.hpp"
+#include "brq_elements/foundation.hpp"
+#include "brq_elements/stiffness.hpp"
+#include "brq_model/number_text.hpp"
+#include "brq_model/section_variation.hpp"
+#include "ordered_parallel.hpp"
+
+namespace brq_assembly {
+namespace {
+
+using brq_elements::Mat12;
+
+// The per-bar pipeline splits into chunks of at least this many bars.
+constexpr std::size_t kMinBarChunk = 64;
+
+Mat12 node_block_transform(const NodeRotations& rotations, std::size_t node_or, std::size_t node_ex) {
+  Mat12 t{};
+  const std::optional<Mat6>* ends[2] = {&rotations.at(node_or), &rotations.at(node_ex)};
+  for (std::size_t e = 0; e < 2; ++e) {
+    const std::size_t o = 6 * e;
+    for (std::size_t i = 0; i < 6; ++i)
+      for (std::size_t j = 0; j < 6; ++j)
+        t[12 * (o + i) + o + j] = ends[e]->has_value() ? (**ends[e])[6 * i + j] : (i == j ? 1.0 : 0.0);
+  }
+  return t;
+}
+
+Mat12 soil_stiffness(const brq_model::Bar& bar, double length) {
+  if (!bar.soil_zones.empty()) return brq_elements::foundation_stiffness_zones(bar.soil_zones, length);
+  const auto& s = *bar.soil;
+  return brq_elements::foundation_stiffness(s.kfx, s.kfy, s.kfz, s.kmx, length);
+}
+
+BarKinematics kinematics_of(const brq_model::Model& model, std::size_t b, const ResolvedBar& resolved,
+                            const NodeRotations& rotations) {
+  const brq_model::Bar& bar = model.bars[b];
+  const brq_model::Material& material = model.materials[resolved.material];
+  const brq_model::SectionKind& section = model.sections[resolved.section].kind;
+
+  BarKinematics kin;
+  kin.bar = b;
+  kin.node_or = resolved.node_or;
+  kin.node_ex = resolved.node_ex;
+  kin.length = resolved.frame.length;
+  kin.frame = resolved.frame.rotation();
+  kin.section = section;
+  kin.e = material.e;
+  kin.g = material.e / ((material.nu + 1.0) * 2.0);
+  kin.rho = material.rho.value_or(0.0);
+  kin.alpha_temp = material.alpha_temp.value_or(0.0);
+
+  const brq_model::Props mid = brq_model::props_at(section, 0.5);
+  kin.sx = mid.sx;
+  kin.ix = mid.ix;
+  kin.iy = mid.iy;
+  kin.iz = mid.iz;
+  kin.ipol = mid.ipol.value_or(0.0);
+  kin.sy = mid.sy;
+  kin.sz = mid.sz;
+
+  Mat12 k = brq_elements::local_stiffness(section, kin.e, kin.g, kin.length);
+  const auto released = released_local_dofs(bar.releases);
+  if (!released.empty()) {
+    auto condensed = brq_elements::condense_releases(k, released);
+    k = condensed.k;
+    kin.releases = std::move(condensed.op);
+  }
+  kin.k_local = k;
+
+  Mat12 kg = brq_elements::transform_to_global(kin.k_local, kin.frame);
+  if (bar.ecc_or || bar.ecc_ex) {
+    kin.ecc = brq_elements::exc_transform(bar.ecc_or, bar.ecc_ex);
+    kg = brq_elements::congruence12(kg, *kin.ecc);
+  }
+  // The soil bed acts along the chord: neither condensed nor offset.
+  if (!bar.soil_zones.empty() || bar.soil) {
+    const Mat12 ks = brq_elements::transform_to_global(soil_stiffness(bar, kin.length), kin.frame);
+    for (std::size_t i = 0; i < kg.size(); ++i) kg[i] += ks[i];
+  }
+  kin.k_global = apply_nodal_rot(kg, rotations, kin.node_or, kin.node_ex);
+  return kin;
+}
+
+}  // namespace
+
+std::vector<std::size_t> released_local_dofs(const brq_model::EndReleases& releases) {
+  return brq_elements::released_dofs(releases);
+}
+
+Mat12 apply_nodal_rot(const Mat12& m, const NodeRotations& rotations, std::size_t node_or,
+                      std::size_t node_ex) {
+  if (!rotations.at(node_or) && !rotations.at(node_ex)) return m;
+  return brq_elements::congruence12(m, node_block_transform(rotations, node_or, node_ex));
+}
+
+std::vector<ResolvedBar> resolve_bars(const brq_model::Model& model, const brq_model::Index& index) {
+  std::vector<ResolvedBar> resolved;
+  resolved.reserve(model.bars.size());
+  const auto position = [](const auto& map, brq_model::Id id) -> std::optional<std::size_t> {
+    const auto it = map.find(id);
+    if (it == map.end()) return std::nullopt;
+    return it->second;
+  };
+  for (const auto& bar : model.bars) {
+    ResolvedBar r;
+    const auto n1 = position(index.nodes, bar.n1);
+    if (!n1) throw AssemblyError::bad_reference(brq_model::fmt("bar {} node {}", bar.id, bar.n1));
+    const auto n2 = position(index.nodes, bar.n2);
+    if (!n2) throw AssemblyError::bad_reference(brq_model::fmt("bar {} node {}", bar.id, bar.n2));
+    const auto section = position(index.sections, bar.section);
+    if (!section) throw AssemblyError::bad_reference(brq_model::fmt("bar {} section", bar.id));
+    const auto material = position(index.materials, bar.material);
+    if (!material) throw AssemblyError::bad_reference(brq_model::fmt("bar {} material", bar.id));
+    r.node_or = *n1;
+    r.node_ex = *n2;
+    r.section = *section;
+    r.material = *material;
+    try {
+      r.frame = brq_elements::local_frame(model.nodes.at(*n1).pos, model.nodes.at(*n2).pos, bar.beta);
+    } catch (const brq_elements::ElemError& e) {
+      throw AssemblyError::bad_reference(brq_model::fmt("bar {}: {}", bar.id, e.what()));
+    }
+    resolved.push_back(r);
+  }
+  return resolved;
+}
+
+std::vector<BarKinematics> bar_kinematics(const brq_model::Model& model, const brq_model::Index& index,
+                                          const NodeRotations& rotations) {
+  const std::vector<ResolvedBar> resolved = resolve_bars(model, index);
+  std::vector<BarKinematics> out(resolved.size());
+  detail::parallel_for_ordered(resolved.size(), 2 * kMinBarChunk, [&](std::size_t b) {
+    out[b] = kinematics_of(model, b, resolved[b], rotations);
+  });
+  return out;
+}
+
+}  // namespace brq_assembly

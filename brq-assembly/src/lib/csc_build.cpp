@@ -1,0 +1,91 @@
+// Per-column stable sort and in-order merge of duplicate entries.
+#include "csc_build.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+namespace brq_assembly::detail {
+namespace {
+
+// Columns are short (a few node blocks): insertion sort, stable, in place.
+constexpr std::size_t kInsertionSortLimit = 48;
+
+void sort_column(std::uint32_t* rows, double* values, std::size_t len) {
+  if (len <= kInsertionSortLimit) {
+    for (std::size_t i = 1; i < len; ++i) {
+      const std::uint32_t r = rows[i];
+      const double v = values[i];
+      std::size_t k = i;
+      for (; k > 0 && rows[k - 1] > r; --k) {
+        rows[k] = rows[k - 1];
+        values[k] = values[k - 1];
+      }
+      rows[k] = r;
+      values[k] = v;
+    }
+    return;
+  }
+  std::vector<std::size_t> order(len);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rows[a] < rows[b]; });
+  std::vector<std::uint32_t> r(len);
+  std::vector<double> v(len);
+  for (std::size_t i = 0; i < len; ++i) {
+    r[i] = rows[order[i]];
+    v[i] = values[order[i]];
+  }
+  std::copy(r.begin(), r.end(), rows);
+  std::copy(v.begin(), v.end(), values);
+}
+
+// Merges runs of equal rows in place; returns the number of distinct rows.
+std::size_t merge_sorted(std::uint32_t* rows, double* values, std::size_t len) {
+  if (len == 0) return 0;
+  std::size_t out = 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    if (rows[i] == rows[out]) {
+      values[out] += values[i];
+    } else {
+      ++out;
+      rows[out] = rows[i];
+      values[out] = values[i];
+    }
+  }
+  return out + 1;
+}
+
+}  // namespace
+
+brq_solver::CscMatrix merge_columns(std::size_t n, ColumnBuckets& buckets) {
+  std::vector<std::size_t> distinct(n + 1, 0);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& range) {
+    for (std::size_t j = range.begin(); j != range.end(); ++j) {
+      const std::size_t b = buckets.start[j];
+      const std::size_t len = buckets.start[j + 1] - b;
+      sort_column(buckets.rows.data() + b, buckets.values.data() + b, len);
+      distinct[j + 1] = merge_sorted(buckets.rows.data() + b, buckets.values.data() + b, len);
+    }
+  });
+
+  brq_solver::CscMatrix m;
+  m.n = n;
+  m.colptr = std::move(distinct);
+  for (std::size_t j = 0; j < n; ++j) m.colptr[j + 1] += m.colptr[j];
+  m.rowind.resize(m.colptr[n]);
+  m.values.resize(m.colptr[n]);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& range) {
+    for (std::size_t j = range.begin(); j != range.end(); ++j) {
+      const std::size_t from = buckets.start[j];
+      const std::size_t to = m.colptr[j];
+      const std::size_t len = m.colptr[j + 1] - to;
+      std::copy_n(buckets.rows.data() + from, len, m.rowind.data() + to);
+      std::copy_n(buckets.values.data() + from, len, m.values.data() + to);
+    }
+  });
+  return m;
+}
+
+}  // namespace brq_assembly::detail

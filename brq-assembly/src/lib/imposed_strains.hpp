@@ -1,0 +1,22 @@
+// Consistent nodal loads of imposed strains, dislocations and thermal gradients on one bar.
+#pragma once
+
+#include "brq_assembly/bar_kinematics.hpp"
+#include "brq_model/model.hpp"
+#include "equivalent_loads.hpp"
+
+namespace brq_assembly::detail {
+
+// Constant strain over the bar: closed form for a constant section, 8-point rule otherwise.
+Vec12 constant_strain_load(const BarKinematics& bar, const Strain& e);
+Vec12 linear_strain_load(const BarKinematics& bar, const brq_model::load::ImposedStrainLinear& load);
+Vec12 parabolic_strain_load(const BarKinematics& bar, const brq_model::load::ImposedStrainParabolic& load);
+Vec12 dislocation_load(const BarKinematics& bar, const brq_model::load::Dislocation& load);
+Vec12 shear_dislocation_load(const BarKinematics& bar, const brq_model::load::ShearDislocation& load);
+
+// The free thermal strain α·(dt + gy·y + gz·z) as a generalized strain. From the fibre strain
+// u′ − z·w″ − y·v″ the free curvatures are w″ = −α·gz and v″ = −α·gy: a bar heated on top
+// (gz > 0) hogs.
+Strain thermal_strain(double alpha, const brq_model::load::Thermal& load);
+
+}  // namespace brq_assembly::detail

@@ -1,0 +1,201 @@
+// The load vectors of one load case, loads in list order.
+#include "brq_assembly/load_vectors.hpp"
+
+#include <stdexcept>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "bar_dofs.hpp"
+#include "brq_assembly/assembly_error.hpp"
+#include "brq_model/number_text.hpp"
+#include "brq_model/section_variation.hpp"
+#include "equivalent_loads.hpp"
+#include "imposed_strains.hpp"
+
+namespace brq_assembly {
+namespace {
+
+namespace ld = brq_model::load;
+using brq_elements::Vec12;
+
+// Weight per unit length of one bar at ξ in local components: ρ·A(ξ)·g turned by R.
+Vec3 weight_density(const BarKinematics& bar, double area, const brq_model::F3& gravity) {
+  const double m = bar.rho * area;
+  return to_local_load({m * gravity[0], m * gravity[1], m * gravity[2]}, brq_model::LoadFrame::Global, bar.frame);
+}
+
+Vec12 self_weight_load(const BarKinematics& bar, const brq_model::F3& gravity) {
+  return std::visit(
+      [&](const auto& kind) -> Vec12 {
+        using K = std::decay_t<decltype(kind)>;
+        const auto area = [&](double xi) { return brq_model::props_at(bar.section, xi).sx; };
+        if constexpr (std::is_same_v<K, brq_model::SectionConstant>) {
+          return detail::uniform_load(weight_density(bar, bar.sx, gravity), bar.length);
+        } else if constexpr (std::is_same_v<K, brq_model::SectionVarLin>) {
+          return detail::linear_load(weight_density(bar, area(0.0), gravity),
+                                     weight_density(bar, area(1.0), gravity), bar.length);
+        } else {
+          return parabolic_local_load(weight_density(bar, area(0.0), gravity),
+                                      weight_density(bar, area(0.5), gravity),
+                                      weight_density(bar, area(1.0), gravity), bar.length);
+        }
+      },
+      bar.section);
+}
+
+class CaseAssembler {
+ public:
+  CaseAssembler(const brq_model::Index& index, std::span<const BarKinematics> bars, const DofMap& dofs)
+      : index_(index), bars_(bars), dofs_(dofs) {
+    out_.full.assign(dofs.n_full(), 0.0);
+    out_.bar_equiv.assign(bars.size(), Vec12{});
+  }
+
+  void add(const brq_model::Load& load) {
+    std::visit([&](const auto& l) { add_load(l); }, load);
+  }
+
+  LoadVectors finish(const NodeRotations& rotations);
+
+ private:
+  std::size_t node(brq_model::Id id) const {
+    const auto it = index_.nodes.find(id);
+    if (it == index_.nodes.end()) throw AssemblyError::bad_reference(brq_model::fmt("load node {}", id));
+    return it->second;
+  }
+  const BarKinematics& bar(brq_model::Id id, std::string_view text) const {
+    const auto it = index_.bars.find(id);
+    if (it == index_.bars.end()) throw AssemblyError::bad_reference(brq_model::fmt(text, id));
+    if (it->second >= bars_.size()) throw std::out_of_range("load vectors: bar list shorter than the model's");
+    return bars_[it->second];
+  }
+  void scatter(const BarKinematics& b, const Vec12& f, bool apply_ecc = true) {
+    scatter_bar_equiv(out_.full, out_.bar_equiv, b, f, kDofsPerNode, apply_ecc);
+  }
+
+  void add_load(const ld::NodalForce& l) {
+    const std::size_t p = node(l.node);
+    for (std::size_t c = 0; c < kDofsPerNode; ++c) out_.full[kDofsPerNode * p + c] += l.values[c];
+  }
+  void add_load(const ld::BarUniform& l) {
+    const BarKinematics& b = bar(l.bar, "load bar {}");
+    scatter(b, detail::uniform_load(to_local_load(l.w, l.frame, b.frame), b.length));
+  }
+  void add_load(const ld::BarLinear& l) {
+    const BarKinematics& b = bar(l.bar, "load bar {}");
+    const Vec3 w1 = to_local_load(l.w1, l.frame, b.frame);
+    const Vec3 w2 = to_local_load(l.w2, l.frame, b.frame);
+    if (l.x1 <= 1e-12 && l.x2 >= 0.999999999999)
+      scatter(b, detail::linear_load(w1, w2, b.length));
+    else
+      scatter(b, detail::partial_linear_load(w1, w2, l.x1, l.x2, b.length));
+  }
+  void add_load(const ld::BarParabolic& l) {
+    const BarKinematics& b = bar(l.bar, "load bar {}");
+    scatter(b, parabolic_local_load(to_local_load(l.w0, l.frame, b.frame), to_local_load(l.wmid, l.frame, b.frame),
+                                    to_local_load(l.w1, l.frame, b.frame), b.length));
+  }
+  void add_load(const ld::ImposedStrain& l) {
+    const BarKinematics& b = bar(l.bar, "defor bar {}");
+    scatter(b, detail::constant_strain_load(b, {l.eps_x, l.kappa_x, l.kappa_y, l.kappa_z}));
+  }
+  void add_load(const ld::ImposedStrainLinear& l) {
+    const BarKinematics& b = bar(l.bar, "defor-lin bar {}");
+    scatter(b, detail::linear_strain_load(b, l));
+  }
+  void add_load(const ld::ImposedStrainParabolic& l) {
+    const BarKinematics& b = bar(l.bar, "defor-para bar {}");
+    scatter(b, detail::parabolic_strain_load(b, l));
+  }
+  void add_load(const ld::Dislocation& l) {
+    const BarKinematics& b = bar(l.bar, "dislocation bar {}");
+    scatter(b, detail::dislocation_load(b, l));
+  }
+  void add_load(const ld::ShearDislocation& l) {
+    const BarKinematics& b = bar(l.bar, "shear-dislocation bar {}");
+    scatter(b, detail::shear_dislocation_load(b, l));
+  }
+  void add_load(const ld::SupportDisp& l) {
+    const std::size_t p = node(l.node);
+    for (std::size_t c = 0; c < kDofsPerNode; ++c) {
+      if (!l.disp[c]) continue;
+      const std::size_t i = kDofsPerNode * p + c;
+      if (dofs_.is_free(i))
+        throw AssemblyError::unsupported(brq_model::fmt(
+            "imposed displacement on a free DOF (node {} comp {}); block it with a support", l.node, c));
+      if (prescribed_values_.empty()) prescribed_values_.assign(dofs_.n_full(), 0.0);
+      prescribed_values_[i] = *l.disp[c];
+      out_.prescribed.emplace_back(i, *l.disp[c]);
+    }
+  }
+  void add_load(const ld::Thermal& l) {
+    const BarKinematics& b = bar(l.bar, "thermal bar {}");
+    scatter(b, detail::constant_strain_load(b, detail::thermal_strain(b.alpha_temp, l)));
+  }
+  void add_load(const ld::SelfWeight& l) {
+    // The weight acts at the nodes without the rigid-link moments.
+    for (const BarKinematics& b : bars_)
+      if (b.rho != 0.0) scatter(b, self_weight_load(b, l.gravity), false);
+  }
+  void add_load(const ld::BarConcentrated& l) {
+    const BarKinematics& b = bar(l.bar, "load bar {}");
+    // Projection scales densities to the projected length; a point force keeps its magnitude.
+    const brq_model::LoadFrame frame =
+        l.frame == brq_model::LoadFrame::Projected ? brq_model::LoadFrame::Global : l.frame;
+    scatter(b, detail::concentrated_load(to_local_load(l.force, frame, b.frame), l.at, b.length));
+  }
+
+  const brq_model::Index& index_;
+  std::span<const BarKinematics> bars_;
+  const DofMap& dofs_;
+  LoadVectors out_;
+  std::vector<double> prescribed_values_;  // per full index, allocated at the first SupportDisp
+};
+
+LoadVectors CaseAssembler::finish(const NodeRotations& rotations) {
+  // Right-hand side in the support frames: R6ᵀ·(the node's six global values).
+  std::vector<double> turned = out_.full;
+  for (std::size_t p = 0; p < rotations.size() && p < dofs_.n_nodes; ++p) {
+    if (!rotations[p]) continue;
+    const Mat6& r = *rotations[p];
+    const double* v = out_.full.data() + kDofsPerNode * p;
+    for (std::size_t i = 0; i < kDofsPerNode; ++i) {
+      double s = 0.0;
+      for (std::size_t k = 0; k < kDofsPerNode; ++k) s += r[6 * k + i] * v[k];
+      turned[kDofsPerNode * p + i] = s;
+    }
+  }
+  out_.rhs.assign(dofs_.n_free, 0.0);
+  for (std::size_t i = 0; i < dofs_.n_full(); ++i)
+    if (const auto eq = dofs_.equation(i)) out_.rhs[*eq] = turned[i];
+
+  if (!out_.prescribed.empty()) {
+    for (const BarKinematics& b : bars_) {
+      const auto full = detail::bar_full_indices(b);
+      for (std::size_t i = 0; i < 12; ++i) {
+        const auto eq = dofs_.equation(full[i]);
+        if (!eq) continue;
+        double coupling = 0.0;
+        for (std::size_t j = 0; j < 12; ++j) {
+          const double u = prescribed_values_[full[j]];
+          if (u != 0.0) coupling += b.k_global[12 * i + j] * u;
+        }
+        out_.rhs[*eq] -= coupling;
+      }
+    }
+  }
+  return std::move(out_);
+}
+
+}  // namespace
+
+LoadVectors assemble_loads(const brq_model::LoadCase& load_case, const brq_model::Index& index,
+                           std::span<const BarKinematics> bars, const DofMap& dofs,
+                           const NodeRotations& rotations) {
+  CaseAssembler assembler(index, bars, dofs);
+  for (const brq_model::Load& load : load_case.loads) assembler.add(load);
+  return assembler.finish(rotations);
+}
+
+}  // namespace brq_assembly

@@ -1,0 +1,35 @@
+// Equivalent nodal loads of one bar into the bar's record and the nodal vector.
+#include "brq_assembly/load_vectors.hpp"
+
+namespace brq_assembly {
+
+void scatter_bar_equiv(std::vector<double>& full, std::vector<brq_elements::Vec12>& bar_equiv,
+                       const BarKinematics& bar, const brq_elements::Vec12& f, std::size_t dofs_per_node,
+                       bool apply_ecc) {
+  const brq_elements::Vec12 fc = bar.releases.steps.empty() ? f : bar.releases.apply_vec(f);
+  brq_elements::Vec12& equiv = bar_equiv.at(bar.bar);
+  for (std::size_t k = 0; k < 12; ++k) equiv[k] += fc[k];
+
+  // Local to global block by block: g = Rᵀ·f for each 3-block.
+  const brq_elements::Mat3& r = bar.frame;
+  brq_elements::Vec12 g{};
+  for (std::size_t blk = 0; blk < 4; ++blk)
+    for (std::size_t i = 0; i < 3; ++i)
+      g[3 * blk + i] = r[i] * fc[3 * blk] + r[3 + i] * fc[3 * blk + 1] + r[6 + i] * fc[3 * blk + 2];
+
+  // End loads reach the nodes through the rigid links: Tᵀ·g.
+  if (apply_ecc && bar.ecc) {
+    const brq_elements::Mat12& t = *bar.ecc;
+    brq_elements::Vec12 moved{};
+    for (std::size_t i = 0; i < 12; ++i)
+      for (std::size_t k = 0; k < 12; ++k) moved[i] += t[12 * k + i] * g[k];
+    g = moved;
+  }
+
+  for (std::size_t k = 0; k < 6; ++k) {
+    full.at(dofs_per_node * bar.node_or + k) += g[k];
+    full.at(dofs_per_node * bar.node_ex + k) += g[6 + k];
+  }
+}
+
+}  // namespace brq_assembly
