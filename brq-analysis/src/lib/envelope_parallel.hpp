@@ -1,0 +1,27 @@
+// Points of an envelope evaluated on the worker pool: point i writes slot i, so the output is in
+// input order whatever the number of threads.
+#pragma once
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace brq_analysis::detail {
+
+// A point costs a few multiplications per source: chunks of this many points keep scheduling
+// overhead small.
+inline constexpr std::size_t kPointsPerTask = 256;
+
+template <class Entry, class EvalPoint>
+std::vector<Entry> evaluate_points(std::size_t n, const EvalPoint& eval_point) {
+  std::vector<Entry> out(n);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kPointsPerTask),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t i = r.begin(); i != r.end(); ++i) out[i] = eval_point(i);
+                    });
+  return out;
+}
+
+}  // namespace brq_analysis::detail
