@@ -50,9 +50,10 @@ TEST(KelvinChain, DefaultGridsAreTheHalfDecadeAndLogEvenSeries) {
 
 // The fitted chain follows the law it fits, at fitted loading ages and between them.
 TEST(KelvinChain, DefaultFitFollowsTheCreepCurve) {
-  for (ConcreteCode code : {ConcreteCode::Ec2, ConcreteCode::Ceb90, ConcreteCode::Bpel91,
-                            ConcreteCode::Fib2010, ConcreteCode::AciB3}) {
-    const TimeDependentConcrete law = concrete(code);
+  for (int tag = 0; tag < 10; ++tag) {
+    const auto code = static_cast<ConcreteCode>(tag);
+    TimeDependentConcrete law = concrete(code);
+    if (tag >= static_cast<int>(ConcreteCode::Bhp1)) law.fck = 70.0;  // high-performance codes
     const KelvinChain chain = KelvinChain::fit_default(law);
     ASSERT_EQ(chain.weights.size(), 12u);
     for (const auto& w : chain.weights) {
