@@ -4,9 +4,8 @@
 #include "brq_py/python.hpp"
 #include "brq_py/registration.hpp"
 
-#if __has_include(<brq_solver/blas_threads.hpp>)
-#include <brq_solver/blas_threads.hpp>
-#define BRQ_PY_SET_BLAS_THREADS 1
+#ifdef BRQ_PY_WITH_SOLVER
+#include "brq_solver/blas.hpp"
 #endif
 
 namespace {
@@ -16,9 +15,9 @@ int exec_module(PyObject* module) {
   return brasquel::call_boundary_status([&] {
     if (module == nullptr) brasquel::rethrow_python_error();
     if (!PyModule_Check(module)) brasquel::convert::type_error(module, "PyModule");
-#ifdef BRQ_PY_SET_BLAS_THREADS
+#ifdef BRQ_PY_WITH_SOLVER
     // BLAS runs on one thread: the worker pool is the only source of parallelism, and results
-    // must not change with a BLAS thread count.
+    // must not change with a BLAS thread count. Idempotent, so every module object may call it.
     brq_solver::init_blas();
 #endif
     brasquel::register_all(module);

@@ -177,3 +177,16 @@ def test_existing_all_list_is_extended():
     module = fresh_module(set_list)
     assert module.__all__[0] == "before"
     assert module.__all__[1:] == brasquel.__all__
+
+
+def test_blas_runs_on_one_thread_after_import():
+    import ctypes
+
+    with open("/proc/self/maps") as maps:
+        paths = {line.split()[-1] for line in maps if "libopenblas" in line}
+    if not paths:
+        pytest.skip("this build of the module does not link BLAS")
+    blas = ctypes.CDLL(sorted(paths)[0])
+    if blas.openblas_get_parallel() == 0:
+        pytest.skip("sequential BLAS build")
+    assert blas.openblas_get_num_threads() == 1
