@@ -1,0 +1,288 @@
+// The linear static pipeline end to end: closed-form beams, superposition, refusals and the
+// independence of the results from the number of worker threads.
+#include "brq_analysis/static_pipeline.hpp"
+
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+
+#include "brq_analysis/analysis_error.hpp"
+#include "brq_model/validate.hpp"
+#include "frame_fixtures.hpp"
+
+namespace {
+
+using namespace frame_fixtures;
+using brq_analysis::AnalysisError;
+using brq_analysis::StaticPipeline;
+using brq_analysis::StaticResults;
+using brq_analysis::solve_static;
+
+constexpr std::size_t kDz = 2, kTz = 2, kMy = 4;
+constexpr double kL = 4.0;
+constexpr double kQ = 10.0;  // downward load intensity
+constexpr double kP = 30.0;  // downward point load
+
+std::string error_of(const Model& model) {
+  try {
+    solve_static(model);
+  } catch (const AnalysisError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+double reaction(const StaticResults& r, Id node, std::size_t dof, std::size_t c = 0) {
+  return r.reaction(c, node, dof).value();
+}
+
+TEST(StaticPipelineBeams, SimplySupportedUnderUniformLoad) {
+  Builder b = continuous_beam(1, kL);
+  b.load_case({uniform(1, -kQ)});
+  const StaticResults r = solve_static(b.model);
+  ASSERT_EQ(r.cases.size(), 1u);
+  const auto& bar = r.cases[0].bar_forces.at(0);
+  EXPECT_NEAR(bar.local_disp_at(0.5)[2], -5.0 * kQ * std::pow(kL, 4) / (384.0 * kE * kIy), 1e-12);
+  EXPECT_NEAR(std::abs(bar.force_at(kMy, 0.5)), kQ * kL * kL / 8.0, 1e-9);
+  EXPECT_NEAR(std::abs(bar.force_at(kMy, 0.0)), 0.0, 1e-9);
+  EXPECT_NEAR(bar.force_at(kTz, 0.5), 0.0, 1e-9);
+  // Supports push up on the structure.
+  EXPECT_NEAR(reaction(r, 1, kDz), kQ * kL / 2.0, 1e-9);
+  EXPECT_NEAR(reaction(r, 2, kDz), kQ * kL / 2.0, 1e-9);
+}
+
+TEST(StaticPipelineBeams, TwoSpanContinuousBeamUnderUniformLoad) {
+  Builder b = continuous_beam(2, kL);
+  b.load_case({uniform(1, -kQ), uniform(2, -kQ)});
+  const StaticResults r = solve_static(b.model);
+  EXPECT_NEAR(reaction(r, 1, kDz), 0.375 * kQ * kL, 1e-9);
+  EXPECT_NEAR(reaction(r, 2, kDz), 1.25 * kQ * kL, 1e-9);
+  EXPECT_NEAR(reaction(r, 3, kDz), 0.375 * kQ * kL, 1e-9);
+  const auto& left = r.cases[0].bar_forces.at(0);
+  const auto& right = r.cases[0].bar_forces.at(1);
+  EXPECT_NEAR(std::abs(left.force_at(kMy, 1.0)), kQ * kL * kL / 8.0, 1e-9);
+  EXPECT_NEAR(left.force_at(kMy, 1.0), right.force_at(kMy, 0.0), 1e-9);
+  // The hogging moment over the support and the sagging moment in the span have opposite signs.
+  EXPECT_LT(left.force_at(kMy, 1.0) * left.force_at(kMy, 0.375), 0.0);
+  // Free components carry no reaction: the equilibrium residual is round-off.
+  EXPECT_NEAR(reaction(r, 2, 4), 0.0, 1e-9);
+}
+
+// A mid-span point load, as a load on the bar and as a nodal force at a node splitting it.
+TEST(StaticPipelineBeams, MidSpanPointLoadGivesQuarterSpanMoment) {
+  struct Case {
+    const char* name;
+    int spans;
+    Load load;
+    std::size_t bar;
+    double xi;
+  };
+  const std::vector<Case> cases = {
+      {"load on the bar", 1, point(1, 0.5, -kP), 0, 0.5},
+      {"nodal force at a split node", 2, nodal(2, kDz, -kP), 0, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Builder b = continuous_beam(c.spans, kL / c.spans);
+    if (c.spans == 2) b.model.supports.erase(b.model.supports.begin() + 1);  // free mid node
+    b.load_case({c.load});
+    const StaticResults r = solve_static(b.model);
+    const auto& bar = r.cases[0].bar_forces.at(c.bar);
+    EXPECT_NEAR(std::abs(bar.force_at(kMy, c.xi)), kP * kL / 4.0, 1e-9);
+    EXPECT_NEAR(bar.local_disp_at(c.xi)[2], -kP * std::pow(kL, 3) / (48.0 * kE * kIy), 1e-12);
+    EXPECT_NEAR(reaction(r, 1, kDz), kP / 2.0, 1e-9);
+  }
+}
+
+TEST(StaticPipelineBeams, SolvingTheSumEqualsCombiningTheParts) {
+  Builder b = continuous_beam(2, kL);
+  const std::vector<Load> a = {uniform(1, -kQ), nodal(2, 0, 5.0)};
+  const std::vector<Load> p = {point(2, 0.3, -kP),
+                               load::BarLinear{1, LoadFrame::Local, F3{0, 1, 2}, F3{0, 3, -4}, 0.2, 0.7}};
+  std::vector<Load> sum = a;
+  sum.insert(sum.end(), p.begin(), p.end());
+  b.load_case(a);
+  b.load_case(p);
+  b.load_case(sum);
+  const StaticResults r = solve_static(b.model);
+  const auto combined = r.combination({{0, 1.0}, {1, 1.0}});
+  ASSERT_TRUE(combined.has_value());
+  const auto& c = combined->cases[0];
+  const auto& direct = r.cases[2];
+  ASSERT_EQ(c.u_full.size(), direct.u_full.size());
+  for (std::size_t k = 0; k < c.u_full.size(); ++k) {
+    EXPECT_NEAR(c.u_full[k], direct.u_full[k], 1e-12) << k;
+    EXPECT_NEAR(c.reactions[k], direct.reactions[k], 1e-9) << k;
+  }
+  for (std::size_t bar = 0; bar < 2; ++bar)
+    for (double xi : {0.0, 0.1, 0.25, 0.3, 0.5, 0.65, 0.9, 1.0})
+      for (std::size_t comp = 0; comp < 6; ++comp)
+        EXPECT_NEAR(c.bar_forces[bar].force_at(comp, xi), direct.bar_forces[bar].force_at(comp, xi), 1e-9)
+            << "bar " << bar << " xi " << xi << " comp " << comp;
+}
+
+TEST(StaticPipelineCases, NoLoadCaseGivesNoCase) {
+  Builder b = continuous_beam(1, kL);
+  const StaticResults r = solve_static(b.model);
+  EXPECT_TRUE(r.cases.empty());
+  EXPECT_EQ(r.node_positions.size(), 2u);
+  EXPECT_EQ(r.dofs_per_node, 6u);
+}
+
+TEST(StaticPipelineCases, EmptyCaseIsAllZero) {
+  Builder b = continuous_beam(2, kL);
+  b.load_case();
+  const StaticResults r = solve_static(b.model);
+  ASSERT_EQ(r.cases.size(), 1u);
+  const auto& c = r.cases[0];
+  EXPECT_EQ(c.case_id, 1);
+  EXPECT_FALSE(c.non_superposable);
+  for (double v : c.u_full) EXPECT_EQ(v, 0.0);
+  for (double v : c.reactions) EXPECT_EQ(v, 0.0);
+  ASSERT_EQ(c.bar_forces.size(), 2u);
+  for (const auto& bar : c.bar_forces)
+    for (double v : bar.f_local) EXPECT_EQ(v, 0.0);
+}
+
+TEST(StaticPipelineCases, SupportSettlementMovesADeterminateBeamWithoutForces) {
+  Builder b = continuous_beam(1, kL);
+  OptF6 settle{};
+  settle[kDz] = -0.01;
+  b.load_case({load::SupportDisp{2, settle}});
+  const StaticResults r = solve_static(b.model);
+  const auto& c = r.cases[0];
+  EXPECT_DOUBLE_EQ(r.node_disp(0, 2, kDz).value(), -0.01);
+  EXPECT_NEAR(c.bar_forces[0].local_disp_at(0.5)[2], -0.005, 1e-12);
+  for (double v : c.bar_forces[0].f_local) EXPECT_NEAR(v, 0.0, 1e-9);
+  for (double v : c.reactions) EXPECT_NEAR(v, 0.0, 1e-9);
+}
+
+TEST(StaticPipelineCases, RotatedSupportReportsGlobalDisplacementsAndReactions) {
+  // Cantilever along X; its tip sits on a support turned by 90°, whose blocked "dx" is global Y.
+  Builder b;
+  b.node(0.0);
+  b.node(kL);
+  b.bar(1, 2);
+  b.support(1, kFixed);
+  b.support(2, Flags6{true, false, false, false, false, false}).rot_alpha = std::numbers::pi / 2;
+  b.load_case({nodal(2, 0, 7.0), nodal(2, 1, -3.0)});
+  const StaticResults r = solve_static(b.model);
+  EXPECT_NEAR(r.node_disp(0, 2, 0).value(), 7.0 * kL / (kE * kArea), 1e-15);
+  EXPECT_NEAR(r.node_disp(0, 2, 1).value(), 0.0, 1e-15);
+  EXPECT_NEAR(reaction(r, 2, 1), 3.0, 1e-9);
+  EXPECT_NEAR(reaction(r, 2, 0), 0.0, 1e-9);
+  EXPECT_NEAR(reaction(r, 1, 0), -7.0, 1e-9);
+}
+
+TEST(StaticPipelineErrors, RefusalsNameTheirCause) {
+  struct Case {
+    const char* name;
+    std::function<void(Builder&)> edit;
+    std::string message;
+  };
+  const std::string cable_text =
+      "model carries cable elements, which the linear static pipeline (solve_static and "
+      "everything composed on it) cannot represent (an exact catenary is a geometric "
+      "nonlinearity; cables are consumed only by solve_cable_static, E2). Lifted by: "
+      "solve_cable_static (E2) is the cable-aware driver; linear consumption of the Card-1 "
+      "K_comb surrogate (docs/24 s.3.1) is a separate, regime-stamped item";
+  const std::vector<Case> cases = {
+      {"cable element without load case",
+       [](Builder& b) { b.model.cable_elements.push_back(CableElement{1, 1, 2, 4.5, 1e5, 0.1}); },
+       cable_text},
+      {"validation", [](Builder& b) { b.bar(1, 9); },
+       "model error: bar 2 references missing node 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Builder b = continuous_beam(1, kL);
+    c.edit(b);
+    EXPECT_EQ(error_of(b.model), c.message);
+  }
+}
+
+// Three collinear hinges: the middle node can drop freely.
+TEST(StaticPipelineErrors, MechanismIsNotPositiveDefinite) {
+  Builder b = continuous_beam(2, kL);
+  b.model.bars[0].releases.ry_ex = true;
+  b.model.bars[1].releases.ry_or = true;
+  b.model.supports.erase(b.model.supports.begin() + 1);
+  b.load_case({nodal(2, kDz, -1.0)});
+  const std::string message = error_of(b.model);
+  EXPECT_EQ(message.rfind("solve error: matrix not positive-definite (", 0), 0u) << message;
+}
+
+// The first failing case in case order is reported, whatever the thread timing.
+TEST(StaticPipelineErrors, FirstBadCaseInCaseOrderIsReported) {
+  Builder b = continuous_beam(2, kL);
+  const StaticPipeline pipe = StaticPipeline::build_prevalidated(b.model, brq_model::validate(b.model));
+  std::vector<LoadCase> cases;
+  for (Id i = 1; i <= 40; ++i) cases.push_back(LoadCase{i, std::nullopt, {uniform(1, -kQ)}});
+  cases[17].loads.push_back(uniform(99, -1.0));
+  cases[31].loads.push_back(nodal(77, 0, 1.0));
+  for (int threads : {1, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    try {
+      pipe.solve_cases(b.model, cases);
+      ADD_FAILURE() << "no error";
+    } catch (const AnalysisError& e) {
+      EXPECT_STREQ(e.what(), "assembly error: bad reference: load bar 99");
+    }
+  }
+}
+
+TEST(StaticPipelineErrors, SupportDisplacementOnAFreeComponentIsRefused) {
+  Builder b = continuous_beam(1, kL);
+  OptF6 disp{};
+  disp[4] = 0.001;
+  b.load_case({load::SupportDisp{2, disp}});
+  EXPECT_EQ(error_of(b.model),
+            "assembly error: unsupported: imposed displacement on a free DOF (node 2 comp 4); "
+            "block it with a support");
+}
+
+// A grillage of girders and cross-beams with several cases of every bar-load kind.
+Model grillage() {
+  Builder b;
+  constexpr int girders = 4, stations = 13;
+  std::vector<std::vector<Id>> n(girders);
+  for (int g = 0; g < girders; ++g)
+    for (int s = 0; s < stations; ++s) n[g].push_back(b.node(2.5 * s, 3.0 * g));
+  for (int g = 0; g < girders; ++g)
+    for (int s = 0; s + 1 < stations; ++s) b.bar(n[g][s], n[g][s + 1]);
+  for (int s = 0; s < stations; s += 2)
+    for (int g = 0; g + 1 < girders; ++g) b.bar(n[g][s], n[g + 1][s]);
+  for (int g = 0; g < girders; ++g)
+    for (int s : {0, 6, 12}) b.support(n[g][s], s == 0 ? kFixed : kRoller);
+  const Id bars = static_cast<Id>(b.model.bars.size());
+  for (int c = 0; c < 12; ++c) {
+    std::vector<Load> loads;
+    for (Id bar = 1 + c; bar <= bars; bar += 5) loads.push_back(uniform(bar, -1.0 - c));
+    loads.push_back(point(1 + (3 * c) % bars, 0.1 * (c % 9), -20.0));
+    loads.push_back(load::BarLinear{2 + c, LoadFrame::Global, F3{0, 0, -2}, F3{0, 1, -5}, 0.25, 0.8});
+    loads.push_back(nodal(n[c % girders][3 + c % 7], c % 6, 4.0 + c));
+    b.load_case(std::move(loads));
+  }
+  return b.model;
+}
+
+TEST(StaticPipelineThreads, ResultsAreBitIdenticalForAnyThreadCount) {
+  const Model model = grillage();
+  StaticResults one, many;
+  {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
+    one = solve_static(model);
+  }
+  {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
+    many = solve_static(model);
+  }
+  ASSERT_EQ(one.cases.size(), 12u);
+  EXPECT_TRUE(one.cases == many.cases);
+}
+
+}  // namespace
