@@ -8,6 +8,7 @@
 
 #include "brq_py/access_flag.hpp"
 #include "brq_py/functions.hpp"
+#include "brq_model/number_text.hpp"
 #include "brq_py/model.hpp"
 #include "brq_py/words.hpp"
 
@@ -194,8 +195,34 @@ Ref optional_probe(const Args& a) {
 }
 
 // Two classes without a Python constructor, one with the module in its type name.
+Ref value_get(const double& v) { return f(v); }
+Ref value_repr(const double& v) { return s("ProbeValue(" + brq_model::num_repr(v) + ")"); }
+
+constexpr Signature kValueOf{"of", {req("x")}};
+Ref value_of(const Args& a);
+
+PyGetSetDef* value_getters() {
+  static PyGetSetDef table[] = {
+      property<double, value_get>("value", "The boxed float."),
+      property<double, value_get, Reads::Direct>("direct", "The boxed float, read without access."),
+      {nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  return table;
+}
+
+PyMethodDef* value_methods() {
+  static PyMethodDef table[] = {
+      static_method<value_of, kValueOf>("A value from a float."),
+      {nullptr, nullptr, 0, nullptr},
+  };
+  return table;
+}
+
 void describe_value(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
   describe_box<double>(slots, spec, "A boxed float without a constructor.");
+  slots.push_back({Py_tp_getset, value_getters()});
+  slots.push_back({Py_tp_methods, value_methods()});
+  slots.push_back(text_slot<double, value_repr>(Py_tp_repr));
 }
 ClassDef& value_class() {
   static ClassDef def{"ProbeValue", false, &describe_value};
@@ -218,6 +245,17 @@ ClassDef& broken_class() {
 
 constexpr Signature kMakeBroken{"make_broken", {}};
 Ref make_broken(const Args&) { return make_instance(broken_class(), 0.0); }
+
+Ref value_of(const Args& a) { return make_instance(value_class(), a.f64(0)); }
+
+// Reads an instance argument under shared access; the second argument converts while it is held.
+constexpr Signature kReadValue{"read_value", {req("v"), opt("then", "None")}};
+Ref read_value(const Args& a) {
+  const Borrowed<double> v =
+      a.with_note(0, [](PyObject* o) { return borrow_instance<double>(o, value_class()); });
+  const double extra = a.opt_f64(1).value_or(0.0);
+  return f(*v + extra);
+}
 
 constexpr Signature kMakeValue{"make_value", {req("x"), opt("qualified", "False")}};
 Ref make_value(const Args& a) {
@@ -267,6 +305,7 @@ PyMethodDef* probe_methods() {
       function<access_conflict, kAccessConflict>(""),
       function<make_value, kMakeValue>(""),
       function<make_broken, kMakeBroken>(""),
+      function<read_value, kReadValue>(""),
       function<throw_probe, kThrow>(""),
       {nullptr, nullptr, 0, nullptr},
   };

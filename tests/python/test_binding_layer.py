@@ -224,3 +224,29 @@ def test_arguments_are_borrowed_not_leaked(model):
         brasquel.Model()
     after = (sys.getrefcount(x), sys.getrefcount(station), sys.getrefcount(brasquel.Model))
     assert after == before
+
+
+def test_getters_repr_and_static_constructor(probe):
+    value = probe.make_value(1.5)
+    assert value.value == 1.5 and value.direct == 1.5
+    assert repr(value) == "ProbeValue(1.5)"
+    with pytest.raises(AttributeError):
+        value.value = 2.0
+    made = type(value).of(x=2)
+    assert type(made) is type(value) and made.value == 2.0
+    assert type(value).of.__doc__ == "A value from a float."
+
+
+def test_instance_arguments(probe, model):
+    value = probe.make_value(1.5)
+    assert probe.read_value(value) == 1.5
+
+    class Nested:
+        def __float__(self):
+            return probe.read_value(value)  # a second shared access while the first is held
+
+    assert probe.read_value(value, then=Nested()) == 3.0
+    with pytest.raises(TypeError) as err:
+        probe.read_value(model)
+    assert str(err.value) == "'Model' object is not an instance of 'ProbeValue'"
+    assert err.value.__notes__ == ["while processing 'v'"]

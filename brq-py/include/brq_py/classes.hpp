@@ -41,6 +41,33 @@ Box<T>& unbox(PyObject* self) {
   return *reinterpret_cast<Box<T>*>(self);
 }
 
+// Shared access to an instance passed as an argument, held for the rest of the call.
+template <typename T>
+class Borrowed {
+ public:
+  explicit Borrowed(Box<T>& box) : box_(box), access_(box.flag) {}
+  const T& operator*() const { return box_.value; }
+  const T* operator->() const { return &box_.value; }
+  PyObject* object() const { return reinterpret_cast<PyObject*>(&box_); }
+
+ private:
+  Box<T>& box_;
+  SharedAccess access_;
+};
+
+// `object` as an instance of `def` under shared access: TypeError "'{}' object is not an
+// instance of '{}'" for another type, RuntimeError "Already mutably borrowed" on a conflict.
+// Inside Args::with_note, both carry the note naming the argument.
+template <typename T>
+Borrowed<T> borrow_instance(PyObject* object, ClassDef& def) {
+  if (!PyObject_TypeCheck(object, class_object(def))) {
+    PyErr_Format(PyExc_TypeError, "'%.200s' object is not an instance of '%s'",
+                 Py_TYPE(object)->tp_name, def.name);
+    throw PyErrorSet{};
+  }
+  return Borrowed<T>(unbox<T>(object));
+}
+
 // A new instance of `def` holding `value`.
 template <typename T>
 Ref make_instance(ClassDef& def, T value) {
@@ -87,6 +114,52 @@ PyMethodDef method(const char* text) {
   return PyMethodDef{Sig.name, reinterpret_cast<PyCFunction>(
                                    reinterpret_cast<void (*)()>(&fastcall_method<T, Body, Sig>)),
                      METH_FASTCALL | METH_KEYWORDS, make_doc(Sig, text, true)};
+}
+
+// A static method (a second constructor such as `SectionAbscissa.rel`).
+template <Ref (*Body)(const Args&), const Signature& Sig>
+PyObject* fastcall_static(PyObject* /*unused*/, PyObject* const* args, Py_ssize_t nargs,
+                          PyObject* kwnames) {
+  return call_boundary([&] {
+    const Args bound(Sig, args, nargs, kwnames);
+    return Body(bound);
+  });
+}
+
+template <Ref (*Body)(const Args&), const Signature& Sig>
+PyMethodDef static_method(const char* text) {
+  return PyMethodDef{Sig.name, reinterpret_cast<PyCFunction>(
+                                   reinterpret_cast<void (*)()>(&fastcall_static<Body, Sig>)),
+                     METH_FASTCALL | METH_KEYWORDS | METH_STATIC, make_doc(Sig, text, false)};
+}
+
+// How a getter or `repr` reaches the value: under a shared access, or directly for immutable
+// classes that carry no flag in use.
+enum class Reads { Shared, Direct };
+
+template <typename T, Ref (*Get)(const T&), Reads Mode>
+PyObject* getter_slot(PyObject* self, void* /*closure*/) {
+  return call_boundary([&] {
+    Box<T>& box = unbox<T>(self);
+    if constexpr (Mode == Reads::Shared) {
+      SharedAccess access(box.flag);
+      return Get(box.value);
+    } else {
+      return Get(box.value);
+    }
+  });
+}
+
+// A read-only attribute (`property`); assigning to it raises AttributeError.
+template <typename T, Ref (*Get)(const T&), Reads Mode = Reads::Shared>
+PyGetSetDef property(const char* name, const char* doc) {
+  return PyGetSetDef{name, &getter_slot<T, Get, Mode>, nullptr, doc, nullptr};
+}
+
+// `__repr__` / `__str__` slots.
+template <typename T, Ref (*Text)(const T&), Reads Mode = Reads::Shared>
+PyType_Slot text_slot(int slot) {
+  return PyType_Slot{slot, reinterpret_cast<void*>(&getter_slot<T, Text, Mode>)};
 }
 
 // A constructor: binds the arguments to `Sig`, builds the value with `Make`, boxes it.
