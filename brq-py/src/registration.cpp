@@ -354,20 +354,12 @@ static_assert(std::size(kEntries) == 284);
 
 void register_entry(PyObject* module, const Entry& entry) {
   if (entry.class_def != nullptr) {
-    ClassDef& def = entry.class_def();
-    PyObject* type = reinterpret_cast<PyObject*>(class_object(def));
-    Ref name = checked(PyUnicode_FromString(def.name));
-    add_to_module(module, name.get(), type);
+    register_class(module, entry.class_def());
   } else if (entry.function_def != nullptr) {
-    Ref module_name = checked(PyModule_GetNameObject(module));
-    Ref function = checked(PyCFunction_NewEx(entry.function_def(), module, module_name.get()));
-    Ref name = checked(PyObject_GetAttrString(function.get(), "__name__"));
-    if (!PyUnicode_Check(name.get())) convert::type_error(name.get(), "PyString");
-    add_to_module(module, name.get(), function.get());
+    register_function(module, entry.function_def());
   } else if (entry.make_value != nullptr) {
     Ref value = entry.make_value();
-    Ref name = checked(PyUnicode_FromString(entry.name));
-    add_to_module(module, name.get(), value.get());
+    register_value(module, entry.name, value.get());
   }
 }
 
@@ -387,6 +379,25 @@ void add_to_module(PyObject* module, PyObject* name, PyObject* value) {
     throw InternalFault("could not append __name__ to __all__");
   }
   if (PyObject_SetAttr(module, name, value) < 0) rethrow_python_error();
+}
+
+void register_class(PyObject* module, ClassDef& def) {
+  PyObject* type = reinterpret_cast<PyObject*>(class_object(def));
+  Ref name = checked(PyUnicode_FromString(def.name));
+  add_to_module(module, name.get(), type);
+}
+
+void register_function(PyObject* module, PyMethodDef* def) {
+  Ref module_name = checked(PyModule_GetNameObject(module));
+  Ref function = checked(PyCFunction_NewEx(def, module, module_name.get()));
+  Ref name = checked(PyObject_GetAttrString(function.get(), "__name__"));
+  if (!PyUnicode_Check(name.get())) convert::type_error(name.get(), "PyString");
+  add_to_module(module, name.get(), function.get());
+}
+
+void register_value(PyObject* module, const char* name, PyObject* value) {
+  Ref key = checked(PyUnicode_FromString(name));
+  add_to_module(module, key.get(), value);
 }
 
 void register_all(PyObject* module) {

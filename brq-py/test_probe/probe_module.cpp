@@ -10,6 +10,7 @@
 #include "brq_py/functions.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_py/model.hpp"
+#include "brq_py/registration.hpp"
 #include "brq_py/words.hpp"
 
 namespace {
@@ -292,6 +293,26 @@ Ref throw_probe(const Args& a) {
   throw 42;
 }
 
+// Registers one class, one function and one value on `module` as the module's execution does.
+constexpr Signature kRegisterInto{"register_into", {req("module")}};
+PyMethodDef* registered_function();
+Ref register_into(const Args& a) {
+  PyObject* module = a.raw(0);
+  if (!PyModule_Check(module)) convert::type_error(module, "PyModule");
+  register_class(module, value_class());
+  register_function(module, registered_function());
+  Ref number = f(2.5);
+  register_value(module, "SOME_VALUE", number.get());
+  return none();
+}
+
+constexpr Signature kTwice{"twice", {req("x")}};
+Ref twice(const Args& a) { return f(2.0 * a.f64(0)); }
+PyMethodDef* registered_function() {
+  static PyMethodDef def = function<twice, kTwice>("Twice `x`.");
+  return &def;
+}
+
 PyMethodDef* probe_methods() {
   static PyMethodDef table[] = {
       function<model_record, kModelRecord>("The record of a Model object as plain Python data."),
@@ -306,6 +327,7 @@ PyMethodDef* probe_methods() {
       function<make_value, kMakeValue>(""),
       function<make_broken, kMakeBroken>(""),
       function<read_value, kReadValue>(""),
+      function<register_into, kRegisterInto>(""),
       function<throw_probe, kThrow>(""),
       {nullptr, nullptr, 0, nullptr},
   };

@@ -190,3 +190,27 @@ def test_blas_runs_on_one_thread_after_import():
     if blas.openblas_get_parallel() == 0:
         pytest.skip("sequential BLAS build")
     assert blas.openblas_get_num_threads() == 1
+
+
+def test_add_operation_for_each_kind(probe):
+    import inspect
+    import types
+
+    target = types.ModuleType("target")
+    probe.register_into(target)
+    assert target.__all__ == ["ProbeValue", "twice", "SOME_VALUE"]
+    assert target.twice(x=2) == 4.0
+    assert target.twice.__self__ is target and target.twice.__module__ == "target"
+    assert str(inspect.signature(target.twice)) == "(x)"
+    assert target.twice.__doc__ == "Twice `x`."
+    assert target.SOME_VALUE == 2.5
+    again = types.ModuleType("again")
+    probe.register_into(again)
+    assert again.ProbeValue is target.ProbeValue
+    assert again.twice is not target.twice
+
+    broken = types.ModuleType("broken")
+    broken.__all__ = {"not": "a list"}
+    with pytest.raises(TypeError):
+        probe.register_into(broken)
+    assert not hasattr(broken, "ProbeValue")
