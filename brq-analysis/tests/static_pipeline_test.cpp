@@ -216,6 +216,27 @@ TEST(StaticPipelineErrors, MechanismIsNotPositiveDefinite) {
   EXPECT_EQ(message.rfind("solve error: matrix not positive-definite (", 0), 0u) << message;
 }
 
+// The same chain held at the hinge by a spring only: a stiff spring carries the load, a spring
+// at round-off level leaves a residual the refinement cannot remove.
+TEST(StaticPipelineErrors, NearMechanismFailsTheResidualGate) {
+  const auto chain = [](double spring) {
+    Builder b = continuous_beam(2, kL);
+    b.model.bars[0].releases.ry_ex = true;
+    b.model.supports.erase(b.model.supports.begin() + 1);
+    OptF6 k{};
+    k[kDz] = spring;
+    b.model.supports.push_back(Support{2, Flags6{}, SupportElasticDiag{k}, std::nullopt});
+    b.load_case({nodal(2, kDz, -1.0)});
+    return b.model;
+  };
+  const StaticResults held = solve_static(chain(1e-2));
+  EXPECT_NEAR(held.node_disp(0, 2, kDz).value(), -100.0, 1e-6);
+  EXPECT_NEAR(reaction(held, 2, kDz), 1.0, 1e-9);
+  const std::string message = error_of(chain(1e-12));
+  EXPECT_EQ(message.rfind("solve error: near-singular system (load case 1: relative residual "
+                          "\u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 = ", 0), 0u) << message;
+}
+
 // The first failing case in case order is reported, whatever the thread timing.
 TEST(StaticPipelineErrors, FirstBadCaseInCaseOrderIsReported) {
   Builder b = continuous_beam(2, kL);

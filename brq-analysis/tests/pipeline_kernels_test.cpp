@@ -1,0 +1,175 @@
+// The pipeline's numerical kernels on hand-made matrices: the sparse product, the spring share
+// of prescribed displacements and the residual gate.
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brq_analysis/analysis_error.hpp"
+#include "brq_analysis/static_pipeline.hpp"
+#include "brq_solver/sparse_cholesky.hpp"
+#include "lib/residual_gate.hpp"
+
+namespace {
+
+using brq_analysis::AnalysisError;
+using brq_analysis::Prescribed;
+using brq_analysis::SolutionMatrix;
+using brq_assembly::SpringTriplet;
+using brq_solver::CscMatrix;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+CscMatrix diagonal(const std::vector<double>& d) {
+  CscMatrix k;
+  k.n = d.size();
+  for (std::size_t j = 0; j < d.size(); ++j) {
+    k.colptr.push_back(j);
+    k.rowind.push_back(j);
+    k.values.push_back(d[j]);
+  }
+  k.colptr.push_back(d.size());
+  return k;
+}
+
+// [[4, 1, 0], [1, 5, 2], [0, 2, 6]], both triangles stored.
+CscMatrix tridiagonal() {
+  CscMatrix k;
+  k.n = 3;
+  k.colptr = {0, 2, 5, 7};
+  k.rowind = {0, 1, 0, 1, 2, 1, 2};
+  k.values = {4, 1, 1, 5, 2, 2, 6};
+  return k;
+}
+
+TEST(SparseMatvec, FullProductOverwritingY) {
+  const CscMatrix k = tridiagonal();
+  const std::vector<double> x = {1.0, 0.0, -2.0};
+  std::vector<double> y = {99.0, 99.0, 99.0};
+  brq_analysis::sparse_matvec(k, x, y);
+  EXPECT_EQ(y, (std::vector<double>{4.0, -3.0, -12.0}));
+}
+
+TEST(SparseMatvec, ShortVectorsAreRefused) {
+  const CscMatrix k = tridiagonal();
+  std::vector<double> short_x = {1.0, 2.0}, y(3), x = {1.0, 2.0, 3.0}, short_y(2);
+  EXPECT_THROW(brq_analysis::sparse_matvec(k, short_x, y), std::invalid_argument);
+  EXPECT_THROW(brq_analysis::sparse_matvec(k, x, short_y), std::invalid_argument);
+}
+
+TEST(SpringCorrection, OnlyFreeRowsTiedToPrescribedColumnsMove) {
+  // Full indices 0..3; 1 is blocked (prescribed), the others free as equations 0, 1, 2.
+  const std::vector<std::optional<std::size_t>> map = {0, std::nullopt, 1, 2};
+  struct Case {
+    const char* name;
+    std::vector<SpringTriplet> springs;
+    std::vector<Prescribed> prescribed;
+    std::vector<double> expected;
+  };
+  const std::vector<Case> cases = {
+      {"free row tied to a prescribed column", {{0, 1, 2.0}}, {{1, 0.5}}, {-1.0, 0.0, 0.0}},
+      {"zero stiffness ignored", {{0, 1, 0.0}}, {{1, 0.5}}, {0.0, 0.0, 0.0}},
+      {"blocked row contributes nothing", {{1, 1, 3.0}}, {{1, 0.5}}, {0.0, 0.0, 0.0}},
+      {"column not prescribed", {{2, 3, 3.0}}, {{1, 0.5}}, {0.0, 0.0, 0.0}},
+      {"first prescribed entry of the column", {{3, 1, 1.0}}, {{1, 0.25}, {1, 4.0}}, {0.0, 0.0, -0.25}},
+      {"every spring in order", {{0, 1, 1.0}, {2, 1, -2.0}, {0, 1, 1.0}}, {{1, 1.0}}, {-2.0, 2.0, 0.0}},
+      {"no prescribed displacement", {{0, 1, 2.0}}, {}, {0.0, 0.0, 0.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> f(3, 0.0);
+    brq_analysis::fold_spring_kfp_into(c.springs, map, c.prescribed, f);
+    EXPECT_EQ(f, c.expected);
+  }
+  // A NaN stiffness is not skipped: it poisons the load vector and the residual gate reports it.
+  std::vector<double> f(3, 0.0);
+  const std::vector<SpringTriplet> nan_spring = {{0, 1, kNaN}};
+  const std::vector<Prescribed> prescribed = {{1, 0.5}};
+  brq_analysis::fold_spring_kfp_into(nan_spring, map, prescribed, f);
+  EXPECT_TRUE(std::isnan(f[0]));
+}
+
+struct Gate {
+  CscMatrix k;
+  brq_solver::CholeskyFactor factor;
+  std::vector<brq_model::LoadCase> cases;
+
+  // The factor is of `factored`, the residual measured against `actual`: a stand-in for a
+  // factor whose round-off leaves a large residual on a near-singular stiffness.
+  Gate(const std::vector<double>& actual, const std::vector<double>& factored, std::size_t count)
+      : k(diagonal(actual)), factor(brq_solver::SparseCholesky::factor(diagonal(factored)).value()) {
+    for (std::size_t i = 0; i < count; ++i)
+      cases.push_back(brq_model::LoadCase{static_cast<std::int64_t>(10 + i), std::nullopt, {}});
+  }
+  SolutionMatrix solve(const std::vector<std::vector<double>>& loads) const {
+    SolutionMatrix u(k.n, std::max<std::size_t>(loads.size(), 1));
+    for (std::size_t i = 0; i < loads.size(); ++i)
+      std::copy(loads[i].begin(), loads[i].end(), u.column(i).begin());
+    brq_solver::SparseCholesky::solve_in_place(factor, {u.values.data(), u.rows, u.cols});
+    return u;
+  }
+  std::string run(const std::vector<std::vector<double>>& loads, SolutionMatrix& u) const {
+    try {
+      brq_analysis::detail::gate_residuals(k, factor, cases, loads.size(), loads, u);
+    } catch (const AnalysisError& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+
+TEST(ResidualGate, NearSingularTextShowsCaseIdAndTwoDecimalExponent) {
+  // ρ' = (1 − 0.95)² = 2.5e-3 after the refinement step.
+  const Gate gate({0.95}, {1.0}, 1);
+  const std::vector<std::vector<double>> loads = {{2.0}};
+  SolutionMatrix u = gate.solve(loads);
+  EXPECT_EQ(gate.run(loads, u),
+            "solve error: near-singular system (load case 10: relative residual "
+            "\u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 = 2.50e-3 (after one refinement step); the "
+            "model is near-singular \u2014 check for a near-mechanism or under-restrained DOF); the "
+            "model is under-restrained (a near-mechanism) and the solution is unreliable");
+}
+
+TEST(ResidualGate, OneRefinementRescuesAModerateResidual) {
+  // ρ = 1e-3 before and 1e-6 after the refinement: accepted with the refined column.
+  const Gate gate({0.999, 0.999}, {1.0, 1.0}, 2);
+  const std::vector<std::vector<double>> loads = {{1.0, -2.0}, {0.0, 0.0}};
+  SolutionMatrix u = gate.solve(loads);
+  u.column(1)[0] = 123.0;  // a zero load is accepted unchecked, whatever its column holds
+  EXPECT_EQ(gate.run(loads, u), "");
+  EXPECT_DOUBLE_EQ(u.column(0)[0], 1.001);
+  EXPECT_DOUBLE_EQ(u.column(0)[1], -2.002);
+  EXPECT_EQ(u.column(1)[0], 123.0);
+}
+
+TEST(ResidualGate, FirstFailingCaseInCaseOrderIsReportedAndNothingWrittenBack) {
+  const Gate gate({0.5}, {1.0}, 64);
+  std::vector<std::vector<double>> loads(64, std::vector<double>{0.0});
+  loads[9] = {1.0};
+  loads[40] = {kNaN};
+  loads[50] = {3.0};
+  for (int threads : {1, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    SolutionMatrix u = gate.solve(loads);
+    const SolutionMatrix before = u;
+    const std::string message = gate.run(loads, u);
+    EXPECT_EQ(message.rfind("solve error: near-singular system (load case 19: relative residual", 0), 0u)
+        << message;
+    for (std::size_t i = 0; i < u.values.size(); ++i)  // column 40 holds NaN
+      EXPECT_TRUE(u.values[i] == before.values[i] || (std::isnan(u.values[i]) && std::isnan(before.values[i])));
+  }
+}
+
+TEST(ResidualGate, NaNLoadIsNearSingularNotAccepted) {
+  const Gate gate({1.0}, {1.0}, 1);
+  const std::vector<std::vector<double>> loads = {{kNaN}};
+  SolutionMatrix u = gate.solve(loads);
+  const std::string message = gate.run(loads, u);
+  EXPECT_NE(message.find("= NaN (after one refinement step)"), std::string::npos) << message;
+}
+
+}  // namespace
