@@ -177,6 +177,15 @@ Ref convert_probe(const Args& a) {
   if (kind == "char") return i(static_cast<long long>(a.one_char(1)));
   if (kind == "list") return list_of(a.with_note(1, convert::f64_list), f);
   if (kind == "array3") return list_of(a.f64_array<3>(1), f);
+  if (kind == "int_list") return list_of(a.with_note(1, [](PyObject* o) { return convert::list(o, convert::i64); }), i);
+  if (kind == "pair") {
+    const auto pair = a.with_note(1, [](PyObject* o) {
+      const std::vector<PyObject*> items = convert::tuple_items(o, 2);
+      return std::make_pair(convert::i64(items[0]), convert::str(items[1]));
+    });
+    return checked(Py_BuildValue("(Ls#)", static_cast<long long>(pair.first), pair.second.data(),
+                                 static_cast<Py_ssize_t>(pair.second.size())));
+  }
   if (kind == "dict") {
     return list_of(a.str_f64_dict(1), [](const std::pair<std::string, double>& kv) {
       return checked(Py_BuildValue("(s#d)", kv.first.data(), static_cast<Py_ssize_t>(kv.first.size()), kv.second));

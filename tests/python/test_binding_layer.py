@@ -67,6 +67,8 @@ class Floatable:
         ("list", [], []),
         ("array3", range(3), [0.0, 1.0, 2.0]),
         ("dict", {"a": 1}, [("a", 1.0)]),
+        ("int_list", range(3), [0, 1, 2]),
+        ("pair", (4, "dz"), (4, "dz")),
     ],
 )
 def test_conversions_accept(probe, kind, value, expected):
@@ -99,6 +101,11 @@ def test_conversions_accept(probe, kind, value, expected):
         ("dict", [("a", 1.0)], TypeError, None),
         ("dict", {"a": "b"}, TypeError, None),
         ("dict", {("a",): 1.0}, TypeError, None),
+        ("int_list", "12", TypeError, "Can't extract `str` to `Vec`"),
+        ("int_list", [1, 2.0], TypeError, None),
+        ("pair", [4, "dz"], TypeError, None),
+        ("pair", (4,), ValueError, "expected tuple of length 2, but got tuple of length 1"),
+        ("pair", (4, 5), TypeError, None),
     ],
 )
 def test_conversions_refuse_with_note(probe, kind, value, exc, message):

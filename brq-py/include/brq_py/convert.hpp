@@ -12,6 +12,7 @@
 
 #include "brq_py/errors.hpp"
 #include "brq_py/python.hpp"
+#include "brq_py/ref.hpp"
 
 namespace brasquel::convert {
 
@@ -23,22 +24,44 @@ bool strict_bool(PyObject* object);      // True / False only
 std::string str(PyObject* object);       // UTF-8 text of a str
 char32_t one_char(PyObject* object);     // "expected a string of length 1"
 std::vector<std::pair<std::string, double>> str_f64_dict(PyObject* object);
-std::vector<double> f64_list(PyObject* object);  // any sequence except str
 
-// A sequence of exactly `n` items, read by index, each through `item`.
-void check_sequence_length(PyObject* object, Py_ssize_t n);
-template <std::size_t N>
-std::array<double, N> f64_array(PyObject* object) {
-  check_sequence_length(object, static_cast<Py_ssize_t>(N));
-  std::array<double, N> out{};
-  for (std::size_t i = 0; i < N; ++i) {
-    PyObject* item = PySequence_GetItem(object, static_cast<Py_ssize_t>(i));
-    if (item == nullptr) rethrow_python_error();
-    Ref owned(item);
-    out[i] = f64(item);
+// A list from any sequence except str ("Can't extract `str` to `Vec`"), each item through `item`.
+// Returns the sequence's length after the checks.
+Py_ssize_t check_list_source(PyObject* object);
+template <typename Item>
+auto list(PyObject* object, Item&& item) -> std::vector<decltype(item(object))> {
+  const Py_ssize_t n = check_list_source(object);
+  std::vector<decltype(item(object))> out;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    Ref element(PySequence_GetItem(object, i));
+    if (!element) rethrow_python_error();
+    out.push_back(item(element.get()));
   }
   return out;
 }
+inline std::vector<double> f64_list(PyObject* object) { return list(object, f64); }
+
+// A sequence of exactly `n` items ("expected a sequence of length {} (got {})"), read by index.
+void check_sequence_length(PyObject* object, Py_ssize_t n);
+template <std::size_t N, typename Item>
+auto array(PyObject* object, Item&& item) -> std::array<decltype(item(object)), N> {
+  check_sequence_length(object, static_cast<Py_ssize_t>(N));
+  std::array<decltype(item(object)), N> out{};
+  for (std::size_t i = 0; i < N; ++i) {
+    Ref element(PySequence_GetItem(object, static_cast<Py_ssize_t>(i)));
+    if (!element) rethrow_python_error();
+    out[i] = item(element.get());
+  }
+  return out;
+}
+template <std::size_t N>
+std::array<double, N> f64_array(PyObject* object) {
+  return array<N>(object, f64);
+}
+
+// An exact tuple of `n` items ("expected tuple of length {}, but got tuple of length {}");
+// returns its items, borrowed from the tuple.
+std::vector<PyObject*> tuple_items(PyObject* object, Py_ssize_t n);
 
 // "'{type}' object cannot be converted to '{target}'" as a TypeError.
 [[noreturn]] void type_error(PyObject* object, const char* target);

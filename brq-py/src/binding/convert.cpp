@@ -75,17 +75,12 @@ std::vector<std::pair<std::string, double>> str_f64_dict(PyObject* object) {
   return out;
 }
 
-std::vector<double> f64_list(PyObject* object) {
+Py_ssize_t check_list_source(PyObject* object) {
   if (PyUnicode_Check(object)) raise(PyExc_TypeError, "Can't extract `str` to `Vec`");
   if (!PySequence_Check(object)) type_error(object, "Sequence");
   const Py_ssize_t n = PySequence_Size(object);
   if (n < 0) throw PyErrorSet{};
-  std::vector<double> out;
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    Ref item = checked(PySequence_GetItem(object, i));
-    out.push_back(f64(item.get()));
-  }
-  return out;
+  return n;
 }
 
 void check_sequence_length(PyObject* object, Py_ssize_t n) {
@@ -97,6 +92,19 @@ void check_sequence_length(PyObject* object, Py_ssize_t n) {
           brq_model::fmt("expected a sequence of length {} (got {})", static_cast<std::int64_t>(n),
                          static_cast<std::int64_t>(size)));
   }
+}
+
+std::vector<PyObject*> tuple_items(PyObject* object, Py_ssize_t n) {
+  if (!PyTuple_Check(object)) type_error(object, "PyTuple");
+  const Py_ssize_t size = PyTuple_GET_SIZE(object);
+  if (size != n) {
+    raise(PyExc_ValueError,
+          brq_model::fmt("expected tuple of length {}, but got tuple of length {}",
+                         static_cast<std::int64_t>(n), static_cast<std::int64_t>(size)));
+  }
+  std::vector<PyObject*> items;
+  for (Py_ssize_t i = 0; i < n; ++i) items.push_back(PyTuple_GET_ITEM(object, i));
+  return items;
 }
 
 }  // namespace brasquel::convert
