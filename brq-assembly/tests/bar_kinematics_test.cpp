@@ -1,0 +1,225 @@
+// Per-bar records: references, frames and stiffness through releases, offsets, soil and support
+// frames.
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
+
+#include <cstring>
+
+#include "brq_model/section_variation.hpp"
+#include "model_fixture.hpp"
+
+namespace brq_assembly::test {
+namespace {
+
+// A rigid motion of the bar's two nodes (translation t and small rotation w about the global
+// origin), in each node's support frame.
+Eigen::VectorXd rigid_motion(const brq_model::Model& m, const BarKinematics& bar, const NodeRotations& rot,
+                             const Eigen::Vector3d& t, const Eigen::Vector3d& w) {
+  Eigen::VectorXd d(12);
+  const std::size_t nodes[2] = {bar.node_or, bar.node_ex};
+  for (int e = 0; e < 2; ++e) {
+    const auto& p = m.nodes[nodes[e]].pos;
+    Eigen::VectorXd g(6);
+    g.head<3>() = t + w.cross(Eigen::Vector3d(p.x, p.y, p.z));
+    g.tail<3>() = w;
+    if (rot[nodes[e]]) {
+      Eigen::Matrix<double, 6, 6> r;
+      for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) r(i, j) = (*rot[nodes[e]])[6 * i + j];
+      g = r.transpose() * g;  // global to support frame
+    }
+    d.segment(6 * e, 6) = g;
+  }
+  return d;
+}
+
+TEST(BarKinematicsTest, GlobalStiffnessHasRigidMotionsAsNullSpace) {
+  struct Variant {
+    const char* name;
+    void (*edit)(brq_model::Bar&, ModelBuilder&);
+  };
+  const Variant variants[] = {
+      {"plain", [](brq_model::Bar&, ModelBuilder&) {}},
+      {"rolled", [](brq_model::Bar& bar, ModelBuilder&) { bar.beta = 0.7; }},
+      // Equal offsets move the whole chord: the element's rigid motions stay rigid.
+      {"offset ends", [](brq_model::Bar& bar, ModelBuilder&) {
+         bar.ecc_or = brq_model::Vec3{0.1, -0.2, 0.3};
+         bar.ecc_ex = brq_model::Vec3{0.1, -0.2, 0.3};
+       }},
+      {"released", [](brq_model::Bar& bar, ModelBuilder&) { bar.releases = {true, true, false, true}; }},
+      {"support frames", [](brq_model::Bar&, ModelBuilder& b) {
+         b.support(1, kFree, brq_model::SupportRigid{}, 0.4);
+         b.support(2, kFree, brq_model::SupportRigid{}, -1.1);
+       }},
+  };
+  for (const auto& v : variants) {
+    SCOPED_TRACE(v.name);
+    ModelBuilder b;
+    b.node(1, 2, 3);
+    b.node(4, 6, 5);
+    b.material();
+    b.section(rect_props());
+    v.edit(b.bar(1, 2), b);
+    const auto index = brq_model::build_index(b.m);
+    const auto rot = node_rotations(b.m, index);
+    const auto kin = bar_kinematics(b.m, index, rot);
+    ASSERT_EQ(kin.size(), 1u);
+    const Eigen::MatrixXd k = dense(kin[0].k_global);
+    EXPECT_LT((k - k.transpose()).norm(), 1e-9 * k.norm());
+    for (const auto& [t, w] : {std::pair{Eigen::Vector3d(1, 0, 0), Eigen::Vector3d(0, 0, 0)},
+                               std::pair{Eigen::Vector3d(0, 1, -2), Eigen::Vector3d(0, 0, 0)},
+                               std::pair{Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(1, 0, 0)},
+                               std::pair{Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(0.3, -1, 0.5)}}) {
+      const Eigen::VectorXd d = rigid_motion(b.m, kin[0], rot, t, w);
+      EXPECT_LT((k * d).norm(), 1e-9 * k.norm() * d.norm());
+    }
+  }
+}
+
+TEST(BarKinematicsTest, StoresMaterialAndMidSpanValues) {
+  ModelBuilder b;
+  b.node(0, 0, 0);
+  b.node(0, 0, 4);  // vertical: local y is global Y
+  b.material(30e9, 0.25, 2500.0, 1e-5);
+  brq_model::Props p0 = rect_props(0.2, 1e-3, 4e-3, 2e-3);
+  brq_model::Props p1 = rect_props(0.4, 3e-3, 8e-3, 6e-3);
+  b.section(brq_model::SectionVarLin{p0, p1, 'z'});
+  b.bar(1, 2);
+  const auto index = brq_model::build_index(b.m);
+  const auto kin = bar_kinematics(b.m, index, node_rotations(b.m, index));
+  const BarKinematics& k = kin[0];
+  const brq_model::Props mid = brq_model::props_at(b.m.sections[0].kind, 0.5);
+  EXPECT_EQ(k.length, 4.0);
+  EXPECT_EQ(k.e, 30e9);
+  EXPECT_DOUBLE_EQ(k.g, 30e9 / 2.5);
+  EXPECT_EQ(k.rho, 2500.0);
+  EXPECT_EQ(k.alpha_temp, 1e-5);
+  EXPECT_EQ(k.sx, mid.sx);
+  EXPECT_EQ(k.iy, mid.iy);
+  EXPECT_EQ(k.iz, mid.iz);
+  EXPECT_EQ(k.ix, mid.ix);
+  EXPECT_EQ(k.ipol, 0.0);
+  EXPECT_EQ(k.frame[3 + 1], 1.0);  // local y = global Y
+  EXPECT_FALSE(k.ecc);
+  EXPECT_TRUE(k.releases.steps.empty());
+}
+
+TEST(BarKinematicsTest, ReleasedEndsHaveZeroRowsAndColumns) {
+  ModelBuilder b;
+  b.node(0, 0, 0);
+  b.node(5, 0, 0);
+  b.material();
+  b.section(rect_props());
+  b.bar(1, 2).releases.rz_ex = true;
+  b.bar(2, 1).releases = {true, false, false, true};
+  const auto index = brq_model::build_index(b.m);
+  const auto kin = bar_kinematics(b.m, index, node_rotations(b.m, index));
+  const std::vector<std::vector<std::size_t>> released = {{11}, {4, 11}};
+  for (std::size_t bar = 0; bar < 2; ++bar) {
+    ASSERT_EQ(kin[bar].releases.steps.size(), released[bar].size());
+    for (std::size_t a : released[bar])
+      for (std::size_t j = 0; j < 12; ++j) {
+        EXPECT_EQ(kin[bar].k_local[12 * a + j], 0.0);
+        EXPECT_EQ(kin[bar].k_local[12 * j + a], 0.0);
+      }
+  }
+  // Propped cantilever about z: 3EI/L at the kept end.
+  const double e_iz = 2.1e11 * 1e-4;
+  EXPECT_NEAR(kin[0].k_local[12 * 5 + 5], 3.0 * e_iz / 5.0, 1e-6 * e_iz);
+}
+
+TEST(BarKinematicsTest, SoilZonesReplaceUniformSoil) {
+  ModelBuilder b;
+  b.node(0, 0, 0);
+  b.node(3, 4, 0);
+  b.material();
+  b.section(rect_props());
+  auto& with_both = b.bar(1, 2);
+  with_both.soil = brq_model::SoilProps{1e9, 1e9, 1e9, 1e9};
+  with_both.soil_zones = {{{1e6, 2e6, 3e6, 4e6}, 2.0}, {{5e6, 6e6, 7e6, 8e6}, 5.0}};
+  auto& zones_only = b.bar(1, 2);
+  zones_only.soil_zones = with_both.soil_zones;
+  auto& uniform = b.bar(1, 2);
+  uniform.soil = brq_model::SoilProps{1e6, 2e6, 3e6, 4e6};
+  b.bar(1, 2);  // no soil
+  const auto index = brq_model::build_index(b.m);
+  const auto kin = bar_kinematics(b.m, index, node_rotations(b.m, index));
+  EXPECT_EQ(kin[0].k_global, kin[1].k_global);
+  // The uniform bed: a translation of the whole bar along Z is resisted by kfz·L in total.
+  Eigen::VectorXd up = Eigen::VectorXd::Zero(12);
+  up(2) = up(8) = 1.0;
+  const Eigen::VectorXd bed = (dense(kin[2].k_global) - dense(kin[3].k_global)) * up;
+  EXPECT_NEAR(bed(2) + bed(8), 3e6 * 5.0, 1e-6);
+  EXPECT_NEAR(bed(0) + bed(6), 0.0, 1e-6);
+}
+
+TEST(BarKinematicsTest, ReferenceErrorsNameTheFirstBadBar) {
+  struct ErrorCase {
+    const char* name;
+    void (*edit)(brq_model::Model&);
+    const char* text;
+  };
+  const ErrorCase cases[] = {
+      {"origin node", [](brq_model::Model& m) { m.bars[1].n1 = 77; }, "bad reference: bar 2 node 77"},
+      {"extremity node", [](brq_model::Model& m) { m.bars[1].n2 = 78; }, "bad reference: bar 2 node 78"},
+      {"section", [](brq_model::Model& m) { m.bars[1].section = 9; }, "bad reference: bar 2 section"},
+      {"material", [](brq_model::Model& m) { m.bars[1].material = 9; }, "bad reference: bar 2 material"},
+      {"coincident nodes", [](brq_model::Model& m) { m.bars[1].n2 = m.bars[1].n1; },
+       "bad reference: bar 2: bar has zero length"},
+      {"first bad bar wins", [](brq_model::Model& m) {
+         m.bars[2].material = 9;
+         m.bars[1].section = 9;
+       },
+       "bad reference: bar 2 section"},
+      {"node checked before section", [](brq_model::Model& m) {
+         m.bars[1].section = 9;
+         m.bars[1].n2 = 55;
+       },
+       "bad reference: bar 2 node 55"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelBuilder b;
+    b.node(0, 0, 0);
+    b.node(1, 0, 0);
+    b.node(1, 1, 0);
+    b.material();
+    b.section(rect_props());
+    b.bar(1, 2);
+    b.bar(2, 3);
+    b.bar(3, 1);
+    c.edit(b.m);
+    const auto index = brq_model::build_index(b.m);
+    try {
+      bar_kinematics(b.m, index, node_rotations(b.m, index));
+      ADD_FAILURE() << "no error";
+    } catch (const AssemblyError& e) {
+      EXPECT_EQ(e.kind(), AssemblyError::Kind::BadReference);
+      EXPECT_STREQ(e.what(), c.text);
+    }
+  }
+}
+
+TEST(BarKinematicsTest, ResultDoesNotDependOnThreadCount) {
+  ModelBuilder b;
+  for (int i = 0; i <= 300; ++i) b.node(i, 0.1 * i, std::sin(0.05 * i));
+  b.material();
+  b.section(brq_model::SectionVarPara{rect_props(0.3), rect_props(0.2), rect_props(0.35)});
+  for (Id i = 1; i <= 300; ++i) b.bar(i, i + 1).releases.rz_ex = (i % 3 == 0);
+  const auto index = brq_model::build_index(b.m);
+  const auto rot = node_rotations(b.m, index);
+  std::vector<BarKinematics> serial;
+  {
+    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+    serial = bar_kinematics(b.m, index, rot);
+  }
+  const auto parallel = bar_kinematics(b.m, index, rot);
+  ASSERT_EQ(serial.size(), parallel.size());
+  for (std::size_t i = 0; i < serial.size(); ++i) {
+    EXPECT_EQ(serial[i].bar, i);
+    EXPECT_EQ(std::memcmp(serial[i].k_global.data(), parallel[i].k_global.data(), sizeof(double) * 144), 0);
+  }
+}
+
+}  // namespace
+}  // namespace brq_assembly::test
