@@ -2,6 +2,19 @@
 //
 // Each class has one ClassDef; its class object is created on first need, once per process, and
 // shared by every module object. Instances hold the access flag and the C++ value directly.
+//
+// A class in a few declarative lines (see src/model.cpp):
+//   constexpr Signature kArea{"area", {req("scale"), opt("exact", "False")}};
+//   Ref area(Box<PyThing>& self, const Args& a) {
+//     SharedAccess access(self.flag);          // readers: bind, shared access, convert
+//     const double scale = a.f64(0);
+//     ...
+//   }
+//   void describe_thing(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
+//     describe_box<PyThing>(slots, spec, "Class docstring.");
+//     slots.push_back({Py_tp_methods, thing_methods()});  // method<PyThing, area, kArea>("...")
+//   }
+//   ClassDef& thing_class() { static ClassDef def{"Thing", false, &describe_thing}; return def; }
 #pragma once
 
 #include <new>
