@@ -1,0 +1,210 @@
+// Case recovery: which loads reach between the bar ends and in what form, the scatter of the
+// solution to full displacements, rigid end offsets, and the checks of a recovered batch.
+#include "brq_analysis/case_recovery.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+
+#include "brq_analysis/analysis_error.hpp"
+#include "brq_model/section_variation.hpp"
+#include "brq_model/validate.hpp"
+#include "frame_fixtures.hpp"
+
+namespace {
+
+using namespace frame_fixtures;
+using brq_analysis::AnalysisError;
+using brq_analysis::BarLocalLoad;
+using brq_analysis::BarPatchLoad;
+using brq_analysis::BarPointLoad;
+using brq_analysis::SpanLoad;
+using brq_analysis::StaticPipeline;
+
+constexpr double kL = 4.0;
+
+// One bar along global X: local x, y, z are global X, Y, Z.
+brq_assembly::BarKinematics bar_along_x(SectionKind section = SectionConstant{}, double rho = 0.0) {
+  brq_assembly::BarKinematics bar;
+  bar.length = kL;
+  bar.frame = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  bar.section = std::move(section);
+  bar.rho = rho;
+  return bar;
+}
+
+brq_analysis::BarMaps maps_of(const brq_assembly::BarKinematics& bar) {
+  brq_analysis::BarMaps maps;
+  maps.bar_position[1] = 0;
+  maps.frames.push_back(bar.frame);
+  return maps;
+}
+
+TEST(SpanLoadPolynomials, CoefficientsPerLoadKind) {
+  struct Case {
+    const char* name;
+    Load load;
+    std::size_t axis;
+    std::array<double, 3> expected;
+  };
+  const std::vector<Case> cases = {
+      {"uniform", load::BarUniform{1, LoadFrame::Global, {0, 0, -3}}, 2, {-3, 0, 0}},
+      {"linear over the whole bar within round-off",
+       load::BarLinear{1, LoadFrame::Local, {0, 0, 1}, {0, 0, 3}, 1e-13, 0.9999999999995}, 2, {1, 2, 0}},
+      {"parabolic through 1, 2, 0", load::BarParabolic{1, LoadFrame::Local, {0, 1, 0}, {0, 2, 0}, {0, 0, 0}},
+       1, {1, 5, -6}},
+      {"projected along the bar axis", load::BarUniform{1, LoadFrame::Projected, {5, 0, 0}}, 0, {0, 0, 0}},
+      {"projected across the bar axis", load::BarUniform{1, LoadFrame::Projected, {0, 0, -2}}, 2, {-2, 0, 0}},
+      {"load on a bar missing from the maps", load::BarUniform{8, LoadFrame::Global, {0, 0, -3}}, 2, {0, 0, 0}},
+  };
+  const auto bar = bar_along_x();
+  const auto maps = maps_of(bar);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Load> loads = {c.load};
+    const auto spans = brq_analysis::span_load_polynomials(1, std::span(&bar, 1), loads, maps);
+    ASSERT_TRUE(spans.has_value());
+    for (std::size_t axis = 0; axis < 3; ++axis)
+      for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_DOUBLE_EQ((*spans)[0][axis][k], axis == c.axis ? c.expected[k] : 0.0) << axis << k;
+  }
+}
+
+TEST(SpanLoadPolynomials, SelfWeightOfAParabolicSectionPassesThroughItsStations) {
+  Props p;
+  p.sx = 0.1;
+  p.iy = p.iz = p.ix = 1e-3;
+  Props mid = p;
+  mid.sx = 0.05;
+  const SectionKind section = SectionVarPara{p, mid, p};
+  const auto bar = bar_along_x(section, 2.5);
+  const std::vector<Load> loads = {load::SelfWeight{{0, 0, -10}}};
+  const auto spans = brq_analysis::span_load_polynomials(1, std::span(&bar, 1), loads, maps_of(bar));
+  ASSERT_TRUE(spans.has_value());
+  const auto& pz = (*spans)[0][2];
+  for (double xi : {0.0, 0.5, 1.0}) {
+    const double weight = 2.5 * brq_model::props_at(section, xi).sx * -10.0;
+    EXPECT_NEAR(pz[0] + pz[1] * xi + pz[2] * xi * xi, weight, 1e-12) << xi;
+  }
+  EXPECT_EQ((*spans)[0][0], (std::array<double, 3>{0, 0, 0}));
+}
+
+// Concentrated and part-length loads are not polynomials; they go to the bar's local loads.
+TEST(SpanLoadPolynomials, PointAndPartLoadsBecomeLocalLoads) {
+  const auto bar = bar_along_x();
+  const auto maps = maps_of(bar);
+  const std::vector<Load> loads = {
+      load::BarLinear{1, LoadFrame::Global, {0, 0, -1}, {0, 0, -2}, 0.2, 1.0},
+      load::BarConcentrated{1, LoadFrame::Global, 0.3, {0, 4, -5}},
+      load::BarConcentrated{8, LoadFrame::Global, 0.3, {0, 4, -5}},
+  };
+  EXPECT_FALSE(brq_analysis::span_load_polynomials(1, std::span(&bar, 1), loads, maps).has_value());
+  const auto locals = brq_analysis::bar_local_loads(1, loads, maps);
+  ASSERT_TRUE(locals.has_value());
+  const std::vector<BarLocalLoad> expected = {BarPatchLoad{0.2, 1.0, {0, 0, -1}, {0, 0, -2}},
+                                              BarPointLoad{0.3, {0, 4, -5}}};
+  EXPECT_EQ((*locals)[0], expected);
+  const std::vector<Load> none = {nodal(1, 0, 1.0), load::BarUniform{1, LoadFrame::Global, {0, 0, 1}}};
+  EXPECT_FALSE(brq_analysis::bar_local_loads(1, none, maps).has_value());
+}
+
+TEST(FullDisplacements, PrescribedValuesAndSupportFrames) {
+  brq_assembly::DofMap dofs;
+  dofs.n_nodes = 2;
+  dofs.map = {0, 1, std::nullopt, 2, 3, 4, std::nullopt, 5, 6, 7, 8, 9};
+  dofs.n_free = 10;
+  brq_assembly::NodeRotations rotations(2);
+  rotations[1] = brq_assembly::support_rotation(std::numbers::pi / 2);
+  const std::vector<double> solution = {1, 2, 3, 4, 5, 0, 7, 8, 9, 10};
+  const std::vector<brq_analysis::Prescribed> prescribed = {{2, 0.5}, {6, 0.25}, {2, 0.75}};
+  const auto u = brq_analysis::scatter_full_displacements(dofs, rotations, solution, prescribed);
+  // Node 0: solution, then the later prescribed value; node 1: support frame turned 90° about Z,
+  // so its local (0.25, 0, 7) becomes global (0, 0.25, 7) and its rotations (8, 9, 10) turn
+  // alike into (-9, 8, 10).
+  const std::vector<double> expected = {1, 2, 0.75, 3, 4, 5, 0, 0.25, 7, -9, 8, 10};
+  ASSERT_EQ(u.size(), expected.size());
+  for (std::size_t k = 0; k < u.size(); ++k) EXPECT_NEAR(u[k], expected[k], 1e-15) << k;
+  for (std::size_t p = 0; p < 2; ++p) {
+    const auto node = brq_analysis::node_displacements(dofs, rotations, solution, prescribed, p);
+    for (std::size_t c = 0; c < 6; ++c) EXPECT_EQ(node[c], u[6 * p + c]) << p << c;
+  }
+}
+
+// Both ends offset above the node line: an axial tip force at the node bends the bar by P·e
+// along its whole length, while the support sees no moment (the load line runs through it).
+TEST(BarRecovery, RigidEndOffsetsCarryTheLinkMoment) {
+  constexpr double kP = 6.0, kEcc = 0.5;
+  Builder b;
+  b.node(0.0);
+  b.node(kL);
+  Bar& bar = b.bar(1, 2);
+  bar.ecc_or = Vec3{0, 0, kEcc};
+  bar.ecc_ex = Vec3{0, 0, kEcc};
+  b.support(1, kFixed);
+  b.load_case({nodal(2, 0, kP)});
+  const auto r = brq_analysis::solve_static(b.model);
+  const auto& forces = r.cases[0].bar_forces[0];
+  for (double xi : {0.0, 0.5, 1.0}) {
+    EXPECT_NEAR(forces.force_at(0, xi), kP, 1e-9);
+    EXPECT_NEAR(std::abs(forces.force_at(4, xi)), kP * kEcc, 1e-9);
+  }
+  EXPECT_NEAR(r.reaction(0, 1, 0).value(), -kP, 1e-9);
+  EXPECT_NEAR(r.reaction(0, 1, 4).value(), 0.0, 1e-9);
+}
+
+TEST(BarRecovery, OneCaseOutsideABatchMatchesTheBatch) {
+  Builder b = continuous_beam(2, kL);
+  OptF6 settle{};
+  settle[2] = -0.002;
+  b.load_case({uniform(1, -3.0), point(2, 0.7, -8.0), load::SupportDisp{3, settle}});
+  const auto pipe = StaticPipeline::build_prevalidated(b.model, brq_model::validate(b.model));
+  const auto batch = pipe.solve_cases(b.model, b.model.load_cases);
+  const auto solved = pipe.solve_case(b.model.load_cases[0]);
+  const auto single = pipe.recover_case_result(b.model, b.model.load_cases[0], solved);
+  ASSERT_EQ(solved.u_free.size(), pipe.dofs.n_free);
+  EXPECT_EQ(solved.u_full, single.u_full);
+  const auto& expected = batch.cases[0];
+  EXPECT_EQ(single.case_id, 1);
+  ASSERT_EQ(single.u_full.size(), expected.u_full.size());
+  for (std::size_t k = 0; k < single.u_full.size(); ++k) {
+    EXPECT_NEAR(single.u_full[k], expected.u_full[k], 1e-13) << k;
+    EXPECT_NEAR(single.reactions[k], expected.reactions[k], 1e-9) << k;
+  }
+  ASSERT_EQ(single.bar_forces.size(), 2u);
+  for (std::size_t bar = 0; bar < 2; ++bar) {
+    EXPECT_EQ(single.bar_forces[bar].local_loads, expected.bar_forces[bar].local_loads);
+    for (std::size_t k = 0; k < 12; ++k)
+      EXPECT_NEAR(single.bar_forces[bar].f_local[k], expected.bar_forces[bar].f_local[k], 1e-9);
+  }
+}
+
+TEST(BarRecovery, NonFiniteSolutionNamesTheFirstSuchCase) {
+  Builder b = continuous_beam(1, kL);
+  for (int i = 0; i < 3; ++i) b.load_case();
+  b.model.load_cases[1].id = 21;
+  b.model.load_cases[2].id = 22;
+  const auto pipe = StaticPipeline::build_prevalidated(b.model, brq_model::validate(b.model));
+  brq_analysis::CaseLoads loads;
+  for (int i = 0; i < 3; ++i) {
+    loads.full.emplace_back(12, 0.0);
+    loads.free.emplace_back(pipe.dofs.n_free, 0.0);
+    loads.bar_equiv.emplace_back(1, brq_elements::Vec12{});
+    loads.prescribed.emplace_back();
+  }
+  brq_analysis::SolutionMatrix u(pipe.dofs.n_free, 3);
+  u.column(1)[0] = std::numeric_limits<double>::infinity();
+  u.column(2)[1] = std::numeric_limits<double>::quiet_NaN();
+  try {
+    pipe.recover_cases(b.model, b.model.load_cases, 3, u, loads);
+    ADD_FAILURE() << "no error";
+  } catch (const AnalysisError& e) {
+    EXPECT_STREQ(e.what(),
+                 "solve error: non-finite solution (load case 21); the system is near-singular or an "
+                 "input is degenerate/infinite");
+  }
+}
+
+}  // namespace
