@@ -2,6 +2,7 @@
 // record and its solves need no CHOLMOD workspace.
 #include "brq_solver/sparse_cholesky.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "brq_model/number_text.hpp"
@@ -38,6 +39,30 @@ std::size_t first_non_finite_pivot(const detail::SymbolicStructure& s,
   return s.n;
 }
 
+// Lends a value buffer to a CHOLMOD supernodal factor for the numeric step.
+class BufferLoan {
+ public:
+  BufferLoan(cholmod_factor& factor, std::vector<double>& buffer)
+      : factor_(factor), buffer_(buffer.data()) {
+    factor_.x = buffer_;
+    factor_.xtype = CHOLMOD_REAL;
+  }
+  ~BufferLoan() {
+    if (still_lent()) {
+      factor_.x = nullptr;
+      factor_.xtype = CHOLMOD_PATTERN;
+    }
+  }
+  BufferLoan(const BufferLoan&) = delete;
+  BufferLoan& operator=(const BufferLoan&) = delete;
+
+  bool still_lent() const { return factor_.x == buffer_; }
+
+ private:
+  cholmod_factor& factor_;
+  double* buffer_;
+};
+
 }  // namespace
 
 SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
@@ -57,13 +82,19 @@ SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
   std::unique_ptr<detail::SymbolicStructure> structure = detail::structure_of(*l);
   if (!detail::fits_blas_indices(*structure)) return resource_failure(CHOLMOD_TOO_LARGE);
 
+  // CHOLMOD factorises into the factor's own buffer when handed a numeric factor, which saves a
+  // copy of L (the largest allocation of an analysis). The lender detaches the buffer before
+  // CHOLMOD frees its factor; if CHOLMOD ever replaced it, the values are copied instead.
+  CholeskyFactor factor;
+  factor.values.assign(structure->stored, 0.0);
+  BufferLoan loan(*l, factor.values);
   cholmod_l_factorize(&a, l.get(), cc);
   if (cc->status == CHOLMOD_NOT_POSDEF) return not_positive_definite(std::size_t(l->minor));
   if (cc->status < CHOLMOD_OK) return resource_failure(cc->status);
-
-  CholeskyFactor factor;
-  const auto* x = static_cast<const double*>(l->x);
-  factor.values.assign(x, x + structure->stored);
+  if (!loan.still_lent()) {
+    const auto* x = static_cast<const double*>(l->x);
+    std::copy(x, x + structure->stored, factor.values.begin());
+  }
   if (const std::size_t k = first_non_finite_pivot(*structure, factor.values); k < structure->n) {
     return not_positive_definite(k);
   }
