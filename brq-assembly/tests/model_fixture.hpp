@@ -11,6 +11,7 @@
 
 #include "brq_assembly/assembly.hpp"
 #include "brq_model/model.hpp"
+#include "brq_model/section_variation.hpp"
 
 namespace brq_assembly::test {
 
