@@ -161,6 +161,24 @@ TEST(StaticPipelineCases, SupportSettlementMovesADeterminateBeamWithoutForces) {
   for (double v : c.reactions) EXPECT_NEAR(v, 0.0, 1e-9);
 }
 
+// A coupled spring at a settling support: its dz–dx term pushes the free dx of the node.
+TEST(StaticPipelineCases, SpringCouplingToASettlementLoadsTheFreeComponent) {
+  constexpr double kSpring = 2.0e5, kCoupling = 5.0e4, kSettle = -0.01;
+  Builder b = continuous_beam(1, kL);
+  SupportElasticFull full;
+  full.packed[0] = kSpring;    // K(dx, dx)
+  full.packed[2] = kCoupling;  // K(dz, dx)
+  b.model.supports[1].kind = full;
+  OptF6 settle{};
+  settle[kDz] = kSettle;
+  b.load_case({load::SupportDisp{2, settle}});
+  const StaticResults r = solve_static(b.model);
+  const double ux = -kCoupling * kSettle / (kE * kArea / kL + kSpring);
+  EXPECT_NEAR(r.node_disp(0, 2, 0).value(), ux, 1e-15);
+  // The spring's force on the structure is the reaction at the sprung component.
+  EXPECT_NEAR(reaction(r, 2, 0), -(kSpring * ux + kCoupling * kSettle), 1e-9);
+}
+
 TEST(StaticPipelineCases, RotatedSupportReportsGlobalDisplacementsAndReactions) {
   // Cantilever along X; its tip sits on a support turned by 90°, whose blocked "dx" is global Y.
   Builder b;
