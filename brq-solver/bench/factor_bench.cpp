@@ -152,6 +152,7 @@ void run(const char* label, const Grid& g) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (!brq_solver::init_blas()) std::printf("warning: sequential BLAS build\n");
   std::vector<std::string> sizes;
   for (int i = 1; i < argc; ++i) sizes.emplace_back(argv[i]);
