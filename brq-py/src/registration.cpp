@@ -12,6 +12,7 @@
 #include "brq_py/errors.hpp"
 #include "brq_py/model.hpp"
 #include "brq_py/ref.hpp"
+#include "brq_py/report.hpp"
 
 namespace brasquel {
 
@@ -67,13 +68,13 @@ constexpr Entry kEntries[] = {
     class_entry("Model", model_class),  // 1
     not_built("LoadCase"),  // 2
     not_built("Results"),  // 3
-    not_built("ResuTable"),  // 4
-    not_built("Report"),  // 5
-    not_built("Section"),  // 6
-    not_built("ReportRow"),  // 7
+    class_entry("ResuTable", resu_table_class),  // 4
+    class_entry("Report", report_class),  // 5
+    class_entry("Section", section_class),  // 6
+    class_entry("ReportRow", report_row_class),  // 7
     not_built("BpelElsLimits"),  // 8
     not_built("ShearLimitCheck"),  // 9
-    not_built("require_citation"),  // 10
+    function_entry("require_citation", require_citation_function),  // 10
     not_built("import_st1"),  // 11
     not_built("import_st1_file"),  // 12
     not_built("read_snapshot"),  // 13

@@ -1,0 +1,50 @@
+// New Python values from C++ values: numbers, texts, lists and tuples.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "brq_py/errors.hpp"
+#include "brq_py/python.hpp"
+#include "brq_py/ref.hpp"
+
+namespace brasquel::values {
+
+inline Ref f64(double value) { return checked(PyFloat_FromDouble(value)); }
+inline Ref i64(std::int64_t value) { return checked(PyLong_FromLongLong(value)); }
+inline Ref u64(std::uint64_t value) { return checked(PyLong_FromUnsignedLongLong(value)); }
+inline Ref text(std::string_view value) {
+  return checked(PyUnicode_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size())));
+}
+inline Ref opt_text(const std::optional<std::string>& value) {
+  return value ? text(*value) : none();
+}
+
+// A new list of `each(item)` for every item of `range`.
+template <typename Range, typename Each>
+Ref list_of(const Range& range, Each&& each) {
+  Ref list = checked(PyList_New(0));
+  for (const auto& item : range) {
+    Ref element = each(item);
+    if (PyList_Append(list.get(), element.get()) < 0) rethrow_python_error();
+  }
+  return list;
+}
+
+template <typename Range>
+Ref f64_list(const Range& range) {
+  return list_of(range, [](double v) { return f64(v); });
+}
+
+// A new tuple that takes over the given references.
+template <typename... Items>
+Ref tuple(Items... items) {
+  Ref out = checked(PyTuple_New(static_cast<Py_ssize_t>(sizeof...(Items))));
+  Py_ssize_t i = 0;
+  ((PyTuple_SET_ITEM(out.get(), i++, items.release())), ...);
+  return out;
+}
+
+}  // namespace brasquel::values
