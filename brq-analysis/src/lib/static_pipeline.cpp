@@ -101,6 +101,8 @@ std::vector<CaseResult> StaticPipeline::solve_cases_prepared(
   for (std::size_t i = 0; i < count; ++i) fold_springs(*this, loads.prescribed[i], loads.free[i]);
 
   const SolutionMatrix u = solve_gated(cases, count, loads.free);
+  // The right-hand sides are spent; the recovery reads the other three lists.
+  std::vector<std::vector<double>>().swap(loads.free);
   return recover_cases(model, cases, count, u, loads);
 }
 
