@@ -39,8 +39,8 @@ brq_solver::CscMatrix assemble_stiffness(std::span<const BarKinematics> bars, co
                                          std::span<const SpringTriplet> springs);
 
 // Geometric stiffness for the bar axial forces `axial` (tension positive, indexed by bar
-// position; assembled with the sign reversed so that compression softens... and tension
-// stiffens). Each bar's matrix is condensed with its elastic release pivots, transformed,
+// position), built from −N: a bar in compression contributes the positive block, a bar in
+// tension the negative one. Each bar's matrix is condensed with its elastic release pivots, transformed,
 // offset and turned to the support frames like k_global. Throws std::invalid_argument when
 // `axial` is shorter than the bar list, AssemblyError SparseBuild when the build fails.
 brq_solver::CscMatrix assemble_geometric(std::span<const BarKinematics> bars, const DofMap& dofs,
@@ -50,8 +50,5 @@ brq_solver::CscMatrix assemble_geometric(std::span<const BarKinematics> bars, co
 // offsets are not applied. Throws AssemblyError Unsupported when n_free > kMaxDenseMassOrder.
 DenseMatrix assemble_mass(std::span<const BarKinematics> bars, const DofMap& dofs,
                           const NodeRotations& rotations);
-
-// The 12×12 local consistent mass of one bar (before transformation).
-brq_elements::Mat12 local_mass(const BarKinematics& bar);
 
 }  // namespace brq_assembly

@@ -1,7 +1,6 @@
 // Spring terms of elastic supports, over full indices (6·p + c) in support-frame components.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -21,8 +20,5 @@ struct SpringTriplet {
 // Rigid and Unilateral supports add nothing. Throws AssemblyError BadReference
 // "support node {}" for an elastic support on an unknown node.
 std::vector<SpringTriplet> elastic_springs(const brq_model::Model& model, const brq_model::Index& index);
-
-// Entry (r, c) of the column-packed lower triangle K00, K10, …, K50, K11, K21, …, K55.
-double packed_entry(const std::array<double, 21>& packed, std::size_t r, std::size_t c);
 
 }  // namespace brq_assembly

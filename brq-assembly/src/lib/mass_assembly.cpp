@@ -7,7 +7,9 @@
 #include "ordered_parallel.hpp"
 
 namespace brq_assembly {
+namespace {
 
+// The 12×12 local consistent mass of one bar (before transformation).
 brq_elements::Mat12 local_mass(const BarKinematics& bar) {
   brq_elements::Mat12 m{};
   const double l = bar.length;
@@ -38,6 +40,8 @@ brq_elements::Mat12 local_mass(const BarKinematics& bar) {
   rotary(5, 11, bar.rho * bar.iz);
   return m;
 }
+
+}  // namespace
 
 DenseMatrix assemble_mass(std::span<const BarKinematics> bars, const DofMap& dofs,
                           const NodeRotations& rotations) {

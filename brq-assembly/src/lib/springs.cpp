@@ -1,6 +1,7 @@
 // Elastic support springs as triplets over full indices.
 #include "brq_assembly/springs.hpp"
 
+#include <array>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -10,13 +11,17 @@
 #include "brq_model/number_text.hpp"
 
 namespace brq_assembly {
+namespace {
 
+// Entry (r, c) of the column-packed lower triangle K00, K10, …, K50, K11, K21, …, K55.
 double packed_entry(const std::array<double, 21>& packed, std::size_t r, std::size_t c) {
   if (r < c) std::swap(r, c);
   // Column c starts after the 6 + 5 + … entries of the columns before it.
   const std::size_t start = c * kDofsPerNode - c * (c - 1) / 2;
   return packed.at(start + (r - c));
 }
+
+}  // namespace
 
 std::vector<SpringTriplet> elastic_springs(const brq_model::Model& model, const brq_model::Index& index) {
   std::vector<SpringTriplet> triplets;
