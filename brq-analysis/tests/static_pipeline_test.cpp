@@ -40,19 +40,33 @@ double reaction(const StaticResults& r, Id node, std::size_t dof, std::size_t c 
   return r.reaction(c, node, dof).value();
 }
 
+// The same uniform load as a bar load and as the weight of the bar.
 TEST(StaticPipelineBeams, SimplySupportedUnderUniformLoad) {
-  Builder b = continuous_beam(1, kL);
-  b.load_case({uniform(1, -kQ)});
-  const StaticResults r = solve_static(b.model);
-  ASSERT_EQ(r.cases.size(), 1u);
-  const auto& bar = r.cases[0].bar_forces.at(0);
-  EXPECT_NEAR(bar.local_disp_at(0.5)[2], -5.0 * kQ * std::pow(kL, 4) / (384.0 * kE * kIy), 1e-12);
-  EXPECT_NEAR(std::abs(bar.force_at(kMy, 0.5)), kQ * kL * kL / 8.0, 1e-9);
-  EXPECT_NEAR(std::abs(bar.force_at(kMy, 0.0)), 0.0, 1e-9);
-  EXPECT_NEAR(bar.force_at(kTz, 0.5), 0.0, 1e-9);
-  // Supports push up on the structure.
-  EXPECT_NEAR(reaction(r, 1, kDz), kQ * kL / 2.0, 1e-9);
-  EXPECT_NEAR(reaction(r, 2, kDz), kQ * kL / 2.0, 1e-9);
+  struct Case {
+    const char* name;
+    Load load;
+    std::optional<double> rho;
+  };
+  const std::vector<Case> cases = {
+      {"bar load", uniform(1, -kQ), std::nullopt},
+      {"self-weight", load::SelfWeight{{0.0, 0.0, -9.81}}, kQ / (kArea * 9.81)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Builder b = continuous_beam(1, kL);
+    b.model.materials[0].rho = c.rho;
+    b.load_case({c.load});
+    const StaticResults r = solve_static(b.model);
+    ASSERT_EQ(r.cases.size(), 1u);
+    const auto& bar = r.cases[0].bar_forces.at(0);
+    EXPECT_NEAR(bar.local_disp_at(0.5)[2], -5.0 * kQ * std::pow(kL, 4) / (384.0 * kE * kIy), 1e-12);
+    EXPECT_NEAR(std::abs(bar.force_at(kMy, 0.5)), kQ * kL * kL / 8.0, 1e-9);
+    EXPECT_NEAR(std::abs(bar.force_at(kMy, 0.0)), 0.0, 1e-9);
+    EXPECT_NEAR(bar.force_at(kTz, 0.5), 0.0, 1e-9);
+    // Supports push up on the structure.
+    EXPECT_NEAR(reaction(r, 1, kDz), kQ * kL / 2.0, 1e-9);
+    EXPECT_NEAR(reaction(r, 2, kDz), kQ * kL / 2.0, 1e-9);
+  }
 }
 
 TEST(StaticPipelineBeams, TwoSpanContinuousBeamUnderUniformLoad) {
