@@ -10,9 +10,13 @@
 #include "brq_py/classes.hpp"
 #include "brq_py/convert.hpp"
 #include "brq_py/errors.hpp"
+#include "brq_py/load_case.hpp"
 #include "brq_py/model.hpp"
+#include "brq_py/prestress.hpp"
+#include "brq_py/results.hpp"
 #include "brq_py/ref.hpp"
 #include "brq_py/report.hpp"
+#include "brq_py/study.hpp"
 
 namespace brasquel {
 
@@ -66,8 +70,8 @@ Ref maturity_base_relaxation() { return float_value(1.14); }
 // module ("brasquel.SupportYieldCap").
 constexpr Entry kEntries[] = {
     class_entry("Model", model_class),  // 1
-    not_built("LoadCase"),  // 2
-    not_built("Results"),  // 3
+    class_entry("LoadCase", load_case_class),  // 2
+    class_entry("Results", results_class),  // 3
     class_entry("ResuTable", resu_table_class),  // 4
     class_entry("Report", report_class),  // 5
     class_entry("Section", section_class),  // 6
@@ -110,7 +114,7 @@ constexpr Entry kEntries[] = {
     not_built("LtbResult"),  // 43
     not_built("ltb_critical_uniform_moment"),  // 44
     not_built("Concrete"),  // 45
-    not_built("Tendon"),  // 46
+    class_entry("Tendon", tendon_class),  // 46
     not_built("PassageProfile"),  // 47
     not_built("BenchState"),  // 48
     not_built("BondLaw"),  // 49
@@ -127,7 +131,7 @@ constexpr Entry kEntries[] = {
     not_built("CamberResults"),  // 60
     not_built("uelm_stage1"),  // 61
     not_built("solve_yaml"),  // 62
-    not_built("StudySection"),  // 63
+    class_entry("StudySection", study_section_class),  // 63
     not_built("solve_yaml_study"),  // 64
     not_built("al_magnitude"),  // 65
     not_built("SupportYieldCap"),  // 66
@@ -167,11 +171,11 @@ constexpr Entry kEntries[] = {
     value_entry("LM71_ALPHA_CLASSES", lm71_alpha_classes),  // 100
     value_entry("EXCEPTIONAL_CONVOY_FACTOR", exceptional_convoy_factor),  // 101
     value_entry("DELTA_CAP_THIRD_CLASS_DECK", delta_cap_third_class_deck),  // 102
-    not_built("contrg_coeffs"),  // 103
-    not_built("SectionAbscissa"),  // 104
-    not_built("StudySpec"),  // 105
-    not_built("ContrgVariation"),  // 106
-    not_built("GeneralizedStress"),  // 107
+    function_entry("contrg_coeffs", contrg_coeffs_function),  // 103
+    class_entry("SectionAbscissa", section_abscissa_class),  // 104
+    class_entry("StudySpec", study_spec_class),  // 105
+    class_entry("ContrgVariation", contrg_variation_class),  // 106
+    class_entry("GeneralizedStress", generalized_stress_class),  // 107
     not_built("rayleigh_from_damping"),  // 108
     not_built("envelope_time_history"),  // 109
     not_built("line_mass_lumped"),  // 110
@@ -288,7 +292,7 @@ constexpr Entry kEntries[] = {
     not_built("write_vtp"),  // 221
     not_built("ScatteredInfluenceSurface"),  // 222
     not_built("BucklingMode"),  // 223
-    not_built("CableTrace"),  // 224
+    class_entry("CableTrace", cable_trace_class),  // 224
     not_built("equivalent_maturity"),  // 225
     not_built("arrhenius_equiv_age"),  // 226
     not_built("thermal_prestress_loss"),  // 227
