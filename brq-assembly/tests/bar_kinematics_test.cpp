@@ -134,13 +134,11 @@ TEST(BarKinematicsTest, SoilZonesReplaceUniformSoil) {
   b.node(3, 4, 0);
   b.material();
   b.section(rect_props());
-  auto& with_both = b.bar(1, 2);
-  with_both.soil = brq_model::SoilProps{1e9, 1e9, 1e9, 1e9};
-  with_both.soil_zones = {{{1e6, 2e6, 3e6, 4e6}, 2.0}, {{5e6, 6e6, 7e6, 8e6}, 5.0}};
-  auto& zones_only = b.bar(1, 2);
-  zones_only.soil_zones = with_both.soil_zones;
-  auto& uniform = b.bar(1, 2);
-  uniform.soil = brq_model::SoilProps{1e6, 2e6, 3e6, 4e6};
+  const std::vector<brq_model::SoilZone> zones = {{{1e6, 2e6, 3e6, 4e6}, 2.0}, {{5e6, 6e6, 7e6, 8e6}, 5.0}};
+  b.bar(1, 2).soil = brq_model::SoilProps{1e9, 1e9, 1e9, 1e9};
+  b.m.bars.back().soil_zones = zones;
+  b.bar(1, 2).soil_zones = zones;
+  b.bar(1, 2).soil = brq_model::SoilProps{1e6, 2e6, 3e6, 4e6};
   b.bar(1, 2);  // no soil
   const auto index = brq_model::build_index(b.m);
   const auto kin = bar_kinematics(b.m, index, node_rotations(b.m, index));

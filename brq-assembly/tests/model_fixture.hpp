@@ -54,7 +54,8 @@ struct ModelBuilder {
     return id;
   }
   Id section(const brq_model::Props& props) { return section(brq_model::SectionConstant{props}); }
-  // Adds a bar on the last section and material when none are given.
+  // Adds a bar on the last section and material when none are given. The reference is valid
+  // until the next bar is added.
   brq_model::Bar& bar(Id n1, Id n2, Id section = 0, Id material = 0) {
     brq_model::Bar b;
     b.id = static_cast<Id>(m.bars.size()) + 1;
