@@ -9,6 +9,7 @@
 
 #include "brq_py/classes.hpp"
 #include "brq_py/convert.hpp"
+#include "brq_py/envelopes.hpp"
 #include "brq_py/errors.hpp"
 #include "brq_py/load_case.hpp"
 #include "brq_py/model.hpp"
@@ -327,10 +328,10 @@ constexpr Entry kEntries[] = {
     not_built("volterra_creep_increment"),  // 256
     not_built("construction_dates"),  // 257
     not_built("aging_dates"),  // 258
-    not_built("Combination"),  // 259
-    not_built("Envelope"),  // 260
-    not_built("NodeEnvelope"),  // 261
-    not_built("EffortEnvelope"),  // 262
+    class_entry("Combination", combination_class),  // 259
+    class_entry("Envelope", envelope_class),  // 260
+    class_entry("NodeEnvelope", node_envelope_class),  // 261
+    class_entry("EffortEnvelope", effort_envelope_class),  // 262
     not_built("FrequencyGrid"),  // 263
     not_built("WindPoint"),  // 264
     not_built("TurbulenceField"),  // 265

@@ -1,0 +1,125 @@
+// `Envelope`: a typed envelope definition (ENV or ENV COMB) over result sources, with the
+// privileged component whose extremes it tracks.
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "brq_model/number_text.hpp"
+#include "brq_py/envelopes.hpp"
+#include "brq_py/words.hpp"
+#include "py_values.hpp"
+
+namespace brasquel {
+
+namespace {
+
+using brq_analysis::EnvelopeKind;
+using brq_analysis::EnvelopeSpec;
+using brq_analysis::Privileged;
+
+struct RawTerm {
+  std::string word;
+  std::int64_t id = 0;
+  double cfmin = 0.0;
+  double cfmax = 0.0;
+};
+
+RawTerm raw_term(PyObject* object) {
+  const std::vector<PyObject*> items = convert::tuple_items(object, 4);
+  return RawTerm{convert::str(items[0]), convert::i64(items[1]), convert::f64(items[2]),
+                 convert::f64(items[3])};
+}
+
+EnvelopeKind kind_from_word(const std::string& word) {
+  const std::string lower = ascii_lower(word);
+  if (lower == "env") return EnvelopeKind::Env;
+  if (lower == "comb") return EnvelopeKind::Comb;
+  throw WordError(brq_model::fmt("unknown envelope kind '{}' (use 'env' or 'comb')", lower));
+}
+
+// A degree of freedom written as a number: digits with one optional leading "+", at most 5.
+std::optional<std::uint8_t> numeric_dof(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value > 5) return std::nullopt;
+  return static_cast<std::uint8_t>(value);
+}
+
+Privileged privileged_from_text(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) {
+    throw WordError("privileged must be 'effort:<comp>'/'depla:<dof>'/'reaction:<dof>'");
+  }
+  const std::string family = ascii_lower(std::string_view(text).substr(0, colon));
+  const std::string_view part = std::string_view(text).substr(colon + 1);
+  if (family == "effort") {
+    return Privileged{Privileged::Family::Effort, static_cast<std::uint8_t>(parse_component(part))};
+  }
+  if (family == "depla" || family == "reaction") {
+    const auto number = numeric_dof(part);
+    const std::uint8_t index = number ? *number : static_cast<std::uint8_t>(dof_index(part));
+    return Privileged{family == "depla" ? Privileged::Family::Depla : Privileged::Family::Reaction,
+                      index};
+  }
+  throw WordError(brq_model::fmt("unknown privileged kind '{}'", family));
+}
+
+constexpr Signature kEnvelopeNew{
+    "Envelope",
+    {req("id"), req("kind"), req("terms"), opt("privileged", "None"), opt("name", "None")}};
+EnvelopeSpec make_envelope(const Args& a) {
+  EnvelopeSpec spec;
+  spec.id = a.i64(0);
+  const std::string kind = a.str(1);
+  const std::vector<RawTerm> raw =
+      a.with_note(2, [](PyObject* object) { return convert::list(object, raw_term); });
+  const std::optional<std::string> privileged = a.opt_str(3);
+  spec.name = a.opt_str(4);
+
+  spec.kind = kind_from_word(kind);
+  for (const RawTerm& term : raw) {
+    spec.terms.push_back(
+        EnvelopeSpec::Term{parse_result_ref(term.word, term.id), term.cfmin, term.cfmax});
+  }
+  if (privileged) spec.privileged = privileged_from_text(*privileged);
+  return spec;
+}
+
+Ref get_id(const EnvelopeSpec& spec) { return values::i64(spec.id); }
+
+constexpr const char* kEnvelopeDoc =
+    "A typed envelope (`brasquel.Envelope`) of per-component or privileged-component extremes over its terms.\n"
+    "`kind` is \"env\" (each source at a single coef) or \"comb\" (\"ENV COMB\", each term factored over\n"
+    "[cfmin, cfmax]). `terms` is a list of `(source_kind, id, cfmin, cfmax)`.\n"
+    "`privileged` is `None` or \"effort:<comp>\" / \"depla:<dof>\" / \"reaction:<dof>\" to track\n"
+    "concomitant values.";
+
+PyGetSetDef* envelope_getters() {
+  static PyGetSetDef table[] = {
+      property<EnvelopeSpec, get_id>("id", nullptr),
+      PyGetSetDef{nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  return table;
+}
+
+void describe_envelope(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
+  describe_box<EnvelopeSpec>(slots, spec, make_doc(kEnvelopeNew, kEnvelopeDoc, false));
+  spec.flags &= ~static_cast<unsigned int>(Py_TPFLAGS_DISALLOW_INSTANTIATION);
+  slots.push_back({Py_tp_new, reinterpret_cast<void*>(
+                                  &constructor<EnvelopeSpec, make_envelope, kEnvelopeNew>)});
+  slots.push_back({Py_tp_getset, envelope_getters()});
+}
+
+}  // namespace
+
+ClassDef& envelope_class() {
+  static ClassDef def{"Envelope", false, &describe_envelope};
+  return def;
+}
+
+}  // namespace brasquel
