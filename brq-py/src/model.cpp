@@ -11,6 +11,7 @@
 
 #include "brq_model/number_text.hpp"
 #include "brq_py/words.hpp"
+#include "model_methods.hpp"
 
 namespace brasquel {
 
@@ -328,6 +329,9 @@ PyMethodDef* model_methods() {
       method<PyModel, elastic_support, kElasticSupport>(kElasticSupportDoc),
       method<PyModel, elastic_full_support, kElasticFullSupport>(kElasticFullSupportDoc),
       method<PyModel, unilateral_support, kUnilateralSupport>(kUnilateralSupportDoc),
+      method<PyModel, model_methods::load_case, model_methods::kLoadCase>(
+          model_methods::kLoadCaseDoc),
+      method<PyModel, model_methods::solve, model_methods::kSolve>(model_methods::kSolveDoc),
       PyMethodDef{nullptr, nullptr, 0, nullptr},
   };
   return table.data();

@@ -12,6 +12,7 @@
 #include "brq_py/model.hpp"
 #include "brq_py/registration.hpp"
 #include "brq_py/words.hpp"
+#include "probe_loads.hpp"
 
 namespace {
 
@@ -135,6 +136,11 @@ Ref model_record(const Args& a) {
       .set("supports", list_of(m.supports, support))
       .set("warping_sections", list_of(m.warping_sections, [](const brq_model::WarpingSection& w) {
              return Dict().set("section", i(w.section)).set("iw", f(w.iw)).set("beta_x", f(w.beta_x)).take();
+           }))
+      .set("load_cases", probe::load_cases_record(m))
+      .set("cable_elements", list_of(m.cable_elements, [](const brq_model::CableElement& c) {
+             return Dict().set("id", i(c.id)).set("n1", i(c.n1)).set("n2", i(c.n2))
+                 .set("l0", f(c.l0)).set("ea", f(c.ea)).set("w", f(c.w)).take();
            }))
       .set("access", i(static_cast<long long>(unbox<PyModel>(a.raw(0)).flag.state())))
       .take();
