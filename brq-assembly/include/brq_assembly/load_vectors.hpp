@@ -30,15 +30,16 @@ struct LoadVectors {
   std::vector<std::pair<std::size_t, double>> prescribed;
 };
 
-using Vec3 = std::array<double, 3>;
+// Three components of a load density or force.
+using Load3 = brq_model::F3;
 
 // A bar-load density in local components. Global: R·q. Local: q. Projected: q scaled by the sine
 // of its angle to the bar axis, then R·q (the resultant is the density times the bar's length
 // projected perpendicular to the load). R has rows x, y, z.
-Vec3 to_local_load(const Vec3& q, brq_model::LoadFrame frame, const brq_elements::Mat3& r);
+Load3 to_local_load(const Load3& q, brq_model::LoadFrame frame, const brq_elements::Mat3& r);
 
 // Consistent nodal loads of the local density through q0 (ξ = 0), qm (0.5) and q1 (1).
-brq_elements::Vec12 parabolic_local_load(const Vec3& q0, const Vec3& qm, const Vec3& q1, double length);
+brq_elements::Vec12 parabolic_local_load(const Load3& q0, const Load3& qm, const Load3& q1, double length);
 
 // Adds the local equivalent loads f of one bar: condensed by the bar's releases into its
 // bar_equiv entry, turned to global components, moved to the nodes through the rigid end links

@@ -24,7 +24,7 @@ Hermite hermite_dd(double xi, double l) {
 
 }  // namespace
 
-void add_force_at(Vec12& f, double xi, double length, const Vec3& q, double weight) {
+void add_force_at(Vec12& f, double xi, double length, const Load3& q, double weight) {
   const Hermite h = hermite(xi, length);
   f[0] += weight * (1.0 - xi) * q[0];
   f[6] += weight * xi * q[0];
@@ -58,14 +58,14 @@ void add_strain_at(Vec12& f, double xi, double length, const Rigidity& d, const 
   f[10] -= b.h4 * my;
 }
 
-Vec12 uniform_load(const Vec3& q, double l) {
+Vec12 uniform_load(const Load3& q, double l) {
   const double h = l / 2.0;
   const double m = l * l / 12.0;
   return {q[0] * h, q[1] * h, q[2] * h, 0.0, -q[2] * m, q[1] * m,
           q[0] * h, q[1] * h, q[2] * h, 0.0, q[2] * m,  -q[1] * m};
 }
 
-Vec12 linear_load(const Vec3& a, const Vec3& b, double l) {
+Vec12 linear_load(const Load3& a, const Load3& b, double l) {
   const double l2 = l * l;
   Vec12 f{};
   f[0] = l * (2.0 * a[0] + b[0]) / 6.0;
@@ -91,7 +91,7 @@ double segment_t(double xi, double x1, double x2) {
   return (xi - x1) / span;
 }
 
-Vec12 partial_linear_load(const Vec3& a, const Vec3& b, double x1, double x2, double l) {
+Vec12 partial_linear_load(const Load3& a, const Load3& b, double x1, double x2, double l) {
   Vec12 f{};
   const Segment seg = loaded_segment(x1, x2);
   if (seg.empty(l)) return f;
@@ -99,13 +99,13 @@ Vec12 partial_linear_load(const Vec3& a, const Vec3& b, double x1, double x2, do
   for (std::size_t k = 0; k < 3; ++k) {
     const double xi = seg.lo + width * kGauss3Xi[k];
     const double t = segment_t(xi, x1, x2);
-    const Vec3 q{a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+    const Load3 q{a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
     add_force_at(f, xi, l, q, kGauss3W[k] * width * l);
   }
   return f;
 }
 
-Vec12 concentrated_load(const Vec3& p, double at, double length) {
+Vec12 concentrated_load(const Load3& p, double at, double length) {
   Vec12 f{};
   add_force_at(f, at, length, p, 1.0);
   return f;
@@ -115,14 +115,14 @@ Vec12 concentrated_load(const Vec3& p, double at, double length) {
 
 namespace brq_assembly {
 
-brq_elements::Vec12 parabolic_local_load(const Vec3& q0, const Vec3& qm, const Vec3& q1, double length) {
+brq_elements::Vec12 parabolic_local_load(const Load3& q0, const Load3& qm, const Load3& q1, double length) {
   brq_elements::Vec12 f{};
   for (std::size_t k = 0; k < 3; ++k) {
     const double xi = detail::kGauss3Xi[k];
     const double n0 = (1.0 - xi) * (1.0 - 2.0 * xi);
     const double nm = 4.0 * xi * (1.0 - xi);
     const double n1 = xi * (2.0 * xi - 1.0);
-    const Vec3 q{q0[0] * n0 + qm[0] * nm + q1[0] * n1, q0[1] * n0 + qm[1] * nm + q1[1] * n1,
+    const Load3 q{q0[0] * n0 + qm[0] * nm + q1[0] * n1, q0[1] * n0 + qm[1] * nm + q1[1] * n1,
                  q0[2] * n0 + qm[2] * nm + q1[2] * n1};
     detail::add_force_at(f, xi, length, q, length * detail::kGauss3W[k]);
   }

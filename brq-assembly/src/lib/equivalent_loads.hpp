@@ -25,18 +25,18 @@ using Strain = std::array<double, 4>;
 using Rigidity = std::array<double, 4>;
 
 // Adds weight·Nᵀ(ξ)·q: one quadrature point of a distributed load, or a point load with weight 1.
-void add_force_at(Vec12& f, double xi, double length, const Vec3& q, double weight);
+void add_force_at(Vec12& f, double xi, double length, const Load3& q, double weight);
 
 // Adds weight·Bᵀ(ξ)·D·ε: one quadrature point of an imposed strain (weight = integration weight
 // times the length), or a concentrated jump with weight 1.
 void add_strain_at(Vec12& f, double xi, double length, const Rigidity& d, const Strain& e, double weight);
 
-Vec12 uniform_load(const Vec3& q, double length);
+Vec12 uniform_load(const Load3& q, double length);
 // Linear density from a (ξ = 0) to b (ξ = 1) over the whole bar.
-Vec12 linear_load(const Vec3& a, const Vec3& b, double length);
+Vec12 linear_load(const Load3& a, const Load3& b, double length);
 // Linear density a at x1 to b at x2 over the segment between them (clamped to the bar).
-Vec12 partial_linear_load(const Vec3& a, const Vec3& b, double x1, double x2, double length);
-Vec12 concentrated_load(const Vec3& p, double at, double length);
+Vec12 partial_linear_load(const Load3& a, const Load3& b, double x1, double x2, double length);
+Vec12 concentrated_load(const Load3& p, double at, double length);
 
 // Ends of the loaded segment of [x1, x2] clamped to [0, 1], and the relative position of ξ
 // between x1 and x2 (0 when they coincide or are not numbers).

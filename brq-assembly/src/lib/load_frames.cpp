@@ -5,9 +5,9 @@
 
 namespace brq_assembly {
 
-Vec3 to_local_load(const Vec3& q, brq_model::LoadFrame frame, const brq_elements::Mat3& r) {
+Load3 to_local_load(const Load3& q, brq_model::LoadFrame frame, const brq_elements::Mat3& r) {
   if (frame == brq_model::LoadFrame::Local) return q;
-  Vec3 g = q;
+  Load3 g = q;
   if (frame == brq_model::LoadFrame::Projected) {
     const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
     if (norm != 0.0) {
@@ -16,7 +16,7 @@ Vec3 to_local_load(const Vec3& q, brq_model::LoadFrame frame, const brq_elements
       for (double& v : g) v *= sin_theta;
     }
   }
-  Vec3 local{};
+  Load3 local{};
   for (std::size_t i = 0; i < 3; ++i) local[i] = r[3 * i] * g[0] + r[3 * i + 1] * g[1] + r[3 * i + 2] * g[2];
   return local;
 }

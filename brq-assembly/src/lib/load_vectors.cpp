@@ -20,7 +20,7 @@ namespace ld = brq_model::load;
 using brq_elements::Vec12;
 
 // Weight per unit length of one bar at ξ in local components: ρ·A(ξ)·g turned by R.
-Vec3 weight_density(const BarKinematics& bar, double area, const brq_model::F3& gravity) {
+Load3 weight_density(const BarKinematics& bar, double area, const brq_model::F3& gravity) {
   const double m = bar.rho * area;
   return to_local_load({m * gravity[0], m * gravity[1], m * gravity[2]}, brq_model::LoadFrame::Global, bar.frame);
 }
@@ -84,8 +84,8 @@ class CaseAssembler {
   }
   void add_load(const ld::BarLinear& l) {
     const BarKinematics& b = bar(l.bar, "load bar {}");
-    const Vec3 w1 = to_local_load(l.w1, l.frame, b.frame);
-    const Vec3 w2 = to_local_load(l.w2, l.frame, b.frame);
+    const Load3 w1 = to_local_load(l.w1, l.frame, b.frame);
+    const Load3 w2 = to_local_load(l.w2, l.frame, b.frame);
     if (l.x1 <= 1e-12 && l.x2 >= 0.999999999999)
       scatter(b, detail::linear_load(w1, w2, b.length));
     else
