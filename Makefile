@@ -49,7 +49,7 @@ sanitize: deps
 	ctest --test-dir build-asan -j $(JOBS) --output-on-failure
 
 bench: deps
-	cmake -S . -B build-bench -G Ninja -DBRQ_BENCH=ON -DBRQ_PYTHON=OFF
+	cmake -S . -B build-bench -G Ninja -DBRQ_BENCH=ON -DBRQ_PYTHON=OFF -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS)
 
 clean:
