@@ -3,13 +3,17 @@
 //
 // Prints, per size: the AMD analysis, the supernodal LLᵀ, the program's own LDLᵀ on the same
 // analysis, and a 100-column solve with each factor, with times and flop counts.
-// Usage: factor_bench [sizes...]  where a size is 50k, 200k or 1m (default: all three).
+// Usage: factor_bench [sizes...]  where a size is 50k, 200k or 1m (default: all three); 1m-block
+// (110 x 55 x 28 nodes, factor ~20 GB) and 1m-wide (400 x 20 x 21, factor ~12 GB) are heavier
+// shapes of the same size.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "brq_solver/blas.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
@@ -113,6 +117,17 @@ void run(const char* label, const Grid& g) {
   auto analysis = brq_solver::SparseLdlt::symbolic(a);
   const double t_symbolic = seconds_since(t0);
   if (!analysis.ok()) { std::printf("  analysis failed: %s\n", analysis.error().what()); return; }
+  // A factor, a 100-column right-hand side and its scratch must fit in half the free memory:
+  // the machine is shared, and the kernel kills the largest process when memory runs out.
+  const double need = 8.0 * (double(analysis.value()->stored_value_count()) + 3.0 * double(a.n * m));
+  const double available = double(sysconf(_SC_AVPHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
+  std::printf("  symbolic (AMD analysis)         %8.3f s  stored values %.3g (%.1f GB for the factor)\n",
+              t_symbolic, double(analysis.value()->stored_value_count()),
+              8e-9 * double(analysis.value()->stored_value_count()));
+  if (need > 0.5 * available) {
+    std::printf("  skipped: needs %.1f GB, %.1f GB free\n", need * 1e-9, available * 1e-9);
+    return;
+  }
 
   std::vector<double> b(a.n * m);
   for (std::size_t i = 0; i < b.size(); ++i) b[i] = std::sin(0.37 * double(i) + 1.0);
@@ -123,7 +138,6 @@ void run(const char* label, const Grid& g) {
   const double t_llt = seconds_since(t0);
   if (!llt.ok()) { std::printf("  LLT failed: %s\n", llt.error().what()); return; }
   const Counts c = count(*llt.value().symbolic);
-  std::printf("  symbolic (AMD analysis)         %8.3f s\n", t_symbolic);
   std::printf("  LLT analysis + numeric          %8.3f s  nnz(L) %.3g  %.3g flop  %.2f Gflop/s (numeric ~ %.3f s)\n",
               t_llt, c.entries, c.factor_flops, c.factor_flops / std::max(t_llt - t_symbolic, 1e-9) / 1e9,
               t_llt - t_symbolic);
@@ -160,8 +174,10 @@ int main(int argc, char** argv) {
   for (const std::string& size : sizes) {
     if (size == "50k") run("~50k DOF", {40, 20, 10});
     else if (size == "200k") run("~200k DOF", {64, 32, 16});
-    else if (size == "1m") run("~1M DOF", {110, 55, 28});
-    else std::printf("unknown size %s (50k, 200k, 1m)\n", size.c_str());
+    else if (size == "1m") run("~1M DOF, long deck", {2800, 10, 6});
+    else if (size == "1m-wide") run("~1M DOF, wide deck", {400, 20, 21});
+    else if (size == "1m-block") run("~1M DOF, compact block", {110, 55, 28});
+    else std::printf("unknown size %s (50k, 200k, 1m, 1m-wide, 1m-block)\n", size.c_str());
   }
   return 0;
 }

@@ -22,7 +22,7 @@ class SolveResult {
 
   T& value() & { assert(ok()); return std::get<0>(state_); }
   const T& value() const& { assert(ok()); return std::get<0>(state_); }
-  T&& value() && { assert(ok()); return std::get<0>(std::move(state_)); }
+  T value() && { assert(ok()); return std::get<0>(std::move(state_)); }
   const SolveError& error() const { assert(!ok()); return std::get<1>(state_); }
 
   // The factor, or the error thrown for callers that wrap it into their own error.

@@ -9,7 +9,7 @@
 
 #include "brq_solver/csc_matrix.hpp"
 #include "brq_solver/symbolic_factor.hpp"
-#include "matrix_checks.hpp"
+#include "permuted_triangle.hpp"
 
 namespace brq_solver::detail {
 

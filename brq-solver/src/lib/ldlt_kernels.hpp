@@ -4,7 +4,7 @@
 #include <span>
 
 #include "brq_solver/solve_result.hpp"
-#include "matrix_checks.hpp"
+#include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
 
 namespace brq_solver::detail {

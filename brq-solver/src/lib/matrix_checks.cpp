@@ -1,8 +1,7 @@
+// Structural checks that run before any index of the input is trusted.
 #include "matrix_checks.hpp"
 
-#include <algorithm>
 #include <limits>
-#include <numeric>
 #include <stdexcept>
 #include <string>
 
@@ -51,71 +50,6 @@ const SymbolicStructure& factor_structure(const SharedSymbolic& symbolic, std::s
 
 bool fits_blas_indices(const SymbolicStructure& s) {
   return s.n <= std::size_t(std::numeric_limits<int>::max());
-}
-
-PermutedTriangle permuted_triangle(const CscMatrix& m, const std::vector<Index>& inv_perm,
-                                   Triangle triangle) {
-  const std::size_t n = m.n;
-  PermutedTriangle t;
-  t.colptr.assign(n + 1, 0);
-  auto place = [&](std::size_t i, std::size_t j, auto&& visit) {
-    const Index pi = inv_perm[i];
-    const Index pj = inv_perm[j];
-    const Index lo = pi < pj ? pi : pj;
-    const Index hi = pi < pj ? pj : pi;
-    if (triangle == Triangle::Upper) {
-      visit(hi, lo);  // column, row
-    } else {
-      visit(lo, hi);
-    }
-  };
-  for (std::size_t j = 0; j < n; ++j) {
-    for (std::size_t p = m.colptr[j]; p < m.colptr[j + 1]; ++p) {
-      if (m.rowind[p] <= j) place(m.rowind[p], j, [&](Index col, Index) { ++t.colptr[col + 1]; });
-    }
-  }
-  for (std::size_t j = 0; j < n; ++j) t.colptr[j + 1] += t.colptr[j];
-  std::vector<Index> next(t.colptr.begin(), t.colptr.end() - 1);
-  t.rowind.resize(static_cast<std::size_t>(t.colptr[n]));
-  t.values.resize(t.rowind.size());
-  for (std::size_t j = 0; j < n; ++j) {
-    for (std::size_t p = m.colptr[j]; p < m.colptr[j + 1]; ++p) {
-      if (m.rowind[p] > j) continue;
-      place(m.rowind[p], j, [&](Index col, Index row) {
-        const Index q = next[col]++;
-        t.rowind[q] = row;
-        t.values[q] = m.values[p];
-      });
-    }
-  }
-  return t;
-}
-
-PermutedTriangle summed_upper(const CscMatrix& m) {
-  std::vector<Index> identity(m.n);
-  std::iota(identity.begin(), identity.end(), Index(0));
-  PermutedTriangle t = permuted_triangle(m, identity, Triangle::Upper);
-  PermutedTriangle out;
-  out.colptr.assign(m.n + 1, 0);
-  out.rowind.reserve(t.rowind.size());
-  out.values.reserve(t.values.size());
-  std::vector<std::pair<Index, double>> column;
-  for (std::size_t j = 0; j < m.n; ++j) {
-    column.clear();
-    for (Index p = t.colptr[j]; p < t.colptr[j + 1]; ++p) column.emplace_back(t.rowind[p], t.values[p]);
-    std::stable_sort(column.begin(), column.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t q = 0; q < column.size(); ++q) {
-      if (q > 0 && column[q].first == column[q - 1].first) {
-        out.values.back() += column[q].second;
-      } else {
-        out.rowind.push_back(column[q].first);
-        out.values.push_back(column[q].second);
-      }
-    }
-    out.colptr[j + 1] = Index(out.rowind.size());
-  }
-  return out;
 }
 
 }  // namespace brq_solver::detail

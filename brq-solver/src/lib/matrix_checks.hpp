@@ -1,7 +1,5 @@
-// Structural checks of caller input and the symmetric permutation of the input matrix.
+// Checks of what callers hand to the solvers: matrix structure, right-hand sides, factors.
 #pragma once
-
-#include <vector>
 
 #include "brq_solver/csc_matrix.hpp"
 #include "brq_solver/symbolic_factor.hpp"
@@ -21,22 +19,5 @@ const SymbolicStructure& factor_structure(const SharedSymbolic& symbolic, std::s
 
 // The supernodal kernels index dense blocks with BLAS's 32-bit integers.
 bool fits_blas_indices(const SymbolicStructure& s);
-
-// One triangle of C = P A Pᵀ, reading A as symmetric from its upper triangle (row <= column).
-// Duplicates are kept: the numeric steps sum them as they scatter.
-struct PermutedTriangle {
-  std::vector<Index> colptr;
-  std::vector<Index> rowind;
-  std::vector<double> values;
-};
-
-enum class Triangle { Upper, Lower };
-
-// The upper triangle of A itself, rows ascending in each column, duplicates summed (the form the
-// factorisation library expects).
-PermutedTriangle summed_upper(const CscMatrix& matrix);
-
-PermutedTriangle permuted_triangle(const CscMatrix& matrix, const std::vector<Index>& inv_perm,
-                                   Triangle triangle);
 
 }  // namespace brq_solver::detail

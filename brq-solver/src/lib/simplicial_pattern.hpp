@@ -1,7 +1,7 @@
 // Elimination tree and column patterns of L for the simplicial layout.
 #pragma once
 
-#include "matrix_checks.hpp"
+#include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
 
 namespace brq_solver::detail {

@@ -8,6 +8,7 @@
 #include "brq_model/number_text.hpp"
 #include "cholmod_session.hpp"
 #include "matrix_checks.hpp"
+#include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
 #include "triangular_solve.hpp"
 

@@ -7,6 +7,7 @@
 #include "cholmod_session.hpp"
 #include "ldlt_kernels.hpp"
 #include "matrix_checks.hpp"
+#include "permuted_triangle.hpp"
 #include "simplicial_pattern.hpp"
 #include "symbolic_structure.hpp"
 #include "triangular_solve.hpp"
