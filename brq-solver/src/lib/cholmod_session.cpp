@@ -1,3 +1,4 @@
+// CHOLMOD workspace set-up, matrix views, status texts and the copy of its analysis.
 #include "cholmod_session.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Simplicial LDLT: up-looking, each row of L found by walking the elimination tree.
 #include <cmath>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// Supernodal LDLT: left-looking over supernodes, BLAS-3 updates from descendants.
 #include <algorithm>
 #include <cmath>
 #include <vector>

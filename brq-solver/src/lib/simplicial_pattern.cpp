@@ -1,3 +1,4 @@
+// Symbolic LDLT pattern of the simplicial layout.
 #include "simplicial_pattern.hpp"
 
 namespace brq_solver::detail {

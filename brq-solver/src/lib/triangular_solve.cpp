@@ -1,3 +1,4 @@
+// Permuted forward, diagonal and backward substitution in both layouts.
 #include "triangular_solve.hpp"
 
 #include <vector>
