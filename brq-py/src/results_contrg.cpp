@@ -60,14 +60,14 @@ struct SectionProps {
 
 std::map<std::int64_t, SectionProps> props_by_bar(PyObject* object) {
   if (!PyDict_Check(object)) convert::type_error(object, "PyDict");
+  // A snapshot of the items: converting a key or value may run Python code that edits the dict.
+  Ref items = checked(PyDict_Items(object));
   std::map<std::int64_t, SectionProps> out;
-  Py_ssize_t pos = 0;
-  PyObject* key = nullptr;
-  PyObject* value = nullptr;
-  while (PyDict_Next(object, &pos, &key, &value)) {
-    const std::int64_t bar = convert::i64(key);
-    const std::vector<PyObject*> items = convert::tuple_items(value, 3);
-    out[bar] = SectionProps{convert::f64(items[0]), convert::f64(items[1]), convert::f64(items[2])};
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(items.get()); ++i) {
+    PyObject* pair = PyList_GET_ITEM(items.get(), i);
+    const std::int64_t bar = convert::i64(PyTuple_GET_ITEM(pair, 0));
+    const std::vector<PyObject*> values = convert::tuple_items(PyTuple_GET_ITEM(pair, 1), 3);
+    out[bar] = SectionProps{convert::f64(values[0]), convert::f64(values[1]), convert::f64(values[2])};
   }
   return out;
 }

@@ -422,3 +422,21 @@ def test_contrg_table_conversion(frame, fibres, props, exc, argument):
     with pytest.raises(exc) as info:
         res.contrg_table(fibres, props)
     assert info.value.__notes__ == [f"while processing '{argument}'"]
+
+
+def test_contrg_table_props_edited_during_conversion(frame):
+    res, (b1, b2) = frame
+    props = {b1: None, b2: (1.0, 1.0, 1.0)}
+
+    class Clearing:
+        def __float__(self):
+            props.clear()  # runs while the dict is being read
+            for k in range(100):
+                props[1000 + k] = (1.0, 1.0, 1.0)
+            return 1.0
+
+    props[b1] = (Clearing(), 1.0, 1.0)
+    table = res.contrg_table([("a", 0.0, 0.0)], props)
+    # The items read are those the dict held when the call began.
+    assert [label for label, _ in table.rows()] == [f"bar {b1}", f"bar {b2}"]
+    assert b1 not in props
