@@ -53,5 +53,30 @@ TEST(ConcurrentSolve, EightThreadsReproduceOneThreadBitForBit) {
   }
 }
 
+// Worker threads factorising different matrices at once (per-call workspaces, nothing shared).
+TEST(ConcurrentFactor, ParallelFactorisationsMatchSerialOnes) {
+  std::vector<CscMatrix> matrices;
+  for (std::size_t i = 0; i < 12; ++i) {
+    matrices.push_back(grid_laplacian(6 + i % 4, 7, 8, 0.03 * double(i)).build());
+  }
+  auto factor_all = [&](int threads) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    std::vector<std::vector<double>> llt(matrices.size()), ldlt(matrices.size());
+    tbb::parallel_for(std::size_t(0), matrices.size(), [&](std::size_t i) {
+      llt[i] = SparseCholesky::factor(matrices[i]).value().values;
+      ldlt[i] = SparseLdlt::factor(matrices[i]).value().values;
+    });
+    return std::make_pair(llt, ldlt);
+  };
+  const auto serial = factor_all(1);
+  EXPECT_EQ(factor_all(8), serial);
+}
+
+TEST(Blas, PinnedToOneThreadInAThreadSafeBuild) {
+  // false means a sequential BLAS build, which returns wrong results under concurrent calls.
+  EXPECT_TRUE(init_blas());
+  EXPECT_TRUE(init_blas());
+}
+
 }  // namespace
 }  // namespace brq_solver::testing
