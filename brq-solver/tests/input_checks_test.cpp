@@ -117,7 +117,9 @@ TEST(InputChecks, DuplicatesAreSummedAndExplicitZerosKept) {
   for (int which = 0; which < 2; ++which) {
     std::vector<double> x = b;
     if (which == 0) SparseLdlt::solve_in_place(SparseLdlt::factor(split).value(), view(x, 3));
-    if (which == 1) SparseCholesky::solve_in_place(SparseCholesky::factor(split).value(), view(x, 3));
+    if (which == 1) {
+      SparseCholesky::solve_in_place(SparseCholesky::factor(split).value(), view(x, 3));
+    }
     for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(x[i], expected[i], 1e-15) << which;
   }
   EXPECT_GT(SparseLdlt::symbolic(split).value()->stored_value_count(),

@@ -77,7 +77,8 @@ TEST(FailedPivot, UncoupledBadDiagonalNamesItsEliminationPosition) {
       ASSERT_FALSE(ldlt.ok());
       EXPECT_EQ(ldlt.error().kind(), SolveErrorKind::Singular);
       EXPECT_EQ(ldlt.error().detail(), ldlt_detail(k_ldlt));
-      EXPECT_EQ(std::string(ldlt.error().what()).rfind("singular matrix (" + ldlt_detail(k_ldlt), 0), 0u);
+      const std::string text = ldlt.error().what();
+      EXPECT_EQ(text.rfind("singular matrix (" + ldlt_detail(k_ldlt) + "); ", 0), 0u) << text;
 
       SolveResult<CholeskyFactor> llt = SparseCholesky::factor(bad);
       ASSERT_FALSE(llt.ok());

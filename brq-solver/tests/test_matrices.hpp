@@ -59,7 +59,9 @@ inline Builder grid_laplacian(std::size_t nx, std::size_t ny, std::size_t nz, do
 inline double grid_eigenvalue(std::size_t kx, std::size_t ky, std::size_t kz, std::size_t nx,
                               std::size_t ny, std::size_t nz) {
   const double pi = 3.14159265358979323846;
-  auto axis = [&](std::size_t k, std::size_t m) { return 2.0 - 2.0 * std::cos(k * pi / (m + 1.0)); };
+  auto axis = [&](std::size_t k, std::size_t m) {
+    return 2.0 - 2.0 * std::cos(double(k) * pi / (double(m) + 1.0));
+  };
   return axis(kx, nx) + axis(ky, ny) + axis(kz, nz);
 }
 

@@ -11,7 +11,8 @@
 
 namespace brq_solver::detail {
 
-static_assert(std::is_same_v<SuiteSparse_long, Index>, "index arrays are handed to CHOLMOD as they are");
+static_assert(std::is_same_v<SuiteSparse_long, Index>,
+              "index arrays are handed to CHOLMOD as they are");
 
 CholmodSession::CholmodSession(LayoutChoice choice) {
   cholmod_l_start(&common_);

@@ -49,7 +49,10 @@ int factor_panel(double* a, int nrows, int ncols, std::vector<double>& w) {
          a + c1 + std::size_t(c1) * nrows, nrows);
   }
   // The trailing update also wrote the unused upper triangle of the diagonal block.
-  for (int j = 1; j < ncols; ++j) std::fill(a + std::size_t(j) * nrows, a + std::size_t(j) * nrows + j, 0.0);
+  for (int j = 1; j < ncols; ++j) {
+    double* col = a + std::size_t(j) * nrows;
+    std::fill(col, col + j, 0.0);
+  }
   return -1;
 }
 

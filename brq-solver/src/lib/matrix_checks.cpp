@@ -19,7 +19,8 @@ void check_csc(const CscMatrix& m) {
   }
   const std::size_t nnz = m.colptr[m.n];
   if (m.rowind.size() != nnz || m.values.size() != nnz) {
-    throw std::invalid_argument("compressed-column matrix: rowind and values need colptr[n] entries");
+    throw std::invalid_argument(
+        "compressed-column matrix: rowind and values need colptr[n] entries");
   }
   for (std::size_t p = 0; p < nnz; ++p) {
     if (m.rowind[p] >= m.n) {

@@ -56,7 +56,9 @@ PermutedTriangle summed_upper(const CscMatrix& m) {
   std::vector<std::pair<Index, double>> column;
   for (std::size_t j = 0; j < m.n; ++j) {
     column.clear();
-    for (Index p = t.colptr[j]; p < t.colptr[j + 1]; ++p) column.emplace_back(t.rowind[p], t.values[p]);
+    for (Index p = t.colptr[j]; p < t.colptr[j + 1]; ++p) {
+      column.emplace_back(t.rowind[p], t.values[p]);
+    }
     std::stable_sort(column.begin(), column.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t q = 0; q < column.size(); ++q) {
