@@ -332,6 +332,21 @@ PyMethodDef* model_methods() {
       method<PyModel, model_methods::load_case, model_methods::kLoadCase>(
           model_methods::kLoadCaseDoc),
       method<PyModel, model_methods::solve, model_methods::kSolve>(model_methods::kSolveDoc),
+      method<PyModel, model_methods::bar_soil, model_methods::kBarSoil>(model_methods::kBarSoilDoc),
+      method<PyModel, model_methods::bar_soil_zones, model_methods::kBarSoilZones>(
+          model_methods::kBarSoilZonesDoc),
+      method<PyModel, model_methods::soil_spring, model_methods::kSoilSpring>(
+          model_methods::kSoilSpringDoc),
+      method<PyModel, model_methods::bar_soil_plastic, model_methods::kBarSoilPlastic>(
+          model_methods::kBarSoilPlasticDoc),
+      method<PyModel, model_methods::add_cable_element, model_methods::kAddCableElement>(
+          model_methods::kAddCableElementDoc),
+      method<PyModel, model_methods::add_fiber_bar, model_methods::kAddFiberBar>(
+          model_methods::kAddFiberBarDoc),
+      method<PyModel, model_methods::add_fiber_hinge, model_methods::kAddFiberHinge>(
+          model_methods::kAddFiberHingeDoc),
+      method<PyModel, model_methods::add_carriageway, model_methods::kAddCarriageway>(
+          model_methods::kAddCarriagewayDoc),
       PyMethodDef{nullptr, nullptr, 0, nullptr},
   };
   return table.data();

@@ -7,6 +7,8 @@
 
 #include <iterator>
 
+#include "brq_py/ambient_law.hpp"
+#include "brq_py/carriageway.hpp"
 #include "brq_py/classes.hpp"
 #include "brq_py/convert.hpp"
 #include "brq_py/envelopes.hpp"
@@ -96,7 +98,7 @@ constexpr Entry kEntries[] = {
     not_built("TangentState"),  // 24
     not_built("InfluenceLine"),  // 25
     not_built("InfluenceSurface"),  // 26
-    not_built("Carriageway"),  // 27
+    class_entry("Carriageway", carriageway_class),  // 27
     not_built("GoverningPlacement"),  // 28
     not_built("Lm3Placement"),  // 29
     not_built("EnLm1Placement"),  // 30
@@ -210,7 +212,7 @@ constexpr Entry kEntries[] = {
     not_built("cable_catenary"),  // 138
     not_built("cable_tension_control"),  // 139
     not_built("cable_k_comb"),  // 140
-    not_built("AmbientLaw"),  // 141
+    class_entry("AmbientLaw", ambient_law_class),  // 141
     not_built("fiber_law_ec2_parabola_rectangle"),  // 142
     not_built("fiber_law_ec3_bilinear"),  // 143
     not_built("fiber_law_tension_softening"),  // 144

@@ -12,6 +12,7 @@
 #include "brq_py/model.hpp"
 #include "brq_py/registration.hpp"
 #include "brq_py/words.hpp"
+#include "probe_extras.hpp"
 #include "probe_loads.hpp"
 
 namespace {
@@ -344,6 +345,10 @@ PyMethodDef* probe_methods() {
       function<read_value, kReadValue>(""),
       function<register_into, kRegisterInto>(""),
       function<throw_probe, kThrow>(""),
+      probe::model_registries_def(),
+      probe::carriageway_record_def(),
+      probe::make_ambient_law_def(),
+      probe::engine_error_def(),
       {nullptr, nullptr, 0, nullptr},
   };
   return table;

@@ -1,0 +1,48 @@
+// `Model.add_carriageway`: a traffic carriageway over a list of bars. It takes shared access and
+// reads nothing of the model; the bars are not looked up.
+#include <vector>
+
+#include "brq_analysis/traffic/carriageway.hpp"
+#include "brq_model/number_text.hpp"
+#include "brq_py/carriageway.hpp"
+#include "model_methods.hpp"
+
+namespace brasquel::model_methods {
+
+namespace {
+
+class BadBridgeClass : public TextError {
+ public:
+  using TextError::TextError;
+};
+
+}  // namespace
+
+const Signature kAddCarriageway{"add_carriageway",
+                                {req("bars"), req("chargeable_width"), opt("class", "1")}};
+const char* const kAddCarriagewayDoc =
+    "**F1** \u2014 declare a **carriageway** over the carried deck-line `bars`: the chargeable width\n"
+    "(m, after the restraint strips are removed) and the bridge `class` (1/2/3) determine the\n"
+    "Fascicule 61 Titre II Art. 2.2 lane division (n = floor(width/3), with 5..6 m \u21d2 2). Returns\n"
+    "a `Carriageway` handle to pass to `InfluenceLine.worst_placement(...)`. Rejects a\n"
+    "non-positive / non-finite width. The carriageway is a query-side object (it does not mutate\n"
+    "the FE model); build the deck-line influence lines from these `bars` with\n"
+    "`InfluenceLine` builders.";
+
+Ref add_carriageway(ModelBox& self, const Args& a) {
+  SharedAccess access(self.flag);
+  std::vector<std::uint64_t> bars =
+      a.with_note(0, [](PyObject* o) { return convert::list(o, convert::u64); });
+  const double width = a.f64(1);
+  const std::uint8_t bridge_class = a.omitted(2) ? 1 : a.with_note(2, convert::u8);
+  if (bridge_class < 1 || bridge_class > 3) {
+    throw BadBridgeClass(brq_model::fmt("bridge class must be 1, 2 or 3 (got {})",
+                                        static_cast<int>(bridge_class)));
+  }
+  // TrafficError (a std::runtime_error) reaches Python as ValueError with its text unchanged.
+  brq_analysis::traffic::Carriageway carriageway = brq_analysis::traffic::Carriageway::create(
+      std::move(bars), static_cast<brq_analysis::traffic::BridgeClass>(bridge_class - 1), width);
+  return make_instance(carriageway_class(), PyCarriageway{std::move(carriageway)});
+}
+
+}  // namespace brasquel::model_methods
