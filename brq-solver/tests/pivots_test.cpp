@@ -122,6 +122,7 @@ TEST(FailedPivot, ZeroCreatedByEliminationIsTheSecondPivot) {
     SolveResult<CholeskyFactor> llt = SparseCholesky::factor(a);
     ASSERT_FALSE(llt.ok());
     EXPECT_EQ(llt.error().detail(), llt_detail(a.n == 2 ? 1 : 0));
+    EXPECT_THROW(SparseLdlt::factor(a).take_or_throw(), SolveError);
   }
 }
 
