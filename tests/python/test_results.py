@@ -240,11 +240,17 @@ def test_solve_errors_carry_the_analysis_prefix():
 def test_solve_refuses_a_model_with_cable_elements():
     m = cantilever()
     m.load_case().nodal_force(2, fz=-1.0)
-    m.add_cable_element(1, 2, 4.0, 1.0e5)
+    m.add_cable_element(1, 2, 3.9, 1.0e5, w=0.5)  # a valid, taut cable
     with pytest.raises(ValueError) as err:
         m.solve()
-    assert str(err.value).startswith("analysis failed: ")
-    assert "cable" in str(err.value)
+    assert str(err.value).startswith(
+        "analysis failed: model carries cable elements, which the linear static pipeline")
+    m = cantilever()
+    m.load_case().nodal_force(2, fz=-1.0)
+    m.add_cable_element(1, 2, 4.0, 1.0e5)  # weightless and slack: refused by validation first
+    with pytest.raises(ValueError) as err:
+        m.solve()
+    assert str(err.value).startswith("analysis failed: model error: cable element 1: weightless")
 
 
 def test_results_are_independent_of_the_model():
