@@ -93,11 +93,11 @@ print(f"Three-span box girder {'+'.join(f'{s:g}' for s in SPANS)} m, "
 
 def header(title, columns):
     print(f"\n{title}")
-    print(f"{'case':<28}" + "".join(f"{c:>13}" for c in columns))
+    print(f"{'case':<28}" + "".join(f"{c:>15}" for c in columns))
 
 
 def row(label, values):
-    print(f"{label:<28}" + "".join(f"{v:>13.1f}" for v in values))
+    print(f"{label:<28}" + "".join(f"{v:>15.1f}" for v in values))
 
 
 print("Load cases: " + "; ".join(f"{name} = {case_names[name]}" for name in cases))
