@@ -143,3 +143,28 @@ row("envelope maximum", deck_moments(env, 1))
 header("ULS envelope: pier reactions [kN]", ["pier 1 min", "pier 1 max", "pier 2 min", "pier 2 max"])
 row("", [env.reaction(footings[0], "dz", 0) / 1e3, env.reaction(footings[0], "dz", 1) / 1e3,
          env.reaction(footings[1], "dz", 0) / 1e3, env.reaction(footings[1], "dz", 1) / 1e3])
+
+# Support reactions of the governing all-spans ULS case as a RESU table, for the pier footings
+# and the abutments.
+print("\nULS, all spans loaded: support reactions [N, N·m]")
+print(uls_all.table("press", nodes=[left, footings[0], footings[1], right]).render())
+
+# A short calculation note: values read from the results, with their units and entities. The
+# deflection limit is the engineer's own criterion (span / 1000 under traffic), held here as text.
+deflection_limit = SPANS[1] / 1000.0
+traffic_deflection = -min(res.node_disp(mid_nodes[1], "dz", case_index[q]) for q in ("Q1", "Q2", "Q3"))
+margin = 1.0 - traffic_deflection / deflection_limit
+note = brasquel.Report("Three-span box girder: linear static results")
+supports = brasquel.Section("Support reactions, self weight")
+for label, node in (("left abutment", left), ("pier 1", footings[0]),
+                    ("pier 2", footings[1]), ("right abutment", right)):
+    supports.add_row(brasquel.ReportRow("vertical reaction", res.reaction(node, "dz", G) / 1e3,
+                                        unit="kN", entity=f"node {node} ({label})"))
+note.add_section(supports)
+serviceability = brasquel.Section("Serviceability, span 2")
+serviceability.add_row(brasquel.ReportRow(
+    "traffic deflection at mid-span", traffic_deflection * 1e3, unit="mm", entity=f"node {mid_nodes[1]}",
+    citation="project criterion: deflection under traffic <= span / 1000",
+    verdict="pass" if margin >= 0.0 else "fail", margin=margin))
+note.add_section(serviceability)
+print(note.render())
