@@ -34,7 +34,8 @@ CableElementForces solve_cable_element(const brq_model::Vec3& p1, const brq_mode
 }
 
 Matrix3 CableElementForces::k_node() const {
-  const kernel::CatenaryProjection p = kernel::projection(plane.h, plane.v1, plane.l0, plane.ea, plane.w);
+  const kernel::CatenaryProjection p =
+      kernel::projection(plane.h, plane.v1, plane.l0, plane.ea, plane.w);
   const double det = p.f_hh * p.f_vv - p.f_hv * p.f_hv;
   const double k_hh = p.f_vv / det;
   const double k_hv = -p.f_hv / det;

@@ -40,8 +40,8 @@ CableError CableError::overstretched(double chord, double admissible) {
 
 CableError CableError::weightless_slack(double chord, double l0) {
   return {Kind::WeightlessSlack,
-          fmt("weightless cable with chord {} <= L0 {}: zero tension, indeterminate geometry", chord,
-              l0)};
+          fmt("weightless cable with chord {} <= L0 {}: zero tension, indeterminate geometry",
+              chord, l0)};
 }
 
 CableError CableError::no_convergence(const std::string& solver, std::uint64_t iterations) {

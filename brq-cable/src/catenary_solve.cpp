@@ -45,8 +45,9 @@ CableEndForces solve_catenary(const CatenaryOptions& opts, double dx, double dz,
     if (!std::isfinite(det) || !(det > 0.0)) return std::nullopt;
     return std::pair{-(p.f_vv * rx - p.f_hv * rz) / det, -(-p.f_hv * rx + p.f_hh * rz) / det};
   };
-  const detail::NewtonState st = detail::damped_newton(opts, "catenary-newton", dx, dz, scale, h0,
-                                                       v0, detail::KeepPositive::First, project, step);
+  const detail::NewtonState st =
+      detail::damped_newton(opts, "catenary-newton", dx, dz, scale, h0, v0,
+                            detail::KeepPositive::First, project, step);
   return CableEndForces{st.u, st.v, l0, ea, w, dx, dz, st.iters, CableRegime::Exact,
                         st.proj.taut_series};
 }

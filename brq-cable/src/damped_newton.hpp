@@ -42,7 +42,8 @@ NewtonState damped_newton(const CatenaryOptions& opts, const char* solver, doubl
   const double tol = opts.tol_rel * scale;
   while (!(err <= tol)) {
     if (st.iters >= opts.max_iter) throw CableError::no_convergence(solver, st.iters);
-    const std::optional<std::pair<double, double>> d = step(st.proj, st.proj.lx - dx, st.proj.lz - dz);
+    const std::optional<std::pair<double, double>> d =
+        step(st.proj, st.proj.lx - dx, st.proj.lz - dz);
     if (!d) throw CableError::no_convergence(solver, st.iters);
     const auto [du, dv] = *d;
     const double pos = keep == KeepPositive::First ? st.u : st.v;

@@ -19,8 +19,12 @@ constexpr Index kNone = std::numeric_limits<Index>::max();
 
 class Triangulator {
  public:
-  Triangulator(std::span<const Point> points) : n_(static_cast<Index>(points.size())), edges_(8 * points.size()) {
+  explicit Triangulator(std::span<const Point> points)
+      : n_(static_cast<Index>(points.size())), edges_(8 * points.size()) {
+    pts_.reserve(points.size() + 3);
     pts_.assign(points.begin(), points.end());
+    tris_.reserve(2 * points.size() + 8);  // a triangulation of n + 3 points has under 2n + 6
+    stamps_.reserve(2 * points.size() + 8);
     add_super_triangle();
   }
 
@@ -76,7 +80,8 @@ void Triangulator::add_super_triangle() {
   const Point& s0 = pts_[n_];
   const Point& s1 = pts_[n_ + 1];
   const Point& s2 = pts_[n_ + 2];
-  tris_.push_back(detail::orient(s0, s1, s2) > 0.0 ? Triangle{n_, n_ + 1, n_ + 2} : Triangle{n_, n_ + 2, n_ + 1});
+  tris_.push_back(detail::orient(s0, s1, s2) > 0.0 ? Triangle{n_, n_ + 1, n_ + 2}
+                                                    : Triangle{n_, n_ + 2, n_ + 1});
   stamps_.push_back(0);
   enter_edges(0);
 }
@@ -156,7 +161,9 @@ void Triangulator::insert(Index q) {
   boundary_.clear();
   for (const auto& [u, v] : cavity_edges_) {
     const std::uint64_t reversed = (std::uint64_t{v} << 32) | u;
-    if (!std::binary_search(edge_keys_.begin(), edge_keys_.end(), reversed)) boundary_.emplace_back(u, v);
+    if (!std::binary_search(edge_keys_.begin(), edge_keys_.end(), reversed)) {
+      boundary_.emplace_back(u, v);
+    }
   }
 
   for (const auto& [u, v] : cavity_edges_) edges_.erase(u, v);

@@ -58,7 +58,8 @@ void EdgeMap::grow() {
   shift_ -= 1;
   size_ = 0;
   for (const Slot& s : old) {
-    if (s.key != kEmpty) set(static_cast<Index>(s.key >> 32), static_cast<Index>(s.key), s.triangle);
+    if (s.key == kEmpty) continue;
+    set(static_cast<Index>(s.key >> 32), static_cast<Index>(s.key), s.triangle);
   }
 }
 
