@@ -37,12 +37,14 @@ struct Deck {
   Deck() {
     for (int row = 0; row < 3; ++row) {
       grid.emplace_back();
-      for (int col = 0; col <= 6; ++col) grid.back().push_back(static_cast<std::uint64_t>(b.node(col, 2.0 * row)));
+      for (int col = 0; col <= 6; ++col)
+        grid.back().push_back(static_cast<std::uint64_t>(b.node(col, 2.0 * row)));
     }
     for (const auto& row : grid)
       for (std::size_t c = 0; c + 1 < row.size(); ++c) b.bar(static_cast<Id>(row[c]), static_cast<Id>(row[c + 1]));
     for (std::size_t r = 0; r + 1 < grid.size(); ++r)
-      for (std::size_t c = 0; c < grid[r].size(); ++c) b.bar(static_cast<Id>(grid[r][c]), static_cast<Id>(grid[r + 1][c]));
+      for (std::size_t c = 0; c < grid[r].size(); ++c)
+        b.bar(static_cast<Id>(grid[r][c]), static_cast<Id>(grid[r + 1][c]));
     for (const auto& row : grid) {
       b.support(static_cast<Id>(row.front()), kPinned);
       b.support(static_cast<Id>(row.back()), kRoller);

@@ -67,7 +67,8 @@ TEST(ScatterSamples, RefusesMismatchedLengthsAndNonFiniteCoordinates) {
   const std::vector<Case> cases = {
       {{{0, 0}, {1, 0}, {0, 1}}, {1, 2}, "scattered influence surface: 3 points but 2 values"},
       {{{0, 0}}, {}, "scattered influence surface: 1 points but 0 values"},
-      {{{0, 0}, {kNaN, 0}, {0, 1}}, {1, 2, 3}, "scattered influence surface: point 1 has a non-finite coordinate (NaN, 0)"},
+      {{{0, 0}, {kNaN, 0}, {0, 1}}, {1, 2, 3},
+       "scattered influence surface: point 1 has a non-finite coordinate (NaN, 0)"},
       {{{0, 0}, {1, 0}, {0.5, -kInf}}, {1, 2, 3},
        "scattered influence surface: point 2 has a non-finite coordinate (0.5, -inf)"},
       {{{kInf, kInf}}, {1}, "scattered influence surface: point 0 has a non-finite coordinate (inf, inf)"},
@@ -136,7 +137,8 @@ TEST(ScatterSamples, SingleTriangleHasOneCellHoldingIt) {
 }
 
 TEST(ScatterSamples, RepeatedNodeKeepsBothSamplesAndOnlyTheFirstIsAVertex) {
-  const auto s = ScatteredInfluenceSurface::from_samples({{0, 0}, {1, 0}, {1, 1}, {1, 0}, {0, 1}}, {1, 2, 3, 99, 4});
+  const auto s =
+      ScatteredInfluenceSurface::from_samples({{0, 0}, {1, 0}, {1, 1}, {1, 0}, {0, 1}}, {1, 2, 3, 99, 4});
   EXPECT_EQ(s.points().size(), 5u);
   EXPECT_EQ(s.values(), (std::vector<double>{1, 2, 3, 99, 4}));
   ASSERT_EQ(s.triangles().size(), 2u);

@@ -1,5 +1,6 @@
 // A scattered surface from a model: one influence line over the deck nodes, sampled at their plan
 // positions.
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -26,7 +27,9 @@ ScatteredInfluenceSurface scattered_influence_surface(const brq_model::Model& mo
   for (std::size_t k = 0; k < n; ++k) {
     const auto it = plan.find(line.load_nodes[k]);
     // influence_line has refused every node id the model lacks.
-    if (it == plan.end()) throw std::logic_error(brq_model::fmt("influence line names unknown node {}", line.load_nodes[k]));
+    if (it == plan.end()) {
+      throw std::logic_error(brq_model::fmt("influence line names unknown node {}", line.load_nodes[k]));
+    }
     points.push_back(it->second);  // a node listed twice gives two samples at one place
     values.push_back(line.values[k]);
   }

@@ -25,8 +25,8 @@ void check_samples(const std::vector<Point>& points, const std::vector<double>& 
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Point& p = points[i];
     if (!std::isfinite(p[0]) || !std::isfinite(p[1])) {
-      throw ScatterError(brq_model::fmt("scattered influence surface: point {} has a non-finite coordinate ({}, {})",
-                                        i, p[0], p[1]));
+      throw ScatterError(brq_model::fmt(
+          "scattered influence surface: point {} has a non-finite coordinate ({}, {})", i, p[0], p[1]));
     }
   }
 }
