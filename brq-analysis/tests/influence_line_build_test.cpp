@@ -12,6 +12,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/influence_line.hpp"
 #include "brq_analysis/static_pipeline.hpp"
+#include "brq_model/number_text.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {
@@ -228,6 +229,29 @@ TEST(InfluenceLineErrors, ResidualGateNamesTheUnitCase) {
   b.model.supports.push_back(Support{2, Flags6{}, SupportElasticDiag{k}, std::nullopt});
   const std::string message = error_of(b.model, inf::Displacement{2, kDz}, {1, 3, 2}, kDz);
   EXPECT_EQ(message.rfind("solve error: near-singular system (load case 3: ", 0), 0u) << message;
+}
+
+// A section abscissa that is not a number gives no ordinate: the first unit case is named. When
+// a later unit case also misses the residual gate, the gate failure is reported, as it comes
+// first among the checks, even when the two fall in different blocks of solved columns.
+TEST(InfluenceLineErrors, NonFiniteOrdinateComesAfterEveryResidualGate) {
+  const std::string non_finite =
+      "solve error: non-finite solution (load case 1); the system is near-singular or an input is "
+      "degenerate/infinite";
+  const double nan = std::nan("");
+  EXPECT_EQ(error_of(simple_beam(2, 3.0).model, inf::BarForce{kMy, 1, nan}, {2, 3}, kDz), non_finite);
+
+  Builder b = simple_beam(2, 8.0);
+  b.model.bars[0].releases.ry_ex = true;
+  OptF6 k{};
+  k[kDz] = 1e-12;
+  b.model.supports.push_back(Support{2, Flags6{}, SupportElasticDiag{k}, std::nullopt});
+  // Unit cases on the held end node are accepted unchecked; the hinge's case sits in the next block.
+  std::vector<std::uint64_t> nodes(brq_analysis::kInfluenceBatchColumns + 1, 1);
+  nodes.push_back(2);
+  const std::string message = error_of(b.model, inf::BarForce{kMy, 1, nan}, nodes, kDz);
+  const std::string gate = brq_model::fmt("solve error: near-singular system (load case {}: ", nodes.size());
+  EXPECT_EQ(message.rfind(gate, 0), 0u) << message;
 }
 
 TEST(InfluenceLineThreads, OrdinatesAreBitIdenticalForAnyThreadCount) {

@@ -204,8 +204,10 @@ InfluenceLine influence_line(const brq_model::Model& model, const InfluenceEffec
       if (pipe.bars[b].node_or == target.node || pipe.bars[b].node_ex == target.node) target.touching.push_back(b);
 
   // Fixed blocks keep memory at n_free × block and make the solution bits independent of
-  // everything but the block size.
+  // everything but the block size. A non-finite ordinate is reported only once every block has
+  // passed the residual gate, so a gate failure in a later block still takes precedence.
   line.values.reserve(load_nodes.size());
+  std::optional<brq_model::Id> first_non_finite;
   const std::span<const brq_model::LoadCase> units(work.load_cases);
   for (std::size_t first = 0; first < units.size(); first += kInfluenceBatchColumns) {
     const std::size_t count = std::min(kInfluenceBatchColumns, units.size() - first);
@@ -216,14 +218,15 @@ InfluenceLine influence_line(const brq_model::Model& model, const InfluenceEffec
     for (std::size_t i = 0; i < count; ++i) rhs[i] = std::move(loads[i].rhs);
     const SolutionMatrix u = pipe.solve_gated(block, count, rhs);
     rhs.clear();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && !first_non_finite; ++i) {
       const double value = ordinate(pipe, work, target, u.column(i), loads[i]);
-      if (!std::isfinite(value))
-        throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
-            brq_solver::SolveErrorKind::NonFiniteSolution, brq_model::fmt("load case {}", block[i].id))));
+      if (!std::isfinite(value)) first_non_finite = block[i].id;
       line.values.push_back(value);
     }
   }
+  if (first_non_finite)
+    throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
+        brq_solver::SolveErrorKind::NonFiniteSolution, brq_model::fmt("load case {}", *first_non_finite))));
   return line;
 }
 
