@@ -84,7 +84,10 @@ std::pair<double, double> initial_guess(double dx, double dz, double l0, double 
     return {dx * t / c, dz * t / c - w * l0 / 2.0};
   }
   // Inextensible catenary of length L0: sinh(z) = lambda*z with z = w*dx/(2H).
-  const double lambda = std::sqrt(std::max(l0 * l0 - dz * dz, 2.2250738585072014e-308)) / dx;
+  // A chord of length L0 has lambda = 1 exactly; rounding can put it just below, where
+  // sinh(z) = lambda*z has no positive root and Newton would run to z <= 0 (H <= 0).
+  const double lambda =
+      std::fmax(std::sqrt(std::max(l0 * l0 - dz * dz, 2.2250738585072014e-308)) / dx, 1.0);
   double z;
   if (lambda > 3.0) {
     z = std::asinh(lambda);

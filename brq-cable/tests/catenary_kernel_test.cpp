@@ -73,6 +73,34 @@ TEST(Catenary, SolvedStateClosesOnTheAnchors) {
   }
 }
 
+// A heavy cable cut to its chord length hangs taut, stretched by its own weight. At most
+// inclinations sqrt(L0^2 - dz^2)/dx rounds to just below 1, where the inextensible starting
+// guess has no root: the solve must still land on the taut state, continuous in L0.
+TEST(Catenary, CableAsLongAsItsChordHangsTaut) {
+  struct Case { const char* name; double angle, ea, w; };
+  const Case cases[] = {
+      {"level", 0.0, 1e6, 1.0},
+      {"rising 1 rad", 1.0, 1e6, 1.0},
+      {"falling 1 rad", -1.0, 1e3, 100.0},
+      {"nearly vertical", 1.56, 1e9, 0.01},
+      {"steep, very heavy", -1.2, 1e3, 1e4},
+  };
+  const double l0 = 100.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double dx = l0 * std::cos(c.angle), dz = l0 * std::sin(c.angle);
+    const CableEndForces f = solve_catenary(CatenaryOptions{}, dx, dz, l0, c.ea, c.w);
+    const CatenaryProjection p = projection(f.h, f.v1, f.l0, f.ea, f.w);
+    EXPECT_NEAR(p.lx, dx, 1e-11 * l0);
+    EXPECT_NEAR(p.lz, dz, 1e-11 * l0);
+    EXPECT_GT(f.h, 0.0);
+    const CableEndForces shorter = solve_catenary(CatenaryOptions{}, dx, dz, l0 * (1 - 1e-9), c.ea, c.w);
+    const CableEndForces longer = solve_catenary(CatenaryOptions{}, dx, dz, l0 * (1 + 1e-9), c.ea, c.w);
+    EXPECT_GT(shorter.h, f.h);
+    EXPECT_LT(longer.h, f.h);
+  }
+}
+
 TEST(Catenary, StraightWeightlessCableNeedsNoIteration) {
   // Chord 1.01 L0, no weight: the straight elastic guess already closes.
   const double l0 = 100.0, ea = 2e5, dx = 60.6, dz = 80.8;  // chord 101
