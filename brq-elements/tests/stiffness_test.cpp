@@ -285,3 +285,49 @@ TEST(VaryingStiffness, TaperedCantileverMatchesTheUnitLoadIntegrals) {
 }
 
 }  // namespace
+
+// Plane and grill models leave the inertias of their inactive planes at 0 (validation only asks
+// for the active ones). Such a plane has no bending stiffness: its block must be zero, not the
+// NaN of inf − inf, which the rotation to global axes would spread over every entry (NaN·0).
+TEST(ZeroInertiaPlane, GivesZeroBlockAndFiniteGlobalMatrix) {
+  const double l = 4.0;
+  Props plane = rect_props();  // a plane frame's section: sx and iz only
+  plane.ix = 0.0;
+  plane.iy = 0.0;
+  Props grill = rect_props();  // a grillage's section: ix and iy only
+  grill.sx = 0.0;
+  grill.iz = 0.0;
+  grill.sy = 0.01;  // a shear area does not give the plane any stiffness either
+  Props negative_zero = rect_props();
+  negative_zero.iy = -0.0;
+  struct Case {
+    const char* what;
+    Props props;
+    brq_model::SectionKind kind;
+    Quad zero_plane;
+  };
+  const Case cases[] = {
+      {"plane constant", plane, brq_model::SectionConstant{plane}, kQuadXZ},
+      {"plane var lin", plane, brq_model::SectionVarLin{plane, plane, 'z'}, kQuadXZ},
+      {"grill constant", grill, brq_model::SectionConstant{grill}, kQuadXY},
+      {"grill var lin", grill, brq_model::SectionVarLin{grill, grill, 'y'}, kQuadXY},
+      {"negative zero inertia", negative_zero, brq_model::SectionConstant{negative_zero}, kQuadXZ},
+  };
+  // An inclined bar, so that the rotation mixes every local component into every global one.
+  const BarFrame frame = local_frame({0, 0, 0}, {3, 1, 2}, 0.3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Mat12 k = local_stiffness(c.kind, kE, kG, l);
+    for (std::size_t i : c.zero_plane)
+      for (std::size_t j : c.zero_plane) EXPECT_EQ(k[12 * i + j], 0.0) << i << "," << j;
+    // The other plane, axial and torsion are as if the section had the missing inertia.
+    Props full = c.props;
+    full.sx = full.sx == 0.0 ? 1.0 : full.sx;
+    full.ix = full.ix == 0.0 ? 1.0 : full.ix;
+    const Quad other = c.zero_plane == kQuadXZ ? kQuadXY : kQuadXZ;
+    const Mat12 reference = local_stiffness_constant(full, kE, kG, l);
+    for (std::size_t i : other)
+      for (std::size_t j : other) EXPECT_NEAR(k[12 * i + j], reference[12 * i + j], 1e-9 * max_abs(reference));
+    for (double v : transform_to_global(k, frame.rotation())) ASSERT_TRUE(std::isfinite(v));
+  }
+}

@@ -24,6 +24,7 @@ void add_bending_block_general(Mat12& k, const Quad& quad, double k11, double k1
 
 // Constant section: axial E·sx/L, torsion G·ix/L, both bending planes from the end flexibilities
 // of a simply supported span (plus 1/(L·G·As) when the shear area sy or sz is given).
+// A plane whose inertia is 0 (inactive under the plane or grill option) gets no bending block.
 Mat12 local_stiffness_constant(const brq_model::Props& props, double e, double g, double length);
 
 // Varying section: flexibilities integrated with the 8-point rule over brq_model::props_at.

@@ -1,6 +1,7 @@
 // Elastic stiffness from end flexibilities: axial, torsion and two bending planes.
 #include "brq_elements/stiffness.hpp"
 
+#include <cmath>
 #include <variant>
 
 #include "brq_model/section_variation.hpp"
@@ -44,11 +45,14 @@ void set_pair(Mat12& k, std::size_t i, std::size_t j, double kv) {
 }
 
 // Symmetric end flexibilities of a constant span: shear adds the same φ to f11 and f12.
+// A zero inertia (the inactive plane of a plane frame or a grillage) makes the flexibilities
+// infinite; the plane then adds nothing, the limit of its stiffness, rather than inf − inf.
 void add_constant_plane(Mat12& k, const Quad& quad, double e, double g, double inertia,
                         const brq_model::OptF& shear_area, double length, double c) {
   const double phi = shear_area ? 1.0 / (length * g * *shear_area) : 0.0;
   const double f11 = length / (3.0 * e * inertia) + phi;
   const double f12 = phi - length / (6.0 * e * inertia);
+  if (std::isinf(f11)) return;  // no bending rigidity: the stiffness tends to zero
   const double det = f11 * f11 - f12 * f12;
   add_bending_block_general(k, quad, f11 / det, -f12 / det, f11 / det, c);
 }
@@ -69,6 +73,7 @@ struct PlaneFlex {
   }
 
   void add_block(Mat12& k, const Quad& quad, double c) const {
+    if (std::isinf(f11) || std::isinf(f22)) return;  // a station without bending rigidity
     const double det = f11 * f22 - f12 * f12;
     add_bending_block_general(k, quad, f22 / det, -f12 / det, f11 / det, c);
   }
