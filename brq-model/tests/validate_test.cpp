@@ -308,6 +308,16 @@ const Failure kFailures[] = {
      "cable element 1 references missing node 9"},
     {"cable anchors coincide", [](Model& m) { m.cable_elements.push_back(cable(1, 1, 5)); }, Kind::CableElement,
      "cable element 1: anchor nodes 1 and 1 coincide (chord 0 <= len_tol 0.000000005)"},
+    // With every node at one point the tolerance is the smallest normal double, not 0.
+    {"cable anchors coincide in a model of one point",
+     [](Model& m) {
+       m.bars.clear();
+       for (Node& n : m.nodes) n.pos = {7, -2, 1};
+       m.cable_elements.push_back(cable(1, 2, 5));
+     },
+     Kind::CableElement,
+     "cable element 1: anchor nodes 1 and 2 coincide (chord 0 <= len_tol 0." + std::string(307, '0') +
+         "22250738585072014)"},
     {"cable vertical", [](Model& m) { m.cable_elements.push_back(cable(2, 3, 5.1)); }, Kind::CableElement,
      "cable element 1: vertical chord (horizontal projection 0 vs scale 5.1): the (H,V) catenary parameterization "
      "degenerates; vertical hangers are the E10a follow-up"},
