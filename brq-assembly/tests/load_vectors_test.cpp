@@ -217,7 +217,7 @@ struct InclinedBar {
   }
 };
 
-TEST(LoadVectorsTest, ProjectedFrameScalesDensitiesAndPointForces) {
+TEST(LoadVectorsTest, ProjectedFrameScalesDensitiesNotPointForces) {
   const InclinedBar bar;
   const Assembled a(bar.b.m);
   const double q = 10.0;
@@ -235,10 +235,7 @@ TEST(LoadVectorsTest, ProjectedFrameScalesDensitiesAndPointForces) {
        -q * horizontal},
       {"a load along the bar projects to nothing",
        ld::BarUniform{1, LoadFrame::Projected, {std::cos(std::numbers::pi / 6), 0, std::sin(std::numbers::pi / 6)}}, 0.0},
-      // Scaled by the sine of the load's angle to the bar (60 degrees), like a density.
-      {"point force, projected", ld::BarConcentrated{1, LoadFrame::Projected, 0.4, {0, 0, -q}},
-       -q * std::cos(std::numbers::pi / 6)},
-      {"point force, global", ld::BarConcentrated{1, LoadFrame::Global, 0.4, {0, 0, -q}}, -q},
+      {"point force, projected", ld::BarConcentrated{1, LoadFrame::Projected, 0.4, {0, 0, -q}}, -q},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

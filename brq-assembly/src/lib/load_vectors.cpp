@@ -140,9 +140,10 @@ class CaseAssembler {
   }
   void add_load(const ld::BarConcentrated& l) {
     const BarKinematics& b = bar(l.bar, "load bar {}");
-    // A projected point force is scaled like a projected density; the force recovery along
-    // the bar applies the same scaling to its jump.
-    scatter(b, detail::concentrated_load(to_local_load(l.force, l.frame, b.frame), l.at, b.length));
+    // Projection scales densities to the projected length; a point force keeps its magnitude.
+    const brq_model::LoadFrame frame =
+        l.frame == brq_model::LoadFrame::Projected ? brq_model::LoadFrame::Global : l.frame;
+    scatter(b, detail::concentrated_load(to_local_load(l.force, frame, b.frame), l.at, b.length));
   }
 
   const brq_model::Index& index_;
