@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <limits>
 #include <string>
 
@@ -594,6 +595,27 @@ TEST(CheckTranslationalRestraint, NaNStiffnessCountsAsRestraining) {
   full.packed[6] = kNaN;
   m.supports[0].kind = full;
   EXPECT_NO_THROW(check_translational_restraint(m));
+}
+
+}  // namespace
+}  // namespace brq_model
+
+namespace brq_model {
+namespace {
+
+// The load-case step on its own, with an index of a larger model (a working copy that lost
+// bars): a thermal load then points past the bar list, which must not be read.
+TEST(ValidateLoadCase, StaleIndexIsRefusedNotRead) {
+  Model big = base_model();
+  const Index stale = build_index(big);
+  Model small = big;
+  small.bars.pop_back();
+  LoadCase lc;
+  lc.id = 3;
+  lc.loads = {load::Thermal{2, 5, 0, 0}};
+  EXPECT_THROW(validate_load_case(small, stale, lc), std::out_of_range);
+  lc.loads = {load::Thermal{1, 5, 0, 0}};  // bar 1 is still at its indexed position
+  EXPECT_NO_THROW(validate_load_case(small, stale, lc));
 }
 
 }  // namespace

@@ -61,9 +61,10 @@ class LoadChecker {
   void operator()(const load::Thermal& l) const {
     const std::size_t bar_pos = require_bar(l.bar);
     if (l.dt == 0.0 && l.gy == 0.0 && l.gz == 0.0) return;
-    const Id material = model_.bars[bar_pos].material;
+    // at(): an index built from another model must not read past this model's records.
+    const Id material = model_.bars.at(bar_pos).material;
     const auto m = index_.materials.find(material);
-    if (m == index_.materials.end() || !model_.materials[m->second].alpha_temp)
+    if (m == index_.materials.end() || !model_.materials.at(m->second).alpha_temp)
       throw ModelError::unsupported(fmt("thermal load on bar {} but material {} has no alpha_temp", l.bar, material));
   }
   void operator()(const load::SelfWeight&) const {}
