@@ -160,6 +160,11 @@ def test_second_module_object_shares_classes_not_values():
     second.LM71_ALPHA_CLASSES.append(9.9)
     assert len(brasquel.LM71_ALPHA_CLASSES) == 8
     assert second.__doc__ == "The `brasquel` Python module."
+    # functions are made anew and bound to their own module object
+    for name in ("require_citation", "contrg_coeffs"):
+        if hasattr(brasquel, name):
+            assert getattr(second, name) is not getattr(brasquel, name)
+            assert getattr(second, name).__self__ is second
 
 
 def test_all_that_is_not_a_list_fails_the_first_entry():
