@@ -164,7 +164,10 @@ std::optional<std::vector<std::vector<BarLocalLoad>>> bar_local_loads(
     if (const auto* l = std::get_if<ld::BarConcentrated>(&load)) {
       const auto pos = position_of(maps, l->bar);
       if (!pos || *pos >= out.size()) continue;
-      out[*pos].push_back(BarPointLoad{l->at, span_load_to_local(l->force, l->frame, maps.frames[*pos])});
+      // Projection scales densities to the projected length; a point force keeps its magnitude.
+      const brq_model::LoadFrame frame =
+          l->frame == brq_model::LoadFrame::Projected ? brq_model::LoadFrame::Global : l->frame;
+      out[*pos].push_back(BarPointLoad{l->at, span_load_to_local(l->force, frame, maps.frames[*pos])});
     } else if (const auto* l = std::get_if<ld::BarLinear>(&load); l && !covers_whole_bar(*l)) {
       const auto pos = position_of(maps, l->bar);
       if (!pos || *pos >= out.size()) continue;
