@@ -138,25 +138,22 @@ TEST(NodeEnvelope, CombSumsEachSourceAtItsOwnCorner) {
   EXPECT_DOUBLE_EQ(env->entries[0].min[2], -6.0);
 }
 
-TEST(NodeEnvelope, TiesKeepTheEarlierSourceAndNaNNeverReplacesACandidate) {
+TEST(NodeEnvelope, TiesKeepTheEarlierSourceAndNaNLosesToNumbers) {
   const Vec6 a{1, 1, 5, 1, 1, 1}, b{2, 2, 5, 2, 2, 2}, nan_dz{3, 3, kNaN, 3, 3, 3}, c{4, 4, 9, 4, 4, 4},
       d{5, 5, -9, 5, 5, 5};
-  // Node 1: a tie. Node 2: the first candidate is NaN. Node 3: a NaN between two numbers.
-  const StaticResults r = results_of({make_case(1, {a, nan_dz, b}), make_case(2, {b, c, nan_dz}),
-                                      make_case(3, {a, d, c})});
+  const StaticResults r = results_of({make_case(1, {a, nan_dz, nan_dz}), make_case(2, {b, c, nan_dz}),
+                                      make_case(3, {a, d, nan_dz})});
   auto env = eval_node_envelope(r, spec(EnvelopeKind::Env, kDz, {term(1, 1, 1), term(2, 1, 1), term(3, 1, 1)}));
   ASSERT_TRUE(env);
   // Equal privileged values: the earlier source gives both extremes.
   EXPECT_EQ(env->entries[0].max, a);
   EXPECT_EQ(env->entries[0].min, a);
-  // A NaN first candidate stays both the minimum and the maximum: no number compares past it.
-  for (const Vec6& side : {env->entries[1].max, env->entries[1].min}) {
-    EXPECT_EQ(side[0], 3.0);
-    EXPECT_TRUE(std::isnan(side[2]));
-  }
-  // A later NaN is passed over.
-  EXPECT_EQ(env->entries[2].max, c);
-  EXPECT_EQ(env->entries[2].min, b);
+  // A NaN first candidate must not hide the later sources.
+  EXPECT_EQ(env->entries[1].max, c);
+  EXPECT_EQ(env->entries[1].min, d);
+  // With no number at all the first candidate stays, NaN visible.
+  EXPECT_EQ(env->entries[2].max[0], 3.0);
+  EXPECT_TRUE(std::isnan(env->entries[2].min[2]));
 }
 
 TEST(NodeEnvelope, EntriesFollowNodePositionsAndShortVectorsReadZero) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace brq_analysis::detail {
@@ -16,9 +17,8 @@ inline Vec6 scaled(const Vec6& v, double c) {
 }
 
 // env: the candidate states are compared one by one. The first candidate starts both sides; a
-// later one replaces a side only when strictly better (ties keep the earlier). A NaN privileged
-// value compares false both ways: it never replaces a side, and a NaN first candidate stays on
-// both, so the point shows the NaN instead of quietly dropping that source.
+// later one replaces a side only when strictly better (ties keep the earlier), and a NaN loses
+// against any number in either direction, as in the entry-wise envelope of cases.
 class CandidateScan {
  public:
   explicit CandidateScan(std::size_t privileged) : p_(privileged) {}
@@ -29,8 +29,9 @@ class CandidateScan {
       return;
     }
     const double z = state[p_];
-    if (z > max_[p_]) max_ = state;
-    if (z < min_[p_]) min_ = state;
+    if (std::isnan(z)) return;
+    if (z > max_[p_] || std::isnan(max_[p_])) max_ = state;
+    if (z < min_[p_] || std::isnan(min_[p_])) min_ = state;
   }
 
   std::size_t count() const { return count_; }
