@@ -49,6 +49,22 @@ def test_handles_share_one_case_and_keep_the_model_alive(probe):
     assert handle.id == 1
 
 
+def test_dropped_handles_release_the_model():
+    import sys
+
+    model = brasquel.Model()
+    tendon = brasquel.Tendon(1, 0.0, -0.5, 0.0, 10.0)
+    before = (sys.getrefcount(model), sys.getrefcount(tendon))
+    for _ in range(20):
+        handle = model.load_case()
+        handle.add_tendon_loads(tendon, 4.0)
+        with pytest.raises(TypeError):
+            handle.nodal_force(1.5)
+        assert handle.id >= 1
+    del handle
+    assert (sys.getrefcount(model), sys.getrefcount(tendon)) == before
+
+
 @pytest.mark.parametrize(
     "call, record",
     [
