@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -13,9 +14,10 @@ using brq_model::num_repr;
 
 TEST(NumberText, MessageFormIsShortestPositional) {
   const double inf = std::numeric_limits<double>::infinity();
-  struct Case { double value; const char* text; } cases[] = {
+  struct Case { double value; std::string text; } cases[] = {
       {28.0, "28"}, {0.5, "0.5"}, {-3.25, "-3.25"}, {0.1, "0.1"}, {2.5e-4, "0.00025"},
-      {1e21, "1000000000000000000000"}, {0.0, "0"}, {std::nan(""), "NaN"}, {inf, "inf"}, {-inf, "-inf"},
+      {1e21, "1000000000000000000000"}, {0.0, "0"}, {-0.0, "-0"}, {1.5e300, "15" + std::string(299, '0')},
+      {-1e-7, "-0.0000001"}, {123456.789, "123456.789"}, {4.9e-324, "0." + std::string(323, '0') + "5"}, {std::nan(""), "NaN"}, {inf, "inf"}, {-inf, "-inf"},
       {1.0 / 3.0, "0.3333333333333333"}};
   for (const auto& c : cases) EXPECT_EQ(num(c.value), c.text) << c.text;
 }

@@ -178,7 +178,7 @@ def test_carriageway_lanes(model, probe, width, lanes):
         (([1], float("inf")), {}, ValueError,
          "carriageway chargeable width = inf m must be finite and > 0 (Fascicule 61 Titre II Art. 2.1)"),
         (([1], 1e300), {}, ValueError,
-         "carriageway chargeable width = " + format(int(1e300), "d") + " m gives more than 100000 lanes"
+         "carriageway chargeable width = " + "1" + "0" * 300 + " m gives more than 100000 lanes"
          " (Fascicule 61 Titre II Art. 2.2)"),
         (("ab", 10.0), {}, TypeError, "Can't extract `str` to `Vec`"),
         (([-1], 10.0), {}, OverflowError, None),

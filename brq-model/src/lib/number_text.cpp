@@ -43,9 +43,20 @@ Shortest shortest(double value) {
 
 std::string num(double value) {
   if (!std::isfinite(value)) return non_finite(value);
-  char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  return std::string(buf, res.ptr);
+  // Shortest digits laid out positionally: 1e300 is a 1 and 300 zeros, not the exact binary
+  // value that a fixed-format conversion would spell out.
+  const Shortest s = shortest(value);
+  std::string out = s.negative ? "-" : "";
+  const int n = static_cast<int>(s.digits.size());
+  if (s.exp10 < 0) {
+    out.append("0.").append(static_cast<std::size_t>(-s.exp10 - 1), '0').append(s.digits);
+  } else if (n <= s.exp10 + 1) {
+    out.append(s.digits).append(static_cast<std::size_t>(s.exp10 + 1 - n), '0');
+  } else {
+    const auto point = static_cast<std::size_t>(s.exp10 + 1);
+    out.append(s.digits, 0, point).append(".").append(s.digits, point);
+  }
+  return out;
 }
 
 std::string num_repr(double value) {
