@@ -169,10 +169,18 @@ PyGetSetDef property(const char* name, const char* doc) {
   return PyGetSetDef{name, &getter_slot<T, Get, Mode>, nullptr, doc, nullptr};
 }
 
+// The interpreter calls `__repr__` / `__str__` slots as reprfunc (one argument): a getter, which
+// takes two, may not stand in for one.
+template <typename T, Ref (*Text)(const T&), Reads Mode>
+PyObject* text_slot_function(PyObject* self) {
+  return getter_slot<T, Text, Mode>(self, nullptr);
+}
+
 // `__repr__` / `__str__` slots.
 template <typename T, Ref (*Text)(const T&), Reads Mode = Reads::Shared>
 PyType_Slot text_slot(int slot) {
-  return PyType_Slot{slot, reinterpret_cast<void*>(&getter_slot<T, Text, Mode>)};
+  const reprfunc function = &text_slot_function<T, Text, Mode>;
+  return PyType_Slot{slot, reinterpret_cast<void*>(function)};
 }
 
 // A constructor: binds the arguments to `Sig`, builds the value with `Make`, boxes it.
