@@ -166,6 +166,13 @@ RandomFrame make_frame(const FrameSpec& spec, Generator& gen) {
   // Stocky sections keep axial and bending stiffness within a few orders of each other.
   m.sections.push_back(Section{1, std::nullopt, SectionConstant{section_props(0.4, 0.02, 0.03, 0.03, std::nullopt)}});
   m.sections.push_back(Section{2, std::nullopt, SectionConstant{section_props(0.3, 0.015, 0.01, 0.02, 0.25)}});
+  m.sections.push_back(Section{3, std::nullopt,
+                               SectionVarLin{section_props(0.4, 0.02, 0.03, 0.03, std::nullopt),
+                                             section_props(0.6, 0.03, 0.08, 0.05, std::nullopt), 'y'}});
+  m.sections.push_back(Section{4, std::nullopt,
+                               SectionVarPara{section_props(0.5, 0.03, 0.04, 0.04, std::nullopt),
+                                              section_props(0.35, 0.015, 0.02, 0.025, std::nullopt),
+                                              section_props(0.45, 0.025, 0.035, 0.03, std::nullopt)}});
 
   std::vector<V3> pos;
   while (static_cast<int>(pos.size()) < spec.nodes) {
@@ -187,7 +194,7 @@ RandomFrame make_frame(const FrameSpec& spec, Generator& gen) {
     bar.id = static_cast<Id>(m.bars.size()) + 1;
     bar.n1 = static_cast<Id>(a) + 1;
     bar.n2 = static_cast<Id>(b) + 1;
-    bar.section = gen.coin() ? 1 : 2;
+    bar.section = static_cast<Id>(gen.pick(4)) + 1;
     bar.material = gen.coin(0.75) ? 1 : 2;
     if (!flat) bar.beta = gen.uniform(-kPi, kPi);
     joined.emplace_back(a, b);
@@ -265,11 +272,15 @@ const Node& node_of(const Model& m, Id id) { return m.nodes.at(static_cast<std::
 Id random_bar(const Model& m, Generator& gen) { return static_cast<Id>(gen.pick(m.bars.size())) + 1; }
 
 LoadFrame random_frame(Generator& gen) { return gen.coin() ? LoadFrame::Global : LoadFrame::Local; }
+// Bar loads may also be given in the projected frame.
+LoadFrame random_load_frame(Generator& gen) {
+  return gen.coin(0.3) ? LoadFrame::Projected : random_frame(gen);
+}
 
 // Bar loads must use the frame's own directions for the option; local densities of a flat
 // frame share those directions because its bars have no roll.
 V3 bar_density(Generator& gen, LoadFrame frame, double magnitude) {
-  return frame == LoadFrame::Global ? gen.force(magnitude) : gen.local_force(magnitude);
+  return frame == LoadFrame::Local ? gen.local_force(magnitude) : gen.force(magnitude);
 }
 
 std::vector<LoadCase> make_cases(const RandomFrame& frame, Generator& gen) {
@@ -281,11 +292,11 @@ std::vector<LoadCase> make_cases(const RandomFrame& frame, Generator& gen) {
     families[0].push_back(load::NodalForce{node, gen.nodal(50.0, 20.0)});
   }
   for (int k = 0; k < 4; ++k) {
-    const LoadFrame f = random_frame(gen);
+    const LoadFrame f = random_load_frame(gen);
     families[1].push_back(load::BarUniform{random_bar(m, gen), f, bar_density(gen, f, 10.0)});
   }
   for (int k = 0; k < 4; ++k) {
-    const LoadFrame f = random_frame(gen);
+    const LoadFrame f = random_load_frame(gen);
     double x1 = 0.0, x2 = 1.0;
     if (k % 2 == 1) {  // part-length patches as well as whole-bar ones
       x1 = gen.uniform(0.0, 0.6);
@@ -295,12 +306,12 @@ std::vector<LoadCase> make_cases(const RandomFrame& frame, Generator& gen) {
         load::BarLinear{random_bar(m, gen), f, bar_density(gen, f, 10.0), bar_density(gen, f, 10.0), x1, x2});
   }
   for (int k = 0; k < 3; ++k) {
-    const LoadFrame f = random_frame(gen);
+    const LoadFrame f = random_load_frame(gen);
     families[3].push_back(load::BarParabolic{random_bar(m, gen), f, bar_density(gen, f, 10.0),
                                              bar_density(gen, f, 10.0), bar_density(gen, f, 10.0)});
   }
   for (double at : {0.0, 1.0, 0.5, -1.0, -1.0}) {
-    const LoadFrame f = random_frame(gen);
+    const LoadFrame f = random_load_frame(gen);
     const double a = at < 0.0 ? gen.uniform(0.0, 1.0) : at;
     families[4].push_back(load::BarConcentrated{random_bar(m, gen), f, a, bar_density(gen, f, 40.0)});
   }
@@ -388,8 +399,16 @@ V3 to_global(const brq_elements::BarFrame& f, const V3& local) {
 V3 to_local(const brq_elements::BarFrame& f, const V3& global) {
   return {dot(f.x, global), dot(f.y, global), dot(f.z, global)};
 }
+// A projected density acts along its own direction with the magnitude per unit bar length
+// scaled by the sine of its angle to the bar, so that its resultant is the density times the
+// bar length projected across it.
 V3 in_global(const brq_elements::BarFrame& f, LoadFrame frame, const V3& v) {
-  return frame == LoadFrame::Local ? to_global(f, v) : v;
+  if (frame == LoadFrame::Local) return to_global(f, v);
+  if (frame == LoadFrame::Projected && norm(v) > 0.0) {
+    const double c = dot(f.x, v) / norm(v);
+    return std::sqrt(std::max(1.0 - c * c, 0.0)) * v;
+  }
+  return v;
 }
 
 // Forces of a density q(ξ) on [lo, hi] at the Gauss points of that segment.
@@ -399,6 +418,16 @@ void integrate(std::vector<PointForce>& out, double length, double lo, double hi
     const double xi = lo + (hi - lo) * kGaussX[i];
     out.push_back({xi, (kGaussW[i] * (hi - lo) * length) * q(xi)});
   }
+}
+
+// Area under self weight: linear along a VarLin bar; for a VarPara bar the weight follows the
+// parabola through its three stations (the rule of the weight load, not the reciprocal
+// interpolation of the stiffness).
+double weight_area(const SectionKind& kind, double xi) {
+  if (const auto* c = std::get_if<SectionConstant>(&kind)) return c->props.sx;
+  if (const auto* l = std::get_if<SectionVarLin>(&kind)) return l->or_.sx + xi * (l->ex.sx - l->or_.sx);
+  const auto& p = std::get<SectionVarPara>(kind);
+  return (1 - xi) * (1 - 2 * xi) * p.or_.sx + 4 * xi * (1 - xi) * p.mi.sx + xi * (2 * xi - 1) * p.ex.sx;
 }
 
 // The forces a load puts on bar `bar_pos` (none for loads elsewhere or without external force).
@@ -430,13 +459,15 @@ std::vector<PointForce> bar_load_forces(const Model& m, const Load& load, std::s
           });
         } else if constexpr (std::is_same_v<T, load::BarConcentrated>) {
           if (l.bar != bar.id) return;
-          out.push_back({l.at, in_global(g.frame, l.frame, l.force)});
+          // A point force has no length to project: a projected one keeps its full magnitude.
+          const LoadFrame frame = l.frame == LoadFrame::Projected ? LoadFrame::Global : l.frame;
+          out.push_back({l.at, in_global(g.frame, frame, l.force)});
         } else if constexpr (std::is_same_v<T, load::SelfWeight>) {
           const Material& mat = m.materials.at(static_cast<std::size_t>(bar.material - 1));
           if (!mat.rho) return;
-          const double area = std::get<SectionConstant>(m.sections.at(static_cast<std::size_t>(bar.section - 1)).kind).props.sx;
-          const V3 w = (*mat.rho * area) * V3{l.gravity[0], l.gravity[1], l.gravity[2]};
-          integrate(out, len, 0.0, 1.0, [&](double) { return w; });
+          const SectionKind& kind = m.sections.at(static_cast<std::size_t>(bar.section - 1)).kind;
+          const V3 g_rho = *mat.rho * V3{l.gravity[0], l.gravity[1], l.gravity[2]};
+          integrate(out, len, 0.0, 1.0, [&](double xi) { return weight_area(kind, xi) * g_rho; });
         }
       },
       load);
