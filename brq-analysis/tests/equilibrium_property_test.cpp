@@ -283,9 +283,68 @@ V3 bar_density(Generator& gen, LoadFrame frame, double magnitude) {
   return frame == LoadFrame::Local ? gen.local_force(magnitude) : gen.force(magnitude);
 }
 
+constexpr std::size_t kFamilies = 9;
+double family_weight(std::size_t family) { return family % 2 == 0 ? 2.0 : -0.75; }
+
+template <std::size_t N>
+std::array<double, N> times(std::array<double, N> v, double k) {
+  for (double& x : v) x *= k;
+  return v;
+}
+
+// The load with every magnitude multiplied by k (positions unchanged).
+Load scaled(const Load& load, double k) {
+  return std::visit(
+      [k](auto l) -> Load {
+        using T = std::decay_t<decltype(l)>;
+        if constexpr (std::is_same_v<T, load::NodalForce>) {
+          l.values = times(l.values, k);
+        } else if constexpr (std::is_same_v<T, load::BarUniform>) {
+          l.w = times(l.w, k);
+        } else if constexpr (std::is_same_v<T, load::BarLinear>) {
+          l.w1 = times(l.w1, k);
+          l.w2 = times(l.w2, k);
+        } else if constexpr (std::is_same_v<T, load::BarParabolic>) {
+          l.w0 = times(l.w0, k);
+          l.wmid = times(l.wmid, k);
+          l.w1 = times(l.w1, k);
+        } else if constexpr (std::is_same_v<T, load::ImposedStrain>) {
+          l.eps_x *= k;
+          l.kappa_x *= k;
+          l.kappa_y *= k;
+          l.kappa_z *= k;
+        } else if constexpr (std::is_same_v<T, load::ImposedStrainLinear>) {
+          l.e1 = times(l.e1, k);
+          l.e2 = times(l.e2, k);
+        } else if constexpr (std::is_same_v<T, load::ImposedStrainParabolic>) {
+          l.e0 = times(l.e0, k);
+          l.emid = times(l.emid, k);
+          l.e1 = times(l.e1, k);
+        } else if constexpr (std::is_same_v<T, load::Dislocation>) {
+          l.jump = times(l.jump, k);
+        } else if constexpr (std::is_same_v<T, load::ShearDislocation>) {
+          l.vy *= k;
+          l.vz *= k;
+        } else if constexpr (std::is_same_v<T, load::SupportDisp>) {
+          for (OptF& d : l.disp)
+            if (d) *d *= k;
+        } else if constexpr (std::is_same_v<T, load::Thermal>) {
+          l.dt *= k;
+          l.gy *= k;
+          l.gz *= k;
+        } else if constexpr (std::is_same_v<T, load::SelfWeight>) {
+          l.gravity = times(l.gravity, k);
+        } else {
+          l.force = times(l.force, k);
+        }
+        return l;
+      },
+      load);
+}
+
 std::vector<LoadCase> make_cases(const RandomFrame& frame, Generator& gen) {
   const Model& m = frame.model;
-  std::vector<std::vector<Load>> families(9);
+  std::vector<std::vector<Load>> families(kFamilies);
 
   for (int k = 0; k < 4; ++k) {
     const Id node = static_cast<Id>(gen.pick(m.nodes.size())) + 1;
@@ -358,13 +417,18 @@ std::vector<LoadCase> make_cases(const RandomFrame& frame, Generator& gen) {
     families[8].push_back(load::SupportDisp{frame.roller_node, roller});
   }
 
+  // One case per family, then all loads together, then all loads with family weights.
   std::vector<LoadCase> cases;
-  std::vector<Load> all;
-  for (auto& loads : families) {
-    all.insert(all.end(), loads.begin(), loads.end());
-    cases.push_back(LoadCase{static_cast<Id>(cases.size()) + 1, std::nullopt, std::move(loads)});
+  std::vector<Load> all, weighted;
+  for (std::size_t f = 0; f < families.size(); ++f) {
+    for (const Load& load : families[f]) {
+      all.push_back(load);
+      weighted.push_back(scaled(load, family_weight(f)));
+    }
+    cases.push_back(LoadCase{static_cast<Id>(cases.size()) + 1, std::nullopt, std::move(families[f])});
   }
   cases.push_back(LoadCase{static_cast<Id>(cases.size()) + 1, std::nullopt, std::move(all)});
+  cases.push_back(LoadCase{static_cast<Id>(cases.size()) + 1, std::nullopt, std::move(weighted)});
   return cases;
 }
 
@@ -517,6 +581,37 @@ std::pair<double, double> bar_force_scale(const CaseResult& r) {
   return {f, mo};
 }
 
+// Two results of the same case, made two ways, agree to rounding.
+void expect_same_case(const CaseResult& sum, const CaseResult& all) {
+
+  const auto max_abs = [](const std::vector<double>& v) {
+    double m = 0.0;
+    for (double x : v) m = std::max(m, std::abs(x));
+    return m;
+  };
+  ASSERT_EQ(sum.u_full.size(), all.u_full.size());
+  const double u_tol = kRelTol * max_abs(all.u_full);
+  for (std::size_t i = 0; i < all.u_full.size(); ++i) EXPECT_NEAR(sum.u_full[i], all.u_full[i], u_tol) << "u " << i;
+  const double r_tol = kRelTol * max_abs(all.reactions);
+  for (std::size_t i = 0; i < all.reactions.size(); ++i)
+    EXPECT_NEAR(sum.reactions[i], all.reactions[i], r_tol) << "reaction " << i;
+
+  ASSERT_EQ(sum.bar_forces.size(), all.bar_forces.size());
+  const auto [bar_f, bar_m] = bar_force_scale(all);
+  for (std::size_t b = 0; b < all.bar_forces.size(); ++b) {
+    const BarForces& s = sum.bar_forces[b];
+    const BarForces& a = all.bar_forces[b];
+    const double m_scale = std::max(bar_m, bar_f * a.length);
+    for (std::size_t k = 0; k < 12; ++k)
+      EXPECT_NEAR(s.f_local[k], a.f_local[k], kRelTol * (k % 6 < 3 ? bar_f : m_scale)) << "bar " << a.bar << " k " << k;
+    for (double xi : {0.13, 0.5, 0.71, 0.95}) {
+      for (std::size_t k = 0; k < 6; ++k)
+        EXPECT_NEAR(s.force_at(k, xi), a.force_at(k, xi), 1e-7 * (k < 3 ? bar_f : m_scale))
+            << "bar " << a.bar << " comp " << k << " at " << xi;
+    }
+  }
+}
+
 class EquilibriumProperty : public testing::TestWithParam<FrameSpec> {
  protected:
   void SetUp() override {
@@ -600,43 +695,21 @@ TEST_P(EquilibriumProperty, ForceDiagramEndsMatchEndForces) {
   }
 }
 
-// The sum of the single-family cases equals the case that holds all their loads: displacements,
-// reactions, end forces and the force diagrams between the ends.
+// A combination of the single-family cases equals the case that holds all their loads with the
+// same weights: displacements, reactions, end forces and the force diagrams between the ends.
 TEST_P(EquilibriumProperty, CombinationOfCasesEqualsCaseOfAllLoads) {
-  const std::size_t families = model().load_cases.size() - 1;
-  brq_analysis::Combination terms;
-  for (std::size_t c = 0; c < families; ++c) terms.push_back({c, 1.0});
-  const std::optional<StaticResults> comb = results_.combination(terms);
-  ASSERT_TRUE(comb.has_value());
-  ASSERT_EQ(comb->cases.size(), 1u);
-  const CaseResult& sum = comb->cases[0];
-  const CaseResult& all = results_.cases[families];
-
-  const auto max_abs = [](const std::vector<double>& v) {
-    double m = 0.0;
-    for (double x : v) m = std::max(m, std::abs(x));
-    return m;
+  struct Row {
+    std::size_t combined_case;  // position of the case holding every load
+    bool weighted;              // family weights, or all 1
   };
-  ASSERT_EQ(sum.u_full.size(), all.u_full.size());
-  const double u_tol = kRelTol * max_abs(all.u_full);
-  for (std::size_t i = 0; i < all.u_full.size(); ++i) EXPECT_NEAR(sum.u_full[i], all.u_full[i], u_tol) << "u " << i;
-  const double r_tol = kRelTol * max_abs(all.reactions);
-  for (std::size_t i = 0; i < all.reactions.size(); ++i)
-    EXPECT_NEAR(sum.reactions[i], all.reactions[i], r_tol) << "reaction " << i;
-
-  ASSERT_EQ(sum.bar_forces.size(), all.bar_forces.size());
-  const auto [bar_f, bar_m] = bar_force_scale(all);
-  for (std::size_t b = 0; b < all.bar_forces.size(); ++b) {
-    const BarForces& s = sum.bar_forces[b];
-    const BarForces& a = all.bar_forces[b];
-    const double m_scale = std::max(bar_m, bar_f * a.length);
-    for (std::size_t k = 0; k < 12; ++k)
-      EXPECT_NEAR(s.f_local[k], a.f_local[k], kRelTol * (k % 6 < 3 ? bar_f : m_scale)) << "bar " << a.bar << " k " << k;
-    for (double xi : {0.13, 0.5, 0.71, 0.95}) {
-      for (std::size_t k = 0; k < 6; ++k)
-        EXPECT_NEAR(s.force_at(k, xi), a.force_at(k, xi), 1e-7 * (k < 3 ? bar_f : m_scale))
-            << "bar " << a.bar << " comp " << k << " at " << xi;
-    }
+  for (const Row row : {Row{kFamilies, false}, Row{kFamilies + 1, true}}) {
+    SCOPED_TRACE(row.weighted ? "weighted" : "unit weights");
+    brq_analysis::Combination terms;
+    for (std::size_t f = 0; f < kFamilies; ++f) terms.push_back({f, row.weighted ? family_weight(f) : 1.0});
+    const std::optional<StaticResults> comb = results_.combination(terms);
+    ASSERT_TRUE(comb.has_value());
+    ASSERT_EQ(comb->cases.size(), 1u);
+    expect_same_case(comb->cases[0], results_.cases[row.combined_case]);
   }
 }
 
