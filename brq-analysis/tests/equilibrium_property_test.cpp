@@ -477,7 +477,9 @@ V3 in_global(const brq_elements::BarFrame& f, LoadFrame frame, const V3& v) {
 
 // Forces of a density q(ξ) on [lo, hi] at the Gauss points of that segment.
 template <class Density>
-void integrate(std::vector<PointForce>& out, double length, double lo, double hi, Density q) {
+void integrate(std::vector<PointForce>& out, double length, double lo, double hi, double upto, Density q) {
+  hi = std::min(hi, upto);
+  if (!(hi > lo)) return;
   for (int i = 0; i < 3; ++i) {
     const double xi = lo + (hi - lo) * kGaussX[i];
     out.push_back({xi, (kGaussW[i] * (hi - lo) * length) * q(xi)});
@@ -495,7 +497,10 @@ double weight_area(const SectionKind& kind, double xi) {
 }
 
 // The forces a load puts on bar `bar_pos` (none for loads elsewhere or without external force).
-std::vector<PointForce> bar_load_forces(const Model& m, const Load& load, std::size_t bar_pos) {
+// With `upto` < 1, only the part of the load on [0, upto) (a point load at `upto` itself is
+// still ahead of the cut).
+std::vector<PointForce> bar_load_forces(const Model& m, const Load& load, std::size_t bar_pos,
+                                        double upto = 1.0) {
   std::vector<PointForce> out;
   const Bar& bar = m.bars[bar_pos];
   const BarGeometry g = geometry(m, bar);
@@ -506,11 +511,11 @@ std::vector<PointForce> bar_load_forces(const Model& m, const Load& load, std::s
         if constexpr (std::is_same_v<T, load::BarUniform>) {
           if (l.bar != bar.id) return;
           const V3 q = in_global(g.frame, l.frame, l.w);
-          integrate(out, len, 0.0, 1.0, [&](double) { return q; });
+          integrate(out, len, 0.0, 1.0, upto, [&](double) { return q; });
         } else if constexpr (std::is_same_v<T, load::BarLinear>) {
           if (l.bar != bar.id || !(l.x2 > l.x1)) return;
           const V3 a = in_global(g.frame, l.frame, l.w1), b = in_global(g.frame, l.frame, l.w2);
-          integrate(out, len, l.x1, l.x2, [&](double xi) {
+          integrate(out, len, l.x1, l.x2, upto, [&](double xi) {
             const double t = (xi - l.x1) / (l.x2 - l.x1);
             return a + t * (b - a);
           });
@@ -518,20 +523,20 @@ std::vector<PointForce> bar_load_forces(const Model& m, const Load& load, std::s
           if (l.bar != bar.id) return;
           const V3 q0 = in_global(g.frame, l.frame, l.w0), qm = in_global(g.frame, l.frame, l.wmid),
                    q1 = in_global(g.frame, l.frame, l.w1);
-          integrate(out, len, 0.0, 1.0, [&](double xi) {
+          integrate(out, len, 0.0, 1.0, upto, [&](double xi) {
             return ((1 - xi) * (1 - 2 * xi)) * q0 + (4 * xi * (1 - xi)) * qm + (xi * (2 * xi - 1)) * q1;
           });
         } else if constexpr (std::is_same_v<T, load::BarConcentrated>) {
           if (l.bar != bar.id) return;
           // A point force has no length to project: a projected one keeps its full magnitude.
           const LoadFrame frame = l.frame == LoadFrame::Projected ? LoadFrame::Global : l.frame;
-          out.push_back({l.at, in_global(g.frame, frame, l.force)});
+          if (l.at < upto || upto >= 1.0) out.push_back({l.at, in_global(g.frame, frame, l.force)});
         } else if constexpr (std::is_same_v<T, load::SelfWeight>) {
           const Material& mat = m.materials.at(static_cast<std::size_t>(bar.material - 1));
           if (!mat.rho) return;
           const SectionKind& kind = m.sections.at(static_cast<std::size_t>(bar.section - 1)).kind;
           const V3 g_rho = *mat.rho * V3{l.gravity[0], l.gravity[1], l.gravity[2]};
-          integrate(out, len, 0.0, 1.0, [&](double xi) { return weight_area(kind, xi) * g_rho; });
+          integrate(out, len, 0.0, 1.0, upto, [&](double xi) { return weight_area(kind, xi) * g_rho; });
         }
       },
       load);
@@ -690,6 +695,37 @@ TEST_P(EquilibriumProperty, ForceDiagramEndsMatchEndForces) {
         const auto all0 = bf.forces_at(0.0), all1 = bf.forces_at(1.0);
         EXPECT_EQ(all0[k], bf.force_at(k, 0.0));
         EXPECT_EQ(all1[k], bf.force_at(k, 1.0));
+      }
+    }
+  }
+}
+
+// Between the ends, force_at is what the rest of the bar exerts on the piece [0, ξ] at the cut:
+// with the origin end force and the loads on the piece it keeps the piece in equilibrium
+// (moments about the cut). This holds for point loads, patches and every span polynomial.
+TEST_P(EquilibriumProperty, ForceDiagramBalancesEveryPieceFromTheOrigin) {
+  for (std::size_t c = 0; c < model().load_cases.size(); ++c) {
+    const LoadCase& lc = model().load_cases[c];
+    const auto [case_f, case_m] = bar_force_scale(results_.cases[c]);
+    for (std::size_t b = 0; b < model().bars.size(); ++b) {
+      const BarForces& bf = results_.cases[c].bar_forces[b];
+      const BarGeometry g = geometry(model(), model().bars[b]);
+      const auto& f = bf.f_local;
+      for (double xi : {0.137, 0.42, 0.683, 0.911}) {
+        const double cut = xi * bf.length;
+        Wrench w;
+        w.add_force({-cut, 0, 0}, {f[0], f[1], f[2]});
+        w.add_moment({f[3], f[4], f[5]});
+        for (const Load& load : lc.loads)
+          for (const PointForce& p : bar_load_forces(model(), load, b, xi))
+            w.add_force({p.xi * bf.length - cut, 0, 0}, to_local(g.frame, p.global));
+        const auto s = bf.forces_at(xi);
+        w.add_force({0, 0, 0}, {s[0], s[1], s[2]});
+        w.add_moment({s[3], s[4], s[5]});
+        const double fs = std::max(w.force_scale, case_f);
+        const double ms = std::max({w.moment_scale, case_m, fs * bf.length});
+        EXPECT_LE(norm(w.force), kRelTol * fs) << "case " << c + 1 << " bar " << bf.bar << " at " << xi;
+        EXPECT_LE(norm(w.moment), kRelTol * ms) << "case " << c + 1 << " bar " << bf.bar << " at " << xi;
       }
     }
   }
