@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -107,16 +108,14 @@ class Generator {
   bool coin(double p = 0.5) { return uniform(0.0, 1.0) < p; }
 
   // A force-like triple whose components lie in the option's plane of action: in-plane for
-  // Plane, along Z for Grill.
+  // Plane, along Z for Grill. Bars of Plane and Grill frames lie in the X-Y plane with no roll
+  // (local x, y in plane, local z along Z), so the same draw serves as a local load.
   V3 force(double magnitude) {
     V3 v{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
     if (option_ == AnalysisOption::Plane) v[2] = 0.0;
     if (option_ == AnalysisOption::Grill) v[0] = v[1] = 0.0;
     return magnitude * v;
   }
-  // A local density or force: bars of Plane and Grill frames lie in the X-Y plane with no roll,
-  // so local z is global Z and local x, y are in plane.
-  V3 local_force(double magnitude) { return force(magnitude); }
   // Nodal force and moment of the option's active components.
   F6 nodal(double f, double m) {
     const auto active = active_dofs(option_);
@@ -132,8 +131,6 @@ class Generator {
     if (option_ == AnalysisOption::Grill) e[0] = e[3] = 0.0;
     return e;
   }
-
-  AnalysisOption option() const { return option_; }
 
  private:
   std::mt19937_64 rng_;
@@ -277,12 +274,6 @@ LoadFrame random_load_frame(Generator& gen) {
   return gen.coin(0.3) ? LoadFrame::Projected : random_frame(gen);
 }
 
-// Bar loads must use the frame's own directions for the option; local densities of a flat
-// frame share those directions because its bars have no roll.
-V3 bar_density(Generator& gen, LoadFrame frame, double magnitude) {
-  return frame == LoadFrame::Local ? gen.local_force(magnitude) : gen.force(magnitude);
-}
-
 constexpr std::size_t kFamilies = 9;
 double family_weight(std::size_t family) { return family % 2 == 0 ? 2.0 : -0.75; }
 
@@ -352,7 +343,7 @@ std::vector<LoadCase> make_cases(const RandomFrame& frame, Generator& gen) {
   }
   for (int k = 0; k < 4; ++k) {
     const LoadFrame f = random_load_frame(gen);
-    families[1].push_back(load::BarUniform{random_bar(m, gen), f, bar_density(gen, f, 10.0)});
+    families[1].push_back(load::BarUniform{random_bar(m, gen), f, gen.force(10.0)});
   }
   for (int k = 0; k < 4; ++k) {
     const LoadFrame f = random_load_frame(gen);
@@ -362,17 +353,17 @@ std::vector<LoadCase> make_cases(const RandomFrame& frame, Generator& gen) {
       x2 = gen.uniform(x1, 1.0);
     }
     families[2].push_back(
-        load::BarLinear{random_bar(m, gen), f, bar_density(gen, f, 10.0), bar_density(gen, f, 10.0), x1, x2});
+        load::BarLinear{random_bar(m, gen), f, gen.force(10.0), gen.force(10.0), x1, x2});
   }
   for (int k = 0; k < 3; ++k) {
     const LoadFrame f = random_load_frame(gen);
-    families[3].push_back(load::BarParabolic{random_bar(m, gen), f, bar_density(gen, f, 10.0),
-                                             bar_density(gen, f, 10.0), bar_density(gen, f, 10.0)});
+    families[3].push_back(load::BarParabolic{random_bar(m, gen), f, gen.force(10.0),
+                                             gen.force(10.0), gen.force(10.0)});
   }
   for (double at : {0.0, 1.0, 0.5, -1.0, -1.0}) {
     const LoadFrame f = random_load_frame(gen);
     const double a = at < 0.0 ? gen.uniform(0.0, 1.0) : at;
-    families[4].push_back(load::BarConcentrated{random_bar(m, gen), f, a, bar_density(gen, f, 40.0)});
+    families[4].push_back(load::BarConcentrated{random_bar(m, gen), f, a, gen.force(40.0)});
   }
   // Self weight along an oblique gravity in Spatiale, to exercise every component.
   V3 g{0.0, 0.0, -9.81};
