@@ -1,5 +1,6 @@
-// Timing of the linear static pipeline on a generated bridge frame: a deck grillage of girders
-// and cross-beams over several spans, carried by abutments and multi-column piers.
+// Timing of the linear static pipeline on a generated bridge frame (bridge_frame.hpp): a deck
+// grillage of girders and cross-beams over 40 m spans, carried by bearings at the abutments and
+// by piers of one column under each girder.
 //
 // For each size (about 200k and 1M DOF) and each batch (1, 10, 100 load cases) the run is made
 // with one worker thread and with all cores; it prints the time of validation, assembly,
@@ -7,18 +8,10 @@
 // the run, the speed-up of the parallel parts, and whether both runs gave bit-identical results.
 // Each configuration runs in its own process so that its peak RSS is its own.
 //
-/* Build by hand against a component build (Release), from the repository root:
-     cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRQ_PYTHON=OFF \
-       -DBRQ_ONLY="brq-model;brq-elements;brq-cable;brq-solver;brq-assembly;brq-analysis" &&
-     cmake --build build-bench --target brq_analysis &&
-     g++ -std=c++20 -O2 -DNDEBUG bench/static_bench.cpp -Ibrq-analysis/include -Ibrq-model/include \
-       -Ibrq-assembly/include -Ibrq-elements/include -Ibrq-solver/include \
-       build-bench/brq-analysis/libbrq_analysis.a build-bench/brq-assembly/libbrq_assembly.a \
-       build-bench/brq-elements/libbrq_elements.a build-bench/brq-solver/libbrq_solver.a \
-       build-bench/brq-model/libbrq_model.a -lcholmod -lopenblas -ltbb \
-       -o build-bench/static_bench && build-bench/static_bench
-*/
-// Arguments: none (every configuration), or <target DOF> <cases> for one configuration.
+// Build: make bench (from the repository root; the program lands in build-bench/bench/).
+// Usage: static_bench                        every configuration, one process each
+//        static_bench <target DOF> <cases>   one configuration
+// Exit status 1 when the two runs differ, 2 on bad arguments.
 #include <sys/resource.h>
 
 #include <tbb/global_control.h>
@@ -26,14 +19,17 @@
 #include <tbb/parallel_for.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "bridge_frame.hpp"
 #include "brq_analysis/case_recovery.hpp"
 #include "brq_analysis/static_pipeline.hpp"
 #include "brq_assembly/global_matrices.hpp"
@@ -48,101 +44,43 @@ namespace {
 using namespace brq_model;
 using Clock = std::chrono::steady_clock;
 
-// Deck: `girders` lines 3 m apart, `spans` spans of 40 m, each cut into `per_span` elements;
-// cross-beams every 4th station; at every interior support line one 8 m column of 4 elements
-// under each girder, fixed at its base; abutments pinned at one end, on rollers at the other.
-struct BridgeShape {
-  int girders = 8;
-  int spans = 10;
-  int per_span = 400;
-};
+// Every case holds a full solution vector and its bar results: keep the count within memory.
+constexpr std::size_t kMaxCases = 10000;
 
-BridgeShape shape_for(std::size_t target_dofs) {
-  BridgeShape s;
-  s.girders = target_dofs > 500000 ? 16 : 8;
-  s.spans = 10;
-  const double deck_nodes = static_cast<double>(target_dofs) / 6.0 / s.girders;
-  s.per_span = std::max(4, static_cast<int>(deck_nodes / s.spans));
-  return s;
+// Sizes up to 500k DOF on 8 girders, larger ones on 16.
+brq_bench::BridgeShape static_shape(std::size_t target_dofs) {
+  brq_bench::BridgeShape base;
+  base.girders = target_dofs > 500000 ? 16 : 8;
+  return brq_bench::shape_for(static_cast<double>(target_dofs), base);
 }
 
-Model generate_bridge(const BridgeShape& s, std::size_t cases) {
-  Model m;
-  m.materials.push_back(Material{1, "C35", 3.4e7, 0.2, 2.5, 9.81, 1e-5});
-  const auto section = [&](Id id, double a, double iy, double iz, double ix) {
-    Props p;
-    p.sx = a;
-    p.iy = iy;
-    p.iz = iz;
-    p.ix = ix;
-    m.sections.push_back(Section{id, std::nullopt, SectionConstant{p}});
-  };
-  section(1, 0.9, 0.45, 0.30, 0.05);   // girder
-  section(2, 0.4, 0.06, 0.02, 0.01);   // cross-beam
-  section(3, 1.8, 0.60, 0.60, 0.90);   // column
-  const int stations = s.spans * s.per_span + 1;
-  const double dx = 40.0 / s.per_span;
-  const auto deck = [&](int station, int girder) {
-    return static_cast<Id>(station) * s.girders + girder + 1;
-  };
-  for (int st = 0; st < stations; ++st)
-    for (int g = 0; g < s.girders; ++g) m.nodes.push_back(Node{deck(st, g), Vec3{st * dx, 3.0 * g, 0.0}});
-  Id next_node = static_cast<Id>(m.nodes.size()) + 1, next_bar = 1;
-  const auto bar = [&](Id n1, Id n2, Id sec, double beta = 0.0) {
-    Bar b;
-    b.id = next_bar++;
-    b.n1 = n1;
-    b.n2 = n2;
-    b.section = sec;
-    b.material = 1;
-    b.beta = beta;
-    m.bars.push_back(b);
-  };
-  for (int st = 0; st + 1 < stations; ++st)
-    for (int g = 0; g < s.girders; ++g) bar(deck(st, g), deck(st + 1, g), 1);
-  for (int st = 0; st < stations; st += 4)
-    for (int g = 0; g + 1 < s.girders; ++g) bar(deck(st, g), deck(st, g + 1), 2);
-  for (int span = 1; span < s.spans; ++span) {
-    const int st = span * s.per_span;
-    for (int g = 0; g < s.girders; ++g) {
-      Id above = deck(st, g);
-      for (int k = 1; k <= 4; ++k) {
-        const Id node = next_node++;
-        m.nodes.push_back(Node{node, Vec3{st * dx, 3.0 * g, -2.0 * k}});
-        bar(above, node, 3);
-        above = node;
-      }
-      m.supports.push_back(Support{above, {true, true, true, true, true, true}, SupportRigid{}, std::nullopt});
-    }
-  }
-  for (int g = 0; g < s.girders; ++g) {
-    m.supports.push_back(Support{deck(0, g), {true, true, true, true, false, false}, SupportRigid{}, std::nullopt});
-    m.supports.push_back(
-        Support{deck(stations - 1, g), {false, true, true, false, false, false}, SupportRigid{}, std::nullopt});
-  }
-
-  // Cases: self-weight, then lane loads on one span and girder, axle pairs and a braking force.
-  const Id girder_bars = static_cast<Id>(stations - 1) * s.girders;
+// Cases: self-weight, then lane loads on one span and girder, axle pairs, a linear patch and a
+// braking force, each case on another span, girder and place.
+void add_cases(Model& m, const brq_bench::BridgeShape& s, std::size_t cases) {
+  using brq_bench::deck_node;
+  using brq_bench::girder_bar;
+  const int stations = brq_bench::stations(s);
+  const std::size_t girder_bars = static_cast<std::size_t>(stations - 1) * s.girders;
   for (std::size_t c = 0; c < cases; ++c) {
     LoadCase lc{static_cast<Id>(c + 1), std::nullopt, {}};
     if (c == 0) {
       lc.loads.push_back(load::SelfWeight{});
     } else {
       const int span = static_cast<int>(c % s.spans), girder = static_cast<int>(c % s.girders);
-      for (int e = 0; e < s.per_span; ++e) {
-        const Id b = static_cast<Id>(span * s.per_span + e) * s.girders + girder + 1;
-        lc.loads.push_back(load::BarUniform{b, LoadFrame::Global, F3{0, 0, -9.0 - 0.01 * c}});
-      }
+      for (int e = 0; e < s.per_span; ++e)
+        lc.loads.push_back(load::BarUniform{girder_bar(s, span * s.per_span + e, girder), LoadFrame::Global,
+                                            F3{0, 0, -9.0 - 0.01 * c}});
       for (int axle = 0; axle < 4; ++axle) {
-        const Id b = 1 + static_cast<Id>((37 * c + 11 * axle) % static_cast<std::size_t>(girder_bars));
+        const Id b = 1 + static_cast<Id>((37 * c + 11 * axle) % girder_bars);
         lc.loads.push_back(load::BarConcentrated{b, LoadFrame::Global, 0.25 * axle, F3{0, 0, -150.0}});
       }
-      lc.loads.push_back(load::BarLinear{1 + static_cast<Id>(c), LoadFrame::Global, F3{0, 0, -2}, F3{0, 0, -6}, 0.1, 0.9});
-      lc.loads.push_back(load::NodalForce{deck(static_cast<int>((c * 97) % stations), girder), F6{30.0, 0, 0, 0, 0, 0}});
+      lc.loads.push_back(load::BarLinear{1 + static_cast<Id>(c % girder_bars), LoadFrame::Global, F3{0, 0, -2},
+                                         F3{0, 0, -6}, 0.1, 0.9});
+      lc.loads.push_back(load::NodalForce{deck_node(s, static_cast<int>((c * 97) % stations), girder),
+                                          F6{30.0, 0, 0, 0, 0, 0}});
     }
     m.load_cases.push_back(std::move(lc));
   }
-  return m;
 }
 
 double seconds_since(Clock::time_point t0) {
@@ -237,8 +175,9 @@ double peak_rss_mb() {
 
 int run_one(std::size_t target_dofs, std::size_t cases) {
   brq_solver::init_blas();
-  const BridgeShape shape = shape_for(target_dofs);
-  const Model model = generate_bridge(shape, cases);
+  const brq_bench::BridgeShape shape = static_shape(target_dofs);
+  Model model = brq_bench::generate_bridge(shape);
+  add_cases(model, shape, cases);
   const std::size_t all = tbb::info::default_concurrency();
   const Timings serial = run(model, 1);
   const Timings parallel = run(model, all);
@@ -260,8 +199,35 @@ int run_one(std::size_t target_dofs, std::size_t cases) {
 
 }  // namespace
 
+// A whole decimal count within [1, max], or 0 when the text is anything else.
+static std::size_t parse_count(const char* text, std::size_t max) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || v < 1 || v > max) return 0;
+  return static_cast<std::size_t>(v);
+}
+
 int main(int argc, char** argv) {
-  if (argc == 3) return run_one(std::strtoull(argv[1], nullptr, 10), std::strtoull(argv[2], nullptr, 10));
+  if (argc == 3) {
+    const std::size_t dofs = parse_count(argv[1], static_cast<std::size_t>(brq_bench::kMaxBridgeDofs));
+    const std::size_t cases = parse_count(argv[2], kMaxCases);
+    if (dofs == 0 || cases == 0) {
+      std::fprintf(stderr, "usage: static_bench [<target DOF 1..%.0f> <cases 1..%zu>]\n", brq_bench::kMaxBridgeDofs,
+                   kMaxCases);
+      return 2;
+    }
+    try {
+      return run_one(dofs, cases);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "static_bench: %s\n", e.what());
+      return 2;
+    }
+  }
+  if (argc != 1) {
+    std::fprintf(stderr, "usage: static_bench [<target DOF> <cases>]\n");
+    return 2;
+  }
   int status = 0;
   for (std::size_t dofs : {200000u, 1000000u})
     for (std::size_t cases : {1u, 10u, 100u}) {

@@ -1,0 +1,193 @@
+// Generator of a bridge-like 3-D frame for the benchmarks: a deck grillage of girders tied by
+// cross-beams over several spans, carried by column piers clamped at their feet and, at both
+// ends, either bearings under every girder or columns standing on elastic foundations.
+//
+// Units kN, m, t. Numbering, which the benchmarks use to place their loads:
+//   deck nodes   station-major: deck_node(shape, station, girder) = station * girders + girder + 1
+//   girder bars  element-major: girder_bar(shape, element, girder) = element * girders + girder + 1
+//   then the cross-beams, then the column nodes and bars, support line by support line.
+// Girders sit 0.6 m below the deck nodes (rigid offsets), cross-beams are released in bending
+// about local z at their far end, columns taper from foot to top.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "brq_model/model.hpp"
+
+namespace brq_bench {
+
+enum class PierColumns { UnderEveryGirder, UnderEveryOtherGirder, UnderMiddleGirder };
+
+struct PierShape {
+  PierColumns columns = PierColumns::UnderEveryGirder;
+  int elements = 4;     // elements per column
+  double height = 8.0;  // m, deck to foot
+};
+
+struct BridgeShape {
+  int girders = 8;
+  int spans = 10;
+  int per_span = 40;           // deck elements per span along each girder
+  int cross_beam_every = 4;    // deck stations between cross-beams (support lines always have one)
+  double span_length = 40.0;   // m
+  double girder_gap = 3.0;     // m
+  PierShape pier;
+  bool abutment_columns = false;  // ends on columns over elastic feet instead of deck bearings
+};
+
+// Guards against sizes that would exhaust memory before any timing starts.
+inline constexpr double kMaxBridgeDofs = 5.0e7;
+
+inline int stations(const BridgeShape& s) { return s.spans * s.per_span + 1; }
+
+// Girder indices that carry a column at a support line.
+inline std::vector<int> column_girders(const BridgeShape& s) {
+  std::vector<int> out;
+  switch (s.pier.columns) {
+    case PierColumns::UnderEveryGirder:
+      for (int g = 0; g < s.girders; ++g) out.push_back(g);
+      break;
+    case PierColumns::UnderEveryOtherGirder:
+      for (int g = 0; g < s.girders; g += 2) out.push_back(g);
+      break;
+    case PierColumns::UnderMiddleGirder:
+      out.push_back(s.girders / 2);
+      break;
+  }
+  return out;
+}
+
+// Degrees of freedom before supports: six per node. Computed in floating point so that an absurd
+// shape gives a large number rather than an overflow.
+inline double dof_count(const BridgeShape& s) {
+  const double deck = (static_cast<double>(s.spans) * s.per_span + 1) * s.girders;
+  const double lines = static_cast<double>(s.spans) - 1 + (s.abutment_columns ? 2 : 0);
+  const double columns = lines * static_cast<double>(column_girders(s).size()) * s.pier.elements;
+  return 6.0 * (deck + columns);
+}
+
+inline void check_shape(const BridgeShape& s) {
+  if (s.girders < 1 || s.spans < 1 || s.per_span < 1 || s.cross_beam_every < 1 || s.pier.elements < 1)
+    throw std::invalid_argument("bridge shape: girders, spans, elements per span, cross-beam spacing and "
+                                "column elements must all be at least 1");
+  if (!(s.span_length > 0) || !(s.girder_gap > 0) || !(s.pier.height > 0))
+    throw std::invalid_argument("bridge shape: span length, girder gap and pier height must be positive");
+  if (dof_count(s) > kMaxBridgeDofs)
+    throw std::invalid_argument("bridge shape: more than " + std::to_string(static_cast<long long>(kMaxBridgeDofs)) +
+                                " DOF");
+}
+
+// `base` with the number of spans whose DOF count comes closest to `target_dofs` (at least one).
+inline BridgeShape shape_for(double target_dofs, BridgeShape base = {}) {
+  if (!(target_dofs > 0) || target_dofs > kMaxBridgeDofs)
+    throw std::invalid_argument("target DOF count must be between 1 and " +
+                                std::to_string(static_cast<long long>(kMaxBridgeDofs)));
+  base.spans = 1;
+  check_shape(base);
+  const double one = dof_count(base);
+  base.spans = 2;
+  const double per_span = dof_count(base) - one;
+  base.spans = std::max(1, static_cast<int>(std::lround(1.0 + (target_dofs - one) / per_span)));
+  return base;
+}
+
+inline brq_model::Id deck_node(const BridgeShape& s, int station, int girder) {
+  return static_cast<brq_model::Id>(station) * s.girders + girder + 1;
+}
+
+inline brq_model::Id girder_bar(const BridgeShape& s, int element, int girder) {
+  return static_cast<brq_model::Id>(element) * s.girders + girder + 1;
+}
+
+// The frame without load cases.
+inline brq_model::Model generate_bridge(const BridgeShape& s) {
+  using namespace brq_model;
+  check_shape(s);
+  Model m;
+  m.materials.push_back(Material{1, "C35", 3.4e7, 0.2, 2.5, 9.81, 1e-5});
+  const auto props = [](double a, double ix, double iy, double iz) {
+    Props p;
+    p.sx = a;
+    p.ix = ix;
+    p.iy = iy;
+    p.iz = iz;
+    return p;
+  };
+  m.sections.push_back(Section{1, "girder", SectionConstant{props(0.9, 0.05, 0.45, 0.30)}});
+  m.sections.push_back(Section{2, "cross-beam", SectionConstant{props(0.3, 0.01, 0.05, 0.02)}});
+  m.sections.push_back(
+      Section{3, "column", SectionVarLin{props(2.0, 0.9, 0.8, 0.8), props(1.5, 0.6, 0.6, 0.6), 'z'}});
+
+  const int n_stations = stations(s);
+  const double dx = s.span_length / s.per_span;
+  m.nodes.reserve(static_cast<std::size_t>(dof_count(s) / 6.0));
+  for (int st = 0; st < n_stations; ++st)
+    for (int g = 0; g < s.girders; ++g) m.nodes.push_back(Node{deck_node(s, st, g), Vec3{st * dx, s.girder_gap * g, 0.0}});
+
+  Id next_bar = 1;
+  const auto bar = [&](Id n1, Id n2, Id section) -> Bar& {
+    Bar b;
+    b.id = next_bar++;
+    b.n1 = n1;
+    b.n2 = n2;
+    b.section = section;
+    b.material = 1;
+    m.bars.push_back(std::move(b));
+    return m.bars.back();
+  };
+  for (int st = 0; st + 1 < n_stations; ++st)
+    for (int g = 0; g < s.girders; ++g) {
+      Bar& b = bar(deck_node(s, st, g), deck_node(s, st + 1, g), 1);
+      b.ecc_or = Vec3{0, 0, -0.6};
+      b.ecc_ex = Vec3{0, 0, -0.6};
+    }
+  for (int st = 0; st < n_stations; ++st)
+    if (st % s.cross_beam_every == 0 || st % s.per_span == 0)
+      for (int g = 0; g + 1 < s.girders; ++g) bar(deck_node(s, st, g), deck_node(s, st, g + 1), 2).releases.rz_ex = true;
+
+  // Columns from the deck down to the foot; the section's origin end is the foot.
+  Id next_node = static_cast<Id>(m.nodes.size()) + 1;
+  constexpr Flags6 kFixed{true, true, true, true, true, true};
+  const auto column = [&](int st, int g) {
+    Id above = deck_node(s, st, g);
+    for (int k = 1; k <= s.pier.elements; ++k) {
+      const Id node = next_node++;
+      m.nodes.push_back(Node{node, Vec3{st * dx, s.girder_gap * g, -s.pier.height * k / s.pier.elements}});
+      bar(node, above, 3);
+      above = node;
+    }
+    return above;
+  };
+  const std::vector<int> under = column_girders(s);
+  for (int span = s.abutment_columns ? 0 : 1; span <= (s.abutment_columns ? s.spans : s.spans - 1); ++span) {
+    const int st = span * s.per_span;
+    const bool abutment = span == 0 || span == s.spans;
+    for (int g : under) {
+      const Id foot = column(st, g);
+      if (!abutment) {
+        m.supports.push_back(Support{foot, kFixed, SupportRigid{}, std::nullopt});
+        continue;
+      }
+      // Piled abutment: stiff springs horizontally and about the vertical, in a skewed frame.
+      SupportElasticDiag springs;
+      springs.stiffness = {1e6, 1e6, std::nullopt, std::nullopt, std::nullopt, 1e5};
+      m.supports.push_back(Support{foot, {false, false, true, true, true, false}, springs, 0.2});
+    }
+  }
+  if (!s.abutment_columns) {
+    constexpr Flags6 kPinned{true, true, true, false, false, false};
+    constexpr Flags6 kSliding{false, true, true, false, false, false};
+    for (int g = 0; g < s.girders; ++g) {
+      m.supports.push_back(Support{deck_node(s, 0, g), kPinned, SupportRigid{}, std::nullopt});
+      m.supports.push_back(Support{deck_node(s, n_stations - 1, g), kSliding, SupportRigid{}, std::nullopt});
+    }
+  }
+  return m;
+}
+
+}  // namespace brq_bench
