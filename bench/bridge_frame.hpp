@@ -72,9 +72,12 @@ inline double dof_count(const BridgeShape& s) {
 }
 
 inline void check_shape(const BridgeShape& s) {
-  if (s.girders < 1 || s.spans < 1 || s.per_span < 1 || s.cross_beam_every < 1 || s.pier.elements < 1)
-    throw std::invalid_argument("bridge shape: girders, spans, elements per span, cross-beam spacing and "
-                                "column elements must all be at least 1");
+  // One girder on bearings would turn freely about its axis: a grillage needs two.
+  if (s.girders < 2)
+    throw std::invalid_argument("bridge shape: at least 2 girders");
+  if (s.spans < 1 || s.per_span < 1 || s.cross_beam_every < 1 || s.pier.elements < 1)
+    throw std::invalid_argument("bridge shape: spans, elements per span, cross-beam spacing and column "
+                                "elements must all be at least 1");
   if (!(s.span_length > 0) || !(s.girder_gap > 0) || !(s.pier.height > 0))
     throw std::invalid_argument("bridge shape: span length, girder gap and pier height must be positive");
   if (dof_count(s) > kMaxBridgeDofs)
