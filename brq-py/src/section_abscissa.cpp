@@ -65,7 +65,7 @@ std::string repr_text(const SectionAbscissa& value) {
 Ref repr(const SectionAbscissa& value) { return values::text(repr_text(value)); }
 
 constexpr const char* kAbscissaDoc =
-    "A study-section abscissa specification (`brasquel.SectionAbscissa`), the ETUDE positions of a\n"
+    "A study-section abscissa definition (`brasquel.SectionAbscissa`), the ETUDE positions of a\n"
     "bar: `rel` (relative `xi`, SEUL for a single value), `abs` (distances from the origin end, SUP\n"
     "list) or `divisions` (PAS: `n` equal segments). `resolve(length)` gives the ordered sections.";
 
