@@ -1,4 +1,4 @@
-// Study sections and generalized stresses (CONTRG): abscissa specifications, study-section
+// Study sections and generalized stresses (CONTRG): abscissa definitions, study-section
 // declarations and results, coefficient variations along a bar.
 #pragma once
 
