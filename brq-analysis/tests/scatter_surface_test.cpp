@@ -324,6 +324,41 @@ TEST(ScatterGrid, CellCountStaysWithinBudgetAndEveryTriangleIsFiledWhereItLies) 
   }
 }
 
+TEST(ScatterGrid, CellSizeStartsFromTheUpperMedianBoxAndGrowsUntilTheBudgetHolds) {
+  // 5 × 5 lattice of unit squares and one far corner at (100, 100): 32 unit boxes and 8 long
+  // ones, so the median box is 1 × 1 and 100 × 100 cells overrun the budget 4·40 = 160. The
+  // first growth √(10000/160) gives 13 × 13 = 169 cells, still too many, and the next steps
+  // grow by the 5 % floor: 13 × 13 again, then 12 × 12.
+  std::vector<Point> lattice;
+  for (int j = 0; j <= 4; ++j)
+    for (int i = 0; i <= 4; ++i) lattice.push_back({static_cast<double>(i), static_cast<double>(j)});
+  lattice.push_back({100.0, 100.0});
+  const double grown = std::sqrt(10000.0 / 160.0) * 1.05 * 1.05;
+  struct Case {
+    const char* name;
+    std::vector<Point> points;
+    std::size_t triangles, nx, ny;
+    double cell_w, cell_h;
+  };
+  const std::vector<Case> cases = {
+      // Boxes 1 × 1 and 3 × 1: element T/2 of the widths is 3, not 1.
+      {"two boxes", {{0, 0}, {1, 0}, {0, 1}, {3, 0}}, 2, 1, 1, 3.0, 1.0},
+      {"lattice and far corner", lattice, 40, 12, 12, grown, grown},
+  };
+  for (const Case& c : cases) {
+    const auto s = ScatteredInfluenceSurface::from_samples(c.points, std::vector<double>(c.points.size(), 0.0));
+    const TriGrid& g = s.grid();
+    ASSERT_EQ(s.triangles().size(), c.triangles) << c.name;
+    EXPECT_EQ(g.x0, 0.0) << c.name;
+    EXPECT_EQ(g.y0, 0.0) << c.name;
+    EXPECT_EQ(g.nx, c.nx) << c.name;
+    EXPECT_EQ(g.ny, c.ny) << c.name;
+    EXPECT_DOUBLE_EQ(g.cell_w, c.cell_w) << c.name;
+    EXPECT_DOUBLE_EQ(g.cell_h, c.cell_h) << c.name;
+    EXPECT_EQ(g.cells.size(), c.nx * c.ny) << c.name;
+  }
+}
+
 TEST(ScatterGrid, UnitCellsOfARegularMeshHoldTheirBoxGrownByOneCell) {
   // 10 × 4 unit squares: every triangle box is 1 × 1, so the cells are unit squares too.
   std::vector<Point> pts;
