@@ -1,11 +1,10 @@
-"""End-to-end checks on bridge-sized models: the demo's printed output, and envelope evaluation
-time on a deck of 10,000 bars under 50 load cases."""
+"""End-to-end checks on bridge-sized models: the demo's printed output, and typed envelopes of a
+deck of 10,000 bars under 50 load cases (their timing is measured by bench/envelope_bench)."""
 
 import os
 import pathlib
 import subprocess
 import sys
-import time
 
 import pytest
 
@@ -72,29 +71,18 @@ def long_deck():
     return m.solve(), nodes, bars
 
 
-def _best_of(runs, call):
-    best = float("inf")
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        result = call()
-        best = min(best, time.perf_counter() - t0)
-    return best, result
-
-
 @pytest.mark.parametrize("kind", ["env", "comb"])
-def test_envelope_of_ten_thousand_bars_and_fifty_cases_is_fast(long_deck, kind):
+def test_envelope_of_ten_thousand_bars_and_fifty_cases(long_deck, kind):
     res, nodes, bars = long_deck
     sources = [("case", c + 1, 0.9 if kind == "comb" else 1.0, 1.35) for c in range(N_CASES)]
 
     effort = Envelope(1, kind, sources, privileged="effort:My")
-    seconds, result = _best_of(3, lambda: res.eval_effort_envelope(effort))
+    result = res.eval_effort_envelope(effort)
     assert result.bar_ids() == bars
-    assert seconds < 0.5, f"effort envelope took {seconds:.3f} s"
 
     node = Envelope(2, kind, sources, privileged="depla:dz")
-    seconds, result = _best_of(3, lambda: res.eval_node_envelope(node))
+    result = res.eval_node_envelope(node)
     assert result.node_ids() == nodes
-    assert seconds < 0.5, f"node envelope took {seconds:.3f} s"
 
     # The envelope is a real one: at a mid-span node the extremes bracket every factored case.
     probe_node = nodes[N_BARS // 40]
