@@ -159,6 +159,22 @@ TEST(ScatterPlacement, TwoWheelsInBothDirections) {
   EXPECT_EQ(s.convoy_extreme(symmetric, 7, 3, true), s.convoy_extreme(symmetric, 7, 3, false));
 }
 
+TEST(ScatterPlacement, TransverseOffsetsSweepFromTouchingTheFirstRowToLeavingTheLast) {
+  // Corners of [0, 2] × [0, 2] with the ordinate y. Wheels at dy = 0 and dy = 1: the reference
+  // point sweeps y = −1, 0, 1, 2 with effects 0, 1, 3, 2 (a wheel beyond the deck counts 0); x
+  // only runs along the deck edges x = 0 and x = 2, which belong to the triangles.
+  const auto s = ScatteredInfluenceSurface::from_samples({{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {0, 0, 2, 2});
+  const std::vector<Wheel> pattern = {{0.0, 0.0, 1.0}, {0.0, 1.0, 1.0}};
+  const auto [mx, mn] = s.place_pattern_extreme(pattern, 1, 3);
+  EXPECT_NEAR(mx, 3.0, 1e-12);
+  EXPECT_EQ(mn, 0.0);
+  // A load pulling the other way turns the extremes over.
+  const std::vector<Wheel> lifted = {{0.0, 0.0, -1.0}, {0.0, 1.0, -1.0}};
+  const auto [lmx, lmn] = s.place_pattern_extreme(lifted, 1, 3);
+  EXPECT_EQ(lmx, 0.0);
+  EXPECT_NEAR(lmn, -3.0, 1e-12);
+}
+
 TEST(ScatterPlacement, EmptyPatternsAndNaNWheelsNeverReadOutOfRange) {
   const auto s = ramp();
   EXPECT_EQ(s.place_pattern_extreme({}, 10, 10), (std::pair{0.0, 0.0}));
