@@ -5,7 +5,8 @@
 // For each size (about 200k and 1M DOF) and each batch (1, 10, 100 load cases) the run is made
 // with one worker thread and with all cores; it prints the time of validation, assembly,
 // factorisation, load assembly, multi-column solve, residual gate and recovery, the peak RSS of
-// the run, the speed-up of the parallel parts, and whether both runs gave bit-identical results.
+// the run, the speed-up of the parallel parts, and whether both runs gave bit-identical results
+// (a 64-bit hash over every field of every result, printed so that builds can be compared).
 // Each configuration runs in its own process so that its peak RSS is its own.
 //
 // Build: make bench (from the repository root; the program lands in build-bench/bench/).
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "bridge_frame.hpp"
@@ -102,10 +104,30 @@ std::uint64_t hash_results(const std::vector<brq_analysis::CaseResult>& cases) {
   for (const auto& c : cases) {
     mix(h, c.u_full.data(), c.u_full.size() * sizeof(double));
     mix(h, c.reactions.data(), c.reactions.size() * sizeof(double));
+    mix(h, &c.case_id, sizeof c.case_id);
+    const unsigned char flag = c.non_superposable ? 1 : 0;
+    mix(h, &flag, 1);
     for (const auto& b : c.bar_forces) {
+      mix(h, &b.bar, sizeof b.bar);
+      for (double v : {b.length, b.eiy, b.eiz, b.gasy, b.gasz}) mix(h, &v, sizeof v);
       mix(h, b.f_local.data(), sizeof b.f_local);
       mix(h, b.d_local.data(), sizeof b.d_local);
       mix(h, b.span_load.data(), sizeof b.span_load);
+      const std::uint64_t n = b.local_loads.size();
+      mix(h, &n, sizeof n);
+      for (const auto& l : b.local_loads) {
+        if (const auto* p = std::get_if<brq_analysis::BarPointLoad>(&l)) {
+          mix(h, "P", 1);
+          mix(h, &p->at, sizeof p->at);
+          mix(h, p->force.data(), sizeof p->force);
+        } else {
+          const auto& q = std::get<brq_analysis::BarPatchLoad>(l);
+          mix(h, "Q", 1);
+          for (double v : {q.x1, q.x2}) mix(h, &v, sizeof v);
+          mix(h, q.w1.data(), sizeof q.w1);
+          mix(h, q.w2.data(), sizeof q.w2);
+        }
+      }
     }
   }
   return h;
@@ -194,6 +216,8 @@ int run_one(std::size_t target_dofs, std::size_t cases) {
               speedup(serial.gate, parallel.gate), speedup(serial.recover, parallel.recover));
   std::printf("  peak RSS %.0f MB; results bit-identical 1 vs %zu threads: %s\n", peak_rss_mb(), all,
               serial.hash == parallel.hash ? "yes" : "NO");
+  std::printf("  result hash %016llx (1 thread) %016llx (%zu threads)\n",
+              static_cast<unsigned long long>(serial.hash), static_cast<unsigned long long>(parallel.hash), all);
   return serial.hash == parallel.hash ? 0 : 1;
 }
 
