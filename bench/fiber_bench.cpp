@@ -4,32 +4,16 @@
 //
 // Build: make bench (from the repository root; the program lands in build-bench/bench/).
 // Usage: fiber_bench
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <numbers>
 #include <vector>
 
 #include "brq_fiber/engine/interaction.hpp"
 #include "brq_fiber/engine/section_engine.hpp"
+#include "counting_new.hpp"
 #include "fiber_section.hpp"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -43,14 +27,14 @@ volatile double g_sink = 0.0;  // keeps the timed passes from being optimised aw
 void time_plane_pass(const brq_bench::FiberSection& s) {
   const StrainPlane plane{-5e-4, 1e-3, 4e-3};
   const int reps = 2000;
-  const long before = g_allocations.load();
+  const long before = brq_fiber::testing::heap_allocations();
   auto t0 = Clock::now();
   for (int i = 0; i < reps; ++i) g_sink = g_sink + integrate(s.fibers, s.laws, plane).n;
   const double t_stress = seconds_since(t0);
   t0 = Clock::now();
   for (int i = 0; i < reps; ++i) g_sink = g_sink + tangent_resultants_raw(s.fibers, s.laws, plane).k[1][1];
   const double t_tangent = seconds_since(t0);
-  const long allocations = g_allocations.load() - before;
+  const long allocations = brq_fiber::testing::heap_allocations() - before;
   const double evals = static_cast<double>(reps) * static_cast<double>(s.fibers.size());
   std::printf("plane pass, %zu fibres: %.1f M stress evaluations/s (integrate), %.1f M stress+tangent/s "
               "(tangent_resultants_raw); heap allocations in %d passes: %ld\n",

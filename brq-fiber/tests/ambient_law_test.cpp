@@ -7,6 +7,7 @@
 
 #include "brq_fiber/ambient/ambient_law.hpp"
 #include "brq_fiber/ambient/ambient_law_error.hpp"
+#include "expect_failures.hpp"
 
 namespace brq_fiber::ambient {
 namespace {
@@ -112,21 +113,8 @@ TEST(AmbientLaw, TangentSupAndAdmissibleRange) {
   EXPECT_EQ(tangent_sup(StrainHardening{200e9, 500e6, kNaN, 0.045}), 200e9);
 }
 
-std::string failure(auto&& build) {
-  try {
-    build();
-  } catch (const AmbientLawError& e) {
-    return e.what();
-  }
-  return "no error";
-}
-
 TEST(AmbientLaw, ConstructorErrorsInCheckOrder) {
-  struct Case {
-    std::string expected;
-    std::function<void()> build;
-  };
-  const Case cases[] = {
+  testing::expect_failures<AmbientLawError>({
       {"eps_ud must not exceed eps_uk (the inclined branch ends at eps_uk)",
        [] { AmbientLaw::ec2_strain_hardening(200e9, 500e6, 1.08, 0.05, 0.06); }},
       {"hardening ratio k = f_t/f_y must be > 1", [] { AmbientLaw::ec2_strain_hardening(200e9, 500e6, 1.0, 0.05, 0.045); }},
@@ -150,8 +138,7 @@ TEST(AmbientLaw, ConstructorErrorsInCheckOrder) {
       {"eps_u must exceed the yield strain f_y/E", [] { AmbientLaw::ec3_bilinear(2e11, 5e8, kInf); }},
       {"eps_cu1 must be > 0", [] { AmbientLaw::ec2_sargin(38e6, 33e9, 0.0022, 0.0); }},
       {"eps_u must exceed the yield strain f_y/E", [] { AmbientLaw::ec2_sargin(38e6, 33e9, 0.0022, 0.0021); }},
-  };
-  for (const Case& c : cases) EXPECT_EQ(failure(c.build), c.expected);
+  });
 }
 
 TEST(AmbientLaw, ErrorsCarryTheirDetail) {

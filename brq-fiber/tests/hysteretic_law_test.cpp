@@ -1,13 +1,13 @@
 // Hysteretic fibre laws on short strain histories traced by hand, their constructors and errors.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "brq_fiber/hereditary/hereditary_law_error.hpp"
 #include "brq_fiber/hereditary/hysteretic_law.hpp"
+#include "expect_failures.hpp"
 
 namespace brq_fiber::hereditary {
 namespace {
@@ -93,10 +93,7 @@ TEST(HystereticLaw, VirginStatesAndTangentSup) {
 TEST(HystereticLaw, ErrorsInCheckOrder) {
   const auto steel = HystereticFiberLaw::steel_kinematic(2e11, 5e8, 0.0);
   const auto concrete = HystereticFiberLaw::concrete_no_tension(20e6, 0.002, 0.0035, 2.0, 30e9);
-  const struct {
-    const char* expected;
-    std::function<void()> run;
-  } cases[] = {
+  testing::expect_failures<HereditaryLawError>({
       {"hardening ratio b = E_t/E must lie in [0, 1)", [] { HystereticFiberLaw::steel_kinematic(2e11, 5e8, 1.0); }},
       {"hardening ratio b = E_t/E must lie in [0, 1)", [] { HystereticFiberLaw::steel_kinematic(2e11, 5e8, -0.1); }},
       {"e must be finite", [] { HystereticFiberLaw::steel_kinematic(kNaN, -1.0, 2.0); }},
@@ -113,15 +110,7 @@ TEST(HystereticLaw, ErrorsInCheckOrder) {
       {"eps must be finite", [&] { HystereticFiberLaw::update(steel, initial_state(steel), kNaN); }},
       {"the supplied fibre state does not match the law (steel state vs concrete law or vice-versa)",
        [&] { HystereticFiberLaw::update(concrete, initial_state(steel), -0.001); }},
-  };
-  for (const auto& c : cases) {
-    try {
-      c.run();
-      ADD_FAILURE() << "no error, expected: " << c.expected;
-    } catch (const HereditaryLawError& e) {
-      EXPECT_STREQ(e.what(), c.expected);
-    }
-  }
+  });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brq_fiber/engine/interaction.hpp"
+#include "expect_failures.hpp"
 #include "section_fixtures.hpp"
 
 namespace brq_fiber::engine {
@@ -97,11 +98,6 @@ TEST(Interaction, ConcretePointIsAdmissible) {
   EXPECT_NEAR(p.solution.n, -0.4 * 20e6 * 0.24, 1e-6 * 20e6 * 0.24);
 }
 
-struct BadInput {
-  const char* expected;
-  std::function<void()> run;
-};
-
 TEST(Interaction, FailuresAndTheirTexts) {
   const std::vector<AmbientLaw> unbounded{ambient::Bilinear{kE, kFy, std::nullopt}};
   const std::vector<AmbientLaw> concrete{ambient::ParabolaRectangle{20e6, 0.002, 0.0035, 2.0}};
@@ -110,7 +106,7 @@ TEST(Interaction, FailuresAndTheirTexts) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<double> one_alpha{0.0}, with_nan{0.0, nan};
   const std::vector<std::pair<double, double>> third_fails{{0.0, 0.0}, {0.0, 1e-3}, {0.0, 1e6}};
-  const BadInput cases[] = {
+  testing::expect_failures<FiberEngineError>({
       {"interaction capacity needs at least one fiber with a strain-limited law",
        [&] { interaction_curve(kSection, unbounded, one_alpha, AxialOptions{}, 0.0); }},
       {"strain plane unreachable: interaction at kappa = 0 failed after 0 iterations",
@@ -125,15 +121,7 @@ TEST(Interaction, FailuresAndTheirTexts) {
        [&] { interaction_curve(on_z_axis, kSteel, one_alpha, AxialOptions{}, 0.0); }},
       {"strain plane unreachable: axial bracket failed after 20 iterations",
        [&] { m_kappa(rectangle(0.3, 0.5, 4, 4), concrete, third_fails, AxialOptions{}, -1.0); }},
-  };
-  for (const BadInput& c : cases) {
-    try {
-      c.run();
-      ADD_FAILURE() << "no error, expected: " << c.expected;
-    } catch (const FiberEngineError& e) {
-      EXPECT_STREQ(e.what(), c.expected);
-    }
-  }
+  });
   EXPECT_TRUE(m_kappa(none, kSteel, {}, AxialOptions{}, nan).empty());
 }
 

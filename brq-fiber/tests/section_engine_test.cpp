@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "brq_fiber/engine/section_engine.hpp"
 #include "engine/engine_checks.hpp"
+#include "expect_failures.hpp"
 #include "section_fixtures.hpp"
 
 namespace brq_fiber::engine {
@@ -133,22 +133,6 @@ TEST(SectionEngine, ResidualWithANaNComponentIsNaN) {
   EXPECT_EQ(scaled_residual({}, {}, scales), 0.0);
 }
 
-struct BadInput {
-  const char* expected;
-  std::function<void()> run;
-};
-
-void expect_failures(const std::vector<BadInput>& cases) {
-  for (const BadInput& c : cases) {
-    try {
-      c.run();
-      ADD_FAILURE() << "no error, expected: " << c.expected;
-    } catch (const FiberEngineError& e) {
-      EXPECT_STREQ(e.what(), c.expected);
-    }
-  }
-}
-
 TEST(SectionEngine, BadInputsAndTheirTexts) {
   const std::vector<Fiber> fibers = rectangle(0.3, 0.5, 2, 2);
   const std::vector<Fiber> none;
@@ -161,7 +145,7 @@ TEST(SectionEngine, BadInputsAndTheirTexts) {
   const AxialOptions ao;
   const auto axial = [](AxialOptions o) { return o; };
   const auto section = [](SectionSolveOptions o) { return o; };
-  expect_failures({
+  testing::expect_failures<FiberEngineError>({
       {"fiber engine needs at least one fiber", [&] { resultants(none, kSteel, {kNaN, 0.0, 0.0}); }},
       {"fiber 1 has a non-finite coordinate or area", [&] { resultants(bad_second, kSteel, {}); }},
       {"fiber 1 has a negative area", [&] { resultants(negative_second, kSteel, {}); }},
