@@ -109,6 +109,37 @@ TEST(SectionEngine, SolveResultantsRecoversThePlane) {
   }
 }
 
+// At the zero plane the parabola-rectangle tangent is exactly 0: the first direction comes from the
+// sup-tangent matrix. Uniform compression of half the plateau: (1 + eps/eps_c2)^2 = 1/2.
+TEST(SectionEngine, SingularStartingTangentFallsBackOnK0) {
+  const std::vector<Fiber> fibers = rectangle(0.3, 0.5, 6, 10);
+  ASSERT_FALSE(linalg::lu_pp(tangent_resultants_raw(fibers, kConcrete, {}).k));
+  const SectionSolution sol =
+      solve_resultants(fibers, kConcrete, {-0.5 * 20e6 * 0.15, 0.0, 0.0}, std::nullopt, SectionSolveOptions{});
+  EXPECT_NEAR(sol.plane.eps0, 0.002 * (std::sqrt(0.5) - 1.0), 1e-15);
+  EXPECT_NEAR(sol.plane.theta_y, 0.0, 1e-12);
+  EXPECT_NEAR(sol.plane.theta_z, 0.0, 1e-12);
+}
+
+// Concrete with crushed, plateau and cracked fibres plus a yielded bar, warm-started 10 % off the
+// plane, as a frame station is: the resultants reach the target.
+TEST(SectionEngine, ReinforcedSectionReachesItsTarget) {
+  std::vector<Fiber> fibers = rectangle(0.4, 0.8, 8, 16);
+  for (double y : {-0.15, 0.15}) {
+    for (double z : {-0.35, 0.35}) fibers.push_back({y, z, 3.14e-4, 1});
+  }
+  const std::vector<AmbientLaw> laws{kConcrete[0], ambient::Bilinear{200e9, 435e6, std::nullopt}};
+  const StrainPlane plane{-1e-3, 4e-3, 6e-3};
+  const Resultants target = integrate(fibers, laws, plane);
+  const StrainPlane start{plane.eps0 * 1.1, plane.theta_y * 0.9, plane.theta_z * 1.1};
+  const SectionSolution sol = solve_resultants(fibers, laws, target, start, SectionSolveOptions{});
+  const ResidualScales scales = residual_scales(fibers, laws, target, 1e-3);
+  EXPECT_LE(scaled_residual(sol.s, target, scales), 1e-12);
+  const Resultants at = integrate(fibers, laws, sol.plane);
+  EXPECT_EQ(at.n, sol.s.n);
+  EXPECT_EQ(at.mz, sol.s.mz);
+}
+
 // Beyond the plastic capacity no plane exists: a typed error after the cap, never a false success.
 TEST(SectionEngine, SolveResultantsBeyondCapacityIsUnreachable) {
   const std::vector<Fiber> fibers = rectangle(0.3, 0.5, 4, 4);
