@@ -1,6 +1,8 @@
 // Checks and steps shared by the engine's operations, past their public validation.
 #pragma once
 
+#include <initializer_list>
+
 #include "brq_fiber/engine/section_engine.hpp"
 
 namespace brq_fiber::engine {
