@@ -256,6 +256,13 @@ TEST(LoadVectorsTest, LinearLoadSpecialCases) {
     EXPECT_NEAR(segment[k], uniform[k], 1e-10);
   }
   EXPECT_EQ(equiv(ld::BarLinear{1, LoadFrame::Global, w, w, 0.5, 0.5}), brq_elements::Vec12{});
+  // A loaded part no wider than 1e-12 of the bar loads nothing, subnormal widths included.
+  const brq_model::F3 w2{-4.0, 0.5, 2.0};
+  for (const auto& [x1, x2] : {std::pair{0.0, 1e-310}, std::pair{0.0, 4.9e-324}, std::pair{0.3, 0.3 + 5e-13}}) {
+    EXPECT_EQ(equiv(ld::BarLinear{1, LoadFrame::Global, w, w2, x1, x2}), brq_elements::Vec12{}) << x2;
+    EXPECT_EQ(equiv(ld::ImposedStrainLinear{1, x1, x2, {1e-4, 0, 2e-4, 0}, {0, 3e-4, 0, -1e-4}}), brq_elements::Vec12{})
+        << x2;
+  }
 }
 
 TEST(LoadVectorsTest, ReleasedEndRedistributesTheFixedEndMoment) {
