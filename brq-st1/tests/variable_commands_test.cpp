@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,26 @@ TEST(Arguments, TakeExprEndsAtCommaOrBlank) {
   } catch (const BuildError& e) {
     EXPECT_STREQ(e.what(), "unexpected token in expression: Comma");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Assignment, ListDoublingLoopHitsTheListBound) {
+  Env env;
+  run(env, "l = 1,2");
+  std::string error = "no error";
+  int passes = 0;
+  const auto started = std::chrono::steady_clock::now();
+  while (passes < 64 && error == "no error") {
+    error = error_of(env, "l = l, l");
+    ++passes;
+  }
+  EXPECT_EQ(error, "list holds more than 10000001 values");
+  EXPECT_EQ(passes, 23);  // 22 passes reach 2^23 = 8,388,608 values; the 23rd would exceed the bound
+  EXPECT_EQ(env.list("l")->size(), 8'388'608u);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ class ReadError : public std::runtime_error {
   Why why_;
 };
 
-// The path as text, bytes that are not UTF-8 replaced by U+FFFD.
+// The path as text: bytes that are not UTF-8 replaced by U+FFFD, a NUL shown as \0.
 std::string display(const std::filesystem::path& path);
 
 // Bytes as text: UTF-8 when valid, else one character per byte (ISO-8859-1); a leading U+FEFF

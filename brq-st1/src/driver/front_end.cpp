@@ -79,7 +79,7 @@ LenientDeck read_lenient_deck(const std::string& path, const Limits& limits) {
     deck.text = read_text_lenient(p, limits.max_deck_bytes);
   } catch (const ReadError& e) {
     if (e.why() == ReadError::Why::TooLarge) throw DriverError::deck_too_large(limits.max_deck_bytes);
-    throw DriverError::io(path, e.what());
+    throw DriverError::io(display(p), e.what());
   }
   deck.base_dir = lexical_parent(p).value_or(fs::path("."));
   deck.par = St1Par::load_from_dir(deck.base_dir, limits);

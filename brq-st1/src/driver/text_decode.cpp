@@ -74,7 +74,10 @@ std::string display(const std::filesystem::path& path) {
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     const auto n = utf8_sequence(s, i);
-    if (n == 0) {
+    if (s[i] == '\0') {
+      out += "\\0";  // messages are C strings
+      ++i;
+    } else if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
     } else {
