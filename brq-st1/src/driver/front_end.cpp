@@ -60,6 +60,11 @@ std::unique_ptr<const FrontEnd> front_end(std::string_view text, const fs::path&
     fe->input_ = std::move(expanded);
   }
 
+  // A token takes at least one byte: reserving that bound claims address space only, and saves
+  // the doubling copies (and a vector twice too large) when every byte is a separator.
+  fe->tokens_.reserve(fe->input_.size());
+  fe->spaced_.reserve(fe->input_.size());
+  fe->lines_.reserve(fe->input_.size());
   ViewSink sink(fe->input_, fe->tokens_, fe->spaced_, fe->lines_);
   try {
     lexer::lex_into(fe->input_, fe->strings_, sink);

@@ -1,5 +1,6 @@
 // LIRE expansion: each include line replaced by its file's expanded text, inside the deck's
 // directory tree, without cycles, at most 16 levels deep, within the size and count bounds.
+#include <algorithm>
 #include <cstdint>
 
 #include "brq_st1/driver.hpp"
@@ -112,17 +113,20 @@ void include_file(std::string& out, std::string_view name, const fs::path& base_
 
 void expand_includes(std::string& out, std::string_view text, const fs::path& base_dir, unsigned depth,
                      std::set<fs::path>& open, IncludeScope& scope) {
+  std::size_t plain = 0;  // start of the run of ordinary lines not yet copied
   std::size_t pos = 0;
   while (pos < text.size()) {
     const auto nl = text.find('\n', pos);
-    const std::size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
-    const std::string_view piece = text.substr(pos, next - pos);
-    const std::string_view line = nl == std::string_view::npos ? piece : piece.substr(0, piece.size() - 1);
-    pos = next;
-    const auto include = classify(line);
-    if (include.kind == LineKind::Plain) append_bounded(out, piece, scope.limits());
-    else if (include.kind == LineKind::Include) include_file(out, include.name, base_dir, depth, open, scope);
+    const std::size_t line_end = nl == std::string_view::npos ? text.size() : nl;
+    const auto include = classify(text.substr(pos, line_end - pos));
+    if (include.kind != LineKind::Plain) {
+      append_bounded(out, text.substr(plain, pos - plain), scope.limits());
+      if (include.kind == LineKind::Include) include_file(out, include.name, base_dir, depth, open, scope);
+      plain = std::min(line_end + 1, text.size());
+    }
+    pos = line_end + 1;
   }
+  append_bounded(out, text.substr(plain), scope.limits());
 }
 
 std::string expand_includes(std::string_view text, const fs::path& base_dir, const Limits& limits) {

@@ -213,21 +213,24 @@ class Collect final : public TokenSink {
 }  // namespace
 
 std::optional<LongLine> first_line_longer_than(std::string_view text, std::size_t limit) {
+  // One pass over the bytes; a character is any byte that does not continue a UTF-8 sequence.
   std::size_t line = 1;
-  std::size_t pos = 0;
-  for (;;) {
-    const auto nl = text.find('\n', pos);
-    std::string_view piece = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    while (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-    if (piece.size() > limit) {  // characters never outnumber bytes
-      std::size_t chars = 0;
-      for (unsigned char c : piece) chars += (c & 0xC0) != 0x80;
-      if (chars > limit) return LongLine{line, chars};
+  std::size_t chars = 0;
+  std::size_t trailing_cr = 0;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\n') {
+      if (chars - trailing_cr > limit) return LongLine{line, chars - trailing_cr};
+      ++line;
+      chars = 0;
+      trailing_cr = 0;
+    } else if ((c & 0xC0) != 0x80) {
+      ++chars;
+      trailing_cr = c == '\r' ? trailing_cr + 1 : 0;
     }
-    if (nl == std::string_view::npos) return std::nullopt;
-    pos = nl + 1;
-    ++line;
   }
+  if (chars - trailing_cr > limit) return LongLine{line, chars - trailing_cr};
+  return std::nullopt;
 }
 
 void lex_into(std::string_view text, std::deque<std::string>& strings, TokenSink& sink) {
