@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "brq_st1/ascii.hpp"
 #include "brq_st1/driver.hpp"
 
 namespace brq_st1::driver {
@@ -41,16 +42,6 @@ std::size_t word_end(std::string_view s, std::size_t i) {
   return i;
 }
 
-bool equals_ascii_lower(std::string_view word, std::string_view lower) {
-  if (word.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = word[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 enum class LineKind { Plain, Console, Include };
 
 struct IncludeLine {
@@ -61,10 +52,10 @@ struct IncludeLine {
 IncludeLine classify(std::string_view line) {
   std::size_t i = skip_space(line, 0);
   std::size_t end = word_end(line, i);
-  if (i == line.size() || !equals_ascii_lower(line.substr(i, end - i), "lire")) return {};
+  if (i == line.size() || !equals_lower_ascii(line.substr(i, end - i), "lire")) return {};
   i = skip_space(line, end);
   end = word_end(line, i);
-  if (equals_ascii_lower(line.substr(i, end - i), "console")) return {LineKind::Console, {}};
+  if (equals_lower_ascii(line.substr(i, end - i), "console")) return {LineKind::Console, {}};
   const auto close = line.find('\'', i + 1);
   if (i == line.size() || line[i] != '\'' || close == std::string_view::npos)
     throw DriverError::include_syntax("expected a quoted filename: " + std::string(line));

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "brq_st1/ascii.hpp"
 #include "brq_st1/driver.hpp"
 
 namespace brq_st1::driver {
@@ -12,17 +13,15 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Up to the first white space.
+std::string_view first_word(std::string_view s) {
+  return s.substr(0, static_cast<std::size_t>(std::find_if(s.begin(), s.end(), is_space) - s.begin()));
+}
+
 std::string_view trim(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
   return s;
-}
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 // Digits with one optional leading "+", no overflow beyond 64 bits.
@@ -48,11 +47,11 @@ St1Par St1Par::parse(std::string_view text) {
     line = trim(line.substr(0, line.find('#')));
     if (line.empty()) continue;
     auto cut = line.find('=');
-    if (cut == std::string_view::npos) cut = static_cast<std::size_t>(std::find_if(line.begin(), line.end(), is_space) - line.begin());
+    if (cut == std::string_view::npos) cut = first_word(line).size();
     const std::string key = lower_ascii(trim(line.substr(0, cut)));
     const std::string_view value = cut < line.size() ? trim(line.substr(cut + 1)) : std::string_view{};
     if (key == "option") {
-      const auto word = lower_ascii(value.substr(0, static_cast<std::size_t>(std::find_if(value.begin(), value.end(), is_space) - value.begin())));
+      const auto word = lower_ascii(first_word(value));
       if (word == "spatiale" || word == "plane" || word == "grill") par.option = word;
     } else if (key == "lmax") {
       if (const auto n = read_unsigned(value)) par.lmax = std::clamp<std::uint64_t>(*n, 1, 128);

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "brq_model/number_text.hpp"
+#include "brq_st1/ascii.hpp"
 #include "brq_st1/lexer.hpp"
 
 namespace brq_st1::lexer {
@@ -34,13 +35,7 @@ std::string_view Token::text() const {
 }
 
 bool Token::is_word(std::string_view lower_word) const {
-  if (kind_ != Kind::Ident || size_ != lower_word.size()) return false;
-  for (std::size_t i = 0; i < lower_word.size(); ++i) {
-    char c = data_[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_word[i]) return false;
-  }
-  return true;
+  return kind_ == Kind::Ident && equals_lower_ascii(text(), lower_word);
 }
 
 bool Token::is_comparison() const {
