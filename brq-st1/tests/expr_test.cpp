@@ -163,13 +163,13 @@ TEST(Expr, Functions) {
 TEST(Env, KindIsKeptForLife) {
   Env env;
   env.set_list("x", {1.0, 2.0});
-  EXPECT_STREQ([&] {
+  EXPECT_EQ([&] {
     try {
       env.set_scalar("x", 3.0);
     } catch (const ExprError& e) {
-      return e.what();
+      return std::string(e.what());
     }
-    return "no error";
+    return std::string("no error");
   }(), "`x` is already defined as a different kind (type-once)");
   EXPECT_THROW(env.dim("x", 3), ExprError);
   env.set_scalar("X", 1.0);  // names are case-sensitive
