@@ -11,13 +11,22 @@
 
 namespace {
 
-// An empty directory: every include either fails to open or climbs out of it.
-const std::filesystem::path& empty_dir() {
-  static const std::filesystem::path dir = [] {
+// An empty directory, removed at exit: every include either fails to open or climbs out of it.
+struct EmptyDir {
+  EmptyDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "st1-fuzz-XXXXXX").string();
-    return std::filesystem::path(::mkdtemp(pattern.data()));
-  }();
-  return dir;
+    path = ::mkdtemp(pattern.data());
+  }
+  ~EmptyDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path;
+};
+
+const std::filesystem::path& empty_dir() {
+  static const EmptyDir dir;
+  return dir.path;
 }
 
 }  // namespace
