@@ -204,5 +204,29 @@ TEST(AmbientLaw, SarginWithAPoleInsideItsRangeIsRefused) {
   for (double c = 0.0; c <= 0.0035; c += 1e-5) EXPECT_TRUE(std::isfinite(stress(kSargin, -c)));
 }
 
+// Right at the pole the refusal must round as the stress does: for these laws
+// 1 + ((k - 2)*eps_cu1)/eps_c1 is a few 1e-16 while the stress divides by 1 + (k - 2)*(eps_cu1/eps_c1) = 0
+// at eps = -eps_cu1. Whatever is accepted must stay finite up to and including eps_cu1.
+TEST(AmbientLaw, SarginAcceptedOnlyWhenFiniteAtItsUltimateStrain) {
+  const struct {
+    double fcm, ecm, eps_c1, eps_cu1;
+  } cases[] = {
+      {38e6, 17751995702.159332, 0.0024586022108162428, 0.0030964096987542524},
+      {78e6, 27842528038.574314, 0.002845644237295896, 0.0030485454957534376},
+      {38e6, 21616784360.75286, 0.002203603571673246, 0.0032227045326053104},
+  };
+  for (const auto& c : cases) {
+    try {
+      const AmbientLaw law = AmbientLaw::ec2_sargin(c.fcm, c.ecm, c.eps_c1, c.eps_cu1);
+      EXPECT_TRUE(std::isfinite(stress(law, -c.eps_cu1))) << c.ecm;
+      EXPECT_TRUE(std::isfinite(tangent(law, -c.eps_cu1))) << c.ecm;
+    } catch (const AmbientLawError& e) {
+      EXPECT_TRUE(std::holds_alternative<AmbientLawError::SarginPole>(e.detail())) << e.what();
+    }
+  }
+  EXPECT_THROW(AmbientLaw::ec2_sargin(38e6, 17751995702.159332, 0.0024586022108162428, 0.0030964096987542524),
+               AmbientLawError);
+}
+
 }  // namespace
 }  // namespace brq_fiber::ambient

@@ -79,7 +79,8 @@ AmbientLaw AmbientLaw::ec2_sargin(double fcm, double ecm, double eps_c1, double 
   if (eps_cu1 < eps_c1) throw AmbientLawError(AmbientLawError::UltimateBelowYield{});
   const double k = 1.05 * ecm * eps_c1 / fcm;
   // With k < 2 the denominator 1 + (k - 2)*eta falls with eta; it must stay positive up to eps_cu1.
-  const double denominator = 1.0 + (k - 2.0) * eps_cu1 / eps_c1;
+  // Rounded as the stress rounds it: a positive value at eta_cu then bounds it on the whole range.
+  const double denominator = 1.0 + (k - 2.0) * (eps_cu1 / eps_c1);
   if (denominator <= 0.0) throw AmbientLawError(AmbientLawError::SarginPole{denominator});
   return Sargin{fcm, ecm, eps_c1, eps_cu1, k};
 }
