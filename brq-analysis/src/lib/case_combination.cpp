@@ -19,9 +19,15 @@ BarLocalLoad scaled(const BarLocalLoad& load, double c) {
     for (double& v : out.force) v *= c;
     return out;
   }
-  BarPatchLoad out = std::get<BarPatchLoad>(load);
-  for (double& v : out.w1) v *= c;
-  for (double& v : out.w2) v *= c;
+  if (const auto* patch = std::get_if<BarPatchLoad>(&load)) {
+    BarPatchLoad out = *patch;
+    for (double& v : out.w1) v *= c;
+    for (double& v : out.w2) v *= c;
+    return out;
+  }
+  BarCubicLoad out = std::get<BarCubicLoad>(load);
+  for (auto& axis : out.density)
+    for (double& v : axis) v *= c;
   return out;
 }
 
@@ -43,8 +49,11 @@ void add_scaled(BarForces& acc, const BarForces& src, double c) {
   for (std::size_t axis = 0; axis < 3; ++axis)
     for (std::size_t k = 0; k < 3; ++k) acc.span_load[axis][k] += c * src.span_load[axis][k];
   // The loads enter the evaluation linearly, so the combined record carries them all, scaled.
-  if (c != 0.0)
+  if (c != 0.0) {
     for (const BarLocalLoad& load : src.local_loads) acc.local_loads.push_back(scaled(load, c));
+    // E·A is there only where an axial load needs it: take it from the first term that has it.
+    if (!acc.ea) acc.ea = src.ea;
+  }
 }
 
 bool same_bar_layout(const CaseResult& a, const CaseResult& b) {

@@ -71,7 +71,7 @@ class CaseAssembler {
     return bars_[it->second];
   }
   void scatter(const BarKinematics& b, const Vec12& f, bool apply_ecc = true) {
-    scatter_bar_equiv(out_.full, out_.bar_equiv, b, f, kDofsPerNode, apply_ecc);
+    scatter_bar_equiv(out_, b, f, kDofsPerNode, apply_ecc);
   }
 
   void add_load(const ld::NodalForce& l) {

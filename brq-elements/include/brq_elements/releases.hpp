@@ -27,6 +27,10 @@ struct ReleaseOp {
   // On the unreleased elastic stiffness it reproduces condense_releases; on a geometric matrix
   // it condenses with the elastic pivots.
   Mat12 congruence12(const Mat12& m) const;
+  // The condensed entries of d recovered from the others: each set so that the released end
+  // force vanishes under `load`, the element load vector before condensation (a hinge carries no
+  // moment). The steps are undone in reverse order; the other entries are returned as they are.
+  Vec12 recover(Vec12 d, const Vec12& load) const;
 };
 
 struct Condensed {
