@@ -227,37 +227,40 @@ std::array<double, 2> plane_disp(const BarForces& b, const Plane& pl, const Bend
   const auto [t0, r0, t1, r1] = pl.quad;
   const std::size_t axis = t0;
   const auto& p = b.span_load[axis];
-  double defl = s.n[0] * d[t0] + s.n[1] * (pl.sign * d[r0]) + s.n[2] * d[t1] + s.n[3] * (pl.sign * d[r1]);
-  double slope = s.d[0] * d[t0] + s.d[1] * (pl.sign * d[r0]) + s.d[2] * d[t1] + s.d[3] * (pl.sign * d[r1]);
+  const double sg = pl.sign;
+  // The rotation gathers sg × each slope term as it comes, so that signed zeros and rounding are
+  // those of the slope itself.
+  double defl = s.n[0] * d[t0] + s.n[1] * (sg * d[r0]) + s.n[2] * d[t1] + s.n[3] * (sg * d[r1]);
+  double rot = sg * (s.d[0] * d[t0] + s.d[1] * (sg * d[r0]) + s.d[2] * d[t1] + s.d[3] * (sg * d[r1]));
   if (pl.ei != 0.0) {
     const double mean = -(f[t0] + f[t1]);
     defl += s.bub * L * L * L * mean / (24.0 * pl.ei);
-    slope += s.bub_d * L * L * mean / (24.0 * pl.ei);
+    rot += sg * (s.bub_d * L * L * mean / (24.0 * pl.ei));
     if (has_span_term(p)) {
       defl += (L * L * L * L / pl.ei) * (s.phi1 * p[1] + s.phi2 * p[2]);
-      slope += (L * L * L / pl.ei) * (s.phi1_d * p[1] + s.phi2_d * p[2]);
+      rot += sg * ((L * L * L / pl.ei) * (s.phi1_d * p[1] + s.phi2_d * p[2]));
     }
   }
   if (pl.ga != 0.0) {
     const double a = (L / pl.ga) * (f[t1] - f[t0]) / 2.0;
     defl += (L / pl.ga) * (x2 * f[t1] / 2.0 - (xi - x2 / 2.0) * f[t0]) - s.n3 * a;
-    slope += (xi * f[t1] - (1.0 - xi) * f[t0]) / pl.ga - (6.0 * xi - 6.0 * x2) * a / L;
+    rot += sg * ((xi * f[t1] - (1.0 - xi) * f[t0]) / pl.ga - (6.0 * xi - 6.0 * x2) * a / L);
   }
   if (at != nullptr) {
     const double total = end->q[0][axis];
     if (pl.ei != 0.0) {
       defl += (at->q[3][axis] - s.n3 * end->q[3][axis] - s.n4 * end->q[2][axis]) / pl.ei -
               s.bub * L * L * L * total / (24.0 * pl.ei);
-      slope += (at->q[2][axis] - s.d3 * end->q[3][axis] - s.d4 * end->q[2][axis]) / pl.ei -
-               s.bub_d * L * L * total / (24.0 * pl.ei);
+      rot += sg * ((at->q[2][axis] - s.d3 * end->q[3][axis] - s.d4 * end->q[2][axis]) / pl.ei -
+                   s.bub_d * L * L * total / (24.0 * pl.ei));
     }
     if (pl.ga != 0.0) {
       const double at_end = (L * total / 2.0 - end->q[1][axis]) / pl.ga;
       defl += (L * x2 * total / 2.0 - at->q[1][axis]) / pl.ga - s.n3 * at_end;
-      slope += (xi * total - at->q[0][axis]) / pl.ga - s.d3 * at_end;
+      rot += sg * ((xi * total - at->q[0][axis]) / pl.ga - s.d3 * at_end);
     }
   }
-  return {defl, pl.sign * slope};
+  return {defl, rot};
 }
 
 // ∫₀^ξ N dξ' for the end forces and the axial span polynomial (force_at's N).
