@@ -162,7 +162,7 @@ TEST(ReleaseOp, RecoveredRotationsCarryNoMomentAtTheReleases) {
   for (const std::vector<std::size_t>& released :
        {std::vector<std::size_t>{10}, {4, 5}, {5, 11}, {4, 5, 10, 11}}) {
     const Condensed c = condense_releases(k, released);
-    const Vec12 got = c.op.recover(d, load);
+    const Vec12 got = c.op.recover(d, c.op.step_loads(load));
     for (std::size_t i = 0; i < 12; ++i) {
       const bool is_released = std::find(released.begin(), released.end(), i) != released.end();
       if (!is_released) {
@@ -177,7 +177,7 @@ TEST(ReleaseOp, RecoveredRotationsCarryNoMomentAtTheReleases) {
       EXPECT_NEAR(moment, 0.0, 1e-12 * scale) << "released " << i << " of " << released.size();
     }
   }
-  EXPECT_EQ(ReleaseOp{}.recover(d, load), d);
+  EXPECT_EQ(ReleaseOp{}.recover(d, ReleaseOp{}.step_loads(load)), d);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ struct BarRecordInput {
   const brq_model::Bar& bar;                   // its id and soil bed
   brq_elements::Vec12 d{};                     // global displacements of its origin, extremity nodes
   brq_elements::Vec12 fixed_end{};             // local fixed-end forces, releases condensed
-  const brq_elements::Vec12* clamped = nullptr;  // the same before condensation (released bar)
+  const brq_elements::StepLoads* released = nullptr;  // loads met by its condensation, if loaded
   const SpanLoad* span = nullptr;              // full-length load polynomials, if any
   const std::vector<BarLocalLoad>* local = nullptr;  // concentrated and part-length loads, if any
 };

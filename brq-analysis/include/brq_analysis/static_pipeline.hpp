@@ -48,8 +48,8 @@ struct CaseLoads {
   std::vector<std::vector<double>> full;               // six per node, global axes
   std::vector<std::vector<double>> free;               // one per equation
   std::vector<std::vector<brq_elements::Vec12>> bar_equiv;  // local fixed-end forces per bar
-  // Fixed-end forces before condensation of the loaded released bars (may be shorter: none).
-  std::vector<std::unordered_map<std::size_t, brq_elements::Vec12>> released_equiv;
+  // Loads met by the condensation of the loaded released bars (may be shorter: none).
+  std::vector<std::vector<brq_assembly::ReleasedLoad>> released_loads;
   std::vector<std::vector<Prescribed>> prescribed;
 
   // Appends one case's vectors (the right-hand side as `free`).

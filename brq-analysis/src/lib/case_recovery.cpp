@@ -145,7 +145,7 @@ BarRecord bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInpu
   for (std::size_t k = 0; k < 12; ++k) forces.f_local[k] = state.f_k[k] - in.fixed_end[k];
   forces.d_local = state.d_local;
   if (!kin.releases.steps.empty())
-    forces.d_local = kin.releases.recover(state.d_local, in.clamped ? *in.clamped : brq_elements::Vec12{});
+    forces.d_local = kin.releases.recover(state.d_local, in.released ? *in.released : brq_elements::StepLoads{});
   forces.eiy = kin.e * kin.iy;
   forces.eiz = kin.e * kin.iz;
   forces.gasy = kin.sy ? kin.g * *kin.sy : 0.0;
@@ -167,7 +167,9 @@ CaseResult recover_case(const RecoveryBatch& batch, std::size_t a) {
   const auto spans = span_load_polynomials(bar_count, pipe.bars, load_case.loads, batch.maps);
   const auto locals = bar_local_loads(bar_count, load_case.loads, batch.maps);
   const auto& fixed_end = batch.loads.bar_equiv.at(a);
-  const auto* released = a < batch.loads.released_equiv.size() ? &batch.loads.released_equiv[a] : nullptr;
+  static const std::vector<brq_assembly::ReleasedLoad> kNone;
+  const auto& released = a < batch.loads.released_loads.size() ? batch.loads.released_loads[a] : kNone;
+  auto next_released = released.begin();  // ascending bar positions, walked with the bars
 
   std::vector<double> acc(result.u_full.size(), 0.0);
   result.bar_forces.reserve(pipe.bars.size());
@@ -179,8 +181,8 @@ CaseResult recover_case(const RecoveryBatch& batch, std::size_t a) {
       in.d[c] = result.u_full.at(o + c);
       in.d[kDofs + c] = result.u_full.at(e + c);
     }
-    if (released != nullptr)
-      if (const auto it = released->find(b); it != released->end()) in.clamped = &it->second;
+    while (next_released != released.end() && next_released->bar < b) ++next_released;
+    if (next_released != released.end() && next_released->bar == b) in.released = &next_released->step_loads;
     if (spans && b < spans->size()) in.span = &(*spans)[b];
     if (locals && b < locals->size()) in.local = &(*locals)[b];
     BarRecord record = bar_record(bar, in);

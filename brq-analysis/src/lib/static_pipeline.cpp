@@ -74,7 +74,7 @@ void CaseLoads::push_back(brq_assembly::LoadVectors v) {
   full.push_back(std::move(v.full));
   free.push_back(std::move(v.rhs));
   bar_equiv.push_back(std::move(v.bar_equiv));
-  released_equiv.push_back(std::move(v.released_equiv));
+  released_loads.push_back(std::move(v.released_loads));
   prescribed.push_back(std::move(v.prescribed));
 }
 

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <span>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,9 +12,15 @@
 #include "brq_assembly/dof_map.hpp"
 #include "brq_assembly/node_rotations.hpp"
 #include "brq_elements/matrix12.hpp"
+#include "brq_elements/releases.hpp"
 #include "brq_model/model.hpp"
 
 namespace brq_assembly {
+
+struct ReleasedLoad {
+  std::size_t bar = 0;  // position
+  brq_elements::StepLoads step_loads{};
+};
 
 struct LoadVectors {
   // Six values per node (full index 6·p + c), global components, blocked components included:
@@ -26,9 +31,9 @@ struct LoadVectors {
   std::vector<double> rhs;
   // Per bar (bar order): the sum of its equivalent nodal loads, local frame, releases condensed.
   std::vector<brq_elements::Vec12> bar_equiv;
-  // For each bar with end releases that carries bar loads (by bar position): the same sum before
-  // condensation, from which the recovery finds the rotations of the released ends.
-  std::unordered_map<std::size_t, brq_elements::Vec12> released_equiv;
+  // For each bar with end releases that carries bar loads, by ascending bar position: the load
+  // each condensation step met, from which the recovery finds the released end rotations.
+  std::vector<ReleasedLoad> released_loads;
   // (full index, value) per prescribed component of every SupportDisp, in load order; values
   // in the node's support frame. A component prescribed twice is listed twice.
   std::vector<std::pair<std::size_t, double>> prescribed;
@@ -46,11 +51,11 @@ Load3 to_local_load(const Load3& q, brq_model::LoadFrame frame, const brq_elemen
 brq_elements::Vec12 parabolic_local_load(const Load3& q0, const Load3& qm, const Load3& q1, double length);
 
 // Adds the local equivalent loads f of one bar: condensed by the bar's releases into its
-// bar_equiv entry (f itself into released_equiv for a released bar), turned to global
-// components, moved to the nodes through the rigid end links when `apply_ecc` and the bar has
-// them, and added to `full` at the bar's two nodes.
-void scatter_bar_equiv(LoadVectors& out, const BarKinematics& bar, const brq_elements::Vec12& f,
-                       std::size_t dofs_per_node, bool apply_ecc);
+// bar_equiv entry, turned to global components, moved to the nodes through the rigid end links
+// when `apply_ecc` and the bar has them, and added to `full` at the bar's two nodes.
+void scatter_bar_equiv(std::vector<double>& full, std::vector<brq_elements::Vec12>& bar_equiv,
+                       const BarKinematics& bar, const brq_elements::Vec12& f, std::size_t dofs_per_node,
+                       bool apply_ecc);
 
 // The load vectors of one case. `bars` is the bar_kinematics list of the model the index was
 // built from. Throws AssemblyError: BadReference with the load kind's text ("load node {}",

@@ -3,16 +3,12 @@
 
 namespace brq_assembly {
 
-void scatter_bar_equiv(LoadVectors& out, const BarKinematics& bar, const brq_elements::Vec12& f,
-                       std::size_t dofs_per_node, bool apply_ecc) {
-  std::vector<double>& full = out.full;
+void scatter_bar_equiv(std::vector<double>& full, std::vector<brq_elements::Vec12>& bar_equiv,
+                       const BarKinematics& bar, const brq_elements::Vec12& f, std::size_t dofs_per_node,
+                       bool apply_ecc) {
   const brq_elements::Vec12 fc = bar.releases.steps.empty() ? f : bar.releases.apply_vec(f);
-  brq_elements::Vec12& equiv = out.bar_equiv.at(bar.bar);
+  brq_elements::Vec12& equiv = bar_equiv.at(bar.bar);
   for (std::size_t k = 0; k < 12; ++k) equiv[k] += fc[k];
-  if (!bar.releases.steps.empty()) {
-    brq_elements::Vec12& clamped = out.released_equiv[bar.bar];
-    for (std::size_t k = 0; k < 12; ++k) clamped[k] += f[k];
-  }
 
   // Local to global block by block: g = Rᵀ·f for each 3-block.
   const brq_elements::Mat3& r = bar.frame;

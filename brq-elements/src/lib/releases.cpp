@@ -2,6 +2,7 @@
 #include "brq_elements/releases.hpp"
 
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "lib/index_check.hpp"
@@ -51,20 +52,26 @@ Vec12 ReleaseOp::apply_vec(Vec12 v) const {
   return v;
 }
 
-Vec12 ReleaseOp::recover(Vec12 d, const Vec12& load) const {
-  // Row `dof` of the partly condensed system at each step: column·d = (load condensed so far)[dof].
-  std::vector<double> step_load(steps.size());
+StepLoads ReleaseOp::step_loads(const Vec12& load) const {
+  if (steps.size() > StepLoads{}.size()) throw std::length_error("step_loads: more than four released rotations");
+  StepLoads out{};
   Vec12 v = load;
   for (std::size_t k = 0; k < steps.size(); ++k) {
-    step_load[k] = v[steps[k].dof];
+    out[k] = v[steps[k].dof];
     condense_step(steps[k], v);
   }
+  return out;
+}
+
+Vec12 ReleaseOp::recover(Vec12 d, const StepLoads& loads) const {
+  if (steps.size() > loads.size()) throw std::length_error("recover: more than four released rotations");
+  // Row `dof` of the partly condensed system at each step: column·d = the load the step met.
   for (std::size_t k = steps.size(); k-- > 0;) {
     const ReleaseStep& s = steps[k];
     double rest = 0.0;
     for (std::size_t j = 0; j < 12; ++j)
       if (j != s.dof) rest += s.column[j] * d[j];
-    d[s.dof] = (step_load[k] - rest) / s.pivot;
+    d[s.dof] = (loads[k] - rest) / s.pivot;
   }
   return d;
 }
