@@ -178,9 +178,9 @@ namespace {
 
 // Shape functions of the bending planes at one abscissa.
 struct BendingShapes {
-  double xi, x2, n3, n4, d3, d4;  // Hermite N3, N4 and their x-derivatives D3, D4
-  std::array<double, 4> n, d;      // N1..N4, D1..D4
-  double bub, bub_d;               // ξ²(1 − ξ)² and its ξ-derivative
+  double xi, x2;
+  std::array<double, 4> n, d;  // Hermite N1..N4 and their x-derivatives D1..D4
+  double bub, bub_d;           // ξ²(1 − ξ)² and its ξ-derivative
   double phi1, phi1_d, phi2, phi2_d;
 };
 
@@ -192,10 +192,6 @@ BendingShapes bending_shapes(double xi, double L) {
   s.n = {1.0 - 3.0 * x2 + 2.0 * x3, L * (xi - 2.0 * x2 + x3), 3.0 * x2 - 2.0 * x3, L * (x3 - x2)};
   s.d = {(6.0 * x2 - 6.0 * xi) / L, 1.0 - 4.0 * xi + 3.0 * x2, (6.0 * xi - 6.0 * x2) / L,
          3.0 * x2 - 2.0 * xi};
-  s.n3 = s.n[2];
-  s.n4 = s.n[3];
-  s.d3 = s.d[2];
-  s.d4 = s.d[3];
   s.bub = x2 * (1.0 - xi) * (1.0 - xi);
   s.bub_d = 2.0 * xi * (1.0 - xi) * (1.0 - 2.0 * xi);
   s.phi1 = x5 / 120.0 - x4 / 48.0 + x3 / 60.0 - x2 / 240.0;
@@ -243,21 +239,21 @@ std::array<double, 2> plane_disp(const BarForces& b, const Plane& pl, const Bend
   }
   if (pl.ga != 0.0) {
     const double a = (L / pl.ga) * (f[t1] - f[t0]) / 2.0;
-    defl += (L / pl.ga) * (x2 * f[t1] / 2.0 - (xi - x2 / 2.0) * f[t0]) - s.n3 * a;
+    defl += (L / pl.ga) * (x2 * f[t1] / 2.0 - (xi - x2 / 2.0) * f[t0]) - s.n[2] * a;
     rot += sg * ((xi * f[t1] - (1.0 - xi) * f[t0]) / pl.ga - (6.0 * xi - 6.0 * x2) * a / L);
   }
   if (at != nullptr) {
     const double total = end->q[0][axis];
     if (pl.ei != 0.0) {
-      defl += (at->q[3][axis] - s.n3 * end->q[3][axis] - s.n4 * end->q[2][axis]) / pl.ei -
+      defl += (at->q[3][axis] - s.n[2] * end->q[3][axis] - s.n[3] * end->q[2][axis]) / pl.ei -
               s.bub * L * L * L * total / (24.0 * pl.ei);
-      rot += sg * ((at->q[2][axis] - s.d3 * end->q[3][axis] - s.d4 * end->q[2][axis]) / pl.ei -
+      rot += sg * ((at->q[2][axis] - s.d[2] * end->q[3][axis] - s.d[3] * end->q[2][axis]) / pl.ei -
                    s.bub_d * L * L * total / (24.0 * pl.ei));
     }
     if (pl.ga != 0.0) {
       const double at_end = (L * total / 2.0 - end->q[1][axis]) / pl.ga;
-      defl += (L * x2 * total / 2.0 - at->q[1][axis]) / pl.ga - s.n3 * at_end;
-      rot += sg * ((xi * total - at->q[0][axis]) / pl.ga - s.d3 * at_end);
+      defl += (L * x2 * total / 2.0 - at->q[1][axis]) / pl.ga - s.n[2] * at_end;
+      rot += sg * ((xi * total - at->q[0][axis]) / pl.ga - s.d[2] * at_end);
     }
   }
   return {defl, rot};

@@ -2,8 +2,8 @@
 #include "brq_analysis/case_recovery.hpp"
 
 #include <algorithm>
-#include <variant>
 #include <stdexcept>
+#include <variant>
 
 namespace brq_analysis {
 namespace {
