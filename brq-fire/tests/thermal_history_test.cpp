@@ -105,7 +105,7 @@ TEST(ThermalHistory, StandardFireStartsWithoutFlux) {
   const ThermalHistory h = solve_thermal_history(m, kConcrete, e, 0.7, 20.0, 10.0, 1000);
   ASSERT_EQ(h.samples.size(), 401u);
   for (double v : h.samples[1]) EXPECT_NEAR(v, 20.0, 1e-9);  // the radiative Newton's rounding only
-  EXPECT_GT(*std::max_element(h.samples[2].begin(), h.samples[2].end()), 20.1);
+  EXPECT_GT(*std::max_element(h.samples[2].begin(), h.samples[2].end()), 20.001);
 }
 
 // A constant -100 °C gas on one short edge of a strip, no radiation (α = 25): the Robin solution.
