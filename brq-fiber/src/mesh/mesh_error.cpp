@@ -31,6 +31,8 @@ std::string text(const E::GridTooLarge& d) {
                         d.candidates);
 }
 
+std::string text(const E::Relayed& d) { return d.message; }
+
 }  // namespace
 
 std::string MeshError::text_of(const Detail& detail) {
@@ -38,5 +40,7 @@ std::string MeshError::text_of(const Detail& detail) {
 }
 
 MeshError::MeshError(Detail detail) : std::runtime_error(text_of(detail)), detail_(std::move(detail)) {}
+
+MeshError::MeshError(const std::string& message) : MeshError(Relayed{message}) {}
 
 }  // namespace brq_fiber::mesh

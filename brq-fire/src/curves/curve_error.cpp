@@ -22,6 +22,8 @@ std::string text(const E::BadConstant& d) {
   return brq_model::fmt("constant temperature {} must be finite and above absolute zero", d.temperature);
 }
 
+std::string text(const E::Relayed& d) { return d.message; }
+
 std::string text_of(const E::Detail& detail) {
   return std::visit([](const auto& d) { return text(d); }, detail);
 }
@@ -29,5 +31,7 @@ std::string text_of(const E::Detail& detail) {
 }  // namespace
 
 CurveError::CurveError(Detail detail) : std::runtime_error(text_of(detail)), detail_(std::move(detail)) {}
+
+CurveError::CurveError(const std::string& message) : CurveError(Relayed{message}) {}
 
 }  // namespace brq_fire::curves

@@ -34,6 +34,8 @@ std::string text(const E::HistoryTooLarge& d) {
       d.fibers);
 }
 
+std::string text(const E::Relayed& d) { return d.message; }
+
 std::string text_of(const E::Detail& detail) {
   return std::visit([](const auto& d) { return text(d); }, detail);
 }
@@ -41,5 +43,7 @@ std::string text_of(const E::Detail& detail) {
 }  // namespace
 
 ThermalError::ThermalError(Detail detail) : std::runtime_error(text_of(detail)), detail_(std::move(detail)) {}
+
+ThermalError::ThermalError(const std::string& message) : ThermalError(Relayed{message}) {}
 
 }  // namespace brq_fire::thermal

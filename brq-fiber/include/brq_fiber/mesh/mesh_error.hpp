@@ -20,10 +20,12 @@ class MeshError : public std::runtime_error {
   struct CoincidentGerms { std::uint64_t first = 0, second = 0; };  // first < second
   struct TilingInvariant {};
   struct GridTooLarge { double spacing = 0.0, candidates = 0.0; };  // candidates counted in floating point
+  struct Relayed { std::string message; };  // known by its message alone
   using Detail = std::variant<NoGerms, NonFinite, Degenerate, NotCounterClockwise, NotConvex, GermOutside,
-                              CoincidentGerms, TilingInvariant, GridTooLarge>;
+                              CoincidentGerms, TilingInvariant, GridTooLarge, Relayed>;
 
   explicit MeshError(Detail detail);
+  explicit MeshError(const std::string& message);  // Relayed
 
   const Detail& detail() const noexcept { return detail_; }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <variant>
 
 namespace brq_fire::curves {
@@ -15,9 +16,11 @@ class CurveError : public std::runtime_error {
   struct NotIncreasing { std::uint64_t knot = 0; };
   struct BadConvection { double alpha_c = 0.0; };
   struct BadConstant { double temperature = 0.0; };
-  using Detail = std::variant<NoKnots, BadKnot, NotIncreasing, BadConvection, BadConstant>;
+  struct Relayed { std::string message; };  // known by its message alone
+  using Detail = std::variant<NoKnots, BadKnot, NotIncreasing, BadConvection, BadConstant, Relayed>;
 
   explicit CurveError(Detail detail);
+  explicit CurveError(const std::string& message);  // Relayed
 
   const Detail& detail() const noexcept { return detail_; }
 

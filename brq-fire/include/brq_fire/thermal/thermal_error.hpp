@@ -19,10 +19,12 @@ class ThermalError : public std::runtime_error {
   struct TooManySubsteps { std::uint64_t limit = 0; };
   struct BadCellArea { std::uint64_t fiber = 0; double area = 0.0; };  // conducting cell without area
   struct HistoryTooLarge { std::uint64_t samples = 0, fibers = 0; };
+  struct Relayed { std::string message; };  // known by its message alone
   using Detail = std::variant<BcCount, InvalidBc, FieldLength, BadTemperature, BadTimeStep, TooManySubsteps,
-                              BadCellArea, HistoryTooLarge>;
+                              BadCellArea, HistoryTooLarge, Relayed>;
 
   explicit ThermalError(Detail detail);
+  explicit ThermalError(const std::string& message);  // Relayed
 
   const Detail& detail() const noexcept { return detail_; }
 
