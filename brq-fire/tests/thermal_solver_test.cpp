@@ -8,6 +8,7 @@
 
 #include "brq_fire/thermal/thermal_error.hpp"
 #include "brq_fire/thermal/thermal_solver.hpp"
+#include "counting_new.hpp"
 #include "expect_failures.hpp"
 #include "mesh_fixtures.hpp"
 #include "thermal_fixtures.hpp"
@@ -193,6 +194,27 @@ TEST(ThermalSolverStep, AdiabaticSectionConservesHeat) {
   ThermalSolver::create(m, kConcrete, adiabatic(m.polygon.size())).step(t, 36000.0);
   EXPECT_NEAR(testing::heat_content(m, t), before, 1e-13 * std::abs(before));
   EXPECT_GT(*std::min_element(t.begin(), t.end()), 10.0);  // and it spreads
+}
+
+// The sub-step loop reuses its scratch lists: the allocations of a step do not grow with the
+// number of sub-steps.
+TEST(ThermalSolverStep, SubStepsDoNotAllocate) {
+  const FiberMesh m = FiberMesh::build_section(testing::rectangle(0.1, 0.1), 0.01, 0.0);
+  std::vector<EdgeBc> bcs = adiabatic(4);
+  bcs[0] = Gas{1000.0, 25.0, 0.7, 0.0};
+  bcs[1] = Wall{500.0, 0.01};
+  const ThermalSolver solver = ThermalSolver::create(m, kConcrete, bcs);
+  const auto allocations = [&](double dt, std::uint64_t& substeps) {
+    std::vector<double> t(m.germs.size(), 20.0);
+    const long before = brq_fiber::testing::heap_allocations();
+    substeps = solver.step(t, dt).substeps;
+    return brq_fiber::testing::heap_allocations() - before;
+  };
+  std::uint64_t few = 0, many = 0;
+  const long a_few = allocations(60.0, few);
+  const long a_many = allocations(3600.0, many);
+  EXPECT_GT(many, 10 * few);
+  EXPECT_EQ(a_few, a_many);
 }
 
 }  // namespace
