@@ -39,6 +39,11 @@ class ThermalSolver {
   // a positive area.
   static ThermalSolver create(const brq_fiber::mesh::FiberMesh& mesh,
                               const brq_fiber::material::FireMaterial& material, std::vector<EdgeBc> edge_bcs);
+  // The solver keeps references: temporaries would dangle.
+  static ThermalSolver create(brq_fiber::mesh::FiberMesh&&, const brq_fiber::material::FireMaterial&,
+                              std::vector<EdgeBc>) = delete;
+  static ThermalSolver create(const brq_fiber::mesh::FiberMesh&, brq_fiber::material::FireMaterial&&,
+                              std::vector<EdgeBc>) = delete;
 
   // Checks the field (ThermalError), then the stable sub-step for it.
   double stable_dt(std::span<const double> temps) const;
