@@ -136,6 +136,10 @@ TEST(Includes, TextSizeBound) {
   EXPECT_EQ(expanded_or_error("LIRE 'half'\nLIRE 'half'\n", t.root(), limits), too_large);
   EXPECT_EQ(expanded_or_error(std::string(1001, 'y'), t.root(), limits), too_large);
   EXPECT_EQ(expanded_or_error(std::string(1000, 'y'), t.root(), limits).size(), 1000u);
+  // 600 bytes of ISO-8859-1 make 1200 bytes of text: refused when read, before the include at
+  // its top is opened, so a chain of such files never holds more than the bound per level.
+  t.write("wide", "LIRE 'missing'\n" + std::string(600, '\xE9'));
+  EXPECT_EQ(expanded_or_error("LIRE 'wide'", t.root(), limits), too_large);
 }
 
 TEST(Includes, SixtyFiveMebibyteDeckFailsAtTheDefaultBound) {

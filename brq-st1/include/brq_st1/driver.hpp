@@ -71,7 +71,8 @@ std::string decode_lenient(std::string_view bytes);
 
 enum class Oversize { Fail, Truncate };
 
-// Reads a regular file of at most `max_bytes` (the rest ignored with Truncate) and decodes it.
+// Reads a regular file of at most `max_bytes` (the rest ignored with Truncate) and decodes it;
+// with Fail, a decoded text longer than `max_bytes` is refused as well.
 // Links are not followed when `no_links` is set. Throws ReadError.
 std::string read_text_lenient(const std::filesystem::path& path, std::size_t max_bytes = Limits{}.max_deck_bytes,
                               Oversize oversize = Oversize::Fail, bool no_links = false);
