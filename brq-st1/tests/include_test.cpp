@@ -140,6 +140,13 @@ TEST(Includes, TextSizeBound) {
   // its top is opened, so a chain of such files never holds more than the bound per level.
   t.write("wide", "LIRE 'missing'\n" + std::string(600, '\xE9'));
   EXPECT_EQ(expanded_or_error("LIRE 'wide'", t.root(), limits), too_large);
+  // LIRE CONSOLE lines vanish from the text but still count: otherwise ten thousand includes of
+  // a file full of them would read for hours while the text stays empty.
+  std::string consoles;
+  for (int i = 0; i < 40; ++i) consoles += "LIRE CONSOLE\n";
+  t.write("consoles", consoles);
+  EXPECT_EQ(expanded_or_error("LIRE 'consoles'\n", t.root(), limits), "\n");
+  EXPECT_EQ(expanded_or_error("LIRE 'consoles'\nLIRE 'consoles'\n", t.root(), limits), too_large);
 }
 
 TEST(Includes, SixtyFiveMebibyteDeckFailsAtTheDefaultBound) {

@@ -89,6 +89,10 @@ class IncludeScope {
   std::filesystem::path confine(const std::filesystem::path& joined);
   // Counts one more include; throws TooManyIncludes beyond the bound.
   void count_include();
+  // Counts a LIRE line taken out of the text. Kept text and dropped lines share the size bound,
+  // so lines that vanish (LIRE CONSOLE) cannot keep an expansion reading without end.
+  void drop_line(std::size_t bytes, std::size_t kept);
+  std::size_t dropped() const { return dropped_; }
 
  private:
   void settle_root();
@@ -97,6 +101,7 @@ class IncludeScope {
   std::filesystem::path root_canonical_;
   bool settled_ = false;
   std::size_t includes_ = 0;
+  std::size_t dropped_ = 0;
   Limits limits_;
 };
 
