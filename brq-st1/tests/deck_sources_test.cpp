@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "brq_model/number_text.hpp"
 #include "brq_st1/driver.hpp"
 #include "temp_tree.hpp"
 
@@ -52,7 +53,7 @@ TEST(St1ParFile, SearchUpTheParents) {
   TempTree t;
   t.write("st1.par", "option = grill\n");
   fs::path deep = t.root();
-  for (int i = 0; i < 17; ++i) deep /= "d" + std::to_string(i);
+  for (int i = 0; i < 17; ++i) deep /= brq_model::fmt("d{}", i);
   fs::create_directories(deep);
   // The file two levels up is found; the one 17 levels up is not.
   EXPECT_EQ(St1Par::load_from_dir(t / "d0/d1").option, "grill");
