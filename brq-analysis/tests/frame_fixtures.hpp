@@ -1,4 +1,4 @@
-// Small frame models for the static pipeline tests: a builder with unit-free properties.
+// Small frame models for the static pipeline tests: the model builder with unit-free properties.
 #pragma once
 
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "brq_model/model.hpp"
+#include "brq_model/builder.hpp"
 
 namespace frame_fixtures {
 
@@ -24,42 +24,40 @@ inline constexpr Flags6 kFixed{true, true, true, true, true, true};
 inline constexpr Flags6 kPinned{true, true, true, true, false, false};  // also holds torsion
 inline constexpr Flags6 kRoller{false, true, true, false, false, false};
 
-struct Builder {
-  Model model;
-
+// The engine's builder with one material and one section (id 1 each) already added.
+struct Builder : ModelBuilder {
   Builder() {
-    model.materials.push_back(Material{1, std::nullopt, kE, kNu, std::nullopt, 9.81, std::nullopt});
+    Material material;
+    material.e = kE;
+    material.nu = kNu;
+    add_material(material);
     Props p;
     p.sx = kArea;
     p.iy = kIy;
     p.iz = kIz;
     p.ix = kIx;
-    model.sections.push_back(Section{1, std::nullopt, SectionConstant{p}});
+    add_section(SectionConstant{p});
   }
 
-  Id node(double x, double y = 0.0, double z = 0.0) {
-    const Id id = static_cast<Id>(model.nodes.size()) + 1;
-    model.nodes.push_back(Node{id, Vec3{x, y, z}});
-    return id;
-  }
+  Id node(double x, double y = 0.0, double z = 0.0) { return add_node(x, y, z); }
+  // The references are valid until the next record of their kind is added.
   Bar& bar(Id n1, Id n2) {
     Bar b;
-    b.id = static_cast<Id>(model.bars.size()) + 1;
     b.n1 = n1;
     b.n2 = n2;
     b.section = 1;
     b.material = 1;
-    model.bars.push_back(b);
+    add_bar(b);
     return model.bars.back();
   }
   Support& support(Id node, Flags6 blocked) {
-    model.supports.push_back(Support{node, blocked, SupportRigid{}, std::nullopt});
+    add_support(Support{node, blocked, SupportRigid{}, std::nullopt});
     return model.supports.back();
   }
   LoadCase& load_case(std::vector<Load> loads = {}) {
-    const Id id = static_cast<Id>(model.load_cases.size()) + 1;
-    model.load_cases.push_back(LoadCase{id, std::nullopt, std::move(loads)});
-    return model.load_cases.back();
+    LoadCase& added = add_load_case();
+    added.loads = std::move(loads);
+    return added;
   }
 };
 
