@@ -1,7 +1,6 @@
 // Influence lines from the unit-load sweep: closed-form beams, agreement with ordinary static
 // solves of the same unit loads, refusals, and independence from the thread count.
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <cmath>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include "brq_analysis/influence_line.hpp"
 #include "brq_analysis/static_pipeline.hpp"
 #include "brq_model/number_text.hpp"
+#include "brq_testing/thread_count.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {
@@ -257,10 +257,8 @@ TEST(InfluenceLineErrors, NonFiniteOrdinateComesAfterEveryResidualGate) {
 TEST(InfluenceLineThreads, OrdinatesAreBitIdenticalForAnyThreadCount) {
   const Builder b = simple_beam(150, 15.0);
   const auto nodes = all_nodes(b.model);
-  const InfluenceLine many = influence_line(b.model, inf::BarForce{kMy, 40, 0.25}, nodes, kDz);
-  tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-  const InfluenceLine single = influence_line(b.model, inf::BarForce{kMy, 40, 0.25}, nodes, kDz);
-  EXPECT_EQ(many.values, single.values);
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count(
+      [&] { return influence_line(b.model, inf::BarForce{kMy, 40, 0.25}, nodes, kDz).values; }));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Queries of a sampled influence line: ordinate, signed areas and the moving convoy.
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <cmath>
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "brq_analysis/influence_line.hpp"
+#include "brq_testing/thread_count.hpp"
 
 namespace {
 
@@ -158,8 +158,7 @@ TEST(InfluenceLineConvoy, ManyPositionsMatchASerialSweepOnAnyThreadCount) {
   const std::uint64_t steps = 20011;  // many chunks, the last one partial
   const auto expected = serial_extreme(line, axles, steps);
   EXPECT_EQ(line.moving_load_extreme(axles, steps), expected);
-  tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-  EXPECT_EQ(line.moving_load_extreme(axles, steps), expected);
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count([&] { return line.moving_load_extreme(axles, steps); }));
 }
 
 }  // namespace

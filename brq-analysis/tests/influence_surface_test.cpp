@@ -1,7 +1,6 @@
 // Grid influence surfaces: agreement with the influence line at the grid nodes, refusals of
 // malformed grids, bilinear look-up and wheel-pattern sweeps.
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <cmath>
 #include <cstdint>
@@ -11,6 +10,7 @@
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/influence_surface.hpp"
+#include "brq_testing/thread_count.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {
@@ -207,10 +207,7 @@ TEST(InfluenceSurfacePlacement, ManyPositionsMatchASerialSweepOnAnyThreadCount) 
       worst = std::min(worst, sum);
     }
   EXPECT_EQ(s.place_pattern_extreme(truck, mx, my), std::make_pair(best, worst));
-  const auto both = s.convoy_extreme(truck, mx, my, true);
-  tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-  EXPECT_EQ(s.place_pattern_extreme(truck, mx, my), std::make_pair(best, worst));
-  EXPECT_EQ(s.convoy_extreme(truck, mx, my, true), both);
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count([&] { return s.convoy_extreme(truck, mx, my, true); }));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/influence_surface.hpp"
 #include "brq_analysis/scattered_surface.hpp"
+#include "brq_testing/thread_count.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {
@@ -191,6 +192,19 @@ TEST(ScatterPlacement, EmptyPatternsAndNaNWheelsNeverReadOutOfRange) {
       EXPECT_TRUE(std::isnan(mn));
     }
   }
+}
+
+TEST(ScatterPlacement, ManyPositionsGiveTheSameExtremesOnAnyThreadCount) {
+  std::vector<Point> pts;
+  std::vector<double> values;
+  for (int i = 0; i < 30; ++i)
+    for (int j = 0; j < 6; ++j) {
+      pts.push_back({0.7 * i + 0.05 * j, 1.1 * j + 0.03 * (i % 4)});
+      values.push_back(std::sin(0.4 * i + j) * std::cos(0.07 * i * j));
+    }
+  const auto s = ScatteredInfluenceSurface::from_samples(pts, values);
+  const std::vector<Wheel> truck = {{0.0, 0.0, 60.0}, {0.0, 2.0, 60.0}, {1.5, 0.0, 60.0}, {-4.5, 1.0, 30.0}};
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count([&] { return s.convoy_extreme(truck, 211, 23, true); }));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "brq_analysis/static_pipeline.hpp"
 
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <cmath>
 #include <functional>
@@ -12,6 +11,7 @@
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_model/validate.hpp"
+#include "brq_testing/thread_count.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {
@@ -277,15 +277,13 @@ TEST(StaticPipelineErrors, FirstBadCaseInCaseOrderIsReported) {
   for (Id i = 1; i <= 40; ++i) cases.push_back(LoadCase{i, std::nullopt, {uniform(1, -kQ)}});
   cases[17].loads.push_back(uniform(99, -1.0));
   cases[31].loads.push_back(nodal(77, 0, 1.0));
-  for (int threads : {1, 8}) {
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-    try {
-      pipe.solve_cases(b.model, cases);
-      ADD_FAILURE() << "no error";
-    } catch (const AnalysisError& e) {
-      EXPECT_STREQ(e.what(), "assembly error: bad reference: load bar 99");
-    }
+  try {
+    pipe.solve_cases(b.model, cases);
+    ADD_FAILURE() << "no error";
+  } catch (const AnalysisError& e) {
+    EXPECT_STREQ(e.what(), "assembly error: bad reference: load bar 99");
   }
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count([&] { return pipe.solve_cases(b.model, cases).cases; }));
 }
 
 TEST(StaticPipelineErrors, SupportDisplacementOnAFreeComponentIsRefused) {
@@ -325,17 +323,8 @@ Model grillage() {
 
 TEST(StaticPipelineThreads, ResultsAreBitIdenticalForAnyThreadCount) {
   const Model model = grillage();
-  StaticResults one, many;
-  {
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
-    one = solve_static(model);
-  }
-  {
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
-    many = solve_static(model);
-  }
-  ASSERT_EQ(one.cases.size(), 12u);
-  EXPECT_TRUE(one.cases == many.cases);
+  ASSERT_EQ(solve_static(model).cases.size(), 12u);
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count([&] { return solve_static(model).cases; }));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Per-bar records: references, frames and stiffness through releases, offsets, soil and support
 // frames.
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <cstring>
 
 #include "brq_model/section_variation.hpp"
+#include "brq_testing/thread_count.hpp"
 #include "model_fixture.hpp"
 
 namespace brq_assembly::test {
@@ -206,17 +206,15 @@ TEST(BarKinematicsTest, ResultDoesNotDependOnThreadCount) {
   for (Id i = 1; i <= 300; ++i) b.bar(i, i + 1).releases.rz_ex = (i % 3 == 0);
   const auto index = brq_model::build_index(b.model);
   const auto rot = node_rotations(b.model, index);
-  std::vector<BarKinematics> serial;
-  {
-    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-    serial = bar_kinematics(b.model, index, rot);
-  }
-  const auto parallel = bar_kinematics(b.model, index, rot);
-  ASSERT_EQ(serial.size(), parallel.size());
-  for (std::size_t i = 0; i < serial.size(); ++i) {
-    EXPECT_EQ(serial[i].bar, i);
-    EXPECT_EQ(std::memcmp(serial[i].k_global.data(), parallel[i].k_global.data(), sizeof(double) * 144), 0);
-  }
+  const auto records = bar_kinematics(b.model, index, rot);
+  for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].bar, i);
+  const auto same_stiffness = [](const std::vector<BarKinematics>& x, const std::vector<BarKinematics>& y) {
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (x[i].bar != y[i].bar || !brq_testing::SameBits{}(x[i].k_global, y[i].k_global)) return false;
+    return true;
+  };
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count([&] { return bar_kinematics(b.model, index, rot); }, same_stiffness));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Springs, global stiffness, geometric stiffness and mass.
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <algorithm>
 
+#include "brq_testing/thread_count.hpp"
 #include "model_fixture.hpp"
 
 namespace brq_assembly::test {
@@ -192,15 +192,10 @@ TEST(StiffnessAssemblyTest, ResultDoesNotDependOnThreadCount) {
       if (j + 1 < 5) b.bar(n, n + 1);
     }
   for (Id j = 1; j <= 5; ++j) b.fixed(j);
-  brq_solver::CscMatrix serial;
-  {
-    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-    serial = Assembled(b.model).k;
-  }
-  const brq_solver::CscMatrix parallel = Assembled(b.model).k;
-  EXPECT_EQ(serial.colptr, parallel.colptr);
-  EXPECT_EQ(serial.rowind, parallel.rowind);
-  EXPECT_EQ(serial.values, parallel.values);
+  const auto same_matrix = [](const brq_solver::CscMatrix& x, const brq_solver::CscMatrix& y) {
+    return x.colptr == y.colptr && x.rowind == y.rowind && x.values == y.values;
+  };
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count([&] { return Assembled(b.model).k; }, same_matrix));
 }
 
 TEST(GeometricAssemblyTest, CompressionGivesThePositiveBlockReleasesCondense) {

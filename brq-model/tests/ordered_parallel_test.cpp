@@ -1,6 +1,7 @@
 // The ordered parallel loops report the failure of the first failing item in input order and
 // collect results in input order.
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "brq_model/ordered_parallel.hpp"
+#include "brq_testing/thread_count.hpp"
 
 namespace brq_model {
 namespace {
@@ -64,6 +66,24 @@ TEST(OrderedParallelTest, MapRethrowsTheFirstFailureInInputOrder) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "item 999");
   }
+}
+
+// The thread-count check itself: it must see a value or an error that follows the thread count.
+TEST(SameOnAnyThreadCount, TellsOutcomesThatFollowTheThreadCount) {
+  const auto threads = [] {
+    return tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  };
+  const auto throw_above_one = [&] {
+    if (threads() > 1) throw std::runtime_error("parallel");
+    return 0;
+  };
+  const auto throw_count = [&]() -> int { throw std::runtime_error(std::to_string(threads())); };
+  EXPECT_FALSE(brq_testing::same_on_any_thread_count(threads));
+  EXPECT_FALSE(brq_testing::same_on_any_thread_count(throw_above_one));
+  EXPECT_FALSE(brq_testing::same_on_any_thread_count(throw_count));
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count([] {
+    return parallel_map_ordered<std::size_t>(5000, 1, [](std::size_t i) { return i * 7; });
+  }));
 }
 
 }  // namespace
