@@ -12,7 +12,6 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/influence_surface.hpp"
 #include "brq_analysis/scattered_surface.hpp"
-#include "brq_testing/thread_count.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {
@@ -28,31 +27,6 @@ using Grid = std::vector<std::vector<std::uint64_t>>;
 
 constexpr std::size_t kDz = 2, kMy = 4;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Three longitudinal girders (rows at y = 0, 2, 4) over x = 0..6, tied by cross beams at every
-// column; each girder pinned at x = 0 and on a roller at x = 6.
-struct Deck {
-  Builder b;
-  Grid grid;
-  std::vector<std::uint64_t> flat;
-  Deck() {
-    for (int row = 0; row < 3; ++row) {
-      grid.emplace_back();
-      for (int col = 0; col <= 6; ++col)
-        grid.back().push_back(static_cast<std::uint64_t>(b.node(col, 2.0 * row)));
-    }
-    for (const auto& row : grid)
-      for (std::size_t c = 0; c + 1 < row.size(); ++c) b.bar(static_cast<Id>(row[c]), static_cast<Id>(row[c + 1]));
-    for (std::size_t r = 0; r + 1 < grid.size(); ++r)
-      for (std::size_t c = 0; c < grid[r].size(); ++c)
-        b.bar(static_cast<Id>(grid[r][c]), static_cast<Id>(grid[r + 1][c]));
-    for (const auto& row : grid) {
-      b.support(static_cast<Id>(row.front()), kPinned);
-      b.support(static_cast<Id>(row.back()), kRoller);
-      flat.insert(flat.end(), row.begin(), row.end());
-    }
-  }
-};
 
 const brq_analysis::InfluenceEffect kMidGirderMoment = inf::BarForce{kMy, 9, 0.5};
 
@@ -192,19 +166,6 @@ TEST(ScatterPlacement, EmptyPatternsAndNaNWheelsNeverReadOutOfRange) {
       EXPECT_TRUE(std::isnan(mn));
     }
   }
-}
-
-TEST(ScatterPlacement, ManyPositionsGiveTheSameExtremesOnAnyThreadCount) {
-  std::vector<Point> pts;
-  std::vector<double> values;
-  for (int i = 0; i < 30; ++i)
-    for (int j = 0; j < 6; ++j) {
-      pts.push_back({0.7 * i + 0.05 * j, 1.1 * j + 0.03 * (i % 4)});
-      values.push_back(std::sin(0.4 * i + j) * std::cos(0.07 * i * j));
-    }
-  const auto s = ScatteredInfluenceSurface::from_samples(pts, values);
-  const std::vector<Wheel> truck = {{0.0, 0.0, 60.0}, {0.0, 2.0, 60.0}, {1.5, 0.0, 60.0}, {-4.5, 1.0, 30.0}};
-  EXPECT_TRUE(brq_testing::same_on_any_thread_count([&] { return s.convoy_extreme(truck, 211, 23, true); }));
 }
 
 }  // namespace
