@@ -188,10 +188,11 @@ std::string index_path(const std::string& parent, std::size_t index) {
 namespace {
 
 template <typename T>
-T checked(const ReadContext& ctx, const YamlNode& node, const std::string& path, NumberRead<T> read, const char* what) {
+T checked(const ReadContext& ctx, const YamlNode& node, const std::string& path, NumberRead<T> read, const char* what,
+          const char* noun) {
   switch (read.status) {
     case NumberStatus::Ok: return read.value;
-    case NumberStatus::OutOfRange: ctx.fail(node, path, std::string(what) + " out of range: '" + node.text + "'");
+    case NumberStatus::OutOfRange: ctx.fail(node, path, std::string(noun) + " out of range: '" + node.text + "'");
     case NumberStatus::Negative: ctx.fail(node, path, "a count cannot be negative, found '" + node.text + "'");
     case NumberStatus::Malformed: break;
   }
@@ -204,16 +205,16 @@ bool plain_scalar(const YamlNode& node) { return node.kind == YamlNode::Kind::Sc
 
 void read_scalar(const ReadContext& ctx, const YamlNode& node, const std::string& path, std::int64_t& out) {
   out = checked(ctx, node, path, plain_scalar(node) ? read_yaml_integer(node.text) : NumberRead<std::int64_t>{},
-                "an integer");
+                "an integer", "integer");
 }
 
 void read_scalar(const ReadContext& ctx, const YamlNode& node, const std::string& path, std::uint64_t& out) {
   out = checked(ctx, node, path, plain_scalar(node) ? read_yaml_count(node.text) : NumberRead<std::uint64_t>{},
-                "a count");
+                "a count", "count");
 }
 
 void read_scalar(const ReadContext& ctx, const YamlNode& node, const std::string& path, double& out) {
-  out = checked(ctx, node, path, plain_scalar(node) ? read_yaml_real(node.text) : NumberRead<double>{}, "a number");
+  out = checked(ctx, node, path, plain_scalar(node) ? read_yaml_real(node.text) : NumberRead<double>{}, "a number", "number");
 }
 
 void read_scalar(const ReadContext& ctx, const YamlNode& node, const std::string& path, std::string& out) {

@@ -44,6 +44,7 @@ struct FieldDecl {
   std::function<void(R&, const YamlNode&, const std::string&, const ReadContext&)> read;
   std::function<Json()> schema;         // the property schema without description and default
   std::function<Json()> default_value;  // Presence::Default only
+  bool null_default = false;            // optional values publish "default": null, record blocks do not
 };
 
 template <typename R>
@@ -155,9 +156,9 @@ void read_record(const ReadContext& ctx, const YamlNode& node, const std::string
     if (at == decl.fields.size()) {
       std::string list;
       for (const auto& f : decl.fields) list += (list.empty() ? "" : ", ") + std::string(f.key);
-      ctx.fail(key, path, "unknown key `" + name + "` (expected one of: " + list + ")");
+      ctx.fail(key, key_path(path, name), "unknown key `" + name + "` (expected one of: " + list + ")");
     }
-    if (seen[at]) ctx.fail(key, path, "duplicate key `" + name + "`");
+    if (seen[at]) ctx.fail(key, key_path(path, name), "duplicate key `" + name + "`");
     seen[at] = true;
     decl.fields[at].read(out, *node.items[k + 1], key_path(path, name), ctx);
   }
@@ -224,6 +225,7 @@ FieldDecl<R> field(std::string_view key, T R::*member, Presence presence, FieldE
     read_value(ctx, node, path, record.*member);
   };
   decl.schema = [] { return schema_of<T>(); };
+  if constexpr (IsOptional<T>::value) decl.null_default = presence == Presence::Optional && !DeckRecord<typename T::value_type>;
   if constexpr (requires(const T& v) { default_json(v); }) {
     if (presence == Presence::Default) decl.default_value = [member] { return default_json(R{}.*member); };
   }

@@ -22,7 +22,7 @@ Json property_schemas() {
   for (const auto& f : deck::record_decl<R>().fields) {
     Json p = f.schema();
     if (!f.extra.description.empty()) p.add("description", std::string(f.extra.description));
-    if (f.presence == Presence::Optional) p.add("default", nullptr);
+    if (f.null_default) p.add("default", nullptr);
     if (f.default_value) p.add("default", f.default_value());
     if (!f.extra.words.empty()) {
       Json words = Json::array();
