@@ -39,7 +39,9 @@ class TreeBuilder : public YAML::EventHandler {
     std::string out;
     for (const Frame& f : stack_) {
       if (f.node->kind == YamlNode::Kind::Sequence) {
-        out += "[" + std::to_string(f.index) + "]";
+        out += '[';
+        out += std::to_string(f.index);
+        out += ']';
       } else if (f.at_value) {
         if (!out.empty()) out += '.';
         out += f.key;

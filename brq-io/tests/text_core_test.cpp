@@ -31,7 +31,9 @@ TEST(NumberRead, YamlIntegerForms) {
   for (const auto& c : cases) {
     const auto r = brq_io::read_yaml_integer(c.text);
     EXPECT_EQ(r.status, c.status) << c.text;
-    if (c.status == NumberStatus::Ok) EXPECT_EQ(r.value, c.value) << c.text;
+    if (c.status == NumberStatus::Ok) {
+      EXPECT_EQ(r.value, c.value) << c.text;
+    }
   }
   EXPECT_EQ(brq_io::read_yaml_count("-1").status, NumberStatus::Negative);
   EXPECT_EQ(brq_io::read_yaml_count("-0").value, 0u);
@@ -57,7 +59,9 @@ TEST(NumberRead, YamlRealForms) {
   for (const auto& c : cases) {
     const auto r = brq_io::read_yaml_real(c.text);
     EXPECT_EQ(r.status, c.status) << c.text;
-    if (c.status == NumberStatus::Ok) EXPECT_EQ(r.value, c.value) << c.text;
+    if (c.status == NumberStatus::Ok) {
+      EXPECT_EQ(r.value, c.value) << c.text;
+    }
   }
   EXPECT_TRUE(std::signbit(brq_io::read_yaml_real("-1e-400").value));
   EXPECT_EQ(brq_io::read_yaml_real("-1e-400").status, NumberStatus::Ok);
@@ -148,7 +152,9 @@ TEST_F(TextFile, FailedWriteLeavesTheOldFile) {
   fs::create_directory(path("sub"));
   ::chmod(path("sub").c_str(), 0500);
   const bool root_ignores_modes = ::access(path("sub").c_str(), W_OK) == 0;
-  if (!root_ignores_modes) EXPECT_THROW(brq_io::write_text_file(path("sub/x.json"), "data"), brq_io::IoError);
+  if (!root_ignores_modes) {
+    EXPECT_THROW(brq_io::write_text_file(path("sub/x.json"), "data"), brq_io::IoError);
+  }
   ::chmod(path("sub").c_str(), 0700);
   EXPECT_THROW(brq_io::write_text_file(path("missing_dir/x.json"), "data"), brq_io::IoError);
   EXPECT_EQ(brq_io::read_text_file(target), "old");
