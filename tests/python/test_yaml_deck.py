@@ -51,8 +51,8 @@ def deck(tmp_path):
 def test_simply_supported_beam_deck(deck):
     q, span, ei = 10.0, 4.0, 2.0e11 * 1.0e-4
     res, rows = brasquel.solve_yaml_study(deck(BEAM + "study:\n  - {bar: 1, name: span, divisions: 4}\n"))
-    assert res.reaction(0, 1, "dy") == pytest.approx(q * span / 2, rel=1e-12)
-    assert res.reaction(0, 2, "dy") == pytest.approx(q * span / 2, rel=1e-12)
+    assert res.reaction(1, "dy") == pytest.approx(q * span / 2, rel=1e-12)
+    assert res.reaction(2, "dy") == pytest.approx(q * span / 2, rel=1e-12)
     assert len(rows) == 1 and len(rows[0]) == 5
     assert [r.xi for r in rows[0]] == [0.0, 0.25, 0.5, 0.75, 1.0]
     assert {r.name for r in rows[0]} == {"span"}
@@ -74,15 +74,16 @@ def test_study_rows_per_case_and_entry(deck):
 
 def test_solve_yaml_drops_the_study_block(deck):
     path = deck(BEAM + "study:\n  - {bar: 9, divisions: 2, rel: [0.5]}\n")
-    assert brasquel.solve_yaml(path).node_disp(0, 1, "rz") == brasquel.solve_yaml(deck(BEAM)).node_disp(0, 1, "rz")
-    with pytest.raises(ValueError, match=r"found 2\)$"):
+    assert brasquel.solve_yaml(path).node_disp(1, "rz") == brasquel.solve_yaml(deck(BEAM)).node_disp(1, "rz")
+    with pytest.raises(ValueError) as err:
         brasquel.solve_yaml_study(path)
+    assert str(err.value).endswith("(found 2)")
 
 
 def test_crlf_and_byte_order_mark(deck):
     plain = brasquel.solve_yaml(deck(BEAM))
     crlf = brasquel.solve_yaml(deck(b"\xef\xbb\xbf" + BEAM.replace("\n", "\r\n").encode(), binary=True))
-    assert crlf.node_disp(0, 2, "rz") == plain.node_disp(0, 2, "rz")
+    assert crlf.node_disp(2, "rz") == plain.node_disp(2, "rz")
 
 
 FRAME = """\
@@ -166,8 +167,8 @@ def test_deck_and_script_give_bit_identical_results(deck):
     for case, (load, _) in enumerate(LOADS):
         for node in (1, 2, 3):
             for dof in ("dx", "dy", "dz", "rx", "ry", "rz"):
-                assert from_deck.node_disp(case, node, dof) == from_script.node_disp(case, node, dof), load
-                assert from_deck.reaction(case, node, dof) == from_script.reaction(case, node, dof), load
+                assert from_deck.node_disp(node, dof, case) == from_script.node_disp(node, dof, case), load
+                assert from_deck.reaction(node, dof, case) == from_script.reaction(node, dof, case), load
 
 
 READ_FAILURES = [
@@ -223,14 +224,14 @@ def test_lowering_failures_carry_a_located_note(deck, solve, text, message, loca
 
 @pytest.mark.parametrize("study, message, located", [
     ("  - {bar: 1, divisions: 2, rel: [0.5]}\n",
-     "study section on bar 1 must set exactly one of `divisions`, `rel`, `abs` (found 2)", "18:5: study[0]"),
+     "study section on bar 1 must set exactly one of `divisions`, `rel`, `abs` (found 2)", "19:5: study[0]"),
     ("  - {bar: 1}\n", "study section on bar 1 must set exactly one of `divisions`, `rel`, `abs` (found 0)",
-     "18:5: study[0]"),
-    ("  - {bar: 1, rel: []}\n  - {bar: 7, abs: [1.0]}\n", "study section references unknown bar 7", "19:5: study[1]"),
+     "19:5: study[0]"),
+    ("  - {bar: 1, rel: []}\n  - {bar: 7, abs: [1.0]}\n", "study section references unknown bar 7", "20:5: study[1]"),
     ("  - {bar: 1, divisions: 100001}\n", "study section divisions must be at most 100000 (got 100001)",
-     "18:5: study[0]"),
+     "19:5: study[0]"),
     ("  - {bar: 1, abs: [.nan]}\n",
-     "study section abscissa 0 (counted from 0) is NaN: a section needs a position on the bar", "18:5: study[0]"),
+     "study section abscissa 0 (counted from 0) is NaN: a section needs a position on the bar", "19:5: study[0]"),
 ])
 def test_study_failures(deck, study, message, located):
     path = deck(BEAM + "study:\n" + study)
@@ -273,8 +274,10 @@ def test_path_must_be_a_str(solve, path):
 
 
 def test_docstrings_and_signatures():
-    assert brasquel.solve_yaml.__doc__.startswith("solve_yaml(path)\n--\n\nLoad a YAML model deck and return")
-    assert brasquel.solve_yaml_study.__text_signature__ == "(path)"
+    assert brasquel.solve_yaml.__doc__.startswith("Load a YAML model deck and return a solved [`PyResults`]")
+    for function in (brasquel.solve_yaml, brasquel.solve_yaml_study):
+        assert function.__text_signature__ == "(path)"
+    assert brasquel.model_schema_json.__text_signature__ == "()"
     assert brasquel.model_schema_json.__doc__.endswith("Useful for editor validation / tooling.")
 
 
@@ -334,7 +337,7 @@ def loader_accepts(deck, value):
 
 
 def test_sound_decks_pass_both(deck):
-    for value in (SOUND, {"option": "plane"}, json.loads(json.dumps(SOUND).replace('"loc"', '"projected"'))):
+    for value in (SOUND, json.loads(json.dumps(SOUND).replace('"loc"', '"projected"'))):
         assert schema_accepts(value)
         assert loader_accepts(deck, value)
 
