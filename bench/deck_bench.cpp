@@ -34,13 +34,18 @@ double peak_rss_mb() {
 std::string n(double v) { return num_repr(v); }
 
 std::string props_text(const Props& p) {
-  std::string out = "{sx: " + n(p.sx) + ", ix: " + n(p.ix) + ", iy: " + n(p.iy) + ", iz: " + n(p.iz);
+  std::string out = "{sx: ";
+  out.append(n(p.sx)).append(", ix: ").append(n(p.ix)).append(", iy: ").append(n(p.iy)).append(", iz: ").append(n(p.iz));
   if (p.sy) out += ", sy: " + n(*p.sy);
   if (p.sz) out += ", sz: " + n(*p.sz);
   return out + "}";
 }
 
-std::string vec_text(const Vec3& v) { return "[" + n(v.x) + ", " + n(v.y) + ", " + n(v.z) + "]"; }
+std::string vec_text(const Vec3& v) {
+  std::string out = "[";
+  out.append(n(v.x)).append(", ").append(n(v.y)).append(", ").append(n(v.z)).append("]");
+  return out;
+}
 
 // The bench's model as deck text; the generator uses only the records written here.
 std::string deck_text(const Model& model, int aliased_sections) {

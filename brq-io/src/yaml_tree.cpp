@@ -21,15 +21,15 @@ using NodePtr = std::shared_ptr<YamlNode>;
 class TreeBuilder : public YAML::EventHandler {
  public:
   TreeBuilder(std::string_view text, const std::string& source, const YamlReadLimits& limits)
-      : text_(text), source_(source), limits_(limits) {}
+      : text_(text), lines_(text), source_(source), limits_(limits) {}
 
   std::shared_ptr<const YamlNode> root;
   int documents = 0;
 
   [[noreturn]] void fail(const YAML::Mark& mark, const std::string& message) const {
     SourcePos pos{static_cast<std::size_t>(mark.line) + 1,
-                  char_column(text_, static_cast<std::size_t>(std::max(mark.line, 0)),
-                              static_cast<std::size_t>(std::max(mark.column, 0))),
+                  lines_.char_column(static_cast<std::size_t>(std::max(mark.line, 0)),
+                                     static_cast<std::size_t>(std::max(mark.column, 0))),
                   path()};
     throw IoError::yaml(located(source_, pos) + ": " + message);
   }
@@ -107,8 +107,8 @@ class TreeBuilder : public YAML::EventHandler {
     auto node = std::make_shared<YamlNode>();
     node->kind = kind;
     node->line = static_cast<std::size_t>(mark.line) + 1;
-    node->column = char_column(text_, static_cast<std::size_t>(std::max(mark.line, 0)),
-                               static_cast<std::size_t>(std::max(mark.column, 0)));
+    node->column = lines_.char_column(static_cast<std::size_t>(std::max(mark.line, 0)),
+                                      static_cast<std::size_t>(std::max(mark.column, 0)));
     ++written_;
     return node;
   }
@@ -177,6 +177,7 @@ class TreeBuilder : public YAML::EventHandler {
   }
 
   std::string_view text_;
+  LineStarts lines_;
   const std::string& source_;
   YamlReadLimits limits_;
   std::vector<Frame> stack_;
@@ -189,16 +190,17 @@ class TreeBuilder : public YAML::EventHandler {
 
 }  // namespace
 
-std::size_t char_column(std::string_view text, std::size_t line0, std::size_t byte_column) {
-  std::size_t start = 0;
-  for (std::size_t l = 0; l < line0; ++l) {
-    const auto nl = text.find('\n', start);
-    if (nl == std::string_view::npos) return byte_column + 1;
-    start = nl + 1;
-  }
+LineStarts::LineStarts(std::string_view text) : text_(text), starts_{0} {
+  for (std::size_t k = 0; k < text.size(); ++k)
+    if (text[k] == '\n') starts_.push_back(k + 1);
+}
+
+std::size_t LineStarts::char_column(std::size_t line0, std::size_t byte_column) const {
+  if (line0 >= starts_.size()) return byte_column + 1;
+  const std::size_t start = starts_[line0];
   std::size_t column = 1;
-  for (std::size_t k = start; k < std::min(text.size(), start + byte_column); ++k) {
-    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++column;
+  for (std::size_t k = start; k < std::min(text_.size(), start + byte_column); ++k) {
+    if ((static_cast<unsigned char>(text_[k]) & 0xC0) != 0x80) ++column;
   }
   return column;
 }

@@ -34,7 +34,17 @@ struct YamlReadLimits {
 std::shared_ptr<const YamlNode> read_yaml_tree(std::string_view text, const std::string& source,
                                                const YamlReadLimits& limits = {});
 
-// The 1-based character column of a 0-based byte column of a line of `text`.
-std::size_t char_column(std::string_view text, std::size_t line0, std::size_t byte_column);
+// Byte offsets of the starts of the lines of a text, to turn the parser's byte columns into
+// character columns.
+class LineStarts {
+ public:
+  explicit LineStarts(std::string_view text);
+  // The 1-based character column of a 0-based byte column of a 0-based line.
+  std::size_t char_column(std::size_t line0, std::size_t byte_column) const;
+
+ private:
+  std::string_view text_;
+  std::vector<std::size_t> starts_;
+};
 
 }  // namespace brq_io
