@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert.hpp"
+
+namespace {
+
+using brq_st1::testing::error_of;
+using brq_st1::testing::Interpreter;
+
+struct LoopCase {
+  std::string deck;
+  double passes;
+  std::optional<double> last;
+};
+
+TEST(CommandLoop, FaireCountsAndLastValues) {
+  const std::vector<LoopCase> cases{
+      {"FAIRE I = 0, 0.7, 0.1 << N = N + 1 >>", 8, 0.7000000000000001},
+      {"FAIRE I = 1, 2, 0.3 << N = N + 1 >>", 4, 1.9},
+      {"FAIRE I = 0, 1, 0.1 << N = N + 1 >>", 11, 1.0},
+      {"FAIRE I = 1, 3 << N = N + 1 >>", 3, 3},
+      {"FAIRE I = 3, 1 << N = N + 1 >>", 0, std::nullopt},
+      {"FAIRE I = 3, 1, -1 << N = N + 1 >>", 3, 1},
+      {"FAIRE I = 1, 3\n\n<< N = N + 1 >>", 3, 3},                     // the block on a later line
+      {"FAIRE I = 1, 9 << N = N + 1 ; SI I > 1 << BRISER >> >>", 2, 2},  // BRISER in SI ends the loop
+      {"FAIRE I = 1, 3 << PASSER ; N = N + 100 >>", 0, 3},
+      {"POUR I = 1 A 5 PAS -1 << N = N + 1 >>", 0, std::nullopt},
+      {"POUR I = 4, 2, 4 << N = N + 1 >>", 3, 4},
+      {"SI 1 > 2 << N = 10 >>\n\nSINON << N = N + 1 >>", 1, std::nullopt},
+      {"SI 1 < 2 << N = N + 1 >> SINON << N = 10 >>", 1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    Interpreter in("N = 0\n" + c.deck);
+    ASSERT_EQ(in.run(), "ok") << c.deck;
+    EXPECT_EQ(in.scalar("N"), c.passes) << c.deck;
+    EXPECT_EQ(in.scalar("I"), c.last) << c.deck;
+  }
+  Interpreter faire("FAIRE I = 0, 0.7, 0.1 << >>");
+  ASSERT_EQ(faire.run(), "ok");
+  EXPECT_EQ(*faire.scalar("I"), 0.7000000000000001);  // bit-exact: deb + pas * j
+}
+
+TEST(CommandLoop, TopLevelSignalsEndTheDeck) {
+  for (const char* deck : {"N = 1\nPASSER\nN = 2", "N = 1\nBRISER\nN = 2"}) {
+    Interpreter in(deck);
+    ASSERT_EQ(in.run(), "ok");
+    EXPECT_EQ(in.scalar("N"), 1);
+  }
+}
+
+TEST(CommandLoop, StructureErrors) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"FAIRE << >>", "malformed faire: expected a loop variable"},
+      {"FAIRE I 1, 2 << >>", "malformed faire: expected '=' after the FAIRE variable"},
+      {"FAIRE I = 1 << >>", "malformed faire: FAIRE needs 'deb , fin' bounds"},
+      {"FAIRE I = 1, 10, 0 << >>", "malformed faire: FAIRE step must be non-zero"},
+      {"FAIRE I = 1, 3 X << >>", "malformed faire: unexpected tokens after the FAIRE bounds: Some(Ident(\"X\"))"},
+      {"FAIRE I = 1, 3 << N = 1", "malformed control: unbalanced `<<` / `>>`"},
+      {"POUR = 1 << >>", "malformed pour: expected a loop variable"},
+      {"POUR I 1 << >>", "malformed pour: expected '='"},
+      {"SI 1 > 0 << N = 1 >> SINON N = 2", "malformed control: expected a `<<` block"},
+      {"SI 1 > 0 << N = 1 >> SINON X << N = 2 >>", "malformed control: expected a `<<` block"},
+      {"SI 1 > 0 N = 1", "malformed control: expected a `<<` block"},
+  };
+  for (const auto& [deck, expected] : cases) EXPECT_EQ(Interpreter(deck).run(), expected) << deck;
+}
+
+TEST(CommandLoop, AMissingBlockNoLongerSwallowsCommands) {
+  // Without its `<<` the SI fails instead of dropping every command up to the next block.
+  const std::string deck = "SI 2 > 1\nNOEUD 1 0 0 0\nNOEUD 2 1 0 0\nFAIRE I = 1, 2 << >>";
+  EXPECT_EQ(error_of(deck), "parse error: line 1: malformed control: expected a `<<` block");
+  EXPECT_EQ(error_of("POUR I = 1, 2\nNOEUD 1 0 0 0\nSI 1 > 0 << >>"),
+            "parse error: line 1: malformed control: expected a `<<` block");
+  // Leftovers on the header's own line keep their meaning: ignored by SI, refused by FAIRE.
+  Interpreter si("SI 2 > 1 junk << N = 1 >>");
+  ASSERT_EQ(si.run(), "ok");
+  EXPECT_EQ(si.scalar("N"), 1);
+}
+
+TEST(CommandLoop, RunawayDecksAreCapped) {
+  std::string nested;
+  for (int k = 0; k < 201; ++k) nested += "SI 1 > 0 <<\n";
+  std::string deeply = nested;
+  for (int k = 0; k < 201; ++k) deeply += ">>\n";
+  EXPECT_EQ(Interpreter(deeply).run(), "malformed control: blocks nested deeper than 200");
+  std::string allowed;
+  for (int k = 0; k < 200; ++k) allowed += "SI 1 > 0 <<\n";
+  allowed += "N = 1 ";
+  for (int k = 0; k < 200; ++k) allowed += ">>\n";
+  EXPECT_EQ(Interpreter(allowed).run(), "ok");
+
+  EXPECT_EQ(Interpreter("FAIRE I=1,1E15 << >>").run(),
+            "malformed faire: FAIRE runs 1000000000000000 times, more than the limit 10000000");
+  EXPECT_EQ(Interpreter("FAIRE I=1,1E308,1E-300 << >>").run(),
+            "malformed faire: FAIRE runs inf times, more than the limit 10000000");
+  EXPECT_EQ(Interpreter("FAIRE I=1,1E7 << FAIRE J=1,1E7 << N = 1 >> >>").run(),
+            "malformed control: the deck exceeds 50000000 interpreter steps (a runaway loop or list)");
+}
+
+TEST(CommandLoop, BudgetCountsCommandsListValuesAndRecords) {
+  brq_st1::Limits small;
+  small.work_budget = 100;
+  const std::string exceeded = "malformed control: the deck exceeds 100 interpreter steps (a runaway loop or list)";
+  EXPECT_EQ(Interpreter("FAIRE I = 1, 60 << N = 1 >>", small).run(), exceeded);  // 60 passes + 60 commands
+  EXPECT_EQ(Interpreter("FAIRE I = 1, 45 << N = 1 >>", small).run(), "ok");
+  EXPECT_EQ(Interpreter("L = 1 A 200", small).run(), exceeded);
+  EXPECT_EQ(Interpreter("GENER 200 NOEUD X 0 1", small).run(), exceeded);
+  EXPECT_EQ(Interpreter("DIM T(200)", small).run(), exceeded);
+  EXPECT_EQ(Interpreter("FAIRE I = 1, 1E6 << >>", small).run(), exceeded);  // empty bodies still cost a pass
+}
+
+}  // namespace
