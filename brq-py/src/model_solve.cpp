@@ -2,7 +2,7 @@
 #include <string>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_py/results.hpp"
 #include "model_methods.hpp"
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "brq_analysis/case_result.hpp"
-#include "brq_analysis/static_results.hpp"
+#include "brq_analysis/results/case_result.hpp"
+#include "brq_analysis/results/static_results.hpp"
 #include "brq_py/classes.hpp"
 
 namespace brasquel {

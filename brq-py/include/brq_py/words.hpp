@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "brq_analysis/bar_end.hpp"
-#include "brq_analysis/result_ref.hpp"
+#include "brq_analysis/results/bar_end.hpp"
+#include "brq_analysis/results/result_ref.hpp"
 #include "brq_py/errors.hpp"
 
 namespace brasquel {
