@@ -69,18 +69,14 @@ Privileged privileged_from_text(const std::string& text) {
   throw WordError(brq_model::fmt("unknown privileged kind '{}'", family));
 }
 
-constexpr Signature kEnvelopeNew{
-    "Envelope",
-    {req("id"), req("kind"), req("terms"), opt("privileged", "None"), opt("name", "None")}};
-EnvelopeSpec make_envelope(const Args& a) {
-  EnvelopeSpec spec;
-  spec.id = a.i64(0);
-  const std::string kind = a.str(1);
-  const std::vector<RawTerm> raw =
-      a.with_note(2, [](PyObject* object) { return convert::list(object, raw_term); });
-  const std::optional<std::string> privileged = a.opt_str(3);
-  spec.name = a.opt_str(4);
+std::vector<RawTerm> raw_terms(PyObject* object) { return convert::list(object, raw_term); }
 
+EnvelopeSpec make_envelope(std::int64_t id, const std::string& kind, const std::vector<RawTerm>& raw,
+                           const std::optional<std::string>& privileged,
+                           std::optional<std::string> name) {
+  EnvelopeSpec spec;
+  spec.id = id;
+  spec.name = std::move(name);
   spec.kind = kind_from_word(kind);
   for (const RawTerm& term : raw) {
     spec.terms.push_back(
@@ -90,36 +86,25 @@ EnvelopeSpec make_envelope(const Args& a) {
   return spec;
 }
 
+constexpr Method kEnvelopeNew{Sig{"Envelope", i64("id"), str("kind"), arg("terms", raw_terms),
+                                  opt_str("privileged"), opt_str("name")},
+                              &make_envelope};
+
 Ref get_id(const EnvelopeSpec& spec) { return values::i64(spec.id); }
 
-constexpr const char* kEnvelopeDoc =
-    "A typed envelope (`brasquel.Envelope`) of per-component or privileged-component extremes over its terms.\n"
-    "`kind` is \"env\" (each source at a single coef) or \"comb\" (\"ENV COMB\", each term factored over\n"
-    "[cfmin, cfmax]). `terms` is a list of `(source_kind, id, cfmin, cfmax)`.\n"
-    "`privileged` is `None` or \"effort:<comp>\" / \"depla:<dof>\" / \"reaction:<dof>\" to track\n"
-    "concomitant values.";
-
-PyGetSetDef* envelope_getters() {
-  static PyGetSetDef table[] = {
-      property<EnvelopeSpec, get_id>("id", nullptr),
-      PyGetSetDef{nullptr, nullptr, nullptr, nullptr, nullptr},
-  };
-  return table;
-}
-
-void describe_envelope(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
-  describe_box<EnvelopeSpec>(slots, spec, make_doc(kEnvelopeNew, kEnvelopeDoc, false));
-  spec.flags &= ~static_cast<unsigned int>(Py_TPFLAGS_DISALLOW_INSTANTIATION);
-  slots.push_back({Py_tp_new, reinterpret_cast<void*>(
-                                  &constructor<EnvelopeSpec, make_envelope, kEnvelopeNew>)});
-  slots.push_back({Py_tp_getset, envelope_getters()});
+ClassSpec envelope_spec() {
+  return {.name = "Envelope",
+          .doc = "A typed envelope (`brasquel.Envelope`) of per-component or privileged-component extremes over its terms.\n"
+                 "`kind` is \"env\" (each source at a single coef) or \"comb\" (\"ENV COMB\", each term factored over\n"
+                 "[cfmin, cfmax]). `terms` is a list of `(source_kind, id, cfmin, cfmax)`.\n"
+                 "`privileged` is `None` or \"effort:<comp>\" / \"depla:<dof>\" / \"reaction:<dof>\" to track\n"
+                 "concomitant values.",
+          .init = constructor<EnvelopeSpec, kEnvelopeNew>(),
+          .getters = {property<EnvelopeSpec, get_id>("id", nullptr)}};
 }
 
 }  // namespace
 
-ClassDef& envelope_class() {
-  static ClassDef def{"Envelope", false, &describe_envelope};
-  return def;
-}
+ClassDef& envelope_class() { return class_def<EnvelopeSpec, envelope_spec>(); }
 
 }  // namespace brasquel

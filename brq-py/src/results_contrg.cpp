@@ -1,6 +1,4 @@
-// `Results.generalized_stress_at` and `Results.contrg_table`: generalized stresses (CONTRG), a
-// weighted sum of the internal forces at a section, and the normal stress at fibre points of
-// every bar end.
+// `Results.contrg_table`: the normal stress (CONTRG) at fibre points of every bar end.
 #include <array>
 #include <map>
 #include <string>
@@ -11,35 +9,12 @@
 #include "brq_py/report.hpp"
 #include "brq_py/results.hpp"
 #include "brq_py/words.hpp"
-#include "py_values.hpp"
 
 namespace brasquel {
 
 namespace {
 
 namespace output = brq_analysis::output;
-
-std::size_t case_arg(const Args& a, std::size_t i) {
-  return a.omitted(i) ? 0 : a.with_note(i, convert::u64);
-}
-
-constexpr Signature kGeneralizedStressAt{
-    "generalized_stress_at",
-    {req("bar"), req("coeffs"), opt("constant", "0.0"), opt("xi", "0.0"), opt("case", "0")}};
-Ref generalized_stress_at(ResultsBox& self, const Args& a) {
-  SharedAccess access(self.flag);
-  const std::int64_t bar = a.i64(0);
-  const std::array<double, 6> coeffs = a.f64_array<6>(1);
-  const double constant = a.f64_or(2, 0.0);
-  const double xi = a.f64_or(3, 0.0);
-  const std::size_t case_index = case_arg(a, 4);
-  const brq_analysis::BarForces& record = PyResults::bar_forces(self.value.results, case_index, bar);
-  const std::array<double, 6> forces = record.forces_at(xi);
-  // Left to right, each product rounded before it is added; the constant comes last.
-  double sum = coeffs[0] * forces[0];
-  for (std::size_t k = 1; k < 6; ++k) sum += coeffs[k] * forces[k];
-  return values::f64(constant + sum);
-}
 
 struct Fibre {
   std::string label;
@@ -116,39 +91,26 @@ output::ResuTable build_contrg_table(const brq_analysis::StaticResults& results,
   return table;
 }
 
-constexpr Signature kContrgTable{
-    "contrg_table",
-    {req("fibres"), req("props_by_bar"), opt("case", "0"), opt("end", "\"origin\"")}};
-Ref contrg_table(ResultsBox& self, const Args& a) {
-  SharedAccess access(self.flag);
-  const std::vector<Fibre> fibres =
-      a.with_note(0, [](PyObject* object) { return convert::list(object, fibre); });
-  const auto props = a.with_note(1, props_by_bar);
-  const std::size_t case_index = case_arg(a, 2);
-  const std::string end_word = a.str_or(3, "origin");
+std::vector<Fibre> fibres_of(PyObject* object) { return convert::list(object, fibre); }
+
+Ref contrg_table(const PyResults& self, const std::vector<Fibre>& fibres,
+                 const std::map<std::int64_t, SectionProps>& props, std::uint64_t case_index,
+                 const std::string& end_word) {
   const BarEnd end = parse_end(end_word);
-  return make_resu_table(build_contrg_table(self.value.results, fibres, props, case_index, end));
+  return make_resu_table(build_contrg_table(self.results, fibres, props, case_index, end));
 }
-
-constexpr const char* kGeneralizedStressAtDoc =
-    "Generalized stress (CONTRG) at relative abscissa `xi` of a bar, for a load case (default 0):\n"
-    "`constant + \u03a3 coeffs[k] \u00b7 F[k]` over the EFFORT internal forces `[N, Ty, Tz, Mx, My, Mz]`\n"
-    "(tension-positive), `coeffs` being the six weights `[cfn, cfty, cftz, cfmx, cfmy, cfmz]`. `xi`\n"
-    "is not clamped. Bit-identical to the section machinery's value.";
-
-constexpr const char* kContrgTableDoc =
+constexpr Method kContrgTable{
+    Sig{"contrg_table", arg("fibres", fibres_of), arg("props_by_bar", props_by_bar),
+        u64("case", 0), str("end", "origin")},
+    &contrg_table,
     "**F7 RESU CONTRG** \u2014 normal stresses at fibre points of every bar end, as a `ResuTable`.\n"
     "`fibres` is a list of `(label, y, z)`; `props_by_bar` maps every bar id of the case to\n"
     "`(sx, iy, iz)`. Per fibre, `\u03c3 = N/Sx + My\u00b7z/Iy \u2212 Mz\u00b7y/Iz` from the internal forces at `end`\n"
     "(`\"origin\"` or `\"extremity\"`, `N` tension-positive); a zero property drops its term. Rows are\n"
-    "`\"bar {id}\"` in ascending id order; a bar without props raises.";
-
-[[maybe_unused]] const bool stress_registered = add_results_method([] {
-  return method<PyResults, generalized_stress_at, kGeneralizedStressAt>(kGeneralizedStressAtDoc);
-});
-[[maybe_unused]] const bool table_registered = add_results_method(
-    [] { return method<PyResults, contrg_table, kContrgTable>(kContrgTableDoc); });
+    "`\"bar {id}\"` in ascending id order; a bar without props raises."};
 
 }  // namespace
+
+std::vector<PyMethodDef> results_contrg_methods() { return {reader<PyResults, kContrgTable>()}; }
 
 }  // namespace brasquel
