@@ -29,6 +29,7 @@
 #include "brq_py/access_flag.hpp"
 #include "brq_py/args.hpp"
 #include "brq_py/errors.hpp"
+#include "brq_py/functions.hpp"
 #include "brq_py/params.hpp"
 #include "brq_py/python.hpp"
 #include "brq_py/ref.hpp"
@@ -213,24 +214,13 @@ PyMethodDef loader() { return method_entry<T, Access::Load, M>(); }
 template <typename T, const auto& M>
 PyMethodDef plain() { return method_entry<T, Access::Plain, M>(); }
 
-// A static method (a second constructor such as `SectionAbscissa.rel`); the body takes only
-// the converted values.
-template <const auto& M>
-PyObject* static_call(PyObject* /*unused*/, PyObject* const* args, Py_ssize_t nargs,
-                      PyObject* kwnames) {
-  return call_boundary([&] {
-    const Args bound(M.sig.name, M.sig.infos, args, nargs, kwnames);
-    auto values = read_all(M.sig, bound);
-    return std::apply(M.body, values);
-  });
-}
-
+// A static method (a second constructor such as `SectionAbscissa.rel`): a function in the
+// class's namespace.
 template <const auto& M>
 PyMethodDef static_method() {
-  return PyMethodDef{M.sig.name,
-                     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&static_call<M>)),
-                     METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-                     make_doc(M.sig.text(false), M.doc)};
+  PyMethodDef def = function<M>();
+  def.ml_flags |= METH_STATIC;
+  return def;
 }
 
 // A constructor: binds, converts, builds the value with the body, boxes it.

@@ -1,5 +1,5 @@
-// Module-level functions: the fast-call wrapper and its method-table entry. The body takes only
-// the converted values.
+// Functions (module-level, or static methods of a class): the fast-call wrapper and its
+// method-table entry. The body takes only the converted values.
 #pragma once
 
 #include "brq_py/args.hpp"
@@ -11,7 +11,7 @@
 namespace brasquel {
 
 template <const auto& M>
-PyObject* function_call(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargs,
+PyObject* function_call(PyObject* /*module or class*/, PyObject* const* args, Py_ssize_t nargs,
                         PyObject* kwnames) {
   return call_boundary([&] {
     const Args bound(M.sig.name, M.sig.infos, args, nargs, kwnames);
