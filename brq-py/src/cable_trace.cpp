@@ -10,7 +10,9 @@ brq_model::F3 trace_point(PyObject* object) {
   const std::vector<PyObject*> items = convert::tuple_items(object, 3);
   return {convert::f64(items[0]), convert::f64(items[1]), convert::f64(items[2])};
 }
-std::vector<brq_model::F3> trace_points(PyObject* object) { return convert::list(object, trace_point); }
+std::vector<brq_model::F3> trace_points(PyObject* object) {
+  return convert::list(object, trace_point);
+}
 
 PyCableTrace make_cable_trace(std::int64_t bar, std::vector<brq_model::F3> points, double force) {
   PyCableTrace payload;

@@ -30,7 +30,8 @@ CombinationSpec make_combination(std::int64_t id, const std::vector<RawTerm>& ra
   spec.id = id;
   spec.name = std::move(name);
   for (const RawTerm& term : raw) {
-    spec.terms.push_back(CombinationSpec::Term{parse_result_ref(term.word, term.id), term.coefficient});
+    spec.terms.push_back(
+        CombinationSpec::Term{parse_result_ref(term.word, term.id), term.coefficient});
   }
   return spec;
 }

@@ -47,7 +47,8 @@ constexpr Method kAt{
     "to `[0,1]` first."};
 
 Ref kind(const ContrgVariation& self) { return values::text(self.kind_name()); }
-constexpr Method kKind{Sig{"kind"}, &kind, "The variation name (`\"cte\"` / `\"lin\"` / `\"para\"`)."};
+constexpr Method kKind{Sig{"kind"}, &kind,
+                       "The variation name (`\"cte\"` / `\"lin\"` / `\"para\"`)."};
 
 Ref repr(const ContrgVariation& value) {
   return values::text(std::string("ContrgVariation.") + value.kind_name() + "(...)");

@@ -37,12 +37,15 @@ constexpr Method kBarIds{Sig{"bar_ids"}, &bar_ids, "The bar ids covered."};
 ClassSpec effort_envelope_spec() {
   return {.name = "EffortEnvelope",
           .doc = "A bar-effort envelope result (`brasquel.EffortEnvelope`) with concomitant end forces.",
-          .methods = {reader<EffortEnvelopeResult, kAt>(), reader<EffortEnvelopeResult, kBarIds>()}};
+          .methods = {reader<EffortEnvelopeResult, kAt>(),
+                      reader<EffortEnvelopeResult, kBarIds>()}};
 }
 
 }  // namespace
 
-ClassDef& effort_envelope_class() { return class_def<EffortEnvelopeResult, effort_envelope_spec>(); }
+ClassDef& effort_envelope_class() {
+  return class_def<EffortEnvelopeResult, effort_envelope_spec>();
+}
 
 Ref make_effort_envelope(brq_analysis::EffortEnvelopeResult result) {
   return make_instance(effort_envelope_class(), std::move(result));

@@ -71,7 +71,8 @@ Privileged privileged_from_text(const std::string& text) {
 
 std::vector<RawTerm> raw_terms(PyObject* object) { return convert::list(object, raw_term); }
 
-EnvelopeSpec make_envelope(std::int64_t id, const std::string& kind, const std::vector<RawTerm>& raw,
+EnvelopeSpec make_envelope(std::int64_t id, const std::string& kind,
+                           const std::vector<RawTerm>& raw,
                            const std::optional<std::string>& privileged,
                            std::optional<std::string> name) {
   EnvelopeSpec spec;

@@ -48,9 +48,11 @@ ClassSpec stress_spec() {
                  "weighted sum `cfn\u00b7N + cfty\u00b7Ty + cftz\u00b7Tz + cfmx\u00b7Mx + cfmy\u00b7My + cfmz\u00b7Mz + cst` on one bar,\n"
                  "its coefficients varying along the bar as a `brasquel.ContrgVariation` (CTE, VAR LIN, VAR PARA).",
           .init = constructor<PyGeneralizedStress, kStressNew>(),
-          .methods = {reader<PyGeneralizedStress, kCoeffsAt>(), reader<PyGeneralizedStress, kKind>()},
+          .methods = {reader<PyGeneralizedStress, kCoeffsAt>(),
+                      reader<PyGeneralizedStress, kKind>()},
           .getters = {property<PyGeneralizedStress, get_id>("id", "CONTRG number / id."),
-                      property<PyGeneralizedStress, get_bar>("bar", "Bar the coefficients apply to."),
+                      property<PyGeneralizedStress, get_bar>("bar",
+                                                             "Bar the coefficients apply to."),
                       property<PyGeneralizedStress, get_name>("name", "Optional title."),
                       property<PyGeneralizedStress, get_variation>(
                           "variation", "The along-bar coefficient variation.")},

@@ -126,7 +126,8 @@ constexpr Method kAddSection{
 char ascii_axis(PyObject* object) {
   const char32_t axis = convert::one_char(object);
   if (axis > 0x7F) {
-    throw WordError(brq_model::fmt("axis must be an ASCII character (got '{}')", convert::str(object)));
+    throw WordError(
+        brq_model::fmt("axis must be an ASCII character (got '{}')", convert::str(object)));
   }
   return static_cast<char>(axis);
 }

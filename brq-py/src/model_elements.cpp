@@ -37,7 +37,9 @@ brq_fiber::Fiber fiber_of(PyObject* object) {
   return brq_fiber::Fiber{convert::f64(items[0]), convert::f64(items[1]), convert::f64(items[2]),
                           convert::u64(items[3])};
 }
-std::vector<brq_fiber::Fiber> fibers_of(PyObject* object) { return convert::list(object, fiber_of); }
+std::vector<brq_fiber::Fiber> fibers_of(PyObject* object) {
+  return convert::list(object, fiber_of);
+}
 
 // Each law is read under shared access and copied.
 std::vector<PyAmbientLaw> laws_of(PyObject* object) {

@@ -50,7 +50,8 @@ Ref bar_soil_zones(PyModel& self, std::int64_t id, const std::vector<std::array<
   std::vector<brq_model::SoilZone> zones;
   zones.reserve(rows.size());
   for (const std::array<double, 5>& row : rows) {
-    zones.push_back(brq_model::SoilZone{brq_model::SoilProps{row[0], row[1], row[2], row[3]}, row[4]});
+    zones.push_back(
+        brq_model::SoilZone{brq_model::SoilProps{row[0], row[1], row[2], row[3]}, row[4]});
   }
   bar.soil_zones = std::move(zones);  // `soil` stays: a non-empty zone list takes precedence
   return none();

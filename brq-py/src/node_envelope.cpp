@@ -12,7 +12,9 @@ using brq_analysis::NodeEnvelopeResult;
 
 Ref at(const NodeEnvelopeResult& self, std::int64_t node) {
   for (const NodeEnvelopeEntry& entry : self.entries) {
-    if (entry.node == node) return values::tuple(values::f64_list(entry.min), values::f64_list(entry.max));
+    if (entry.node == node) {
+      return values::tuple(values::f64_list(entry.min), values::f64_list(entry.max));
+    }
   }
   throw TextError(brq_model::fmt("node {} not in envelope", node));
 }

@@ -110,13 +110,15 @@ struct Sig {
 template <typename... P>
 Sig(const char*, P...) -> Sig<P...>;
 
-std::string text_signature(const char* name, bool self_param,
-                           const std::vector<std::pair<const char*, std::optional<std::string>>>& params);
+// "name(a, b=1.0)" from the names and shown defaults (none: required).
+using ShownParams = std::vector<std::pair<const char*, std::optional<std::string>>>;
+std::string text_signature(const char* name, bool self_param, const ShownParams& params);
 
 template <typename... P>
 std::string Sig<P...>::text(bool self_param, const char* shown_name) const {
-  std::vector<std::pair<const char*, std::optional<std::string>>> list;
-  std::apply([&](const auto&... p) { (list.emplace_back(p.name, p.shown_default()), ...); }, params);
+  ShownParams list;
+  std::apply([&](const auto&... p) { (list.emplace_back(p.name, p.shown_default()), ...); },
+             params);
   return text_signature(shown_name != nullptr ? shown_name : name, self_param, list);
 }
 

@@ -23,7 +23,9 @@ Args::Args(const char* callable, std::span<const ParamInfo> params, PyObject* co
            Py_ssize_t nargs, PyObject* kwnames)
     : callable_(callable), params_(params) {
   const Py_ssize_t npos = PyVectorcall_NARGS(nargs);
-  if (npos > static_cast<Py_ssize_t>(params.size())) too_many_positional(callable, params.size(), npos);
+  if (npos > static_cast<Py_ssize_t>(params.size())) {
+    too_many_positional(callable, params.size(), npos);
+  }
   for (Py_ssize_t i = 0; i < npos; ++i) slots_[static_cast<std::size_t>(i)] = args[i];
   if (kwnames != nullptr) {
     const Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);
@@ -36,8 +38,12 @@ Args::Args(const char* callable, std::span<const ParamInfo> params, PyObject* ar
            PyObject* kwargs)
     : callable_(callable), params_(params) {
   const Py_ssize_t npos = PyTuple_GET_SIZE(args);
-  if (npos > static_cast<Py_ssize_t>(params.size())) too_many_positional(callable, params.size(), npos);
-  for (Py_ssize_t i = 0; i < npos; ++i) slots_[static_cast<std::size_t>(i)] = PyTuple_GET_ITEM(args, i);
+  if (npos > static_cast<Py_ssize_t>(params.size())) {
+    too_many_positional(callable, params.size(), npos);
+  }
+  for (Py_ssize_t i = 0; i < npos; ++i) {
+    slots_[static_cast<std::size_t>(i)] = PyTuple_GET_ITEM(args, i);
+  }
   if (kwargs != nullptr) {
     Py_ssize_t pos = 0;
     PyObject* key = nullptr;
@@ -48,7 +54,9 @@ Args::Args(const char* callable, std::span<const ParamInfo> params, PyObject* ar
 }
 
 void Args::bind_keyword(PyObject* name, PyObject* value) {
-  if (!PyUnicode_Check(name)) raise(PyExc_TypeError, brq_model::fmt("{}() keywords must be strings", callable_));
+  if (!PyUnicode_Check(name)) {
+    raise(PyExc_TypeError, brq_model::fmt("{}() keywords must be strings", callable_));
+  }
   Py_ssize_t size = 0;
   const char* text = PyUnicode_AsUTF8AndSize(name, &size);
   if (text == nullptr) throw PyErrorSet{};
@@ -63,7 +71,8 @@ void Args::bind_keyword(PyObject* name, PyObject* value) {
     slots_[i] = value;
     return;
   }
-  raise(PyExc_TypeError, brq_model::fmt("{}() got an unexpected keyword argument '{}'", callable_, key));
+  raise(PyExc_TypeError,
+        brq_model::fmt("{}() got an unexpected keyword argument '{}'", callable_, key));
 }
 
 void Args::check_complete() const {

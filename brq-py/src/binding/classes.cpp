@@ -86,7 +86,9 @@ PyTypeObject* class_object(ClassDef& def) {
 
 std::vector<PyMethodDef> join(std::initializer_list<std::vector<PyMethodDef>> groups) {
   std::vector<PyMethodDef> all;
-  for (const std::vector<PyMethodDef>& group : groups) all.insert(all.end(), group.begin(), group.end());
+  for (const std::vector<PyMethodDef>& group : groups) {
+    all.insert(all.end(), group.begin(), group.end());
+  }
   return all;
 }
 

@@ -17,9 +17,7 @@ std::string default_text(std::int64_t value) { return std::to_string(value); }
 std::string default_text(std::uint64_t value) { return std::to_string(value); }
 std::string default_text(const char* value) { return std::string("\"") + value + "\""; }
 
-std::string text_signature(
-    const char* name, bool self_param,
-    const std::vector<std::pair<const char*, std::optional<std::string>>>& params) {
+std::string text_signature(const char* name, bool self_param, const ShownParams& params) {
   std::string text = name;
   text += '(';
   bool first = true;
