@@ -379,3 +379,30 @@ def test_reentry_on_the_same_thread_still_fails_while_others_wait(model):
     assert run_threads(lambda: model.add_node(1, 1, 1))[0] is None
     with pytest.raises(RuntimeError, match="Already borrowed"):
         model.add_node(Reenter(), 0, 0)
+
+
+def test_a_wait_in_a_cycle_raises_instead_of_blocking(probe):
+    # Each thread builds on its model through a conversion hook that builds on the other model:
+    # the second to wait would wait forever, so it gets the re-entry error instead.
+    first, second = brasquel.Model(), brasquel.Model()
+    entered = [threading.Event(), threading.Event()]
+
+    def crossing(mine, other, k):
+        class Hook:
+            def __float__(self):
+                entered[k].set()
+                assert entered[1 - k].wait(10)
+                time.sleep(0.05)
+                other.add_node(0, 0, 0)
+                return 1.0
+
+        mine.add_node(Hook(), 0, 0)
+
+    errors = run_threads(lambda: crossing(first, second, 0), lambda: crossing(second, first, 1))
+    failed = [e for e in errors if e is not None]
+    assert len(failed) == 1
+    assert type(failed[0]) is RuntimeError and str(failed[0]) == "Already borrowed"
+    assert failed[0].__notes__ == ["while processing 'x'"]
+    # the failed call added nothing; the other added its node and one on the failed one's model
+    assert [len(probe.model_record(m)["nodes"]) for m in (first, second)] == [1, 1]
+    assert all(probe.model_record(m)["access"] == 0 for m in (first, second))

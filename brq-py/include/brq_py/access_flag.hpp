@@ -2,9 +2,10 @@
 //
 // 0 free, -1 held exclusively, n > 0 held by n shared accesses. It guards an object against
 // re-entrant use from Python within one thread (a conversion hook calling back into the object):
-// a conflict with an access this thread holds raises. A flag held by another thread only is
-// waited for, with the interpreter lock released during the wait, so that concurrent scripts see
-// each call whole; this wait is the only place where the binding releases the interpreter lock.
+// a conflict with an access this thread holds raises, and so does one whose wait would close a
+// cycle of threads waiting for each other. A flag held by other threads only is waited for, with
+// the interpreter lock released during the wait, so that concurrent scripts see each call whole;
+// this wait is the only place where the binding releases the interpreter lock.
 #pragma once
 
 #include <atomic>

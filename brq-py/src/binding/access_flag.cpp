@@ -2,6 +2,7 @@
 #include "brq_py/access_flag.hpp"
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "brq_py/errors.hpp"
@@ -12,16 +13,41 @@ namespace {
 constexpr const char* kExclusiveConflict = "Already borrowed";
 constexpr const char* kSharedConflict = "Already mutably borrowed";
 
-// The flags this thread holds, once per access it holds.
-thread_local std::vector<const AccessFlag*> held_here;
+// Who holds and who waits for which flag. Read and written only with the interpreter lock held
+// (the lock is released only around the wait itself).
+struct Holding {
+  const AccessFlag* flag;
+  std::thread::id thread;
+};
+std::vector<Holding> holdings;  // one entry per access held
+std::vector<Holding> waits;     // one entry per waiting thread
 
-bool held_by_this_thread(const AccessFlag& flag) {
-  return std::find(held_here.begin(), held_here.end(), &flag) != held_here.end();
+void forget_one(std::vector<Holding>& list, const AccessFlag& flag, std::thread::id thread) {
+  const auto it = std::find_if(list.rbegin(), list.rend(), [&](const Holding& h) {
+    return h.flag == &flag && h.thread == thread;
+  });
+  if (it != list.rend()) list.erase(std::next(it).base());
 }
 
-void forget(const AccessFlag& flag) {
-  const auto it = std::find(held_here.rbegin(), held_here.rend(), &flag);
-  if (it != held_here.rend()) held_here.erase(std::next(it).base());
+// Whether waiting for `flag` could never end: this thread holds it (re-entry), or a holder waits,
+// through a chain of holders and waits, for a flag this thread holds.
+bool waiting_would_block_forever(const AccessFlag& flag, std::thread::id self) {
+  std::vector<const AccessFlag*> pending{&flag};
+  std::vector<const AccessFlag*> seen;
+  while (!pending.empty()) {
+    const AccessFlag* current = pending.back();
+    pending.pop_back();
+    if (std::find(seen.begin(), seen.end(), current) != seen.end()) continue;
+    seen.push_back(current);
+    for (const Holding& held : holdings) {
+      if (held.flag != current) continue;
+      if (held.thread == self) return true;
+      for (const Holding& wait : waits) {
+        if (wait.thread == held.thread) pending.push_back(wait.flag);
+      }
+    }
+  }
+  return false;
 }
 
 [[noreturn]] void conflict(OnConflict on_conflict, const char* message) {
@@ -29,19 +55,25 @@ void forget(const AccessFlag& flag) {
   raise(PyExc_RuntimeError, message);
 }
 
-// Takes the flag with `try_take`; a conflict with this thread's own access raises, a conflict
-// with other threads' accesses waits for them with the interpreter lock released.
+// Takes the flag with `try_take`. A conflict with this thread's own access raises, and so does
+// one that would wait in a cycle with other threads; otherwise the other threads' accesses are
+// waited for with the interpreter lock released.
 template <typename TryTake>
 void take(AccessFlag& flag, TryTake try_take, OnConflict on_conflict, const char* message) {
+  const std::thread::id self = std::this_thread::get_id();
   while (!try_take()) {
-    if (held_by_this_thread(flag)) conflict(on_conflict, message);
+    if (waiting_would_block_forever(flag, self)) conflict(on_conflict, message);
     const std::intptr_t seen = flag.state();
+    waits.push_back({&flag, self});
     Py_BEGIN_ALLOW_THREADS
     flag.wait_change(seen);
     Py_END_ALLOW_THREADS
+    forget_one(waits, flag, self);
   }
-  held_here.push_back(&flag);
+  holdings.push_back({&flag, self});
 }
+
+void release(const AccessFlag& flag) { forget_one(holdings, flag, std::this_thread::get_id()); }
 
 }  // namespace
 
@@ -73,7 +105,7 @@ ExclusiveAccess::ExclusiveAccess(AccessFlag& flag, OnConflict on_conflict) : fla
 }
 
 ExclusiveAccess::~ExclusiveAccess() {
-  forget(flag_);
+  release(flag_);
   flag_.release_exclusive();
 }
 
@@ -83,7 +115,7 @@ SharedAccess::SharedAccess(AccessFlag& flag, OnConflict on_conflict) : flag_(&fl
 
 SharedAccess::~SharedAccess() {
   if (flag_ == nullptr) return;
-  forget(*flag_);
+  release(*flag_);
   flag_->release_shared();
 }
 
