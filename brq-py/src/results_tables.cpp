@@ -16,15 +16,11 @@ namespace output = brq_analysis::output;
 
 std::vector<std::int64_t> ids_of(PyObject* object) { return convert::list(object, convert::i64); }
 
-output::BarEnd table_end(BarEnd end) {
-  return end == BarEnd::Origin ? output::BarEnd::Origin : output::BarEnd::Extremity;
-}
-
 Ref table(const PyResults& self, const std::string& family, std::uint64_t case_index,
           const std::string& end_word, const std::optional<std::vector<std::int64_t>>& nodes,
           const std::optional<std::vector<std::int64_t>>& bars) {
   // The end word is checked for every family, "depla" and "press" included.
-  const output::BarEnd end = table_end(parse_end(end_word));
+  const output::BarEnd end = parse_end(end_word);
   const brq_analysis::StaticResults& results = self.results;
   const std::string lower = ascii_lower(family);
   if (lower == "depla") {

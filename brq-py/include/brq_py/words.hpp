@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "brq_analysis/output/resu_table.hpp"
 #include "brq_analysis/result_ref.hpp"
 #include "brq_py/errors.hpp"
 
@@ -19,13 +20,12 @@ class WordError : public TextError {
   using TextError::TextError;
 };
 
-enum class BarEnd : std::uint8_t { Origin = 0, Extremity = 1 };
-
 std::string ascii_lower(std::string_view word);
 
 std::size_t dof_index(std::string_view word);        // "dx".."rz" -> 0..5
 std::size_t parse_component(std::string_view word);  // "n", "ty", "tz", "mx", "my", "mz" -> 0..5
-BarEnd parse_end(std::string_view word);             // "o"/"or"/"origin", "e"/"ex"/"extremity"
+// "o"/"or"/"origin", "e"/"ex"/"extremity"
+brq_analysis::output::BarEnd parse_end(std::string_view word);
 brq_analysis::ResultRef parse_result_ref(std::string_view word, std::int64_t id);
 
 // Splits UTF-8 text at runs of Unicode white space (the White_Space property), skipping empty
