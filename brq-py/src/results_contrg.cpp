@@ -58,7 +58,7 @@ double normal_stress(const Fibre& f, const SectionProps& p, double n, double my,
 output::ResuTable build_contrg_table(const brq_analysis::StaticResults& results,
                                      const std::vector<Fibre>& fibres,
                                      const std::map<std::int64_t, SectionProps>& props,
-                                     std::size_t case_index, output::BarEnd end) {
+                                     std::size_t case_index, brq_analysis::BarEnd end) {
   if (case_index >= results.cases.size()) {
     throw output::OutputError::case_out_of_range(case_index, results.cases.size());
   }
@@ -77,12 +77,8 @@ output::ResuTable build_contrg_table(const brq_analysis::StaticResults& results,
     }
     const auto entry = props.find(bar);
     if (record == nullptr || entry == props.end()) throw output::OutputError::unknown_bar(bar);
-    // Internal forces at the end, N tension-positive at both ends.
-    const std::array<double, 12>& f = record->f_local;
-    const bool origin = end == output::BarEnd::Origin;
-    const double n = origin ? -f[0] : f[6];
-    const double my = origin ? -f[4] : f[10];
-    const double mz = origin ? -f[5] : f[11];
+    const std::array<double, 6> forces = record->end_forces(end);
+    const double n = forces[0], my = forces[4], mz = forces[5];
     output::ResuRow row;
     row.label = brq_model::fmt("bar {}", bar);
     for (const Fibre& fib : fibres) row.values.push_back(normal_stress(fib, entry->second, n, my, mz));
@@ -96,7 +92,7 @@ std::vector<Fibre> fibres_of(PyObject* object) { return convert::list(object, fi
 Ref contrg_table(const PyResults& self, const std::vector<Fibre>& fibres,
                  const std::map<std::int64_t, SectionProps>& props, std::uint64_t case_index,
                  const std::string& end_word) {
-  const output::BarEnd end = parse_end(end_word);
+  const brq_analysis::BarEnd end = parse_end(end_word);
   return make_resu_table(build_contrg_table(self.results, fibres, props, case_index, end));
 }
 constexpr Method kContrgTable{

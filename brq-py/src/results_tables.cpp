@@ -20,7 +20,7 @@ Ref table(const PyResults& self, const std::string& family, std::uint64_t case_i
           const std::string& end_word, const std::optional<std::vector<std::int64_t>>& nodes,
           const std::optional<std::vector<std::int64_t>>& bars) {
   // The end word is checked for every family, "depla" and "press" included.
-  const output::BarEnd end = parse_end(end_word);
+  const brq_analysis::BarEnd end = parse_end(end_word);
   const brq_analysis::StaticResults& results = self.results;
   const std::string lower = ascii_lower(family);
   if (lower == "depla") {

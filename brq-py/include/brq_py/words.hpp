@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "brq_analysis/output/resu_table.hpp"
+#include "brq_analysis/bar_end.hpp"
 #include "brq_analysis/result_ref.hpp"
 #include "brq_py/errors.hpp"
 
@@ -25,7 +25,7 @@ std::string ascii_lower(std::string_view word);
 std::size_t dof_index(std::string_view word);        // "dx".."rz" -> 0..5
 std::size_t parse_component(std::string_view word);  // "n", "ty", "tz", "mx", "my", "mz" -> 0..5
 // "o"/"or"/"origin", "e"/"ex"/"extremity"
-brq_analysis::output::BarEnd parse_end(std::string_view word);
+brq_analysis::BarEnd parse_end(std::string_view word);
 brq_analysis::ResultRef parse_result_ref(std::string_view word, std::int64_t id);
 
 // Splits UTF-8 text at runs of Unicode white space (the White_Space property), skipping empty

@@ -48,8 +48,8 @@ std::size_t parse_component(std::string_view word) {
   return index;
 }
 
-brq_analysis::output::BarEnd parse_end(std::string_view word) {
-  using brq_analysis::output::BarEnd;
+brq_analysis::BarEnd parse_end(std::string_view word) {
+  using brq_analysis::BarEnd;
   const std::string lower = ascii_lower(word);
   if (lower == "o" || lower == "or" || lower == "origin") return BarEnd::Origin;
   if (lower == "e" || lower == "ex" || lower == "extremity") return BarEnd::Extremity;
