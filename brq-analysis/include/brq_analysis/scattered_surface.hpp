@@ -93,7 +93,7 @@ class ScatteredInfluenceSurface {
   // (max, min) of Σ load·at(X + dx, Y + dy) over (Mx + 1)·(My + 1) reference positions sweeping
   // the bounding box of all points, Mx = max(steps_x, 1), My = max(steps_y, 1); (0, 0) without
   // wheels or points. NaN effects are ignored; when every position gives NaN (a NaN offset or
-  // load) the result is (NaN, NaN). Runs on the calling thread.
+  // load) the result is (NaN, NaN).
   std::pair<double, double> place_pattern_extreme(std::span<const Wheel> wheels, std::uint64_t steps_x,
                                                   std::uint64_t steps_y) const;
 

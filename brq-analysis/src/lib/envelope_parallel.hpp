@@ -2,11 +2,10 @@
 // input order whatever the number of threads.
 #pragma once
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include <cstddef>
 #include <vector>
+
+#include "brq_model/ordered_parallel.hpp"
 
 namespace brq_analysis::detail {
 
@@ -17,10 +16,7 @@ inline constexpr std::size_t kPointsPerTask = 256;
 template <class Entry, class EvalPoint>
 std::vector<Entry> evaluate_points(std::size_t n, const EvalPoint& eval_point) {
   std::vector<Entry> out(n);
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kPointsPerTask),
-                    [&](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t i = r.begin(); i != r.end(); ++i) out[i] = eval_point(i);
-                    });
+  brq_model::parallel_for_ordered(n, kPointsPerTask, [&](std::size_t i) { out[i] = eval_point(i); });
   return out;
 }
 

@@ -3,15 +3,14 @@
 // that of a serial sweep whatever the number of threads. Memory stays bounded for any count.
 #pragma once
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
+
+#include "brq_model/ordered_parallel.hpp"
 
 namespace brq_analysis::detail {
 
@@ -48,19 +47,16 @@ std::pair<double, double> extreme_over_positions(std::uint64_t count, std::uint6
   constexpr std::uint64_t kChunksPerGroup = 4096;
   const std::uint64_t chunks = count / chunk + (count % chunk != 0 ? 1 : 0);
   Extreme total;
-  std::vector<Extreme> slots;
   for (std::uint64_t g0 = 0; g0 < chunks; g0 += kChunksPerGroup) {
     const std::uint64_t g1 = std::min(chunks, g0 + std::min(kChunksPerGroup, chunks - g0));
-    slots.assign(static_cast<std::size_t>(g1 - g0), Extreme{});
-    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(g0, g1, 1),
-                      [&](const tbb::blocked_range<std::uint64_t>& r) {
-                        for (std::uint64_t c = r.begin(); c != r.end(); ++c) {
-                          Extreme local;
-                          const std::uint64_t end = std::min(count, c * chunk + chunk);
-                          for (std::uint64_t k = c * chunk; k < end; ++k) local.add(effect(k));
-                          slots[static_cast<std::size_t>(c - g0)] = local;
-                        }
-                      });
+    const std::vector<Extreme> slots =
+        brq_model::parallel_map_ordered<Extreme>(static_cast<std::size_t>(g1 - g0), 1, [&](std::size_t i) {
+          const std::uint64_t c = g0 + i;
+          Extreme local;
+          const std::uint64_t end = std::min(count, c * chunk + chunk);
+          for (std::uint64_t k = c * chunk; k < end; ++k) local.add(effect(k));
+          return local;
+        });
     for (const Extreme& s : slots) total.merge(s);
   }
   return total.result();

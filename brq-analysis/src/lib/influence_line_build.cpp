@@ -16,7 +16,7 @@
 #include "brq_model/number_text.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_solver/solve_error.hpp"
-#include "ordered_parallel.hpp"
+#include "brq_model/ordered_parallel.hpp"
 
 namespace brq_analysis {
 namespace {
@@ -204,8 +204,8 @@ InfluenceLine influence_line(const brq_model::Model& model, const InfluenceEffec
   for (std::size_t first = 0; first < units.size(); first += kInfluenceBatchColumns) {
     const std::size_t count = std::min(kInfluenceBatchColumns, units.size() - first);
     const auto block = units.subspan(first, count);
-    std::vector<UnitLoads> loads = detail::ordered_parallel_map<UnitLoads>(
-        count, [&](std::size_t i) { return unit_loads(pipe, target, block[i]); });
+    std::vector<UnitLoads> loads = brq_model::parallel_map_ordered<UnitLoads>(
+        count, 1, [&](std::size_t i) { return unit_loads(pipe, target, block[i]); });
     std::vector<std::vector<double>> rhs(count);
     for (std::size_t i = 0; i < count; ++i) rhs[i] = std::move(loads[i].rhs);
     const SolutionMatrix u = pipe.solve_gated(block, count, rhs);

@@ -9,15 +9,12 @@
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_assembly/assembly_error.hpp"
-#include "influence_extreme.hpp"
+#include "convoy_placement.hpp"
 
 namespace brq_analysis {
 namespace {
 
 constexpr double kZeroWidth = 2.220446049250313e-16;  // 2^-52
-constexpr std::uint64_t kMinChunk = 256;
-// Per axis; keeps (Mx + 1)·(My + 1) inside 64 bits.
-constexpr std::uint64_t kMaxSteps = (std::uint64_t{1} << 31) - 1;
 
 [[noreturn]] void refuse_grid(const char* detail) {
   throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::unsupported(detail)));
@@ -33,6 +30,11 @@ std::pair<std::size_t, double> locate(const std::vector<double>& axis, double v)
   const double width = axis[i + 1] - axis[i];
   if (std::abs(width) < kZeroWidth) return {i, 0.0};
   return {i, (v - axis[i]) / width};
+}
+
+// The grid's axes are non-decreasing: their ends bound the deck.
+detail::PlanBox plan_box(const InfluenceSurface& s) {
+  return {s.xs.front(), s.xs.back(), s.ys.front(), s.ys.back()};
 }
 
 }  // namespace
@@ -54,38 +56,13 @@ std::pair<double, double> InfluenceSurface::place_pattern_extreme(std::span<cons
                                                                   std::uint64_t steps_x,
                                                                   std::uint64_t steps_y) const {
   if (wheels.empty() || xs.empty() || ys.empty()) return {0.0, 0.0};
-  // The reference point belongs to the pattern; NaN offsets do not widen the sweep.
-  double dx_min = 0.0, dx_max = 0.0, dy_min = 0.0, dy_max = 0.0;
-  for (const Wheel& w : wheels) {
-    dx_min = std::fmin(dx_min, w.dx);
-    dx_max = std::fmax(dx_max, w.dx);
-    dy_min = std::fmin(dy_min, w.dy);
-    dy_max = std::fmax(dy_max, w.dy);
-  }
-  const double x0 = xs.front() - dx_max, x_range = (xs.back() - dx_min) - x0;
-  const double y0 = ys.front() - dy_max, y_range = (ys.back() - dy_min) - y0;
-  const std::uint64_t mx = std::clamp<std::uint64_t>(steps_x, 1, kMaxSteps);
-  const std::uint64_t my = std::clamp<std::uint64_t>(steps_y, 1, kMaxSteps);
-  const double fx = static_cast<double>(mx), fy = static_cast<double>(my);
-  return detail::extreme_over_positions((mx + 1) * (my + 1), kMinChunk, [&](std::uint64_t k) {
-    const std::uint64_t ix = k / (my + 1), iy = k % (my + 1);
-    const double X = x0 + static_cast<double>(ix) * x_range / fx;
-    const double Y = y0 + static_cast<double>(iy) * y_range / fy;
-    double sum = 0.0;
-    for (const Wheel& w : wheels) sum += w.load * at(X + w.dx, Y + w.dy);
-    return sum;
-  });
+  return detail::place_pattern_extreme(*this, plan_box(*this), wheels, steps_x, steps_y);
 }
 
 std::pair<double, double> InfluenceSurface::convoy_extreme(std::span<const Wheel> wheels, std::uint64_t steps_x,
                                                            std::uint64_t steps_y, bool both_sens) const {
-  const auto first = place_pattern_extreme(wheels, steps_x, steps_y);
-  if (!both_sens) return first;
-  std::vector<Wheel> mirrored(wheels.begin(), wheels.end());
-  for (Wheel& w : mirrored) w.dx = -w.dx;
-  const auto second = place_pattern_extreme(mirrored, steps_x, steps_y);
-  // fmax / fmin: a direction whose every placement was NaN does not hide the other one.
-  return {std::fmax(first.first, second.first), std::fmin(first.second, second.second)};
+  if (wheels.empty() || xs.empty() || ys.empty()) return {0.0, 0.0};
+  return detail::convoy_extreme(*this, plan_box(*this), wheels, steps_x, steps_y, both_sens);
 }
 
 InfluenceSurface influence_surface(const brq_model::Model& model, const InfluenceEffect& effect,

@@ -1,8 +1,10 @@
 // RESU tables and LISTER listings built from static results.
 #include "brq_analysis/output/output_error.hpp"
 #include "brq_analysis/output/resu_table.hpp"
+#include "brq_analysis/output/contrg.hpp"
 
 #include "brq_model/number_text.hpp"
+#include "brq_model/words.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,8 +16,8 @@ using brq_model::fmt;
 
 namespace {
 
-const std::vector<std::string> kDofColumns{"dx", "dy", "dz", "rx", "ry", "rz"};
-const std::vector<std::string> kForceColumns{"N", "Ty", "Tz", "Mx", "My", "Mz"};
+const std::vector<std::string> kDofColumns(brq_model::kDofWords.begin(), brq_model::kDofWords.end());
+const std::vector<std::string> kForceColumns(brq_model::kComponentLabels.begin(), brq_model::kComponentLabels.end());
 
 const CaseResult& checked_case(const StaticResults& results, std::size_t case_index) {
   if (case_index >= results.cases.size())
@@ -145,6 +147,26 @@ ResuTable lister_bars(const StaticResults& results, std::size_t case_index, Resu
   for (std::int64_t id : bar_ids)
     if (!records.contains(id)) throw OutputError::unknown_bar(id);
   return contr_rows(result, case_index, end, sorted_unique(bar_ids), records);
+}
+
+ResuTable resu_contrg(const StaticResults& results, const std::vector<ContrgFibre>& fibres,
+                      const std::map<std::int64_t, ContrgSection>& sections, std::size_t case_index,
+                      BarEnd end) {
+  const CaseResult& result = checked_case(results, case_index);
+  ResuTable table{ResuKeyword::Contrg, case_index, {}, {}};
+  for (const ContrgFibre& fibre : fibres) table.columns.push_back(fibre.label);
+  const auto records = first_bar_records(result);
+  for (std::int64_t id : ordered_bar_ids(result)) {
+    const auto section = sections.find(id);
+    if (section == sections.end()) throw OutputError::unknown_bar(id);
+    const std::vector<double> forces = end_forces(result.bar_forces[records.at(id)], end);
+    ResuRow row{fmt("bar {}", id), {}};
+    row.values.reserve(fibres.size());
+    for (const ContrgFibre& fibre : fibres)
+      row.values.push_back(fibre_normal_stress(fibre, section->second, forces[0], forces[4], forces[5]));
+    table.rows.push_back(std::move(row));
+  }
+  return table;
 }
 
 }  // namespace brq_analysis::output

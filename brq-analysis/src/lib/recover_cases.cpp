@@ -7,7 +7,7 @@
 #include "brq_analysis/case_recovery.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_solver/solve_error.hpp"
-#include "ordered_parallel.hpp"
+#include "brq_model/ordered_parallel.hpp"
 
 namespace brq_analysis {
 namespace {
@@ -34,8 +34,8 @@ std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& mo
     throw std::invalid_argument("recover_cases: batch sizes do not match");
   const BarMaps maps = needs_bar_maps(cases, count) ? build_bar_maps(model, bars) : BarMaps{};
   const RecoveryBatch batch{*this, model, cases, u, loads, maps};
-  std::vector<CaseResult> results = detail::ordered_parallel_map<CaseResult>(
-      count, [&](std::size_t a) { return recover_case(batch, a); });
+  std::vector<CaseResult> results = brq_model::parallel_map_ordered<CaseResult>(
+      count, 1, [&](std::size_t a) { return recover_case(batch, a); });
   for (const CaseResult& r : results) {
     if (!all_finite(r.u_full) || !all_finite(r.reactions))
       throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(

@@ -8,7 +8,7 @@
 #include "brq_model/number_text.hpp"
 #include "brq_solver/solve_error.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
-#include "ordered_parallel.hpp"
+#include "brq_model/ordered_parallel.hpp"
 #include "residual_gate.hpp"
 
 namespace brq_analysis::detail {
@@ -72,7 +72,7 @@ void gate_residuals(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFa
     throw std::invalid_argument("residual gate: batch sizes do not match");
   // Workers only read U; refined columns are written back here, after every check.
   const SolutionMatrix& solved = u;
-  std::vector<Refinement> outcomes = ordered_parallel_map<Refinement>(count, [&](std::size_t i) {
+  std::vector<Refinement> outcomes = brq_model::parallel_map_ordered<Refinement>(count, 1, [&](std::size_t i) {
     return check_case(k, factor, cases[i], loads[i], solved.column(i));
   });
   for (std::size_t i = 0; i < count; ++i)

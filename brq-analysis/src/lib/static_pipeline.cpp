@@ -12,7 +12,7 @@
 #include "brq_model/validate.hpp"
 #include "brq_solver/solve_error.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
-#include "ordered_parallel.hpp"
+#include "brq_model/ordered_parallel.hpp"
 #include "residual_gate.hpp"
 
 namespace brq_analysis {
@@ -91,8 +91,8 @@ std::vector<CaseResult> StaticPipeline::solve_cases_prepared(
     const brq_model::Model& model, std::span<const brq_model::LoadCase> cases) const {
   const std::size_t count = cases.size();
   std::vector<brq_assembly::LoadVectors> assembled =
-      detail::ordered_parallel_map<brq_assembly::LoadVectors>(
-          count, [&](std::size_t i) { return case_loads(*this, cases[i]); });
+      brq_model::parallel_map_ordered<brq_assembly::LoadVectors>(
+          count, 1, [&](std::size_t i) { return case_loads(*this, cases[i]); });
 
   CaseLoads loads;
   for (brq_assembly::LoadVectors& v : assembled) loads.push_back(std::move(v));
