@@ -31,10 +31,10 @@ RawTerm raw_term(PyObject* object) {
 }
 
 EnvelopeKind kind_from_word(const std::string& word) {
-  const std::string lower = ascii_lower(word);
+  const std::string lower = brq_model::ascii_lower(word);
   if (lower == "env") return EnvelopeKind::Env;
   if (lower == "comb") return EnvelopeKind::Comb;
-  throw WordError(brq_model::fmt("unknown envelope kind '{}' (use 'env' or 'comb')", lower));
+  throw brq_model::WordError(brq_model::fmt("unknown envelope kind '{}' (use 'env' or 'comb')", lower));
 }
 
 // A degree of freedom written as a number: digits with one optional leading "+", at most 5.
@@ -53,20 +53,20 @@ std::optional<std::uint8_t> numeric_dof(std::string_view text) {
 Privileged privileged_from_text(const std::string& text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string::npos) {
-    throw WordError("privileged must be 'effort:<comp>'/'depla:<dof>'/'reaction:<dof>'");
+    throw brq_model::WordError("privileged must be 'effort:<comp>'/'depla:<dof>'/'reaction:<dof>'");
   }
-  const std::string family = ascii_lower(std::string_view(text).substr(0, colon));
+  const std::string family = brq_model::ascii_lower(std::string_view(text).substr(0, colon));
   const std::string_view part = std::string_view(text).substr(colon + 1);
   if (family == "effort") {
-    return Privileged{Privileged::Family::Effort, static_cast<std::uint8_t>(parse_component(part))};
+    return Privileged{Privileged::Family::Effort, static_cast<std::uint8_t>(brq_model::component_index(part))};
   }
   if (family == "depla" || family == "reaction") {
     const auto number = numeric_dof(part);
-    const std::uint8_t index = number ? *number : static_cast<std::uint8_t>(dof_index(part));
+    const std::uint8_t index = number ? *number : static_cast<std::uint8_t>(brq_model::dof_index(part));
     return Privileged{family == "depla" ? Privileged::Family::Depla : Privileged::Family::Reaction,
                       index};
   }
-  throw WordError(brq_model::fmt("unknown privileged kind '{}'", family));
+  throw brq_model::WordError(brq_model::fmt("unknown privileged kind '{}'", family));
 }
 
 std::vector<RawTerm> raw_terms(PyObject* object) { return convert::list(object, raw_term); }

@@ -66,13 +66,8 @@ Ref append_load_case(PyObject* model, std::optional<std::string> name) {
   std::size_t position = 0;
   {
     ExclusiveAccess access(box.flag, OnConflict::Fault);
-    PyModel& payload = box.value;
-    position = payload.model.load_cases.size();
-    brq_model::LoadCase record;
-    record.id = payload.next.load_case;
-    record.name = std::move(name);
-    payload.model.load_cases.push_back(std::move(record));
-    ++payload.next.load_case;
+    position = box.value.model.load_cases.size();
+    box.value.add_load_case(std::move(name));
   }
   return make_instance(load_case_class(), PyLoadCase{Ref::borrow(model), position});
 }

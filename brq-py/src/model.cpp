@@ -9,7 +9,7 @@
 #include <string>
 
 #include "brq_model/number_text.hpp"
-#include "brq_py/words.hpp"
+#include "brq_model/words.hpp"
 #include "model_methods.hpp"
 
 namespace brasquel {
@@ -36,12 +36,6 @@ brq_model::Props props_from_map(const std::vector<std::pair<std::string, double>
   return props;
 }
 
-brq_model::Flags6 blocked_from_words(const std::string& dofs) {
-  brq_model::Flags6 blocked{};
-  for (std::string_view word : split_whitespace(dofs)) blocked[dof_index(word)] = true;
-  return blocked;
-}
-
 std::optional<brq_model::Vec3> as_vec3(const std::optional<std::array<double, 3>>& values) {
   if (!values) return std::nullopt;
   return brq_model::Vec3{(*values)[0], (*values)[1], (*values)[2]};
@@ -50,12 +44,12 @@ std::optional<brq_model::Vec3> as_vec3(const std::optional<std::array<double, 3>
 // --- constructor -------------------------------------------------------------------------------
 
 PyModel make_model(const std::string& option_word) {
-  const std::string option = ascii_lower(option_word);
+  const std::string option = brq_model::ascii_lower(option_word);
   PyModel payload;
   if (option == "plane") payload.model.option = brq_model::AnalysisOption::Plane;
   else if (option == "grill") payload.model.option = brq_model::AnalysisOption::Grill;
   else if (option == "spatiale") payload.model.option = brq_model::AnalysisOption::Spatiale;
-  else throw WordError(brq_model::fmt("unknown option '{}'", option));
+  else throw brq_model::WordError(brq_model::fmt("unknown option '{}'", option));
   return payload;
 }
 constexpr Method kModelNew{Sig{"Model", str("option", "spatiale")}, &make_model};
@@ -63,12 +57,7 @@ constexpr Method kModelNew{Sig{"Model", str("option", "spatiale")}, &make_model}
 // --- nodes, materials, sections ----------------------------------------------------------------
 
 Ref add_node(PyModel& self, double x, double y, double z) {
-  brq_model::Node node;
-  node.pos = {x, y, z};
-  node.id = self.next.node;
-  self.model.nodes.push_back(node);
-  ++self.next.node;
-  return int_result(node.id);
+  return int_result(self.add_node(x, y, z));
 }
 constexpr Method kAddNode{Sig{"add_node", f64("x"), f64("y"), f64("z")}, &add_node,
                           "Add a node at `(x, y, z)`; returns its id."};
@@ -82,23 +71,12 @@ Ref add_material(PyModel& self, double e, double nu, std::optional<double> rho, 
   material.g_dyn = g_dyn;
   material.alpha_temp = alpha_temp;
   material.name = std::move(name);
-  material.id = self.next.material;
-  self.model.materials.push_back(std::move(material));
-  return int_result(self.next.material++);
+  return int_result(self.add_material(std::move(material)));
 }
 constexpr Method kAddMaterial{
     Sig{"add_material", f64("E"), f64("nu", 0.2), opt_f64("rho"), f64("g_dyn", 9.81),
         opt_f64("alpha_temp"), opt_str("name")},
     &add_material, "Add a material; returns its id. `E` is Young's modulus."};
-
-Id append_section(PyModel& payload, std::optional<std::string> name, brq_model::SectionKind kind) {
-  brq_model::Section section;
-  section.id = payload.next.section;
-  section.name = std::move(name);
-  section.kind = std::move(kind);
-  payload.model.sections.push_back(std::move(section));
-  return payload.next.section++;
-}
 
 Ref add_section(PyModel& self, double sx, OptF sy, OptF sz, double ix, double iy, double iz,
                 OptF ipol, OptF vy, OptF wy, OptF vz, OptF wz, std::optional<std::string> name) {
@@ -114,7 +92,7 @@ Ref add_section(PyModel& self, double sx, OptF sy, OptF sz, double ix, double iy
   props.wy = wy;
   props.vz = vz;
   props.wz = wz;
-  return int_result(append_section(self, std::move(name), brq_model::SectionConstant{props}));
+  return int_result(self.add_section(brq_model::SectionConstant{props}, std::move(name)));
 }
 constexpr Method kAddSection{
     Sig{"add_section", f64("sx", 0.0), opt_f64("sy"), opt_f64("sz"), f64("ix", 0.0),
@@ -126,7 +104,7 @@ constexpr Method kAddSection{
 char ascii_axis(PyObject* object) {
   const char32_t axis = convert::one_char(object);
   if (axis > 0x7F) {
-    throw WordError(
+    throw brq_model::WordError(
         brq_model::fmt("axis must be an ASCII character (got '{}')", convert::str(object)));
   }
   return static_cast<char>(axis);
@@ -141,7 +119,7 @@ Ref add_section_var_lin(PyModel& self, const brq_model::Props& origin,
   kind.or_ = origin;
   kind.ex = extremity;
   kind.axis = axis;
-  return int_result(append_section(self, std::move(name), std::move(kind)));
+  return int_result(self.add_section(std::move(kind), std::move(name)));
 }
 constexpr Method kAddSectionVarLin{
     Sig{"add_section_var_lin", arg("origin", station), arg("extremity", station),
@@ -159,7 +137,7 @@ Ref add_section_var_para(PyModel& self, const brq_model::Props& origin,
   kind.or_ = origin;
   kind.mi = mid;
   kind.ex = extremity;
-  return int_result(append_section(self, std::move(name), std::move(kind)));
+  return int_result(self.add_section(std::move(kind), std::move(name)));
 }
 constexpr Method kAddSectionVarPara{
     Sig{"add_section_var_para", arg("origin", station), arg("mid", station),
@@ -170,7 +148,7 @@ constexpr Method kAddSectionVarPara{
     "rigidities (`sx`, `ix`, `iy`, `iz`) must be strictly positive at every station. Returns the id."};
 
 Ref add_warping_section(PyModel& self, std::int64_t section, double iw, double beta_x) {
-  self.model.warping_sections.push_back(brq_model::WarpingSection{section, iw, beta_x});
+  self.add_warping_section(brq_model::WarpingSection{section, iw, beta_x});
   return none();
 }
 constexpr Method kAddWarpingSection{
@@ -199,9 +177,7 @@ Ref add_bar(PyModel& self, std::int64_t n1, std::int64_t n2, std::int64_t sectio
   bar.releases.rz_ex = rz_ex;
   bar.ecc_or = as_vec3(ecc_or);
   bar.ecc_ex = as_vec3(ecc_ex);
-  bar.id = self.next.bar;
-  self.model.bars.push_back(std::move(bar));
-  return int_result(self.next.bar++);
+  return int_result(self.add_bar(std::move(bar)));
 }
 constexpr Method kAddBar{
     Sig{"add_bar", i64("n1"), i64("n2"), i64("section"), i64("material"), f64("beta", 0.0),
@@ -214,13 +190,9 @@ constexpr Method kAddBar{
 Ref support(PyModel& self, std::int64_t node, const std::string& dofs,
             std::optional<double> rot_alpha) {
   // The frame check comes before the words: a call with both faults reports the conflict.
-  reject_conflicting_rot_alpha(self.model.supports, node, rot_alpha);
-  brq_model::Support record;
-  record.node = node;
-  record.rot_alpha = rot_alpha;
-  record.blocked = blocked_from_words(dofs);
-  record.kind = brq_model::SupportRigid{};
-  self.model.supports.push_back(record);
+  self.check_support_frame(node, rot_alpha);
+  self.add_support(
+      brq_model::Support{node, brq_model::dof_flags(dofs), brq_model::SupportRigid{}, rot_alpha});
   return none();
 }
 constexpr Method kSupport{Sig{"support", i64("node"), str("dofs"), opt_f64("rot_alpha")},
@@ -231,12 +203,8 @@ constexpr Method kSupport{Sig{"support", i64("node"), str("dofs"), opt_f64("rot_
 
 Ref elastic_support(PyModel& self, std::int64_t node, OptF kx, OptF ky, OptF kz, OptF krx,
                     OptF kry, OptF krz, std::optional<double> rot_alpha) {
-  reject_conflicting_rot_alpha(self.model.supports, node, rot_alpha);
-  brq_model::Support record;
-  record.node = node;
-  record.rot_alpha = rot_alpha;
-  record.kind = brq_model::SupportElasticDiag{{kx, ky, kz, krx, kry, krz}};
-  self.model.supports.push_back(record);
+  const brq_model::SupportElasticDiag springs{{kx, ky, kz, krx, kry, krz}};
+  self.add_support(brq_model::Support{node, {}, springs, rot_alpha});
   return none();
 }
 constexpr Method kElasticSupport{
@@ -248,12 +216,7 @@ constexpr Method kElasticSupport{
 
 Ref elastic_full_support(PyModel& self, std::int64_t node, const std::array<double, 21>& k,
                          std::optional<double> rot_alpha) {
-  reject_conflicting_rot_alpha(self.model.supports, node, rot_alpha);
-  brq_model::Support record;
-  record.node = node;
-  record.rot_alpha = rot_alpha;
-  record.kind = brq_model::SupportElasticFull{k};
-  self.model.supports.push_back(record);
+  self.add_support(brq_model::Support{node, {}, brq_model::SupportElasticFull{k}, rot_alpha});
   return none();
 }
 constexpr Method kElasticFullSupport{
@@ -265,15 +228,7 @@ constexpr Method kElasticFullSupport{
     "reaction is `R = -K*u`."};
 
 Ref unilateral_support(PyModel& self, std::int64_t node, const std::string& dofs, double sign) {
-  brq_model::Support record;
-  record.node = node;
-  record.blocked = blocked_from_words(dofs);
-  brq_model::SupportUnilateral unilateral;
-  for (std::size_t c = 0; c < 6; ++c) {
-    if (record.blocked[c]) unilateral.signs[c] = sign;
-  }
-  record.kind = unilateral;
-  self.model.supports.push_back(record);
+  self.add_support(brq_model::unilateral_support(node, brq_model::dof_flags(dofs), sign));
   return none();
 }
 constexpr Method kUnilateralSupport{
@@ -299,21 +254,6 @@ ClassSpec model_spec() {
 }
 
 }  // namespace
-
-void reject_conflicting_rot_alpha(const std::vector<brq_model::Support>& supports, Id node,
-                                  std::optional<double> rot_alpha) {
-  const double angle = rot_alpha.value_or(0.0);
-  if (angle == 0.0) return;
-  for (const brq_model::Support& existing : supports) {
-    if (existing.node != node || !existing.rot_alpha) continue;
-    const double other = *existing.rot_alpha;
-    if (other != 0.0 && other != angle) {
-      throw TextError(brq_model::fmt(
-          "node {}: conflicting support rot_alpha ({} vs {}); a node has a single support frame",
-          node, other, angle));
-    }
-  }
-}
 
 ClassDef& model_class() { return class_def<PyModel, model_spec>(); }
 

@@ -16,10 +16,7 @@ Ref add_cable_element(PyModel& self, std::int64_t n1, std::int64_t n2, double l0
   cable.l0 = l0;
   cable.ea = ea;
   cable.w = w;
-  cable.id = self.next.cable_element;
-  self.model.cable_elements.push_back(cable);
-  ++self.next.cable_element;
-  return checked(PyLong_FromLongLong(cable.id));
+  return checked(PyLong_FromLongLong(self.add_cable_element(cable)));
 }
 constexpr Method kAddCableElement{
     Sig{"add_cable_element", i64("n1"), i64("n2"), f64("l0"), f64("ea"), f64("w", 0.0)},

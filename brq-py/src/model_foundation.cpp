@@ -4,34 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "brq_model/number_text.hpp"
-#include "brq_py/words.hpp"
+#include "brq_model/words.hpp"
 #include "model_methods.hpp"
 
 namespace brasquel {
 
 namespace {
 
-brq_model::Bar& find_bar(brq_model::Model& model, brq_model::Id id) {
-  for (brq_model::Bar& bar : model.bars) {
-    if (bar.id == id) return bar;
-  }
-  throw TextError(brq_model::fmt("unknown bar {}", id));
-}
-
-SoilAxis soil_axis(const std::string& word) {
-  const std::string lower = ascii_lower(word);
-  if (lower == "fx") return SoilAxis::Fx;
-  if (lower == "fy") return SoilAxis::Fy;
-  if (lower == "fz") return SoilAxis::Fz;
-  if (lower == "mx") return SoilAxis::Mx;
-  throw WordError(brq_model::fmt("unknown soil axis '{}' (expected fx/fy/fz/mx)", lower));
-}
-
 Ref bar_soil(PyModel& self, std::int64_t id, double kfx, double kfy, double kfz, double kmx) {
-  brq_model::Bar& bar = find_bar(self.model, id);
-  bar.soil = brq_model::SoilProps{kfx, kfy, kfz, kmx};
-  bar.soil_zones.clear();
+  self.set_bar_soil(id, brq_model::SoilProps{kfx, kfy, kfz, kmx});
   return none();
 }
 constexpr Method kBarSoil{
@@ -46,14 +27,13 @@ std::vector<std::array<double, 5>> zone_rows(PyObject* object) {
 }
 
 Ref bar_soil_zones(PyModel& self, std::int64_t id, const std::vector<std::array<double, 5>>& rows) {
-  brq_model::Bar& bar = find_bar(self.model, id);
   std::vector<brq_model::SoilZone> zones;
   zones.reserve(rows.size());
   for (const std::array<double, 5>& row : rows) {
     zones.push_back(
         brq_model::SoilZone{brq_model::SoilProps{row[0], row[1], row[2], row[3]}, row[4]});
   }
-  bar.soil_zones = std::move(zones);  // `soil` stays: a non-empty zone list takes precedence
+  self.set_bar_soil_zones(id, std::move(zones));  // `soil` stays: non-empty zones take precedence
   return none();
 }
 constexpr Method kBarSoilZones{
@@ -64,12 +44,8 @@ constexpr Method kBarSoilZones{
 
 Ref soil_spring(PyModel& self, std::int64_t node, const std::string& dof, double f_lo,
                 double f_hi) {
-  SoilSpring spring;
-  spring.node = node;
-  spring.f_lo = f_lo;
-  spring.f_hi = f_hi;
-  spring.dof = static_cast<std::uint8_t>(dof_index(dof));
-  self.soil_springs.push_back(spring);
+  const auto index = static_cast<std::uint8_t>(brq_model::dof_index(dof));
+  self.add_soil_spring(brq_model::SoilSpring{node, index, f_lo, f_hi});
   return none();
 }
 constexpr Method kSoilSpring{
@@ -83,13 +59,7 @@ constexpr Method kSoilSpring{
 
 Ref bar_soil_plastic(PyModel& self, std::int64_t bar, const std::string& axis, double p_lim,
                      bool pos, bool neg) {
-  BarSoilCap cap;
-  cap.bar = bar;
-  cap.p_lim = p_lim;
-  cap.pos = pos;
-  cap.neg = neg;
-  cap.axis = soil_axis(axis);
-  self.soil_caps.push_back(cap);
+  self.add_soil_cap(brq_model::BarSoilCap{bar, p_lim, brq_model::soil_axis(axis), pos, neg});
   return none();
 }
 constexpr Method kBarSoilPlastic{

@@ -14,12 +14,12 @@ using brq_analysis::output::ReportRow;
 using brq_analysis::output::Verdict;
 
 Verdict verdict_from_word(const std::string& word) {
-  const std::string lower = ascii_lower(word);
+  const std::string lower = brq_model::ascii_lower(word);
   if (lower == "pass" || lower == "ok") return Verdict::Pass;
   if (lower == "fail" || lower == "no" || lower == "notok" || lower == "not ok") {
     return Verdict::Fail;
   }
-  throw WordError(brq_model::fmt("verdict must be 'pass'/'ok' or 'fail' (got '{}')", lower));
+  throw brq_model::WordError(brq_model::fmt("verdict must be 'pass'/'ok' or 'fail' (got '{}')", lower));
 }
 
 ReportRow make_row(std::string quantity, double value, std::string unit, std::string entity,

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "brq_analysis/output/contrg.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_py/words.hpp"
 
@@ -40,7 +41,7 @@ constexpr auto kCase = u64("case", 0);
 template <bool Reaction>
 Ref node_value(const PyResults& self, std::int64_t node, const std::string& dof_word,
                std::uint64_t case_index) {
-  const std::size_t dof = dof_index(dof_word);
+  const std::size_t dof = brq_model::dof_index(dof_word);
   const std::optional<double> value = Reaction ? self.results.reaction(case_index, node, dof)
                                                : self.results.node_disp(case_index, node, dof);
   if (!value) throw TextError(brq_model::fmt("no result for node {} case {}", node, case_index));
@@ -55,7 +56,7 @@ constexpr Method kReaction{
 
 Ref bar_force_at(const PyResults& self, std::int64_t bar, const std::string& comp_word, double xi,
                  std::uint64_t case_index) {
-  const std::size_t comp = parse_component(comp_word);
+  const std::size_t comp = brq_model::component_index(comp_word);
   return float_result(PyResults::bar_forces(self.results, case_index, bar).force_at(comp, xi));
 }
 constexpr Method kBarForceAt{
@@ -67,7 +68,7 @@ constexpr Method kBarForceAt{
 
 Ref bar_disp_at(const PyResults& self, std::int64_t bar, const std::string& dof_word, double xi,
                 std::uint64_t case_index) {
-  const std::size_t dof = dof_index(dof_word);
+  const std::size_t dof = brq_model::dof_index(dof_word);
   return float_result(PyResults::bar_forces(self.results, case_index, bar).local_disp_at(xi)[dof]);
 }
 constexpr Method kBarDispAt{
@@ -79,11 +80,7 @@ Ref generalized_stress_at(const PyResults& self, std::int64_t bar,
                           const std::array<double, 6>& coeffs, double constant, double xi,
                           std::uint64_t case_index) {
   const brq_analysis::BarForces& record = PyResults::bar_forces(self.results, case_index, bar);
-  const std::array<double, 6> forces = record.forces_at(xi);
-  // Left to right, each product rounded before it is added; the constant comes last.
-  double sum = coeffs[0] * forces[0];
-  for (std::size_t k = 1; k < 6; ++k) sum += coeffs[k] * forces[k];
-  return float_result(constant + sum);
+  return float_result(brq_analysis::output::generalized_stress(coeffs, constant, record.forces_at(xi)));
 }
 constexpr Method kGeneralizedStressAt{
     Sig{"generalized_stress_at", i64("bar"), f64_array<6>("coeffs"), f64("constant", 0.0),

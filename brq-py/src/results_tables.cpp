@@ -22,7 +22,7 @@ Ref table(const PyResults& self, const std::string& family, std::uint64_t case_i
   // The end word is checked for every family, "depla" and "press" included.
   const brq_analysis::BarEnd end = parse_end(end_word);
   const brq_analysis::StaticResults& results = self.results;
-  const std::string lower = ascii_lower(family);
+  const std::string lower = brq_model::ascii_lower(family);
   if (lower == "depla") {
     return make_resu_table(nodes ? output::lister_nodes(results, case_index,
                                                         output::ResuKeyword::Depla, *nodes)

@@ -72,11 +72,11 @@ Ref law_record(const brq_fiber::ambient::AmbientLaw& law) {
 Ref model_registries(PyObject* model) {
   const PyModel& m = payload_of<PyModel>(model, "Model");
   Ref springs = checked(PyList_New(0));
-  for (const SoilSpring& s : m.soil_springs) {
+  for (const brq_model::SoilSpring& s : m.soil_springs) {
     append(springs, tuple({i(s.node), i(s.dof), f(s.f_lo), f(s.f_hi)}));
   }
   Ref caps = checked(PyList_New(0));
-  for (const BarSoilCap& c : m.soil_caps) {
+  for (const brq_model::BarSoilCap& c : m.soil_caps) {
     append(caps, tuple({i(c.bar), f(c.p_lim), i(static_cast<int>(c.axis)), b(c.pos), b(c.neg)}));
   }
   Ref fibers = checked(PyList_New(0));

@@ -150,11 +150,11 @@ constexpr Method kModelRecord{Sig{"model_record", object("model")}, &model_recor
 
 // --- word readers ------------------------------------------------------------------------------
 
-Ref dof_index_probe(const std::string& word) { return i(static_cast<long long>(dof_index(word))); }
+Ref dof_index_probe(const std::string& word) { return i(static_cast<long long>(brq_model::dof_index(word))); }
 constexpr Method kDofIndex{Sig{"dof_index", str("word")}, &dof_index_probe};
 
 Ref parse_component_probe(const std::string& word) {
-  return i(static_cast<long long>(parse_component(word)));
+  return i(static_cast<long long>(brq_model::component_index(word)));
 }
 constexpr Method kParseComponent{Sig{"parse_component", str("word")}, &parse_component_probe};
 
@@ -169,7 +169,7 @@ constexpr Method kParseResultRef{Sig{"parse_result_ref", str("word"), i64("id")}
                                  &parse_result_ref_probe};
 
 Ref split_words_probe(const std::string& text) {
-  return list_of(split_whitespace(text), [](std::string_view w) { return s(std::string(w)); });
+  return list_of(brq_model::split_whitespace(text), [](std::string_view w) { return s(std::string(w)); });
 }
 constexpr Method kSplitWords{Sig{"split_words", str("text")}, &split_words_probe};
 
