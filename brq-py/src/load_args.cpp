@@ -30,7 +30,8 @@ Load thermal(int64_t bar, double dt, double gy, double gz) {
 
 Load tendon_loads(const Borrowed<PyTendon>& tendon, double length) {
   // The balancing load only: no anchor axial force, end moments or anchor kicks.
-  return load::BarUniform{tendon->bar, LoadFrame::Local, {0.0, tendon->balancing_udl(length), 0.0}};
+  return load::BarUniform{tendon->bar, LoadFrame::Local,
+                          {0.0, tendon->balancing_udl(length), 0.0}};
 }
 
 std::vector<Load> cable_trace_loads(const Borrowed<PyCableTrace>& trace, double length) {
@@ -43,66 +44,42 @@ Load self_weight(double gx, double gy, double gz) { return load::SelfWeight{{gx,
 
 Load bar_concentrated(int64_t bar, double at, double fx, double fy, double fz, bool local,
                       bool projected) {
-  load::BarConcentrated record;
-  record.bar = bar;
-  record.at = at;
-  record.force = {fx, fy, fz};
-  record.frame = frame_of(local, projected);
-  return record;
+  return load::BarConcentrated{
+      .bar = bar, .frame = frame_of(local, projected), .at = at, .force = {fx, fy, fz}};
 }
 
 Load bar_linear(int64_t bar, double wx1, double wy1, double wz1, double wx2, double wy2,
                 double wz2, bool local, bool projected, double x1, double x2) {
-  load::BarLinear record;
-  record.bar = bar;
-  record.w1 = {wx1, wy1, wz1};
-  record.w2 = {wx2, wy2, wz2};
-  record.frame = frame_of(local, projected);
-  record.x1 = x1;
-  record.x2 = x2;
-  return record;
+  return load::BarLinear{.bar = bar,
+                         .frame = frame_of(local, projected),
+                         .w1 = {wx1, wy1, wz1},
+                         .w2 = {wx2, wy2, wz2},
+                         .x1 = x1,
+                         .x2 = x2};
 }
 
 Load bar_parabolic(int64_t bar, double wx0, double wy0, double wz0, double wxm, double wym,
                    double wzm, double wx1, double wy1, double wz1, bool local, bool projected) {
-  load::BarParabolic record;
-  record.bar = bar;
-  record.w0 = {wx0, wy0, wz0};
-  record.wmid = {wxm, wym, wzm};
-  record.w1 = {wx1, wy1, wz1};
-  record.frame = frame_of(local, projected);
-  return record;
+  return load::BarParabolic{.bar = bar,
+                            .frame = frame_of(local, projected),
+                            .w0 = {wx0, wy0, wz0},
+                            .wmid = {wxm, wym, wzm},
+                            .w1 = {wx1, wy1, wz1}};
 }
 
 Load imposed_strain(int64_t bar, double eps_x, double kappa_x, double kappa_y, double kappa_z) {
-  load::ImposedStrain record;
-  record.bar = bar;
-  record.eps_x = eps_x;
-  record.kappa_x = kappa_x;
-  record.kappa_y = kappa_y;
-  record.kappa_z = kappa_z;
-  return record;
+  return load::ImposedStrain{
+      .bar = bar, .eps_x = eps_x, .kappa_x = kappa_x, .kappa_y = kappa_y, .kappa_z = kappa_z};
 }
 
 Load imposed_strain_linear(int64_t bar, double x1, double x2, const brq_model::F4& e1,
                            const brq_model::F4& e2) {
-  load::ImposedStrainLinear record;
-  record.bar = bar;
-  record.x1 = x1;
-  record.x2 = x2;
-  record.e1 = e1;
-  record.e2 = e2;
-  return record;
+  return load::ImposedStrainLinear{.bar = bar, .x1 = x1, .x2 = x2, .e1 = e1, .e2 = e2};
 }
 
 Load imposed_strain_parabolic(int64_t bar, const brq_model::F4& e0, const brq_model::F4& emid,
                               const brq_model::F4& e1) {
-  load::ImposedStrainParabolic record;
-  record.bar = bar;
-  record.e0 = e0;
-  record.emid = emid;
-  record.e1 = e1;
-  return record;
+  return load::ImposedStrainParabolic{.bar = bar, .e0 = e0, .emid = emid, .e1 = e1};
 }
 
 Load dislocation(int64_t bar, double at, const brq_model::F4& jump) {
@@ -110,12 +87,7 @@ Load dislocation(int64_t bar, double at, const brq_model::F4& jump) {
 }
 
 Load shear_dislocation(int64_t bar, double at, double vy, double vz) {
-  load::ShearDislocation record;
-  record.bar = bar;
-  record.at = at;
-  record.vy = vy;
-  record.vz = vz;
-  return record;
+  return load::ShearDislocation{.bar = bar, .at = at, .vy = vy, .vz = vz};
 }
 
 Load support_disp(int64_t node, OptF dx, OptF dy, OptF dz, OptF rx, OptF ry, OptF rz) {

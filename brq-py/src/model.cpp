@@ -64,14 +64,12 @@ constexpr Method kAddNode{Sig{"add_node", f64("x"), f64("y"), f64("z")}, &add_no
 
 Ref add_material(PyModel& self, double e, double nu, std::optional<double> rho, double g_dyn,
                  std::optional<double> alpha_temp, std::optional<std::string> name) {
-  brq_model::Material material;
-  material.e = e;
-  material.nu = nu;
-  material.rho = rho;
-  material.g_dyn = g_dyn;
-  material.alpha_temp = alpha_temp;
-  material.name = std::move(name);
-  return int_result(self.add_material(std::move(material)));
+  return int_result(self.add_material(brq_model::Material{.name = std::move(name),
+                                                          .e = e,
+                                                          .nu = nu,
+                                                          .rho = rho,
+                                                          .g_dyn = g_dyn,
+                                                          .alpha_temp = alpha_temp}));
 }
 constexpr Method kAddMaterial{
     Sig{"add_material", f64("E"), f64("nu", 0.2), opt_f64("rho"), f64("g_dyn", 9.81),
@@ -80,18 +78,8 @@ constexpr Method kAddMaterial{
 
 Ref add_section(PyModel& self, double sx, OptF sy, OptF sz, double ix, double iy, double iz,
                 OptF ipol, OptF vy, OptF wy, OptF vz, OptF wz, std::optional<std::string> name) {
-  brq_model::Props props;
-  props.sx = sx;
-  props.sy = sy;
-  props.sz = sz;
-  props.ix = ix;
-  props.iy = iy;
-  props.iz = iz;
-  props.ipol = ipol;
-  props.vy = vy;
-  props.wy = wy;
-  props.vz = vz;
-  props.wz = wz;
+  const brq_model::Props props{.sx = sx, .sy = sy, .sz = sz, .ix = ix, .iy = iy, .iz = iz,
+                               .ipol = ipol, .vy = vy, .wy = wy, .vz = vz, .wz = wz};
   return int_result(self.add_section(brq_model::SectionConstant{props}, std::move(name)));
 }
 constexpr Method kAddSection{
@@ -115,11 +103,8 @@ brq_model::Props station(PyObject* object) { return props_from_map(convert::str_
 Ref add_section_var_lin(PyModel& self, const brq_model::Props& origin,
                         const brq_model::Props& extremity, char axis,
                         std::optional<std::string> name) {
-  brq_model::SectionVarLin kind;
-  kind.or_ = origin;
-  kind.ex = extremity;
-  kind.axis = axis;
-  return int_result(self.add_section(std::move(kind), std::move(name)));
+  const brq_model::SectionVarLin kind{.or_ = origin, .ex = extremity, .axis = axis};
+  return int_result(self.add_section(kind, std::move(name)));
 }
 constexpr Method kAddSectionVarLin{
     Sig{"add_section_var_lin", arg("origin", station), arg("extremity", station),
@@ -133,11 +118,8 @@ constexpr Method kAddSectionVarLin{
 Ref add_section_var_para(PyModel& self, const brq_model::Props& origin,
                          const brq_model::Props& mid, const brq_model::Props& extremity,
                          std::optional<std::string> name) {
-  brq_model::SectionVarPara kind;
-  kind.or_ = origin;
-  kind.mi = mid;
-  kind.ex = extremity;
-  return int_result(self.add_section(std::move(kind), std::move(name)));
+  const brq_model::SectionVarPara kind{.or_ = origin, .mi = mid, .ex = extremity};
+  return int_result(self.add_section(kind, std::move(name)));
 }
 constexpr Method kAddSectionVarPara{
     Sig{"add_section_var_para", arg("origin", station), arg("mid", station),
@@ -165,19 +147,14 @@ Ref add_bar(PyModel& self, std::int64_t n1, std::int64_t n2, std::int64_t sectio
             std::int64_t material, double beta, bool ry_or, bool rz_or, bool ry_ex, bool rz_ex,
             const std::optional<std::array<double, 3>>& ecc_or,
             const std::optional<std::array<double, 3>>& ecc_ex) {
-  brq_model::Bar bar;
-  bar.n1 = n1;
-  bar.n2 = n2;
-  bar.section = section;
-  bar.material = material;
-  bar.beta = beta;
-  bar.releases.ry_or = ry_or;
-  bar.releases.rz_or = rz_or;
-  bar.releases.ry_ex = ry_ex;
-  bar.releases.rz_ex = rz_ex;
-  bar.ecc_or = as_vec3(ecc_or);
-  bar.ecc_ex = as_vec3(ecc_ex);
-  return int_result(self.add_bar(std::move(bar)));
+  return int_result(self.add_bar(brq_model::Bar{.n1 = n1,
+                                                .n2 = n2,
+                                                .section = section,
+                                                .material = material,
+                                                .beta = beta,
+                                                .releases = {ry_or, rz_or, ry_ex, rz_ex},
+                                                .ecc_or = as_vec3(ecc_or),
+                                                .ecc_ex = as_vec3(ecc_ex)}));
 }
 constexpr Method kAddBar{
     Sig{"add_bar", i64("n1"), i64("n2"), i64("section"), i64("material"), f64("beta", 0.0),

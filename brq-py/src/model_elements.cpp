@@ -10,12 +10,7 @@ namespace {
 
 Ref add_cable_element(PyModel& self, std::int64_t n1, std::int64_t n2, double l0, double ea,
                       double w) {
-  brq_model::CableElement cable;
-  cable.n1 = n1;
-  cable.n2 = n2;
-  cable.l0 = l0;
-  cable.ea = ea;
-  cable.w = w;
+  const brq_model::CableElement cable{.n1 = n1, .n2 = n2, .l0 = l0, .ea = ea, .w = w};
   return checked(PyLong_FromLongLong(self.add_cable_element(cable)));
 }
 constexpr Method kAddCableElement{
