@@ -141,15 +141,20 @@ constexpr Required<T> instance_copy(const char* name) {
   return {name, copy_arg<T, Def>};
 }
 
-// A new instance of `def` holding `value`.
+// A new instance of `type` holding `value`.
 template <typename T>
-Ref make_instance(ClassDef& def, T value) {
-  PyTypeObject* type = class_object(def);
+Ref boxed(PyTypeObject* type, T value) {
   Ref object = checked(type->tp_alloc(type, 0));
   auto* box = reinterpret_cast<Box<T>*>(object.get());
   new (&box->flag) AccessFlag();
   new (&box->value) T(std::move(value));
   return object;
+}
+
+// A new instance of `def` holding `value`.
+template <typename T>
+Ref make_instance(ClassDef& def, T value) {
+  return boxed(class_object(def), std::move(value));
 }
 
 // --- methods -----------------------------------------------------------------------------------
@@ -158,7 +163,7 @@ enum class Access { Build, Read, Load, Plain };
 
 // Runs the body on the converted values; the body's first parameter is the instance's value or,
 // where it needs the object itself, the Box.
-template <typename T, auto Body, typename Self, typename Values>
+template <auto Body, typename Self, typename Values>
 Ref invoke(Self& box, Values& values) {
   return std::apply(
       [&](auto&... v) -> Ref {
@@ -179,12 +184,12 @@ PyObject* method_call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
     if constexpr (A == Access::Build) {
       ExclusiveAccess access(box.flag);
       auto values = read_all(M.sig, bound);
-      return invoke<T, M.body>(box, values);
+      return invoke<M.body>(box, values);
     } else if constexpr (A == Access::Read) {
       SharedAccess access(box.flag);
       auto values = read_all(M.sig, bound);
       const Box<T>& held = box;
-      return invoke<T, M.body>(held, values);
+      return invoke<M.body>(held, values);
     } else if constexpr (A == Access::Load) {
       SharedAccess access(box.flag);
       auto values = read_all(M.sig, bound);
@@ -192,7 +197,7 @@ PyObject* method_call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
       return none();
     } else {
       auto values = read_all(M.sig, bound);
-      return invoke<T, M.body>(box, values);
+      return invoke<M.body>(box, values);
     }
   });
 }
@@ -229,12 +234,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return call_boundary([&] {
     const Args bound(M.sig.name, M.sig.infos, args, kwargs);
     auto values = read_all(M.sig, bound);
-    T value = std::apply(M.body, values);
-    Ref object = checked(type->tp_alloc(type, 0));
-    auto* box = reinterpret_cast<Box<T>*>(object.get());
-    new (&box->flag) AccessFlag();
-    new (&box->value) T(std::move(value));
-    return object;
+    return boxed<T>(type, std::apply(M.body, values));
   });
 }
 
