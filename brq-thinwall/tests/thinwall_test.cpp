@@ -215,6 +215,7 @@ TEST(ThinWall, RefusesBadGraphsInOrder) {
        "cell 0 has non-positive enclosed area -2"},
       {WallGraph{{{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {{0, 1, 0.01}, {2, 3, 0.01}}, {}},
        "non-finite input: sectorial omega (disconnected graph)"},
+      {edit([](WallGraph& g) { g.cells.push_back(g.cells[0]); }), "multi-cell torsion system is singular"},
       {many, "wall graph with cells has 4097 branches (at most 4096)"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.graph), c.message) << c.message;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "../geometry/branch_geometry.hpp"
+#include "../lib/dense_solve.hpp"
 #include "brq_thinwall/shear.hpp"
 #include "brq_thinwall/thinwall_error.hpp"
 
@@ -85,35 +86,6 @@ double open_energy(const WallGraph& g, const Coordinate& c) {
   return e;
 }
 
-// Dense Gaussian elimination with partial pivoting (earliest row on a tie).
-std::vector<double> solve_dense(std::vector<double> m, std::vector<double> rhs) {
-  const std::size_t n = rhs.size();
-  for (std::size_t col = 0; col < n; ++col) {
-    std::size_t pivot = col;
-    for (std::size_t r = col + 1; r < n; ++r)
-      if (std::abs(m[r * n + col]) > std::abs(m[pivot * n + col])) pivot = r;
-    const double p = m[pivot * n + col];
-    if (!(std::isfinite(p) && std::abs(p) >= 1e-300)) throw E(E::SingularTorsion{});
-    if (pivot != col) {
-      for (std::size_t j = 0; j < n; ++j) std::swap(m[col * n + j], m[pivot * n + j]);
-      std::swap(rhs[col], rhs[pivot]);
-    }
-    for (std::size_t r = col + 1; r < n; ++r) {
-      const double f = m[r * n + col] / p;
-      if (f == 0.0) continue;
-      for (std::size_t j = col; j < n; ++j) m[r * n + j] -= f * m[col * n + j];
-      rhs[r] -= f * rhs[col];
-    }
-  }
-  std::vector<double> x(n);
-  for (std::size_t r = n; r-- > 0;) {
-    double s = rhs[r];
-    for (std::size_t j = r + 1; j < n; ++j) s -= m[r * n + j] * x[j];
-    x[r] = s / m[r * n + r];
-  }
-  return x;
-}
-
 double closed_energy(const WallGraph& g, const Coordinate& c) {
   spanning_tree(g);  // connectivity
   const std::size_t nodes = g.nodes.size(), n = g.branches.size();
@@ -137,7 +109,7 @@ double closed_energy(const WallGraph& g, const Coordinate& c) {
       rhs[row] -= sign * (l / t) * mean_open;
     }
   }
-  const std::vector<double> q0 = solve_dense(std::move(m), std::move(rhs));
+  const std::vector<double> q0 = solve_dense(std::move(m), std::move(rhs), Pivoting::Partial);
   double e = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const Branch& b = g.branches[i];

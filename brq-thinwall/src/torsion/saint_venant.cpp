@@ -1,7 +1,9 @@
 // St-Venant torsion: open walls, Bredt's single cell, and the shear flows of several cells.
 #include <cmath>
+#include <utility>
 
 #include "../geometry/branch_geometry.hpp"
+#include "../lib/dense_solve.hpp"
 #include "brq_thinwall/thinwall_error.hpp"
 #include "brq_thinwall/torsion.hpp"
 
@@ -10,8 +12,6 @@ namespace brq_thinwall::torsion {
 namespace {
 
 using E = ThinWallError;
-
-bool usable_pivot(double v) { return std::isfinite(v) && std::abs(v) >= 1e-300; }
 
 // Gaussian elimination without row exchanges on the cells x cells compliance matrix.
 std::vector<double> cell_flows(const WallGraph& g, std::span<const double> areas) {
@@ -30,24 +30,7 @@ std::vector<double> cell_flows(const WallGraph& g, std::span<const double> areas
         }
     }
   }
-  for (std::size_t c = 0; c < n; ++c) {
-    const double pivot = m[c * n + c];
-    if (!usable_pivot(pivot)) throw E(E::SingularTorsion{});
-    for (std::size_t r = c + 1; r < n; ++r) {
-      const double f = m[r * n + c] / pivot;
-      if (f == 0.0) continue;
-      for (std::size_t j = c; j < n; ++j) m[r * n + j] -= f * m[c * n + j];
-      rhs[r] -= f * rhs[c];
-    }
-  }
-  std::vector<double> q(n);
-  for (std::size_t r = n; r-- > 0;) {
-    double s = rhs[r];
-    for (std::size_t j = r + 1; j < n; ++j) s -= m[r * n + j] * q[j];
-    if (!usable_pivot(m[r * n + r])) throw E(E::SingularTorsion{});
-    q[r] = s / m[r * n + r];
-  }
-  return q;
+  return solve_dense(std::move(m), std::move(rhs), Pivoting::None);
 }
 
 }  // namespace
