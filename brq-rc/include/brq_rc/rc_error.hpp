@@ -8,7 +8,7 @@
 
 namespace brq_rc {
 
-// Its text is the whole message; the detail says which check failed and with what.
+// Its text is the whole message, built from one of the variants below (or relayed as text).
 class RcError : public std::runtime_error {
  public:
   struct NonFiniteRebar { std::string field; };  // "rebar", or "rebar.y" ... for a layout
@@ -25,12 +25,8 @@ class RcError : public std::runtime_error {
   using Detail = std::variant<NonFiniteRebar, RebarArea, RebarFyk, EmptyLayout, NonFiniteAction, LawParameter,
                               MalformedFibre, SingularTangent, NotConverged, NoUltimateStrain, NoBracket>;
 
-  explicit RcError(Detail detail);
-
-  const Detail& detail() const noexcept { return detail_; }
-
- private:
-  Detail detail_;
+  explicit RcError(const Detail& detail);
+  explicit RcError(const std::string& message) : std::runtime_error(message) {}
 };
 
 }  // namespace brq_rc

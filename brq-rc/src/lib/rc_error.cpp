@@ -40,6 +40,6 @@ std::string text_of(const E::Detail& detail) {
 
 }  // namespace
 
-RcError::RcError(Detail detail) : std::runtime_error(text_of(detail)), detail_(std::move(detail)) {}
+RcError::RcError(const Detail& detail) : std::runtime_error(text_of(detail)) {}
 
 }  // namespace brq_rc

@@ -8,7 +8,7 @@
 
 namespace brq_thinwall {
 
-// Its text is the whole message; the detail says which check failed and with what.
+// Its text is the whole message, built from one of the variants below (or relayed as text).
 class ThinWallError : public std::runtime_error {
  public:
   struct NonFiniteInput { std::string label; };
@@ -31,12 +31,8 @@ class ThinWallError : public std::runtime_error {
                               OpenCell, CellArea, SingularTorsion, NonFiniteResal, TooFewVertices, NetArea,
                               VoidOutside, SelfIntersecting, VoidsOverlap, TooManyBranches>;
 
-  explicit ThinWallError(Detail detail);
-
-  const Detail& detail() const noexcept { return detail_; }
-
- private:
-  Detail detail_;
+  explicit ThinWallError(const Detail& detail);
+  explicit ThinWallError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // Largest branch count of a graph with cells: its shear-flow system is dense, branches x branches.

@@ -36,6 +36,6 @@ std::string text_of(const E::Detail& detail) {
 
 }  // namespace
 
-ThinWallError::ThinWallError(Detail detail) : std::runtime_error(text_of(detail)), detail_(std::move(detail)) {}
+ThinWallError::ThinWallError(const Detail& detail) : std::runtime_error(text_of(detail)) {}
 
 }  // namespace brq_thinwall
