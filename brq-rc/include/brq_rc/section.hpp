@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -50,10 +51,14 @@ struct LayoutProperties {
 };
 
 enum class MirrorAxis { Y, Z };
+// "Y"/"y" or "Z"/"z"; anything else: "unknown reflection axis '{}' (use 'Y' to flip z, or 'Z' to flip y)".
+MirrorAxis mirror_axis(std::string_view word);
 
 struct RebarLayout {
   std::vector<Rebar> bars;  // insertion order
 
+  // count bars from y0 to y1, both ends included; one bar sits at the middle.
+  void row(std::uint64_t count, double y0, double y1, double z, double area, double fyk);
   // Appends the image of every current bar, in their order: Y flips z, Z flips y.
   void mirror(MirrorAxis axis);
   // EmptyLayout, then per bar: NonFiniteRebar("rebar.y" ... "rebar.fyk"), RebarArea, RebarFyk.

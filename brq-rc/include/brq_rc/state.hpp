@@ -41,6 +41,8 @@ struct Lu3 {
 std::optional<Lu3> lu3(const Mat3& k);
 Vec3 lu_solve3(const Lu3& f, const Vec3& b);
 
+// Law parameters, each finite and > 0 (LawParameter); eps_cu2 >= eps_c2.
+void validate_law(const ConcreteLaw& law);
 // Validation shared with the capacity search: action, law, steel_e, concrete fibres, rebars.
 void validate(const ConcreteSection& section, std::span<const Rebar> rebars, const SectionAction& action);
 

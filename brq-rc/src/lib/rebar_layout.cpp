@@ -1,10 +1,24 @@
 // Rebar layouts: mirror images and validated sums.
 #include <cmath>
 
+#include "brq_model/number_text.hpp"
 #include "brq_rc/rc_error.hpp"
 #include "brq_rc/section.hpp"
 
 namespace brq_rc {
+
+MirrorAxis mirror_axis(std::string_view word) {
+  if (word == "Y" || word == "y") return MirrorAxis::Y;
+  if (word == "Z" || word == "z") return MirrorAxis::Z;
+  throw RcError(brq_model::fmt("unknown reflection axis '{}' (use 'Y' to flip z, or 'Z' to flip y)", word));
+}
+
+void RebarLayout::row(std::uint64_t count, double y0, double y1, double z, double area, double fyk) {
+  if (count == 1) bars.push_back({(y0 + y1) * 0.5, z, area, fyk});
+  if (count < 2) return;
+  const double step = (y1 - y0) / static_cast<double>(count - 1);
+  for (std::uint64_t i = 0; i < count; ++i) bars.push_back({y0 + step * static_cast<double>(i), z, area, fyk});
+}
 
 void RebarLayout::mirror(MirrorAxis axis) {
   const std::size_t count = bars.size();
