@@ -7,7 +7,9 @@
 namespace brq_thinwall {
 
 double WallGraph::cell_area(std::size_t k) const {
-  const Cell& cell = cells[k];
+  const Cell& cell = cells.at(k);
+  for (const CellEntry& e : cell)
+    if (e.branch >= branches.size()) throw ThinWallError(ThinWallError::MissingBranch{k, e.branch});
   if (cell.size() < 2) throw ThinWallError(ThinWallError::OpenCell{k});
   std::vector<std::uint64_t> loop;
   loop.reserve(cell.size());
@@ -15,6 +17,8 @@ double WallGraph::cell_area(std::size_t k) const {
     const Branch& b = branches[cell[i].branch];
     const std::uint64_t from = cell[i].sign >= 0 ? b.a : b.b;
     const std::uint64_t to = cell[i].sign >= 0 ? b.b : b.a;
+    for (std::uint64_t node : {b.a, b.b})
+      if (node >= nodes.size()) throw ThinWallError(ThinWallError::MissingNode{cell[i].branch, node});
     if (i > 0 && from != loop.back()) throw ThinWallError(ThinWallError::OpenCell{k});
     if (i == 0) loop.push_back(from);
     loop.push_back(to);
