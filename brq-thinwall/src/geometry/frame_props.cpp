@@ -17,19 +17,8 @@ ExtremeFibres extreme_fibres(const WallGraph& graph, Point c) {
 }
 
 brq_model::Props to_props(const ThinWallProps& p, const ExtremeFibres& f) {
-  brq_model::Props out;
-  out.sx = p.area;
-  out.sy = p.a_sy;
-  out.sz = p.a_sz;
-  out.ix = p.j;
-  out.iy = p.iy;
-  out.iz = p.iz;
-  out.ipol = p.iy + p.iz;
-  out.vy = f.vy;
-  out.wy = f.wy;
-  out.vz = f.vz;
-  out.wz = f.wz;
-  return out;
+  return {.sx = p.area, .sy = p.a_sy, .sz = p.a_sz, .ix = p.j, .iy = p.iy, .iz = p.iz, .ipol = p.iy + p.iz,
+          .vy = f.vy, .wy = f.wy, .vz = f.vz, .wz = f.wz, .exty = {}, .extz = {}};
 }
 
 }  // namespace brq_thinwall
