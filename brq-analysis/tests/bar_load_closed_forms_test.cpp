@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {

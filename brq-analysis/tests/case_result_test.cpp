@@ -1,4 +1,4 @@
-#include "brq_analysis/case_result.hpp"
+#include "brq_analysis/results/case_result.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/influence_line.hpp"
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/influence/influence_line.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_model/number_text.hpp"
 #include "frame_fixtures.hpp"
 

@@ -1,6 +1,6 @@
 // The linear static pipeline end to end: closed-form beams, superposition and refusals (the
 // independence from the thread count is checked with the other entry points in thread_count_test).
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 
 #include <gtest/gtest.h>
 
