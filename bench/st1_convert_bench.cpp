@@ -1,16 +1,13 @@
 // ST1 conversion: GENER decks of 1e5 and 1e6 nodes and bars on supports, a FAIRE of 1e6
 // assignments, and a runaway deck that spends the whole work budget. Times per stage (front end,
 // interpretation, emission), script size and, per case in a child process, peak memory.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "brq_st1/driver.hpp"
 #include "brq_st1/emit.hpp"
+#include "child_peak.hpp"
 
 namespace {
 
@@ -24,9 +21,7 @@ std::string gener_deck(long n) {
 }
 
 void run_case(const char* name, const std::string& deck) {
-  std::fflush(stdout);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  run_in_child([&] {
     using namespace brq_st1;
     auto t0 = Clock::now();
     const auto fe = driver::front_end(deck, ".", driver::St1Par{"plane", 128});
@@ -49,13 +44,7 @@ void run_case(const char* name, const std::string& deck) {
     const double emission = since(t0);
     std::printf("%-24s front %7.3f s  interp %7.3f s  emit %7.3f s  script %8.1f MiB  %s", name, front, interp,
                 emission, static_cast<double>(script.size()) / (1 << 20), outcome.substr(0, 40).c_str());
-    std::fflush(stdout);
-    ::_exit(0);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  std::printf("  peak %7.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  });
 }
 
 }  // namespace
