@@ -113,3 +113,25 @@ TEST(CommandLoop, BudgetCountsCommandsListValuesAndRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLoop, BlockLocators) {
+  const auto fe = brq_st1::driver::front_end("A << B << C >> >> D >>", ".", brq_st1::driver::St1Par{});
+  const auto t = fe->toks();
+  EXPECT_EQ(brq_st1::builder::find_block_open(t, t.size(), 0), 1u);
+  EXPECT_EQ(brq_st1::builder::matching_close(t, t.size(), 1), 6u);
+  EXPECT_EQ(brq_st1::builder::matching_close(t, t.size(), 3), 5u);
+  try {
+    brq_st1::builder::find_block_open(t, t.size(), 2 + 1 + 4);
+    ADD_FAILURE();
+  } catch (const brq_st1::builder::BuildError& e) {
+    EXPECT_STREQ(e.what(), "malformed control: expected a `<<` block");
+  }
+  EXPECT_TRUE(brq_st1::builder::ends_geometry_block("noeud"));
+  EXPECT_TRUE(brq_st1::builder::ends_geometry_block("exposition"));
+  EXPECT_FALSE(brq_st1::builder::ends_geometry_block("spectre"));
+  EXPECT_FALSE(brq_st1::builder::ends_geometry_block(""));
+}
+
+}  // namespace
