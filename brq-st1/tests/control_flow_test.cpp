@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,20 @@ TEST(CommandLoop, BlockLocators) {
   EXPECT_TRUE(brq_st1::builder::ends_geometry_block("exposition"));
   EXPECT_FALSE(brq_st1::builder::ends_geometry_block("spectre"));
   EXPECT_FALSE(brq_st1::builder::ends_geometry_block(""));
+}
+
+}  // namespace
+
+namespace {
+
+// Commands on a large model must not copy its id list each time: 100,000 rows over 100,000 nodes
+// would be 1e10 copies if they did.
+TEST(CommandLoop, RowsDoNotRescanTheModel) {
+  std::string deck = "GENER 100000 NOEUD X 0 1\nGENER 100000 BARRE DE 1 1 A 2 1\n";
+  for (int k = 1; k <= 100000; ++k) deck += "NOEUD " + std::to_string(k) + " 1 2 3\nBETA " + std::to_string(k) + " 1\nN = " + std::to_string(k) + "\n";
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(brq_st1::testing::error_of(deck), "no error");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
 }
 
 }  // namespace

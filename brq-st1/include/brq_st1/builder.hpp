@@ -106,6 +106,9 @@ class Builder {
   std::size_t deck_line(std::size_t input_line) const;
   std::vector<std::int64_t> node_ids() const;
   std::vector<std::int64_t> bar_ids() const;
+  // The values of a list; TOUT gives every node (or bar) id, charged to the work budget.
+  std::vector<double> node_values(const list::NumList& list);
+  std::vector<double> bar_values(const list::NumList& list);
 
  private:
   Signal run_faire(toks::Toks view, std::size_t at, std::size_t& next);

@@ -14,8 +14,7 @@ namespace {
 // Applies `edit` to the first bar of each id in list order; an unknown id stops there.
 template <typename Edit>
 void for_each_bar(Builder& b, const list::NumList& list, std::string_view context, std::string_view verb, Edit edit) {
-  const auto ids = list.resolve(b.bar_ids());
-  if (list.all) b.charge(ids.size());
+  const auto ids = b.bar_values(list);
   for (const double v : ids) {
     auto* bar = b.model.find_bar(saturating_cast<Id>(v, Rounding::Truncate));
     if (!bar)

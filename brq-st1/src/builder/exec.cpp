@@ -165,12 +165,7 @@ Signal Builder::run_pour(toks::Toks view, std::size_t at, std::size_t& next) {
   try {
     const auto parsed = list::parse_list(view.slice(at + 3, header.end), env);
     charge(parsed.list.values.size());
-    values = parsed.list.all ? [&] {
-      std::vector<double> ids;
-      for (const auto& n : model.model.nodes) ids.push_back(static_cast<double>(n.id));
-      charge(ids.size());
-      return ids;
-    }() : parsed.list.values;
+    values = node_values(parsed.list);
   } catch (const list::ListError& e) {
     if (e.kind() != list::ListError::Kind::StepAway) throw BuildError(e);
   }

@@ -69,8 +69,7 @@ void Builder::cmd_noeud(toks::Toks args) {
   }
   if (!spatiale) xyz[2] = 0.0;
   refuse_leftover(args, i, "noeud", "NOEUD <list> <coords>");
-  const auto ids = parsed.list.resolve(node_ids());
-  if (parsed.list.all) charge(ids.size());
+  const auto ids = node_values(parsed.list);
   for (const double v : ids) {
     const Id id = truncated(v);
     if (!model.find_node(id)) check_count(model.model.nodes.size(), "nodes");
@@ -88,8 +87,7 @@ void Builder::cmd_barre(toks::Toks args) {
   if (const auto* t = args.get(i); t && t->is_word("a")) ++i;
   const auto j2 = take_expr(args, i);
   refuse_leftover(args, j2.end, "barre", "BARRE <list> [DE] <j1> [A] <j2>");
-  const auto ids = parsed.list.resolve(bar_ids());
-  if (parsed.list.all) charge(ids.size());
+  const auto ids = bar_values(parsed.list);
   for (const double v : ids) {
     const Id id = truncated(v);
     if (!model.find_bar(id)) check_count(model.model.bars.size(), "bars");

@@ -82,8 +82,12 @@ void Builder::process(toks::Toks command) {
 
 void Builder::assign(toks::Toks command, std::size_t eq) {
   const auto name = command[0].text();
-  const auto ids = node_ids();
-  cmd_assign(env, name, command.from(eq + 1), ids);
+  const auto rhs = command.from(eq + 1);
+  // Only a TOUT on the right needs the node ids.
+  bool tout = false;
+  for (std::size_t k = 0; k < rhs.size() && !tout; ++k) tout = rhs[k].is_word("tout");
+  const auto ids = tout ? node_ids() : std::vector<std::int64_t>{};
+  cmd_assign(env, name, rhs, ids);
   if (const auto* values = env.list(name)) charge(values->size());
 }
 

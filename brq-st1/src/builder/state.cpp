@@ -64,6 +64,18 @@ std::vector<std::int64_t> Builder::bar_ids() const {
   return ids;
 }
 
+std::vector<double> Builder::node_values(const list::NumList& list) {
+  if (!list.all) return list.values;
+  charge(model.model.nodes.size());
+  return list.resolve(node_ids());
+}
+
+std::vector<double> Builder::bar_values(const list::NumList& list) {
+  if (!list.all) return list.values;
+  charge(model.model.bars.size());
+  return list.resolve(bar_ids());
+}
+
 Deck Builder::take_deck() && {
   Deck deck;
   deck.model = std::move(model.model);

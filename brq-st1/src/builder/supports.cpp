@@ -96,9 +96,7 @@ void Builder::cmd_appui(toks::Toks args) {
     }
   }
   const auto& chosen = noeud ? *noeud : parsed.list;
-  const auto values = chosen.resolve(node_ids());
-  if (chosen.all) charge(values.size());
-  auto nodes = truncated_ids(values);
+  auto nodes = truncated_ids(node_values(chosen));
   if (lenient)
     for (const auto& clause : skipped)
       record_note(brq_model::fmt("APPUI clause {} not converted -- the support blocks only the DOF words given", clause));
