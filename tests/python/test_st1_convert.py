@@ -150,6 +150,9 @@ def test_errors_carry_their_line():
         ("APPUI 5 EL DI 1 2", "ST1 parse failed: parse error: line 1: malformed appui-el: APPUI ... EL stiffness "
                               "incomplete at end of deck: expected 6 terms, got 2"),
         ("a" * 129, "ST1 parse failed: line 1 is 129 chars (st1.par lmax = 128)"),
+        ("SI 1 > 0 <<\n" * 201 + ">>\n" * 201,
+         "ST1 parse failed: parse error: line 201: malformed control: blocks nested deeper than 200"),
+        ("MAT 1\nFIN", "ST1 parse failed: parse error: line 1: unknown command `mat`"),
     ]
     for deck, message in cases:
         with pytest.raises(ValueError) as info:
