@@ -1,0 +1,105 @@
+// Modal peaks of a response-spectrum analysis and their SRSS or CQC combination.
+#include "brq_analysis/dynamics/response_spectrum.hpp"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <cmath>
+
+#include "modal_sums.hpp"
+
+namespace brq_analysis::dynamics {
+namespace {
+
+constexpr double kRigidOmega = 1e-9;  // modes at or below contribute nothing
+constexpr std::size_t kDofChunk = 256;
+
+void modal_peaks(const ModalResult& modal, std::size_t dir, const Spectrum& spectrum, SpectralResponse& out) {
+  detail::require(dir < 6, "response_spectrum: direction must be 0..5");
+  const std::size_t n_full = modal.modes.empty() ? 0 : modal.modes.front().shape.size();
+  out.modal_base_shears.reserve(modal.modes.size());
+  out.modal_displacements.reserve(modal.modes.size());
+  for (const Mode& mode : modal.modes) {
+    const double sa = spectrum.sa(mode.period);
+    const double gamma = mode.participation[dir];
+    const bool flexible = mode.omega > kRigidOmega;  // false for NaN
+    out.modal_base_shears.push_back(flexible ? sa * mode.effective_mass[dir] : 0.0);
+    const double c = flexible ? (sa / (mode.omega * mode.omega)) * gamma : 0.0 * gamma;
+    std::vector<double> d(n_full, 0.0);
+    const std::size_t m = std::min(n_full, mode.shape.size());
+    for (std::size_t j = 0; j < m; ++j) d[j] = c * mode.shape[j];
+    out.modal_displacements.push_back(std::move(d));
+  }
+}
+
+void combine_srss(SpectralResponse& out) {
+  double s = 0.0;
+  for (double v : out.modal_base_shears) s += v * v;
+  out.base_shear = std::sqrt(s);
+  for (const auto& d : out.modal_displacements)
+    for (std::size_t j = 0; j < d.size(); ++j) out.displacements[j] += d[j] * d[j];
+  for (double& v : out.displacements) v = std::sqrt(v);
+}
+
+// Every DOF keeps the sequential order of its double sum (i outer, k inner); DOF chunks are
+// independent, so the result does not depend on the thread count.
+void combine_cqc(const CqcRho& rho, SpectralResponse& out) {
+  out.base_shear = detail::sqrt_of_sum(detail::quadratic_form(out.modal_base_shears, rho));
+  const auto& d = out.modal_displacements;
+  const std::size_t modes = d.size();
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, out.displacements.size(), kDofChunk),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      const std::size_t b = r.begin(), e = r.end();
+                      double* acc = out.displacements.data();
+                      for (std::size_t i = 0; i < modes; ++i) {
+                        const double* di = d[i].data();
+                        const double* rho_i = &rho.rho[i * rho.n];
+                        for (std::size_t k = 0; k < modes; ++k) {
+                          const double* dk = d[k].data();
+                          const double rik = rho_i[k];
+                          for (std::size_t j = b; j < e; ++j) acc[j] += (di[j] * rik) * dk[j];
+                        }
+                      }
+                      for (std::size_t j = b; j < e; ++j) acc[j] = detail::sqrt_of_sum(acc[j]);
+                    });
+}
+
+SpectralResponse analyse(const ModalResult& modal, std::size_t dir, const Spectrum& spectrum,
+                         ModalCombination rule, const CqcRho* rho) {
+  SpectralResponse out;
+  modal_peaks(modal, dir, spectrum, out);
+  if (modal.modes.empty()) return out;
+  out.displacements.assign(out.modal_displacements.front().size(), 0.0);
+  if (rule == ModalCombination::Srss)
+    combine_srss(out);
+  else
+    combine_cqc(*rho, out);
+  return out;
+}
+
+std::vector<double> omegas_of(const ModalResult& modal) {
+  std::vector<double> w;
+  w.reserve(modal.modes.size());
+  for (const Mode& mode : modal.modes) w.push_back(mode.omega);
+  return w;
+}
+
+}  // namespace
+
+SpectralResponse response_spectrum(const ModalResult& modal, std::size_t dir, const Spectrum& spectrum,
+                                   ModalCombination rule, double xi) {
+  if (rule == ModalCombination::Srss) return analyse(modal, dir, spectrum, rule, nullptr);
+  const CqcRho rho = CqcRho::new_equal(omegas_of(modal), xi);
+  return analyse(modal, dir, spectrum, rule, &rho);
+}
+
+SpectralResponse response_spectrum_modal_damping(const ModalResult& modal, std::size_t dir,
+                                                 const Spectrum& spectrum, std::span<const double> xis,
+                                                 ModalCombination rule) {
+  if (rule == ModalCombination::Srss) return analyse(modal, dir, spectrum, rule, nullptr);
+  detail::require(xis.size() == modal.modes.size(), "response_spectrum_modal_damping: one damping ratio per mode");
+  const CqcRho rho = CqcRho::new_unequal(omegas_of(modal), xis);
+  return analyse(modal, dir, spectrum, rule, &rho);
+}
+
+}  // namespace brq_analysis::dynamics
