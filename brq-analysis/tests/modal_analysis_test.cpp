@@ -161,7 +161,7 @@ TEST(ModalAnalysis, StarFrameOfEightPinnedArms) {
 TEST(ModalAnalysis, TurnedSupportFrameLeavesModalMassesUnchanged) {
   const auto with_tip = [](const BeamProps& p, std::optional<double> alpha) {
     Model m = cantilever(10, p);
-    add_support(m, 11, Flags6{false, false, false, false, false, true}, alpha);
+    m.supports.push_back(Support{11, Flags6{false, false, false, false, false, true}, SupportRigid{}, alpha});
     return modal_analysis(m, {});
   };
   const ModalResult slender = with_tip(BeamProps{}, 0.5);
@@ -184,11 +184,12 @@ TEST(ModalAnalysis, TurnedSupportFrameLeavesModalMassesUnchanged) {
 }
 
 TEST(ModalAnalysis, RigidBodyInfluenceAboutTheOrigin) {
-  Model m = with_material(AnalysisOption::Spatiale, BeamProps{});
-  add_node(m, 1.0, 2.0, 3.0);
-  add_node(m, 4.0, 5.0, 6.0);
-  add_bar(m, 1, 2);
-  add_support(m, 1, Flags6{true, false, false, false, false, false});
+  frame_fixtures::Builder b = with_material(AnalysisOption::Spatiale, BeamProps{});
+  b.node(1.0, 2.0, 3.0);
+  b.node(4.0, 5.0, 6.0);
+  b.bar(1, 2);
+  b.support(1, Flags6{true, false, false, false, false, false});
+  const Model& m = b.model;
   const Index index = validate(m);
   const auto dofs = brq_assembly::DofMap::build(m, index);
   const brq_assembly::NodeRotations none(2);

@@ -41,11 +41,11 @@ Model massless(int elements = 2) {
 
 // A spatial chain of `nodes` nodes clamped at the first one.
 Model long_chain(int nodes) {
-  Model m = with_material(AnalysisOption::Spatiale, BeamProps{});
-  for (int i = 0; i < nodes; ++i) add_node(m, i);
-  for (int i = 1; i < nodes; ++i) add_bar(m, i, i + 1);
-  add_support(m, 1, kFixed);
-  return m;
+  frame_fixtures::Builder b = with_material(AnalysisOption::Spatiale, BeamProps{});
+  for (int i = 0; i < nodes; ++i) b.node(i);
+  for (int i = 1; i < nodes; ++i) b.bar(i, i + 1);
+  b.support(1, kFixed);
+  return b.model;
 }
 
 std::array<double, 36> block_with(std::size_t entry, double value) {

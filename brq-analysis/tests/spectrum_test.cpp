@@ -76,22 +76,19 @@ TEST(Spectrum, Table) {
 }
 
 TEST(Spectrum, Ps92Sites) {
-  const auto s1 = ps92_site_params("S1");
-  ASSERT_TRUE(s1);
-  EXPECT_EQ(s1->tb, 0.20);
-  EXPECT_EQ(s1->td, 3.20);
-  const auto s0 = ps92_site_params(" \ts0\n");
-  ASSERT_TRUE(s0);
-  EXPECT_EQ(s0->tc, 0.30);
-  EXPECT_EQ(s0->rm, 2.5);
-  const auto s2 = ps92_site_params("s2");
-  ASSERT_TRUE(s2);
-  EXPECT_EQ(s2->ra, 0.9);
-  EXPECT_EQ(s2->rm, 2.25);
-  const auto s3 = ps92_site_params("S3");
-  ASSERT_TRUE(s3);
-  EXPECT_EQ(s3->tb, 0.45);
-  EXPECT_EQ(s3->td, 4.44);
+  struct Site {
+    const char* text;
+    Ps92Site row;
+  };
+  for (const Site& c : {Site{"S0", {0.15, 0.30, 2.67, 1.0, 2.5}}, Site{"S1", {0.20, 0.40, 3.20, 1.0, 2.5}},
+                        Site{"S2", {0.30, 0.60, 3.85, 0.9, 2.25}}, Site{"S3", {0.45, 0.90, 4.44, 0.8, 2.0}},
+                        Site{" \ts0\n", {0.15, 0.30, 2.67, 1.0, 2.5}}, Site{"s2", {0.30, 0.60, 3.85, 0.9, 2.25}}}) {
+    SCOPED_TRACE(c.text);
+    const auto row = ps92_site_params(c.text);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(std::vector<double>({row->tb, row->tc, row->td, row->ra, row->rm}),
+              std::vector<double>({c.row.tb, c.row.tc, c.row.td, c.row.ra, c.row.rm}));
+  }
   for (const char* bad : {"S4", "S", "", "S 1", "X1", "S01"}) EXPECT_FALSE(ps92_site_params(bad)) << bad;
 }
 

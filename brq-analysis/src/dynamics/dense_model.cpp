@@ -11,6 +11,7 @@
 #include "brq_model/model_error.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/validate.hpp"
+#include "lib/assembly_step.hpp"
 
 namespace brq_analysis::dynamics::detail {
 namespace {
@@ -19,16 +20,11 @@ constexpr const char* kCableRemedy =
     "linear/modal consumption of the Card-1 K_comb surrogate with a cable_regime stamp (docs/24 s.3.1; "
     "docs/21 s.5.4 rule 1 amendment)";
 
-template <typename Step>
-auto assembly_step(Step&& step) -> decltype(step()) {
-  try {
-    return step();
-  } catch (const brq_assembly::AssemblyError& e) {
-    throw AnalysisError(AnalysisError::Assembly(e));
-  }
-}
+using brq_analysis::detail::assembly_step;
 
-DenseMatrix to_dense(const brq_solver::CscMatrix& k) {
+}  // namespace
+
+DenseMatrix dense_from_csc(const brq_solver::CscMatrix& k) {
   DenseMatrix d;
   d.n = k.n;
   d.values.assign(k.n * k.n, 0.0);
@@ -36,8 +32,6 @@ DenseMatrix to_dense(const brq_solver::CscMatrix& k) {
     for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p) d(k.rowind[p], j) += k.values[p];
   return d;
 }
-
-}  // namespace
 
 void refuse(std::string text) {
   throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::unsupported(std::move(text))));
@@ -59,7 +53,7 @@ DenseModel prepare_dense_model(const brq_model::Model& model, std::string_view c
   out.rotations = brq_assembly::node_rotations(model, out.index);
   const auto bars = assembly_step([&] { return brq_assembly::bar_kinematics(model, out.index, out.rotations); });
   const auto springs = assembly_step([&] { return brq_assembly::elastic_springs(model, out.index); });
-  out.stiffness = to_dense(assembly_step([&] { return brq_assembly::assemble_stiffness(bars, out.dofs, springs); }));
+  out.stiffness = dense_from_csc(assembly_step([&] { return brq_assembly::assemble_stiffness(bars, out.dofs, springs); }));
   for (double v : out.stiffness.values)
     if (!std::isfinite(v)) refuse("modal: stiffness matrix has a non-finite entry");
   out.mass = assembly_step([&] { return brq_assembly::assemble_mass(bars, out.dofs, out.rotations); });
