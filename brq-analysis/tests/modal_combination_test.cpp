@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "brq_analysis/dynamics/response_spectrum.hpp"
 #include "dynamics/modal_sums.hpp"
@@ -140,6 +141,36 @@ TEST(ResponseSpectrum, SingleModeEmptyBasisAndNaN) {
   EXPECT_TRUE(std::isnan(response_spectrum(two_modes(), 0, nan, ModalCombination::Cqc, 0.05).base_shear));
   EXPECT_TRUE(std::isnan(response_spectrum(two_modes(), 0, nan, ModalCombination::Srss, 0.05).base_shear));
   EXPECT_THROW(response_spectrum(two_modes(), 6, flat, ModalCombination::Srss, 0.05), std::invalid_argument);
+}
+
+// The displacement combination runs as blocked matrix products; it must agree with the plain
+// double sum Σ_i Σ_k (d_i·ρ_ik)·d_k of every DOF.
+TEST(ResponseSpectrum, CqcAgreesWithTheSequentialDoubleSum) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  ModalResult modal;
+  for (int k = 0; k < 40; ++k) {
+    Mode m;
+    m.omega = 5.0 + 0.3 * k + 0.05 * u(rng);  // close frequencies: strong correlation
+    m.period = 2.0 * M_PI / m.omega;
+    m.participation = {u(rng), 0, 0, 0, 0, 0};
+    m.effective_mass = {1, 0, 0, 0, 0, 0};
+    m.shape.resize(601);  // three blocks of DOFs, the last one partial
+    for (double& v : m.shape) v = u(rng);
+    modal.modes.push_back(std::move(m));
+  }
+  const Spectrum spectrum{Spectrum::Ec8Elastic{2.943, 1.2, 0.15, 0.5, 2.0, 1.0}};
+  const SpectralResponse r = response_spectrum(modal, 0, spectrum, ModalCombination::Cqc, 0.05);
+  std::vector<double> omegas;
+  for (const Mode& m : modal.modes) omegas.push_back(m.omega);
+  const CqcRho rho = CqcRho::new_equal(omegas, 0.05);
+  for (std::size_t j = 0; j < 601; ++j) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < 40; ++i)
+      for (std::size_t k = 0; k < 40; ++k)
+        s += (r.modal_displacements[i][j] * rho.rho[i * 40 + k]) * r.modal_displacements[k][j];
+    EXPECT_NEAR(r.displacements[j], std::sqrt(s), 1e-12 * std::sqrt(s)) << j;
+  }
 }
 
 }  // namespace

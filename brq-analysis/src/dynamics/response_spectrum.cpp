@@ -1,18 +1,19 @@
 // Modal peaks of a response-spectrum analysis and their SRSS or CQC combination.
 #include "brq_analysis/dynamics/response_spectrum.hpp"
 
-#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "lapack.hpp"
 #include "modal_sums.hpp"
 
 namespace brq_analysis::dynamics {
 namespace {
 
 constexpr double kRigidOmega = 1e-9;  // modes at or below contribute nothing
-constexpr std::size_t kDofChunk = 256;
+constexpr std::size_t kDofBlock = 256;  // DOFs per matrix product
 
 void modal_peaks(const ModalResult& modal, std::size_t dir, const Spectrum& spectrum, SpectralResponse& out) {
   detail::require(dir < 6, "response_spectrum: direction must be 0..5");
@@ -41,27 +42,33 @@ void combine_srss(SpectralResponse& out) {
   for (double& v : out.displacements) v = std::sqrt(v);
 }
 
-// Every DOF keeps the sequential order of its double sum (i outer, k inner); DOF chunks are
-// independent, so the result does not depend on the thread count.
+// Per DOF j: Σ_i d_i[j]·(Σ_k ρ_ik·d_k[j]). The inner sums of a block of DOFs are one matrix
+// product T = D·ρᵀ; they agree with the plain double sum to rounding. Blocks of DOFs are
+// independent and each product runs on one BLAS thread, so no result depends on the thread count.
 void combine_cqc(const CqcRho& rho, SpectralResponse& out) {
   out.base_shear = detail::sqrt_of_sum(detail::quadratic_form(out.modal_base_shears, rho));
   const auto& d = out.modal_displacements;
   const std::size_t modes = d.size();
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, out.displacements.size(), kDofChunk),
-                    [&](const tbb::blocked_range<std::size_t>& r) {
-                      const std::size_t b = r.begin(), e = r.end();
-                      double* acc = out.displacements.data();
-                      for (std::size_t i = 0; i < modes; ++i) {
-                        const double* di = d[i].data();
-                        const double* rho_i = &rho.rho[i * rho.n];
-                        for (std::size_t k = 0; k < modes; ++k) {
-                          const double* dk = d[k].data();
-                          const double rik = rho_i[k];
-                          for (std::size_t j = b; j < e; ++j) acc[j] += (di[j] * rik) * dk[j];
-                        }
-                      }
-                      for (std::size_t j = b; j < e; ++j) acc[j] = detail::sqrt_of_sum(acc[j]);
-                    });
+  const int m = detail::lapack_int(modes);
+  detail::pin_blas_threads();
+  const std::size_t n_full = out.displacements.size();
+  // Fixed blocks: a block's rows never depend on how the work is shared out.
+  const std::size_t blocks = (n_full + kDofBlock - 1) / kDofBlock;
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    const std::size_t first = b * kDofBlock, rows = std::min(kDofBlock, n_full - first);
+    std::vector<double> block(rows * modes), inner(rows * modes);
+    for (std::size_t i = 0; i < modes; ++i)
+      std::copy_n(d[i].begin() + static_cast<std::ptrdiff_t>(first), rows,
+                  block.begin() + static_cast<std::ptrdiff_t>(i * rows));
+    // Row-major ρ read as a column-major matrix is ρᵀ.
+    const int ld = detail::lapack_int(rows);
+    const double one = 1.0, zero = 0.0;
+    dgemm_("N", "N", &ld, &m, &m, &one, block.data(), &ld, rho.rho.data(), &m, &zero, inner.data(), &ld, 1, 1);
+    std::vector<double> acc(rows, 0.0);
+    for (std::size_t i = 0; i < modes; ++i)
+      for (std::size_t j = 0; j < rows; ++j) acc[j] += block[i * rows + j] * inner[i * rows + j];
+    for (std::size_t j = 0; j < rows; ++j) out.displacements[first + j] = detail::sqrt_of_sum(acc[j]);
+  });
 }
 
 SpectralResponse analyse(const ModalResult& modal, std::size_t dir, const Spectrum& spectrum,
