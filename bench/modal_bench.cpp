@@ -132,6 +132,25 @@ void steps(const brq_model::Model& model, bool eigen_reference) {
   }
 }
 
+// Largest relative gap between the combined CQC displacements and Σ_i Σ_k (d_i·ρ_ik)·d_k summed
+// in that order, over 32 DOFs spread along the layout.
+double cqc_sequential_gap(const ModalResult& modal, const SpectralResponse& cqc) {
+  std::vector<double> omegas;
+  for (const Mode& m : modal.modes) omegas.push_back(m.omega);
+  const CqcRho rho = CqcRho::new_equal(omegas, 0.05);
+  const auto& d = cqc.modal_displacements;
+  double worst = 0.0;
+  for (std::size_t sample = 0; sample < 32; ++sample) {
+    const std::size_t j = sample * cqc.displacements.size() / 32;
+    double s = 0.0;
+    for (std::size_t i = 0; i < d.size(); ++i)
+      for (std::size_t k = 0; k < d.size(); ++k) s += (d[i][j] * rho.rho[i * rho.n + k]) * d[k][j];
+    const double exact = std::sqrt(std::max(s, 0.0));
+    if (exact > 0.0) worst = std::max(worst, std::fabs(cqc.displacements[j] - exact) / exact);
+  }
+  return worst;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,5 +188,7 @@ int main(int argc, char** argv) {
   });
   std::printf("  base shear Y: SRSS %.6g, CQC %.6g (%zu modes x %zu DOFs)\n", srss.base_shear, cqc.base_shear,
               modal.modes.size(), cqc.displacements.size());
+  std::printf("  CQC blocked product against the sequential double sum (32 DOFs): largest relative difference %.2e\n",
+              cqc_sequential_gap(modal, cqc));
   return 0;
 }
