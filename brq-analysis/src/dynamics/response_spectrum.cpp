@@ -1,12 +1,11 @@
 // Modal peaks of a response-spectrum analysis and their SRSS or CQC combination.
 #include "brq_analysis/dynamics/response_spectrum.hpp"
 
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "lapack.hpp"
+#include "lib/ordered_parallel.hpp"
 #include "modal_sums.hpp"
 
 namespace brq_analysis::dynamics {
@@ -54,21 +53,25 @@ void combine_cqc(const CqcRho& rho, SpectralResponse& out) {
   const std::size_t n_full = out.displacements.size();
   // Fixed blocks: a block's rows never depend on how the work is shared out.
   const std::size_t blocks = (n_full + kDofBlock - 1) / kDofBlock;
-  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    const std::size_t first = b * kDofBlock, rows = std::min(kDofBlock, n_full - first);
-    std::vector<double> block(rows * modes), inner(rows * modes);
-    for (std::size_t i = 0; i < modes; ++i)
-      std::copy_n(d[i].begin() + static_cast<std::ptrdiff_t>(first), rows,
-                  block.begin() + static_cast<std::ptrdiff_t>(i * rows));
-    // Row-major ρ read as a column-major matrix is ρᵀ.
-    const int ld = detail::lapack_int(rows);
-    const double one = 1.0, zero = 0.0;
-    dgemm_("N", "N", &ld, &m, &m, &one, block.data(), &ld, rho.rho.data(), &m, &zero, inner.data(), &ld, 1, 1);
-    std::vector<double> acc(rows, 0.0);
-    for (std::size_t i = 0; i < modes; ++i)
-      for (std::size_t j = 0; j < rows; ++j) acc[j] += block[i * rows + j] * inner[i * rows + j];
-    for (std::size_t j = 0; j < rows; ++j) out.displacements[first + j] = detail::sqrt_of_sum(acc[j]);
-  });
+  const std::vector<std::vector<double>> combined =
+      brq_analysis::detail::ordered_parallel_map<std::vector<double>>(blocks, [&](std::size_t b) {
+        const std::size_t first = b * kDofBlock, rows = std::min(kDofBlock, n_full - first);
+        std::vector<double> block(rows * modes), inner(rows * modes);
+        for (std::size_t i = 0; i < modes; ++i)
+          std::copy_n(d[i].begin() + static_cast<std::ptrdiff_t>(first), rows,
+                      block.begin() + static_cast<std::ptrdiff_t>(i * rows));
+        // Row-major ρ read as a column-major matrix is ρᵀ.
+        const int ld = detail::lapack_int(rows);
+        const double one = 1.0, zero = 0.0;
+        dgemm_("N", "N", &ld, &m, &m, &one, block.data(), &ld, rho.rho.data(), &m, &zero, inner.data(), &ld, 1, 1);
+        std::vector<double> acc(rows, 0.0);
+        for (std::size_t i = 0; i < modes; ++i)
+          for (std::size_t j = 0; j < rows; ++j) acc[j] += block[i * rows + j] * inner[i * rows + j];
+        for (double& v : acc) v = detail::sqrt_of_sum(v);
+        return acc;
+      });
+  for (std::size_t b = 0; b < blocks; ++b)
+    std::copy(combined[b].begin(), combined[b].end(), out.displacements.begin() + static_cast<std::ptrdiff_t>(b * kDofBlock));
 }
 
 SpectralResponse analyse(const ModalResult& modal, std::size_t dir, const Spectrum& spectrum,
