@@ -41,7 +41,8 @@ std::vector<double> chol_solve(const DenseMatrix& l, std::span<const double> b);
 // than the order of A.
 std::vector<double> matvec(const DenseMatrix& a, std::span<const double> x);
 
-// Eigenpairs of A x = λ B x for symmetric A and symmetric positive definite B.
+// Eigenpairs of A x = λ B x for symmetric A (read whole) and symmetric positive definite B
+// (lower triangle read). The reduced matrix L⁻¹·A·L⁻ᵀ is decomposed as formed, not symmetrised.
 std::optional<GeneralizedEigen> generalized_eigen_sym(const DenseMatrix& a, const DenseMatrix& b);
 // Eigenvalues only, ascending.
 std::optional<std::vector<double>> generalized_eigenvalues_sym(const DenseMatrix& a, const DenseMatrix& b);
