@@ -105,6 +105,9 @@ TEST(InfluenceLineBeams, OrdinatesEqualStaticSolvesOfTheUnitLoads) {
   b.support(1, kFixed);
   b.support(5, Flags6{false, true, true, false, false, false}).rot_alpha = 0.3;
   b.support(9, kRoller);
+  // A bar on a bed and a hinge: the ordinates read the same bar records as the static solve.
+  b.model.bars[5].soil = SoilProps{1.0e3, 2.0e3, 3.0e3, 0.0};
+  b.model.bars[2].releases.rz_ex = true;
   const std::vector<std::uint64_t> nodes{2, 3, 4, 5, 6, 7, 8};
 
   struct Case { const char* name; InfluenceEffect effect; };
@@ -113,7 +116,7 @@ TEST(InfluenceLineBeams, OrdinatesEqualStaticSolvesOfTheUnitLoads) {
       {"reaction dz", inf::Reaction{5, kDz}}, {"reaction at the fixed end", inf::Reaction{1, kMy}},
       {"displacement dy", inf::Displacement{6, kDy}}, {"displacement ry", inf::Displacement{3, kMy}},
       {"bar Ty", inf::BarForce{1, 4, 0.3}},   {"bar My", inf::BarForce{kMy, 6, 0.75}},
-      {"bar Mz", inf::BarForce{5, 5, 0.0}},
+      {"bar Mz", inf::BarForce{5, 5, 0.0}},   {"bar Tz on the bed", inf::BarForce{kDz, 6, 0.4}},
   };
   for (std::size_t load_comp : {kDy, kDz}) {
     Model solved = b.model;

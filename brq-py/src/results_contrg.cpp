@@ -102,12 +102,8 @@ output::ResuTable build_contrg_table(const brq_analysis::StaticResults& results,
     }
     const auto entry = props.find(bar);
     if (record == nullptr || entry == props.end()) throw output::OutputError::unknown_bar(bar);
-    // Internal forces at the end, N tension-positive at both ends.
-    const std::array<double, 12>& f = record->f_local;
-    const bool origin = end == BarEnd::Origin;
-    const double n = origin ? -f[0] : f[6];
-    const double my = origin ? -f[4] : f[10];
-    const double mz = origin ? -f[5] : f[11];
+    const std::array<double, 6> forces = record->end_forces(end);
+    const double n = forces[0], my = forces[4], mz = forces[5];
     output::ResuRow row;
     row.label = brq_model::fmt("bar {}", bar);
     for (const Fibre& fib : fibres) row.values.push_back(normal_stress(fib, entry->second, n, my, mz));

@@ -24,10 +24,6 @@ std::optional<std::vector<std::int64_t>> opt_ids(const Args& a, std::size_t i) {
   return a.with_note(i, [](PyObject* object) { return convert::list(object, convert::i64); });
 }
 
-output::BarEnd table_end(BarEnd end) {
-  return end == BarEnd::Origin ? output::BarEnd::Origin : output::BarEnd::Extremity;
-}
-
 constexpr Signature kTable{
     "table",
     {req("family"), opt("case", "0"), opt("end", "\"origin\""), opt("nodes", "None"),
@@ -41,7 +37,7 @@ Ref table(ResultsBox& self, const Args& a) {
   const auto bars = opt_ids(a, 4);
 
   // The end word is checked for every family, "depla" and "press" included.
-  const output::BarEnd end = table_end(parse_end(end_word));
+  const BarEnd end = parse_end(end_word);
   const brq_analysis::StaticResults& results = self.value.results;
   const std::string lower = ascii_lower(family);
   if (lower == "depla") {

@@ -45,6 +45,26 @@ struct BarEndState {
 // From the twelve global displacements of the bar's origin and extremity nodes.
 BarEndState recover_bar_forces(const brq_assembly::BarKinematics& bar, const brq_elements::Vec12& d);
 
+// What one bar record is built from besides the bar's kinematics.
+struct BarRecordInput {
+  const brq_model::Bar& bar;                   // its id and soil bed
+  brq_elements::Vec12 d{};                     // global displacements of its origin, extremity nodes
+  brq_elements::Vec12 fixed_end{};             // local fixed-end forces, releases condensed
+  const brq_elements::StepLoads* released = nullptr;  // loads met by its condensation, if loaded
+  const SpanLoad* span = nullptr;              // full-length load polynomials, if any
+  const std::vector<BarLocalLoad>* local = nullptr;  // concentrated and part-length loads, if any
+};
+
+struct BarRecord {
+  BarForces forces;
+  brq_elements::Vec12 nodal{};  // the elastic end forces on the nodes, global axes (reactions)
+};
+
+// The bar's record for one case: end forces of the elastic bar and of its soil bed less the
+// fixed-end forces, end displacements with the released rotations recovered, and what the
+// evaluation between the ends needs (span loads, local loads, the bed's reaction, E·A).
+BarRecord bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in);
+
 // A span load density in local axes; Projected scales by the sine of its angle to the bar axis.
 std::array<double, 3> span_load_to_local(const brq_model::F3& q, brq_model::LoadFrame frame,
                                          const brq_elements::Mat3& bar_frame);

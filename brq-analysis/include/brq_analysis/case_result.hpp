@@ -5,8 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <variant>
 #include <vector>
+
+#include "brq_analysis/bar_end.hpp"
 
 namespace brq_analysis {
 
@@ -27,7 +30,17 @@ struct BarPatchLoad {
   friend bool operator==(const BarPatchLoad&, const BarPatchLoad&) = default;
 };
 
-using BarLocalLoad = std::variant<BarPointLoad, BarPatchLoad>;
+// A force per unit length and a torque per unit length about local x, each a cubic in the relative
+// abscissa ξ of the bar (coefficients of ξ^0..ξ^3: x, y, z, torque), acting on [x1, x2] only. The
+// reaction of a Winkler bed on the displacement field of its zone takes this form.
+struct BarCubicLoad {
+  double x1 = 0.0;
+  double x2 = 1.0;
+  std::array<std::array<double, 4>, 4> density{};
+  friend bool operator==(const BarCubicLoad&, const BarCubicLoad&) = default;
+};
+
+using BarLocalLoad = std::variant<BarPointLoad, BarPatchLoad, BarCubicLoad>;
 
 struct BarForces {
   std::int64_t bar = 0;                // the bar's id
@@ -40,10 +53,13 @@ struct BarForces {
   double gasz = 0.0;                   // G·Sz
   // Full-length distributed load, local axes: span_load[axis][k] is the coefficient of ξ^k.
   std::array<std::array<double, 3>, 3> span_load{};
-  // Concentrated and part-length loads, which the polynomials above cannot describe. Usually
-  // empty; a combination carries its terms' loads scaled by their coefficients, loads at the
-  // same position (abscissa, or x1 and x2) summed into one entry.
+  // Concentrated and part-length loads and the soil bed's reaction, which the polynomials above
+  // cannot describe. Usually empty; a combination carries its terms' loads scaled by their
+  // coefficients, loads of one kind at the same position (abscissa, or x1 and x2) summed into one.
   std::vector<BarLocalLoad> local_loads;
+  // E·A, present only on a bar with a distributed axial load, whose axial displacement between
+  // the ends it gives.
+  std::optional<double> ea;
 
   // Internal force at relative abscissa ξ (not clamped): component 0..5 = N, Ty, Tz, Mx, My, Mz,
   // N tension-positive; minus the origin end force at ξ = 0, the extremity end force at ξ = 1.
@@ -51,6 +67,9 @@ struct BarForces {
   // extremity, where the end value holds). A component above 5 gives NaN.
   double force_at(std::size_t component, double xi) const;
   std::array<double, 6> forces_at(double xi) const;
+  // The six internal forces at one end, tension-positive: minus the end forces on the bar at the
+  // origin, the end forces themselves at the extremity.
+  std::array<double, 6> end_forces(BarEnd end) const;
   // [u, v, w, θx, θy, θz] at ξ in local axes.
   std::array<double, 6> local_disp_at(double xi) const;
 

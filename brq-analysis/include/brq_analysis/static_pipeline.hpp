@@ -48,7 +48,12 @@ struct CaseLoads {
   std::vector<std::vector<double>> full;               // six per node, global axes
   std::vector<std::vector<double>> free;               // one per equation
   std::vector<std::vector<brq_elements::Vec12>> bar_equiv;  // local fixed-end forces per bar
+  // Loads met by the condensation of the loaded released bars (may be shorter: none).
+  std::vector<std::vector<brq_assembly::ReleasedLoad>> released_loads;
   std::vector<std::vector<Prescribed>> prescribed;
+
+  // Appends one case's vectors (the right-hand side as `free`).
+  void push_back(brq_assembly::LoadVectors v);
 };
 
 // One case solved outside a batch.

@@ -12,12 +12,13 @@
 namespace brq_analysis {
 namespace {
 
-using Vec3 = std::array<double, 3>;
+constexpr std::size_t kTorque = 3;  // the fourth load axis: torque about local x
 
-// Integrals of the local loads from the origin to ξ, per local axis: q[0] is the load before ξ
-// (force), q[1] its moment about ξ (∫(x − s) q ds), q[2] and q[3] the next two integrals.
+// Integrals of the local loads from the origin to ξ, per local axis x, y, z and the torque:
+// q[0] is the load before ξ (force), q[1] its moment about ξ (∫(x − s) q ds), q[2] and q[3] the
+// next two integrals.
 struct LoadIntegrals {
-  std::array<Vec3, 4> q{};
+  std::array<std::array<double, 4>, 4> q{};
 };
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
@@ -62,14 +63,41 @@ void add_patch(LoadIntegrals& out, const BarPatchLoad& load, double length, doub
   }
 }
 
+// A cubic density on [lo, hi] as the density and its derivatives switched on at lo and off at
+// hi: the n-th integral of a term started at a with derivative P⁽ᵏ⁾(a) is P⁽ᵏ⁾(a)·ramp(ξ − a, n+k+1).
+void add_cubic(LoadIntegrals& out, const BarCubicLoad& load, double length, double xi) {
+  const double lo = clamp01(std::min(load.x1, load.x2));
+  const double hi = clamp01(std::max(load.x1, load.x2));
+  if (!(hi - lo > 0.0)) return;
+  const auto derivatives = [](const std::array<double, 4>& c, double x) {
+    return std::array<double, 4>{c[0] + x * (c[1] + x * (c[2] + x * c[3])),
+                                 c[1] + x * (2.0 * c[2] + 3.0 * x * c[3]), 2.0 * c[2] + 6.0 * x * c[3],
+                                 6.0 * c[3]};
+  };
+  double lpow = 1.0;
+  for (int n = 0; n < 4; ++n) {
+    lpow *= length;
+    for (std::size_t axis = 0; axis < 4; ++axis) {
+      const auto at_lo = derivatives(load.density[axis], lo);
+      const auto at_hi = derivatives(load.density[axis], hi);
+      double sum = 0.0;
+      for (int k = 0; k < 4; ++k)
+        sum += at_lo[k] * ramp(xi - lo, n + k + 1) - at_hi[k] * ramp(xi - hi, n + k + 1);
+      out.q[n][axis] += lpow * sum;
+    }
+  }
+}
+
 LoadIntegrals integrate_local_loads(const std::vector<BarLocalLoad>& loads, double length,
                                     double xi) {
   LoadIntegrals out;
   for (const BarLocalLoad& load : loads) {
     if (const auto* point = std::get_if<BarPointLoad>(&load))
       add_point(out, *point, length, xi);
+    else if (const auto* patch = std::get_if<BarPatchLoad>(&load))
+      add_patch(out, *patch, length, xi);
     else
-      add_patch(out, std::get<BarPatchLoad>(load), length, xi);
+      add_cubic(out, std::get<BarCubicLoad>(load), length, xi);
   }
   return out;
 }
@@ -79,13 +107,13 @@ std::array<double, 6> local_load_forces(const BarForces& b, double xi) {
   const double L = b.length;
   const LoadIntegrals at = integrate_local_loads(b.local_loads, L, xi);
   const LoadIntegrals end = integrate_local_loads(b.local_loads, L, 1.0);
-  const Vec3& total = end.q[0];
+  const auto& total = end.q[0];
   const double mid = xi * (1.0 - xi) * L / 2.0;
   return {
       xi * total[0] - at.q[0][0],
       xi * total[1] - at.q[0][1],
       xi * total[2] - at.q[0][2],
-      0.0,
+      0.0 - at.q[0][kTorque],  // Mx is −f[3] at the origin: only the torque before ξ adds
       -(at.q[1][2] - xi * end.q[1][2] + mid * total[2]),
       at.q[1][1] - xi * end.q[1][1] + mid * total[1],
   };
@@ -140,101 +168,135 @@ std::array<double, 6> BarForces::forces_at(double xi) const {
   return out;
 }
 
+std::array<double, 6> BarForces::end_forces(BarEnd end) const {
+  std::array<double, 6> out{};
+  for (std::size_t k = 0; k < 6; ++k) out[k] = end == BarEnd::Origin ? -f_local[k] : f_local[6 + k];
+  return out;
+}
+
+namespace {
+
+// Shape functions of the bending planes at one abscissa.
+struct BendingShapes {
+  double xi, x2;
+  std::array<double, 4> n, d;  // Hermite N1..N4 and their x-derivatives D1..D4
+  double bub, bub_d;           // ξ²(1 − ξ)² and its ξ-derivative
+  double phi1, phi1_d, phi2, phi2_d;
+};
+
+BendingShapes bending_shapes(double xi, double L) {
+  const double x2 = xi * xi, x3 = x2 * xi, x4 = x3 * xi, x5 = x4 * xi, x6 = x5 * xi;
+  BendingShapes s{};
+  s.xi = xi;
+  s.x2 = x2;
+  s.n = {1.0 - 3.0 * x2 + 2.0 * x3, L * (xi - 2.0 * x2 + x3), 3.0 * x2 - 2.0 * x3, L * (x3 - x2)};
+  s.d = {(6.0 * x2 - 6.0 * xi) / L, 1.0 - 4.0 * xi + 3.0 * x2, (6.0 * xi - 6.0 * x2) / L,
+         3.0 * x2 - 2.0 * xi};
+  s.bub = x2 * (1.0 - xi) * (1.0 - xi);
+  s.bub_d = 2.0 * xi * (1.0 - xi) * (1.0 - 2.0 * xi);
+  s.phi1 = x5 / 120.0 - x4 / 48.0 + x3 / 60.0 - x2 / 240.0;
+  s.phi1_d = x4 / 24.0 - x3 / 12.0 + x2 / 20.0 - xi / 120.0;
+  s.phi2 = x6 / 360.0 - x4 / 72.0 + x3 / 60.0 - x2 / 180.0;
+  s.phi2_d = x5 / 60.0 - x3 / 18.0 + x2 / 20.0 - xi / 90.0;
+  return s;
+}
+
+// One bending plane: element indices (translation, rotation at the origin, translation, rotation
+// at the extremity) and the sign s with rotation = s·(slope of the deflection): plane x–y is
+// (1, 5, 7, 11) with s = +1 (θz = dv/dx), plane x–z is (2, 4, 8, 10) with s = −1 (θy = −dw/dx).
+struct Plane {
+  std::array<std::size_t, 4> quad;
+  double sign;
+  double ei, ga;
+};
+
+// Deflection and rotation in one plane: Hermite interpolation of the ends, the clamped-clamped
+// deflection of the distributed load (its mean through the end shears, its p1 and p2 parts
+// through φ1 and φ2), the shear deformation of a linear shear force, then the local loads' exact
+// clamped-clamped deflection and shear steps in place of the uniform share counted before.
+std::array<double, 2> plane_disp(const BarForces& b, const Plane& pl, const BendingShapes& s,
+                                 const LoadIntegrals* at, const LoadIntegrals* end) {
+  const auto& d = b.d_local;
+  const auto& f = b.f_local;
+  const double L = b.length;
+  const double xi = s.xi, x2 = s.x2;
+  const auto [t0, r0, t1, r1] = pl.quad;
+  const std::size_t axis = t0;
+  const auto& p = b.span_load[axis];
+  const double sg = pl.sign;
+  // The rotation gathers sg × each slope term as it comes, so that signed zeros and rounding are
+  // those of the slope itself.
+  double defl = s.n[0] * d[t0] + s.n[1] * (sg * d[r0]) + s.n[2] * d[t1] + s.n[3] * (sg * d[r1]);
+  double rot = sg * (s.d[0] * d[t0] + s.d[1] * (sg * d[r0]) + s.d[2] * d[t1] + s.d[3] * (sg * d[r1]));
+  if (pl.ei != 0.0) {
+    const double mean = -(f[t0] + f[t1]);
+    defl += s.bub * L * L * L * mean / (24.0 * pl.ei);
+    rot += sg * (s.bub_d * L * L * mean / (24.0 * pl.ei));
+    if (has_span_term(p)) {
+      defl += (L * L * L * L / pl.ei) * (s.phi1 * p[1] + s.phi2 * p[2]);
+      rot += sg * ((L * L * L / pl.ei) * (s.phi1_d * p[1] + s.phi2_d * p[2]));
+    }
+  }
+  if (pl.ga != 0.0) {
+    const double a = (L / pl.ga) * (f[t1] - f[t0]) / 2.0;
+    defl += (L / pl.ga) * (x2 * f[t1] / 2.0 - (xi - x2 / 2.0) * f[t0]) - s.n[2] * a;
+    rot += sg * ((xi * f[t1] - (1.0 - xi) * f[t0]) / pl.ga - (6.0 * xi - 6.0 * x2) * a / L);
+  }
+  if (at != nullptr) {
+    const double total = end->q[0][axis];
+    if (pl.ei != 0.0) {
+      defl += (at->q[3][axis] - s.n[2] * end->q[3][axis] - s.n[3] * end->q[2][axis]) / pl.ei -
+              s.bub * L * L * L * total / (24.0 * pl.ei);
+      rot += sg * ((at->q[2][axis] - s.d[2] * end->q[3][axis] - s.d[3] * end->q[2][axis]) / pl.ei -
+                   s.bub_d * L * L * total / (24.0 * pl.ei));
+    }
+    if (pl.ga != 0.0) {
+      const double at_end = (L * total / 2.0 - end->q[1][axis]) / pl.ga;
+      defl += (L * x2 * total / 2.0 - at->q[1][axis]) / pl.ga - s.n[2] * at_end;
+      rot += sg * ((xi * total - at->q[0][axis]) / pl.ga - s.d[2] * at_end);
+    }
+  }
+  return {defl, rot};
+}
+
+// ∫₀^ξ N dξ' for the end forces and the axial span polynomial (force_at's N).
+double axial_force_integral(const BarForces& b, double xi) {
+  const auto& f = b.f_local;
+  const auto& p = b.span_load[0];
+  const double x2 = xi * xi, x3 = x2 * xi, x4 = x3 * xi;
+  double sum = x2 * f[6] / 2.0 - (xi - x2 / 2.0) * f[0];
+  if (has_span_term(p))
+    sum -= b.length * ((x3 / 3.0 - x2 / 2.0) * p[1] / 2.0 + (x4 / 4.0 - x2 / 2.0) * p[2] / 3.0);
+  return sum;
+}
+
+}  // namespace
+
 std::array<double, 6> BarForces::local_disp_at(double xi) const {
   const auto& d = d_local;
-  const auto& f = f_local;
-  const auto& p = span_load;
   const double L = length;
-  const double x2 = xi * xi, x3 = x2 * xi, x4 = x3 * xi, x5 = x4 * xi, x6 = x5 * xi;
-
-  const double n1 = 1.0 - 3.0 * x2 + 2.0 * x3, n2 = L * (xi - 2.0 * x2 + x3);
-  const double n3 = 3.0 * x2 - 2.0 * x3, n4 = L * (x3 - x2);
-  const double d1 = (6.0 * x2 - 6.0 * xi) / L, d2 = 1.0 - 4.0 * xi + 3.0 * x2;
-  const double d3 = (6.0 * xi - 6.0 * x2) / L, d4 = 3.0 * x2 - 2.0 * xi;
-  const double bub = x2 * (1.0 - xi) * (1.0 - xi);
-  const double bub_d = 2.0 * xi * (1.0 - xi) * (1.0 - 2.0 * xi);
-  const double phi1 = x5 / 120.0 - x4 / 48.0 + x3 / 60.0 - x2 / 240.0;
-  const double phi1_d = x4 / 24.0 - x3 / 12.0 + x2 / 20.0 - xi / 120.0;
-  const double phi2 = x6 / 360.0 - x4 / 72.0 + x3 / 60.0 - x2 / 180.0;
-  const double phi2_d = x5 / 60.0 - x3 / 18.0 + x2 / 20.0 - xi / 90.0;
-
+  const BendingShapes shapes = bending_shapes(xi, L);
+  LoadIntegrals at, end;
+  const bool local = !local_loads.empty();
+  if (local) {
+    at = integrate_local_loads(local_loads, L, xi);
+    end = integrate_local_loads(local_loads, L, 1.0);
+  }
+  const auto [v, tz] = plane_disp(*this, Plane{{1, 5, 7, 11}, 1.0, eiz, gasy}, shapes,
+                                  local ? &at : nullptr, local ? &end : nullptr);
+  const auto [w, ty] = plane_disp(*this, Plane{{2, 4, 8, 10}, -1.0, eiy, gasz}, shapes,
+                                  local ? &at : nullptr, local ? &end : nullptr);
   double u = (1.0 - xi) * d[0] + xi * d[6];
-  double tx = (1.0 - xi) * d[3] + xi * d[9];
-  double v = n1 * d[1] + n2 * d[5] + n3 * d[7] + n4 * d[11];
-  double tz = d1 * d[1] + d2 * d[5] + d3 * d[7] + d4 * d[11];
-  double w = n1 * d[2] - n2 * d[4] + n3 * d[8] - n4 * d[10];
-  double ty = -(d1 * d[2] - d2 * d[4] + d3 * d[8] - d4 * d[10]);
-
-  // Clamped-clamped deflection of the distributed load: its mean through the end shears.
-  if (eiz != 0.0) {
-    const double sy = -(f[1] + f[7]);
-    v += bub * L * L * L * sy / (24.0 * eiz);
-    tz += bub_d * L * L * sy / (24.0 * eiz);
-    if (has_span_term(p[1])) {
-      v += (L * L * L * L / eiz) * (phi1 * p[1][1] + phi2 * p[1][2]);
-      tz += (L * L * L / eiz) * (phi1_d * p[1][1] + phi2_d * p[1][2]);
+  const double tx = (1.0 - xi) * d[3] + xi * d[9];
+  // Under axial span loads u is the integral of N/EA: the part that is not linear in ξ.
+  if (ea && *ea != 0.0) {
+    double j_at = axial_force_integral(*this, xi);
+    double j_end = axial_force_integral(*this, 1.0);
+    if (local) {
+      j_at += (xi * xi * end.q[0][0] / 2.0) - at.q[1][0] / L;
+      j_end += end.q[0][0] / 2.0 - end.q[1][0] / L;
     }
-  }
-  if (eiy != 0.0) {
-    const double sz = -(f[2] + f[8]);
-    w += bub * L * L * L * sz / (24.0 * eiy);
-    ty -= bub_d * L * L * sz / (24.0 * eiy);
-    if (has_span_term(p[2])) {
-      w += (L * L * L * L / eiy) * (phi1 * p[2][1] + phi2 * p[2][2]);
-      ty -= (L * L * L / eiy) * (phi1_d * p[2][1] + phi2_d * p[2][2]);
-    }
-  }
-  // Shear deformation of a linearly varying shear force, zero at both ends.
-  if (gasy != 0.0) {
-    const double a = (L / gasy) * (f[7] - f[1]) / 2.0;
-    v += (L / gasy) * (x2 * f[7] / 2.0 - (xi - x2 / 2.0) * f[1]) - n3 * a;
-    tz += (xi * f[7] - (1.0 - xi) * f[1]) / gasy - (6.0 * xi - 6.0 * x2) * a / L;
-  }
-  if (gasz != 0.0) {
-    const double b = (L / gasz) * (f[8] - f[2]) / 2.0;
-    w += (L / gasz) * (x2 * f[8] / 2.0 - (xi - x2 / 2.0) * f[2]) - n3 * b;
-    ty -= (xi * f[8] - (1.0 - xi) * f[2]) / gasz - (6.0 * xi - 6.0 * x2) * b / L;
-  }
-
-  // Local loads: their exact clamped-clamped deflection replaces the uniform one counted above
-  // through the end shears, and their shear steps replace the linear shear.
-  if (!local_loads.empty()) {
-    const LoadIntegrals at = integrate_local_loads(local_loads, L, xi);
-    const LoadIntegrals end = integrate_local_loads(local_loads, L, 1.0);
-    const auto clamped = [&](int axis, double ei, double& defl, double& slope) {
-      const double total = end.q[0][axis];
-      defl = (at.q[3][axis] - n3 * end.q[3][axis] - n4 * end.q[2][axis]) / ei -
-             bub * L * L * L * total / (24.0 * ei);
-      slope = (at.q[2][axis] - d3 * end.q[3][axis] - d4 * end.q[2][axis]) / ei -
-              bub_d * L * L * total / (24.0 * ei);
-    };
-    const auto shear = [&](int axis, double ga, double& defl, double& slope) {
-      const double total = end.q[0][axis];
-      const double at_end = (L * total / 2.0 - end.q[1][axis]) / ga;
-      defl = (L * x2 * total / 2.0 - at.q[1][axis]) / ga - n3 * at_end;
-      slope = (xi * total - at.q[0][axis]) / ga - d3 * at_end;
-    };
-    double dv = 0.0, ds = 0.0;
-    if (eiz != 0.0) {
-      clamped(1, eiz, dv, ds);
-      v += dv;
-      tz += ds;
-    }
-    if (eiy != 0.0) {
-      clamped(2, eiy, dv, ds);
-      w += dv;
-      ty -= ds;
-    }
-    if (gasy != 0.0) {
-      shear(1, gasy, dv, ds);
-      v += dv;
-      tz += ds;
-    }
-    if (gasz != 0.0) {
-      shear(2, gasz, dv, ds);
-      w += dv;
-      ty -= ds;
-    }
+    u += (L / *ea) * (j_at - xi * j_end);
   }
   return {u, v, w, tx, ty, tz};
 }

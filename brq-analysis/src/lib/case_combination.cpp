@@ -17,7 +17,7 @@ void add_scaled(std::vector<double>& acc, const std::vector<double>& src, double
 
 // Where a carried load acts: its abscissa, or the ends of its loaded part.
 struct LoadPosition {
-  bool point = true;
+  std::size_t kind = 0;  // the load's variant index
   double a = 0.0;
   double b = 0.0;
   bool operator==(const LoadPosition&) const = default;
@@ -26,18 +26,20 @@ struct LoadPosition {
 struct LoadPositionHash {
   std::size_t operator()(const LoadPosition& p) const {
     const std::hash<double> h;
-    return h(p.a) * 31u + h(p.b) * 7u + (p.point ? 1u : 0u);
+    return h(p.a) * 31u + h(p.b) * 7u + p.kind;
   }
 };
 
 LoadPosition position_of(const BarLocalLoad& load) {
-  if (const auto* point = std::get_if<BarPointLoad>(&load)) return {true, point->at, 0.0};
-  const BarPatchLoad& patch = std::get<BarPatchLoad>(load);
-  return {false, patch.x1, patch.x2};
+  if (const auto* point = std::get_if<BarPointLoad>(&load)) return {load.index(), point->at, 0.0};
+  if (const auto* patch = std::get_if<BarPatchLoad>(&load)) return {load.index(), patch->x1, patch->x2};
+  const BarCubicLoad& cubic = std::get<BarCubicLoad>(load);
+  return {load.index(), cubic.x1, cubic.x2};
 }
 
-void add_scaled(std::array<double, 3>& acc, const std::array<double, 3>& src, double c) {
-  for (std::size_t i = 0; i < 3; ++i) acc[i] += c * src[i];
+template <std::size_t N>
+void add_scaled(std::array<double, N>& acc, const std::array<double, N>& src, double c) {
+  for (std::size_t i = 0; i < N; ++i) acc[i] += c * src[i];
 }
 
 // The concentrated and part-length loads of one combined bar. The evaluation along the bar is
@@ -56,10 +58,13 @@ class CarriedLoads {
         out_.push_back(scaled(load, c));
       } else if (auto* point = std::get_if<BarPointLoad>(&out_[it->second])) {
         add_scaled(point->force, std::get<BarPointLoad>(load).force, c);
+      } else if (auto* patch = std::get_if<BarPatchLoad>(&out_[it->second])) {
+        add_scaled(patch->w1, std::get<BarPatchLoad>(load).w1, c);
+        add_scaled(patch->w2, std::get<BarPatchLoad>(load).w2, c);
       } else {
-        BarPatchLoad& patch = std::get<BarPatchLoad>(out_[it->second]);
-        add_scaled(patch.w1, std::get<BarPatchLoad>(load).w1, c);
-        add_scaled(patch.w2, std::get<BarPatchLoad>(load).w2, c);
+        auto& density = std::get<BarCubicLoad>(out_[it->second]).density;
+        const auto& src = std::get<BarCubicLoad>(load).density;
+        for (std::size_t axis = 0; axis < density.size(); ++axis) add_scaled(density[axis], src[axis], c);
       }
     }
   }
@@ -69,10 +74,12 @@ class CarriedLoads {
     BarLocalLoad out = load;
     if (auto* point = std::get_if<BarPointLoad>(&out)) {
       for (double& v : point->force) v *= c;
+    } else if (auto* patch = std::get_if<BarPatchLoad>(&out)) {
+      for (double& v : patch->w1) v *= c;
+      for (double& v : patch->w2) v *= c;
     } else {
-      BarPatchLoad& patch = std::get<BarPatchLoad>(out);
-      for (double& v : patch.w1) v *= c;
-      for (double& v : patch.w2) v *= c;
+      for (auto& axis : std::get<BarCubicLoad>(out).density)
+        for (double& v : axis) v *= c;
     }
     return out;
   }
@@ -98,6 +105,8 @@ void add_scaled(BarForces& acc, const BarForces& src, double c) {
   for (std::size_t i = 0; i < 12; ++i) acc.d_local[i] += c * src.d_local[i];
   for (std::size_t axis = 0; axis < 3; ++axis)
     for (std::size_t k = 0; k < 3; ++k) acc.span_load[axis][k] += c * src.span_load[axis][k];
+  // E·A is there only where an axial load needs it: take it from the first term that has it.
+  if (c != 0.0 && !acc.ea) acc.ea = src.ea;
 }
 
 // Sums the terms into `out` (shaped by combined_shell): vectors, then per bar the linear fields

@@ -32,12 +32,9 @@ struct EffortSource {
   double cfmin = 1.0, cfmax = 1.0;
 };
 
-// The end forces on the bar become internal forces: minus the origin values, the extremity
-// values as they are (N tension-positive).
+// Internal forces at end 0 (origin) or 1 (extremity), N tension-positive.
 detail::Vec6 end_state(const BarForces& b, std::size_t end) {
-  detail::Vec6 v;
-  for (std::size_t k = 0; k < 6; ++k) v[k] = end == 0 ? -b.f_local[k] : b.f_local[6 + k];
-  return v;
+  return b.end_forces(end == 0 ? BarEnd::Origin : BarEnd::Extremity);
 }
 
 detail::Vec6 half(const std::array<double, 12>& v, std::size_t end) {

@@ -156,17 +156,9 @@ double ordinate(const StaticPipeline& pipe, const brq_model::Model& work, const 
     }
     case Target::Kind::BarForce: {
       const brq_assembly::BarKinematics& bar = pipe.bars[target.bar];
-      const BarEndState state = recover_bar_forces(bar, end_displacements(pipe, bar, u, loads.prescribed));
-      BarForces forces;
-      forces.bar = work.bars[target.bar].id;
-      forces.length = bar.length;
-      for (std::size_t k = 0; k < 12; ++k) forces.f_local[k] = state.f_k[k] - loads.bar_equiv[k];
-      forces.d_local = state.d_local;
-      forces.eiy = bar.e * bar.iy;
-      forces.eiz = bar.e * bar.iz;
-      forces.gasy = bar.sy ? bar.g * *bar.sy : 0.0;
-      forces.gasz = bar.sz ? bar.g * *bar.sz : 0.0;
-      return forces.force_at(target.comp, target.xi);
+      const BarRecordInput in{work.bars[target.bar], end_displacements(pipe, bar, u, loads.prescribed),
+                              loads.bar_equiv};
+      return bar_record(bar, in).forces.force_at(target.comp, target.xi);
     }
   }
   return 0.0;

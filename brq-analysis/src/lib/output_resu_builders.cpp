@@ -39,13 +39,9 @@ std::unordered_map<std::int64_t, std::size_t> first_bar_records(const CaseResult
   return positions;
 }
 
-// Internal forces at a bar end, tension-positive: minus the end force on the bar at the origin,
-// the end force itself at the extremity.
 std::vector<double> end_forces(const BarForces& bar, BarEnd end) {
-  std::vector<double> values(6);
-  for (std::size_t k = 0; k < 6; ++k)
-    values[k] = end == BarEnd::Origin ? -bar.f_local[k] : bar.f_local[6 + k];
-  return values;
+  const std::array<double, 6> values = bar.end_forces(end);
+  return {values.begin(), values.end()};
 }
 
 ResuTable contr_rows(const CaseResult& result, std::size_t case_index, BarEnd end,

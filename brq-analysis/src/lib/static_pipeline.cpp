@@ -63,6 +63,14 @@ StaticPipeline StaticPipeline::build_prevalidated(const brq_model::Model& model,
   return pipe;
 }
 
+void CaseLoads::push_back(brq_assembly::LoadVectors v) {
+  full.push_back(std::move(v.full));
+  free.push_back(std::move(v.rhs));
+  bar_equiv.push_back(std::move(v.bar_equiv));
+  released_loads.push_back(std::move(v.released_loads));
+  prescribed.push_back(std::move(v.prescribed));
+}
+
 StaticResults StaticPipeline::solve_cases(const brq_model::Model& model,
                                           std::span<const brq_model::LoadCase> cases) const {
   StaticResults results;
@@ -80,16 +88,7 @@ std::vector<CaseResult> StaticPipeline::solve_cases_prepared(
           count, [&](std::size_t i) { return case_loads(*this, cases[i]); });
 
   CaseLoads loads;
-  loads.full.reserve(count);
-  loads.free.reserve(count);
-  loads.bar_equiv.reserve(count);
-  loads.prescribed.reserve(count);
-  for (brq_assembly::LoadVectors& v : assembled) {
-    loads.full.push_back(std::move(v.full));
-    loads.free.push_back(std::move(v.rhs));
-    loads.bar_equiv.push_back(std::move(v.bar_equiv));
-    loads.prescribed.push_back(std::move(v.prescribed));
-  }
+  for (brq_assembly::LoadVectors& v : assembled) loads.push_back(std::move(v));
   assembled.clear();
   for (std::size_t i = 0; i < count; ++i) fold_springs(*this, loads.prescribed[i], loads.free[i]);
 
@@ -140,11 +139,8 @@ CaseResult StaticPipeline::recover_case_result(const brq_model::Model& model,
                                                const brq_model::LoadCase& load_case,
                                                const SolvedCase& solved) const {
   CaseLoads loads;
-  loads.full.push_back(solved.loads.full);
   // The spring correction only shapes the solve; the recovery reads the solution itself.
-  loads.free.push_back(solved.loads.rhs);
-  loads.bar_equiv.push_back(solved.loads.bar_equiv);
-  loads.prescribed.push_back(solved.loads.prescribed);
+  loads.push_back(solved.loads);
   SolutionMatrix u(dofs.n_free, 1);
   const std::size_t m = std::min(u.values.size(), solved.u_free.size());
   std::copy(solved.u_free.begin(), solved.u_free.begin() + static_cast<std::ptrdiff_t>(m), u.values.begin());

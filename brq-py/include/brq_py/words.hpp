@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "brq_analysis/bar_end.hpp"
 #include "brq_analysis/result_ref.hpp"
 #include "brq_py/errors.hpp"
 
@@ -19,7 +20,7 @@ class WordError : public TextError {
   using TextError::TextError;
 };
 
-enum class BarEnd : std::uint8_t { Origin = 0, Extremity = 1 };
+using brq_analysis::BarEnd;
 
 std::string ascii_lower(std::string_view word);
 
