@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -293,3 +294,34 @@ TEST(BarForcesDisplacement, EndDisplacementsAreTheRecordedOnes) {
 }
 
 }  // namespace
+
+// A patch a few rounding units wide reads like the point load of its resultant at its centroid:
+// no step or ramp of its large slope may swamp the result. The end state is zero, so that only
+// the load's own terms are read.
+TEST(BarForcesDisplacement, NarrowPatchReadsAsItsResultant) {
+  const std::array<double, 3> w1{1.0e3, 2.0e3, -3.0e3}, w2{2.0e3, 4.0e3, -6.0e3};  // one centroid
+  const double a = 0.3;
+  for (const double asked : {2e-12, 1e-9, 1e-6}) {
+    SCOPED_TRACE(asked);
+    const double width = (a + asked) - a;  // as the abscissae hold it
+    BarForces patch = loaded_bar();
+    patch.f_local = {};
+    patch.d_local = {};
+    patch.ea = 500.0;
+    BarForces point = patch;
+    patch.local_loads = {BarPatchLoad{a, a + width, w1, w2}};
+    std::array<double, 3> resultant{};
+    for (std::size_t k = 0; k < 3; ++k) resultant[k] = (w1[k] + w2[k]) / 2.0 * width * patch.length;
+    point.local_loads = {BarPointLoad{a + width * 5.0 / 9.0, resultant}};
+    const double force = 6.0e3 * width * patch.length;
+    const double disp = force * patch.length * patch.length * patch.length / patch.eiy;
+    for (double xi : {0.0, 0.15, 0.5, 0.77, 1.0}) {
+      const auto fa = patch.forces_at(xi), fb = point.forces_at(xi);
+      const auto da = patch.local_disp_at(xi), db = point.local_disp_at(xi);
+      for (std::size_t c = 0; c < 6; ++c) {
+        EXPECT_NEAR(fa[c], fb[c], 1e-9 * force * patch.length) << "force " << c << " at " << xi;
+        EXPECT_NEAR(da[c], db[c], 1e-9 * disp) << "disp " << c << " at " << xi;
+      }
+    }
+  }
+}

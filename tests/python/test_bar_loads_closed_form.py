@@ -211,3 +211,26 @@ def test_part_length_load_over_a_vanishing_range_adds_nothing(x2):
     res = loaded_beam(lambda lc: lc.bar_linear(1, wz1=-1.0, wz2=-5.0, x1=0.0, x2=x2))
     assert readings(res) == readings(plain)  # bit for bit, so never NaN
     assert all(math.isfinite(v) for v in readings(res)[0] + readings(res)[1])
+
+
+@pytest.mark.parametrize("width", [2e-12, 1e-9, 1e-6])
+def test_part_length_load_just_above_the_vanishing_range_reads_as_its_resultant(width):
+    """Simply supported, a patch at a whose density doubles across it: the forces along the bar
+    are those of its resultant at its centroid, never millions of times larger."""
+    a, w = 0.3, 1.0e3
+    m = brasquel.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(L, 0.0, 0.0)
+    m.add_bar(1, 2, m.add_section(sx=0.1, ix=1.5e-3, iy=2e-3, iz=3e-3), m.add_material(E))
+    m.support(1, "dx dy dz rx")
+    m.support(2, "dy dz")
+    m.load_case().bar_linear(1, wz1=-w, wz2=-2 * w, x1=a, x2=a + width)
+    res = m.solve()
+    held = (a + width) - a
+    p, c = 1.5 * w * held * L, (a + held * 5 / 9) * L  # resultant and its centroid
+    for xi in (0.1, 0.5, 0.9):
+        x = xi * L
+        moment = p * (x * (L - c) if x <= c else c * (L - x)) / L
+        shear = p * ((L - c) / L if x <= c else -c / L)
+        assert abs(res.bar_force_at(1, "My", xi)) == pytest.approx(moment, rel=1e-9), xi
+        assert abs(res.bar_force_at(1, "Tz", xi)) == pytest.approx(abs(shear), rel=1e-9), xi
