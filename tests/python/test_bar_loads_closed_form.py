@@ -41,15 +41,18 @@ def varying_bar(clamped_far_end):
 
 
 class Strain:
-    """Generalized strain (εx, κx, κy, κz) on [lo, hi], zero elsewhere."""
+    """Generalized strain (εx, κx, κy, κz) on [lo, hi], zero elsewhere, plus a concentrated
+    strain jump·δ(x − a·L) when jump = (a, values): a dislocation."""
 
-    def __init__(self, at, lo=0.0, hi=1.0):
-        self.at, self.lo, self.hi = at, lo, hi
+    def __init__(self, at, lo=0.0, hi=1.0, jump=(0.0, (0.0, 0.0, 0.0, 0.0))):
+        self.at, self.lo, self.hi, self.jump = at, lo, hi, jump
 
     def moment(self, i, k):
         """∫ εᵢ ξᵏ dξ by 3-point Gauss, exact for strains up to quadratic."""
         m, h, r = (self.lo + self.hi) / 2, (self.hi - self.lo) / 2, math.sqrt(0.6)
-        return h * sum(w * self.at(x)[i] * x**k for x, w in ((m - r * h, 5), (m, 8), (m + r * h, 5))) / 9
+        at, values = self.jump
+        spread = h * sum(w * self.at(x)[i] * x**k for x, w in ((m - r * h, 5), (m, 8), (m + r * h, 5))) / 9
+        return spread + values[i] * at**k / L
 
     def free_end(self):
         """Tip of the bar clamped at its origin: u = ∫εx, θx = ∫κx, v″ = κz, w″ = κy, θy = −w′."""
@@ -71,6 +74,8 @@ STRAINS = [
                  Strain(lambda x: tuple(a * (1 - x) * (1 - 2 * x) + m * 4 * x * (1 - x) + b * x * (2 * x - 1)
                                         for a, m, b in zip(E0, EM, E1))),
                  id="parabolic strain"),
+    pytest.param(lambda lc: lc.dislocation(1, 0.3, list(E0)),
+                 Strain(lambda x: (0.0, 0.0, 0.0, 0.0), 0.0, 0.0, jump=(0.3, E0)), id="dislocation"),
 ]
 
 
@@ -86,6 +91,14 @@ def test_free_varying_bar_moves_by_the_free_strain_without_stress(load, strain):
     for comp in ("N", "Ty", "Tz", "Mx", "My", "Mz"):
         for xi in (0.0, 0.5, 1.0):
             assert res.bar_force_at(1, comp, xi) == pytest.approx(0.0, abs=1e-9 * E * AREA[0] * 1e-3)
+
+
+def test_free_varying_bar_moves_by_a_shear_slip_without_rotation():
+    m = varying_bar(clamped_far_end=False)
+    m.load_case().shear_dislocation(1, 0.6, 1e-3, -2e-3)
+    res = m.solve()
+    for dof, value in zip(DOFS, (0.0, 1e-3, -2e-3, 0.0, 0.0, 0.0)):
+        assert res.node_disp(2, dof) == pytest.approx(value, abs=1e-12), dof
 
 
 def clamped_moments(inertia, strain_moment, sign):
