@@ -10,6 +10,7 @@
 
 namespace {
 
+using brq_analysis::BarCubicLoad;
 using brq_analysis::BarForces;
 using brq_analysis::BarLocalLoad;
 using brq_analysis::BarPatchLoad;
@@ -323,5 +324,28 @@ TEST(BarForcesDisplacement, NarrowPatchReadsAsItsResultant) {
         EXPECT_NEAR(da[c], db[c], 1e-9 * disp) << "disp " << c << " at " << xi;
       }
     }
+  }
+}
+
+// A torque t0 + t1·ξ per length (a torsional bed's reaction) on a bar held against twist at both
+// ends: θx = (L/GJ)·∫Mx with Mx = −f[3] − L·(t0·ξ + t1·ξ²/2) and ∫₀¹Mx = 0.
+TEST(BarForcesDisplacement, TwistUnderADistributedTorqueIsTheIntegralOfMx) {
+  const double t0 = 3.0, t1 = -2.0, gj = 80.0;
+  BarForces b;
+  b.length = 2.5;
+  b.eiy = 250.0;
+  b.eiz = 400.0;
+  b.gj = gj;
+  const double L = b.length;
+  BarCubicLoad torque{0.0, 1.0, {}};
+  torque.density[3] = {t0, t1, 0.0, 0.0};
+  b.local_loads = {torque};
+  b.f_local[3] = -L * (t0 / 2.0 + t1 / 6.0);
+  b.f_local[9] = -L * (t0 + t1 / 2.0) - b.f_local[3];
+  for (double xi : {0.0, 0.2, 0.5, 0.85, 1.0}) {
+    const double mx = -b.f_local[3] - L * (t0 * xi + t1 * xi * xi / 2.0);
+    const double theta = (L / gj) * (-b.f_local[3] * xi - L * (t0 * xi * xi / 2.0 + t1 * xi * xi * xi / 6.0));
+    EXPECT_NEAR(b.force_at(kMx, xi), mx, 1e-12) << xi;
+    EXPECT_NEAR(b.local_disp_at(xi)[3], theta, 1e-15) << xi;
   }
 }

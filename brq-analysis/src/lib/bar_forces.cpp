@@ -292,7 +292,9 @@ std::array<double, 6> BarForces::local_disp_at(double xi) const {
   const auto [w, ty] = plane_disp(*this, Plane{{2, 4, 8, 10}, -1.0, eiy, gasz}, shapes,
                                   local ? &at : nullptr, local ? &end : nullptr);
   double u = (1.0 - xi) * d[0] + xi * d[6];
-  const double tx = (1.0 - xi) * d[3] + xi * d[9];
+  double tx = (1.0 - xi) * d[3] + xi * d[9];
+  // Under a distributed torque θx is the integral of Mx/GJ: the part that is not linear in ξ.
+  if (gj && *gj != 0.0 && local) tx -= (at.q[1][kTorque] - xi * end.q[1][kTorque]) / *gj;
   // Under axial span loads u is the integral of N/EA: the part that is not linear in ξ.
   if (ea && *ea != 0.0) {
     double j_at = axial_force_integral(*this, xi);
