@@ -44,14 +44,31 @@ void add_point(LoadIntegrals& out, const BarPointLoad& load, double length, doub
     for (int axis = 0; axis < 3; ++axis) out.q[n][axis] += load.force[axis] * scale[n];
 }
 
-// The patch's part before ξ, [lo, min(ξ, hi)], integrated by an 8-point rule (exact: the
-// integrands are polynomials of degree four at most). Steps and ramps switched on at lo and off at
-// hi would lose the whole result to rounding on a narrow patch, whose slope is large.
-void add_patch(LoadIntegrals& out, const BarPatchLoad& load, double length, double xi) {
-  const double lo = clamp01(std::min(load.x1, load.x2));
-  const double hi = clamp01(std::max(load.x1, load.x2));
+// Density on [lo, hi] as steps and ramps starting at lo and cancelled at hi. Beyond hi the two
+// ramps of the slope cancel, losing about 1/(hi − lo) rounding units: fine on a wide patch.
+void add_patch_ramps(LoadIntegrals& out, const BarPatchLoad& load, double length, double xi, double lo,
+                     double hi) {
   const double span = load.x2 - load.x1;
-  if (!(hi - lo > 0.0) || !(span != 0.0)) return;
+  double lpow = 1.0;
+  for (int n = 0; n < 4; ++n) {
+    lpow *= length;
+    const double step_lo = ramp(xi - lo, n + 1), step_hi = ramp(xi - hi, n + 1);
+    const double ramp_lo = ramp(xi - lo, n + 2), ramp_hi = ramp(xi - hi, n + 2);
+    for (int axis = 0; axis < 3; ++axis) {
+      const double slope = (load.w2[axis] - load.w1[axis]) / span;
+      const double q_lo = load.w1[axis] + slope * (lo - load.x1);
+      const double q_hi = load.w1[axis] + slope * (hi - load.x1);
+      out.q[n][axis] +=
+          lpow * (q_lo * step_lo - q_hi * step_hi + slope * (ramp_lo - ramp_hi));
+    }
+  }
+}
+
+// The patch's part before ξ, [lo, min(ξ, hi)], by an 8-point rule (exact: the integrands are
+// polynomials of degree four at most), free of that cancellation: a narrow patch.
+void add_patch_quadrature(LoadIntegrals& out, const BarPatchLoad& load, double length, double xi,
+                          double lo, double hi) {
+  const double span = load.x2 - load.x1;
   const double width = std::min(xi, hi) - lo;
   if (!(width > 0.0)) return;
   for (std::size_t k = 0; k < brq_elements::kGauss8Xi.size(); ++k) {
@@ -66,6 +83,19 @@ void add_patch(LoadIntegrals& out, const BarPatchLoad& load, double length, doub
       weight *= (xi - s) / (n + 1);
     }
   }
+}
+
+// Patches at least this wide (relative) lose at most about a thousand rounding units in ramps.
+constexpr double kWidePatch = 1e-3;
+
+void add_patch(LoadIntegrals& out, const BarPatchLoad& load, double length, double xi) {
+  const double lo = clamp01(std::min(load.x1, load.x2));
+  const double hi = clamp01(std::max(load.x1, load.x2));
+  if (!(hi - lo > 0.0) || !(load.x2 - load.x1 != 0.0)) return;
+  if (hi - lo >= kWidePatch)
+    add_patch_ramps(out, load, length, xi, lo, hi);
+  else
+    add_patch_quadrature(out, load, length, xi, lo, hi);
 }
 
 // A cubic density on [lo, hi] as the density and its derivatives switched on at lo and off at
