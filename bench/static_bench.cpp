@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "bridge_frame.hpp"
-#include "brq_analysis/case_recovery.hpp"
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/static/case_recovery.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/global_matrices.hpp"
 #include "brq_assembly/load_vectors.hpp"
 #include "brq_model/model.hpp"

@@ -16,9 +16,9 @@
 #include <variant>
 #include <vector>
 
-#include "brq_analysis/case_result.hpp"
-#include "brq_analysis/static_pipeline.hpp"
-#include "brq_analysis/static_results.hpp"
+#include "brq_analysis/results/case_result.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
+#include "brq_analysis/results/static_results.hpp"
 #include "brq_elements/frame.hpp"
 #include "brq_model/model.hpp"
 

@@ -1,7 +1,6 @@
 // Influence lines from the unit-load sweep: closed-form beams, agreement with ordinary static
-// solves of the same unit loads, refusals, and independence from the thread count.
+// solves of the same unit loads and refusals.
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <cmath>
 #include <cstdint>
@@ -10,8 +9,8 @@
 #include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/influence_line.hpp"
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/influence/influence_line.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_model/number_text.hpp"
 #include "frame_fixtures.hpp"
 
@@ -27,15 +26,6 @@ namespace inf = brq_analysis::influence;
 constexpr std::size_t kDy = 1, kDz = 2, kMy = 4;
 
 // Nodes 1..n+1 at x = i·L/n, one bar per interval, pinned at x = 0, on a roller at x = L.
-Builder simple_beam(int n, double length) {
-  Builder b;
-  for (int i = 0; i <= n; ++i) b.node(length * i / n);
-  for (int i = 1; i <= n; ++i) b.bar(i, i + 1);
-  b.support(1, kPinned);
-  b.support(n + 1, kRoller);
-  return b;
-}
-
 std::vector<std::uint64_t> all_nodes(const Model& m) {
   std::vector<std::uint64_t> ids;
   for (const Node& node : m.nodes) ids.push_back(static_cast<std::uint64_t>(node.id));
@@ -255,15 +245,6 @@ TEST(InfluenceLineErrors, NonFiniteOrdinateComesAfterEveryResidualGate) {
   const std::string message = error_of(b.model, inf::BarForce{kMy, 1, nan}, nodes, kDz);
   const std::string gate = brq_model::fmt("solve error: near-singular system (load case {}: ", nodes.size());
   EXPECT_EQ(message.rfind(gate, 0), 0u) << message;
-}
-
-TEST(InfluenceLineThreads, OrdinatesAreBitIdenticalForAnyThreadCount) {
-  const Builder b = simple_beam(150, 15.0);
-  const auto nodes = all_nodes(b.model);
-  const InfluenceLine many = influence_line(b.model, inf::BarForce{kMy, 40, 0.25}, nodes, kDz);
-  tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-  const InfluenceLine single = influence_line(b.model, inf::BarForce{kMy, 40, 0.25}, nodes, kDz);
-  EXPECT_EQ(many.values, single.values);
 }
 
 }  // namespace

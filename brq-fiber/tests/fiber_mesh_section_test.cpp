@@ -33,6 +33,13 @@ TEST(FiberMeshSection, NonConvexPiecesTileTheWholePolygon) {
     const double area = polygon == &kL ? 0.75 : 0.12;
     EXPECT_NEAR(total(m.areas), area, 1e-12);
     EXPECT_EQ(m.polygon, *polygon);
+    // The corner cell at vertex 0 of the inverted T meets edges 7 and 0 from one triangle, whose
+    // own edge order lists 7 first: the record is still ordered by cell, then polygon edge.
+    for (std::size_t k = 1; k < m.boundary_facets.size(); ++k) {
+      const BoundaryFacet& a = m.boundary_facets[k - 1];
+      const BoundaryFacet& b = m.boundary_facets[k];
+      EXPECT_TRUE(a.cell < b.cell || (a.cell == b.cell && a.edge < b.edge)) << "facet " << k;
+    }
     // Boundary facets only on the polygon's own edges, each edge covered once over its length.
     std::vector<double> covered(polygon->size(), 0.0);
     for (const BoundaryFacet& f : m.boundary_facets) covered[f.edge] += f.length;

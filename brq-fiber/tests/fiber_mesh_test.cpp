@@ -8,6 +8,7 @@
 
 #include "brq_fiber/mesh/fiber_mesh.hpp"
 #include "brq_fiber/mesh/mesh_error.hpp"
+#include "counting_new.hpp"
 #include "expect_failures.hpp"
 #include "mesh_fixtures.hpp"
 
@@ -60,6 +61,26 @@ TEST(FiberMeshBuild, OneAndTwoGerms) {
   EXPECT_DOUBLE_EQ(two.interior_facets[0].length, 1.0);
   EXPECT_DOUBLE_EQ(two.interior_facets[0].distance, 0.5);
   EXPECT_DOUBLE_EQ(two.areas[0], 0.5);
+}
+
+// Germs on one line form no Delaunay triangle, so each is clipped by every other; the n² candidate
+// pairs are visited, never stored (a thin strip meshed on one grid row has a million germs at most).
+TEST(FiberMeshBuild, CollinearGermsKeepMemoryLinear) {
+  const std::size_t n = 3000;
+  const double h = 0.001;
+  const std::vector<Point> strip{{0, 0}, {1, 0}, {1, h}, {0, h}};
+  std::vector<Point> germs(n);
+  for (std::size_t k = 0; k < n; ++k) germs[k] = {(static_cast<double>(k) + 0.5) / static_cast<double>(n), h / 2};
+  const long before = testing::heap_bytes();
+  const FiberMesh m = FiberMesh::build(strip, germs, 0.0);
+  EXPECT_LT(testing::heap_bytes() - before, static_cast<long>(4000 * n));  // a list of all pairs: 8 n² bytes
+  ASSERT_EQ(m.interior_facets.size(), n - 1);
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    EXPECT_EQ(m.interior_facets[k].i, k);
+    EXPECT_EQ(m.interior_facets[k].j, k + 1);
+    EXPECT_NEAR(m.interior_facets[k].length, h, 1e-15);
+  }
+  for (double a : m.areas) EXPECT_NEAR(a, h / static_cast<double>(n), 1e-15);
 }
 
 TEST(FiberMeshBuild, CollinearVertexKeepsItsTwoEdges) {

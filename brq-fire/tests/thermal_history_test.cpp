@@ -19,6 +19,7 @@ using curves::ExposureCurve;
 using testing::kConcrete;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
 
 const FiberMesh kSingle = FiberMesh::build(brq_fiber::testing::kUnitSquare,
                                            std::vector<brq_fiber::mesh::Point>{{0.5, 0.5}}, 0.0);
@@ -90,6 +91,13 @@ TEST(ThermalHistory, Refusals) {
        [] { solve_thermal_history(kSingle, kConcrete, unexposed(4), 0.7, -273.0, 0.0, 64); }},
       {"thermal history would store 8001 samples of 20000 fibers, more than 100000000 temperatures",
        [&] { solve_thermal_history(fine, kConcrete, unexposed(4), 0.7, 20.0, 60.0, 100000); }},
+      // An endless fire has no finite outer step, with or without a stable step to compare it with.
+      {"time step must be finite and > 0",
+       [] { solve_thermal_history(kSingle, kConcrete, unexposed(4), 0.7, 20.0, kInf, 64); }},
+      {"time step must be finite and > 0",
+       [] { solve_thermal_history(kSingle, kConcrete, unexposed(4), 0.7, 20.0, 1e308, 64); }},
+      {"time step must be finite and > 0",
+       [&] { solve_thermal_history(fine, kConcrete, unexposed(4), 0.7, 20.0, kInf, 64); }},
   });
   // Unexposed edges take any resistance and any emissivity.
   std::vector<EdgeExposure> odd = unexposed(4);

@@ -11,7 +11,7 @@
 #include "brq_model/model_error.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/validate.hpp"
-#include "lib/assembly_step.hpp"
+#include "static/assembly_step.hpp"
 
 namespace brq_analysis::dynamics::detail {
 namespace {

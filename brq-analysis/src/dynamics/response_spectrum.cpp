@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brq_model/ordered_parallel.hpp"
 #include "lapack.hpp"
-#include "lib/ordered_parallel.hpp"
 #include "modal_sums.hpp"
 
 namespace brq_analysis::dynamics {
@@ -54,7 +54,7 @@ void combine_cqc(const CqcRho& rho, SpectralResponse& out) {
   // Fixed blocks: a block's rows never depend on how the work is shared out.
   const std::size_t blocks = (n_full + kDofBlock - 1) / kDofBlock;
   const std::vector<std::vector<double>> combined =
-      brq_analysis::detail::ordered_parallel_map<std::vector<double>>(blocks, [&](std::size_t b) {
+      brq_model::parallel_map_ordered<std::vector<double>>(blocks, 1, [&](std::size_t b) {
         const std::size_t first = b * kDofBlock, rows = std::min(kDofBlock, n_full - first);
         std::vector<double> block(rows * modes), inner(rows * modes);
         for (std::size_t i = 0; i < modes; ++i)

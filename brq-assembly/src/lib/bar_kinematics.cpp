@@ -7,7 +7,7 @@
 #include "brq_elements/stiffness.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/section_variation.hpp"
-#include "ordered_parallel.hpp"
+#include "brq_model/ordered_parallel.hpp"
 
 namespace brq_assembly {
 namespace {
@@ -135,7 +135,7 @@ std::vector<BarKinematics> bar_kinematics(const brq_model::Model& model, const b
                                           const NodeRotations& rotations) {
   const std::vector<ResolvedBar> resolved = resolve_bars(model, index);
   std::vector<BarKinematics> out(resolved.size());
-  detail::parallel_for_ordered(resolved.size(), 2 * kMinBarChunk, [&](std::size_t b) {
+  brq_model::parallel_for_ordered(resolved.size(), 2 * kMinBarChunk, [&](std::size_t b) {
     out[b] = kinematics_of(model, b, resolved[b], rotations);
   });
   return out;

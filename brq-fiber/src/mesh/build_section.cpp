@@ -175,6 +175,12 @@ FiberMesh build_non_convex(std::span<const Point> polygon, double spacing, doubl
   }
   std::sort(mesh.interior_facets.begin(), mesh.interior_facets.end(),
             [](const InteriorFacet& x, const InteriorFacet& y) { return x.i != y.i ? x.i < y.i : x.j < y.j; });
+  // A corner cell meets two polygon edges through its triangle's edges, whose order need not be
+  // the polygon's (edge n-1 before edge 0 at vertex 0).
+  std::sort(mesh.boundary_facets.begin(), mesh.boundary_facets.end(),
+            [](const BoundaryFacet& x, const BoundaryFacet& y) {
+              return x.cell != y.cell ? x.cell < y.cell : x.edge < y.edge;
+            });
   for (auto& list : mesh.neighbours) {
     std::sort(list.begin(), list.end(), [](const Neighbour& x, const Neighbour& y) { return x.cell < y.cell; });
   }

@@ -8,7 +8,7 @@
 #include <limits>
 #include <numeric>
 
-#include "brq_analysis/delaunay.hpp"
+#include "brq_analysis/delaunay/delaunay.hpp"
 #include "brq_fiber/mesh/mesh_error.hpp"
 #include "mesh/polygon.hpp"
 
@@ -74,26 +74,25 @@ void validate(std::span<const Point> polygon, std::span<const Point> germs, doub
   check_coincidence(germs, 1e-9 * diag);
 }
 
-// Per germ, the other germs it shares a Delaunay triangle with, ascending; all others when the
-// triangulation is empty.
-std::vector<std::vector<std::size_t>> candidates_of(std::span<const Point> germs) {
+// Per germ, the other germs it shares a Delaunay triangle with, ascending. Without any triangle
+// every other germ is a candidate: `all` is set and the lists stay empty, since storing n² pairs
+// would outgrow the mesh itself.
+struct Candidates {
+  bool all = false;
+  std::vector<std::vector<std::size_t>> lists;
+};
+
+Candidates candidates_of(std::span<const Point> germs) {
   const std::vector<brq_analysis::delaunay::Triangle> triangles = brq_analysis::delaunay::delaunay_hilbert(germs);
-  std::vector<std::vector<std::size_t>> out(germs.size());
-  if (triangles.empty()) {
-    for (std::size_t i = 0; i < germs.size(); ++i) {
-      for (std::size_t j = 0; j < germs.size(); ++j) {
-        if (j != i) out[i].push_back(j);
-      }
-    }
-    return out;
-  }
+  if (triangles.empty()) return {true, {}};
+  Candidates out{false, std::vector<std::vector<std::size_t>>(germs.size())};
   for (const auto& t : triangles) {
     for (int a = 0; a < 3; ++a) {
-      out[t[a]].push_back(t[(a + 1) % 3]);
-      out[t[a]].push_back(t[(a + 2) % 3]);
+      out.lists[t[a]].push_back(t[(a + 1) % 3]);
+      out.lists[t[a]].push_back(t[(a + 2) % 3]);
     }
   }
-  for (auto& c : out) {
+  for (auto& c : out.lists) {
     std::sort(c.begin(), c.end());
     c.erase(std::unique(c.begin(), c.end()), c.end());
   }
@@ -220,7 +219,7 @@ Tiling tile(std::span<const Point> polygon, std::span<const Point> germs, double
 
   const std::size_t n_cells = germs.size();
   const std::size_t n_edges = polygon.size();
-  const std::vector<std::vector<std::size_t>> candidates = candidates_of(germs);
+  const Candidates candidates = candidates_of(germs);
 
   Tiling t;
   FiberMesh& mesh = t.mesh;
@@ -238,9 +237,18 @@ Tiling tile(std::span<const Point> polygon, std::span<const Point> germs, double
   for (std::size_t i = 0; i < n_cells; ++i) {
     cell.clear();
     for (std::size_t k = 0; k < n_edges; ++k) cell.push_back({polygon[k], Label{false, k}});
-    for (std::size_t j : candidates[i]) {
+    const auto clip_by = [&](std::size_t j) {
       clip(cell, scratch, germs[i], germs[j], j);
-      if (cell.size() < 3) break;
+      return cell.size() >= 3;
+    };
+    if (candidates.all) {
+      for (std::size_t j = 0; j < n_cells; ++j) {
+        if (j != i && !clip_by(j)) break;
+      }
+    } else {
+      for (std::size_t j : candidates.lists[i]) {
+        if (!clip_by(j)) break;
+      }
     }
     if (cell.size() < 3) continue;
     CellMeasure m = measure(cell, n_edges);

@@ -44,6 +44,8 @@ ThermalHistory solve_thermal_history(const brq_fiber::mesh::FiberMesh& mesh,
   const auto first = thermal::ThermalSolver::create(mesh, material, conditions_at(exposures, emissivity, 0.0));
   const double dt_cfl = first.stable_dt(t);
   const double d = duration_min > 0.0 ? 60.0 * duration_min : 0.0;  // NaN counts as 0
+  // An endless duration has no finite outer step (and no finite step count to clamp).
+  if (!std::isfinite(d)) throw ThermalError(ThermalError::BadTimeStep{});
 
   ThermalHistory h;
   if (d == 0.0) {
