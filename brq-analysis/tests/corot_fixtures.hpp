@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "brq_analysis/corot/corot_element.hpp"
@@ -49,6 +51,17 @@ inline brq_analysis::corot::CorotElement element_of(const Model& model, std::siz
   const auto rotations = brq_assembly::node_rotations(model, index);
   const auto kin = brq_assembly::bar_kinematics(model, index, rotations);
   return brq_analysis::corot::CorotElement::build(model, kin.at(bar));
+}
+
+// what() of the Error that f throws, or "no error".
+template <typename Error>
+std::string error_text(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "no error";
 }
 
 }  // namespace corot_fixtures

@@ -28,14 +28,7 @@ Builder loaded_cantilever() {
   return b;
 }
 
-std::string error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const NonlinearError& e) {
-    return e.what();
-  }
-  return "no error";
-}
+std::string error_of(const std::function<void()>& f) { return error_text<NonlinearError>(f); }
 
 TEST(CorotRefusals, OptionsInValidationOrder) {
   struct Case {

@@ -112,12 +112,7 @@ TEST(ArcLength, CutBudgetEndsTheTraceWithItsPoints) {
 }
 
 std::string arc_error(const brq_model::Model& model, const ArcOptions& opt) {
-  try {
-    arc_length_trace(model, opt);
-  } catch (const ArcError& e) {
-    return e.what();
-  }
-  return "no error";
+  return error_text<ArcError>([&] { arc_length_trace(model, opt); });
 }
 
 TEST(ArcLength, Refusals) {
@@ -171,12 +166,7 @@ TEST(RuinLoad, BracketMeetsTheLimitLoadOfTheVonMisesTruss) {
 }
 
 std::string ruin_error(const brq_model::Model& model, const RuinOptions& opt) {
-  try {
-    ruin_load(model, opt);
-  } catch (const RuinError& e) {
-    return e.what();
-  }
-  return "no error";
+  return error_text<RuinError>([&] { ruin_load(model, opt); });
 }
 
 TEST(RuinLoad, Refusals) {

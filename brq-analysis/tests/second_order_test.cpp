@@ -31,14 +31,7 @@ Builder compressed_cantilever(int n, double p, double h) {
 
 double tip_uy(const brq_analysis::StaticResults& r, Id node) { return *r.node_disp(0, node, 1); }
 
-std::string error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const SecondOrderError& e) {
-    return e.what();
-  }
-  return "no error";
-}
+std::string error_of(const std::function<void()>& f) { return error_text<SecondOrderError>(f); }
 
 TEST(SecondOrder, CantileverAmplificationMatchesTheBeamColumn) {
   struct Case {

@@ -178,11 +178,7 @@ class Tracer {
 ArcTrace arc_length_trace(const brq_model::Model& model, const ArcOptions& options) {
   validate(options);
   try {
-    detail::StartOutcome start = detail::start_corot(model);
-    if (start.refusal == detail::StartRefusal::ZeroLoadDirection) throw E(E::ZeroLoadDirection{});
-    if (start.refusal == detail::StartRefusal::NotPositiveDefinite)
-      throw E(E::NotPositiveDefiniteAtStart{start.negative_pivots});
-    Tracer tracer(std::move(*start.start), options);
+    Tracer tracer(detail::accepted_start<E>(model), options);
     return tracer.run(model);
   } catch (const corot::NonlinearError& e) {
     throw E(E::Corot{e});

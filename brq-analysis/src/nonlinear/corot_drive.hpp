@@ -29,6 +29,17 @@ struct StartOutcome {
 // Build, zero-load check, evaluation and factorisation at u = 0.
 StartOutcome start_corot(const brq_model::Model& model);
 
+// The accepted start, or the driver's own refusal (Error has ZeroLoadDirection and
+// NotPositiveDefiniteAtStart variants).
+template <typename Error>
+CorotStart accepted_start(const brq_model::Model& model) {
+  StartOutcome start = start_corot(model);
+  if (start.refusal == StartRefusal::ZeroLoadDirection) throw Error(typename Error::ZeroLoadDirection{});
+  if (start.refusal == StartRefusal::NotPositiveDefinite)
+    throw Error(typename Error::NotPositiveDefiniteAtStart{start.negative_pivots});
+  return std::move(*start.start);
+}
+
 // Factorises the tangent of `evals` into `slots`: true on success, false on an exactly zero pivot.
 // Any other solver failure (a NaN or infinite pivot included) throws NonlinearError Analysis.
 bool factor_tangent(const corot::CorotSystem& sys, const corot::Evaluations& evals, FactorSlots& slots);

@@ -138,11 +138,7 @@ ProbeOutcome ruin_probe(const corot::CorotSystem& sys, FactorSlots& slots, Corot
 RuinLoadResult ruin_load(const brq_model::Model& model, const RuinOptions& opt) {
   validate(opt);
   try {
-    detail::StartOutcome start = detail::start_corot(model);
-    if (start.refusal == detail::StartRefusal::ZeroLoadDirection) throw E(E::ZeroLoadDirection{});
-    if (start.refusal == detail::StartRefusal::NotPositiveDefinite)
-      throw E(E::NotPositiveDefiniteAtStart{start.negative_pivots});
-    detail::CorotStart& s = *start.start;
+    detail::CorotStart s = detail::accepted_start<E>(model);
     NewtonScratch scratch(s.sys.n_free, s.sys.n_full);
     CorotState certified{std::vector<double>(s.sys.n_free, 0.0), std::vector<double>(s.sys.n_full, 0.0), s.evals};
     double lo = 0.0, hi = 0.0, lambda = opt.lambda_init;

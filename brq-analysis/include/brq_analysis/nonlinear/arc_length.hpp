@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "brq_analysis/corot/nonlinear_error.hpp"
+#include "brq_analysis/nonlinear/start_refusals.hpp"
 #include "brq_model/model.hpp"
 
 namespace brq_analysis::nonlinear {
@@ -56,16 +57,10 @@ struct ArcStepFailure {
 
 class ArcError : public std::runtime_error {
  public:
-  struct BadOptions {
-    std::string rule;
-  };
-  struct Corot {
-    corot::NonlinearError error;
-  };
-  struct ZeroLoadDirection {};
-  struct NotPositiveDefiniteAtStart {
-    std::uint64_t negative_pivots = 0;
-  };
+  using BadOptions = refusal::BadOptions;
+  using Corot = refusal::Corot;
+  using ZeroLoadDirection = refusal::ZeroLoadDirection;
+  using NotPositiveDefiniteAtStart = refusal::NotPositiveDefiniteAtStart;
   struct StepFailed {
     std::shared_ptr<const ArcStepFailure> failure;
   };

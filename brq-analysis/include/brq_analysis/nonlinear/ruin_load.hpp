@@ -12,6 +12,7 @@
 
 #include "brq_analysis/corot/corot_system.hpp"
 #include "brq_analysis/corot/nonlinear_error.hpp"
+#include "brq_analysis/nonlinear/start_refusals.hpp"
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
 #include "brq_model/model.hpp"
 
@@ -70,16 +71,10 @@ struct RuinLoadResult {
 
 class RuinError : public std::runtime_error {
  public:
-  struct BadOptions {
-    std::string rule;
-  };
-  struct Corot {
-    corot::NonlinearError error;
-  };
-  struct ZeroLoadDirection {};
-  struct NotPositiveDefiniteAtStart {
-    std::uint64_t negative_pivots = 0;
-  };
+  using BadOptions = refusal::BadOptions;
+  using Corot = refusal::Corot;
+  using ZeroLoadDirection = refusal::ZeroLoadDirection;
+  using NotPositiveDefiniteAtStart = refusal::NotPositiveDefiniteAtStart;
   struct NoFailure {
     double lambda_max = 0.0;
   };
