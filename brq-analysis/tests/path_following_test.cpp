@@ -165,6 +165,45 @@ TEST(RuinLoad, BracketMeetsTheLimitLoadOfTheVonMisesTruss) {
   EXPECT_NEAR(truss_load(-r.state[13]), r.lambda_lower, 1e-6 * p_max);
 }
 
+// A pinned parabolic arch (span 2, rise 0.1, 16 bars) under a crown load: it bifurcates
+// asymmetrically (n_neg 0 → 1) before the limit of its symmetric path (n_neg 1 → 2).
+TEST(RuinLoad, ShallowArchFailsAtItsFirstCriticalPointNotPastIt) {
+  Builder b = unit_builder(AnalysisOption::Plane, kEA);
+  const int n = 16;
+  std::vector<Id> ids;
+  for (int i = 0; i <= n; ++i) {
+    const double x = -1.0 + 2.0 * i / n;
+    ids.push_back(b.node(x, 0.1 * (1.0 - x * x)));
+  }
+  for (int i = 0; i < n; ++i) b.bar(ids[i], ids[i + 1]);
+  b.support(ids.front(), {true, true, true, true, true, false});
+  b.support(ids.back(), {true, true, true, true, true, false});
+  const std::size_t crown_dy = 6 * static_cast<std::size_t>(ids[n / 2] - 1) + 1;
+  b.load_case({frame_fixtures::nodal(ids[n / 2], 1, -1.0)});
+
+  ArcOptions opt;
+  opt.arc_length = 0.02;
+  opt.max_steps = 20;
+  opt.tol_abs = 1e-9;
+  const auto trace = arc_length_trace(b.model, opt);
+  ASSERT_GE(trace.crossings.size(), 2u);
+  double first_limit = 0.0;
+  for (const auto& p : trace.points) {
+    if (p.lambda < first_limit) break;
+    first_limit = p.lambda;
+  }
+  const auto& before = trace.points[trace.crossings[0] - 1];
+  const auto& after = trace.points[trace.crossings[0]];
+
+  const auto r = ruin_load(b.model, RuinOptions{});
+  EXPECT_LE(r.lambda_upper, first_limit);
+  EXPECT_GT(r.lambda_upper, before.lambda);
+  EXPECT_LT(r.lambda_upper, after.lambda);
+  EXPECT_EQ(std::string(r.oracle.tag()), "TangentIndefinite");
+  // The certified state lies on the branch before the critical point.
+  EXPECT_LT(-r.state[crown_dy], -after.state[crown_dy]);
+}
+
 std::string ruin_error(const brq_model::Model& model, const RuinOptions& opt) {
   return error_text<RuinError>([&] { ruin_load(model, opt); });
 }
