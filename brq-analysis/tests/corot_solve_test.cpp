@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "brq_analysis/corot/corot_system.hpp"
+#include "brq_analysis/static_pipeline.hpp"
 #include "corot_fixtures.hpp"
 
 namespace {
@@ -172,6 +173,40 @@ TEST(CorotSolve, IterationCapReportsTheResidualAndTheTrace) {
     EXPECT_EQ(text.rfind("corot Newton: no convergence in substep 1/1 after 1 iterations (residual ", 0), 0u) << text;
     EXPECT_NE(text.find("); try more substeps"), std::string::npos);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Under a tiny load the co-rotational solution is the linear one, offsets, releases and the soil
+// bed included.
+TEST(CorotSolve, SmallLoadsReproduceTheLinearSolution) {
+  Builder b = unit_builder(AnalysisOption::Spatiale, 50.0);
+  const Id a = b.node(0, 0, 0), c = b.node(1.0, 0.2, 0.0), d = b.node(2.0, 0.3, 0.4), e = b.node(2.5, -0.5, 0.4);
+  b.support(a, frame_fixtures::kFixed);
+  b.support(e, {true, true, true, false, true, true});  // the released end rotations held
+  Bar& first = b.bar(a, c);
+  first.ecc_or = Vec3{0, 0, -0.3};
+  first.ecc_ex = Vec3{0, 0, -0.3};
+  first.beta = 0.2;
+  Bar& second = b.bar(c, d);
+  second.soil = SoilProps{2.0, 3.0, 4.0, 1.0};
+  Bar& third = b.bar(d, e);
+  third.releases.ry_ex = true;
+  third.releases.rz_ex = true;
+  b.load_case({load::NodalForce{c, {1e-5, -2e-5, 3e-5, 1e-5, 0, 2e-5}}, load::NodalForce{d, {0, 1e-5, -2e-5, 0, 1e-5, 0}}});
+  CorotOptions opt;
+  opt.tol_rel = 1e-8;  // the local rotations carry rounding of order 1e-16 against deformations of 1e-5
+  const CorotResults r = solve_nonlinear(b.model, opt);
+  const auto lin = brq_analysis::solve_static(b.model);
+  const auto& u = lin.cases.at(0).u_full;
+  double scale = 0.0;
+  for (double v : u) scale = std::max(scale, std::fabs(v));
+  for (std::size_t k = 0; k < u.size(); ++k) EXPECT_NEAR(r.displacements[k], u[k], 1e-4 * scale) << k;
+  // The linear reactions also report the bed's force at the soil bar's nodes: compare the supports.
+  for (std::size_t k : {0, 1, 2, 3, 4, 5, 18, 19, 20, 21, 22, 23})
+    EXPECT_NEAR(r.reactions[k], lin.cases.at(0).reactions[k], 1e-9) << k;
 }
 
 }  // namespace
