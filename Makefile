@@ -10,8 +10,9 @@ APT_PACKAGES := g++ make cmake ninja-build ccache libeigen3-dev libsuitesparse-d
 
 export PYTHONPATH := $(CURDIR)/$(BUILD)/python$(if $(PYTHONPATH),:$(PYTHONPATH))
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
+export BRQ_BUILD_DIR := $(CURDIR)/$(BUILD)
 
-.PHONY: deps build test test-cpp test-python demo install sanitize bench clean
+.PHONY: deps build test test-cpp test-python demo install sanitize bench fuzz fuzz-deps clean
 
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -19,7 +20,7 @@ deps:
 	  echo "installing:$$missing"; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
 	fi
-	@$(PYTHON) -c "import pytest" 2>/dev/null || $(PYTHON) -m pip install -q pytest
+	@$(PYTHON) -c "import pytest, hypothesis, numpy" 2>/dev/null || $(PYTHON) -m pip install -q pytest hypothesis numpy
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DBRQ_TESTS=ON -DBRQ_PYTHON=ON $(CMAKE_FLAGS)
@@ -52,5 +53,32 @@ bench: deps
 	cmake -S . -B build-bench -G Ninja -DBRQ_BENCH=ON -DBRQ_PYTHON=OFF -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS)
 
+# libFuzzer on the ST1 front end under AddressSanitizer and UndefinedBehaviorSanitizer:
+# FUZZ_RUNS inputs per target on top of the seed corpus (CI uses FUZZ_RUNS=50000).
+FUZZ_RUNS ?= 1000000
+FUZZ_TARGETS := lex eval list front_end
+FUZZ_SAN := -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer
+
+fuzz-deps:
+	@missing=""; for p in clang-14 libclang-rt-14-dev ninja-build cmake; do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
+	fi
+
+fuzz: fuzz-deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DBRQ_FUZZ=ON -DBRQ_PYTHON=OFF \
+	  -DBRQ_ONLY="brq-model;brq-st1" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $(FUZZ_SAN)" -DCMAKE_EXE_LINKER_FLAGS="$(FUZZ_SAN)"
+	cmake --build build-fuzz -j $(JOBS)
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t; \
+	  echo "fuzz_$$t: $(FUZZ_RUNS) runs"; \
+	  ./build-fuzz/brq-st1/fuzz/fuzz_$$t -runs=$(FUZZ_RUNS) -timeout=2 -rss_limit_mb=2048 \
+	    -dict=brq-st1/fuzz/st1.dict -artifact_prefix=build-fuzz/ build-fuzz/corpus/$$t brq-st1/fuzz/corpus/$$t \
+	    2>build-fuzz/fuzz_$$t.log || { tail -40 build-fuzz/fuzz_$$t.log; exit 1; }; \
+	  grep -E "^Done|DONE" build-fuzz/fuzz_$$t.log | tail -1; \
+	done
+
 clean:
-	rm -rf $(BUILD) build-asan build-bench
+	rm -rf $(BUILD) build-asan build-bench build-fuzz

@@ -437,13 +437,12 @@ constexpr double kGaussW[3] = {5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
 
 struct BarGeometry {
   brq_elements::BarFrame frame;
-  V3 origin;      // the bar's origin end (node plus offset)
-  V3 chord_origin;  // the origin node itself
+  V3 origin;  // the bar's origin end (node plus offset)
 };
 
 BarGeometry geometry(const Model& m, const Bar& bar) {
   const Vec3 p1 = node_of(m, bar.n1).pos, p2 = node_of(m, bar.n2).pos;
-  BarGeometry g{brq_elements::local_frame(p1, p2, bar.beta), to_v3(p1), to_v3(p1)};
+  BarGeometry g{brq_elements::local_frame(p1, p2, bar.beta), to_v3(p1)};
   if (bar.ecc_or) g.origin = g.origin + to_v3(*bar.ecc_or);
   return g;
 }
@@ -534,9 +533,8 @@ std::vector<PointForce> bar_load_forces(const Model& m, const Load& load, std::s
   return out;
 }
 
-// Resultant of the applied loads about the global origin. Self weight is carried to the nodes
-// without the rigid-link moment, so it acts on the node chord; every other bar load acts on the
-// offset bar axis.
+// Resultant of the applied loads about the global origin. Every bar load, self weight included,
+// acts on the offset bar axis.
 Wrench applied_wrench(const Model& m, const LoadCase& lc) {
   Wrench w;
   for (const Load& load : lc.loads) {
@@ -545,12 +543,10 @@ Wrench applied_wrench(const Model& m, const LoadCase& lc) {
       w.add_moment({f->values[3], f->values[4], f->values[5]});
       continue;
     }
-    const bool on_chord = std::holds_alternative<load::SelfWeight>(load);
     for (std::size_t b = 0; b < m.bars.size(); ++b) {
       const BarGeometry g = geometry(m, m.bars[b]);
-      const V3 start = on_chord ? g.chord_origin : g.origin;
       for (const PointForce& p : bar_load_forces(m, load, b))
-        w.add_force(start + (p.xi * g.frame.length) * g.frame.x, p.global);
+        w.add_force(g.origin + (p.xi * g.frame.length) * g.frame.x, p.global);
     }
   }
   return w;

@@ -72,7 +72,6 @@ struct KindCase {
   brq_model::Load load;
   // Expected resultant, from the bar's actual chord (a, z) and its local rotation R (rows x, y, z).
   std::function<Resultant(const V3& a, const V3& z, const Eigen::Matrix3d& r)> expected;
-  bool moves_with_offset = true;  // self weight stays at the nodes
 };
 
 std::vector<KindCase> every_load_kind() {
@@ -117,8 +116,7 @@ std::vector<KindCase> every_load_kind() {
   cases.push_back({"SelfWeight", ld::SelfWeight{{0.0, 0.0, -9.81}},
                    [](const V3& a, const V3& z, const Eigen::Matrix3d&) {
                      return distributed(a, z, 0, 1, [](double) { return V3(0, 0, -7850.0 * 0.02 * 9.81); });
-                   },
-                   false});
+                   }});
   cases.push_back({"BarConcentrated", ld::BarConcentrated{1, LoadFrame::Global, 0.35, global(w2)},
                    [=](const V3& a, const V3& z, const Eigen::Matrix3d&) {
                      return Resultant{w2, (a + 0.35 * (z - a)).cross(w2)};
@@ -156,8 +154,7 @@ TEST(LoadVectorsTest, EveryKindIsStaticallyEquivalent) {
       const Assembled a(bench.b.m);
       const LoadVectors lv = a.loads(lc);
       const Eigen::Matrix3d r = Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(a.bars[0].frame.data());
-      const V3 shift = kind.moves_with_offset ? bench.offset : V3::Zero();
-      const Resultant want = kind.expected(bench.a + shift, bench.z + shift, r);
+      const Resultant want = kind.expected(bench.a + bench.offset, bench.z + bench.offset, r);
       const Resultant got = resultant_of(bench.b.m, lv.full);
       const double scale = 1.0 + want.force.norm() + want.moment.norm();
       // Strains: the end forces are of the order of E·A·ε; they must cancel to rounding.
@@ -259,6 +256,13 @@ TEST(LoadVectorsTest, LinearLoadSpecialCases) {
     EXPECT_NEAR(segment[k], uniform[k], 1e-10);
   }
   EXPECT_EQ(equiv(ld::BarLinear{1, LoadFrame::Global, w, w, 0.5, 0.5}), brq_elements::Vec12{});
+  // A loaded part no wider than 1e-12 of the bar loads nothing, subnormal widths included.
+  const brq_model::F3 w2{-4.0, 0.5, 2.0};
+  for (const auto& [x1, x2] : {std::pair{0.0, 1e-310}, std::pair{0.0, 4.9e-324}, std::pair{0.3, 0.3 + 5e-13}}) {
+    EXPECT_EQ(equiv(ld::BarLinear{1, LoadFrame::Global, w, w2, x1, x2}), brq_elements::Vec12{}) << x2;
+    EXPECT_EQ(equiv(ld::ImposedStrainLinear{1, x1, x2, {1e-4, 0, 2e-4, 0}, {0, 3e-4, 0, -1e-4}}), brq_elements::Vec12{})
+        << x2;
+  }
 }
 
 TEST(LoadVectorsTest, ReleasedEndRedistributesTheFixedEndMoment) {

@@ -41,7 +41,8 @@ struct BarForces {
   // Full-length distributed load, local axes: span_load[axis][k] is the coefficient of ξ^k.
   std::array<std::array<double, 3>, 3> span_load{};
   // Concentrated and part-length loads, which the polynomials above cannot describe. Usually
-  // empty; combinations concatenate them scaled by their coefficients.
+  // empty; a combination carries its terms' loads scaled by their coefficients, loads at the
+  // same position (abscissa, or x1 and x2) summed into one entry.
   std::vector<BarLocalLoad> local_loads;
 
   // Internal force at relative abscissa ξ (not clamped): component 0..5 = N, Ty, Tz, Mx, My, Mz,

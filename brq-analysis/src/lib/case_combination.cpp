@@ -3,6 +3,8 @@
 #include "brq_analysis/static_results.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 namespace brq_analysis {
 namespace {
@@ -13,17 +15,71 @@ void add_scaled(std::vector<double>& acc, const std::vector<double>& src, double
   for (std::size_t i = 0; i < n; ++i) acc[i] += c * src[i];
 }
 
-BarLocalLoad scaled(const BarLocalLoad& load, double c) {
-  if (const auto* point = std::get_if<BarPointLoad>(&load)) {
-    BarPointLoad out = *point;
-    for (double& v : out.force) v *= c;
+// Where a carried load acts: its abscissa, or the ends of its loaded part.
+struct LoadPosition {
+  bool point = true;
+  double a = 0.0;
+  double b = 0.0;
+  bool operator==(const LoadPosition&) const = default;
+};
+
+struct LoadPositionHash {
+  std::size_t operator()(const LoadPosition& p) const {
+    const std::hash<double> h;
+    return h(p.a) * 31u + h(p.b) * 7u + (p.point ? 1u : 0u);
+  }
+};
+
+LoadPosition position_of(const BarLocalLoad& load) {
+  if (const auto* point = std::get_if<BarPointLoad>(&load)) return {true, point->at, 0.0};
+  const BarPatchLoad& patch = std::get<BarPatchLoad>(load);
+  return {false, patch.x1, patch.x2};
+}
+
+void add_scaled(std::array<double, 3>& acc, const std::array<double, 3>& src, double c) {
+  for (std::size_t i = 0; i < 3; ++i) acc[i] += c * src[i];
+}
+
+// The concentrated and part-length loads of one combined bar. The evaluation along the bar is
+// linear in them, so a load at the position of one already carried is summed into it: however
+// deep a combination of combinations, it carries one entry per distinct position of the
+// model's loads, in order of first appearance.
+class CarriedLoads {
+ public:
+  explicit CarriedLoads(std::vector<BarLocalLoad>& out) : out_(out) {}
+
+  void add(const std::vector<BarLocalLoad>& loads, double c) {
+    if (c == 0.0) return;
+    for (const BarLocalLoad& load : loads) {
+      const auto [it, fresh] = where_.try_emplace(position_of(load), out_.size());
+      if (fresh) {
+        out_.push_back(scaled(load, c));
+      } else if (auto* point = std::get_if<BarPointLoad>(&out_[it->second])) {
+        add_scaled(point->force, std::get<BarPointLoad>(load).force, c);
+      } else {
+        BarPatchLoad& patch = std::get<BarPatchLoad>(out_[it->second]);
+        add_scaled(patch.w1, std::get<BarPatchLoad>(load).w1, c);
+        add_scaled(patch.w2, std::get<BarPatchLoad>(load).w2, c);
+      }
+    }
+  }
+
+ private:
+  static BarLocalLoad scaled(const BarLocalLoad& load, double c) {
+    BarLocalLoad out = load;
+    if (auto* point = std::get_if<BarPointLoad>(&out)) {
+      for (double& v : point->force) v *= c;
+    } else {
+      BarPatchLoad& patch = std::get<BarPatchLoad>(out);
+      for (double& v : patch.w1) v *= c;
+      for (double& v : patch.w2) v *= c;
+    }
     return out;
   }
-  BarPatchLoad out = std::get<BarPatchLoad>(load);
-  for (double& v : out.w1) v *= c;
-  for (double& v : out.w2) v *= c;
-  return out;
-}
+
+  std::vector<BarLocalLoad>& out_;
+  std::unordered_map<LoadPosition, std::size_t, LoadPositionHash> where_;
+};
 
 // The reference record's descriptive fields with every linear field zero.
 BarForces zeroed(const BarForces& ref) {
@@ -42,9 +98,26 @@ void add_scaled(BarForces& acc, const BarForces& src, double c) {
   for (std::size_t i = 0; i < 12; ++i) acc.d_local[i] += c * src.d_local[i];
   for (std::size_t axis = 0; axis < 3; ++axis)
     for (std::size_t k = 0; k < 3; ++k) acc.span_load[axis][k] += c * src.span_load[axis][k];
-  // The loads enter the evaluation linearly, so the combined record carries them all, scaled.
-  if (c != 0.0)
-    for (const BarLocalLoad& load : src.local_loads) acc.local_loads.push_back(scaled(load, c));
+}
+
+// Sums the terms into `out` (shaped by combined_shell): vectors, then per bar the linear fields
+// and the carried loads.
+template <typename Terms, typename CaseOf>
+void sum_terms(CaseResult& out, const Terms& terms, CaseOf&& case_of) {
+  for (const auto& t : terms) {
+    const CaseResult& c = case_of(t);
+    add_scaled(out.u_full, c.u_full, t.coefficient);
+    add_scaled(out.reactions, c.reactions, t.coefficient);
+  }
+  for (std::size_t b = 0; b < out.bar_forces.size(); ++b) {
+    BarForces& bar = out.bar_forces[b];
+    CarriedLoads carried(bar.local_loads);
+    for (const auto& t : terms) {
+      const BarForces& src = case_of(t).bar_forces[b];
+      add_scaled(bar, src, t.coefficient);
+      carried.add(src.local_loads, t.coefficient);
+    }
+  }
 }
 
 bool same_bar_layout(const CaseResult& a, const CaseResult& b) {
@@ -79,13 +152,7 @@ std::optional<CaseResult> StaticResults::combine_cases(const Combination& terms)
   const CaseResult* first = terms.empty() ? nullptr : &cases[terms.front().case_index];
   CaseResult out = combined_shell(layout, first ? first->u_full.size() : 0,
                                   first ? first->reactions.size() : 0);
-  for (const CombinationTerm& t : terms) {
-    const CaseResult& c = cases[t.case_index];
-    add_scaled(out.u_full, c.u_full, t.coefficient);
-    add_scaled(out.reactions, c.reactions, t.coefficient);
-    for (std::size_t b = 0; b < out.bar_forces.size(); ++b)
-      add_scaled(out.bar_forces[b], c.bar_forces[b], t.coefficient);
-  }
+  sum_terms(out, terms, [&](const CombinationTerm& t) -> const CaseResult& { return cases[t.case_index]; });
   return out;
 }
 
@@ -100,13 +167,7 @@ std::optional<CaseResult> combine_caseresults(const std::vector<WeightedCase>& t
       return std::nullopt;
   }
   CaseResult out = combined_shell(ref, n, n);
-  for (const WeightedCase& t : terms) {
-    const CaseResult& c = t.result.get();
-    add_scaled(out.u_full, c.u_full, t.coefficient);
-    add_scaled(out.reactions, c.reactions, t.coefficient);
-    for (std::size_t b = 0; b < out.bar_forces.size(); ++b)
-      add_scaled(out.bar_forces[b], c.bar_forces[b], t.coefficient);
-  }
+  sum_terms(out, terms, [](const WeightedCase& t) -> const CaseResult& { return t.result.get(); });
   return out;
 }
 

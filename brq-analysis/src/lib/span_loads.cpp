@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "brq_analysis/case_recovery.hpp"
+#include "brq_model/load_segment.hpp"
 #include "brq_model/section_variation.hpp"
 
 namespace brq_analysis {
@@ -12,11 +13,12 @@ namespace {
 
 namespace ld = brq_model::load;
 
-// A BarLinear counts as full length within these bounds (the load assembly uses the same).
-constexpr double kFullStart = 1e-12;
-constexpr double kFullEnd = 0.999999999999;
+bool covers_whole_bar(const ld::BarLinear& l) { return brq_model::covers_whole_bar(l.x1, l.x2); }
 
-bool covers_whole_bar(const ld::BarLinear& l) { return l.x1 <= kFullStart && l.x2 >= kFullEnd; }
+// A BarLinear on part of the bar; one over a vanishing part is left out altogether.
+bool is_part_length(const ld::BarLinear& l) {
+  return !covers_whole_bar(l) && !brq_model::loads_nothing(l.x1, l.x2);
+}
 
 std::array<double, 3> rotate(const brq_elements::Mat3& r, const std::array<double, 3>& q) {
   std::array<double, 3> out{};
@@ -107,7 +109,7 @@ bool has_span_polynomial(const brq_model::Load& load) {
 bool has_local_bar_load(const brq_model::Load& load) {
   if (std::holds_alternative<ld::BarConcentrated>(load)) return true;
   const auto* linear = std::get_if<ld::BarLinear>(&load);
-  return linear != nullptr && !covers_whole_bar(*linear);
+  return linear != nullptr && is_part_length(*linear);
 }
 
 BarMaps build_bar_maps(const brq_model::Model& model,
@@ -168,7 +170,7 @@ std::optional<std::vector<std::vector<BarLocalLoad>>> bar_local_loads(
       const brq_model::LoadFrame frame =
           l->frame == brq_model::LoadFrame::Projected ? brq_model::LoadFrame::Global : l->frame;
       out[*pos].push_back(BarPointLoad{l->at, span_load_to_local(l->force, frame, maps.frames[*pos])});
-    } else if (const auto* l = std::get_if<ld::BarLinear>(&load); l && !covers_whole_bar(*l)) {
+    } else if (const auto* l = std::get_if<ld::BarLinear>(&load); l && is_part_length(*l)) {
       const auto pos = position_of(maps, l->bar);
       if (!pos || *pos >= out.size()) continue;
       const auto& frame = maps.frames[*pos];

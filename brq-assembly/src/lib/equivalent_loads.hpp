@@ -8,6 +8,7 @@
 
 #include "brq_assembly/load_vectors.hpp"
 #include "brq_elements/matrix12.hpp"
+#include "brq_model/load_segment.hpp"
 
 namespace brq_assembly::detail {
 
@@ -43,7 +44,7 @@ Vec12 concentrated_load(const Load3& p, double at, double length);
 struct Segment {
   double lo = 0.0;
   double hi = 0.0;
-  bool empty(double length) const { return !((hi - lo) * length > 0.0); }
+  bool empty(double length) const { return !((hi - lo) * length > 0.0) || brq_model::loads_nothing(lo, hi); }
 };
 Segment loaded_segment(double x1, double x2);
 double segment_t(double xi, double x1, double x2);

@@ -1,4 +1,5 @@
-// Imposed strains: f = ∫ Bᵀ·D·ε dx, with the rigidities of the bar's section along its length.
+// Imposed strains: f = ∫ Bᵀ·D·ε dx on a constant section; on a varying one, the stiffness times
+// the strain's free displacement, so that loads and stiffness share one flexibility integration.
 #include "imposed_strains.hpp"
 
 #include <algorithm>
@@ -33,16 +34,31 @@ Strain interpolate(const brq_model::F4& a, const brq_model::F4& b, double t) {
           a[3] + (b[3] - a[3]) * t};
 }
 
-// 8-point rule over [lo, hi] with the section at each point.
+// Adds the free displacement of the extremity of the bar clamped at its origin caused by
+// weight·ε at ξ: u = ∫εx, θx = ∫κx, θz = ∫κz, v = ∫κz·(L − x), θy = −∫κy, w = ∫κy·(L − x).
+void add_free_end_at(Vec12& d, double xi, double length, const Strain& e, double weight) {
+  const double arm = weight * length * (1.0 - xi);
+  d[6] += weight * e[0];
+  d[9] += weight * e[1];
+  d[7] += arm * e[3];
+  d[11] += weight * e[3];
+  d[8] += arm * e[2];
+  d[10] -= weight * e[2];
+}
+
+// A varying section: f = K·d_free with K the bar's own flexibility-based stiffness and d_free the
+// free end displacement of the strain on [lo, hi] (8-point rule, exact for these polynomial
+// strains). The nodal loads then move a statically determinate bar exactly by d_free, free of
+// stress, and a clamped bar gets the forces of the same integrated flexibilities.
 template <typename StrainAt>
 Vec12 varying_section_load(const BarKinematics& bar, double lo, double hi, StrainAt&& strain_at) {
-  Vec12 f{};
+  Vec12 d{};
   for (std::size_t k = 0; k < brq_elements::kGauss8Xi.size(); ++k) {
     const double xi = lo + (hi - lo) * brq_elements::kGauss8Xi[k];
-    add_strain_at(f, xi, bar.length, rigidity_at(bar, xi), strain_at(xi),
-                  (hi - lo) * bar.length * brq_elements::kGauss8W[k]);
+    add_free_end_at(d, xi, bar.length, strain_at(xi), (hi - lo) * bar.length * brq_elements::kGauss8W[k]);
   }
-  return f;
+  const brq_elements::Mat12 k = brq_elements::local_stiffness_varying(bar.section, bar.e, bar.g, bar.length);
+  return brq_elements::matvec12(k, d);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 namespace brq_assembly::detail {
 
-// Constant strain over the bar: closed form for a constant section, 8-point rule otherwise.
+// Constant strain over the bar: closed form for a constant section; on a varying section every
+// strain load is the stiffness times the free displacement of the strain.
 Vec12 constant_strain_load(const BarKinematics& bar, const Strain& e);
 Vec12 linear_strain_load(const BarKinematics& bar, const brq_model::load::ImposedStrainLinear& load);
 Vec12 parabolic_strain_load(const BarKinematics& bar, const brq_model::load::ImposedStrainParabolic& load);

@@ -8,6 +8,7 @@
 
 #include "bar_dofs.hpp"
 #include "brq_assembly/assembly_error.hpp"
+#include "brq_model/load_segment.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/section_variation.hpp"
 #include "equivalent_loads.hpp"
@@ -70,8 +71,9 @@ class CaseAssembler {
     if (it->second >= bars_.size()) throw std::out_of_range("load vectors: bar list shorter than the model's");
     return bars_[it->second];
   }
-  void scatter(const BarKinematics& b, const Vec12& f, bool apply_ecc = true) {
-    scatter_bar_equiv(out_.full, out_.bar_equiv, b, f, kDofsPerNode, apply_ecc);
+  // Every bar load reaches the nodes through the bar's rigid end links.
+  void scatter(const BarKinematics& b, const Vec12& f) {
+    scatter_bar_equiv(out_.full, out_.bar_equiv, b, f, kDofsPerNode, true);
   }
 
   void add_load(const ld::NodalForce& l) {
@@ -86,7 +88,7 @@ class CaseAssembler {
     const BarKinematics& b = bar(l.bar, "load bar {}");
     const Load3 w1 = to_local_load(l.w1, l.frame, b.frame);
     const Load3 w2 = to_local_load(l.w2, l.frame, b.frame);
-    if (l.x1 <= 1e-12 && l.x2 >= 0.999999999999)
+    if (brq_model::covers_whole_bar(l.x1, l.x2))
       scatter(b, detail::linear_load(w1, w2, b.length));
     else
       scatter(b, detail::partial_linear_load(w1, w2, l.x1, l.x2, b.length));
@@ -134,9 +136,10 @@ class CaseAssembler {
     scatter(b, detail::constant_strain_load(b, detail::thermal_strain(b.alpha_temp, l)));
   }
   void add_load(const ld::SelfWeight& l) {
-    // The weight acts at the nodes without the rigid-link moments.
+    // The weight acts on the bar's own axis, so an offset bar also loads its nodes with the
+    // moments of the rigid links.
     for (const BarKinematics& b : bars_)
-      if (b.rho != 0.0) scatter(b, self_weight_load(b, l.gravity), false);
+      if (b.rho != 0.0) scatter(b, self_weight_load(b, l.gravity));
   }
   void add_load(const ld::BarConcentrated& l) {
     const BarKinematics& b = bar(l.bar, "load bar {}");

@@ -3,6 +3,7 @@
 // as positive magnitudes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <variant>
 
@@ -30,7 +31,32 @@ struct Sargin {  // EN 1992-1-1 Expression (3.14)
   friend bool operator==(const Sargin&, const Sargin&) = default;
 };
 
-// Tags 0..4 are the variant indices.
-using AmbientLaw = std::variant<ParabolaRectangle, Bilinear, TensionSoftening, StrainHardening, Sargin>;
+using AmbientLawVariant = std::variant<ParabolaRectangle, Bilinear, TensionSoftening, StrainHardening, Sargin>;
+
+// Tags 0..4 are the variant indices. The validating constructors throw AmbientLawError; records
+// built field by field are taken as they are.
+struct AmbientLaw : AmbientLawVariant {
+  using AmbientLawVariant::AmbientLawVariant;
+
+  std::size_t tag() const noexcept { return index(); }
+
+  // Parabola-rectangle with the EN 1992-1-1 Table 3.1 strains and exponent of `fck` (Pa).
+  static AmbientLaw ec2_parabola_rectangle(double fck, double fcd);
+  static AmbientLaw ec3_bilinear(double e, double fy, std::optional<double> eps_u);
+  static AmbientLaw concrete_tension_softening(double fcd, double eps_c2, double eps_cu2, double n,
+                                               double e_ct, double ft, double gf, double lc);
+  // EN 1992-1-1 3.2.7(2) Figure 3.8, design curve B.
+  static AmbientLaw ec2_strain_hardening(double e, double fy, double k, double eps_uk, double eps_ud);
+  // Refuses a plasticity number whose denominator 1 + (k - 2)*eta vanishes within eps_cu1.
+  static AmbientLaw ec2_sargin(double fcm, double ecm, double eps_c1, double eps_cu1);
+};
+
+double stress(const AmbientLaw& law, double eps);
+double tangent(const AmbientLaw& law, double eps);
+// Upper bound of `tangent` over the strain axis (the initial slope for the softening kinds).
+double tangent_sup(const AmbientLaw& law);
+std::optional<double> eps_min(const AmbientLaw& law);  // most negative admissible strain
+std::optional<double> eps_max(const AmbientLaw& law);  // most positive admissible strain
+inline bool strain_limited(const AmbientLaw& law) { return eps_min(law) || eps_max(law); }
 
 }  // namespace brq_fiber::ambient

@@ -2,13 +2,32 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
+#include <variant>
 
 namespace brq_fiber::ambient {
 
-// Its text is the whole message.
+// Its text is the whole message; the detail says which check failed and with what.
 class AmbientLawError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  struct NotFinite { std::string name; };      // "{} must be finite"
+  struct NotPositive { std::string name; };    // "{} must be > 0"
+  struct FckRange { double fck = 0.0; };       // Pa
+  struct UltimateBelowYield {};                // also eps_c2 > eps_cu2 and eps_cu1 < eps_c1
+  struct HardeningRatio {};                    // k = f_t/f_y <= 1
+  struct EpsUdAboveEpsUk {};
+  struct SarginPole { double denominator = 0.0; };  // 1 + (k - 2)*eps_cu1/eps_c1 <= 0
+  struct Relayed { std::string message; };  // known by its message alone
+  using Detail = std::variant<NotFinite, NotPositive, FckRange, UltimateBelowYield, HardeningRatio,
+                              EpsUdAboveEpsUk, SarginPole, Relayed>;
+
+  explicit AmbientLawError(Detail detail);
+  explicit AmbientLawError(const std::string& message);  // Relayed
+
+  const Detail& detail() const noexcept { return detail_; }
+
+ private:
+  Detail detail_;
 };
 
 }  // namespace brq_fiber::ambient

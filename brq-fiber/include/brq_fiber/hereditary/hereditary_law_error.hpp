@@ -2,13 +2,31 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
+#include <variant>
 
 namespace brq_fiber::hereditary {
 
-// Its text is the whole message.
+// Its text is the whole message; the detail says which check failed and with what.
 class HereditaryLawError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  struct NotFinite { std::string name; };    // "{} must be finite"
+  struct NotPositive { std::string name; };  // "{} must be > 0"
+  struct HardeningRatio {};                  // b outside [0, 1)
+  struct EnvelopeStrains {};                 // eps_cu2 < eps_c2
+  struct FckRange { double fck = 0.0; };     // Pa
+  struct StateKind {};                       // steel state with a concrete law or the reverse
+  struct Relayed { std::string message; };  // known by its message alone
+  using Detail =
+      std::variant<NotFinite, NotPositive, HardeningRatio, EnvelopeStrains, FckRange, StateKind, Relayed>;
+
+  explicit HereditaryLawError(Detail detail);
+  explicit HereditaryLawError(const std::string& message);  // Relayed
+
+  const Detail& detail() const noexcept { return detail_; }
+
+ private:
+  Detail detail_;
 };
 
 }  // namespace brq_fiber::hereditary

@@ -1,0 +1,16 @@
+// Bounds lowered so that every fuzz input runs in well under a second and a few MiB.
+#pragma once
+
+#include "brq_st1/limits.hpp"
+
+namespace brq_st1::fuzzing {
+
+inline constexpr Limits kLimits{
+    .max_deck_bytes = 1u << 20,
+    .max_includes = 100,
+    .max_config_bytes = 4096,
+    .max_dim = 100'000,
+    .max_list_values = 100'000,
+};
+
+}  // namespace brq_st1::fuzzing

@@ -1,0 +1,57 @@
+// Numeric lists: TOUT, VIDE, list variables, expressions and A ... PAS ranges.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "brq_st1/expr.hpp"
+#include "brq_st1/toks.hpp"
+
+namespace brq_st1::list {
+
+class ListError : public std::runtime_error {
+ public:
+  enum class Kind : std::uint8_t {
+    ListExpr, EmptyElement, ZeroStep, StepAway, StepNotDividing, TooManyPoints, TooLong,
+  };
+  explicit ListError(const expr::ExprError& error);
+  static ListError empty_element();
+  static ListError zero_step();
+  static ListError step_away();
+  static ListError step_not_dividing();
+  static ListError too_many_points();
+  static ListError too_long(std::size_t limit);
+
+  Kind kind() const { return kind_; }
+  // The wrapped error of ListExpr.
+  const std::optional<expr::ExprError>& expr_error() const { return expr_; }
+
+ private:
+  ListError(Kind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
+  Kind kind_;
+  std::optional<expr::ExprError> expr_;
+};
+
+// TOUT, or explicit values in written order.
+struct NumList {
+  bool all = false;
+  std::vector<double> values;
+
+  // TOUT gives the universe (ids in the caller's order), an explicit list a copy of its values.
+  std::vector<double> resolve(std::span<const std::int64_t> universe) const;
+};
+
+struct Parsed {
+  NumList list;
+  std::size_t consumed;
+};
+
+// Reads a list from the first token and stops at the first token that cannot continue it.
+Parsed parse_list(toks::Toks tokens, const expr::Env& env);
+
+}  // namespace brq_st1::list

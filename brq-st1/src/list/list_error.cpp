@@ -1,0 +1,18 @@
+#include "brq_model/number_text.hpp"
+#include "brq_st1/list.hpp"
+
+namespace brq_st1::list {
+
+ListError::ListError(const expr::ExprError& error) : ListError(Kind::ListExpr, error.what()) { expr_ = error; }
+ListError ListError::empty_element() { return {Kind::EmptyElement, "empty list element (a doubled or trailing comma)"}; }
+ListError ListError::zero_step() { return {Kind::ZeroStep, "interval `pas` step of zero"}; }
+ListError ListError::step_away() { return {Kind::StepAway, "interval `pas` step points away from the range end"}; }
+ListError ListError::step_not_dividing() {
+  return {Kind::StepNotDividing, "interval `pas` step does not evenly divide the range"};
+}
+ListError ListError::too_many_points() { return {Kind::TooManyPoints, "interval expands to too many points"}; }
+ListError ListError::too_long(std::size_t limit) {
+  return {Kind::TooLong, brq_model::fmt("list holds more than {} values", limit)};
+}
+
+}  // namespace brq_st1::list

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "brq_st1/list.hpp"
+#include "deck_tokens.hpp"
+
+namespace {
+
+using brq_st1::expr::Env;
+using brq_st1::list::ListError;
+using brq_st1::list::parse_list;
+using brq_st1::testing::tokens_of;
+
+using Values = std::vector<double>;
+using Outcome = std::variant<Values, std::string>;
+
+Outcome read(const Env& env, std::string_view text, std::size_t* consumed = nullptr) {
+  const auto fe = tokens_of(text);
+  try {
+    const auto parsed = parse_list(fe->toks(), env);
+    if (consumed) *consumed = parsed.consumed;
+    return parsed.list.values;
+  } catch (const ListError& e) {
+    return std::string(e.what());
+  }
+}
+
+TEST(NumList, ReadsElementsRangesAndVariables) {
+  Env env;
+  env.set_list("l", {7.0, 8.0});
+  env.set_scalar("s", 2.0);
+  const std::string empty = "empty list element (a doubled or trailing comma)";
+  const std::vector<std::pair<std::string, Outcome>> cases{
+      {"1 A 5", Values{1, 2, 3, 4, 5}},
+      {"5 A 1", Values{5, 4, 3, 2, 1}},
+      {"0 A 1 PAS 0.25", Values{0, 0.25, 0.5, 0.75, 1}},
+      {"0 a 0.7 pas 0.1", Values{0, 0.1, 0.2, 0.30000000000000004, 0.4, 0.5, 0.6000000000000001, 0.7000000000000001}},
+      {"3 A 3", Values{3}},
+      {"1,2,", Values{1, 2}},
+      {"1+2,3", Values{3, 3}},
+      {"s*2,l,VIDE,1", Values{4, 7, 8, 1}},
+      {"l", Values{7, 8}},
+      {"1 2", Values{1}},
+      {"0 A 1 PAS 0.3", std::string("interval `pas` step does not evenly divide the range")},
+      {"1 A 5 PAS -1", std::string("interval `pas` step points away from the range end")},
+      {"1 A 5 PAS 0", std::string("interval `pas` step of zero")},
+      {"0 A 10000001", std::string("interval expands to too many points")},
+      {"0 A 1 PAS 1e-300", std::string("interval expands to too many points")},
+      {"l,", empty},
+      {"", empty},
+      {"1 A", empty},
+      {"1 A 2 PAS", empty},
+      {"1,,2", std::string("unexpected token in expression: Comma")},
+      {"3, TOUT", std::string("undefined variable `TOUT`")},
+      {"1/0", std::string("expression evaluated to a non-finite value (division by zero, or sqrt/log of a negative)")},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(read(env, text), expected) << text;
+}
+
+TEST(NumList, ToutIsAllWhateverFollows) {
+  const Env env;
+  const auto fe = tokens_of("Tout, 3");
+  const auto parsed = parse_list(fe->toks(), env);
+  EXPECT_TRUE(parsed.list.all);
+  EXPECT_EQ(parsed.consumed, 1u);
+  const std::vector<std::int64_t> ids{4, 2, 9};
+  EXPECT_EQ(parsed.list.resolve(ids), (Values{4, 2, 9}));
+}
+
+TEST(NumList, ConsumedCountStopsAtTheFirstForeignToken) {
+  const Env env;
+  std::size_t consumed = 0;
+  read(env, "1,2 A 4 x", &consumed);
+  EXPECT_EQ(consumed, 5u);
+  read(env, "1,", &consumed);
+  EXPECT_EQ(consumed, 2u);
+}
+
+TEST(NumList, LongestRangePassesAndGrowthIsCapped) {
+  const Env env;
+  const auto full = read(env, "0 A 10000000");
+  ASSERT_TRUE(std::holds_alternative<Values>(full));
+  EXPECT_EQ(std::get<Values>(full).size(), 10'000'001u);
+  EXPECT_EQ(std::get<Values>(full).back(), 1e7);
+
+  Env small(brq_st1::Limits{.max_list_values = 10});
+  small.set_list("l", Values(6, 1.0));
+  EXPECT_EQ(read(small, "l,l"), Outcome(std::string("list holds more than 10 values")));
+  EXPECT_EQ(read(small, "1 A 11"), Outcome(std::string("list holds more than 10 values")));
+  EXPECT_EQ(std::get<Values>(read(small, "1 A 10")).size(), 10u);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+"""Small models against their closed forms: the weight of an offset bar, imposed strains and
+temperatures on varying sections, combinations of combinations, a part-length load over a
+vanishing range."""
+
+import math
+
+import pytest
+
+import brasquel
+
+E = 1.0e7
+L = 5.0
+ALPHA = 1.2e-5
+AREA = (0.12, 0.08, 0.10)  # origin, mid, extremity of the parabolic variation
+IY = (3.0e-3, 2.0e-3, 2.5e-3)
+IZ = (4.0e-3, 2.5e-3, 3.0e-3)
+DOFS = ("dx", "dy", "dz", "rx", "ry", "rz")
+
+
+def reciprocal_moment(stations, k):
+    """∫₀¹ ξᵏ / v(ξ) dξ for a value whose reciprocal is the parabola through the stations."""
+    r0, rm, r1 = (1.0 / v for v in stations)
+    return r0 / (k + 1) + (4 * rm - 3 * r0 - r1) / (k + 2) + 2 * (r0 + r1 - 2 * rm) / (k + 3)
+
+
+def varying_bar(clamped_far_end):
+    """Bar 1 along X on a parabolically varying section, clamped at node 1; when its far end is
+    clamped too, an unloaded bar beyond it keeps the model solvable."""
+    m = brasquel.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(L, 0.0, 0.0)
+    mat = m.add_material(E, nu=0.25, alpha_temp=ALPHA)
+    stations = [dict(sx=a, ix=1.5e-3, iy=iy, iz=iz) for a, iy, iz in zip(AREA, IY, IZ)]
+    m.add_bar(1, 2, m.add_section_var_para(*stations), mat)
+    m.support(1, "dx dy dz rx ry rz")
+    if clamped_far_end:
+        m.support(2, "dx dy dz rx ry rz")
+        m.add_node(2 * L, 0.0, 0.0)
+        m.add_bar(2, 3, m.add_section(sx=0.1, ix=1e-3, iy=1e-3, iz=1e-3), mat)
+    return m
+
+
+class Strain:
+    """Generalized strain (εx, κx, κy, κz) on [lo, hi], zero elsewhere."""
+
+    def __init__(self, at, lo=0.0, hi=1.0):
+        self.at, self.lo, self.hi = at, lo, hi
+
+    def moment(self, i, k):
+        """∫ εᵢ ξᵏ dξ by 3-point Gauss, exact for strains up to quadratic."""
+        m, h, r = (self.lo + self.hi) / 2, (self.hi - self.lo) / 2, math.sqrt(0.6)
+        return h * sum(w * self.at(x)[i] * x**k for x, w in ((m - r * h, 5), (m, 8), (m + r * h, 5))) / 9
+
+    def free_end(self):
+        """Tip of the bar clamped at its origin: u = ∫εx, θx = ∫κx, v″ = κz, w″ = κy, θy = −w′."""
+        mo = self.moment
+        return (L * mo(0, 0), L * L * (mo(3, 0) - mo(3, 1)), L * L * (mo(2, 0) - mo(2, 1)),
+                L * mo(1, 0), -L * mo(2, 0), L * mo(3, 0))
+
+
+E0, EM, E1 = (2e-4, 1e-4, -3e-4, 4e-4), (-1e-4, 2e-4, 1e-4, -2e-4), (3e-4, -1e-4, 2e-4, 1e-4)
+
+STRAINS = [
+    pytest.param(lambda lc: lc.thermal(1, dt=30.0, gy=4.0, gz=-6.0),
+                 Strain(lambda x: (ALPHA * 30.0, 0.0, ALPHA * 6.0, -ALPHA * 4.0)), id="thermal"),
+    pytest.param(lambda lc: lc.imposed_strain(1, *E0), Strain(lambda x: E0), id="imposed strain"),
+    pytest.param(lambda lc: lc.imposed_strain_linear(1, 0.2, 0.7, E0, E1),
+                 Strain(lambda x: tuple(a + (b - a) * (x - 0.2) / 0.5 for a, b in zip(E0, E1)), 0.2, 0.7),
+                 id="linear strain on a segment"),
+    pytest.param(lambda lc: lc.imposed_strain_parabolic(1, E0, EM, E1),
+                 Strain(lambda x: tuple(a * (1 - x) * (1 - 2 * x) + m * 4 * x * (1 - x) + b * x * (2 * x - 1)
+                                        for a, m, b in zip(E0, EM, E1))),
+                 id="parabolic strain"),
+]
+
+
+@pytest.mark.parametrize("load, strain", STRAINS)
+def test_free_varying_bar_moves_by_the_free_strain_without_stress(load, strain):
+    m = varying_bar(clamped_far_end=False)
+    load(m.load_case())
+    res = m.solve()
+    want = strain.free_end()
+    scale = max(abs(v) for v in want)
+    for dof, value in zip(DOFS, want):
+        assert res.node_disp(2, dof) == pytest.approx(value, abs=1e-9 * scale), dof
+    for comp in ("N", "Ty", "Tz", "Mx", "My", "Mz"):
+        for xi in (0.0, 0.5, 1.0):
+            assert res.bar_force_at(1, comp, xi) == pytest.approx(0.0, abs=1e-9 * E * AREA[0] * 1e-3)
+
+
+def clamped_moments(inertia, strain_moment, sign):
+    """End values of the linear moment a + b·ξ with ∫(M/EI ± κ) = 0 and ∫(1 − ξ)(M/EI ± κ) = 0."""
+    i0, i1, i2 = (reciprocal_moment(inertia, k) / E for k in range(3))
+    r1, r2 = sign * strain_moment(0), sign * (strain_moment(0) - strain_moment(1))
+    det = i0 * (i1 - i2) - i1 * (i0 - i1)
+    a = (r1 * (i1 - i2) - i1 * r2) / det
+    b = (i0 * r2 - (i0 - i1) * r1) / det
+    return a, a + b
+
+
+@pytest.mark.parametrize("load, strain", STRAINS)
+def test_clamped_varying_bar_takes_the_forces_of_its_flexibilities(load, strain):
+    m = varying_bar(clamped_far_end=True)
+    load(m.load_case())
+    res = m.solve()
+    n = -strain.moment(0, 0) / (reciprocal_moment(AREA, 0) / E)  # −∫εx dx / ∫dx/(EA)
+    for xi in (0.0, 0.4, 1.0):
+        assert res.bar_force_at(1, "N", xi) == pytest.approx(n, rel=1e-9)
+    mz = clamped_moments(IZ, lambda k: strain.moment(3, k), -1.0)  # v″ = Mz/EIz + κz
+    my = clamped_moments(IY, lambda k: strain.moment(2, k), 1.0)  # w″ = −My/EIy + κy
+    scale = max(abs(v) for v in mz + my)
+    for comp, ends in (("Mz", mz), ("My", my)):
+        for xi, value in zip((0.0, 1.0), ends):
+            assert res.bar_force_at(1, comp, xi) == pytest.approx(value, abs=1e-9 * scale), comp
+
+
+def test_clamped_linearly_varying_bar_under_temperature():
+    # Area linear from A0 to A1: ∫dx/(EA) = L·ln(A1/A0)/(E·(A1 − A0)).
+    a0, a1 = 0.1, 0.15
+    m = brasquel.Model()
+    for x in (0.0, L, 2 * L):
+        m.add_node(x, 0.0, 0.0)
+    mat = m.add_material(E, alpha_temp=ALPHA)
+    sec = m.add_section_var_lin(dict(sx=a0, ix=1e-3, iy=2e-3, iz=2e-3), dict(sx=a1, ix=1e-3, iy=3e-3, iz=3e-3), "z")
+    m.add_bar(1, 2, sec, mat)
+    m.add_bar(2, 3, sec, mat)
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(2, "dx dy dz rx ry rz")
+    m.load_case().thermal(1, dt=25.0)
+    res = m.solve()
+    flexibility = L * math.log(a1 / a0) / (E * (a1 - a0))
+    assert res.bar_force_at(1, "N", 0.5) == pytest.approx(-ALPHA * 25.0 * L / flexibility, rel=1e-9)
+
+
+def offset_cantilever(load):
+    """A cantilever along X whose axis is offset by 0.3 along Y from its nodes."""
+    m = brasquel.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(L, 0.0, 0.0)
+    mat = m.add_material(E, nu=0.25, rho=2500.0)
+    sec = m.add_section(sx=0.1, ix=1.5e-3, iy=2e-3, iz=3e-3)
+    m.add_bar(1, 2, sec, mat, ecc_or=[0.0, 0.3, 0.0], ecc_ex=[0.0, 0.3, 0.0])
+    m.support(1, "dx dy dz rx ry rz")
+    load(m.load_case())
+    return m.solve()
+
+
+def test_offset_cantilever_weight_twists_the_clamp_not_the_bar():
+    q = 2500.0 * 0.1 * 9.81
+    res = offset_cantilever(lambda lc: lc.self_weight())
+    assert res.reaction(1, "dz") == pytest.approx(q * L, rel=1e-12)
+    assert res.reaction(1, "rx") == pytest.approx(0.3 * q * L, rel=1e-12)  # the weight's torque
+    assert res.reaction(1, "ry") == pytest.approx(-q * L * L / 2, rel=1e-12)
+    tip = q * L**4 / (8 * E * 2e-3)
+    assert res.node_disp(2, "dz") == pytest.approx(-tip, rel=1e-9)
+    assert res.node_disp(2, "rx") == pytest.approx(0.0, abs=1e-12 * tip / L)
+    assert res.bar_force_at(1, "Mx", 0.0) == pytest.approx(0.0, abs=1e-12 * q * L)
+
+
+def test_offset_self_weight_equals_the_same_uniform_bar_load():
+    q = 2500.0 * 0.1 * 9.81
+    weight = offset_cantilever(lambda lc: lc.self_weight())
+    uniform = offset_cantilever(lambda lc: lc.bar_uniform(1, wz=-q))
+    for node in (1, 2):
+        for dof in DOFS:
+            assert weight.node_disp(node, dof) == pytest.approx(uniform.node_disp(node, dof), rel=1e-12, abs=1e-18)
+            assert weight.reaction(node, dof) == pytest.approx(uniform.reaction(node, dof), rel=1e-12, abs=1e-9)
+    for xi in (0.0, 0.3, 0.8, 1.0):
+        for comp in ("N", "Ty", "Tz", "Mx", "My", "Mz"):
+            assert weight.bar_force_at(1, comp, xi) == pytest.approx(uniform.bar_force_at(1, comp, xi), abs=1e-9)
+
+
+def loaded_beam(extra=None):
+    """A simply supported beam under a point load, a patch and its weight."""
+    m = brasquel.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(L, 0.0, 0.0)
+    mat = m.add_material(E, rho=2500.0)
+    m.add_bar(1, 2, m.add_section(sx=0.1, ix=1.5e-3, iy=2e-3, iz=3e-3), mat)
+    m.support(1, "dx dy dz rx")
+    m.support(2, "dy dz")
+    lc = m.load_case()
+    lc.bar_concentrated(1, 0.3, fz=-40.0)
+    lc.bar_linear(1, wz1=-3.0, wz2=-7.0, x1=0.2, x2=0.6)
+    lc.self_weight()
+    if extra:
+        extra(lc)
+    return m.solve()
+
+
+def readings(res):
+    stations = (0.0, 0.1, 0.3, 0.45, 0.6, 0.9, 1.0)
+    forces = [res.bar_force_at(1, c, xi) for c in ("N", "Ty", "Tz", "Mx", "My", "Mz") for xi in stations]
+    disps = [res.bar_disp_at(1, d, xi) for d in DOFS for xi in stations]
+    return forces, disps
+
+
+def test_combination_of_combinations_stays_the_same_case():
+    base = loaded_beam()
+    r = base
+    for _ in range(30):  # 2**30 carried loads if each level doubled them
+        r = r.combine([(0, 0.5), (0, 0.5)])
+    (f0, d0), (f, d) = readings(base), readings(r)
+    assert f == pytest.approx(f0, abs=1e-12 * max(map(abs, f0)))
+    assert d == pytest.approx(d0, abs=1e-12 * max(map(abs, d0)))
+
+
+@pytest.mark.parametrize("x2", [1e-310, 5e-324, 1e-13])
+def test_part_length_load_over_a_vanishing_range_adds_nothing(x2):
+    plain = loaded_beam()
+    res = loaded_beam(lambda lc: lc.bar_linear(1, wz1=-1.0, wz2=-5.0, x1=0.0, x2=x2))
+    assert readings(res) == readings(plain)  # bit for bit, so never NaN
+    assert all(math.isfinite(v) for v in readings(res)[0] + readings(res)[1])
