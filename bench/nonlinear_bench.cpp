@@ -106,10 +106,11 @@ std::uint64_t corot_run(const Model& m, bool print) {
   return hash_doubles(u_full);
 }
 
-// nx × ny columns, `floors` storeys of 3.5 m, beams 6 m both ways.
+// A long building: nx × 3 columns, 24 storeys of 3.5 m, beams 6 m both ways. Its narrow plan
+// keeps the fill of the factor moderate, so the time goes to the nonlinear work.
 Model building(double target) {
-  const int nx = 12, ny = 12;
-  const int floors = std::max(1, static_cast<int>(std::lround(target / (6.0 * nx * ny))) - 1);
+  const int ny = 3, floors = 24;
+  const int nx = std::max(2, static_cast<int>(std::lround(target / (6.0 * ny * (floors + 1)))));
   Model m;
   m.materials.push_back(Material{1, "S355", 2.1e8, 0.3, std::nullopt, 9.81, std::nullopt});
   Props col, beam;
@@ -145,15 +146,16 @@ Model building(double target) {
   return m;
 }
 
+// The floor loads scaled by s.
+Model scaled(Model m, double s) {
+  for (brq_model::Load& load : m.load_cases[0].loads)
+    for (double& v : std::get<load::NodalForce>(load).values) v *= s;
+  return m;
+}
+
 std::uint64_t building_run(const Model& m, bool print) {
   using namespace brq_analysis::nonlinear;
   auto t0 = Clock::now();
-  const SecondOrderSolution so = solve_second_order(m, 0, SecondOrderOptions{});
-  const double t_so = seconds_since(t0);
-  if (print)
-    std::printf("  P-Delta: %llu factorisations (one symbolic analysis), %.3f s, %.3f s per factorisation and iteration\n",
-                static_cast<unsigned long long>(so.iterations), t_so, t_so / std::max<double>(1.0, so.iterations));
-  t0 = Clock::now();
   const double lambda = buckling_lambda_bisection(m, std::nullopt, 0, SecondOrderOptions{});
   const double t_bis = seconds_since(t0);
   // The probes the bisection makes for this multiplier: λ = 0, doubling from 1, then halving.
@@ -169,23 +171,34 @@ std::uint64_t building_run(const Model& m, bool print) {
   if (print)
     std::printf("  buckling multiplier %.6g: about %d probes (one factorisation each), %.3f s, %.3f s per probe\n", lambda,
                 probes, t_bis, t_bis / probes);
+  t0 = Clock::now();
+  std::uint64_t h = hash_doubles({lambda});
+  try {
+    const SecondOrderSolution so = solve_second_order(scaled(m, 0.2 * lambda), 0, SecondOrderOptions{});
+    const double t_so = seconds_since(t0);
+    if (print)
+      std::printf("  P-Delta at 0.2 of the critical load: %llu factorisations (one symbolic analysis), %.3f s, %.3f s "
+                  "per iteration\n",
+                  static_cast<unsigned long long>(so.iterations), t_so, t_so / std::max<double>(1.0, so.iterations));
+    h = hash_doubles(so.results.cases.at(0).u_full, h);
+  } catch (const std::exception& e) {
+    if (print) std::printf("  P-Delta: %s\n", e.what());
+  }
   RuinOptions ro;
   ro.lambda_init = 0.5 * lambda;
   ro.lambda_tol_rel = 1e-3;
   t0 = Clock::now();
-  std::uint64_t ruin_hash = 0;
   try {
     const RuinLoadResult r = ruin_load(m, ro);
     const double t_ruin = seconds_since(t0);
     if (print)
       std::printf("  ruin load [%.6g, %.6g] (%s, lambda_tol_rel 1e-3): %llu probes, %.3f s, %.3f s per probe\n", r.lambda_lower,
                   r.lambda_upper, r.oracle.tag(), static_cast<unsigned long long>(r.probes), t_ruin, t_ruin / r.probes);
-    ruin_hash = hash_doubles(r.state);
+    h = hash_doubles(r.state, h);
   } catch (const std::exception& e) {
     if (print) std::printf("  ruin load: %s\n", e.what());
   }
-  std::uint64_t h = hash_doubles(so.results.cases.at(0).u_full, ruin_hash);
-  return hash_doubles({lambda}, h);
+  return h;
 }
 
 int usage() {
@@ -200,6 +213,7 @@ int main(int argc, char** argv) {
   const std::string what = argv[1];
   const double target = std::atof(argv[2]);
   if (!(target > 0) || (what != "corot" && what != "building")) return usage();
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   brq_solver::init_blas();
   const Model m = what == "corot" ? corot_bridge(target) : building(target);
   auto run = [&](bool print) { return what == "corot" ? corot_run(m, print) : building_run(m, print); };
