@@ -70,7 +70,13 @@ TEST(CorotSolve, TipMomentBeyondTheChartLimitFails) {
   b.load_case({load::NodalForce{t, {0, 0, 0, 0, 0, 3.0}}});
   CorotOptions opt;
   opt.substeps = 6;
-  EXPECT_THROW(solve_nonlinear(b.model, opt), NonlinearError);
+  // 5·asin(0.6) = 3.217 lies past the chart: every trial beyond it is rejected.
+  try {
+    solve_nonlinear(b.model, opt);
+    FAIL();
+  } catch (const NonlinearError& e) {
+    EXPECT_TRUE(std::holds_alternative<NonlinearError::NoConvergence>(e.payload())) << e.what();
+  }
 }
 
 // Elastica of a cantilever (EI = L = 1, axial rigidity ea) under a dead tip load k normal to its

@@ -92,6 +92,22 @@ TEST(ArcLength, StepCountsAndStopThresholds) {
   EXPECT_LT(stopped.points[stopped.points.size() - 2].lambda, 0.5);
 }
 
+// Each step moves the apex by Δl (its only free DOFs); with desired_iterations the length grows
+// on easy steps but never beyond 4·arc_length.
+TEST(ArcLength, StepAdaptationStaysWithinItsLimits) {
+  const Builder b = von_mises();
+  ArcOptions opt;
+  opt.arc_length = 0.002;
+  opt.max_steps = 12;
+  opt.desired_iterations = 8;
+  const auto trace = arc_length_trace(b.model, opt);
+  double largest = 0.0;
+  for (std::size_t i = 1; i < trace.points.size(); ++i)
+    largest = std::max(largest, std::fabs(trace.points[i].state[13] - trace.points[i - 1].state[13]));
+  EXPECT_NEAR(std::fabs(trace.points[1].state[13]), opt.arc_length, 1e-12);
+  EXPECT_NEAR(largest, 4.0 * opt.arc_length, 1e-12);
+}
+
 TEST(ArcLength, CutBudgetEndsTheTraceWithItsPoints) {
   const Builder b = von_mises();
   ArcOptions opt;
