@@ -108,6 +108,22 @@ TEST(ArcLength, StepAdaptationStaysWithinItsLimits) {
   EXPECT_NEAR(largest, 4.0 * opt.arc_length, 1e-12);
 }
 
+// A tie pulled along its axis is linear in the co-rotational measure: every predictor lands on
+// the path, so no corrector iteration is counted.
+TEST(ArcLength, ExactPredictorsNeedNoCorrector) {
+  Builder tie = unit_builder(AnalysisOption::Plane, kEA);
+  const Id t = cantilever(tie, 1);
+  tie.support(t, {false, true, true, true, true, true});
+  tie.load_case({frame_fixtures::nodal(t, 0, 1.0)});
+  ArcOptions opt;
+  opt.arc_length = 1e-3;
+  opt.max_steps = 3;
+  const auto trace = arc_length_trace(tie.model, opt);
+  EXPECT_EQ(trace.points.size(), 4u);
+  EXPECT_EQ(trace.total_iterations, 0u);
+  EXPECT_NEAR(trace.points[3].lambda, 3e-3 * kEA, 1e-6);
+}
+
 TEST(ArcLength, CutBudgetEndsTheTraceWithItsPoints) {
   const Builder b = von_mises();
   ArcOptions opt;
@@ -247,6 +263,11 @@ TEST(RuinLoad, Refusals) {
   }
   EXPECT_EQ(ruin_error(von_mises(0.0).model, RuinOptions{}),
             "ruin-load: the load case assembles to a zero free-DOF vector \u2014 there is no load direction to scale");
+  Builder mechanism = von_mises();
+  mechanism.model.supports[2].blocked[5] = false;
+  EXPECT_EQ(ruin_error(mechanism.model, RuinOptions{}),
+            "ruin-load: the tangent at zero load is not positive-definite (0 negative pivots) \u2014 the unloaded "
+            "structure is already unstable");
   // A bar pulled along its axis never fails: every growth probe up to 2^39 ≤ 1e12 is certified.
   Builder tie = unit_builder(AnalysisOption::Plane, kEA);
   const Id t = cantilever(tie, 1);
