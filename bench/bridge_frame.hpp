@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "brq_model/model.hpp"
+#include "brq_model/builder.hpp"
 
 namespace brq_bench {
 
@@ -111,8 +111,8 @@ inline brq_model::Id girder_bar(const BridgeShape& s, int element, int girder) {
 inline brq_model::Model generate_bridge(const BridgeShape& s) {
   using namespace brq_model;
   check_shape(s);
-  Model m;
-  m.materials.push_back(Material{1, "C35", 3.4e7, 0.2, 2.5, 9.81, 1e-5});
+  ModelBuilder m;
+  m.add_material(Material{0, "C35", 3.4e7, 0.2, 2.5, 9.81, 1e-5});
   const auto props = [](double a, double ix, double iy, double iz) {
     Props p;
     p.sx = a;
@@ -121,27 +121,24 @@ inline brq_model::Model generate_bridge(const BridgeShape& s) {
     p.iz = iz;
     return p;
   };
-  m.sections.push_back(Section{1, "girder", SectionConstant{props(0.9, 0.05, 0.45, 0.30)}});
-  m.sections.push_back(Section{2, "cross-beam", SectionConstant{props(0.3, 0.01, 0.05, 0.02)}});
-  m.sections.push_back(
-      Section{3, "column", SectionVarLin{props(2.0, 0.9, 0.8, 0.8), props(1.5, 0.6, 0.6, 0.6), 'z'}});
+  m.add_section(SectionConstant{props(0.9, 0.05, 0.45, 0.30)}, "girder");
+  m.add_section(SectionConstant{props(0.3, 0.01, 0.05, 0.02)}, "cross-beam");
+  m.add_section(SectionVarLin{props(2.0, 0.9, 0.8, 0.8), props(1.5, 0.6, 0.6, 0.6), 'z'}, "column");
 
   const int n_stations = stations(s);
   const double dx = s.span_length / s.per_span;
-  m.nodes.reserve(static_cast<std::size_t>(dof_count(s) / 6.0));
+  m.model.nodes.reserve(static_cast<std::size_t>(dof_count(s) / 6.0));
   for (int st = 0; st < n_stations; ++st)
-    for (int g = 0; g < s.girders; ++g) m.nodes.push_back(Node{deck_node(s, st, g), Vec3{st * dx, s.girder_gap * g, 0.0}});
+    for (int g = 0; g < s.girders; ++g) m.add_node(st * dx, s.girder_gap * g, 0.0);  // deck_node(s, st, g)
 
-  Id next_bar = 1;
   const auto bar = [&](Id n1, Id n2, Id section) -> Bar& {
     Bar b;
-    b.id = next_bar++;
     b.n1 = n1;
     b.n2 = n2;
     b.section = section;
     b.material = 1;
-    m.bars.push_back(std::move(b));
-    return m.bars.back();
+    m.add_bar(std::move(b));
+    return m.model.bars.back();
   };
   for (int st = 0; st + 1 < n_stations; ++st)
     for (int g = 0; g < s.girders; ++g) {
@@ -154,13 +151,11 @@ inline brq_model::Model generate_bridge(const BridgeShape& s) {
       for (int g = 0; g + 1 < s.girders; ++g) bar(deck_node(s, st, g), deck_node(s, st, g + 1), 2).releases.rz_ex = true;
 
   // Columns from the deck down to the foot; the section's origin end is the foot.
-  Id next_node = static_cast<Id>(m.nodes.size()) + 1;
   constexpr Flags6 kFixed{true, true, true, true, true, true};
   const auto column = [&](int st, int g) {
     Id above = deck_node(s, st, g);
     for (int k = 1; k <= s.pier.elements; ++k) {
-      const Id node = next_node++;
-      m.nodes.push_back(Node{node, Vec3{st * dx, s.girder_gap * g, -s.pier.height * k / s.pier.elements}});
+      const Id node = m.add_node(st * dx, s.girder_gap * g, -s.pier.height * k / s.pier.elements);
       bar(node, above, 3);
       above = node;
     }
@@ -173,24 +168,24 @@ inline brq_model::Model generate_bridge(const BridgeShape& s) {
     for (int g : under) {
       const Id foot = column(st, g);
       if (!abutment) {
-        m.supports.push_back(Support{foot, kFixed, SupportRigid{}, std::nullopt});
+        m.add_support(Support{foot, kFixed, SupportRigid{}, std::nullopt});
         continue;
       }
       // Piled abutment: stiff springs horizontally and about the vertical, in a skewed frame.
       SupportElasticDiag springs;
       springs.stiffness = {1e6, 1e6, std::nullopt, std::nullopt, std::nullopt, 1e5};
-      m.supports.push_back(Support{foot, {false, false, true, true, true, false}, springs, 0.2});
+      m.add_support(Support{foot, {false, false, true, true, true, false}, springs, 0.2});
     }
   }
   if (!s.abutment_columns) {
     constexpr Flags6 kPinned{true, true, true, false, false, false};
     constexpr Flags6 kSliding{false, true, true, false, false, false};
     for (int g = 0; g < s.girders; ++g) {
-      m.supports.push_back(Support{deck_node(s, 0, g), kPinned, SupportRigid{}, std::nullopt});
-      m.supports.push_back(Support{deck_node(s, n_stations - 1, g), kSliding, SupportRigid{}, std::nullopt});
+      m.add_support(Support{deck_node(s, 0, g), kPinned, SupportRigid{}, std::nullopt});
+      m.add_support(Support{deck_node(s, n_stations - 1, g), kSliding, SupportRigid{}, std::nullopt});
     }
   }
-  return m;
+  return std::move(m.model);
 }
 
 }  // namespace brq_bench

@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "bridge_frame.hpp"
-#include "brq_analysis/case_recovery.hpp"
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/static/case_recovery.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/global_matrices.hpp"
 #include "brq_assembly/load_vectors.hpp"
 #include "brq_model/model.hpp"
@@ -113,6 +113,7 @@ std::uint64_t hash_results(const std::vector<brq_analysis::CaseResult>& cases) {
       mix(h, b.f_local.data(), sizeof b.f_local);
       mix(h, b.d_local.data(), sizeof b.d_local);
       mix(h, b.span_load.data(), sizeof b.span_load);
+      if (b.ea) mix(h, &*b.ea, sizeof *b.ea);
       const std::uint64_t n = b.local_loads.size();
       mix(h, &n, sizeof n);
       for (const auto& l : b.local_loads) {
@@ -120,12 +121,16 @@ std::uint64_t hash_results(const std::vector<brq_analysis::CaseResult>& cases) {
           mix(h, "P", 1);
           mix(h, &p->at, sizeof p->at);
           mix(h, p->force.data(), sizeof p->force);
-        } else {
-          const auto& q = std::get<brq_analysis::BarPatchLoad>(l);
+        } else if (const auto* q = std::get_if<brq_analysis::BarPatchLoad>(&l)) {
           mix(h, "Q", 1);
-          for (double v : {q.x1, q.x2}) mix(h, &v, sizeof v);
-          mix(h, q.w1.data(), sizeof q.w1);
-          mix(h, q.w2.data(), sizeof q.w2);
+          for (double v : {q->x1, q->x2}) mix(h, &v, sizeof v);
+          mix(h, q->w1.data(), sizeof q->w1);
+          mix(h, q->w2.data(), sizeof q->w2);
+        } else {
+          const auto& c = std::get<brq_analysis::BarCubicLoad>(l);
+          mix(h, "C", 1);
+          for (double v : {c.x1, c.x2}) mix(h, &v, sizeof v);
+          mix(h, c.density.data(), sizeof c.density);
         }
       }
     }
@@ -163,12 +168,7 @@ Timings run(const Model& model, std::size_t threads) {
                                                 pipe.rotations);
   });
   brq_analysis::CaseLoads loads;
-  for (auto& v : assembled) {
-    loads.full.push_back(std::move(v.full));
-    loads.free.push_back(std::move(v.rhs));
-    loads.bar_equiv.push_back(std::move(v.bar_equiv));
-    loads.prescribed.push_back(std::move(v.prescribed));
-  }
+  for (auto& v : assembled) loads.push_back(std::move(v));
   t.loads = seconds_since(t0);
 
   t0 = Clock::now();

@@ -16,9 +16,9 @@
 #include <variant>
 #include <vector>
 
-#include "brq_analysis/case_result.hpp"
-#include "brq_analysis/static_pipeline.hpp"
-#include "brq_analysis/static_results.hpp"
+#include "brq_analysis/results/case_result.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
+#include "brq_analysis/results/static_results.hpp"
 #include "brq_elements/frame.hpp"
 #include "brq_model/model.hpp"
 
@@ -199,6 +199,21 @@ RandomFrame make_frame(const FrameSpec& spec, Generator& gen) {
     return m.bars.back();
   };
 
+  // Some bars rest on a Winkler bed, uniform or in two zones (a bed goes with neither shear
+  // areas nor offsets).
+  const auto maybe_bed = [&](Bar& bar) {
+    if (bar.section == 2 || bar.ecc_or || !gen.coin(0.3)) return;
+    const auto moduli = [&] {
+      return SoilProps{gen.uniform(0, 4e3), gen.uniform(0, 4e3), gen.uniform(0, 4e3), gen.uniform(0, 2e3)};
+    };
+    const double length = norm(pos[static_cast<std::size_t>(bar.n2 - 1)] - pos[static_cast<std::size_t>(bar.n1 - 1)]);
+    if (gen.coin()) {
+      bar.soil = moduli();
+    } else {
+      bar.soil_zones = {SoilZone{moduli(), gen.uniform(0.2, 0.8) * length}, SoilZone{moduli(), length}};
+    }
+  };
+
   // Tree: each node to its nearest predecessor, in a random direction.
   for (std::size_t k = 1; k < pos.size(); ++k) {
     std::size_t nearest = 0;
@@ -211,6 +226,7 @@ RandomFrame make_frame(const FrameSpec& spec, Generator& gen) {
       bar.ecc_or = e;
       bar.ecc_ex = e;
     }
+    maybe_bed(bar);
   }
 
   // Loops: a few bars between close nodes not yet joined, some with hinges.
@@ -230,6 +246,7 @@ RandomFrame make_frame(const FrameSpec& spec, Generator& gen) {
       r.ry_ex = y_ok && gen.coin();
       r.rz_ex = z_ok && gen.coin();
     }
+    maybe_bed(bar);
   }
 
   // Supports on distinct nodes: fixed, pinned, a roller in a rotated frame, a diagonal spring
@@ -552,6 +569,50 @@ Wrench applied_wrench(const Model& m, const LoadCase& lc) {
   return w;
 }
 
+// The bed's reaction on a bar on [0, upto): −k times the displacement field the bed acts on
+// (the node displacements along the chord: linear axially and in twist, cubic across), as forces
+// and torques (global components) at Gauss points.
+struct BedReaction {
+  std::vector<PointForce> forces, torques;
+};
+
+BedReaction bed_reaction(const Model& m, const CaseResult& r, std::size_t bar_pos, double upto = 1.0) {
+  BedReaction out;
+  const Bar& bar = m.bars[bar_pos];
+  if (!bar.soil && bar.soil_zones.empty()) return out;
+  const BarGeometry g = geometry(m, bar);
+  const double len = g.frame.length;
+  const auto block = [&](Id node, std::size_t first) {
+    const double* u = &r.u_full[6 * static_cast<std::size_t>(node - 1) + first];
+    return to_local(g.frame, {u[0], u[1], u[2]});
+  };
+  const V3 t0 = block(bar.n1, 0), r0 = block(bar.n1, 3), t1 = block(bar.n2, 0), r1 = block(bar.n2, 3);
+  const auto field = [&](double xi) {
+    const double h1 = 1 - 3 * xi * xi + 2 * xi * xi * xi, h2 = len * (xi - 2 * xi * xi + xi * xi * xi);
+    const double h3 = 3 * xi * xi - 2 * xi * xi * xi, h4 = len * (xi * xi * xi - xi * xi);
+    return std::array<double, 4>{(1 - xi) * t0[0] + xi * t1[0], h1 * t0[1] + h2 * r0[2] + h3 * t1[1] + h4 * r1[2],
+                                 h1 * t0[2] - h2 * r0[1] + h3 * t1[2] - h4 * r1[1], (1 - xi) * r0[0] + xi * r1[0]};
+  };
+  const auto zone = [&](const SoilProps& k, double lo, double hi) {
+    integrate(out.forces, len, lo, hi, upto, [&](double xi) {
+      const auto f = field(xi);
+      return to_global(g.frame, {-k.kfx * f[0], -k.kfy * f[1], -k.kfz * f[2]});
+    });
+    integrate(out.torques, len, lo, hi, upto,
+              [&](double xi) { return to_global(g.frame, {-k.kmx * field(xi)[3], 0.0, 0.0}); });
+  };
+  if (bar.soil_zones.empty()) {
+    zone(*bar.soil, 0.0, 1.0);
+  } else {
+    double start = 0.0;
+    for (const SoilZone& z : bar.soil_zones) {
+      zone(z.soil, start / len, std::min(z.x_end, len) / len);
+      start = z.x_end;
+    }
+  }
+  return out;
+}
+
 Wrench reaction_wrench(const Model& m, const CaseResult& r) {
   Wrench w;
   for (std::size_t p = 0; p < m.nodes.size(); ++p) {
@@ -640,8 +701,8 @@ TEST_P(EquilibriumProperty, ReactionsBalanceAppliedLoads) {
   }
 }
 
-// The end forces on each bar and the bar's own loads are in equilibrium, local axes, moments
-// about the origin end.
+// The end forces on each bar, the bar's own loads and its bed's reaction are in equilibrium,
+// local axes, moments about the origin end; released ends and beds included.
 TEST_P(EquilibriumProperty, EachBarIsInEquilibrium) {
   for (std::size_t c = 0; c < model().load_cases.size(); ++c) {
     const LoadCase& lc = model().load_cases[c];
@@ -660,6 +721,9 @@ TEST_P(EquilibriumProperty, EachBarIsInEquilibrium) {
       for (const Load& load : lc.loads)
         for (const PointForce& p : bar_load_forces(model(), load, b))
           w.add_force({p.xi * bf.length, 0, 0}, to_local(g.frame, p.global));
+      const BedReaction bed = bed_reaction(model(), results_.cases[c], b);
+      for (const PointForce& p : bed.forces) w.add_force({p.xi * bf.length, 0, 0}, to_local(g.frame, p.global));
+      for (const PointForce& t : bed.torques) w.add_moment(to_local(g.frame, t.global));
       const double fs = std::max(w.force_scale, case_f);
       const double ms = std::max({w.moment_scale, case_m, fs * bf.length});
       EXPECT_LE(norm(w.force), kRelTol * fs) << "case " << c + 1 << " bar " << bf.bar;
@@ -706,6 +770,9 @@ TEST_P(EquilibriumProperty, ForceDiagramBalancesEveryPieceFromTheOrigin) {
         for (const Load& load : lc.loads)
           for (const PointForce& p : bar_load_forces(model(), load, b, xi))
             w.add_force({p.xi * bf.length - cut, 0, 0}, to_local(g.frame, p.global));
+        const BedReaction bed = bed_reaction(model(), results_.cases[c], b, xi);
+        for (const PointForce& p : bed.forces) w.add_force({p.xi * bf.length - cut, 0, 0}, to_local(g.frame, p.global));
+        for (const PointForce& t : bed.torques) w.add_moment(to_local(g.frame, t.global));
         const auto s = bf.forces_at(xi);
         w.add_force({0, 0, 0}, {s[0], s[1], s[2]});
         w.add_moment({s[3], s[4], s[5]});

@@ -1,7 +1,6 @@
 // Influence lines from the unit-load sweep: closed-form beams, agreement with ordinary static
-// solves of the same unit loads, refusals, and independence from the thread count.
+// solves of the same unit loads and refusals.
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <cmath>
 #include <cstdint>
@@ -10,8 +9,8 @@
 #include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/influence_line.hpp"
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/influence/influence_line.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_model/number_text.hpp"
 #include "frame_fixtures.hpp"
 
@@ -27,15 +26,6 @@ namespace inf = brq_analysis::influence;
 constexpr std::size_t kDy = 1, kDz = 2, kMy = 4;
 
 // Nodes 1..n+1 at x = i·L/n, one bar per interval, pinned at x = 0, on a roller at x = L.
-Builder simple_beam(int n, double length) {
-  Builder b;
-  for (int i = 0; i <= n; ++i) b.node(length * i / n);
-  for (int i = 1; i <= n; ++i) b.bar(i, i + 1);
-  b.support(1, kPinned);
-  b.support(n + 1, kRoller);
-  return b;
-}
-
 std::vector<std::uint64_t> all_nodes(const Model& m) {
   std::vector<std::uint64_t> ids;
   for (const Node& node : m.nodes) ids.push_back(static_cast<std::uint64_t>(node.id));
@@ -105,6 +95,9 @@ TEST(InfluenceLineBeams, OrdinatesEqualStaticSolvesOfTheUnitLoads) {
   b.support(1, kFixed);
   b.support(5, Flags6{false, true, true, false, false, false}).rot_alpha = 0.3;
   b.support(9, kRoller);
+  // A bar on a bed and a hinge: the ordinates read the same bar records as the static solve.
+  b.model.bars[5].soil = SoilProps{1.0e3, 2.0e3, 3.0e3, 0.0};
+  b.model.bars[2].releases.rz_ex = true;
   const std::vector<std::uint64_t> nodes{2, 3, 4, 5, 6, 7, 8};
 
   struct Case { const char* name; InfluenceEffect effect; };
@@ -113,7 +106,7 @@ TEST(InfluenceLineBeams, OrdinatesEqualStaticSolvesOfTheUnitLoads) {
       {"reaction dz", inf::Reaction{5, kDz}}, {"reaction at the fixed end", inf::Reaction{1, kMy}},
       {"displacement dy", inf::Displacement{6, kDy}}, {"displacement ry", inf::Displacement{3, kMy}},
       {"bar Ty", inf::BarForce{1, 4, 0.3}},   {"bar My", inf::BarForce{kMy, 6, 0.75}},
-      {"bar Mz", inf::BarForce{5, 5, 0.0}},
+      {"bar Mz", inf::BarForce{5, 5, 0.0}},   {"bar Tz on the bed", inf::BarForce{kDz, 6, 0.4}},
   };
   for (std::size_t load_comp : {kDy, kDz}) {
     Model solved = b.model;
@@ -252,15 +245,6 @@ TEST(InfluenceLineErrors, NonFiniteOrdinateComesAfterEveryResidualGate) {
   const std::string message = error_of(b.model, inf::BarForce{kMy, 1, nan}, nodes, kDz);
   const std::string gate = brq_model::fmt("solve error: near-singular system (load case {}: ", nodes.size());
   EXPECT_EQ(message.rfind(gate, 0), 0u) << message;
-}
-
-TEST(InfluenceLineThreads, OrdinatesAreBitIdenticalForAnyThreadCount) {
-  const Builder b = simple_beam(150, 15.0);
-  const auto nodes = all_nodes(b.model);
-  const InfluenceLine many = influence_line(b.model, inf::BarForce{kMy, 40, 0.25}, nodes, kDz);
-  tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-  const InfluenceLine single = influence_line(b.model, inf::BarForce{kMy, 40, 0.25}, nodes, kDz);
-  EXPECT_EQ(many.values, single.values);
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 // Queries of a sampled influence line: ordinate, signed areas and the moving convoy.
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
-#include "brq_analysis/influence_line.hpp"
+#include "brq_analysis/influence/influence_line.hpp"
 
 namespace {
 
@@ -146,7 +145,7 @@ std::pair<double, double> serial_extreme(const InfluenceLine& line, std::span<co
   return {mx, mn};
 }
 
-TEST(InfluenceLineConvoy, ManyPositionsMatchASerialSweepOnAnyThreadCount) {
+TEST(InfluenceLineConvoy, ManyPositionsMatchASerialSweep) {
   std::vector<double> x, v;
   for (int i = 0; i <= 400; ++i) {
     x.push_back(0.25 * i);
@@ -157,8 +156,6 @@ TEST(InfluenceLineConvoy, ManyPositionsMatchASerialSweepOnAnyThreadCount) {
   for (int a = 0; a < 30; ++a) axles.push_back({-1.5 * a, 1.0 + 0.1 * a});
   const std::uint64_t steps = 20011;  // many chunks, the last one partial
   const auto expected = serial_extreme(line, axles, steps);
-  EXPECT_EQ(line.moving_load_extreme(axles, steps), expected);
-  tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
   EXPECT_EQ(line.moving_load_extreme(axles, steps), expected);
 }
 

@@ -1,7 +1,6 @@
 // Grid influence surfaces: agreement with the influence line at the grid nodes, refusals of
 // malformed grids, bilinear look-up and wheel-pattern sweeps.
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <cmath>
 #include <cstdint>
@@ -10,7 +9,7 @@
 #include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/influence_surface.hpp"
+#include "brq_analysis/influence/influence_surface.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {
@@ -24,27 +23,6 @@ using Grid = std::vector<std::vector<std::uint64_t>>;
 
 constexpr std::size_t kDz = 2, kMy = 4;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Three longitudinal girders (rows at y = 0, 2, 4) over x = 0..6, tied by cross beams at every
-// column; each girder pinned at x = 0 and on a roller at x = 6. Node id = 1 + row·7 + column.
-struct Deck {
-  Builder b;
-  Grid grid;
-  Deck() {
-    for (int row = 0; row < 3; ++row) {
-      grid.emplace_back();
-      for (int col = 0; col <= 6; ++col) grid.back().push_back(static_cast<std::uint64_t>(b.node(col, 2.0 * row)));
-    }
-    for (const auto& row : grid)
-      for (std::size_t c = 0; c + 1 < row.size(); ++c) b.bar(static_cast<Id>(row[c]), static_cast<Id>(row[c + 1]));
-    for (std::size_t r = 0; r + 1 < grid.size(); ++r)
-      for (std::size_t c = 0; c < grid[r].size(); ++c) b.bar(static_cast<Id>(grid[r][c]), static_cast<Id>(grid[r + 1][c]));
-    for (const auto& row : grid) {
-      b.support(static_cast<Id>(row.front()), kPinned);
-      b.support(static_cast<Id>(row.back()), kRoller);
-    }
-  }
-};
 
 InfluenceSurface surface_of(std::vector<double> xs, std::vector<double> ys, std::vector<double> values) {
   InfluenceSurface s;
@@ -185,7 +163,7 @@ TEST(InfluenceSurfacePlacement, NaNWheelGivesNaNWithoutReadingOutOfRange) {
   }
 }
 
-TEST(InfluenceSurfacePlacement, ManyPositionsMatchASerialSweepOnAnyThreadCount) {
+TEST(InfluenceSurfacePlacement, ManyPositionsMatchASerialSweep) {
   std::vector<double> xs, ys, values;
   for (int j = 0; j < 40; ++j) xs.push_back(0.5 * j);
   for (int i = 0; i < 7; ++i) ys.push_back(1.5 * i);
@@ -207,10 +185,6 @@ TEST(InfluenceSurfacePlacement, ManyPositionsMatchASerialSweepOnAnyThreadCount) 
       worst = std::min(worst, sum);
     }
   EXPECT_EQ(s.place_pattern_extreme(truck, mx, my), std::make_pair(best, worst));
-  const auto both = s.convoy_extreme(truck, mx, my, true);
-  tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-  EXPECT_EQ(s.place_pattern_extreme(truck, mx, my), std::make_pair(best, worst));
-  EXPECT_EQ(s.convoy_extreme(truck, mx, my, true), both);
 }
 
 }  // namespace

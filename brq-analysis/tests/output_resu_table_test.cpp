@@ -1,3 +1,4 @@
+#include "brq_analysis/output/contrg.hpp"
 #include "brq_analysis/output/output_error.hpp"
 #include "brq_analysis/output/resu_table.hpp"
 
@@ -114,6 +115,39 @@ TEST(ResuTables, RepeatedBarRecordReadsItsFirstRecord) {
   const ResuTable t = lister_bars(r, 0, ResuKeyword::Contr, BarEnd::Extremity, {3});
   ASSERT_EQ(t.rows.size(), 1u);
   EXPECT_EQ(t.rows[0].values[0], 307.0);
+}
+
+TEST(ResuContrg, FibreStressesFromTheEndForcesOfEveryBarInIdOrder) {
+  StaticResults r = three_cases();
+  r.cases[0].bar_forces.push_back(r.cases[0].bar_forces[1]);  // a second record for bar 3
+  r.cases[0].bar_forces.back().f_local.fill(99.0);
+  const std::vector<ContrgFibre> fibres{{"top", 0.5, 2.0}, {"side", -1.0, 0.0}};
+  const std::map<std::int64_t, ContrgSection> sections{{3, {2.0, 4.0, 8.0}}, {7, {0.0, 0.0, 5.0}}};
+  const ResuTable origin = resu_contrg(r, fibres, sections, 0, BarEnd::Origin);
+  EXPECT_EQ(origin.keyword, ResuKeyword::Contrg);
+  EXPECT_EQ(origin.columns, (std::vector<std::string>{"top", "side"}));
+  EXPECT_EQ(labels(origin), (std::vector<std::string>{"bar 3", "bar 3", "bar 7"}));
+  // Bar 3 at the origin, first record: N = -301, My = -305, Mz = -306.
+  EXPECT_EQ(origin.rows[0].values, (std::vector<double>{-301.0 / 2.0 + 2.0 * -305.0 / 4.0 - 0.5 * -306.0 / 8.0,
+                                                       -301.0 / 2.0 - -1.0 * -306.0 / 8.0}));
+  EXPECT_EQ(origin.rows[0], origin.rows[1]);
+  // Bar 7 at the extremity: N = 707, Mz = 712; zero Sx and Iy drop their terms.
+  const ResuTable extremity = resu_contrg(r, fibres, sections, 0, BarEnd::Extremity);
+  EXPECT_EQ(extremity.rows[2].values, (std::vector<double>{-(0.5 * 712.0) / 5.0, 712.0 / 5.0}));
+}
+
+TEST(ResuContrg, CaseRangeComesBeforeTheFirstBarWithoutProperties) {
+  const StaticResults r = three_cases();
+  const std::map<std::int64_t, ContrgSection> only_seven{{7, {1.0, 1.0, 1.0}}};
+  EXPECT_EQ(error_text([&] { resu_contrg(r, {}, {}, 3, BarEnd::Origin); }),
+            "RESU: load case 3 out of range (have 3 case(s))");
+  EXPECT_EQ(error_text([&] { resu_contrg(r, {}, only_seven, 0, BarEnd::Origin); }), "RESU: unknown bar 3");
+}
+
+TEST(GeneralizedStress, WeightedSumLeftToRightThenTheConstant) {
+  const std::array<double, 6> forces{1e16, 1.0, -1e16, 0.0, 0.0, 3.0};
+  EXPECT_EQ(generalized_stress({1, 1, 1, 0, 0, 2}, 0.5, forces), ((1e16 + 1.0) - 1e16 + 6.0) + 0.5);
+  EXPECT_EQ(generalized_stress({}, -2.0, forces), -2.0);
 }
 
 TEST(ListerNodes, SelectsSortsAndDeduplicates) {

@@ -1,7 +1,6 @@
 // The pipeline's numerical kernels on hand-made matrices: the sparse product, the spring share
 // of prescribed displacements and the residual gate.
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <cmath>
 #include <limits>
@@ -10,9 +9,10 @@
 #include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
-#include "lib/residual_gate.hpp"
+#include "brq_testing/thread_count.hpp"
+#include "static/residual_gate.hpp"
 
 namespace {
 
@@ -152,16 +152,17 @@ TEST(ResidualGate, FirstFailingCaseInCaseOrderIsReportedAndNothingWrittenBack) {
   loads[9] = {1.0};
   loads[40] = {kNaN};
   loads[50] = {3.0};
-  for (int threads : {1, 8}) {
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+  // The message, and whether the solution stayed as it was (column 40 holds NaN: compare bits).
+  const auto gate_run = [&] {
     SolutionMatrix u = gate.solve(loads);
     const SolutionMatrix before = u;
     const std::string message = gate.run(loads, u);
-    EXPECT_EQ(message.rfind("solve error: near-singular system (load case 19: relative residual", 0), 0u)
-        << message;
-    for (std::size_t i = 0; i < u.values.size(); ++i)  // column 40 holds NaN
-      EXPECT_TRUE(u.values[i] == before.values[i] || (std::isnan(u.values[i]) && std::isnan(before.values[i])));
-  }
+    return std::pair{message, brq_testing::SameBits{}(u.values, before.values)};
+  };
+  const auto [message, untouched] = gate_run();
+  EXPECT_EQ(message.rfind("solve error: near-singular system (load case 19: relative residual", 0), 0u) << message;
+  EXPECT_TRUE(untouched);
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count(gate_run));
 }
 
 TEST(ResidualGate, NaNLoadIsNearSingularNotAccepted) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/influence_surface.hpp"
-#include "brq_analysis/scattered_surface.hpp"
+#include "brq_analysis/influence/influence_surface.hpp"
+#include "brq_analysis/scatter/scattered_surface.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {
@@ -27,31 +27,6 @@ using Grid = std::vector<std::vector<std::uint64_t>>;
 
 constexpr std::size_t kDz = 2, kMy = 4;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Three longitudinal girders (rows at y = 0, 2, 4) over x = 0..6, tied by cross beams at every
-// column; each girder pinned at x = 0 and on a roller at x = 6.
-struct Deck {
-  Builder b;
-  Grid grid;
-  std::vector<std::uint64_t> flat;
-  Deck() {
-    for (int row = 0; row < 3; ++row) {
-      grid.emplace_back();
-      for (int col = 0; col <= 6; ++col)
-        grid.back().push_back(static_cast<std::uint64_t>(b.node(col, 2.0 * row)));
-    }
-    for (const auto& row : grid)
-      for (std::size_t c = 0; c + 1 < row.size(); ++c) b.bar(static_cast<Id>(row[c]), static_cast<Id>(row[c + 1]));
-    for (std::size_t r = 0; r + 1 < grid.size(); ++r)
-      for (std::size_t c = 0; c < grid[r].size(); ++c)
-        b.bar(static_cast<Id>(grid[r][c]), static_cast<Id>(grid[r + 1][c]));
-    for (const auto& row : grid) {
-      b.support(static_cast<Id>(row.front()), kPinned);
-      b.support(static_cast<Id>(row.back()), kRoller);
-      flat.insert(flat.end(), row.begin(), row.end());
-    }
-  }
-};
 
 const brq_analysis::InfluenceEffect kMidGirderMoment = inf::BarForce{kMy, 9, 0.5};
 

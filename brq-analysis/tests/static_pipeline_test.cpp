@@ -1,9 +1,8 @@
-// The linear static pipeline end to end: closed-form beams, superposition, refusals and the
-// independence of the results from the number of worker threads.
-#include "brq_analysis/static_pipeline.hpp"
+// The linear static pipeline end to end: closed-form beams, superposition and refusals (the
+// independence from the thread count is checked with the other entry points in thread_count_test).
+#include "brq_analysis/static/static_pipeline.hpp"
 
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <cmath>
 #include <functional>
@@ -277,14 +276,11 @@ TEST(StaticPipelineErrors, FirstBadCaseInCaseOrderIsReported) {
   for (Id i = 1; i <= 40; ++i) cases.push_back(LoadCase{i, std::nullopt, {uniform(1, -kQ)}});
   cases[17].loads.push_back(uniform(99, -1.0));
   cases[31].loads.push_back(nodal(77, 0, 1.0));
-  for (int threads : {1, 8}) {
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-    try {
-      pipe.solve_cases(b.model, cases);
-      ADD_FAILURE() << "no error";
-    } catch (const AnalysisError& e) {
-      EXPECT_STREQ(e.what(), "assembly error: bad reference: load bar 99");
-    }
+  try {
+    pipe.solve_cases(b.model, cases);
+    ADD_FAILURE() << "no error";
+  } catch (const AnalysisError& e) {
+    EXPECT_STREQ(e.what(), "assembly error: bad reference: load bar 99");
   }
 }
 
@@ -296,46 +292,6 @@ TEST(StaticPipelineErrors, SupportDisplacementOnAFreeComponentIsRefused) {
   EXPECT_EQ(error_of(b.model),
             "assembly error: unsupported: imposed displacement on a free DOF (node 2 comp 4); "
             "block it with a support");
-}
-
-// A grillage of girders and cross-beams with several cases of every bar-load kind.
-Model grillage() {
-  Builder b;
-  constexpr int girders = 4, stations = 13;
-  std::vector<std::vector<Id>> n(girders);
-  for (int g = 0; g < girders; ++g)
-    for (int s = 0; s < stations; ++s) n[g].push_back(b.node(2.5 * s, 3.0 * g));
-  for (int g = 0; g < girders; ++g)
-    for (int s = 0; s + 1 < stations; ++s) b.bar(n[g][s], n[g][s + 1]);
-  for (int s = 0; s < stations; s += 2)
-    for (int g = 0; g + 1 < girders; ++g) b.bar(n[g][s], n[g + 1][s]);
-  for (int g = 0; g < girders; ++g)
-    for (int s : {0, 6, 12}) b.support(n[g][s], s == 0 ? kFixed : kRoller);
-  const Id bars = static_cast<Id>(b.model.bars.size());
-  for (int c = 0; c < 12; ++c) {
-    std::vector<Load> loads;
-    for (Id bar = 1 + c; bar <= bars; bar += 5) loads.push_back(uniform(bar, -1.0 - c));
-    loads.push_back(point(1 + (3 * c) % bars, 0.1 * (c % 9), -20.0));
-    loads.push_back(load::BarLinear{2 + c, LoadFrame::Global, F3{0, 0, -2}, F3{0, 1, -5}, 0.25, 0.8});
-    loads.push_back(nodal(n[c % girders][3 + c % 7], c % 6, 4.0 + c));
-    b.load_case(std::move(loads));
-  }
-  return b.model;
-}
-
-TEST(StaticPipelineThreads, ResultsAreBitIdenticalForAnyThreadCount) {
-  const Model model = grillage();
-  StaticResults one, many;
-  {
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
-    one = solve_static(model);
-  }
-  {
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
-    many = solve_static(model);
-  }
-  ASSERT_EQ(one.cases.size(), 12u);
-  EXPECT_TRUE(one.cases == many.cases);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "brq_analysis/typed_envelope.hpp"
+#include "brq_analysis/envelope/typed_envelope.hpp"
 
-#include "brq_analysis/static_results.hpp"
+#include "brq_analysis/results/static_results.hpp"
 
 #include "brq_model/model.hpp"
+#include "brq_testing/thread_count.hpp"
 
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <array>
 #include <cmath>
@@ -387,23 +387,13 @@ TEST(TypedEnvelope, ResultDoesNotDependOnTheNumberOfThreads) {
   const EnvelopeSpec node_def = spec(EnvelopeKind::Env, kDz, {term(1, 1, 1), term(2, 0.5, 1)});
   const EnvelopeSpec effort_def = spec(EnvelopeKind::Comb, {Family::Effort, 5}, {term(1, -1, 1), term(2, 0.5, 2)});
 
-  std::optional<NodeEnvelopeResult> node_serial;
-  std::optional<EffortEnvelopeResult> effort_serial;
-  {
-    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-    node_serial = eval_node_envelope(r, node_def);
-    effort_serial = eval_effort_envelope(r, effort_def);
-  }
-  auto node_parallel = eval_node_envelope(r, node_def);
-  auto effort_parallel = eval_effort_envelope(r, effort_def);
-  ASSERT_TRUE(node_serial && node_parallel && effort_serial && effort_parallel);
-  ASSERT_EQ(node_serial->entries.size(), 3000u);
+  ASSERT_TRUE(eval_node_envelope(r, node_def) && eval_effort_envelope(r, effort_def));
+  const auto node_entries = [&] { return eval_node_envelope(r, node_def)->entries; };
+  const auto effort_entries = [&] { return eval_effort_envelope(r, effort_def)->entries; };
+  ASSERT_EQ(node_entries().size(), 3000u);
   // NaN entries make == false: compare the bits.
-  auto same_bits = [](const auto& a, const auto& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
-  };
-  EXPECT_TRUE(same_bits(node_serial->entries, node_parallel->entries));
-  EXPECT_TRUE(same_bits(effort_serial->entries, effort_parallel->entries));
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count(node_entries, brq_testing::SameBits{}));
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count(effort_entries, brq_testing::SameBits{}));
 }
 
 }  // namespace

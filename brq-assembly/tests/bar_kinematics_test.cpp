@@ -1,11 +1,11 @@
 // Per-bar records: references, frames and stiffness through releases, offsets, soil and support
 // frames.
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <cstring>
 
 #include "brq_model/section_variation.hpp"
+#include "brq_testing/thread_count.hpp"
 #include "model_fixture.hpp"
 
 namespace brq_assembly::test {
@@ -60,9 +60,9 @@ TEST(BarKinematicsTest, GlobalStiffnessHasRigidMotionsAsNullSpace) {
     b.material();
     b.section(rect_props());
     v.edit(b.bar(1, 2), b);
-    const auto index = brq_model::build_index(b.m);
-    const auto rot = node_rotations(b.m, index);
-    const auto kin = bar_kinematics(b.m, index, rot);
+    const auto index = brq_model::build_index(b.model);
+    const auto rot = node_rotations(b.model, index);
+    const auto kin = bar_kinematics(b.model, index, rot);
     ASSERT_EQ(kin.size(), 1u);
     const Eigen::MatrixXd k = dense(kin[0].k_global);
     EXPECT_LT((k - k.transpose()).norm(), 1e-9 * k.norm());
@@ -70,7 +70,7 @@ TEST(BarKinematicsTest, GlobalStiffnessHasRigidMotionsAsNullSpace) {
                                std::pair{Eigen::Vector3d(0, 1, -2), Eigen::Vector3d(0, 0, 0)},
                                std::pair{Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(1, 0, 0)},
                                std::pair{Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(0.3, -1, 0.5)}}) {
-      const Eigen::VectorXd d = rigid_motion(b.m, kin[0], rot, t, w);
+      const Eigen::VectorXd d = rigid_motion(b.model, kin[0], rot, t, w);
       EXPECT_LT((k * d).norm(), 1e-9 * k.norm() * d.norm());
     }
   }
@@ -85,10 +85,10 @@ TEST(BarKinematicsTest, StoresMaterialAndMidSpanValues) {
   brq_model::Props p1 = rect_props(0.4, 3e-3, 8e-3, 6e-3);
   b.section(brq_model::SectionVarLin{p0, p1, 'z'});
   b.bar(1, 2);
-  const auto index = brq_model::build_index(b.m);
-  const auto kin = bar_kinematics(b.m, index, node_rotations(b.m, index));
+  const auto index = brq_model::build_index(b.model);
+  const auto kin = bar_kinematics(b.model, index, node_rotations(b.model, index));
   const BarKinematics& k = kin[0];
-  const brq_model::Props mid = brq_model::props_at(b.m.sections[0].kind, 0.5);
+  const brq_model::Props mid = brq_model::props_at(b.model.sections[0].kind, 0.5);
   EXPECT_EQ(k.length, 4.0);
   EXPECT_EQ(k.e, 30e9);
   EXPECT_DOUBLE_EQ(k.g, 30e9 / 2.5);
@@ -112,8 +112,8 @@ TEST(BarKinematicsTest, ReleasedEndsHaveZeroRowsAndColumns) {
   b.section(rect_props());
   b.bar(1, 2).releases.rz_ex = true;
   b.bar(2, 1).releases = {true, false, false, true};
-  const auto index = brq_model::build_index(b.m);
-  const auto kin = bar_kinematics(b.m, index, node_rotations(b.m, index));
+  const auto index = brq_model::build_index(b.model);
+  const auto kin = bar_kinematics(b.model, index, node_rotations(b.model, index));
   const std::vector<std::vector<std::size_t>> released = {{11}, {4, 11}};
   for (std::size_t bar = 0; bar < 2; ++bar) {
     ASSERT_EQ(kin[bar].releases.steps.size(), released[bar].size());
@@ -136,12 +136,12 @@ TEST(BarKinematicsTest, SoilZonesReplaceUniformSoil) {
   b.section(rect_props());
   const std::vector<brq_model::SoilZone> zones = {{{1e6, 2e6, 3e6, 4e6}, 2.0}, {{5e6, 6e6, 7e6, 8e6}, 5.0}};
   b.bar(1, 2).soil = brq_model::SoilProps{1e9, 1e9, 1e9, 1e9};
-  b.m.bars.back().soil_zones = zones;
+  b.model.bars.back().soil_zones = zones;
   b.bar(1, 2).soil_zones = zones;
   b.bar(1, 2).soil = brq_model::SoilProps{1e6, 2e6, 3e6, 4e6};
   b.bar(1, 2);  // no soil
-  const auto index = brq_model::build_index(b.m);
-  const auto kin = bar_kinematics(b.m, index, node_rotations(b.m, index));
+  const auto index = brq_model::build_index(b.model);
+  const auto kin = bar_kinematics(b.model, index, node_rotations(b.model, index));
   EXPECT_EQ(kin[0].k_global, kin[1].k_global);
   // The uniform bed: a translation of the whole bar along Z is resisted by kfz·L in total.
   Eigen::VectorXd up = Eigen::VectorXd::Zero(12);
@@ -186,10 +186,10 @@ TEST(BarKinematicsTest, ReferenceErrorsNameTheFirstBadBar) {
     b.bar(1, 2);
     b.bar(2, 3);
     b.bar(3, 1);
-    c.edit(b.m);
-    const auto index = brq_model::build_index(b.m);
+    c.edit(b.model);
+    const auto index = brq_model::build_index(b.model);
     try {
-      bar_kinematics(b.m, index, node_rotations(b.m, index));
+      bar_kinematics(b.model, index, node_rotations(b.model, index));
       ADD_FAILURE() << "no error";
     } catch (const AssemblyError& e) {
       EXPECT_EQ(e.kind(), AssemblyError::Kind::BadReference);
@@ -204,19 +204,17 @@ TEST(BarKinematicsTest, ResultDoesNotDependOnThreadCount) {
   b.material();
   b.section(brq_model::SectionVarPara{rect_props(0.3), rect_props(0.2), rect_props(0.35)});
   for (Id i = 1; i <= 300; ++i) b.bar(i, i + 1).releases.rz_ex = (i % 3 == 0);
-  const auto index = brq_model::build_index(b.m);
-  const auto rot = node_rotations(b.m, index);
-  std::vector<BarKinematics> serial;
-  {
-    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-    serial = bar_kinematics(b.m, index, rot);
-  }
-  const auto parallel = bar_kinematics(b.m, index, rot);
-  ASSERT_EQ(serial.size(), parallel.size());
-  for (std::size_t i = 0; i < serial.size(); ++i) {
-    EXPECT_EQ(serial[i].bar, i);
-    EXPECT_EQ(std::memcmp(serial[i].k_global.data(), parallel[i].k_global.data(), sizeof(double) * 144), 0);
-  }
+  const auto index = brq_model::build_index(b.model);
+  const auto rot = node_rotations(b.model, index);
+  const auto records = bar_kinematics(b.model, index, rot);
+  for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].bar, i);
+  const auto same_stiffness = [](const std::vector<BarKinematics>& x, const std::vector<BarKinematics>& y) {
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (x[i].bar != y[i].bar || !brq_testing::SameBits{}(x[i].k_global, y[i].k_global)) return false;
+    return true;
+  };
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count([&] { return bar_kinematics(b.model, index, rot); }, same_stiffness));
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(DofMapTest, NumbersFreeComponentsNodeByNodePerOption) {
     const Id n1 = b.node(0, 0, 0);
     b.node(1, 0, 0);
     b.support(n1, c.support_on_first);
-    const DofMap dofs = DofMap::build(b.m, brq_model::build_index(b.m));
+    const DofMap dofs = DofMap::build(b.model, brq_model::build_index(b.model));
     EXPECT_EQ(dofs.map, c.expected);
     EXPECT_EQ(dofs.n_nodes, 2u);
     EXPECT_EQ(dofs.dofs_per_node, 6u);
@@ -53,7 +53,7 @@ TEST(DofMapTest, TwoSupportsOnOneNodeBothBlock) {
   b.node(1, 0, 0);
   b.support(n1, {true, false, false, false, false, false});
   b.support(n1, {false, false, false, false, false, true});
-  const DofMap dofs = DofMap::build(b.m, brq_model::build_index(b.m));
+  const DofMap dofs = DofMap::build(b.model, brq_model::build_index(b.model));
   EXPECT_EQ(dofs.map, (Map{X, 0, 1, 2, 3, X, 4, 5, 6, 7, 8, 9}));
 }
 
@@ -83,7 +83,7 @@ TEST(DofMapTest, Errors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      DofMap::build(c.model.m, brq_model::build_index(c.model.m));
+      DofMap::build(c.model.model, brq_model::build_index(c.model.model));
       ADD_FAILURE() << "no error";
     } catch (const AssemblyError& e) {
       EXPECT_STREQ(e.what(), c.text);
@@ -101,7 +101,7 @@ TEST(NodeRotationsTest, OnlyNonZeroAnglesOnKnownNodesLaterSupportWins) {
   b.support(n2, kAll, brq_model::SupportRigid{}, std::numbers::pi / 2);
   b.support(99, kAll, brq_model::SupportRigid{}, 1.0);
   (void)n3;
-  const NodeRotations r = node_rotations(b.m, brq_model::build_index(b.m));
+  const NodeRotations r = node_rotations(b.model, brq_model::build_index(b.model));
   ASSERT_EQ(r.size(), 3u);
   EXPECT_FALSE(r[0]);
   EXPECT_FALSE(r[2]);

@@ -30,7 +30,7 @@ double disp(const std::vector<double>& u, Id node, std::size_t comp) {
 TEST(EndToEndTest, CantileverTipUnderEndLoadsAndSpanLoads) {
   ModelBuilder b = straight_beam(4, 8.0);
   b.fixed(1);
-  const Assembled a(b.m);
+  const Assembled a(b.model);
   const double l = 8.0, p = 1000.0, q = 250.0;
   struct Case {
     const char* name;
@@ -63,7 +63,7 @@ TEST(EndToEndTest, SimplySupportedBeamUnderThermalLoads) {
   ModelBuilder b = straight_beam(4, l, alpha);
   b.support(1, {true, true, true, true, false, false});
   b.support(5, {false, true, true, false, false, false});
-  const Assembled a(b.m);
+  const Assembled a(b.model);
   struct Case {
     const char* name;
     double dt, gy, gz;
@@ -93,7 +93,7 @@ TEST(EndToEndTest, SimplySupportedBeamUnderThermalLoads) {
 TEST(EndToEndTest, DislocationsAreFreeJumpsOfACantilever) {
   ModelBuilder b = straight_beam(2, 6.0);
   b.fixed(1);
-  const Assembled a(b.m);
+  const Assembled a(b.model);
   const double arm = 6.0 - 0.25 * 3.0;  // from the dislocation at ξ = 0.25 of bar 1 to the tip
   struct Case {
     const char* name;
@@ -121,7 +121,7 @@ TEST(EndToEndTest, SettlementOfAFixedEnd) {
   ModelBuilder b = straight_beam(2, 6.0);
   b.fixed(1);
   b.fixed(3);
-  const Assembled a(b.m);
+  const Assembled a(b.model);
   const double delta = -0.012;
   ld::SupportDisp settle{3, {}};
   settle.disp[2] = delta;
@@ -136,9 +136,9 @@ TEST(EndToEndTest, SettlementOfAFixedEnd) {
 TEST(EndToEndTest, OffsetTipAddsTheLinkMoment) {
   const double l = 5.0, h = 0.4, f = 1e5;
   ModelBuilder b = straight_beam(1, l);
-  b.m.bars[0].ecc_ex = brq_model::Vec3{0, 0, h};
+  b.model.bars[0].ecc_ex = brq_model::Vec3{0, 0, h};
   b.fixed(1);
-  const Assembled a(b.m);
+  const Assembled a(b.model);
   const auto u = solve_full(a, a.loads({1, std::nullopt, {ld::NodalForce{2, {f, 0, 0, 0, 0, 0}}}}));
   EXPECT_NEAR(disp(u, 2, 0), f * l / (kE * kProps.sx) + h * h * f * l / (kE * kProps.iy), 1e-12);
 }
@@ -150,7 +150,7 @@ TEST(EndToEndTest, InclinedRollerAtTheTip) {
   ModelBuilder b = straight_beam(1, l);
   b.fixed(1);
   b.support(2, {true, false, true, true, true, false}, brq_model::SupportRigid{}, alpha);
-  const Assembled a(b.m);
+  const Assembled a(b.model);
   const auto u = solve_full(a, a.loads({1, std::nullopt, {ld::NodalForce{2, {0, p, 0, 0, 0, 0}}}}));
   // In-plane tip flexibility with the end rotation free, then the constraint n·u = 0.
   const Eigen::Matrix2d c = Eigen::Vector2d(l / (kE * kProps.sx), l * l * l / (3 * kE * kProps.iz)).asDiagonal();

@@ -1,9 +1,9 @@
 // Springs, global stiffness, geometric stiffness and mass.
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <algorithm>
 
+#include "brq_testing/thread_count.hpp"
 #include "model_fixture.hpp"
 
 namespace brq_assembly::test {
@@ -28,7 +28,7 @@ TEST(ElasticSpringsTest, TripletsPerSupportKind) {
   brq_model::SupportUnilateral uni;
   uni.signs[2] = 1.0;
   b.support(1, {false, false, true, false, false, false}, uni);
-  const auto springs = elastic_springs(b.m, brq_model::build_index(b.m));
+  const auto springs = elastic_springs(b.model, brq_model::build_index(b.model));
   const std::vector<SpringTriplet> expected = {
       {6, 6, 5.0}, {8, 8, 0.0}, {11, 11, 7.0},                      // diag on node 2, zero kept
       {0, 0, 1.0}, {0, 1, 2.0}, {1, 0, 2.0}, {1, 1, 3.0},           // full on node 1, row by row
@@ -40,10 +40,10 @@ TEST(ElasticSpringsTest, UnknownNodeOnlyForElasticKinds) {
   ModelBuilder b;
   b.node(0, 0, 0);
   b.support(9, kAll);  // rigid supports are not looked up here
-  EXPECT_TRUE(elastic_springs(b.m, brq_model::build_index(b.m)).empty());
+  EXPECT_TRUE(elastic_springs(b.model, brq_model::build_index(b.model)).empty());
   b.support(8, kFree, brq_model::SupportElasticDiag{});
   try {
-    elastic_springs(b.m, brq_model::build_index(b.m));
+    elastic_springs(b.model, brq_model::build_index(b.model));
     ADD_FAILURE() << "no error";
   } catch (const AssemblyError& e) {
     EXPECT_STREQ(e.what(), "bad reference: support node 8");
@@ -116,7 +116,7 @@ void expect_well_formed(const brq_solver::CscMatrix& m) {
 
 TEST(StiffnessAssemblyTest, PortalFrameMatchesDenseSumAndIsSymmetric) {
   const ModelBuilder b = portal();
-  const Assembled a(b.m);
+  const Assembled a(b.model);
   expect_well_formed(a.k);
   ASSERT_EQ(a.k.n, a.dofs.n_free);
   const Eigen::MatrixXd k = dense(a.k);
@@ -172,7 +172,7 @@ TEST(StiffnessAssemblyTest, ZeroSpringsDroppedCancellingSumsKept) {
       d.stiffness[3] = k;
       b.support(2, kFree, d);
     }
-    const Assembled a(b.m);
+    const Assembled a(b.model);
     const std::size_t rx = *a.dofs.equation(6 + 3);
     EXPECT_EQ(has_entry(a.k, rx, rx), c.in_pattern);
     EXPECT_EQ(entry(a.k, rx, rx), c.value);
@@ -192,15 +192,10 @@ TEST(StiffnessAssemblyTest, ResultDoesNotDependOnThreadCount) {
       if (j + 1 < 5) b.bar(n, n + 1);
     }
   for (Id j = 1; j <= 5; ++j) b.fixed(j);
-  brq_solver::CscMatrix serial;
-  {
-    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-    serial = Assembled(b.m).k;
-  }
-  const brq_solver::CscMatrix parallel = Assembled(b.m).k;
-  EXPECT_EQ(serial.colptr, parallel.colptr);
-  EXPECT_EQ(serial.rowind, parallel.rowind);
-  EXPECT_EQ(serial.values, parallel.values);
+  const auto same_matrix = [](const brq_solver::CscMatrix& x, const brq_solver::CscMatrix& y) {
+    return x.colptr == y.colptr && x.rowind == y.rowind && x.values == y.values;
+  };
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count([&] { return Assembled(b.model).k; }, same_matrix));
 }
 
 TEST(GeometricAssemblyTest, CompressionGivesThePositiveBlockReleasesCondense) {
@@ -213,7 +208,7 @@ TEST(GeometricAssemblyTest, CompressionGivesThePositiveBlockReleasesCondense) {
   b.bar(1, 2);
   b.bar(2, 3).releases.rz_ex = true;
   b.support(1, {true, true, true, true, false, false});
-  const Assembled a(b.m);
+  const Assembled a(b.model);
   const double n = -1000.0;  // compression
   const auto kg = assemble_geometric(a.bars, a.dofs, std::vector<double>{n, n}, a.rotations);
   expect_well_formed(kg);
@@ -245,7 +240,7 @@ TEST(MassAssemblyTest, RigidMotionsCarryTheBarMass) {
   b.bar(1, 2).releases.rz_ex = true;  // releases do not touch the mass
   b.bar(2, 3).ecc_or = brq_model::Vec3{0, 0, 0.5};
   b.support(3, kFree, brq_model::SupportRigid{}, 0.8);
-  const Assembled a(b.m);
+  const Assembled a(b.model);
   const DenseMatrix m = assemble_mass(a.bars, a.dofs, a.rotations);
   ASSERT_EQ(m.n, 18u);
   const Eigen::Map<const Eigen::MatrixXd> mm(m.values.data(), 18, 18);
@@ -271,16 +266,16 @@ TEST(MassAssemblyTest, MasslessBarsAndTheOrderLimit) {
   b.material();  // no rho
   b.section(rect_props());
   b.bar(1, 2);
-  const Assembled a(b.m);
+  const Assembled a(b.model);
   const DenseMatrix m = assemble_mass(a.bars, a.dofs, a.rotations);
   EXPECT_EQ(m.values, std::vector<double>(144, 0.0));
 
   ModelBuilder big;
   for (std::size_t i = 0; i <= kMaxDenseMassOrder / 6; ++i) big.node(static_cast<double>(i), 0, 0);
-  const brq_model::Index index = brq_model::build_index(big.m);
-  const DofMap dofs = DofMap::build(big.m, index);
+  const brq_model::Index index = brq_model::build_index(big.model);
+  const DofMap dofs = DofMap::build(big.model, index);
   try {
-    assemble_mass({}, dofs, node_rotations(big.m, index));
+    assemble_mass({}, dofs, node_rotations(big.model, index));
     ADD_FAILURE() << "no error";
   } catch (const AssemblyError& e) {
     EXPECT_EQ(e.kind(), AssemblyError::Kind::Unsupported);

@@ -151,11 +151,11 @@ TEST(LoadVectorsTest, EveryKindIsStaticallyEquivalent) {
       LoadBench bench(variant.edit);
       if (!variant.constant_area && kind.name == std::string("SelfWeight")) continue;  // covered below
       brq_model::LoadCase lc{1, std::nullopt, {kind.load}};
-      const Assembled a(bench.b.m);
+      const Assembled a(bench.b.model);
       const LoadVectors lv = a.loads(lc);
       const Eigen::Matrix3d r = Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(a.bars[0].frame.data());
       const Resultant want = kind.expected(bench.a + bench.offset, bench.z + bench.offset, r);
-      const Resultant got = resultant_of(bench.b.m, lv.full);
+      const Resultant got = resultant_of(bench.b.model, lv.full);
       const double scale = 1.0 + want.force.norm() + want.moment.norm();
       // Strains: the end forces are of the order of E·A·ε; they must cancel to rounding.
       const double tol = 1e-12 * (scale + 2.1e11 * 0.02 * 1e-2);
@@ -178,13 +178,13 @@ TEST(LoadVectorsTest, SelfWeightFollowsTheAreaAndSkipsMasslessBars) {
   b.bar(1, 2, lin, heavy);
   b.bar(2, 3, para, heavy);
   b.bar(1, 3, lin, light);
-  const Assembled a(b.m);
+  const Assembled a(b.model);
   const LoadVectors lv = a.loads({1, std::nullopt, {ld::SelfWeight{{0.0, 0.0, -10.0}}}});
   // VarLin: the area is linear. VarPara: the weight density is the parabola through the
   // stations' areas (Simpson's rule is exact for it).
   const double lin_weight = -2500.0 * 10.0 * 5.0 * (0.2 + 0.6) / 2.0;
   const double para_weight = -2500.0 * 10.0 * 5.0 * (0.2 + 4.0 * 0.5 + 0.3) / 6.0;
-  const Resultant got = resultant_of(b.m, lv.full);
+  const Resultant got = resultant_of(b.model, lv.full);
   EXPECT_NEAR(got.force.z(), lin_weight + para_weight, 1e-6);
   EXPECT_NEAR(got.force.x(), 0.0, 1e-9);
   EXPECT_EQ(lv.bar_equiv[2], brq_elements::Vec12{});
@@ -192,7 +192,7 @@ TEST(LoadVectorsTest, SelfWeightFollowsTheAreaAndSkipsMasslessBars) {
 
 TEST(LoadVectorsTest, EmptyCaseGivesZeros) {
   LoadBench bench([](ModelBuilder&, brq_model::Bar&) {});
-  const Assembled a(bench.b.m);
+  const Assembled a(bench.b.model);
   const LoadVectors lv = a.loads({1, std::nullopt, {}});
   EXPECT_EQ(lv.full, std::vector<double>(18, 0.0));
   EXPECT_EQ(lv.rhs, std::vector<double>(18, 0.0));
@@ -216,7 +216,7 @@ struct InclinedBar {
 
 TEST(LoadVectorsTest, ProjectedFrameScalesDensitiesNotPointForces) {
   const InclinedBar bar;
-  const Assembled a(bar.b.m);
+  const Assembled a(bar.b.model);
   const double q = 10.0;
   const double horizontal = bar.length * std::cos(std::numbers::pi / 6);
   struct Case {
@@ -236,7 +236,7 @@ TEST(LoadVectorsTest, ProjectedFrameScalesDensitiesNotPointForces) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Resultant r = resultant_of(bar.b.m, a.loads({1, std::nullopt, {c.load}}).full);
+    const Resultant r = resultant_of(bar.b.model, a.loads({1, std::nullopt, {c.load}}).full);
     EXPECT_NEAR(r.force.z(), c.vertical, 1e-12);
     EXPECT_NEAR(r.force.x(), 0.0, 1e-12);
   }
@@ -244,7 +244,7 @@ TEST(LoadVectorsTest, ProjectedFrameScalesDensitiesNotPointForces) {
 
 TEST(LoadVectorsTest, LinearLoadSpecialCases) {
   LoadBench bench([](ModelBuilder&, brq_model::Bar&) {});
-  const Assembled a(bench.b.m);
+  const Assembled a(bench.b.model);
   const auto equiv = [&](const brq_model::Load& l) { return a.loads({1, std::nullopt, {l}}).bar_equiv[0]; };
   const brq_model::F3 w{1.0, -2.0, 3.0};
   const auto uniform = equiv(ld::BarUniform{1, LoadFrame::Global, w});
@@ -272,7 +272,7 @@ TEST(LoadVectorsTest, ReleasedEndRedistributesTheFixedEndMoment) {
   b.material();
   b.section(rect_props());
   b.bar(1, 2).releases.rz_ex = true;
-  const Assembled a(b.m);
+  const Assembled a(b.model);
   const double q = -5.0, l = 6.0;
   const auto f = a.loads({1, std::nullopt, {ld::BarUniform{1, LoadFrame::Local, {0, q, 0}}}}).bar_equiv[0];
   // Propped cantilever: qL²/8 at the kept end, 5qL/8 and 3qL/8 shears.
@@ -291,7 +291,7 @@ TEST(LoadVectorsTest, ThermalCurvaturesFollowTheFibreStrain) {
   const brq_model::Props p = rect_props(0.02, 3e-5, 2e-4, 1e-4);
   b.section(p);
   b.bar(1, 2);
-  const Assembled a(b.m);
+  const Assembled a(b.model);
   struct Case {
     const char* name;
     ld::Thermal load;
@@ -312,8 +312,8 @@ TEST(LoadVectorsTest, ThermalCurvaturesFollowTheFibreStrain) {
   }
   // Without a thermal coefficient the load does nothing.
   ModelBuilder cold = b;
-  cold.m.materials[0].alpha_temp.reset();
-  const Assembled c(cold.m);
+  cold.model.materials[0].alpha_temp.reset();
+  const Assembled c(cold.model);
   EXPECT_EQ(c.loads({1, std::nullopt, {ld::Thermal{1, 10.0, 3.0, 4.0}}}).bar_equiv[0], brq_elements::Vec12{});
 }
 
@@ -342,7 +342,7 @@ TEST(LoadVectorsTest, VaryingSectionRuleMatchesClosedForms) {
   const ModelBuilder constant = build(brq_model::SectionConstant{p});
   const ModelBuilder lin = build(brq_model::SectionVarLin{p, p, 'y'});
   const ModelBuilder para = build(brq_model::SectionVarPara{p, p, p});
-  const Assembled ac(constant.m), al(lin.m), ap(para.m);
+  const Assembled ac(constant.model), al(lin.model), ap(para.model);
   for (const auto& load : loads) {
     SCOPED_TRACE(brq_model::load_kind_name(load));
     const auto fc = ac.loads({1, std::nullopt, {load}}).bar_equiv[0];
@@ -367,7 +367,7 @@ TEST(LoadVectorsTest, SupportFrameTurnsTheRightHandSideOnly) {
   b.bar(1, 2);
   b.fixed(1);
   b.support(2, {false, false, true, false, false, false}, brq_model::SupportRigid{}, std::numbers::pi / 2);
-  const Assembled a(b.m);
+  const Assembled a(b.model);
   const double f = 7.0;
   const LoadVectors lv = a.loads({1, std::nullopt, {ld::NodalForce{2, {f, 0, 0, 0, 0, 0}}}});
   EXPECT_EQ(lv.full[6], f);
@@ -386,7 +386,7 @@ TEST(LoadVectorsTest, SupportDisplacementsAreListedAndMovedToTheRightHandSide) {
   b.bar(2, 3);
   b.fixed(1);
   b.support(3, {false, false, true, false, true, false});
-  const Assembled a(b.m);
+  const Assembled a(b.model);
   ld::SupportDisp first{3, {}};
   first.disp[2] = -0.01;
   ld::SupportDisp second{3, {}};
@@ -429,7 +429,7 @@ TEST(LoadVectorsTest, ErrorsNameTheFirstBadLoad) {
       {free_disp, "unsupported: imposed displacement on a free DOF (node 2 comp 3); block it with a support"},
   };
   LoadBench bench([](ModelBuilder&, brq_model::Bar&) {});
-  const Assembled a(bench.b.m);
+  const Assembled a(bench.b.model);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     try {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "brq_assembly/assembly.hpp"
-#include "brq_model/model.hpp"
+#include "brq_model/builder.hpp"
 #include "brq_model/section_variation.hpp"
 
 namespace brq_assembly::test {
@@ -26,50 +26,39 @@ inline brq_model::Props rect_props(double area = 0.02, double ix = 3e-5, double 
   return p;
 }
 
-struct ModelBuilder {
-  brq_model::Model m;
+// The engine's builder with short forms and test defaults (steel-like material, a bar on the
+// last section and material added).
+struct ModelBuilder : brq_model::ModelBuilder {
+  using brq_model::ModelBuilder::ModelBuilder;
 
-  explicit ModelBuilder(brq_model::AnalysisOption option = brq_model::AnalysisOption::Spatiale) { m.option = option; }
-
-  Id node(double x, double y, double z) {
-    const Id id = static_cast<Id>(m.nodes.size()) + 1;
-    m.nodes.push_back({id, {x, y, z}});
-    return id;
-  }
+  Id node(double x, double y, double z) { return add_node(x, y, z); }
   Id material(double e = 2.1e11, double nu = 0.3, std::optional<double> rho = std::nullopt,
               std::optional<double> alpha = std::nullopt) {
-    const Id id = static_cast<Id>(m.materials.size()) + 1;
     brq_model::Material mat;
-    mat.id = id;
     mat.e = e;
     mat.nu = nu;
     mat.rho = rho;
     mat.alpha_temp = alpha;
-    m.materials.push_back(mat);
-    return id;
+    return add_material(mat);
   }
-  Id section(brq_model::SectionKind kind) {
-    const Id id = static_cast<Id>(m.sections.size()) + 1;
-    m.sections.push_back({id, std::nullopt, std::move(kind)});
-    return id;
-  }
+  Id section(brq_model::SectionKind kind) { return add_section(std::move(kind)); }
   Id section(const brq_model::Props& props) { return section(brq_model::SectionConstant{props}); }
   // Adds a bar on the last section and material when none are given. The reference is valid
   // until the next bar is added.
   brq_model::Bar& bar(Id n1, Id n2, Id section = 0, Id material = 0) {
     brq_model::Bar b;
-    b.id = static_cast<Id>(m.bars.size()) + 1;
     b.n1 = n1;
     b.n2 = n2;
-    b.section = section ? section : static_cast<Id>(m.sections.size());
-    b.material = material ? material : static_cast<Id>(m.materials.size());
-    m.bars.push_back(b);
-    return m.bars.back();
+    b.section = section ? section : static_cast<Id>(model.sections.size());
+    b.material = material ? material : static_cast<Id>(model.materials.size());
+    add_bar(b);
+    return model.bars.back();
   }
+  // Appended without the builder's frame check: the assembly must cope with models the API refuses.
   brq_model::Support& support(Id node, brq_model::Flags6 blocked, brq_model::SupportKind kind = brq_model::SupportRigid{},
                               std::optional<double> rot_alpha = std::nullopt) {
-    m.supports.push_back({node, blocked, std::move(kind), rot_alpha});
-    return m.supports.back();
+    model.supports.push_back({node, blocked, std::move(kind), rot_alpha});
+    return model.supports.back();
   }
   brq_model::Support& fixed(Id node) { return support(node, {true, true, true, true, true, true}); }
 };

@@ -3,6 +3,9 @@
 #include "brq_cable/control.hpp"
 
 #include <cmath>
+#include <optional>
+
+#include "brq_model/brent.hpp"
 
 namespace brq_cable::control {
 
@@ -55,62 +58,9 @@ std::pair<double, kernel::CableEndForces> solve_tension_control(const TensionTar
   }
   if (!bracketed) throw CableError::bracket_failed(m, m * std::pow(1.05, 60));
 
-  // Brent's method: a and b bracket the root with b the best estimate, c the previous b side.
-  double a = lo, fa = f_lo, b = hi, fb = f_hi;
-  double c = b, fc = fb;
-  double d = b - a, e = d;
-  for (std::uint32_t iter = 0; iter < opts.brent_max_iter; ++iter) {
-    if ((fb > 0.0 && fc > 0.0) || (fb < 0.0 && fc < 0.0)) {
-      c = a;
-      fc = fa;
-      d = e = b - a;
-    }
-    if (std::abs(fc) < std::abs(fb)) {
-      a = b;
-      b = c;
-      c = a;
-      fa = fb;
-      fb = fc;
-      fc = fa;
-    }
-    const double tol = 0.5 * chord * opts.brent_tol_rel + std::abs(b) * 4.440892098500626e-16;
-    const double xm = 0.5 * (c - b);
-    if (std::abs(xm) <= tol || fb == 0.0) {
-      return {b, kernel::solve_catenary(opts, dx, dz, b, ea, w)};
-    }
-    if (std::abs(e) >= tol && std::abs(fa) > std::abs(fb)) {
-      // Inverse quadratic interpolation, or the secant step when only two points are distinct.
-      const double s = fb / fa;
-      double p, q;
-      if (a == c) {
-        p = 2.0 * xm * s;
-        q = 1.0 - s;
-      } else {
-        const double qa = fa / fc;
-        const double r = fb / fc;
-        p = s * (2.0 * xm * qa * (qa - r) - (b - a) * (r - 1.0));
-        q = (qa - 1.0) * (r - 1.0) * (s - 1.0);
-      }
-      if (p > 0.0) q = -q;
-      p = std::abs(p);
-      const double min1 = 3.0 * xm * q - std::abs(tol * q);
-      const double min2 = std::abs(e * q);
-      if (2.0 * p < (min1 < min2 ? min1 : min2)) {
-        e = d;
-        d = p / q;
-      } else {
-        d = xm;
-        e = d;
-      }
-    } else {
-      d = xm;
-      e = d;
-    }
-    a = b;
-    fa = fb;
-    b += std::abs(d) > tol ? d : std::copysign(tol, xm);
-    fb = residual(b);
-  }
+  const brq_model::BrentOptions brent{0.5 * chord * opts.brent_tol_rel, opts.brent_max_iter};
+  if (const std::optional<double> l0 = brq_model::brent_root(residual, lo, f_lo, hi, f_hi, brent))
+    return {*l0, kernel::solve_catenary(opts, dx, dz, *l0, ea, w)};
   throw CableError::no_convergence("brent-tension-control", opts.brent_max_iter);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstring>
 
 #include "element_test_support.hpp"
@@ -146,6 +148,36 @@ TEST(ReleaseOp, CondensedLoadVectorIsTheProppedCantileverReaction) {
   EXPECT_NEAR(g[7], 3 * q * kL / 8, 1e-9 * q * kL);
   EXPECT_EQ(g[11], 0.0);
   EXPECT_EQ(ReleaseOp{}.apply_vec(f), f);
+}
+
+// The recovered rotations leave no moment at any released index, whatever the order of the
+// steps: (K·d − load) vanishes there with K the unreleased stiffness; the other entries stay.
+TEST(ReleaseOp, RecoveredRotationsCarryNoMomentAtTheReleases) {
+  const Mat12 k = bar_stiffness();
+  Vec12 d{}, load{};
+  for (std::size_t i = 0; i < 12; ++i) {
+    d[i] = 1e-3 * std::sin(1.0 + 0.7 * static_cast<double>(i));
+    load[i] = 5e3 * std::cos(0.3 + 1.1 * static_cast<double>(i));
+  }
+  for (const std::vector<std::size_t>& released :
+       {std::vector<std::size_t>{10}, {4, 5}, {5, 11}, {4, 5, 10, 11}}) {
+    const Condensed c = condense_releases(k, released);
+    const Vec12 got = c.op.recover(d, c.op.step_loads(load));
+    for (std::size_t i = 0; i < 12; ++i) {
+      const bool is_released = std::find(released.begin(), released.end(), i) != released.end();
+      if (!is_released) {
+        EXPECT_EQ(got[i], d[i]) << i;
+        continue;
+      }
+      double moment = -load[i], scale = std::abs(load[i]);
+      for (std::size_t j = 0; j < 12; ++j) {
+        moment += k[12 * i + j] * got[j];
+        scale += std::abs(k[12 * i + j] * got[j]);
+      }
+      EXPECT_NEAR(moment, 0.0, 1e-12 * scale) << "released " << i << " of " << released.size();
+    }
+  }
+  EXPECT_EQ(ReleaseOp{}.recover(d, ReleaseOp{}.step_loads(load)), d);
 }
 
 }  // namespace

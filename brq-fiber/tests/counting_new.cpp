@@ -7,10 +7,12 @@
 
 namespace {
 std::atomic<long> g_allocations{0};
+std::atomic<long> g_bytes{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
+  g_bytes.fetch_add(static_cast<long>(size), std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -20,5 +22,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace brq_fiber::testing {
 
 long heap_allocations() { return g_allocations.load(); }
+long heap_bytes() { return g_bytes.load(); }
 
 }  // namespace brq_fiber::testing

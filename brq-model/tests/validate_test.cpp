@@ -1,5 +1,7 @@
 #include "brq_model/validate.hpp"
 
+#include "brq_model/builder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,51 +28,44 @@ Props props(double sx, double ix, double iy, double iz) {
 // Two bars 1-2 (length 4, along x) and 2-3 (length 3, along z), fixed at node 1; material 2 has
 // no thermal coefficient. Load case 7 holds one valid load of most kinds.
 Model base_model() {
-  Model m;
-  m.option = AnalysisOption::Spatiale;
-  m.nodes = {{1, {0, 0, 0}}, {2, {4, 0, 0}}, {3, {4, 0, 3}}};
+  ModelBuilder b;
+  b.add_node(0, 0, 0);
+  b.add_node(4, 0, 0);
+  b.add_node(4, 0, 3);
   Material steel;
-  steel.id = 1;
   steel.e = 2.1e11;
   steel.nu = 0.3;
   steel.rho = 7850;
   steel.alpha_temp = 1.2e-5;
+  b.add_material(steel);
   Material concrete;
-  concrete.id = 2;
   concrete.e = 3e10;
-  m.materials = {steel, concrete};
-  m.sections = {{1, std::nullopt, SectionConstant{props(1, 1, 1, 1)}}};
-  Bar b1;
-  b1.id = 1;
-  b1.n1 = 1;
-  b1.n2 = 2;
-  b1.section = 1;
-  b1.material = 1;
-  Bar b2 = b1;
-  b2.id = 2;
-  b2.n1 = 2;
-  b2.n2 = 3;
-  b2.material = 2;
-  m.bars = {b1, b2};
-  Support fixed;
-  fixed.node = 1;
-  fixed.blocked = {true, true, true, true, true, true};
-  m.supports = {fixed};
-  LoadCase lc;
-  lc.id = 7;
-  lc.loads = {load::NodalForce{2, {1, 2, 3, 4, 5, 6}},
-              load::BarUniform{1, LoadFrame::Global, {0, 0, -1}},
-              load::BarLinear{1, LoadFrame::Local, {0, 0, 1}, {0, 0, 2}, 0.2, 0.8},
-              load::ImposedStrainLinear{2, 0.0, 1.0, {}, {}},
-              load::Dislocation{2, 0.5, {}},
-              load::ShearDislocation{2, 0.0, 1, 1},
-              load::BarConcentrated{1, LoadFrame::Global, 1.0, {0, 0, -5}},
-              load::SupportDisp{1, {}},
-              load::Thermal{1, 10, 0, 0},
-              load::Thermal{2, 0, 0, 0},
-              load::SelfWeight{}};
-  m.load_cases = {lc};
-  return m;
+  b.add_material(concrete);
+  b.add_section(SectionConstant{props(1, 1, 1, 1)});
+  Bar bar;
+  bar.n1 = 1;
+  bar.n2 = 2;
+  bar.section = 1;
+  bar.material = 1;
+  b.add_bar(bar);
+  bar.n1 = 2;
+  bar.n2 = 3;
+  bar.material = 2;
+  b.add_bar(bar);
+  b.add_support(Support{1, {true, true, true, true, true, true}, SupportRigid{}, std::nullopt});
+  b.next.load_case = 7;
+  b.add_load_case().loads = {load::NodalForce{2, {1, 2, 3, 4, 5, 6}},
+                             load::BarUniform{1, LoadFrame::Global, {0, 0, -1}},
+                             load::BarLinear{1, LoadFrame::Local, {0, 0, 1}, {0, 0, 2}, 0.2, 0.8},
+                             load::ImposedStrainLinear{2, 0.0, 1.0, {}, {}},
+                             load::Dislocation{2, 0.5, {}},
+                             load::ShearDislocation{2, 0.0, 1, 1},
+                             load::BarConcentrated{1, LoadFrame::Global, 1.0, {0, 0, -5}},
+                             load::SupportDisp{1, {}},
+                             load::Thermal{1, 10, 0, 0},
+                             load::Thermal{2, 0, 0, 0},
+                             load::SelfWeight{}};
+  return b.model;
 }
 
 CableElement cable(Id n1, Id n2, double l0) {

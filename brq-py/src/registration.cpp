@@ -391,7 +391,7 @@ void add_to_module(PyObject* module, PyObject* name, PyObject* value) {
 
 void register_class(PyObject* module, ClassDef& def) {
   PyObject* type = reinterpret_cast<PyObject*>(class_object(def));
-  Ref name = checked(PyUnicode_FromString(def.name));
+  Ref name = checked(PyUnicode_FromString(def.name()));
   add_to_module(module, name.get(), type);
 }
 

@@ -1,12 +1,10 @@
 // Several worker threads solving with one factor at once give the bits of a serial run.
 #include <gtest/gtest.h>
 
-#include <tbb/blocked_range.h>
-#include <tbb/global_control.h>
-#include <tbb/parallel_for.h>
-
+#include "brq_model/ordered_parallel.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
+#include "brq_testing/thread_count.hpp"
 #include "test_matrices.hpp"
 
 namespace brq_solver::testing {
@@ -14,17 +12,12 @@ namespace {
 
 // Each task solves its own block of `width` columns; the blocks are fixed, the threads are not.
 template <typename Solver>
-std::vector<double> solve_blocks(const typename Solver::Factor& factor, std::size_t n,
-                                 std::size_t blocks, std::size_t width, int threads) {
-  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+std::vector<double> solve_blocks(const typename Solver::Factor& factor, std::size_t n, std::size_t blocks,
+                                 std::size_t width) {
   std::vector<double> x = rhs_columns(n, blocks * width);
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks, 1),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-                      for (std::size_t blk = range.begin(); blk != range.end(); ++blk) {
-                        Solver::solve_in_place(
-                            factor, DenseColumns{x.data() + blk * width * n, n, width});
-                      }
-                    });
+  brq_model::parallel_for_ordered(blocks, 1, [&](std::size_t blk) {
+    Solver::solve_in_place(factor, DenseColumns{x.data() + blk * width * n, n, width});
+  });
   return x;
 }
 
@@ -33,12 +26,9 @@ void check_thread_independence(const CscMatrix& a) {
   auto factor = Solver::factor(a);
   ASSERT_TRUE(factor.ok());
   for (std::size_t width : {1u, 4u}) {
-    const std::vector<double> serial = solve_blocks<Solver>(factor.value(), a.n, 24, width, 1);
-    EXPECT_LT(relative_residual(a, serial, rhs_columns(a.n, 24 * width), 5), 1e-12);
-    for (int run = 0; run < 3; ++run) {
-      const std::vector<double> parallel = solve_blocks<Solver>(factor.value(), a.n, 24, width, 8);
-      ASSERT_EQ(parallel, serial) << "width " << width << " run " << run;
-    }
+    const auto solve = [&] { return solve_blocks<Solver>(factor.value(), a.n, 24, width); };
+    EXPECT_LT(relative_residual(a, solve(), rhs_columns(a.n, 24 * width), 5), 1e-12);
+    EXPECT_TRUE(brq_testing::same_on_any_thread_count(solve)) << "width " << width;
   }
 }
 
@@ -59,17 +49,15 @@ TEST(ConcurrentFactor, ParallelFactorisationsMatchSerialOnes) {
   for (std::size_t i = 0; i < 12; ++i) {
     matrices.push_back(grid_laplacian(6 + i % 4, 7, 8, 0.03 * double(i)).build());
   }
-  auto factor_all = [&](int threads) {
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+  const auto factor_all = [&] {
     std::vector<std::vector<double>> llt(matrices.size()), ldlt(matrices.size());
-    tbb::parallel_for(std::size_t(0), matrices.size(), [&](std::size_t i) {
+    brq_model::parallel_for_ordered(matrices.size(), 1, [&](std::size_t i) {
       llt[i] = SparseCholesky::factor(matrices[i]).value().values;
       ldlt[i] = SparseLdlt::factor(matrices[i]).value().values;
     });
     return std::make_pair(llt, ldlt);
   };
-  const auto serial = factor_all(1);
-  EXPECT_EQ(factor_all(8), serial);
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count(factor_all));
 }
 
 TEST(Blas, PinnedToOneThreadInAThreadSafeBuild) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "brq_model/number_text.hpp"
 #include "brq_st1/driver.hpp"
 #include "temp_tree.hpp"
 
@@ -30,29 +31,39 @@ TEST(LenientText, DecodingBomAndLineEnds) {
 }
 
 TEST(St1ParFile, Parse) {
-  const auto option_of = [](std::string_view text) { return St1Par::parse(text).option.value_or("<absent>"); };
-  const auto lmax_of = [](std::string_view text) { return St1Par::parse(text).lmax; };
-  EXPECT_EQ(option_of("OPTION = Grill # comment\n"), "grill");
-  EXPECT_EQ(option_of("option spatiale\r\n"), "spatiale");
-  EXPECT_EQ(option_of("option = plane\noption = other\n"), "plane");
-  EXPECT_EQ(option_of("option = other\n"), "<absent>");
-  EXPECT_EQ(option_of("option =\n# option = grill\n"), "<absent>");
-  EXPECT_EQ(option_of("option = grill extra words\n"), "grill");
-  EXPECT_EQ(lmax_of("lmax = 0"), 1u);
-  EXPECT_EQ(lmax_of("lmax = 200"), 128u);
-  EXPECT_EQ(lmax_of("LMAX 80"), 80u);
-  EXPECT_EQ(lmax_of("lmax=+72"), 72u);
-  EXPECT_EQ(lmax_of("lmax = -5"), 128u);
-  EXPECT_EQ(lmax_of("lmax = 12.5"), 128u);
-  EXPECT_EQ(lmax_of("lmax = 99999999999999999999999"), 128u);
-  EXPECT_EQ(lmax_of("lmax = 60\nlmax = 70\nother = 1\nlmax"), 70u);
+  struct Case {
+    std::string text;
+    std::string option;  // "<absent>" when none
+    std::uint64_t lmax;
+  };
+  const std::vector<Case> cases{
+      {"OPTION = Grill # comment\n", "grill", 128},
+      {"option spatiale\r\n", "spatiale", 128},
+      {"option = plane\noption = other\n", "plane", 128},
+      {"option = other\n", "<absent>", 128},
+      {"option =\n# option = grill\n", "<absent>", 128},
+      {"option = grill extra words\n", "grill", 128},
+      {"lmax = 0", "<absent>", 1},
+      {"lmax = 200", "<absent>", 128},
+      {"LMAX 80", "<absent>", 80},
+      {"lmax=+72", "<absent>", 72},
+      {"lmax = -5", "<absent>", 128},
+      {"lmax = 12.5", "<absent>", 128},
+      {"lmax = 99999999999999999999999", "<absent>", 128},
+      {"lmax = 60\nlmax = 70\nother = 1\nlmax", "<absent>", 70},
+  };
+  for (const auto& c : cases) {
+    const auto par = St1Par::parse(c.text);
+    EXPECT_EQ(par.option.value_or("<absent>"), c.option) << c.text;
+    EXPECT_EQ(par.lmax, c.lmax) << c.text;
+  }
 }
 
 TEST(St1ParFile, SearchUpTheParents) {
   TempTree t;
   t.write("st1.par", "option = grill\n");
   fs::path deep = t.root();
-  for (int i = 0; i < 17; ++i) deep /= "d" + std::to_string(i);
+  for (int i = 0; i < 17; ++i) deep /= brq_model::fmt("d{}", i);
   fs::create_directories(deep);
   // The file two levels up is found; the one 17 levels up is not.
   EXPECT_EQ(St1Par::load_from_dir(t / "d0/d1").option, "grill");
@@ -116,13 +127,12 @@ TEST(LenientDeck, ErrorsNameThePathAsPassed) {
 }
 
 TEST(LenientDeck, BaseDirectoryOfThePath) {
-  using brq_st1::driver::lexical_parent;
-  EXPECT_EQ(lexical_parent("deck.st1"), fs::path(""));
-  EXPECT_EQ(lexical_parent("a/b/deck.st1"), fs::path("a/b"));
-  EXPECT_EQ(lexical_parent("a/b/"), fs::path("a"));
-  EXPECT_EQ(lexical_parent("."), fs::path(""));
-  EXPECT_FALSE(lexical_parent("/"));
-  EXPECT_FALSE(lexical_parent(""));
+  const std::vector<std::pair<fs::path, std::optional<fs::path>>> cases{
+      {"deck.st1", fs::path("")}, {"a/b/deck.st1", fs::path("a/b")}, {"a/b/", fs::path("a")},
+      {"a/..", fs::path("a")},    {".", fs::path("")},                {"/", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [path, parent] : cases) EXPECT_EQ(brq_st1::driver::lexical_parent(path), parent) << path;
 }
 
 TEST(LenientDeck, BareFileNameResolvesFromTheCurrentDirectory) {

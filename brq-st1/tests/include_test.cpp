@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "brq_model/number_text.hpp"
 #include "brq_st1/driver.hpp"
 #include "temp_tree.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using brq_model::fmt;
 using brq_st1::driver::DriverError;
 using brq_st1::driver::expand_includes;
 using brq_st1::testing::TempTree;
@@ -60,7 +62,7 @@ TEST(Includes, CyclesAndDepth) {
   EXPECT_EQ(expanded_or_error("LIRE 'self.st1'", t.root()),
             "error: LIRE cycle through " + (t / "self.st1").string());
   // A chain deck -> f1 -> ... -> f16 expands; one more level fails.
-  for (int i = 1; i <= 17; ++i) t.write("f" + std::to_string(i), "LIRE 'f" + std::to_string(i + 1) + "'\n");
+  for (int i = 1; i <= 17; ++i) t.write(fmt("f{}", i), fmt("LIRE 'f{}'\n", i + 1));
   t.write("f17", "end\n");
   t.write("f16", "leaf\n");
   EXPECT_EQ(expanded_or_error("LIRE 'f1'", t.root()), "leaf\n");
@@ -119,7 +121,7 @@ TEST(Includes, DoublingTreeStopsAtTheIncludeBound) {
   TempTree t;
   // Sixteen doubling levels (the deck and d0 .. d14) would make 65,536 copies of the leaf d15.
   for (int i = 0; i < 15; ++i)
-    t.write("d" + std::to_string(i), "LIRE 'd" + std::to_string(i + 1) + "'\nLIRE 'd" + std::to_string(i + 1) + "'\n");
+    t.write(fmt("d{}", i), fmt("LIRE 'd{}'\nLIRE 'd{}'\n", i + 1, i + 1));
   t.write("d15", "leaf\n");
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(expanded_or_error("LIRE 'd0'\nLIRE 'd0'\n", t.root()), "error: more than 10000 LIRE includes");
@@ -136,6 +138,17 @@ TEST(Includes, TextSizeBound) {
   EXPECT_EQ(expanded_or_error("LIRE 'half'\nLIRE 'half'\n", t.root(), limits), too_large);
   EXPECT_EQ(expanded_or_error(std::string(1001, 'y'), t.root(), limits), too_large);
   EXPECT_EQ(expanded_or_error(std::string(1000, 'y'), t.root(), limits).size(), 1000u);
+  // 600 bytes of ISO-8859-1 make 1200 bytes of text: refused when read, before the include at
+  // its top is opened, so a chain of such files never holds more than the bound per level.
+  t.write("wide", "LIRE 'missing'\n" + std::string(600, '\xE9'));
+  EXPECT_EQ(expanded_or_error("LIRE 'wide'", t.root(), limits), too_large);
+  // LIRE CONSOLE lines vanish from the text but still count: otherwise ten thousand includes of
+  // a file full of them would read for hours while the text stays empty.
+  std::string consoles;
+  for (int i = 0; i < 40; ++i) consoles += "LIRE CONSOLE\n";
+  t.write("consoles", consoles);
+  EXPECT_EQ(expanded_or_error("LIRE 'consoles'\n", t.root(), limits), "\n");
+  EXPECT_EQ(expanded_or_error("LIRE 'consoles'\nLIRE 'consoles'\n", t.root(), limits), too_large);
 }
 
 TEST(Includes, SixtyFiveMebibyteDeckFailsAtTheDefaultBound) {

@@ -51,6 +51,7 @@ TEST(Lexer, TokensOfSmallInputs) {
       {"2.5e-5", "Number(2.5e-5, false)"},
       {"0.0001", "Number(0.0001, false)"},
       {"'a\"b\\c\nd'", "QuotedString(\"a\\\"b\\\\c\\nd\")"},
+      {"'\t\x01\x7f\xC2\x85\xC2\xA0\xC3\xA9'", "QuotedString(\"\\t\\u{1}\\u{7f}\\u{85}\xC2\xA0\xC3\xA9\")"},
       {"1e400 1e-400 3e-324", "Number(inf, false) Number(0.0, false) Number(5e-324, false)"},
       {"", ""},
   };

@@ -47,6 +47,8 @@ TEST(NumList, ReadsElementsRangesAndVariables) {
       {"0 A 1 PAS 0.3", std::string("interval `pas` step does not evenly divide the range")},
       {"1 A 5 PAS -1", std::string("interval `pas` step points away from the range end")},
       {"1 A 5 PAS 0", std::string("interval `pas` step of zero")},
+      {"0 A 1e-200 PAS -1e-200", std::string("interval `pas` step points away from the range end")},
+      {"0 A 1e-200 PAS -1e-300", std::string("interval `pas` step points away from the range end")},
       {"0 A 10000001", std::string("interval expands to too many points")},
       {"0 A 1 PAS 1e-300", std::string("interval expands to too many points")},
       {"l,", empty},

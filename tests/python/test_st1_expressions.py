@@ -12,7 +12,7 @@ import subprocess
 
 import numpy as np
 import pytest
-from hypothesis import assume, given, settings, strategies as st
+from hypothesis import HealthCheck, assume, given, settings, strategies as st
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 TOOL = pathlib.Path(os.environ.get("BRQ_BUILD_DIR", REPO / "build")) / "brq-st1" / "st1_eval_lines"
@@ -114,7 +114,15 @@ def expressions(draw, depth=0):
     return tuple(f"{name}({x})" for x in draw(expressions(depth + 1)))
 
 
-@settings(max_examples=600, deadline=None)
+# Fixed examples on every run: no seed, no example database, no deadline, and no health check
+# that could fail on a slow or busy machine.
+@settings(
+    max_examples=600,
+    derandomize=True,
+    database=None,
+    deadline=None,
+    suppress_health_check=list(HealthCheck),
+)
 @given(expressions())
 def test_expressions_match_python(evaluator, expr):
     st1_text, py_text, ieee_text = expr

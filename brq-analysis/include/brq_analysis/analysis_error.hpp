@@ -2,7 +2,8 @@
 // message. Wraps the model, assembly, solver and cable errors by their text.
 #pragma once
 
-#include "brq_analysis/phasing.hpp"
+#include "brq_analysis/results/bar_end.hpp"
+#include "brq_analysis/phasing/phasing.hpp"
 
 #include <cstdint>
 #include <exception>
@@ -16,7 +17,7 @@ namespace brq_analysis {
 class AnalysisError : public std::runtime_error {
  public:
   using Id = std::int64_t;
-  enum class BarEnd : std::uint8_t { Origin, Extremity };
+  using BarEnd = brq_analysis::BarEnd;
 
   // Wrappers of the lower layers' errors keep only their text; construct from the caught error.
   struct Model {

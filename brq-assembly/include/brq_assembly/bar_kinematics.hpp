@@ -44,6 +44,12 @@ struct BarKinematics {
   std::optional<double> sy, sz;
 };
 
+// True when the bar rests on a Winkler bed, uniform or in zones.
+bool has_soil(const brq_model::Bar& bar);
+// Local stiffness of the bar's bed (zones when it has any, else the uniform bed); the bar must
+// have one. It acts on the node displacements along the chord: neither condensed nor offset.
+brq_elements::Mat12 soil_stiffness(const brq_model::Bar& bar, double length);
+
 // Element indices released by the end releases: 4 (ry_or), 5 (rz_or), 10 (ry_ex), 11 (rz_ex).
 std::vector<std::size_t> released_local_dofs(const brq_model::EndReleases& releases);
 

@@ -12,9 +12,15 @@
 #include "brq_assembly/dof_map.hpp"
 #include "brq_assembly/node_rotations.hpp"
 #include "brq_elements/matrix12.hpp"
+#include "brq_elements/releases.hpp"
 #include "brq_model/model.hpp"
 
 namespace brq_assembly {
+
+struct ReleasedLoad {
+  std::size_t bar = 0;  // position
+  brq_elements::StepLoads step_loads{};
+};
 
 struct LoadVectors {
   // Six values per node (full index 6·p + c), global components, blocked components included:
@@ -25,6 +31,9 @@ struct LoadVectors {
   std::vector<double> rhs;
   // Per bar (bar order): the sum of its equivalent nodal loads, local frame, releases condensed.
   std::vector<brq_elements::Vec12> bar_equiv;
+  // For each bar with end releases that carries bar loads, by ascending bar position: the load
+  // each condensation step met, from which the recovery finds the released end rotations.
+  std::vector<ReleasedLoad> released_loads;
   // (full index, value) per prescribed component of every SupportDisp, in load order; values
   // in the node's support frame. A component prescribed twice is listed twice.
   std::vector<std::pair<std::size_t, double>> prescribed;

@@ -7,7 +7,7 @@
 #include "brq_elements/stiffness.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/section_variation.hpp"
-#include "ordered_parallel.hpp"
+#include "brq_model/ordered_parallel.hpp"
 
 namespace brq_assembly {
 namespace {
@@ -27,12 +27,6 @@ Mat12 node_block_transform(const NodeRotations& rotations, std::size_t node_or, 
         t[12 * (o + i) + o + j] = ends[e]->has_value() ? (**ends[e])[6 * i + j] : (i == j ? 1.0 : 0.0);
   }
   return t;
-}
-
-Mat12 soil_stiffness(const brq_model::Bar& bar, double length) {
-  if (!bar.soil_zones.empty()) return brq_elements::foundation_stiffness_zones(bar.soil_zones, length);
-  const auto& s = *bar.soil;
-  return brq_elements::foundation_stiffness(s.kfx, s.kfy, s.kfz, s.kmx, length);
 }
 
 BarKinematics kinematics_of(const brq_model::Model& model, std::size_t b, const ResolvedBar& resolved,
@@ -77,7 +71,7 @@ BarKinematics kinematics_of(const brq_model::Model& model, std::size_t b, const 
     kg = brq_elements::congruence12(kg, *kin.ecc);
   }
   // The soil bed acts along the chord: neither condensed nor offset.
-  if (!bar.soil_zones.empty() || bar.soil) {
+  if (has_soil(bar)) {
     const Mat12 ks = brq_elements::transform_to_global(soil_stiffness(bar, kin.length), kin.frame);
     for (std::size_t i = 0; i < kg.size(); ++i) kg[i] += ks[i];
   }
@@ -86,6 +80,14 @@ BarKinematics kinematics_of(const brq_model::Model& model, std::size_t b, const 
 }
 
 }  // namespace
+
+bool has_soil(const brq_model::Bar& bar) { return !bar.soil_zones.empty() || bar.soil.has_value(); }
+
+Mat12 soil_stiffness(const brq_model::Bar& bar, double length) {
+  if (!bar.soil_zones.empty()) return brq_elements::foundation_stiffness_zones(bar.soil_zones, length);
+  const auto& s = *bar.soil;
+  return brq_elements::foundation_stiffness(s.kfx, s.kfy, s.kfz, s.kmx, length);
+}
 
 std::vector<std::size_t> released_local_dofs(const brq_model::EndReleases& releases) {
   return brq_elements::released_dofs(releases);
@@ -133,7 +135,7 @@ std::vector<BarKinematics> bar_kinematics(const brq_model::Model& model, const b
                                           const NodeRotations& rotations) {
   const std::vector<ResolvedBar> resolved = resolve_bars(model, index);
   std::vector<BarKinematics> out(resolved.size());
-  detail::parallel_for_ordered(resolved.size(), 2 * kMinBarChunk, [&](std::size_t b) {
+  brq_model::parallel_for_ordered(resolved.size(), 2 * kMinBarChunk, [&](std::size_t b) {
     out[b] = kinematics_of(model, b, resolved[b], rotations);
   });
   return out;

@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
+#include "brq_model/ordered_parallel.hpp"
 
 namespace brq_assembly::detail {
 namespace {
@@ -61,13 +60,11 @@ std::size_t merge_sorted(std::uint32_t* rows, double* values, std::size_t len) {
 
 brq_solver::CscMatrix merge_columns(std::size_t n, ColumnBuckets& buckets) {
   std::vector<std::size_t> distinct(n + 1, 0);
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& range) {
-    for (std::size_t j = range.begin(); j != range.end(); ++j) {
-      const std::size_t b = buckets.start[j];
-      const std::size_t len = buckets.start[j + 1] - b;
-      sort_column(buckets.rows.data() + b, buckets.values.data() + b, len);
-      distinct[j + 1] = merge_sorted(buckets.rows.data() + b, buckets.values.data() + b, len);
-    }
+  brq_model::parallel_for_ordered(n, 1, [&](std::size_t j) {
+    const std::size_t b = buckets.start[j];
+    const std::size_t len = buckets.start[j + 1] - b;
+    sort_column(buckets.rows.data() + b, buckets.values.data() + b, len);
+    distinct[j + 1] = merge_sorted(buckets.rows.data() + b, buckets.values.data() + b, len);
   });
 
   brq_solver::CscMatrix m;
@@ -76,14 +73,12 @@ brq_solver::CscMatrix merge_columns(std::size_t n, ColumnBuckets& buckets) {
   for (std::size_t j = 0; j < n; ++j) m.colptr[j + 1] += m.colptr[j];
   m.rowind.resize(m.colptr[n]);
   m.values.resize(m.colptr[n]);
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& range) {
-    for (std::size_t j = range.begin(); j != range.end(); ++j) {
-      const std::size_t from = buckets.start[j];
-      const std::size_t to = m.colptr[j];
-      const std::size_t len = m.colptr[j + 1] - to;
-      std::copy_n(buckets.rows.data() + from, len, m.rowind.data() + to);
-      std::copy_n(buckets.values.data() + from, len, m.values.data() + to);
-    }
+  brq_model::parallel_for_ordered(n, 1, [&](std::size_t j) {
+    const std::size_t from = buckets.start[j];
+    const std::size_t to = m.colptr[j];
+    const std::size_t len = m.colptr[j + 1] - to;
+    std::copy_n(buckets.rows.data() + from, len, m.rowind.data() + to);
+    std::copy_n(buckets.values.data() + from, len, m.values.data() + to);
   });
   return m;
 }

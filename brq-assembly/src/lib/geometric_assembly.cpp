@@ -5,7 +5,7 @@
 #include "brq_assembly/global_matrices.hpp"
 #include "brq_elements/geometric.hpp"
 #include "csc_build.hpp"
-#include "ordered_parallel.hpp"
+#include "brq_model/ordered_parallel.hpp"
 
 namespace brq_assembly {
 
@@ -14,7 +14,7 @@ brq_solver::CscMatrix assemble_geometric(std::span<const BarKinematics> bars, co
   if (axial.size() < bars.size())
     throw std::invalid_argument("assemble_geometric: fewer axial forces than bars");
   std::vector<brq_elements::Mat12> kg(bars.size());
-  detail::parallel_for_ordered(bars.size(), 1, [&](std::size_t b) {
+  brq_model::parallel_for_ordered(bars.size(), 1, [&](std::size_t b) {
     const BarKinematics& bar = bars[b];
     if (bar.bar >= axial.size()) throw std::out_of_range("assemble_geometric: no axial force for a bar");
     // Built from −N: a compressed bar gives the positive block.

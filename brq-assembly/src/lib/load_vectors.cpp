@@ -1,6 +1,7 @@
 // The load vectors of one load case, loads in list order.
 #include "brq_assembly/load_vectors.hpp"
 
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -74,6 +75,11 @@ class CaseAssembler {
   // Every bar load reaches the nodes through the bar's rigid end links.
   void scatter(const BarKinematics& b, const Vec12& f) {
     scatter_bar_equiv(out_.full, out_.bar_equiv, b, f, kDofsPerNode, true);
+    if (!b.releases.steps.empty()) {
+      const brq_elements::StepLoads met = b.releases.step_loads(f);
+      brq_elements::StepLoads& sum = released_[b.bar];
+      for (std::size_t k = 0; k < sum.size(); ++k) sum[k] += met[k];
+    }
   }
 
   void add_load(const ld::NodalForce& l) {
@@ -154,9 +160,13 @@ class CaseAssembler {
   const DofMap& dofs_;
   LoadVectors out_;
   std::vector<double> prescribed_values_;  // per full index, allocated at the first SupportDisp
+  std::map<std::size_t, brq_elements::StepLoads> released_;  // by bar position
 };
 
 LoadVectors CaseAssembler::finish(const NodeRotations& rotations) {
+  out_.released_loads.reserve(released_.size());
+  for (const auto& [bar, loads] : released_) out_.released_loads.push_back({bar, loads});
+
   // Right-hand side in the support frames: R6ᵀ·(the node's six global values).
   std::vector<double> turned = out_.full;
   for (std::size_t p = 0; p < rotations.size() && p < dofs_.n_nodes; ++p) {

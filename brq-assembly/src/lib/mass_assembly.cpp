@@ -4,7 +4,7 @@
 #include "brq_assembly/global_matrices.hpp"
 #include "brq_elements/foundation.hpp"
 #include "brq_model/number_text.hpp"
-#include "ordered_parallel.hpp"
+#include "brq_model/ordered_parallel.hpp"
 
 namespace brq_assembly {
 namespace {
@@ -53,7 +53,7 @@ DenseMatrix assemble_mass(std::span<const BarKinematics> bars, const DofMap& dof
   mass.values.assign(dofs.n_free * dofs.n_free, 0.0);
 
   std::vector<brq_elements::Mat12> global(bars.size());
-  detail::parallel_for_ordered(bars.size(), 1, [&](std::size_t b) {
+  brq_model::parallel_for_ordered(bars.size(), 1, [&](std::size_t b) {
     const BarKinematics& bar = bars[b];
     const brq_elements::Mat12 m = brq_elements::transform_to_global(local_mass(bar), bar.frame);
     global[b] = apply_nodal_rot(m, rotations, bar.node_or, bar.node_ex);

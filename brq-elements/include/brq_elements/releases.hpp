@@ -10,6 +10,10 @@
 
 namespace brq_elements {
 
+// The load that each step of a bar's condensation meets, in step order (a bar releases at most
+// four rotations; unused entries 0).
+using StepLoads = std::array<double, 4>;
+
 // One condensed degree of freedom, as it was at the moment of condensation.
 struct ReleaseStep {
   std::size_t dof = 0;  // element index 0..11
@@ -27,6 +31,13 @@ struct ReleaseOp {
   // On the unreleased elastic stiffness it reproduces condense_releases; on a geometric matrix
   // it condenses with the elastic pivots.
   Mat12 congruence12(const Mat12& m) const;
+  // Entry `dof` of the load vector as each step meets it, condensing `load` (the element load
+  // vector before condensation) step by step. More than four steps throw std::length_error.
+  StepLoads step_loads(const Vec12& load) const;
+  // The condensed entries of d recovered from the others: each set so that the released end
+  // force vanishes under the load whose step_loads are given (a hinge carries no moment). The
+  // steps are undone in reverse order; the other entries are returned as they are.
+  Vec12 recover(Vec12 d, const StepLoads& loads) const;
 };
 
 struct Condensed {

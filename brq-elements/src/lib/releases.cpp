@@ -2,6 +2,8 @@
 #include "brq_elements/releases.hpp"
 
 #include <cmath>
+#include <stdexcept>
+#include <vector>
 
 #include "lib/index_check.hpp"
 
@@ -35,13 +37,43 @@ Condensed condense_releases(const Mat12& k, const std::vector<std::size_t>& rele
   return out;
 }
 
+namespace {
+
+void condense_step(const ReleaseStep& s, Vec12& v) {
+  const double va = v[s.dof];
+  for (std::size_t j = 0; j < 12; ++j) v[j] -= s.column[j] * va / s.pivot;
+  v[s.dof] = 0.0;
+}
+
+}  // namespace
+
 Vec12 ReleaseOp::apply_vec(Vec12 v) const {
-  for (const ReleaseStep& s : steps) {
-    const double va = v[s.dof];
-    for (std::size_t j = 0; j < 12; ++j) v[j] -= s.column[j] * va / s.pivot;
-    v[s.dof] = 0.0;
-  }
+  for (const ReleaseStep& s : steps) condense_step(s, v);
   return v;
+}
+
+StepLoads ReleaseOp::step_loads(const Vec12& load) const {
+  if (steps.size() > StepLoads{}.size()) throw std::length_error("step_loads: more than four released rotations");
+  StepLoads out{};
+  Vec12 v = load;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    out[k] = v[steps[k].dof];
+    condense_step(steps[k], v);
+  }
+  return out;
+}
+
+Vec12 ReleaseOp::recover(Vec12 d, const StepLoads& loads) const {
+  if (steps.size() > loads.size()) throw std::length_error("recover: more than four released rotations");
+  // Row `dof` of the partly condensed system at each step: column·d = the load the step met.
+  for (std::size_t k = steps.size(); k-- > 0;) {
+    const ReleaseStep& s = steps[k];
+    double rest = 0.0;
+    for (std::size_t j = 0; j < 12; ++j)
+      if (j != s.dof) rest += s.column[j] * d[j];
+    d[s.dof] = (loads[k] - rest) / s.pivot;
+  }
+  return d;
 }
 
 Mat12 ReleaseOp::congruence12(const Mat12& m) const {

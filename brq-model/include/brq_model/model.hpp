@@ -215,16 +215,22 @@ struct LoadCase {
   friend bool operator==(const LoadCase&, const LoadCase&) = default;
 };
 
-struct Model {
+// Everything of the model but its load cases: the structure the cases act on. A field added
+// here travels with clone_without_cases unchanged.
+struct ModelStructure {
   std::vector<Node> nodes;
   std::vector<Bar> bars;
   std::vector<Section> sections;
   std::vector<Material> materials;
   std::vector<Support> supports;
   std::vector<CableElement> cable_elements;
-  std::vector<LoadCase> load_cases;
   std::vector<WarpingSection> warping_sections;
   AnalysisOption option = AnalysisOption::Spatiale;
+  friend bool operator==(const ModelStructure&, const ModelStructure&) = default;
+};
+
+struct Model : ModelStructure {
+  std::vector<LoadCase> load_cases;
   friend bool operator==(const Model&, const Model&) = default;
 };
 

@@ -31,6 +31,8 @@ class ModelError : public std::runtime_error {
     SupportStiffness = 14,  // a NaN or infinite support spring
     StudyAbscissa = 15,     // a study-section abscissa that cannot be placed
     SupportFrame = 16,      // a NaN or infinite support frame rotation
+    SupportFrameConflict = 17,  // two supports of one node in different frames (while building)
+    UnknownBar = 18,            // an edit names a bar the model lacks (while building)
   };
 
   ModelError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
@@ -53,6 +55,8 @@ class ModelError : public std::runtime_error {
   static ModelError cable_missing_node(Id cable, Id node);
   static ModelError cable_element(Id cable, std::string_view message);
   static ModelError no_translational_restraint();
+  static ModelError support_frame_conflict(Id node, double earlier, double angle);
+  static ModelError unknown_bar(Id bar);
 
  private:
   Kind kind_;

@@ -50,14 +50,7 @@ Index build_index(const Model& model) {
 
 Model clone_without_cases(const Model& model) {
   Model copy;
-  copy.nodes = model.nodes;
-  copy.bars = model.bars;
-  copy.sections = model.sections;
-  copy.materials = model.materials;
-  copy.supports = model.supports;
-  copy.cable_elements = model.cable_elements;
-  copy.warping_sections = model.warping_sections;
-  copy.option = model.option;
+  static_cast<ModelStructure&>(copy) = model;
   return copy;
 }
 

@@ -49,5 +49,11 @@ ModelError ModelError::no_translational_restraint() {
           "no support or Winkler foundation restrains any translation: the structure has a rigid-body "
           "translation mode (singular stiffness)"};
 }
+ModelError ModelError::support_frame_conflict(Id node, double earlier, double angle) {
+  return {K::SupportFrameConflict,
+          fmt("node {}: conflicting support rot_alpha ({} vs {}); a node has a single support frame", node, earlier,
+              angle)};
+}
+ModelError ModelError::unknown_bar(Id bar) { return {K::UnknownBar, fmt("unknown bar {}", bar)}; }
 
 }  // namespace brq_model

@@ -1,35 +1,20 @@
-// Readers of the short words that name a degree of freedom, a force component, a bar end or a
-// result source. Matching is on an ASCII-lowercased copy, byte for byte, with no trimming; an
-// unknown word throws WordError (a ValueError in Python) quoting the lowercased copy.
+// Readers of the words only the Python API reads: a bar end and a result source. Matching is on
+// an ASCII-lowercased copy, byte for byte, with no trimming; an unknown word throws
+// brq_model::WordError (a ValueError in Python) quoting the lowercased copy. The degree-of-freedom
+// and force-component words are the model's (brq_model/words.hpp).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "brq_analysis/result_ref.hpp"
-#include "brq_py/errors.hpp"
+#include "brq_analysis/results/bar_end.hpp"
+#include "brq_analysis/results/result_ref.hpp"
+#include "brq_model/words.hpp"
 
 namespace brasquel {
 
-class WordError : public TextError {
- public:
-  using TextError::TextError;
-};
-
-enum class BarEnd : std::uint8_t { Origin = 0, Extremity = 1 };
-
-std::string ascii_lower(std::string_view word);
-
-std::size_t dof_index(std::string_view word);        // "dx".."rz" -> 0..5
-std::size_t parse_component(std::string_view word);  // "n", "ty", "tz", "mx", "my", "mz" -> 0..5
-BarEnd parse_end(std::string_view word);             // "o"/"or"/"origin", "e"/"ex"/"extremity"
+// "o"/"or"/"origin", "e"/"ex"/"extremity"
+brq_analysis::BarEnd parse_end(std::string_view word);
 brq_analysis::ResultRef parse_result_ref(std::string_view word, std::int64_t id);
-
-// Splits UTF-8 text at runs of Unicode white space (the White_Space property), skipping empty
-// pieces.
-std::vector<std::string_view> split_whitespace(std::string_view text);
 
 }  // namespace brasquel

@@ -71,7 +71,8 @@ std::string decode_lenient(std::string_view bytes);
 
 enum class Oversize { Fail, Truncate };
 
-// Reads a regular file of at most `max_bytes` (the rest ignored with Truncate) and decodes it.
+// Reads a regular file of at most `max_bytes` (the rest ignored with Truncate) and decodes it;
+// with Fail, a decoded text longer than `max_bytes` is refused as well.
 // Links are not followed when `no_links` is set. Throws ReadError.
 std::string read_text_lenient(const std::filesystem::path& path, std::size_t max_bytes = Limits{}.max_deck_bytes,
                               Oversize oversize = Oversize::Fail, bool no_links = false);
@@ -88,6 +89,10 @@ class IncludeScope {
   std::filesystem::path confine(const std::filesystem::path& joined);
   // Counts one more include; throws TooManyIncludes beyond the bound.
   void count_include();
+  // Counts a LIRE line taken out of the text. Kept text and dropped lines share the size bound,
+  // so lines that vanish (LIRE CONSOLE) cannot keep an expansion reading without end.
+  void drop_line(std::size_t bytes, std::size_t kept);
+  std::size_t dropped() const { return dropped_; }
 
  private:
   void settle_root();
@@ -96,6 +101,7 @@ class IncludeScope {
   std::filesystem::path root_canonical_;
   bool settled_ = false;
   std::size_t includes_ = 0;
+  std::size_t dropped_ = 0;
   Limits limits_;
 };
 

@@ -77,7 +77,10 @@ std::string read_text_lenient(const std::filesystem::path& path, std::size_t max
       break;
     }
   }
-  return decode_lenient(bytes);
+  std::string text = decode_lenient(bytes);
+  // ISO-8859-1 bytes above 0x7F take two bytes of text: the bound holds for the text too.
+  if (text.size() > max_bytes && oversize == Oversize::Fail) throw ReadError(ReadError::Why::TooLarge, "file too large");
+  return text;
 }
 
 }  // namespace brq_st1::driver

@@ -66,9 +66,10 @@ IncludeLine classify(std::string_view line) {
   return {LineKind::Include, name};
 }
 
-void append_bounded(std::string& out, std::string_view piece, const Limits& limits) {
-  if (piece.size() > limits.max_deck_bytes || out.size() > limits.max_deck_bytes - piece.size())
-    throw DriverError::deck_too_large(limits.max_deck_bytes);
+void append_bounded(std::string& out, std::string_view piece, const IncludeScope& scope) {
+  const std::size_t max = scope.limits().max_deck_bytes;
+  if (piece.size() > max || out.size() + scope.dropped() > max - piece.size())
+    throw DriverError::deck_too_large(max);
   out += piece;
 }
 
@@ -97,7 +98,7 @@ void include_file(std::string& out, std::string_view name, const fs::path& base_
   const std::size_t mark = out.size();
   expand_includes(out, text, dir, depth + 1, open, scope);
   open.erase(key);
-  if (out.size() == mark || out.back() != '\n') append_bounded(out, "\n", scope.limits());
+  if (out.size() == mark || out.back() != '\n') append_bounded(out, "\n", scope);
 }
 
 }  // namespace
@@ -111,13 +112,14 @@ void expand_includes(std::string& out, std::string_view text, const fs::path& ba
     const std::size_t line_end = nl == std::string_view::npos ? text.size() : nl;
     const auto include = classify(text.substr(pos, line_end - pos));
     if (include.kind != LineKind::Plain) {
-      append_bounded(out, text.substr(plain, pos - plain), scope.limits());
+      append_bounded(out, text.substr(plain, pos - plain), scope);
+      scope.drop_line(std::min(line_end + 1, text.size()) - pos, out.size());
       if (include.kind == LineKind::Include) include_file(out, include.name, base_dir, depth, open, scope);
       plain = std::min(line_end + 1, text.size());
     }
     pos = line_end + 1;
   }
-  append_bounded(out, text.substr(plain), scope.limits());
+  append_bounded(out, text.substr(plain), scope);
 }
 
 std::string expand_includes(std::string_view text, const fs::path& base_dir, const Limits& limits) {

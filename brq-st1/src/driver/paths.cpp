@@ -68,4 +68,9 @@ void IncludeScope::count_include() {
   if (++includes_ > limits_.max_includes) throw DriverError::too_many_includes(limits_.max_includes);
 }
 
+void IncludeScope::drop_line(std::size_t bytes, std::size_t kept) {
+  dropped_ += bytes;
+  if (kept + dropped_ > limits_.max_deck_bytes) throw DriverError::deck_too_large(limits_.max_deck_bytes);
+}
+
 }  // namespace brq_st1::driver

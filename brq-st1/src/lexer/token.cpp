@@ -62,10 +62,24 @@ std::string value_form(double value) {
   return out + text.substr(i);
 }
 
-// Double-quoted, with escapes for quotes, backslashes and control characters.
+std::string hex_escape(unsigned code) {
+  char buf[12];
+  std::snprintf(buf, sizeof buf, "\\u{%x}", code);
+  return buf;
+}
+
+// Double-quoted, with escapes for quotes, backslashes and control characters (C0, DEL and the
+// C1 range U+0080 to U+009F that Windows-1252 punctuation decodes to).
 std::string quoted(std::string_view text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      out += hex_escape(next);
+      ++i;
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -75,9 +89,7 @@ std::string quoted(std::string_view text) {
       case '\0': out += "\\0"; break;
       default:
         if (c < 0x20 || c == 0x7f) {
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
+          out += hex_escape(c);
         } else {
           out += static_cast<char>(c);
         }

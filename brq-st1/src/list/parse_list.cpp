@@ -80,8 +80,9 @@ class Reader {
   }
 
   void expand(double s, double e, double p) {
-    if ((e - s) * p < 0.0) throw ListError::step_away();
+    // The quotient's sign also catches a product that underflows to -0 (tiny range and step).
     const double n = (e - s) / p;
+    if ((e - s) * p < 0.0 || n < 0.0) throw ListError::step_away();
     if (!(n <= kMaxRangeSteps)) throw ListError::too_many_points();
     const double k = std::round(n);
     if (std::fabs(n - k) > std::max(std::fabs(n), 1.0) * 1e-9) throw ListError::step_not_dividing();

@@ -3,7 +3,7 @@
 // Bar forces are the tension-positive internal forces of the engine; N is not flipped.
 #pragma once
 
-#include "brq_analysis/static_results.hpp"
+#include "brq_analysis/results/static_results.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@ enum class ResuKeyword : std::uint8_t { Depla = 0, Contr = 1, Contrg = 2, Press 
 // "DEPLA", "CONTR", "CONTRG" or "PRESS".
 std::string_view keyword_name(ResuKeyword keyword);
 
-enum class BarEnd : std::uint8_t { Origin = 0, Extremity = 1 };
+using brq_analysis::BarEnd;
 
 struct ResuRow {
   std::string label;

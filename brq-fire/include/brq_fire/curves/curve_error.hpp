@@ -1,14 +1,31 @@
 // The error of the fire exposure curves and protection layers.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <variant>
 
 namespace brq_fire::curves {
 
-// Its text is the whole message.
+// Its text is the whole message; the detail says which check failed and with what.
 class CurveError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  struct NoKnots {};
+  struct BadKnot { std::uint64_t knot = 0; };         // non-finite, or temperature <= -273 °C
+  struct NotIncreasing { std::uint64_t knot = 0; };
+  struct BadConvection { double alpha_c = 0.0; };
+  struct BadConstant { double temperature = 0.0; };
+  struct Relayed { std::string message; };  // known by its message alone
+  using Detail = std::variant<NoKnots, BadKnot, NotIncreasing, BadConvection, BadConstant, Relayed>;
+
+  explicit CurveError(Detail detail);
+  explicit CurveError(const std::string& message);  // Relayed
+
+  const Detail& detail() const noexcept { return detail_; }
+
+ private:
+  Detail detail_;
 };
 
 }  // namespace brq_fire::curves

@@ -1,0 +1,108 @@
+// Every parallel entry point of the analyses gives the outcome of a one-thread run, bit for bit,
+// whatever the number of worker threads: its results, or the first failure in input order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "brq_analysis/influence/influence_line.hpp"
+#include "brq_analysis/influence/influence_surface.hpp"
+#include "brq_analysis/scatter/scattered_surface.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
+#include "brq_model/validate.hpp"
+#include "brq_testing/thread_count.hpp"
+#include "frame_fixtures.hpp"
+
+namespace {
+
+using namespace frame_fixtures;
+using brq_analysis::Axle;
+using brq_analysis::InfluenceLine;
+using brq_analysis::InfluenceSurface;
+using brq_analysis::StaticPipeline;
+using brq_analysis::Wheel;
+using brq_analysis::scatter::Point;
+using brq_analysis::scatter::ScatteredInfluenceSurface;
+using brq_testing::same_on_any_thread_count;
+
+constexpr std::size_t kDz = 2, kMy = 4;
+
+struct EntryPoint {
+  const char* name;
+  std::function<::testing::AssertionResult()> check;
+};
+
+// A smooth field with many local extremes, sampled on x = 0, 0.5, ... and y = 0, 1.5, ...
+double field(double x, double y) { return std::sin(0.6 * x + y) * std::cos(0.1 * x * y); }
+
+const std::vector<Wheel> kTruck = {{0.0, 0.0, 60.0}, {0.0, 2.0, 60.0}, {1.5, 0.0, 60.0},
+                                   {1.5, 2.0, 60.0}, {-4.5, 1.0, 30.0}};
+
+std::vector<EntryPoint> entry_points() {
+  return {
+      {"static solve of a grillage, twelve cases",
+       [] {
+         const brq_model::Model model = grillage();
+         return same_on_any_thread_count([&] { return brq_analysis::solve_static(model).cases; });
+       }},
+      {"first failing case in case order",
+       [] {
+         const Builder b = continuous_beam(2, 6.0);
+         const StaticPipeline pipe = StaticPipeline::build_prevalidated(b.model, brq_model::validate(b.model));
+         std::vector<brq_model::LoadCase> cases;
+         for (Id i = 1; i <= 40; ++i) cases.push_back(brq_model::LoadCase{i, std::nullopt, {uniform(1, -1.0)}});
+         cases[17].loads.push_back(uniform(99, -1.0));
+         cases[31].loads.push_back(nodal(77, 0, 1.0));
+         return same_on_any_thread_count([&] { return pipe.solve_cases(b.model, cases).cases; });
+       }},
+      {"influence line ordinates, blocks of unit cases",
+       [] {
+         const Builder b = simple_beam(150, 15.0);
+         std::vector<std::uint64_t> nodes;
+         for (const brq_model::Node& node : b.model.nodes) nodes.push_back(static_cast<std::uint64_t>(node.id));
+         const brq_analysis::InfluenceEffect effect = brq_analysis::influence::BarForce{kMy, 40, 0.25};
+         return same_on_any_thread_count([&] { return brq_analysis::influence_line(b.model, effect, nodes, kDz).values; });
+       }},
+      {"moving load over an influence line",
+       [] {
+         InfluenceLine line;
+         for (int i = 0; i <= 400; ++i) {
+           line.load_nodes.push_back(static_cast<std::uint64_t>(i + 1));
+           line.x.push_back(0.25 * i);
+           line.values.push_back(field(0.25 * i, 0.011 * i));
+         }
+         std::vector<Axle> axles;
+         for (int a = 0; a < 30; ++a) axles.push_back({-1.5 * a, 1.0 + 0.1 * a});
+         return same_on_any_thread_count([&] { return line.moving_load_extreme(axles, 20011); });
+       }},
+      {"convoy over a grid influence surface",
+       [] {
+         InfluenceSurface s;
+         for (int j = 0; j < 40; ++j) s.xs.push_back(0.5 * j);
+         for (int i = 0; i < 7; ++i) s.ys.push_back(1.5 * i);
+         for (double y : s.ys)
+           for (double x : s.xs) s.values.push_back(field(x, y));
+         return same_on_any_thread_count([&] { return s.convoy_extreme(kTruck, 301, 37, true); });
+       }},
+      {"convoy over a scattered influence surface",
+       [] {
+         std::vector<Point> points;
+         std::vector<double> values;
+         for (int i = 0; i < 30; ++i)
+           for (int j = 0; j < 6; ++j) {
+             points.push_back({0.7 * i + 0.05 * j, 1.1 * j + 0.03 * (i % 4)});
+             values.push_back(field(points.back()[0], points.back()[1]));
+           }
+         const auto s = ScatteredInfluenceSurface::from_samples(points, values);
+         return same_on_any_thread_count([&] { return s.convoy_extreme(kTruck, 211, 23, true); });
+       }},
+  };
+}
+
+TEST(ThreadCount, EveryParallelEntryPointGivesTheOneThreadOutcome) {
+  for (const EntryPoint& entry : entry_points()) EXPECT_TRUE(entry.check()) << entry.name;
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// Building a model record by appending records with the next id of their kind: the one way the
+// Python API, the deck readers, the tests and the benchmarks make models.
+//
+// The members are public: readers and the load-case methods work on `model` directly. Only the
+// appends below move `next`, so ids stay 1, 2, 3, ... per kind as long as every record of a kind is
+// appended through the builder; a caller that sets `next` first continues from there.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brq_model/model.hpp"
+#include "brq_model/soil.hpp"
+
+namespace brq_model {
+
+// Next ids, one sequence per kind; each advances only when a record is appended.
+struct IdCounters {
+  Id node = 1;
+  Id section = 1;  // shared by every section kind
+  Id material = 1;
+  Id bar = 1;
+  Id cable_element = 1;
+  Id load_case = 1;  // shared with the wind load cases
+};
+
+struct ModelBuilder {
+  Model model;
+  // Read only by the nonlinear soil solves; never part of the model record. Append-only, call order.
+  std::vector<SoilSpring> soil_springs;
+  std::vector<BarSoilCap> soil_caps;
+  IdCounters next;
+
+  explicit ModelBuilder(AnalysisOption option = AnalysisOption::Spatiale) { model.option = option; }
+
+  // Each returns the id given to the record; an id set on the record passed in is replaced.
+  Id add_node(Vec3 pos);
+  Id add_node(double x, double y, double z) { return add_node(Vec3{x, y, z}); }
+  Id add_material(Material material);
+  Id add_section(SectionKind kind, std::optional<std::string> name = std::nullopt);
+  Id add_bar(Bar bar);
+  Id add_cable_element(CableElement cable);
+  // An empty load case; the reference is valid until the next case is added.
+  LoadCase& add_load_case(std::optional<std::string> name = std::nullopt);
+
+  // Warping constants of a section; the section is not looked up.
+  void add_warping_section(WarpingSection entry);
+
+  // Throws ModelError "node {}: conflicting support rot_alpha ({} vs {}); a node has a single
+  // support frame" when a non-zero angle differs from the non-zero angle of an earlier support of
+  // the same node; absent angles count as zero and never conflict.
+  void check_support_frame(Id node, OptF rot_alpha) const;
+  // Checks the support frame, then appends.
+  void add_support(Support support);
+
+  // The uniform Winkler bed of a bar; clears its zones. Throws ModelError "unknown bar {}".
+  void set_bar_soil(Id bar, SoilProps soil);
+  // Per-zone beds; the uniform bed stays (non-empty zones take precedence). Same error.
+  void set_bar_soil_zones(Id bar, std::vector<SoilZone> zones);
+
+  void add_soil_spring(SoilSpring spring) { soil_springs.push_back(spring); }
+  void add_soil_cap(BarSoilCap cap) { soil_caps.push_back(cap); }
+};
+
+// A unilateral support record: each blocked component reacts only with the sign of `sign`.
+Support unilateral_support(Id node, Flags6 blocked, double sign);
+
+}  // namespace brq_model
