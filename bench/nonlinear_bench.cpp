@@ -184,15 +184,16 @@ std::uint64_t building_run(const Model& m, bool print) {
   } catch (const std::exception& e) {
     if (print) std::printf("  P-Delta: %s\n", e.what());
   }
+  // Few probes: start just below the linear critical multiplier, stop at a 1 % bracket.
   RuinOptions ro;
-  ro.lambda_init = 0.5 * lambda;
-  ro.lambda_tol_rel = 1e-3;
+  ro.lambda_init = 0.9 * lambda;
+  ro.lambda_tol_rel = 1e-2;
   t0 = Clock::now();
   try {
     const RuinLoadResult r = ruin_load(m, ro);
     const double t_ruin = seconds_since(t0);
     if (print)
-      std::printf("  ruin load [%.6g, %.6g] (%s, lambda_tol_rel 1e-3): %llu probes, %.3f s, %.3f s per probe\n", r.lambda_lower,
+      std::printf("  ruin load [%.6g, %.6g] (%s, lambda_tol_rel 1e-2): %llu probes, %.3f s, %.3f s per probe\n", r.lambda_lower,
                   r.lambda_upper, r.oracle.tag(), static_cast<unsigned long long>(r.probes), t_ruin, t_ruin / r.probes);
     h = hash_doubles(r.state, h);
   } catch (const std::exception& e) {
