@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "brq_analysis/corot/corot_system.hpp"
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "corot_fixtures.hpp"
 
 namespace {

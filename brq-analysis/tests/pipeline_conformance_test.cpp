@@ -2,7 +2,7 @@
 // and a writable free solution that the recovery reads.
 #include <gtest/gtest.h>
 
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_model/validate.hpp"
 #include "frame_fixtures.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
 #include "brq_analysis/nonlinear/second_order.hpp"
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_assembly/global_matrices.hpp"
 #include "corot_fixtures.hpp"

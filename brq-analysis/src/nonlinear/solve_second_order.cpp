@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "brq_analysis/case_recovery.hpp"
+#include "brq_analysis/static/case_recovery.hpp"
 #include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_elements/geometric.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/static_results.hpp"
+#include "brq_analysis/results/static_results.hpp"
 #include "brq_model/model.hpp"
 
 namespace brq_analysis::nonlinear {
