@@ -1,5 +1,6 @@
 // The `CableTrace` class: a polyline tendon in a bar's local frame.
 #include "brq_py/prestress.hpp"
+#include "py_values.hpp"
 
 namespace brasquel {
 
@@ -24,12 +25,30 @@ PyCableTrace make_cable_trace(std::int64_t bar, std::vector<brq_model::F3> point
 constexpr Method kCableTraceNew{
     Sig{"CableTrace", i64("bar"), arg("points", trace_points), f64("force")}, &make_cable_trace};
 
+Ref triple(const brq_model::F3& v) {
+  return values::tuple(values::f64(v[0]), values::f64(v[1]), values::f64(v[2]));
+}
+
+Ref total_deviation(const PyCableTrace& self) { return triple(self.trace.total_deviation()); }
+constexpr Method kTotalDeviation{Sig{"total_deviation"}, &total_deviation,
+                                 "`P (unit(last segment) - unit(first segment))`."};
+
+Ref deviation_forces(const PyCableTrace& self) {
+  return values::list_of(self.trace.deviation_forces(), [](const auto& f) {
+    return values::tuple(triple(f.position), triple(f.force));
+  });
+}
+constexpr Method kDeviationForces{Sig{"deviation_forces"}, &deviation_forces,
+                                  "`((x, y, z), (fx, fy, fz))` at every interior vertex."};
+
 ClassSpec cable_trace_spec() {
   return {.name = "CableTrace",
           .doc = "A polyline prestressing tendon (`brasquel.CableTrace`): passage points `(x, y, z)`\n"
                  "in the bar's local frame (`x` the abscissa from the bar's origin) and the effective\n"
                  "force.",
-          .init = constructor<PyCableTrace, kCableTraceNew>()};
+          .init = constructor<PyCableTrace, kCableTraceNew>(),
+          .methods = {reader<PyCableTrace, kTotalDeviation>(),
+                      reader<PyCableTrace, kDeviationForces>()}};
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ namespace brasquel::values {
 inline Ref f64(double value) { return checked(PyFloat_FromDouble(value)); }
 inline Ref i64(std::int64_t value) { return checked(PyLong_FromLongLong(value)); }
 inline Ref u64(std::uint64_t value) { return checked(PyLong_FromUnsignedLongLong(value)); }
+inline Ref boolean(bool value) { return checked(PyBool_FromLong(value ? 1 : 0)); }
+inline Ref opt_f64(const std::optional<double>& value) { return value ? f64(*value) : none(); }
 inline Ref text(std::string_view value) {
   return checked(PyUnicode_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size())));
 }
