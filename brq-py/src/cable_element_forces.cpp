@@ -9,17 +9,13 @@ namespace {
 
 using brq_cable::element3::CableElementForces;
 
-Ref triple(const std::array<double, 3>& v) {
-  return values::tuple(values::f64(v[0]), values::f64(v[1]), values::f64(v[2]));
-}
-
 template <typename Matrix>
 Ref rows(const Matrix& m) {
   return values::list_of(m, [](const auto& row) { return values::f64_list(row); });
 }
 
-Ref f1(const CableElementForces& self) { return triple(self.f1); }
-Ref f2(const CableElementForces& self) { return triple(self.f2); }
+Ref f1(const CableElementForces& self) { return values::f64_tuple(self.f1); }
+Ref f2(const CableElementForces& self) { return values::f64_tuple(self.f2); }
 Ref dxh(const CableElementForces& self) { return values::f64(self.dxh); }
 
 Ref plane(const CableElementForces& self) {

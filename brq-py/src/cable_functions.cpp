@@ -48,11 +48,6 @@ constexpr Method kCableTensionControl{
     &cable_tension_control,
     "`(l0, CableEndForces)`: the unstrained length giving exactly one target tension."};
 
-std::array<double, 3> point(PyObject* object) {
-  const std::vector<PyObject*> items = convert::tuple_items(object, 3);
-  return {convert::f64(items[0]), convert::f64(items[1]), convert::f64(items[2])};
-}
-
 Ref solve_cable_element(const std::array<double, 3>& p1, const std::array<double, 3>& p2,
                         double l0, double ea, double w) {
   return make_instance(cable_element_forces_class(),
@@ -61,7 +56,7 @@ Ref solve_cable_element(const std::array<double, 3>& p1, const std::array<double
                            l0, ea, w));
 }
 constexpr Method kSolveCableElement{
-    Sig{"solve_cable_element", arg("p1", point), arg("p2", point), f64("l0"), f64("ea"),
+    Sig{"solve_cable_element", arg("p1", convert::f64_tuple<3>), arg("p2", convert::f64_tuple<3>), f64("l0"), f64("ea"),
         f64("w")},
     &solve_cable_element, "A catenary cable element between two points in space."};
 

@@ -6,15 +6,7 @@ namespace brasquel {
 
 namespace {
 
-// Each point is an exact tuple (x, y, z); the points are kept as given, in any order.
-brq_model::F3 trace_point(PyObject* object) {
-  const std::vector<PyObject*> items = convert::tuple_items(object, 3);
-  return {convert::f64(items[0]), convert::f64(items[1]), convert::f64(items[2])};
-}
-std::vector<brq_model::F3> trace_points(PyObject* object) {
-  return convert::list(object, trace_point);
-}
-
+// The points are kept as given, in any order.
 PyCableTrace make_cable_trace(std::int64_t bar, std::vector<brq_model::F3> points, double force) {
   PyCableTrace payload;
   payload.trace.bar = bar;
@@ -23,19 +15,16 @@ PyCableTrace make_cable_trace(std::int64_t bar, std::vector<brq_model::F3> point
   return payload;
 }
 constexpr Method kCableTraceNew{
-    Sig{"CableTrace", i64("bar"), arg("points", trace_points), f64("force")}, &make_cable_trace};
+    Sig{"CableTrace", i64("bar"), arg("points", convert::f64_tuple_list<3>), f64("force")},
+    &make_cable_trace};
 
-Ref triple(const brq_model::F3& v) {
-  return values::tuple(values::f64(v[0]), values::f64(v[1]), values::f64(v[2]));
-}
-
-Ref total_deviation(const PyCableTrace& self) { return triple(self.trace.total_deviation()); }
+Ref total_deviation(const PyCableTrace& self) { return values::f64_tuple(self.trace.total_deviation()); }
 constexpr Method kTotalDeviation{Sig{"total_deviation"}, &total_deviation,
                                  "`P (unit(last segment) - unit(first segment))`."};
 
 Ref deviation_forces(const PyCableTrace& self) {
   return values::list_of(self.trace.deviation_forces(), [](const auto& f) {
-    return values::tuple(triple(f.position), triple(f.force));
+    return values::tuple(values::f64_tuple(f.position), values::f64_tuple(f.force));
   });
 }
 constexpr Method kDeviationForces{Sig{"deviation_forces"}, &deviation_forces,

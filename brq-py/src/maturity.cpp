@@ -27,15 +27,6 @@ constexpr Method kConstructionDates{
     Sig{"construction_dates", f64("t_start"), f64("t_end")}, &construction_dates,
     "Dates in (t_start, t_end] in equal steps of 4 to 8 days; the last is t_end."};
 
-// One profile entry: an exact tuple (temperature in °C, duration in days).
-std::array<double, 2> profile_entry(PyObject* object) {
-  const std::vector<PyObject*> items = convert::tuple_items(object, 2);
-  return {convert::f64(items[0]), convert::f64(items[1])};
-}
-std::vector<std::array<double, 2>> temperature_profile(PyObject* object) {
-  return convert::list(object, profile_entry);
-}
-
 // EN 1992-1-1 (B.10). The law divides by the absolute temperature: a temperature at or below
 // absolute zero, or not finite, has no equivalent age and is refused rather than summed.
 Ref arrhenius_equiv_age(const std::vector<std::array<double, 2>>& profile) {
@@ -54,7 +45,7 @@ Ref arrhenius_equiv_age(const std::vector<std::array<double, 2>>& profile) {
   return values::f64(age);
 }
 constexpr Method kArrheniusEquivAge{
-    Sig{"arrhenius_equiv_age", arg("profile", temperature_profile)}, &arrhenius_equiv_age,
+    Sig{"arrhenius_equiv_age", arg("profile", convert::f64_tuple_list<2>)}, &arrhenius_equiv_age,
     "Temperature-adjusted age in days of a profile of `(temperature_degC, duration_days)`\n"
     "entries (EN 1992-1-1 B.10)."};
 

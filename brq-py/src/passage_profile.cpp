@@ -9,15 +9,10 @@ namespace {
 
 using brq_model::prestress::PassageProfile;
 
-std::array<double, 2> passage_point(PyObject* object) {
-  const std::vector<PyObject*> items = convert::tuple_items(object, 2);
-  return {convert::f64(items[0]), convert::f64(items[1])};
-}
-
 PassageProfile make_profile(const std::vector<std::array<double, 2>>& points) {
   return PassageProfile::piecewise(points);
 }
-constexpr Method kProfileNew{Sig{"PassageProfile", arg("points", passage_points)}, &make_profile};
+constexpr Method kProfileNew{Sig{"PassageProfile", arg("points", convert::f64_tuple_list<2>)}, &make_profile};
 
 Ref e(const PassageProfile& self, double x) { return values::f64(self.e(x)); }
 constexpr Method kE{Sig{"e", f64("x")}, &e, "Eccentricity at the abscissa x."};
@@ -53,10 +48,6 @@ ClassSpec profile_spec() {
 }
 
 }  // namespace
-
-std::vector<std::array<double, 2>> passage_points(PyObject* object) {
-  return convert::list(object, passage_point);
-}
 
 ClassDef& passage_profile_class() { return class_def<PassageProfile, profile_spec>(); }
 

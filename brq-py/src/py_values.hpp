@@ -1,6 +1,8 @@
 // New Python values from C++ values: numbers, texts, lists and tuples.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +48,16 @@ Ref tuple(Items... items) {
   Ref out = checked(PyTuple_New(static_cast<Py_ssize_t>(sizeof...(Items))));
   Py_ssize_t i = 0;
   ((PyTuple_SET_ITEM(out.get(), i++, items.release())), ...);
+  return out;
+}
+
+// A new tuple of the floats of `items`.
+template <std::size_t N>
+Ref f64_tuple(const std::array<double, N>& items) {
+  Ref out = checked(PyTuple_New(static_cast<Py_ssize_t>(N)));
+  for (std::size_t i = 0; i < N; ++i) {
+    PyTuple_SET_ITEM(out.get(), static_cast<Py_ssize_t>(i), f64(items[i]).release());
+  }
   return out;
 }
 

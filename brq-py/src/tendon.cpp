@@ -43,7 +43,7 @@ Ref from_passage_points(std::int64_t bar, const std::vector<std::array<double, 2
                                          force));
 }
 constexpr Method kFromPassagePoints{
-    Sig{"from_passage_points", i64("bar"), arg("points", passage_points), f64("force")},
+    Sig{"from_passage_points", i64("bar"), arg("points", convert::f64_tuple_list<2>), f64("force")},
     &from_passage_points,
     "A tendon sampled at the first, middle and last abscissae of the passage-point profile."};
 

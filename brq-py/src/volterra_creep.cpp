@@ -12,12 +12,6 @@ namespace {
 using brq_model::creep::TimeDependentConcrete;
 using Steps = std::vector<std::array<double, 2>>;  // (application date, stress jump)
 
-std::array<double, 2> step(PyObject* object) {
-  const std::vector<PyObject*> items = convert::tuple_items(object, 2);
-  return {convert::f64(items[0]), convert::f64(items[1])};
-}
-Steps steps(PyObject* object) { return convert::list(object, step); }
-
 // Steps in list order, unsorted; a step dated after t adds nothing (phi is 0 there).
 Ref volterra_creep(const Borrowed<TimeDependentConcrete>& concrete, const Steps& history,
                    double t) {
@@ -27,7 +21,7 @@ Ref volterra_creep(const Borrowed<TimeDependentConcrete>& concrete, const Steps&
 }
 constexpr Method kVolterraCreep{
     Sig{"volterra_creep", instance<TimeDependentConcrete, concrete_class>("concrete"),
-        arg("steps", steps), f64("t")},
+        arg("steps", convert::f64_tuple_list<2>), f64("t")},
     &volterra_creep,
     "Sum of dsigma_i phi(t, t_i) over the `(date, stress_jump)` steps."};
 
@@ -41,7 +35,7 @@ Ref volterra_creep_increment(const Borrowed<TimeDependentConcrete>& concrete,
 }
 constexpr Method kVolterraCreepIncrement{
     Sig{"volterra_creep_increment", instance<TimeDependentConcrete, concrete_class>("concrete"),
-        arg("steps", steps), f64("t1"), f64("t2")},
+        arg("steps", convert::f64_tuple_list<2>), f64("t1"), f64("t2")},
     &volterra_creep_increment,
     "Sum of dsigma_i (phi(t2, t_i) - phi(t1, t_i)) over the `(date, stress_jump)` steps."};
 

@@ -33,8 +33,6 @@ struct PyTendon {
                           double force);
 };
 
-// Passage points `(x, e)`, each an exact tuple of two floats.
-std::vector<std::array<double, 2>> passage_points(PyObject* object);
 
 // A polyline tendon in the bar's local frame.
 struct PyCableTrace {
