@@ -56,6 +56,9 @@ def test_four_point_profile_is_tangent_continuous_and_alpha_additive():
       "passage-point abscissae must be strictly increasing along the bar"),
      ([(0.0, 0.0), (1.0, 0.41), (2.0, 0.82)], ValueError, SLOPE.format("0.41")),
      ([(0.0, 0.0), (1.0, math.nan), (2.0, 0.0)], ValueError, SLOPE.format("NaN")),
+     ([(0.0, 0.0), (math.nan, 0.0), (2.0, 0.0)], ValueError,
+      "passage-point abscissae must be strictly increasing along the bar"),
+     ([(0.0, 0.0), (1.0, math.inf), (2.0, 0.0)], ValueError, SLOPE.format("NaN")),
      ([(0.0, 0.0), [1.0, 0.0], (2.0, 0.0)], TypeError, None)],
 )
 def test_profile_refusals(points, error, message):
