@@ -59,6 +59,10 @@ TEST(Polygon, ExactFigures) {
        4.0 / 3 + 21.0 - 90.25 / 7, 4.0 / 3 + 21.0 - 90.25 / 7, 7.75 - 90.25 / 7},
       {"square with a void", {square(0, 0, 2), {square(0, 0, 1)}}, 3.0, 0.0, 0.0, 1.25, 1.25, 0.0},
       {"square with a clockwise void", {square(0, 0, 2), {reversed(square(0, 0, 1))}}, 3.0, 0.0, 0.0, 1.25, 1.25, 0.0},
+      // A repeated vertex is a zero-length edge, not a crossing: a closed ring and a doubled corner.
+      {"square with a closing vertex and a doubled void corner",
+       {{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}}, {{{-0.5, -0.5}, {0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}}}},
+       3.0, 0.0, 0.0, 1.25, 1.25, 0.0},
   };
   for (const Case& c : cases) {
     const PolygonProps p = c.polygon.solid_props();
@@ -85,6 +89,7 @@ TEST(Polygon, RefusesBadBoundaries) {
       {{{{0, 0}, {1, nan}, {1, 1}}, {}}, "non-finite input: polygon vertex"},
       {{{{0, 0}, {1, 0}, {2, 0}}, {}}, "polygon encloses non-positive net area 0"},
       {{{{0, 0}, {1, 1}, {1, 0}, {0, 1}}, {}}, "polygon exterior intersects itself"},
+      {{{{0, 0}, {1, 1}, {1, 1}, {1, 0}, {0, 1}, {0, 0}}, {}}, "polygon exterior intersects itself"},
       {{{{0, 0}, {2, 2}, {2, 0}, {0, 1}}, {}}, "polygon exterior intersects itself"},  // unequal lobes
       {{outer, {{{0, 0}, {0.5, 0}}}}, "polygon void 0 is not strictly inside the exterior"},
       {{outer, {square(0, 0, 0.5), {{-0.5, -0.5}, {1, -0.5}, {0.5, 0.5}}}},

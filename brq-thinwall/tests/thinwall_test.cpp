@@ -217,6 +217,8 @@ TEST(ThinWall, RefusesBadGraphsInOrder) {
        "non-finite input: sectorial omega (disconnected graph)"},
       {edit([](WallGraph& g) { g.cells.push_back(g.cells[0]); }), "multi-cell torsion system is singular"},
       {many, "wall graph with cells has 4097 branches (at most 4096)"},
+      // More cells than walls cannot be independent loops: refused before a cells x cells system.
+      {edit([](WallGraph& g) { g.cells.assign(200000, g.cells[0]); }), "multi-cell torsion system is singular"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.graph), c.message) << c.message;
 }

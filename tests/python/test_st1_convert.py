@@ -209,7 +209,8 @@ def command():
     )
 
 
-@settings(max_examples=5000, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+@settings(max_examples=5000, deadline=None, derandomize=True, database=None,
+          suppress_health_check=[HealthCheck.too_slow])
 @given(st.lists(command(), max_size=8), st.booleans())
 def test_generated_decks_convert_or_fail_cleanly(tmp_path_factory, commands, lenient):
     deck = "\n".join(commands)

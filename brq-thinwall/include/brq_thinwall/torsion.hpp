@@ -17,7 +17,8 @@ struct Torsion {
 };
 
 // J = sum(t^3*L/3) without cells, 4*A^2/C for one cell, sum(2*A_k*q_k) for several (SingularTorsion
-// when their system is singular). Expects a validated graph and its cell areas.
+// when their system is singular, or when there are more cells than branches). Expects a validated
+// graph and its cell areas.
 Torsion saint_venant(const WallGraph& graph, std::span<const double> cell_areas);
 
 // Net cell flow along each branch walked a -> b: sum of sign*q_k over the cells using it.

@@ -2,6 +2,7 @@
 #include "segments.hpp"
 
 #include <algorithm>
+#include <vector>
 
 namespace brq_thinwall::polygon {
 
@@ -19,6 +20,17 @@ bool in_box(Point p, Point a, Point b) {
 
 Point vertex(std::span<const Point> b, std::size_t i) { return b[i % b.size()]; }
 
+// The ring without repeated vertices: a zero-length edge would otherwise make its two
+// neighbours, which share its point, look like a crossing.
+std::vector<Point> distinct_vertices(std::span<const Point> ring) {
+  auto same = [](Point p, Point q) { return p.y == q.y && p.z == q.z; };
+  std::vector<Point> out;
+  for (const Point& p : ring)
+    if (out.empty() || !same(out.back(), p)) out.push_back(p);
+  while (out.size() > 1 && same(out.back(), out.front())) out.pop_back();
+  return out;
+}
+
 }  // namespace
 
 bool segments_meet(Point p, Point q, Point r, Point s) {
@@ -29,7 +41,8 @@ bool segments_meet(Point p, Point q, Point r, Point s) {
          (o4 == 0 && in_box(q, r, s));
 }
 
-bool self_intersecting(std::span<const Point> b) {
+bool self_intersecting(std::span<const Point> ring) {
+  const std::vector<Point> b = distinct_vertices(ring);
   const std::size_t n = b.size();
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 2; j < n; ++j) {

@@ -12,6 +12,7 @@ bool segments_meet(Point p, Point q, Point r, Point s);
 
 // True when two edges of the closed boundary that are not neighbours share a point (for three
 // vertices every edge neighbours the others: a collinear triangle is left to the area check).
+// Repeated consecutive vertices count as one.
 bool self_intersecting(std::span<const Point> boundary);
 
 // True when an edge of `a` meets an edge of `b`.

@@ -16,6 +16,8 @@ using E = ThinWallError;
 // Gaussian elimination without row exchanges on the cells x cells compliance matrix.
 std::vector<double> cell_flows(const WallGraph& g, std::span<const double> areas) {
   const std::size_t n = g.cells.size();
+  // More cells than walls cannot be independent loops; refused before the dense system.
+  if (n > g.branches.size()) throw E(E::SingularTorsion{});
   std::vector<double> m(n * n, 0.0), rhs(n);
   for (std::size_t k = 0; k < n; ++k) {
     m[k * n + k] = cell_perimeter_compliance(g, k);
