@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "brq_analysis/delaunay.hpp"
+#include "brq_analysis/delaunay/delaunay.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 //   g++ -std=c++20 -O2 -DNDEBUG bench/envelope_bench.cpp -Ibrq-analysis/include -Ibrq-model/include \
 //     build-bench/brq-analysis/libbrq_analysis.a build-bench/brq-model/libbrq_model.a -ltbb \
 //     -o build-bench/envelope_bench && build-bench/envelope_bench
-#include "brq_analysis/static_results.hpp"
-#include "brq_analysis/typed_envelope.hpp"
+#include "brq_analysis/results/static_results.hpp"
+#include "brq_analysis/envelope/typed_envelope.hpp"
 
 #include "brq_model/model.hpp"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bridge_frame.hpp"
-#include "brq_analysis/influence_line.hpp"
+#include "brq_analysis/influence/influence_line.hpp"
 #include "brq_model/model.hpp"
 #include "brq_solver/blas.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_model/validate.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "brq_analysis/static_pipeline.hpp"
-#include "brq_analysis/static_results.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
+#include "brq_analysis/results/static_results.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 // Case recovery: which loads reach between the bar ends and in what form, the scatter of the
 // solution to full displacements, rigid end offsets, and the checks of a recovered batch.
-#include "brq_analysis/case_recovery.hpp"
+#include "brq_analysis/static/case_recovery.hpp"
 
 #include <gtest/gtest.h>
 

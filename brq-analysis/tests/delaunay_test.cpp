@@ -1,4 +1,4 @@
-#include "brq_analysis/delaunay.hpp"
+#include "brq_analysis/delaunay/delaunay.hpp"
 
 #include "delaunay/predicates.hpp"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "brq_analysis/influence_line.hpp"
+#include "brq_analysis/influence/influence_line.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/influence_surface.hpp"
+#include "brq_analysis/influence/influence_surface.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {

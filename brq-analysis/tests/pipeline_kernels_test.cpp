@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
 #include "brq_testing/thread_count.hpp"
-#include "lib/residual_gate.hpp"
+#include "static/residual_gate.hpp"
 
 namespace {
 

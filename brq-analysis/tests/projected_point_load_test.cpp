@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {

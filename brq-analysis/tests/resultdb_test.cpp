@@ -1,6 +1,6 @@
-#include "brq_analysis/resultdb.hpp"
+#include "brq_analysis/results/resultdb.hpp"
 
-#include "brq_analysis/static_results.hpp"
+#include "brq_analysis/results/static_results.hpp"
 
 #include "brq_model/model.hpp"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/influence_surface.hpp"
-#include "brq_analysis/scattered_surface.hpp"
+#include "brq_analysis/influence/influence_surface.hpp"
+#include "brq_analysis/scatter/scattered_surface.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {

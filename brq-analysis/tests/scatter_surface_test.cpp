@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "brq_analysis/scattered_surface.hpp"
+#include "brq_analysis/scatter/scattered_surface.hpp"
 
 namespace {
 

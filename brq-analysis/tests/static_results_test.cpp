@@ -1,7 +1,7 @@
-#include "brq_analysis/static_results.hpp"
+#include "brq_analysis/results/static_results.hpp"
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/phasing.hpp"
+#include "brq_analysis/phasing/phasing.hpp"
 
 #include "brq_model/model.hpp"
 

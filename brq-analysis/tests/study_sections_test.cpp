@@ -1,6 +1,6 @@
-#include "brq_analysis/study_sections.hpp"
+#include "brq_analysis/results/study_sections.hpp"
 
-#include "brq_analysis/static_results.hpp"
+#include "brq_analysis/results/static_results.hpp"
 
 #include "brq_model/model.hpp"
 #include "brq_model/model_error.hpp"

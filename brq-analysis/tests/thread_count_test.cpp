@@ -7,10 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include "brq_analysis/influence_line.hpp"
-#include "brq_analysis/influence_surface.hpp"
-#include "brq_analysis/scattered_surface.hpp"
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/influence/influence_line.hpp"
+#include "brq_analysis/influence/influence_surface.hpp"
+#include "brq_analysis/scatter/scattered_surface.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_testing/thread_count.hpp"
 #include "frame_fixtures.hpp"

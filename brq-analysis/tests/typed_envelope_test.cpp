@@ -1,6 +1,6 @@
-#include "brq_analysis/typed_envelope.hpp"
+#include "brq_analysis/envelope/typed_envelope.hpp"
 
-#include "brq_analysis/static_results.hpp"
+#include "brq_analysis/results/static_results.hpp"
 
 #include "brq_model/model.hpp"
 #include "brq_testing/thread_count.hpp"

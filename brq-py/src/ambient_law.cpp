@@ -6,18 +6,15 @@ namespace brasquel {
 
 namespace {
 
-void describe_ambient_law(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
-  describe_box<PyAmbientLaw>(
-      slots, spec,
-      "A uniaxial ambient material law of one fibre (`brasquel.AmbientLaw`): EC2 parabola-rectangle,\n"
-      "bilinear steel, tension softening, strain hardening or Sargin concrete.");
+ClassSpec ambient_law_spec() {
+  return {.name = "AmbientLaw",
+          .doc = "A uniaxial ambient material law of one fibre (`brasquel.AmbientLaw`): EC2 "
+                 "parabola-rectangle,\n"
+                 "bilinear steel, tension softening, strain hardening or Sargin concrete."};
 }
 
 }  // namespace
 
-ClassDef& ambient_law_class() {
-  static ClassDef def{"AmbientLaw", false, &describe_ambient_law};
-  return def;
-}
+ClassDef& ambient_law_class() { return class_def<PyAmbientLaw, ambient_law_spec>(); }
 
 }  // namespace brasquel

@@ -9,88 +9,64 @@ namespace brasquel {
 namespace {
 
 using brq_model::ContrgVariation;
-using VariationBox = Box<ContrgVariation>;
+using Station = std::array<double, 7>;
 
-constexpr Signature kCte{"cte", {req("station")}};
-Ref make_cte(const Args& a) {
-  ContrgVariation::Cte value{a.f64_array<7>(0)};
-  return make_contrg_variation(ContrgVariation{value});
+Ref make_cte(const Station& station) {
+  return make_contrg_variation(ContrgVariation{ContrgVariation::Cte{station}});
 }
+constexpr Method kCte{Sig{"cte", f64_array<7>("station")}, &make_cte,
+                      "`CTE` \u2014 constant coefficients along the bar."};
 
-constexpr Signature kLin{"lin", {req("or_"), req("ex")}};
-Ref make_lin(const Args& a) {
+Ref make_lin(const Station& or_, const Station& ex) {
   ContrgVariation::Lin value;
-  value.or_ = a.f64_array<7>(0);
-  value.ex = a.f64_array<7>(1);
+  value.or_ = or_;
+  value.ex = ex;
   return make_contrg_variation(ContrgVariation{value});
 }
+constexpr Method kLin{
+    Sig{"lin", f64_array<7>("or_"), f64_array<7>("ex")}, &make_lin,
+    "`VAR LIN` \u2014 linear interpolation between the origin (`or_`, `xx=0`) and extremity "
+    "(`ex`, `xx=1`)."};
 
-constexpr Signature kPara{"para", {req("or_"), req("mi"), req("ex")}};
-Ref make_para(const Args& a) {
+Ref make_para(const Station& or_, const Station& mi, const Station& ex) {
   ContrgVariation::Para value;
-  value.or_ = a.f64_array<7>(0);
-  value.mi = a.f64_array<7>(1);
-  value.ex = a.f64_array<7>(2);
+  value.or_ = or_;
+  value.mi = mi;
+  value.ex = ex;
   return make_contrg_variation(ContrgVariation{value});
 }
+constexpr Method kPara{
+    Sig{"para", f64_array<7>("or_"), f64_array<7>("mi"), f64_array<7>("ex")}, &make_para,
+    "`VAR PARA` \u2014 the parabola through the origin (`or_`, `xx=0`), mid-span (`mi`, `xx=0.5`) and\n"
+    "extremity (`ex`, `xx=1`) stations."};
 
-constexpr Signature kAt{"at", {req("xx")}};
-Ref at(VariationBox& self, const Args& a) {
-  SharedAccess access(self.flag);
-  const double xx = a.f64(0);
-  return values::f64_list(self.value.at(xx));
-}
+Ref at(const ContrgVariation& self, double xx) { return values::f64_list(self.at(xx)); }
+constexpr Method kAt{
+    Sig{"at", f64("xx")}, &at,
+    "The seven coefficients at relative abscissa `xx`: CTE ignores `xx`; VAR LIN and VAR PARA clamp it\n"
+    "to `[0,1]` first."};
 
-constexpr Signature kKind{"kind", {}};
-Ref kind(VariationBox& self, const Args& /*a*/) {
-  SharedAccess access(self.flag);
-  return values::text(self.value.kind_name());
-}
+Ref kind(const ContrgVariation& self) { return values::text(self.kind_name()); }
+constexpr Method kKind{Sig{"kind"}, &kind,
+                       "The variation name (`\"cte\"` / `\"lin\"` / `\"para\"`)."};
 
 Ref repr(const ContrgVariation& value) {
   return values::text(std::string("ContrgVariation.") + value.kind_name() + "(...)");
 }
 
-constexpr const char* kVariationDoc =
-    "A CONTRG coefficient variation along a bar (`brasquel.ContrgVariation`): CTE (constant), VAR LIN\n"
-    "(origin to extremity) or VAR PARA (parabola through origin, mid-span and extremity). A station is\n"
-    "seven numbers `[cfn, cfty, cftz, cfmx, cfmy, cfmz, cst]`, the weights of `N..Mz` and a constant.";
-
-constexpr const char* kParaDoc =
-    "`VAR PARA` \u2014 the parabola through the origin (`or_`, `xx=0`), mid-span (`mi`, `xx=0.5`) and\n"
-    "extremity (`ex`, `xx=1`) stations.";
-
-constexpr const char* kAtDoc =
-    "The seven coefficients at relative abscissa `xx`: CTE ignores `xx`; VAR LIN and VAR PARA clamp it\n"
-    "to `[0,1]` first.";
-
-PyMethodDef* variation_methods() {
-  static PyMethodDef table[] = {
-      static_method<make_cte, kCte>("`CTE` \u2014 constant coefficients along the bar."),
-      static_method<make_lin, kLin>(
-          "`VAR LIN` \u2014 linear interpolation between the origin (`or_`, `xx=0`) and extremity "
-          "(`ex`, `xx=1`)."),
-      static_method<make_para, kPara>(kParaDoc),
-      method<ContrgVariation, at, kAt>(kAtDoc),
-      method<ContrgVariation, kind, kKind>(
-          "The variation name (`\"cte\"` / `\"lin\"` / `\"para\"`)."),
-      PyMethodDef{nullptr, nullptr, 0, nullptr},
-  };
-  return table;
-}
-
-void describe_variation(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
-  describe_box<ContrgVariation>(slots, spec, kVariationDoc);
-  slots.push_back({Py_tp_methods, variation_methods()});
-  slots.push_back(text_slot<ContrgVariation, repr>(Py_tp_repr));
+ClassSpec variation_spec() {
+  return {.name = "ContrgVariation",
+          .doc = "A CONTRG coefficient variation along a bar (`brasquel.ContrgVariation`): CTE (constant), VAR LIN\n"
+                 "(origin to extremity) or VAR PARA (parabola through origin, mid-span and extremity). A station is\n"
+                 "seven numbers `[cfn, cfty, cftz, cfmx, cfmy, cfmz, cst]`, the weights of `N..Mz` and a constant.",
+          .methods = {static_method<kCte>(), static_method<kLin>(), static_method<kPara>(),
+                      reader<ContrgVariation, kAt>(), reader<ContrgVariation, kKind>()},
+          .slots = {repr_slot<ContrgVariation, repr>()}};
 }
 
 }  // namespace
 
-ClassDef& contrg_variation_class() {
-  static ClassDef def{"ContrgVariation", false, &describe_variation};
-  return def;
-}
+ClassDef& contrg_variation_class() { return class_def<ContrgVariation, variation_spec>(); }
 
 Ref make_contrg_variation(brq_model::ContrgVariation value) {
   return make_instance(contrg_variation_class(), std::move(value));

@@ -31,10 +31,10 @@ RawTerm raw_term(PyObject* object) {
 }
 
 EnvelopeKind kind_from_word(const std::string& word) {
-  const std::string lower = ascii_lower(word);
+  const std::string lower = brq_model::ascii_lower(word);
   if (lower == "env") return EnvelopeKind::Env;
   if (lower == "comb") return EnvelopeKind::Comb;
-  throw WordError(brq_model::fmt("unknown envelope kind '{}' (use 'env' or 'comb')", lower));
+  throw brq_model::WordError(brq_model::fmt("unknown envelope kind '{}' (use 'env' or 'comb')", lower));
 }
 
 // A degree of freedom written as a number: digits with one optional leading "+", at most 5.
@@ -53,34 +53,31 @@ std::optional<std::uint8_t> numeric_dof(std::string_view text) {
 Privileged privileged_from_text(const std::string& text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string::npos) {
-    throw WordError("privileged must be 'effort:<comp>'/'depla:<dof>'/'reaction:<dof>'");
+    throw brq_model::WordError("privileged must be 'effort:<comp>'/'depla:<dof>'/'reaction:<dof>'");
   }
-  const std::string family = ascii_lower(std::string_view(text).substr(0, colon));
+  const std::string family = brq_model::ascii_lower(std::string_view(text).substr(0, colon));
   const std::string_view part = std::string_view(text).substr(colon + 1);
   if (family == "effort") {
-    return Privileged{Privileged::Family::Effort, static_cast<std::uint8_t>(parse_component(part))};
+    return Privileged{Privileged::Family::Effort, static_cast<std::uint8_t>(brq_model::component_index(part))};
   }
   if (family == "depla" || family == "reaction") {
     const auto number = numeric_dof(part);
-    const std::uint8_t index = number ? *number : static_cast<std::uint8_t>(dof_index(part));
+    const std::uint8_t index = number ? *number : static_cast<std::uint8_t>(brq_model::dof_index(part));
     return Privileged{family == "depla" ? Privileged::Family::Depla : Privileged::Family::Reaction,
                       index};
   }
-  throw WordError(brq_model::fmt("unknown privileged kind '{}'", family));
+  throw brq_model::WordError(brq_model::fmt("unknown privileged kind '{}'", family));
 }
 
-constexpr Signature kEnvelopeNew{
-    "Envelope",
-    {req("id"), req("kind"), req("terms"), opt("privileged", "None"), opt("name", "None")}};
-EnvelopeSpec make_envelope(const Args& a) {
-  EnvelopeSpec spec;
-  spec.id = a.i64(0);
-  const std::string kind = a.str(1);
-  const std::vector<RawTerm> raw =
-      a.with_note(2, [](PyObject* object) { return convert::list(object, raw_term); });
-  const std::optional<std::string> privileged = a.opt_str(3);
-  spec.name = a.opt_str(4);
+std::vector<RawTerm> raw_terms(PyObject* object) { return convert::list(object, raw_term); }
 
+EnvelopeSpec make_envelope(std::int64_t id, const std::string& kind,
+                           const std::vector<RawTerm>& raw,
+                           const std::optional<std::string>& privileged,
+                           std::optional<std::string> name) {
+  EnvelopeSpec spec;
+  spec.id = id;
+  spec.name = std::move(name);
   spec.kind = kind_from_word(kind);
   for (const RawTerm& term : raw) {
     spec.terms.push_back(
@@ -90,36 +87,25 @@ EnvelopeSpec make_envelope(const Args& a) {
   return spec;
 }
 
+constexpr Method kEnvelopeNew{Sig{"Envelope", i64("id"), str("kind"), arg("terms", raw_terms),
+                                  opt_str("privileged"), opt_str("name")},
+                              &make_envelope};
+
 Ref get_id(const EnvelopeSpec& spec) { return values::i64(spec.id); }
 
-constexpr const char* kEnvelopeDoc =
-    "A typed envelope (`brasquel.Envelope`) of per-component or privileged-component extremes over its terms.\n"
-    "`kind` is \"env\" (each source at a single coef) or \"comb\" (\"ENV COMB\", each term factored over\n"
-    "[cfmin, cfmax]). `terms` is a list of `(source_kind, id, cfmin, cfmax)`.\n"
-    "`privileged` is `None` or \"effort:<comp>\" / \"depla:<dof>\" / \"reaction:<dof>\" to track\n"
-    "concomitant values.";
-
-PyGetSetDef* envelope_getters() {
-  static PyGetSetDef table[] = {
-      property<EnvelopeSpec, get_id>("id", nullptr),
-      PyGetSetDef{nullptr, nullptr, nullptr, nullptr, nullptr},
-  };
-  return table;
-}
-
-void describe_envelope(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
-  describe_box<EnvelopeSpec>(slots, spec, make_doc(kEnvelopeNew, kEnvelopeDoc, false));
-  spec.flags &= ~static_cast<unsigned int>(Py_TPFLAGS_DISALLOW_INSTANTIATION);
-  slots.push_back({Py_tp_new, reinterpret_cast<void*>(
-                                  &constructor<EnvelopeSpec, make_envelope, kEnvelopeNew>)});
-  slots.push_back({Py_tp_getset, envelope_getters()});
+ClassSpec envelope_spec() {
+  return {.name = "Envelope",
+          .doc = "A typed envelope (`brasquel.Envelope`) of per-component or privileged-component extremes over its terms.\n"
+                 "`kind` is \"env\" (each source at a single coef) or \"comb\" (\"ENV COMB\", each term factored over\n"
+                 "[cfmin, cfmax]). `terms` is a list of `(source_kind, id, cfmin, cfmax)`.\n"
+                 "`privileged` is `None` or \"effort:<comp>\" / \"depla:<dof>\" / \"reaction:<dof>\" to track\n"
+                 "concomitant values.",
+          .init = constructor<EnvelopeSpec, kEnvelopeNew>(),
+          .getters = {property<EnvelopeSpec, get_id>("id", nullptr)}};
 }
 
 }  // namespace
 
-ClassDef& envelope_class() {
-  static ClassDef def{"Envelope", false, &describe_envelope};
-  return def;
-}
+ClassDef& envelope_class() { return class_def<EnvelopeSpec, envelope_spec>(); }
 
 }  // namespace brasquel

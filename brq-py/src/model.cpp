@@ -6,11 +6,10 @@
 // conversion leaves the record lists and id counters as they were.
 #include "brq_py/model.hpp"
 
-#include <stdexcept>
 #include <string>
 
 #include "brq_model/number_text.hpp"
-#include "brq_py/words.hpp"
+#include "brq_model/words.hpp"
 #include "model_methods.hpp"
 
 namespace brasquel {
@@ -18,11 +17,7 @@ namespace brasquel {
 namespace {
 
 using brq_model::Id;
-
-class SupportFrameConflict : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using OptF = std::optional<double>;
 
 Ref int_result(Id id) { return checked(PyLong_FromLongLong(id)); }
 
@@ -41,12 +36,6 @@ brq_model::Props props_from_map(const std::vector<std::pair<std::string, double>
   return props;
 }
 
-brq_model::Flags6 blocked_from_words(const std::string& dofs) {
-  brq_model::Flags6 blocked{};
-  for (std::string_view word : split_whitespace(dofs)) blocked[dof_index(word)] = true;
-  return blocked;
-}
-
 std::optional<brq_model::Vec3> as_vec3(const std::optional<std::array<double, 3>>& values) {
   if (!values) return std::nullopt;
   return brq_model::Vec3{(*values)[0], (*values)[1], (*values)[2]};
@@ -54,331 +43,195 @@ std::optional<brq_model::Vec3> as_vec3(const std::optional<std::array<double, 3>
 
 // --- constructor -------------------------------------------------------------------------------
 
-constexpr Signature kModelNew{"Model", {opt("option", "\"spatiale\"")}};
-
-PyModel make_model(const Args& a) {
-  const std::string option = ascii_lower(a.str_or(0, "spatiale"));
+PyModel make_model(const std::string& option_word) {
+  const std::string option = brq_model::ascii_lower(option_word);
   PyModel payload;
   if (option == "plane") payload.model.option = brq_model::AnalysisOption::Plane;
   else if (option == "grill") payload.model.option = brq_model::AnalysisOption::Grill;
   else if (option == "spatiale") payload.model.option = brq_model::AnalysisOption::Spatiale;
-  else throw WordError(brq_model::fmt("unknown option '{}'", option));
+  else throw brq_model::WordError(brq_model::fmt("unknown option '{}'", option));
   return payload;
 }
+constexpr Method kModelNew{Sig{"Model", str("option", "spatiale")}, &make_model};
 
 // --- nodes, materials, sections ----------------------------------------------------------------
 
-constexpr Signature kAddNode{"add_node", {req("x"), req("y"), req("z")}};
-Ref add_node(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  brq_model::Node node;
-  node.pos.x = a.f64(0);
-  node.pos.y = a.f64(1);
-  node.pos.z = a.f64(2);
-  node.id = self.value.next.node;
-  self.value.model.nodes.push_back(node);
-  ++self.value.next.node;
-  return int_result(node.id);
+Ref add_node(PyModel& self, double x, double y, double z) {
+  return int_result(self.add_node(x, y, z));
 }
+constexpr Method kAddNode{Sig{"add_node", f64("x"), f64("y"), f64("z")}, &add_node,
+                          "Add a node at `(x, y, z)`; returns its id."};
 
-constexpr Signature kAddMaterial{"add_material",
-                                 {req("E"), opt("nu", "0.2"), opt("rho", "None"),
-                                  opt("g_dyn", "9.81"), opt("alpha_temp", "None"),
-                                  opt("name", "None")}};
-Ref add_material(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  brq_model::Material material;
-  material.e = a.f64(0);
-  material.nu = a.f64_or(1, 0.2);
-  material.rho = a.opt_f64(2);
-  material.g_dyn = a.f64_or(3, 9.81);
-  material.alpha_temp = a.opt_f64(4);
-  material.name = a.opt_str(5);
-  material.id = self.value.next.material;
-  self.value.model.materials.push_back(std::move(material));
-  return int_result(self.value.next.material++);
+Ref add_material(PyModel& self, double e, double nu, std::optional<double> rho, double g_dyn,
+                 std::optional<double> alpha_temp, std::optional<std::string> name) {
+  return int_result(self.add_material(brq_model::Material{.name = std::move(name),
+                                                          .e = e,
+                                                          .nu = nu,
+                                                          .rho = rho,
+                                                          .g_dyn = g_dyn,
+                                                          .alpha_temp = alpha_temp}));
 }
+constexpr Method kAddMaterial{
+    Sig{"add_material", f64("E"), f64("nu", 0.2), opt_f64("rho"), f64("g_dyn", 9.81),
+        opt_f64("alpha_temp"), opt_str("name")},
+    &add_material, "Add a material; returns its id. `E` is Young's modulus."};
 
-Id append_section(PyModel& payload, std::optional<std::string> name, brq_model::SectionKind kind) {
-  brq_model::Section section;
-  section.id = payload.next.section;
-  section.name = std::move(name);
-  section.kind = std::move(kind);
-  payload.model.sections.push_back(std::move(section));
-  return payload.next.section++;
+Ref add_section(PyModel& self, double sx, OptF sy, OptF sz, double ix, double iy, double iz,
+                OptF ipol, OptF vy, OptF wy, OptF vz, OptF wz, std::optional<std::string> name) {
+  const brq_model::Props props{.sx = sx, .sy = sy, .sz = sz, .ix = ix, .iy = iy, .iz = iz,
+                               .ipol = ipol, .vy = vy, .wy = wy, .vz = vz, .wz = wz};
+  return int_result(self.add_section(brq_model::SectionConstant{props}, std::move(name)));
 }
-
-constexpr Signature kAddSection{
-    "add_section",
-    {opt("sx", "0.0"), opt("sy", "None"), opt("sz", "None"), opt("ix", "0.0"), opt("iy", "0.0"),
-     opt("iz", "0.0"), opt("ipol", "None"), opt("vy", "None"), opt("wy", "None"),
-     opt("vz", "None"), opt("wz", "None"), opt("name", "None")}};
-Ref add_section(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  brq_model::Props props;
-  props.sx = a.f64_or(0, 0.0);
-  props.sy = a.opt_f64(1);
-  props.sz = a.opt_f64(2);
-  props.ix = a.f64_or(3, 0.0);
-  props.iy = a.f64_or(4, 0.0);
-  props.iz = a.f64_or(5, 0.0);
-  props.ipol = a.opt_f64(6);
-  props.vy = a.opt_f64(7);
-  props.wy = a.opt_f64(8);
-  props.vz = a.opt_f64(9);
-  props.wz = a.opt_f64(10);
-  std::optional<std::string> name = a.opt_str(11);
-  return int_result(
-      append_section(self.value, std::move(name), brq_model::SectionConstant{props}));
-}
+constexpr Method kAddSection{
+    Sig{"add_section", f64("sx", 0.0), opt_f64("sy"), opt_f64("sz"), f64("ix", 0.0),
+        f64("iy", 0.0), f64("iz", 0.0), opt_f64("ipol"), opt_f64("vy"), opt_f64("wy"),
+        opt_f64("vz"), opt_f64("wz"), opt_str("name")},
+    &add_section, "Add a constant cross-section; returns its id. Omit `sy`/`sz` to ignore shear."};
 
 // The record keeps the axis as one byte; a character outside ASCII cannot be stored faithfully.
-char axis_char(const Args& a, std::size_t i) {
-  const char32_t axis = a.one_char(i);
+char ascii_axis(PyObject* object) {
+  const char32_t axis = convert::one_char(object);
   if (axis > 0x7F) {
-    std::string text = a.str(i);
-    throw WordError(brq_model::fmt("axis must be an ASCII character (got '{}')", text));
+    throw brq_model::WordError(
+        brq_model::fmt("axis must be an ASCII character (got '{}')", convert::str(object)));
   }
   return static_cast<char>(axis);
 }
 
-constexpr Signature kAddSectionVarLin{
-    "add_section_var_lin", {req("origin"), req("extremity"), req("axis"), opt("name", "None")}};
-Ref add_section_var_lin(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  brq_model::SectionVarLin kind;
-  kind.or_ = props_from_map(a.str_f64_dict(0));
-  kind.ex = props_from_map(a.str_f64_dict(1));
-  kind.axis = axis_char(a, 2);
-  std::optional<std::string> name = a.opt_str(3);
-  return int_result(append_section(self.value, std::move(name), std::move(kind)));
+brq_model::Props station(PyObject* object) { return props_from_map(convert::str_f64_dict(object)); }
+
+Ref add_section_var_lin(PyModel& self, const brq_model::Props& origin,
+                        const brq_model::Props& extremity, char axis,
+                        std::optional<std::string> name) {
+  const brq_model::SectionVarLin kind{.or_ = origin, .ex = extremity, .axis = axis};
+  return int_result(self.add_section(kind, std::move(name)));
 }
-
-constexpr Signature kAddSectionVarPara{
-    "add_section_var_para", {req("origin"), req("mid"), req("extremity"), opt("name", "None")}};
-Ref add_section_var_para(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  brq_model::SectionVarPara kind;
-  kind.or_ = props_from_map(a.str_f64_dict(0));
-  kind.mi = props_from_map(a.str_f64_dict(1));
-  kind.ex = props_from_map(a.str_f64_dict(2));
-  std::optional<std::string> name = a.opt_str(3);
-  return int_result(append_section(self.value, std::move(name), std::move(kind)));
-}
-
-constexpr Signature kAddWarpingSection{"add_warping_section",
-                                       {req("section"), req("iw"), opt("beta_x", "0.0")}};
-Ref add_warping_section(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  brq_model::WarpingSection entry;
-  entry.section = a.i64(0);
-  entry.iw = a.f64(1);
-  entry.beta_x = a.f64_or(2, 0.0);
-  self.value.model.warping_sections.push_back(entry);
-  return none();
-}
-
-// --- bars and supports -------------------------------------------------------------------------
-
-constexpr Signature kAddBar{
-    "add_bar",
-    {req("n1"), req("n2"), req("section"), req("material"), opt("beta", "0.0"),
-     opt("ry_or", "False"), opt("rz_or", "False"), opt("ry_ex", "False"), opt("rz_ex", "False"),
-     opt("ecc_or", "None"), opt("ecc_ex", "None")}};
-Ref add_bar(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  brq_model::Bar bar;
-  bar.n1 = a.i64(0);
-  bar.n2 = a.i64(1);
-  bar.section = a.i64(2);
-  bar.material = a.i64(3);
-  bar.beta = a.f64_or(4, 0.0);
-  bar.releases.ry_or = a.bool_or(5, false);
-  bar.releases.rz_or = a.bool_or(6, false);
-  bar.releases.ry_ex = a.bool_or(7, false);
-  bar.releases.rz_ex = a.bool_or(8, false);
-  bar.ecc_or = as_vec3(a.opt_f64_array<3>(9));
-  bar.ecc_ex = as_vec3(a.opt_f64_array<3>(10));
-  bar.id = self.value.next.bar;
-  self.value.model.bars.push_back(std::move(bar));
-  return int_result(self.value.next.bar++);
-}
-
-constexpr Signature kSupport{"support", {req("node"), req("dofs"), opt("rot_alpha", "None")}};
-Ref support(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  brq_model::Support record;
-  record.node = a.i64(0);
-  const std::string dofs = a.str(1);
-  record.rot_alpha = a.opt_f64(2);
-  // The frame check comes before the words: a call with both faults reports the conflict.
-  reject_conflicting_rot_alpha(self.value.model.supports, record.node, record.rot_alpha);
-  record.blocked = blocked_from_words(dofs);
-  record.kind = brq_model::SupportRigid{};
-  self.value.model.supports.push_back(record);
-  return none();
-}
-
-constexpr Signature kElasticSupport{
-    "elastic_support",
-    {req("node"), opt("kx", "None"), opt("ky", "None"), opt("kz", "None"), opt("krx", "None"),
-     opt("kry", "None"), opt("krz", "None"), opt("rot_alpha", "None")}};
-Ref elastic_support(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  brq_model::Support record;
-  record.node = a.i64(0);
-  brq_model::SupportElasticDiag springs;
-  for (std::size_t c = 0; c < 6; ++c) springs.stiffness[c] = a.opt_f64(1 + c);
-  record.rot_alpha = a.opt_f64(7);
-  reject_conflicting_rot_alpha(self.value.model.supports, record.node, record.rot_alpha);
-  record.kind = springs;
-  self.value.model.supports.push_back(record);
-  return none();
-}
-
-constexpr Signature kElasticFullSupport{"elastic_full_support",
-                                        {req("node"), req("k"), opt("rot_alpha", "None")}};
-Ref elastic_full_support(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  brq_model::Support record;
-  record.node = a.i64(0);
-  brq_model::SupportElasticFull coupled;
-  coupled.packed = a.f64_array<21>(1);
-  record.rot_alpha = a.opt_f64(2);
-  reject_conflicting_rot_alpha(self.value.model.supports, record.node, record.rot_alpha);
-  record.kind = coupled;
-  self.value.model.supports.push_back(record);
-  return none();
-}
-
-constexpr Signature kUnilateralSupport{"unilateral_support",
-                                       {req("node"), req("dofs"), opt("sign", "1.0")}};
-Ref unilateral_support(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  brq_model::Support record;
-  record.node = a.i64(0);
-  const std::string dofs = a.str(1);
-  const double sign = a.f64_or(2, 1.0);
-  record.blocked = blocked_from_words(dofs);
-  brq_model::SupportUnilateral unilateral;
-  for (std::size_t c = 0; c < 6; ++c) {
-    if (record.blocked[c]) unilateral.signs[c] = sign;
-  }
-  record.kind = unilateral;
-  self.value.model.supports.push_back(record);
-  return none();
-}
-
-// --- docstrings and the class ------------------------------------------------------------------
-
-constexpr const char* kModelDoc = "A structural model built incrementally from Python (`brasquel.Model`).";
-
-constexpr const char* kAddSectionVarLinDoc =
+constexpr Method kAddSectionVarLin{
+    Sig{"add_section_var_lin", arg("origin", station), arg("extremity", station),
+        arg("axis", ascii_axis), opt_str("name")},
+    &add_section_var_lin,
     "Add a **linearly-varying** section (CARA VAR LIN): rectangular props at the origin and\n"
     "extremity ends. `axis` ('y' or 'z') fixes which inertia interpolates degree-3 (as the section\n"
     "height) versus linearly (as its width). Each station is a dict of section props \u2014 `sx`, `ix`,\n"
-    "`iy`, `iz` (required for the active DOFs) plus optional `sy`/`sz`/`ipol`. Returns the section id.";
+    "`iy`, `iz` (required for the active DOFs) plus optional `sy`/`sz`/`ipol`. Returns the section id."};
 
-constexpr const char* kAddSectionVarParaDoc =
+Ref add_section_var_para(PyModel& self, const brq_model::Props& origin,
+                         const brq_model::Props& mid, const brq_model::Props& extremity,
+                         std::optional<std::string> name) {
+  const brq_model::SectionVarPara kind{.or_ = origin, .mi = mid, .ex = extremity};
+  return int_result(self.add_section(kind, std::move(name)));
+}
+constexpr Method kAddSectionVarPara{
+    Sig{"add_section_var_para", arg("origin", station), arg("mid", station),
+        arg("extremity", station), opt_str("name")},
+    &add_section_var_para,
     "Add a **parabolically-varying** section (CARA VAR PARA): a `1/P` parabola through the origin,\n"
     "mid and extremity stations (each a dict of section props, as in [`add_section_var_lin`]). All four\n"
-    "rigidities (`sx`, `ix`, `iy`, `iz`) must be strictly positive at every station. Returns the id.";
+    "rigidities (`sx`, `ix`, `iy`, `iz`) must be strictly positive at every station. Returns the id."};
 
-constexpr const char* kAddWarpingSectionDoc =
+Ref add_warping_section(PyModel& self, std::int64_t section, double iw, double beta_x) {
+  self.add_warping_section(brq_model::WarpingSection{section, iw, beta_x});
+  return none();
+}
+constexpr Method kAddWarpingSection{
+    Sig{"add_warping_section", i64("section"), f64("iw"), f64("beta_x", 0.0)},
+    &add_warping_section,
     "Attach warping / Wagner constants to a section (consumed by `lateral_torsional_buckling`):\n"
     "the warping constant `iw = Iw` (a.k.a. `Cw`, > 0; warping rigidity `E\u00b7Iw`) and the\n"
     "monosymmetry coefficient `beta_x = \u03b2x` (length units; `0` for a doubly-symmetric section).\n"
-    "The 6-DOF frame element omits the warping DOF, so every other analysis ignores these.";
+    "The 6-DOF frame element omits the warping DOF, so every other analysis ignores these."};
 
-constexpr const char* kAddBarDoc =
+// --- bars and supports -------------------------------------------------------------------------
+
+Ref add_bar(PyModel& self, std::int64_t n1, std::int64_t n2, std::int64_t section,
+            std::int64_t material, double beta, bool ry_or, bool rz_or, bool ry_ex, bool rz_ex,
+            const std::optional<std::array<double, 3>>& ecc_or,
+            const std::optional<std::array<double, 3>>& ecc_ex) {
+  return int_result(self.add_bar(brq_model::Bar{.n1 = n1,
+                                                .n2 = n2,
+                                                .section = section,
+                                                .material = material,
+                                                .beta = beta,
+                                                .releases = {ry_or, rz_or, ry_ex, rz_ex},
+                                                .ecc_or = as_vec3(ecc_or),
+                                                .ecc_ex = as_vec3(ecc_ex)}));
+}
+constexpr Method kAddBar{
+    Sig{"add_bar", i64("n1"), i64("n2"), i64("section"), i64("material"), f64("beta", 0.0),
+        flag("ry_or", false), flag("rz_or", false), flag("ry_ex", false), flag("rz_ex", false),
+        opt_f64_array<3>("ecc_or"), opt_f64_array<3>("ecc_ex")},
+    &add_bar,
     "Add a bar between two node ids; returns its id. Optional ART moment releases per end and rigid\n"
-    "eccentric end offsets `ecc_or`/`ecc_ex` (global frame `[ex, ey, ez]`; omit/`None` \u21d2 on-axis).";
+    "eccentric end offsets `ecc_or`/`ecc_ex` (global frame `[ex, ey, ez]`; omit/`None` \u21d2 on-axis)."};
 
-constexpr const char* kSupportDoc =
+Ref support(PyModel& self, std::int64_t node, const std::string& dofs,
+            std::optional<double> rot_alpha) {
+  // The frame check comes before the words: a call with both faults reports the conflict.
+  self.check_support_frame(node, rot_alpha);
+  self.add_support(
+      brq_model::Support{node, brq_model::dof_flags(dofs), brq_model::SupportRigid{}, rot_alpha});
+  return none();
+}
+constexpr Method kSupport{Sig{"support", i64("node"), str("dofs"), opt_f64("rot_alpha")},
+                          &support,
     "Add a rigid support, blocking the space-separated DOFs (e.g. `\"dx dy dz rx ry rz\"`).\n\n"
     "`rot_alpha` (radians) rotates the support frame about global Z: the blocked DOFs then act along the\n"
-    "rotated (skewed / inclined) support axes \u2014 e.g. a roller on a slope.";
+    "rotated (skewed / inclined) support axes \u2014 e.g. a roller on a slope."};
 
-constexpr const char* kElasticSupportDoc =
+Ref elastic_support(PyModel& self, std::int64_t node, OptF kx, OptF ky, OptF kz, OptF krx,
+                    OptF kry, OptF krz, std::optional<double> rot_alpha) {
+  const brq_model::SupportElasticDiag springs{{kx, ky, kz, krx, kry, krz}};
+  self.add_support(brq_model::Support{node, {}, springs, rot_alpha});
+  return none();
+}
+constexpr Method kElasticSupport{
+    Sig{"elastic_support", i64("node"), opt_f64("kx"), opt_f64("ky"), opt_f64("kz"),
+        opt_f64("krx"), opt_f64("kry"), opt_f64("krz"), opt_f64("rot_alpha")},
+    &elastic_support,
     "Add a diagonal **elastic** support: per-DOF spring stiffness (`None`/omit \u21d2 no spring on that DOF).\n\n"
-    "`rot_alpha` (radians) rotates the support frame about global Z (inclined elastic support).";
+    "`rot_alpha` (radians) rotates the support frame about global Z (inclined elastic support)."};
 
-constexpr const char* kElasticFullSupportDoc =
+Ref elastic_full_support(PyModel& self, std::int64_t node, const std::array<double, 21>& k,
+                         std::optional<double> rot_alpha) {
+  self.add_support(brq_model::Support{node, {}, brq_model::SupportElasticFull{k}, rot_alpha});
+  return none();
+}
+constexpr Method kElasticFullSupport{
+    Sig{"elastic_full_support", i64("node"), f64_array<21>("k"), opt_f64("rot_alpha")},
+    &elastic_full_support,
     "Add a **coupled** elastic support (REF-1): the symmetric 6x6 support stiffness given as its\n"
     "**column-packed lower triangle** `[K00, K10..K50, K11, K21..K51, K22, ..., K55]` (21 entries), in the\n"
     "support frame (`rot_alpha` rotates it about global Z). The spring DOFs are left free; the coupled\n"
-    "reaction is `R = -K*u`.";
+    "reaction is `R = -K*u`."};
 
-constexpr const char* kUnilateralSupportDoc =
+Ref unilateral_support(PyModel& self, std::int64_t node, const std::string& dofs, double sign) {
+  self.add_support(brq_model::unilateral_support(node, brq_model::dof_flags(dofs), sign));
+  return none();
+}
+constexpr Method kUnilateralSupport{
+    Sig{"unilateral_support", i64("node"), str("dofs"), f64("sign", 1.0)}, &unilateral_support,
     "Add a **compression-only (DECOL) unilateral** support on the space-separated `dofs`. Each blocked DOF\n"
     "carries a reaction only of the given `sign` (`+1` \u21d2 R \u2265 0, `\u22121` \u21d2 R \u2264 0) and otherwise lifts off.\n"
-    "Resolve with [`solve_uplift`](Self::solve_uplift).";
+    "Resolve with [`solve_uplift`](Self::solve_uplift)."};
 
-PyMethodDef* model_methods() {
-  static std::vector<PyMethodDef> table{
-      method<PyModel, add_node, kAddNode>("Add a node at `(x, y, z)`; returns its id."),
-      method<PyModel, add_material, kAddMaterial>(
-          "Add a material; returns its id. `E` is Young's modulus."),
-      method<PyModel, add_section, kAddSection>(
-          "Add a constant cross-section; returns its id. Omit `sy`/`sz` to ignore shear."),
-      method<PyModel, add_section_var_lin, kAddSectionVarLin>(kAddSectionVarLinDoc),
-      method<PyModel, add_section_var_para, kAddSectionVarPara>(kAddSectionVarParaDoc),
-      method<PyModel, add_warping_section, kAddWarpingSection>(kAddWarpingSectionDoc),
-      method<PyModel, add_bar, kAddBar>(kAddBarDoc),
-      method<PyModel, support, kSupport>(kSupportDoc),
-      method<PyModel, elastic_support, kElasticSupport>(kElasticSupportDoc),
-      method<PyModel, elastic_full_support, kElasticFullSupport>(kElasticFullSupportDoc),
-      method<PyModel, unilateral_support, kUnilateralSupport>(kUnilateralSupportDoc),
-      method<PyModel, model_methods::load_case, model_methods::kLoadCase>(
-          model_methods::kLoadCaseDoc),
-      method<PyModel, model_methods::solve, model_methods::kSolve>(model_methods::kSolveDoc),
-      method<PyModel, model_methods::bar_soil, model_methods::kBarSoil>(model_methods::kBarSoilDoc),
-      method<PyModel, model_methods::bar_soil_zones, model_methods::kBarSoilZones>(
-          model_methods::kBarSoilZonesDoc),
-      method<PyModel, model_methods::soil_spring, model_methods::kSoilSpring>(
-          model_methods::kSoilSpringDoc),
-      method<PyModel, model_methods::bar_soil_plastic, model_methods::kBarSoilPlastic>(
-          model_methods::kBarSoilPlasticDoc),
-      method<PyModel, model_methods::add_cable_element, model_methods::kAddCableElement>(
-          model_methods::kAddCableElementDoc),
-      method<PyModel, model_methods::add_fiber_bar, model_methods::kAddFiberBar>(
-          model_methods::kAddFiberBarDoc),
-      method<PyModel, model_methods::add_fiber_hinge, model_methods::kAddFiberHinge>(
-          model_methods::kAddFiberHingeDoc),
-      method<PyModel, model_methods::add_carriageway, model_methods::kAddCarriageway>(
-          model_methods::kAddCarriagewayDoc),
-      PyMethodDef{nullptr, nullptr, 0, nullptr},
-  };
-  return table.data();
-}
-
-void describe_model(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
-  describe_box<PyModel>(slots, spec, make_doc(kModelNew, kModelDoc, false));
-  spec.flags &= ~static_cast<unsigned int>(Py_TPFLAGS_DISALLOW_INSTANTIATION);
-  slots.push_back({Py_tp_new, reinterpret_cast<void*>(&constructor<PyModel, make_model, kModelNew>)});
-  slots.push_back({Py_tp_methods, model_methods()});
+ClassSpec model_spec() {
+  return {.name = "Model",
+          .doc = "A structural model built incrementally from Python (`brasquel.Model`).",
+          .init = constructor<PyModel, kModelNew>(),
+          .methods = join({{builder<PyModel, kAddNode>(), builder<PyModel, kAddMaterial>(),
+                            builder<PyModel, kAddSection>(), builder<PyModel, kAddSectionVarLin>(),
+                            builder<PyModel, kAddSectionVarPara>(),
+                            builder<PyModel, kAddWarpingSection>(), builder<PyModel, kAddBar>(),
+                            builder<PyModel, kSupport>(), builder<PyModel, kElasticSupport>(),
+                            builder<PyModel, kElasticFullSupport>(),
+                            builder<PyModel, kUnilateralSupport>()},
+                           model_load_case_methods(), model_solve_methods(),
+                           model_foundation_methods(), model_element_methods(),
+                           model_carriageway_methods()})};
 }
 
 }  // namespace
 
-void reject_conflicting_rot_alpha(const std::vector<brq_model::Support>& supports, Id node,
-                                  std::optional<double> rot_alpha) {
-  const double angle = rot_alpha.value_or(0.0);
-  if (angle == 0.0) return;
-  for (const brq_model::Support& existing : supports) {
-    if (existing.node != node || !existing.rot_alpha) continue;
-    const double other = *existing.rot_alpha;
-    if (other != 0.0 && other != angle) {
-      throw SupportFrameConflict(brq_model::fmt(
-          "node {}: conflicting support rot_alpha ({} vs {}); a node has a single support frame",
-          node, other, angle));
-    }
-  }
-}
-
-ClassDef& model_class() {
-  static ClassDef def{"Model", false, &describe_model};
-  return def;
-}
+ClassDef& model_class() { return class_def<PyModel, model_spec>(); }
 
 }  // namespace brasquel

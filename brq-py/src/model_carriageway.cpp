@@ -7,42 +7,38 @@
 #include "brq_py/carriageway.hpp"
 #include "model_methods.hpp"
 
-namespace brasquel::model_methods {
+namespace brasquel {
 
 namespace {
 
-class BadBridgeClass : public TextError {
- public:
-  using TextError::TextError;
-};
+std::vector<std::uint64_t> bar_ids(PyObject* object) { return convert::list(object, convert::u64); }
 
-}  // namespace
-
-const Signature kAddCarriageway{"add_carriageway",
-                                {req("bars"), req("chargeable_width"), opt("class", "1")}};
-const char* const kAddCarriagewayDoc =
-    "**F1** \u2014 declare a **carriageway** over the carried deck-line `bars`: the chargeable width\n"
-    "(m, after the restraint strips are removed) and the bridge `class` (1/2/3) determine the\n"
-    "Fascicule 61 Titre II Art. 2.2 lane division (n = floor(width/3), with 5..6 m \u21d2 2). Returns\n"
-    "a `Carriageway` handle to pass to `InfluenceLine.worst_placement(...)`. Rejects a\n"
-    "non-positive / non-finite width. The carriageway is a query-side object (it does not mutate\n"
-    "the FE model); build the deck-line influence lines from these `bars` with\n"
-    "`InfluenceLine` builders.";
-
-Ref add_carriageway(ModelBox& self, const Args& a) {
-  SharedAccess access(self.flag);
-  std::vector<std::uint64_t> bars =
-      a.with_note(0, [](PyObject* o) { return convert::list(o, convert::u64); });
-  const double width = a.f64(1);
-  const std::uint8_t bridge_class = a.omitted(2) ? 1 : a.with_note(2, convert::u8);
+Ref add_carriageway(const PyModel& /*self*/, std::vector<std::uint64_t> bars, double width,
+                    std::uint8_t bridge_class) {
   if (bridge_class < 1 || bridge_class > 3) {
-    throw BadBridgeClass(brq_model::fmt("bridge class must be 1, 2 or 3 (got {})",
-                                        static_cast<int>(bridge_class)));
+    throw TextError(brq_model::fmt("bridge class must be 1, 2 or 3 (got {})",
+                                   static_cast<int>(bridge_class)));
   }
   // TrafficError (a std::runtime_error) reaches Python as ValueError with its text unchanged.
   brq_analysis::traffic::Carriageway carriageway = brq_analysis::traffic::Carriageway::create(
       std::move(bars), static_cast<brq_analysis::traffic::BridgeClass>(bridge_class - 1), width);
   return make_instance(carriageway_class(), PyCarriageway{std::move(carriageway)});
 }
+constexpr Method kAddCarriageway{
+    Sig{"add_carriageway", arg("bars", bar_ids), f64("chargeable_width"), u8("class", 1)},
+    &add_carriageway,
+    "**F1** \u2014 declare a **carriageway** over the carried deck-line `bars`: the chargeable width\n"
+    "(m, after the restraint strips are removed) and the bridge `class` (1/2/3) determine the\n"
+    "Fascicule 61 Titre II Art. 2.2 lane division (n = floor(width/3), with 5..6 m \u21d2 2). Returns\n"
+    "a `Carriageway` handle to pass to `InfluenceLine.worst_placement(...)`. Rejects a\n"
+    "non-positive / non-finite width. The carriageway is a query-side object (it does not mutate\n"
+    "the FE model); build the deck-line influence lines from these `bars` with\n"
+    "`InfluenceLine` builders."};
 
-}  // namespace brasquel::model_methods
+}  // namespace
+
+std::vector<PyMethodDef> model_carriageway_methods() {
+  return {reader<PyModel, kAddCarriageway>()};
+}
+
+}  // namespace brasquel

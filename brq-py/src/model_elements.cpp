@@ -4,9 +4,24 @@
 #include "brq_py/ambient_law.hpp"
 #include "model_methods.hpp"
 
-namespace brasquel::model_methods {
+namespace brasquel {
 
 namespace {
+
+Ref add_cable_element(PyModel& self, std::int64_t n1, std::int64_t n2, double l0, double ea,
+                      double w) {
+  const brq_model::CableElement cable{.n1 = n1, .n2 = n2, .l0 = l0, .ea = ea, .w = w};
+  return checked(PyLong_FromLongLong(self.add_cable_element(cable)));
+}
+constexpr Method kAddCableElement{
+    Sig{"add_cable_element", i64("n1"), i64("n2"), f64("l0"), f64("ea"), f64("w", 0.0)},
+    &add_cable_element,
+    "Add a **catenary cable element** (E2; vocabulary per ADR-013) between node ids `n1`\n"
+    "and `n2`; returns its id (own namespace, distinct from bars). `l0` = unstrained\n"
+    "length, `ea` = axial rigidity, `w` = weight per unit unstrained length acting along\n"
+    "global -Z. The weight is ELEMENT data (always active in\n"
+    "[`solve_cable_static`](Self::solve_cable_static)), not a load-case entry. Cables are\n"
+    "consumed only by the geometric-NL driver; every linear/iterative solve rejects them."};
 
 // One fibre: an exact tuple (y, z, area, law index).
 brq_fiber::Fiber fiber_of(PyObject* object) {
@@ -14,84 +29,68 @@ brq_fiber::Fiber fiber_of(PyObject* object) {
   return brq_fiber::Fiber{convert::f64(items[0]), convert::f64(items[1]), convert::f64(items[2]),
                           convert::u64(items[3])};
 }
-
-// Each law is read under shared access and copied.
-brq_fiber::ambient::AmbientLaw law_of(PyObject* object) {
-  return borrow_instance<PyAmbientLaw>(object, ambient_law_class())->law;
+std::vector<brq_fiber::Fiber> fibers_of(PyObject* object) {
+  return convert::list(object, fiber_of);
 }
 
-// Converts `bar`, `fibers` and `laws` (arguments 0..2) into a promotion with `rule` to be set.
-brq_fiber::matnl::FiberBarSpec promotion_of(const Args& a) {
+// Each law is read under shared access and copied.
+std::vector<PyAmbientLaw> laws_of(PyObject* object) {
+  return convert::list(object, copy_arg<PyAmbientLaw, ambient_law_class>);
+}
+
+// The fibre section of a promotion; its rule is set by the caller.
+brq_fiber::matnl::FiberBarSpec promotion(std::int64_t bar, std::vector<brq_fiber::Fiber> fibers,
+                                         const std::vector<PyAmbientLaw>& laws) {
   brq_fiber::matnl::FiberBarSpec spec;
-  spec.bar = a.i64(0);
-  spec.fibers = a.with_note(1, [](PyObject* o) { return convert::list(o, fiber_of); });
-  spec.laws = a.with_note(2, [](PyObject* o) { return convert::list(o, law_of); });
+  spec.bar = bar;
+  spec.fibers = std::move(fibers);
+  for (const PyAmbientLaw& law : laws) spec.laws.push_back(law.law);
   return spec;
 }
 
-}  // namespace
-
-const Signature kAddCableElement{
-    "add_cable_element", {req("n1"), req("n2"), req("l0"), req("ea"), opt("w", "0.0")}};
-const char* const kAddCableElementDoc =
-    "Add a **catenary cable element** (E2; vocabulary per ADR-013) between node ids `n1`\n"
-    "and `n2`; returns its id (own namespace, distinct from bars). `l0` = unstrained\n"
-    "length, `ea` = axial rigidity, `w` = weight per unit unstrained length acting along\n"
-    "global -Z. The weight is ELEMENT data (always active in\n"
-    "[`solve_cable_static`](Self::solve_cable_static)), not a load-case entry. Cables are\n"
-    "consumed only by the geometric-NL driver; every linear/iterative solve rejects them.";
-
-Ref add_cable_element(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  brq_model::CableElement cable;
-  cable.n1 = a.i64(0);
-  cable.n2 = a.i64(1);
-  cable.l0 = a.f64(2);
-  cable.ea = a.f64(3);
-  cable.w = a.f64_or(4, 0.0);
-  cable.id = self.value.next.cable_element;
-  self.value.model.cable_elements.push_back(cable);
-  ++self.value.next.cable_element;
-  return checked(PyLong_FromLongLong(cable.id));
+Ref add_fiber_bar(PyModel& self, std::int64_t bar, const std::vector<brq_fiber::Fiber>& fibers,
+                  const std::vector<PyAmbientLaw>& laws, std::uint64_t points) {
+  brq_fiber::matnl::FiberBarSpec spec = promotion(bar, fibers, laws);
+  spec.rule = brq_fiber::GaussLobatto{points};
+  self.fiber_bars.push_back(std::move(spec));
+  return none();
 }
-
-const Signature kAddFiberBar{"add_fiber_bar",
-                             {req("bar"), req("fibers"), req("laws"), opt("points", "5")}};
-const char* const kAddFiberBarDoc =
+constexpr Method kAddFiberBar{
+    Sig{"add_fiber_bar", i64("bar"), arg("fibers", fibers_of), arg("laws", laws_of),
+        u64("points", 5)},
+    &add_fiber_bar,
     "Promote a bar to an E8 **force-based fiber element** with Gauss-Lobatto distributed\n"
     "plasticity (`points` stations, 1..=7; ends included for `points >= 2` so frame-end\n"
     "moment peaks carry stations; `points >= 3` makes the elastic regime exactly the\n"
     "linear Timoshenko element). `fibers` are `(y, z, area, law_index)` tuples in the\n"
     "bar's LOCAL section axes; `laws` are `AmbientLaw` objects (EC2 parabola-rectangle /\n"
-    "EC3 bilinear). Consumed by [`solve_material_nl`](Self::solve_material_nl).";
+    "EC3 bilinear). Consumed by [`solve_material_nl`](Self::solve_material_nl)."};
 
-Ref add_fiber_bar(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  brq_fiber::matnl::FiberBarSpec spec = promotion_of(a);
-  spec.rule = brq_fiber::GaussLobatto{a.omitted(3) ? 5 : a.with_note(3, convert::u64)};
-  self.value.fiber_bars.push_back(std::move(spec));
+Ref add_fiber_hinge(PyModel& self, std::int64_t bar, const std::vector<brq_fiber::Fiber>& fibers,
+                    const std::vector<PyAmbientLaw>& laws, double hinge_length, double xi) {
+  brq_fiber::matnl::FiberBarSpec spec = promotion(bar, fibers, laws);
+  brq_fiber::Concentrated rule;
+  rule.hinge_length = hinge_length;
+  rule.xi = xi;
+  spec.rule = rule;
+  self.fiber_bars.push_back(std::move(spec));
   return none();
 }
-
-const Signature kAddFiberHinge{
-    "add_fiber_hinge",
-    {req("bar"), req("fibers"), req("laws"), req("hinge_length"), opt("xi", "0.5")}};
-const char* const kAddFiberHingeDoc =
+constexpr Method kAddFiberHinge{
+    Sig{"add_fiber_hinge", i64("bar"), arg("fibers", fibers_of), arg("laws", laws_of),
+        f64("hinge_length"), f64("xi", 0.5)},
+    &add_fiber_hinge,
     "Promote a bar to an E8 **concentrated plastic hinge** (the zero-length-hinge\n"
     "carrier): ONE fiber section at relative abscissa `xi` with hinge length\n"
     "`hinge_length` (hinge rotation = section curvature x `hinge_length`), rigid in\n"
     "bending elsewhere. Requires BOTH shear sections (`sy`, `sz`) on the bar's section \u2014\n"
-    "the complementary bending mode is otherwise rigid and the solve rejects typed.";
+    "the complementary bending mode is otherwise rigid and the solve rejects typed."};
 
-Ref add_fiber_hinge(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  brq_fiber::matnl::FiberBarSpec spec = promotion_of(a);
-  brq_fiber::Concentrated rule;
-  rule.hinge_length = a.f64(3);
-  rule.xi = a.f64_or(4, 0.5);
-  spec.rule = rule;
-  self.value.fiber_bars.push_back(std::move(spec));
-  return none();
+}  // namespace
+
+std::vector<PyMethodDef> model_element_methods() {
+  return {builder<PyModel, kAddCableElement>(), builder<PyModel, kAddFiberBar>(),
+          builder<PyModel, kAddFiberHinge>()};
 }
 
-}  // namespace brasquel::model_methods
+}  // namespace brasquel

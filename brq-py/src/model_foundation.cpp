@@ -4,104 +4,68 @@
 #include <string>
 #include <vector>
 
-#include "brq_model/number_text.hpp"
-#include "brq_py/words.hpp"
+#include "brq_model/words.hpp"
 #include "model_methods.hpp"
 
-namespace brasquel::model_methods {
+namespace brasquel {
 
 namespace {
 
-class UnknownBar : public TextError {
- public:
-  using TextError::TextError;
-};
-
-brq_model::Bar& find_bar(brq_model::Model& model, brq_model::Id id) {
-  for (brq_model::Bar& bar : model.bars) {
-    if (bar.id == id) return bar;
-  }
-  throw UnknownBar(brq_model::fmt("unknown bar {}", id));
-}
-
-SoilAxis soil_axis(const std::string& word) {
-  const std::string lower = ascii_lower(word);
-  if (lower == "fx") return SoilAxis::Fx;
-  if (lower == "fy") return SoilAxis::Fy;
-  if (lower == "fz") return SoilAxis::Fz;
-  if (lower == "mx") return SoilAxis::Mx;
-  throw WordError(brq_model::fmt("unknown soil axis '{}' (expected fx/fy/fz/mx)", lower));
-}
-
-}  // namespace
-
-const Signature kBarSoil{"bar_soil",
-                         {req("bar"), opt("kfx", "0.0"), opt("kfy", "0.0"), opt("kfz", "0.0"),
-                          opt("kmx", "0.0")}};
-const char* const kBarSoilDoc =
-    "Set a single uniform Winkler soil on a bar: per-unit-length moduli along local ox/oy/oz (`kfx/kfy/kfz`)\n"
-    "and torsion about ox (`kmx`). Clears any per-zone soil on that bar.";
-
-Ref bar_soil(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  const brq_model::Id id = a.i64(0);
-  brq_model::SoilProps soil;
-  soil.kfx = a.f64_or(1, 0.0);
-  soil.kfy = a.f64_or(2, 0.0);
-  soil.kfz = a.f64_or(3, 0.0);
-  soil.kmx = a.f64_or(4, 0.0);
-  brq_model::Bar& bar = find_bar(self.value.model, id);
-  bar.soil = soil;
-  bar.soil_zones.clear();
+Ref bar_soil(PyModel& self, std::int64_t id, double kfx, double kfy, double kfz, double kmx) {
+  self.set_bar_soil(id, brq_model::SoilProps{kfx, kfy, kfz, kmx});
   return none();
 }
+constexpr Method kBarSoil{
+    Sig{"bar_soil", i64("bar"), f64("kfx", 0.0), f64("kfy", 0.0), f64("kfz", 0.0),
+        f64("kmx", 0.0)},
+    &bar_soil,
+    "Set a single uniform Winkler soil on a bar: per-unit-length moduli along local ox/oy/oz (`kfx/kfy/kfz`)\n"
+    "and torsion about ox (`kmx`). Clears any per-zone soil on that bar."};
 
-const Signature kBarSoilZones{"bar_soil_zones", {req("bar"), req("zones")}};
-const char* const kBarSoilZonesDoc =
-    "Set **per-zone** (piecewise-constant) Winkler soil on a bar (REF-3): `zones` is a list of\n"
-    "`[kfx, kfy, kfz, kmx, x_end]` where `x_end` is the absolute abscissa of each zone's far edge\n"
-    "(ascending; the last should equal the bar length). Takes precedence over [`bar_soil`](Self::bar_soil).";
+std::vector<std::array<double, 5>> zone_rows(PyObject* object) {
+  return convert::list(object, convert::f64_array<5>);
+}
 
-Ref bar_soil_zones(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  const brq_model::Id id = a.i64(0);
-  const std::vector<std::array<double, 5>> rows =
-      a.with_note(1, [](PyObject* o) { return convert::list(o, convert::f64_array<5>); });
-  brq_model::Bar& bar = find_bar(self.value.model, id);
+Ref bar_soil_zones(PyModel& self, std::int64_t id, const std::vector<std::array<double, 5>>& rows) {
   std::vector<brq_model::SoilZone> zones;
   zones.reserve(rows.size());
   for (const std::array<double, 5>& row : rows) {
-    zones.push_back(brq_model::SoilZone{brq_model::SoilProps{row[0], row[1], row[2], row[3]}, row[4]});
+    zones.push_back(
+        brq_model::SoilZone{brq_model::SoilProps{row[0], row[1], row[2], row[3]}, row[4]});
   }
-  bar.soil_zones = std::move(zones);  // `soil` stays: a non-empty zone list takes precedence
+  self.set_bar_soil_zones(id, std::move(zones));  // `soil` stays: non-empty zones take precedence
   return none();
 }
+constexpr Method kBarSoilZones{
+    Sig{"bar_soil_zones", i64("bar"), arg("zones", zone_rows)}, &bar_soil_zones,
+    "Set **per-zone** (piecewise-constant) Winkler soil on a bar (REF-3): `zones` is a list of\n"
+    "`[kfx, kfy, kfz, kmx, x_end]` where `x_end` is the absolute abscissa of each zone's far edge\n"
+    "(ascending; the last should equal the bar length). Takes precedence over [`bar_soil`](Self::bar_soil)."};
 
-const Signature kSoilSpring{"soil_spring",
-                            {req("node"), opt("dof", "\"dz\""), opt("f_lo", "0.0"),
-                             opt("f_hi", "...")}};
-const char* const kSoilSpringDoc =
+Ref soil_spring(PyModel& self, std::int64_t node, const std::string& dof, double f_lo,
+                double f_hi) {
+  const auto index = static_cast<std::uint8_t>(brq_model::dof_index(dof));
+  self.add_soil_spring(brq_model::SoilSpring{node, index, f_lo, f_hi});
+  return none();
+}
+constexpr Method kSoilSpring{
+    Sig{"soil_spring", i64("node"), str("dof", "dz"), f64("f_lo", 0.0),
+        f64("f_hi", std::numeric_limits<double>::infinity(), "...")},
+    &soil_spring,
     "Mark an existing elastic-support DOF as a **nonlinear Winkler soil spring** (Phase 4): its reaction is\n"
     "clamped to `[f_lo, f_hi]`. No-tension soil \u21d2 `f_lo=0`; a bearing cap \u21d2 finite `f_hi`. The elastic\n"
     "stiffness is taken from the matching [`elastic_support`](Self::elastic_support) entry. Resolve with\n"
-    "[`solve_plastic_soil`](Self::solve_plastic_soil).";
+    "[`solve_plastic_soil`](Self::solve_plastic_soil)."};
 
-Ref soil_spring(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  SoilSpring spring;
-  spring.node = a.i64(0);
-  const std::string dof = a.str_or(1, "dz");
-  spring.f_lo = a.f64_or(2, 0.0);
-  spring.f_hi = a.f64_or(3, std::numeric_limits<double>::infinity());
-  spring.dof = static_cast<std::uint8_t>(dof_index(dof));
-  self.value.soil_springs.push_back(spring);
+Ref bar_soil_plastic(PyModel& self, std::int64_t bar, const std::string& axis, double p_lim,
+                     bool pos, bool neg) {
+  self.add_soil_cap(brq_model::BarSoilCap{bar, p_lim, brq_model::soil_axis(axis), pos, neg});
   return none();
 }
-
-const Signature kBarSoilPlastic{"bar_soil_plastic",
-                                {req("bar"), opt("axis", "\"fz\""), opt("p_lim", "0.0"),
-                                 opt("pos", "True"), opt("neg", "True")}};
-const char* const kBarSoilPlasticDoc =
+constexpr Method kBarSoilPlastic{
+    Sig{"bar_soil_plastic", i64("bar"), str("axis", "fz"), f64("p_lim", 0.0), flag("pos", true),
+        flag("neg", true)},
+    &bar_soil_plastic,
     "F8 \u2014 mark a bar's elastic Winkler bed as **pseudo-plastic** on one local axis (`CARA PSE\n"
     "PLASTIQUE`): the bar's soil reaction yields when its **mean pressure\n"
     "along the bar** reaches `p_lim` (an `effort seuil plastique`, force per unit length). The\n"
@@ -109,19 +73,13 @@ const char* const kBarSoilPlasticDoc =
     "computes the plastification on the *mean* pressure of the whole bar, so discretize the\n"
     "structure into several bars (one mean-pressure cell each). `pos`/`neg` mirror the\n"
     "`POS`/`NEG` (admit the reaction when the mean pressure is positive and/or negative). Resolve\n"
-    "with [`solve_plastic_soil_bars`](Self::solve_plastic_soil_bars).";
+    "with [`solve_plastic_soil_bars`](Self::solve_plastic_soil_bars)."};
 
-Ref bar_soil_plastic(ModelBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  BarSoilCap cap;
-  cap.bar = a.i64(0);
-  const std::string axis = a.str_or(1, "fz");
-  cap.p_lim = a.f64_or(2, 0.0);
-  cap.pos = a.bool_or(3, true);
-  cap.neg = a.bool_or(4, true);
-  cap.axis = soil_axis(axis);
-  self.value.soil_caps.push_back(cap);
-  return none();
+}  // namespace
+
+std::vector<PyMethodDef> model_foundation_methods() {
+  return {builder<PyModel, kBarSoil>(), builder<PyModel, kBarSoilZones>(),
+          builder<PyModel, kSoilSpring>(), builder<PyModel, kBarSoilPlastic>()};
 }
 
-}  // namespace brasquel::model_methods
+}  // namespace brasquel

@@ -2,26 +2,30 @@
 #include <string>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_py/results.hpp"
 #include "model_methods.hpp"
 
-namespace brasquel::model_methods {
+namespace brasquel {
 
-const Signature kSolve{"solve", {}};
-const char* const kSolveDoc = "Run the linear-static analysis (factor once, solve all cases).";
+namespace {
 
-Ref solve(ModelBox& self, const Args& /*a*/) {
-  SharedAccess access(self.flag);
+Ref solve(const PyModel& self) {
   // The Python-side registries (soil springs, plastic caps, fibre promotions) are not read: the
   // analysis is purely linear.
   brq_analysis::StaticResults results;
   try {
-    results = brq_analysis::solve_static(self.value.model);
+    results = brq_analysis::solve_static(self.model);
   } catch (const brq_analysis::AnalysisError& error) {
     throw TextError(std::string("analysis failed: ") + error.what());
   }
   return make_results(std::move(results));
 }
+constexpr Method kSolve{Sig{"solve"}, &solve,
+                        "Run the linear-static analysis (factor once, solve all cases)."};
 
-}  // namespace brasquel::model_methods
+}  // namespace
+
+std::vector<PyMethodDef> model_solve_methods() { return {reader<PyModel, kSolve>()}; }
+
+}  // namespace brasquel

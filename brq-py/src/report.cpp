@@ -10,72 +10,46 @@ namespace {
 
 using brq_analysis::output::Report;
 using brq_analysis::output::Section;
-using ReportBox = Box<Report>;
-
-constexpr Signature kReportNew{"Report", {req("title")}};
-Report make_report(const Args& a) {
+Report make_report(std::string title) {
   Report report;
-  report.title = a.str(0);
+  report.title = std::move(title);
   return report;
 }
+constexpr Method kReportNew{Sig{"Report", str("title")}, &make_report};
 
-constexpr Signature kAddSection{"add_section", {req("section")}};
-Ref add_section(ReportBox& self, const Args& a) {
-  ExclusiveAccess access(self.flag);
-  const Borrowed<Section> section = a.with_note(
-      0, [](PyObject* object) { return borrow_instance<Section>(object, section_class()); });
-  self.value.sections.push_back(*section);  // heading and rows copied as they are now
+Ref add_section(Report& self, const Borrowed<Section>& section) {
+  self.sections.push_back(*section);  // heading and rows copied as they are now
   return none();
 }
+constexpr Method kAddSection{Sig{"add_section", instance<Section, section_class>("section")},
+                             &add_section, "Append a `Section` (mutates the report)."};
 
-constexpr Signature kRender{"render", {}};
-Ref render(ReportBox& self, const Args& /*a*/) {
-  SharedAccess access(self.flag);
-  return values::text(self.value.render_text());
-}
+Ref render(const Report& self) { return values::text(self.render_text()); }
+constexpr Method kRender{
+    Sig{"render"}, &render,
+    "The byte-stable plain-text note-de-calcul render (no timestamps / locale \u2014 re-run "
+    "identical)."};
 
-constexpr Signature kRenderMarkdown{"render_markdown", {}};
-Ref render_markdown(ReportBox& self, const Args& /*a*/) {
-  SharedAccess access(self.flag);
-  return values::text(self.value.render_markdown());
-}
+Ref render_markdown(const Report& self) { return values::text(self.render_markdown()); }
+constexpr Method kRenderMarkdown{
+    Sig{"render_markdown"}, &render_markdown,
+    "The byte-stable GitHub-markdown render (a 5-column table per section)."};
 
-Ref render_str(const Report& report) { return values::text(report.render_text()); }
-
-constexpr const char* kReportDoc =
-    "The auditable calculation report (`brasquel.Report`) \u2014 note-de-calcul / shosa-sho. Build "
-    "sections of\n"
-    "provenance-carrying rows, then `render()` / `render_markdown()` (byte-stable). v1 presents "
-    "held\n"
-    "results + held clause citations; it does not invent checks or mint clause numbers.";
-
-PyMethodDef* report_methods() {
-  static PyMethodDef table[] = {
-      method<Report, add_section, kAddSection>("Append a `Section` (mutates the report)."),
-      method<Report, render, kRender>(
-          "The byte-stable plain-text note-de-calcul render (no timestamps / locale \u2014 re-run "
-          "identical)."),
-      method<Report, render_markdown, kRenderMarkdown>(
-          "The byte-stable GitHub-markdown render (a 5-column table per section)."),
-      PyMethodDef{nullptr, nullptr, 0, nullptr},
-  };
-  return table;
-}
-
-void describe_report(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
-  describe_box<Report>(slots, spec, make_doc(kReportNew, kReportDoc, false));
-  spec.flags &= ~static_cast<unsigned int>(Py_TPFLAGS_DISALLOW_INSTANTIATION);
-  slots.push_back(
-      {Py_tp_new, reinterpret_cast<void*>(&constructor<Report, make_report, kReportNew>)});
-  slots.push_back({Py_tp_methods, report_methods()});
-  slots.push_back(text_slot<Report, render_str>(Py_tp_str));
+ClassSpec report_spec() {
+  return {.name = "Report",
+          .doc = "The auditable calculation report (`brasquel.Report`) \u2014 note-de-calcul / shosa-sho. Build "
+                 "sections of\n"
+                 "provenance-carrying rows, then `render()` / `render_markdown()` (byte-stable). v1 presents "
+                 "held\n"
+                 "results + held clause citations; it does not invent checks or mint clause numbers.",
+          .init = constructor<Report, kReportNew>(),
+          .methods = {builder<Report, kAddSection>(), reader<Report, kRender>(),
+                      reader<Report, kRenderMarkdown>()},
+          .slots = {str_slot<Report, render>()}};
 }
 
 }  // namespace
 
-ClassDef& report_class() {
-  static ClassDef def{"Report", false, &describe_report};
-  return def;
-}
+ClassDef& report_class() { return class_def<Report, report_spec>(); }
 
 }  // namespace brasquel

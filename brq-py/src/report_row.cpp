@@ -14,28 +14,17 @@ using brq_analysis::output::ReportRow;
 using brq_analysis::output::Verdict;
 
 Verdict verdict_from_word(const std::string& word) {
-  const std::string lower = ascii_lower(word);
+  const std::string lower = brq_model::ascii_lower(word);
   if (lower == "pass" || lower == "ok") return Verdict::Pass;
   if (lower == "fail" || lower == "no" || lower == "notok" || lower == "not ok") {
     return Verdict::Fail;
   }
-  throw WordError(brq_model::fmt("verdict must be 'pass'/'ok' or 'fail' (got '{}')", lower));
+  throw brq_model::WordError(brq_model::fmt("verdict must be 'pass'/'ok' or 'fail' (got '{}')", lower));
 }
 
-constexpr Signature kReportRowNew{
-    "ReportRow",
-    {req("quantity"), req("value"), opt("unit", "\"\""), opt("entity", "\"\""),
-     opt("citation", "None"), opt("verdict", "None"), opt("margin", "0.0")}};
-
-ReportRow make_row(const Args& a) {
-  std::string quantity = a.str(0);
-  const double value = a.f64(1);
-  std::string unit = a.str_or(2, "");
-  std::string entity = a.str_or(3, "");
-  std::optional<std::string> citation = a.opt_str(4);
-  std::optional<std::string> verdict = a.opt_str(5);
-  const double margin = a.f64_or(6, 0.0);
-
+ReportRow make_row(std::string quantity, double value, std::string unit, std::string entity,
+                   std::optional<std::string> citation, const std::optional<std::string>& verdict,
+                   double margin) {
   ReportRow row =
       ReportRow::quantity_row(std::move(quantity), std::move(unit), std::move(entity), value);
   row.citation = std::move(citation);
@@ -45,24 +34,21 @@ ReportRow make_row(const Args& a) {
   }
   return row;
 }
+constexpr Method kReportRowNew{
+    Sig{"ReportRow", str("quantity"), f64("value"), str("unit", ""), str("entity", ""),
+        opt_str("citation"), opt_str("verdict"), f64("margin", 0.0)},
+    &make_row};
 
-constexpr const char* kReportRowDoc =
-    "One provenance-carrying report row (`brasquel.ReportRow`): a quantity + value + unit + the model\n"
-    "entity it came from, plus an optional **verbatim held** clause citation and an optional held\n"
-    "pass/fail (verdict, margin). v1 never mints a clause \u2014 a citation is the text you supply.";
-
-void describe_row(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
-  describe_box<ReportRow>(slots, spec, make_doc(kReportRowNew, kReportRowDoc, false));
-  spec.flags &= ~static_cast<unsigned int>(Py_TPFLAGS_DISALLOW_INSTANTIATION);
-  slots.push_back(
-      {Py_tp_new, reinterpret_cast<void*>(&constructor<ReportRow, make_row, kReportRowNew>)});
+ClassSpec row_spec() {
+  return {.name = "ReportRow",
+          .doc = "One provenance-carrying report row (`brasquel.ReportRow`): a quantity + value + unit + the model\n"
+                 "entity it came from, plus an optional **verbatim held** clause citation and an optional held\n"
+                 "pass/fail (verdict, margin). v1 never mints a clause \u2014 a citation is the text you supply.",
+          .init = constructor<ReportRow, kReportRowNew>()};
 }
 
 }  // namespace
 
-ClassDef& report_row_class() {
-  static ClassDef def{"ReportRow", false, &describe_row};
-  return def;
-}
+ClassDef& report_row_class() { return class_def<ReportRow, row_spec>(); }
 
 }  // namespace brasquel

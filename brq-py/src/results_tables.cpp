@@ -14,32 +14,15 @@ namespace {
 
 namespace output = brq_analysis::output;
 
-class UnknownFamily : public TextError {
- public:
-  using TextError::TextError;
-};
+std::vector<std::int64_t> ids_of(PyObject* object) { return convert::list(object, convert::i64); }
 
-std::optional<std::vector<std::int64_t>> opt_ids(const Args& a, std::size_t i) {
-  if (a.omitted_or_none(i)) return std::nullopt;
-  return a.with_note(i, [](PyObject* object) { return convert::list(object, convert::i64); });
-}
-
-constexpr Signature kTable{
-    "table",
-    {req("family"), opt("case", "0"), opt("end", "\"origin\""), opt("nodes", "None"),
-     opt("bars", "None")}};
-Ref table(ResultsBox& self, const Args& a) {
-  SharedAccess access(self.flag);
-  const std::string family = a.str(0);
-  const std::size_t case_index = a.omitted(1) ? 0 : a.with_note(1, convert::u64);
-  const std::string end_word = a.str_or(2, "origin");
-  const auto nodes = opt_ids(a, 3);
-  const auto bars = opt_ids(a, 4);
-
+Ref table(const PyResults& self, const std::string& family, std::uint64_t case_index,
+          const std::string& end_word, const std::optional<std::vector<std::int64_t>>& nodes,
+          const std::optional<std::vector<std::int64_t>>& bars) {
   // The end word is checked for every family, "depla" and "press" included.
-  const BarEnd end = parse_end(end_word);
-  const brq_analysis::StaticResults& results = self.value.results;
-  const std::string lower = ascii_lower(family);
+  const brq_analysis::BarEnd end = parse_end(end_word);
+  const brq_analysis::StaticResults& results = self.results;
+  const std::string lower = brq_model::ascii_lower(family);
   if (lower == "depla") {
     return make_resu_table(nodes ? output::lister_nodes(results, case_index,
                                                         output::ResuKeyword::Depla, *nodes)
@@ -55,13 +38,15 @@ Ref table(ResultsBox& self, const Args& a) {
                                                       output::ResuKeyword::Contr, end, *bars)
                                 : output::resu_contr(results, case_index, end));
   }
-  throw UnknownFamily(brq_model::fmt(
+  throw TextError(brq_model::fmt(
       "table: unknown RESU family '{}' (use 'depla', 'contr', 'press', or contrg_table for fibre "
       "stresses)",
       lower));
 }
-
-constexpr const char* kTableDoc =
+constexpr Method kTable{
+    Sig{"table", str("family"), u64("case", 0), str("end", "origin"), opt_arg("nodes", ids_of),
+        opt_arg("bars", ids_of)},
+    &table,
     "**F7 RESU / LISTER** \u2014 extract a presentation table over the solved results.\n"
     "\n"
     "`family` is `\"depla\"` (nodal displacements), `\"contr\"` (bar end internal forces `[N..Mz]`,\n"
@@ -69,11 +54,10 @@ constexpr const char* kTableDoc =
     "(default 0); `end` is `\"origin\"` (default) or `\"extremity\"` for `contr`. The optional `nodes` /\n"
     "`bars` lists restrict the table to those entities (LISTER selection; output always canonically\n"
     "id-sorted for byte-stability). Raises on an unknown entity, an out-of-range case or an unknown\n"
-    "family (typed reject); for `\"contrg\"` (fibre stresses) use [`contrg_table`].";
-
-[[maybe_unused]] const bool registered =
-    add_results_method([] { return method<PyResults, table, kTable>(kTableDoc); });
+    "family (typed reject); for `\"contrg\"` (fibre stresses) use [`contrg_table`]."};
 
 }  // namespace
+
+std::vector<PyMethodDef> results_table_methods() { return {reader<PyResults, kTable>()}; }
 
 }  // namespace brasquel

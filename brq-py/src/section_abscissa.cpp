@@ -12,40 +12,45 @@ namespace brasquel {
 namespace {
 
 using brq_model::SectionAbscissa;
-using AbscissaBox = Box<SectionAbscissa>;
-
-constexpr Signature kRel{"rel", {req("values")}};
-Ref make_rel(const Args& a) {
-  SectionAbscissa::Rel value{a.with_note(0, convert::f64_list)};
+Ref make_rel(const std::vector<double>& values) {
+  SectionAbscissa::Rel value{values};
   return make_section_abscissa(SectionAbscissa{value});
 }
+constexpr Method kRel{
+    Sig{"rel", arg("values", convert::f64_list)}, &make_rel,
+    "Explicit **relative** abscissae `xi \u2208 [0,1]` (clamped). A single value \u21d2 legacy `SEUL`."};
 
-constexpr Signature kAbs{"abs", {req("values")}};
-Ref make_abs(const Args& a) {
-  SectionAbscissa::Abs value{a.with_note(0, convert::f64_list)};
+Ref make_abs(const std::vector<double>& values) {
+  SectionAbscissa::Abs value{values};
   return make_section_abscissa(SectionAbscissa{value});
 }
+constexpr Method kAbs{
+    Sig{"abs", arg("values", convert::f64_list)}, &make_abs,
+    "Explicit **absolute** abscissae (distances from the origin end), divided by the bar length and\n"
+    "clamped to `[0,1]` on resolve; a non-positive length puts every section at the origin."};
 
-constexpr Signature kDivisions{"divisions", {req("n")}};
-Ref make_divisions(const Args& a) {
-  SectionAbscissa::Divisions value{a.with_note(0, convert::u64)};
-  return make_section_abscissa(SectionAbscissa{value});
+Ref make_divisions(std::uint64_t n) {
+  const SectionAbscissa abscissa{SectionAbscissa::Divisions{n}};
+  return make_section_abscissa(abscissa);
 }
+constexpr Method kDivisions{
+    Sig{"divisions", u64("n")}, &make_divisions,
+    "Uniform subdivision into `n` equal segments \u21d2 `n+1` sections at `xi = i/n`."};
 
-constexpr Signature kResolve{"resolve", {req("length")}};
-Ref resolve(AbscissaBox& self, const Args& a) {
-  SharedAccess access(self.flag);
-  const double length = a.f64(0);
-  return values::list_of(self.value.resolve(length), [](const brq_model::AbscissaPoint& p) {
+Ref resolve(const SectionAbscissa& self, double length) {
+  return values::list_of(self.resolve(length), [](const brq_model::AbscissaPoint& p) {
     return values::tuple(values::f64(p.s_abs), values::f64(p.xi));
   });
 }
+constexpr Method kResolve{
+    Sig{"resolve", f64("length")}, &resolve,
+    "Resolve to ordered `(s_abs, xi)` sections for a bar of length `length`: relative values\n"
+    "clamped, absolute values divided by `length`, divisions at `i/n`; sorted ascending, duplicates\n"
+    "kept."};
 
-constexpr Signature kKind{"kind", {}};
-Ref kind(AbscissaBox& self, const Args& /*a*/) {
-  SharedAccess access(self.flag);
-  return values::text(self.value.kind_name());
-}
+Ref kind(const SectionAbscissa& self) { return values::text(self.kind_name()); }
+constexpr Method kKind{Sig{"kind"}, &kind,
+                       "The spec name (`\"rel\"` / `\"abs\"` / `\"divisions\"`)."};
 
 std::string repr_text(const SectionAbscissa& value) {
   return std::visit(
@@ -64,48 +69,19 @@ std::string repr_text(const SectionAbscissa& value) {
 
 Ref repr(const SectionAbscissa& value) { return values::text(repr_text(value)); }
 
-constexpr const char* kAbscissaDoc =
-    "A study-section abscissa definition (`brasquel.SectionAbscissa`), the ETUDE positions of a\n"
-    "bar: `rel` (relative `xi`, SEUL for a single value), `abs` (distances from the origin end, SUP\n"
-    "list) or `divisions` (PAS: `n` equal segments). `resolve(length)` gives the ordered sections.";
-
-constexpr const char* kAbsDoc =
-    "Explicit **absolute** abscissae (distances from the origin end), divided by the bar length and\n"
-    "clamped to `[0,1]` on resolve; a non-positive length puts every section at the origin.";
-
-constexpr const char* kResolveDoc =
-    "Resolve to ordered `(s_abs, xi)` sections for a bar of length `length`: relative values\n"
-    "clamped, absolute values divided by `length`, divisions at `i/n`; sorted ascending, duplicates\n"
-    "kept.";
-
-PyMethodDef* abscissa_methods() {
-  static PyMethodDef table[] = {
-      static_method<make_rel, kRel>(
-          "Explicit **relative** abscissae `xi \u2208 [0,1]` (clamped). A single value \u21d2 "
-          "legacy `SEUL`."),
-      static_method<make_abs, kAbs>(kAbsDoc),
-      static_method<make_divisions, kDivisions>(
-          "Uniform subdivision into `n` equal segments \u21d2 `n+1` sections at `xi = i/n`."),
-      method<SectionAbscissa, resolve, kResolve>(kResolveDoc),
-      method<SectionAbscissa, kind, kKind>(
-          "The spec name (`\"rel\"` / `\"abs\"` / `\"divisions\"`)."),
-      PyMethodDef{nullptr, nullptr, 0, nullptr},
-  };
-  return table;
-}
-
-void describe_abscissa(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
-  describe_box<SectionAbscissa>(slots, spec, kAbscissaDoc);
-  slots.push_back({Py_tp_methods, abscissa_methods()});
-  slots.push_back(text_slot<SectionAbscissa, repr>(Py_tp_repr));
+ClassSpec abscissa_spec() {
+  return {.name = "SectionAbscissa",
+          .doc = "A study-section abscissa definition (`brasquel.SectionAbscissa`), the ETUDE positions of a\n"
+                 "bar: `rel` (relative `xi`, SEUL for a single value), `abs` (distances from the origin end, SUP\n"
+                 "list) or `divisions` (PAS: `n` equal segments). `resolve(length)` gives the ordered sections.",
+          .methods = {static_method<kRel>(), static_method<kAbs>(), static_method<kDivisions>(),
+                      reader<SectionAbscissa, kResolve>(), reader<SectionAbscissa, kKind>()},
+          .slots = {repr_slot<SectionAbscissa, repr>()}};
 }
 
 }  // namespace
 
-ClassDef& section_abscissa_class() {
-  static ClassDef def{"SectionAbscissa", false, &describe_abscissa};
-  return def;
-}
+ClassDef& section_abscissa_class() { return class_def<SectionAbscissa, abscissa_spec>(); }
 
 Ref make_section_abscissa(brq_model::SectionAbscissa value) {
   return make_instance(section_abscissa_class(), std::move(value));

@@ -15,14 +15,14 @@ Ref get_s_abs(const Forces& s) { return values::f64(s.s_abs); }
 Ref get_forces(const Forces& s) { return values::f64_list(s.forces); }
 Ref get_disp_local(const Forces& s) { return values::f64_list(s.disp_local); }
 
-constexpr const char* kStudySectionDoc =
-    "One evaluated study section (`brasquel.StudySection`), a row of the ETUDE output: the bar, the\n"
-    "label of its `brasquel.StudySpec`, the abscissa (`xi` and `s_abs`), the EFFORT internal forces\n"
-    "`[N, Ty, Tz, Mx, My, Mz]` (tension-positive) and the DEPLA local displacements at that point.";
-
-PyGetSetDef* section_getters() {
-  static PyGetSetDef table[] = {
-      property<Forces, get_bar_id, Reads::Direct>("bar_id", "Bar id the section lies on."),
+ClassSpec study_section_spec() {
+  return {
+      .name = "StudySection",
+      .doc = "One evaluated study section (`brasquel.StudySection`), a row of the ETUDE output: the bar, the\n"
+             "label of its `brasquel.StudySpec`, the abscissa (`xi` and `s_abs`), the EFFORT internal forces\n"
+             "`[N, Ty, Tz, Mx, My, Mz]` (tension-positive) and the DEPLA local displacements at that point.",
+      .getters = {
+          property<Forces, get_bar_id, Reads::Direct>("bar_id", "Bar id the section lies on."),
       property<Forces, get_name, Reads::Direct>(
           "name", "Optional study-section label (echoed from the `study:` spec)."),
       property<Forces, get_xi, Reads::Direct>(
@@ -34,23 +34,12 @@ PyGetSetDef* section_getters() {
           "EFFORT \u2014 internal stress resultants `[N, Ty, Tz, Mx, My, Mz]` (tension-positive)."),
       property<Forces, get_disp_local, Reads::Direct>(
           "disp_local",
-          "DEPLA \u2014 local-frame displacements `[u, v, w, \u03b8x, \u03b8y, \u03b8z]`."),
-      PyGetSetDef{nullptr, nullptr, nullptr, nullptr, nullptr},
-  };
-  return table;
-}
-
-void describe_section(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
-  describe_box<Forces>(slots, spec, kStudySectionDoc);
-  slots.push_back({Py_tp_getset, section_getters()});
+          "DEPLA \u2014 local-frame displacements `[u, v, w, \u03b8x, \u03b8y, \u03b8z]`.")}};
 }
 
 }  // namespace
 
-ClassDef& study_section_class() {
-  static ClassDef def{"StudySection", false, &describe_section};
-  return def;
-}
+ClassDef& study_section_class() { return class_def<Forces, study_section_spec>(); }
 
 Ref make_study_section(brq_analysis::StudySectionForces value) {
   return make_instance(study_section_class(), std::move(value));

@@ -69,15 +69,14 @@ Ref law_record(const brq_fiber::ambient::AmbientLaw& law) {
 
 // --- model registries --------------------------------------------------------------------------
 
-constexpr Signature kModelRegistries{"model_registries", {req("model")}};
-Ref model_registries(const Args& a) {
-  const PyModel& m = payload_of<PyModel>(a.raw(0), "Model");
+Ref model_registries(PyObject* model) {
+  const PyModel& m = payload_of<PyModel>(model, "Model");
   Ref springs = checked(PyList_New(0));
-  for (const SoilSpring& s : m.soil_springs) {
+  for (const brq_model::SoilSpring& s : m.soil_springs) {
     append(springs, tuple({i(s.node), i(s.dof), f(s.f_lo), f(s.f_hi)}));
   }
   Ref caps = checked(PyList_New(0));
-  for (const BarSoilCap& c : m.soil_caps) {
+  for (const brq_model::BarSoilCap& c : m.soil_caps) {
     append(caps, tuple({i(c.bar), f(c.p_lim), i(static_cast<int>(c.axis)), b(c.pos), b(c.neg)}));
   }
   Ref fibers = checked(PyList_New(0));
@@ -118,9 +117,8 @@ Ref model_registries(const Args& a) {
 
 // --- carriageways and laws ---------------------------------------------------------------------
 
-constexpr Signature kCarriagewayRecord{"carriageway_record", {req("cw")}};
-Ref carriageway_record(const Args& a) {
-  const auto& cw = payload_of<PyCarriageway>(a.raw(0), "Carriageway").carriageway;
+Ref carriageway_record(PyObject* object) {
+  const auto& cw = payload_of<PyCarriageway>(object, "Carriageway").carriageway;
   Ref bars = checked(PyList_New(0));
   for (std::uint64_t bar : cw.bars) append(bars, checked(PyLong_FromUnsignedLongLong(bar)));
   Ref lanes = checked(PyList_New(0));
@@ -132,15 +130,12 @@ Ref carriageway_record(const Args& a) {
 }
 
 // Builds an instance of the public module's AmbientLaw class from its type object.
-constexpr Signature kMakeAmbientLaw{"make_ambient_law", {req("cls"), req("fy")}};
-Ref make_ambient_law(const Args& a) {
-  PyObject* cls = a.raw(0);
+Ref make_ambient_law(PyObject* cls, double fy) {
   if (!PyType_Check(cls)) convert::type_error(cls, "type");
   auto* type = reinterpret_cast<PyTypeObject*>(cls);
   if (type->tp_basicsize != static_cast<Py_ssize_t>(sizeof(Box<PyAmbientLaw>))) {
     convert::type_error(cls, "AmbientLaw");
   }
-  const double fy = a.f64(1);
   Ref object = checked(type->tp_alloc(type, 0));
   auto* box = reinterpret_cast<Box<PyAmbientLaw>*>(object.get());
   new (&box->flag) AccessFlag();
@@ -150,10 +145,7 @@ Ref make_ambient_law(const Args& a) {
 
 // --- engine errors -----------------------------------------------------------------------------
 
-constexpr Signature kEngineError{"engine_error", {req("kind"), req("text")}};
-Ref engine_error(const Args& a) {
-  const std::string kind = a.str(0);
-  const std::string text = a.str(1);
+Ref engine_error(const std::string& kind, const std::string& text) {
   namespace sf = brq_fiber::steel_fire;
   if (kind == "analysis") {
     try {
@@ -179,11 +171,17 @@ Ref engine_error(const Args& a) {
   throw std::invalid_argument("unknown error kind");
 }
 
+constexpr Method kModelRegistries{Sig{"model_registries", object("model")}, &model_registries};
+constexpr Method kCarriagewayRecord{Sig{"carriageway_record", object("cw")}, &carriageway_record};
+constexpr Method kMakeAmbientLaw{Sig{"make_ambient_law", object("cls"), f64("fy")},
+                                 &make_ambient_law};
+constexpr Method kEngineError{Sig{"engine_error", str("kind"), str("text")}, &engine_error};
+
 }  // namespace
 
-PyMethodDef model_registries_def() { return function<model_registries, kModelRegistries>(""); }
-PyMethodDef carriageway_record_def() { return function<carriageway_record, kCarriagewayRecord>(""); }
-PyMethodDef make_ambient_law_def() { return function<make_ambient_law, kMakeAmbientLaw>(""); }
-PyMethodDef engine_error_def() { return function<engine_error, kEngineError>(""); }
+PyMethodDef model_registries_def() { return function<kModelRegistries>(); }
+PyMethodDef carriageway_record_def() { return function<kCarriagewayRecord>(); }
+PyMethodDef make_ambient_law_def() { return function<kMakeAmbientLaw>(); }
+PyMethodDef engine_error_def() { return function<kEngineError>(); }
 
 }  // namespace probe

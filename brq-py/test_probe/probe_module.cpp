@@ -12,6 +12,7 @@
 #include "brq_py/model.hpp"
 #include "brq_py/registration.hpp"
 #include "brq_py/words.hpp"
+#include "brq_st1/driver.hpp"
 #include "probe_extras.hpp"
 #include "probe_loads.hpp"
 
@@ -109,11 +110,17 @@ PyModel& model_of(PyObject* object) {
   return unbox<PyModel>(object).value;
 }
 
-constexpr Signature kModelRecord{"model_record", {req("model")}};
-Ref model_record(const Args& a) {
-  const PyModel& payload = model_of(a.raw(0));
-  const brq_model::Model& m = payload.model;
-  return Dict()
+Ref soil_zones(const brq_model::Bar& bar, bool in_full) {
+  if (!in_full) return i(static_cast<long long>(bar.soil_zones.size()));
+  return list_of(bar.soil_zones, [](const brq_model::SoilZone& z) {
+    return list_of(std::array<double, 5>{z.soil.kfx, z.soil.kfy, z.soil.kfz, z.soil.kmx, z.x_end}, f);
+  });
+}
+
+// The record of a model; soil zones as their count, or in full as [kfx, kfy, kfz, kmx, x_end].
+Dict model_dict(const brq_model::Model& m, bool zones_in_full) {
+  Dict out;
+  out
       .set("option", s(brq_model::option_name(m.option)))
       .set("nodes", list_of(m.nodes, [](const brq_model::Node& n) {
              return Dict().set("id", i(n.id)).set("pos", list_of(std::array<double, 3>{n.pos.x, n.pos.y, n.pos.z}, f)).take();
@@ -124,7 +131,7 @@ Ref model_record(const Args& a) {
                  .set("alpha_temp", of(mat.alpha_temp)).take();
            }))
       .set("sections", list_of(m.sections, section))
-      .set("bars", list_of(m.bars, [](const brq_model::Bar& bar) {
+      .set("bars", list_of(m.bars, [zones_in_full](const brq_model::Bar& bar) {
              const auto& r = bar.releases;
              return Dict().set("id", i(bar.id)).set("n1", i(bar.n1)).set("n2", i(bar.n2))
                  .set("section", i(bar.section)).set("material", i(bar.material))
@@ -132,7 +139,7 @@ Ref model_record(const Args& a) {
                  .set("releases", list_of(std::array<bool, 4>{r.ry_or, r.rz_or, r.ry_ex, r.rz_ex}, b))
                  .set("ecc_or", vec3(bar.ecc_or)).set("ecc_ex", vec3(bar.ecc_ex))
                  .set("soil", b(bar.soil.has_value()))
-                 .set("soil_zones", i(static_cast<long long>(bar.soil_zones.size()))).take();
+                 .set("soil_zones", soil_zones(bar, zones_in_full)).take();
            }))
       .set("supports", list_of(m.supports, support))
       .set("warping_sections", list_of(m.warping_sections, [](const brq_model::WarpingSection& w) {
@@ -143,50 +150,71 @@ Ref model_record(const Args& a) {
              return Dict().set("id", i(c.id)).set("n1", i(c.n1)).set("n2", i(c.n2))
                  .set("l0", f(c.l0)).set("ea", f(c.ea)).set("w", f(c.w)).take();
            }))
-      .set("access", i(static_cast<long long>(unbox<PyModel>(a.raw(0)).flag.state())))
+      ;
+  return out;
+}
+
+Ref model_record(PyObject* object) {
+  const PyModel& payload = model_of(object);
+  return model_dict(payload.model, false)
+      .set("access", i(static_cast<long long>(unbox<PyModel>(object).flag.state())))
       .take();
 }
+constexpr Method kModelRecord{Sig{"model_record", object("model")}, &model_record,
+                              "The record of a Model object as plain Python data."};
+
+// The model a legacy deck converts to, before any script runs: `mode` "strict" or "lenient".
+Ref st1_model(const std::string& text, const std::string& base_dir, const std::string& mode) {
+  if (mode != "strict" && mode != "lenient") throw TextError("mode must be \"strict\" or \"lenient\"");
+  const bool lenient = mode == "lenient";
+  brq_st1::driver::St1Par par = brq_st1::driver::strict_par();
+  const auto deck = brq_st1::driver::run_st1_str_inner(text, base_dir, par, lenient);
+  return model_dict(deck.model, true).take();
+}
+constexpr Method kSt1Model{Sig{"st1_model", str("text"), str("base_dir", "."), str("mode", "strict")}, &st1_model,
+                           "The model record of a converted legacy deck, soil zones in full."};
 
 // --- word readers ------------------------------------------------------------------------------
 
-constexpr Signature kDofIndex{"dof_index", {req("word")}};
-Ref dof_index_probe(const Args& a) { return i(static_cast<long long>(dof_index(a.str(0)))); }
+Ref dof_index_probe(const std::string& word) { return i(static_cast<long long>(brq_model::dof_index(word))); }
+constexpr Method kDofIndex{Sig{"dof_index", str("word")}, &dof_index_probe};
 
-constexpr Signature kParseComponent{"parse_component", {req("word")}};
-Ref parse_component_probe(const Args& a) { return i(static_cast<long long>(parse_component(a.str(0)))); }
+Ref parse_component_probe(const std::string& word) {
+  return i(static_cast<long long>(brq_model::component_index(word)));
+}
+constexpr Method kParseComponent{Sig{"parse_component", str("word")}, &parse_component_probe};
 
-constexpr Signature kParseEnd{"parse_end", {req("word")}};
-Ref parse_end_probe(const Args& a) { return i(static_cast<long long>(parse_end(a.str(0)))); }
+Ref parse_end_probe(const std::string& word) { return i(static_cast<long long>(parse_end(word))); }
+constexpr Method kParseEnd{Sig{"parse_end", str("word")}, &parse_end_probe};
 
-constexpr Signature kParseResultRef{"parse_result_ref", {req("word"), req("id")}};
-Ref parse_result_ref_probe(const Args& a) {
-  const std::string word = a.str(0);
-  const brq_analysis::ResultRef ref = parse_result_ref(word, a.i64(1));
+Ref parse_result_ref_probe(const std::string& word, std::int64_t id) {
+  const brq_analysis::ResultRef ref = parse_result_ref(word, id);
   return checked(Py_BuildValue("(iL)", static_cast<int>(ref.kind), static_cast<long long>(ref.id)));
 }
+constexpr Method kParseResultRef{Sig{"parse_result_ref", str("word"), i64("id")},
+                                 &parse_result_ref_probe};
 
-constexpr Signature kSplitWords{"split_words", {req("text")}};
-Ref split_words_probe(const Args& a) {
-  const std::string text = a.str(0);
-  return list_of(split_whitespace(text), [](std::string_view w) { return s(std::string(w)); });
+Ref split_words_probe(const std::string& text) {
+  return list_of(brq_model::split_whitespace(text), [](std::string_view w) { return s(std::string(w)); });
 }
+constexpr Method kSplitWords{Sig{"split_words", str("text")}, &split_words_probe};
 
 // --- conversions, access flags and the call boundary -------------------------------------------
 
-constexpr Signature kConvert{"convert", {req("kind"), req("value")}};
-Ref convert_probe(const Args& a) {
-  const std::string kind = a.str(0);
-  if (kind == "i64") return i(a.i64(1));
-  if (kind == "u64") return checked(PyLong_FromUnsignedLongLong(a.with_note(1, convert::u64)));
-  if (kind == "u8") return i(a.with_note(1, convert::u8));
-  if (kind == "bool") return b(a.bool_or(1, false));
-  if (kind == "f64") return f(a.f64(1));
-  if (kind == "char") return i(static_cast<long long>(a.one_char(1)));
-  if (kind == "list") return list_of(a.with_note(1, convert::f64_list), f);
-  if (kind == "array3") return list_of(a.f64_array<3>(1), f);
-  if (kind == "int_list") return list_of(a.with_note(1, [](PyObject* o) { return convert::list(o, convert::i64); }), i);
+// Converts `value` by the conversion named `kind`, with the note naming "value" on failure.
+Ref convert_probe(const std::string& kind, PyObject* value) {
+  const auto as = [value](auto convert) { return noted("value", value, convert); };
+  if (kind == "i64") return i(as(convert::i64));
+  if (kind == "u64") return checked(PyLong_FromUnsignedLongLong(as(convert::u64)));
+  if (kind == "u8") return i(as(convert::u8));
+  if (kind == "bool") return b(as(convert::strict_bool));
+  if (kind == "f64") return f(as(convert::f64));
+  if (kind == "char") return i(static_cast<long long>(as(convert::one_char)));
+  if (kind == "list") return list_of(as(convert::f64_list), f);
+  if (kind == "array3") return list_of(as(convert::f64_array<3>), f);
+  if (kind == "int_list") return list_of(as([](PyObject* o) { return convert::list(o, convert::i64); }), i);
   if (kind == "pair") {
-    const auto pair = a.with_note(1, [](PyObject* o) {
+    const auto pair = as([](PyObject* o) {
       const std::vector<PyObject*> items = convert::tuple_items(o, 2);
       return std::make_pair(convert::i64(items[0]), convert::str(items[1]));
     });
@@ -194,98 +222,71 @@ Ref convert_probe(const Args& a) {
                                  static_cast<Py_ssize_t>(pair.second.size())));
   }
   if (kind == "dict") {
-    return list_of(a.str_f64_dict(1), [](const std::pair<std::string, double>& kv) {
+    return list_of(as(convert::str_f64_dict), [](const std::pair<std::string, double>& kv) {
       return checked(Py_BuildValue("(s#d)", kv.first.data(), static_cast<Py_ssize_t>(kv.first.size()), kv.second));
     });
   }
   throw std::invalid_argument("unknown conversion kind");
 }
+constexpr Method kConvert{Sig{"convert", str("kind"), object("value")}, &convert_probe};
 
-constexpr Signature kOptional{"optional", {req("a"), opt("b", "2.5"), opt("c", "None")}};
-Ref optional_probe(const Args& a) {
-  const bool b_omitted = a.omitted(1);
-  const double first = a.f64(0);
-  const double second = a.f64_or(1, 2.5);
-  Ref third = of(a.opt_f64(2));
-  return checked(Py_BuildValue("(ddNN)", first, second, third.release(),
-                               checked(PyBool_FromLong(b_omitted)).release()));
+// `b` arrives unconverted (null when omitted) so that the result can tell omitted from given.
+constexpr Defaulted<PyObject*, PyObject*> kMaybeB{"b", raw_object, nullptr, "2.5"};
+Ref optional_probe(double first, PyObject* b_raw, std::optional<double> third) {
+  const double second = b_raw == nullptr ? 2.5 : noted("b", b_raw, convert::f64);
+  return checked(Py_BuildValue("(ddNN)", first, second, of(third).release(),
+                               checked(PyBool_FromLong(b_raw == nullptr)).release()));
 }
+constexpr Method kOptional{Sig{"optional", f64("a"), kMaybeB, opt_f64("c")}, &optional_probe};
 
 // Two classes without a Python constructor, one with the module in its type name.
 Ref value_get(const double& v) { return f(v); }
 Ref value_repr(const double& v) { return s("ProbeValue(" + brq_model::num_repr(v) + ")"); }
 
-constexpr Signature kValueOf{"of", {req("x")}};
-Ref value_of(const Args& a);
+Ref value_of(double x);
+constexpr Method kValueOf{Sig{"of", f64("x")}, &value_of, "A value from a float."};
 
-PyGetSetDef* value_getters() {
-  static PyGetSetDef table[] = {
-      property<double, value_get>("value", "The boxed float."),
-      property<double, value_get, Reads::Direct>("direct", "The boxed float, read without access."),
-      {nullptr, nullptr, nullptr, nullptr, nullptr},
-  };
-  return table;
+ClassSpec value_spec(const char* name, bool qualified) {
+  return {.name = name,
+          .doc = "A boxed float without a constructor.",
+          .methods = {static_method<kValueOf>()},
+          .getters = {property<double, value_get>("value", "The boxed float."),
+                      property<double, value_get, Reads::Direct>(
+                          "direct", "The boxed float, read without access.")},
+          .slots = {repr_slot<double, value_repr>()},
+          .qualified = qualified};
 }
-
-PyMethodDef* value_methods() {
-  static PyMethodDef table[] = {
-      static_method<value_of, kValueOf>("A value from a float."),
-      {nullptr, nullptr, 0, nullptr},
-  };
-  return table;
-}
-
-void describe_value(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
-  describe_box<double>(slots, spec, "A boxed float without a constructor.");
-  slots.push_back({Py_tp_getset, value_getters()});
-  slots.push_back({Py_tp_methods, value_methods()});
-  slots.push_back(text_slot<double, value_repr>(Py_tp_repr));
-}
-ClassDef& value_class() {
-  static ClassDef def{"ProbeValue", false, &describe_value};
-  return def;
-}
-ClassDef& qualified_value_class() {
-  static ClassDef def{"QualifiedValue", true, &describe_value};
-  return def;
-}
+ClassSpec plain_value_spec() { return value_spec("ProbeValue", false); }
+ClassSpec qualified_value_spec() { return value_spec("QualifiedValue", true); }
+ClassDef& value_class() { return class_def<double, plain_value_spec>(); }
+ClassDef& qualified_value_class() { return class_def<double, qualified_value_spec>(); }
 
 // A class whose creation fails: the interpreter refuses the slot id.
-void describe_broken(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
-  describe_box<double>(slots, spec, "Never created.");
-  slots.push_back({9999, nullptr});
+ClassSpec broken_spec() {
+  return {.name = "Broken", .doc = "Never created.", .slots = {{9999, nullptr}}};
 }
-ClassDef& broken_class() {
-  static ClassDef def{"Broken", false, &describe_broken};
-  return def;
-}
+ClassDef& broken_class() { return class_def<double, broken_spec>(); }
 
-constexpr Signature kMakeBroken{"make_broken", {}};
-Ref make_broken(const Args&) { return make_instance(broken_class(), 0.0); }
+Ref make_broken() { return make_instance(broken_class(), 0.0); }
+constexpr Method kMakeBroken{Sig{"make_broken"}, &make_broken};
 
-Ref value_of(const Args& a) { return make_instance(value_class(), a.f64(0)); }
+Ref value_of(double x) { return make_instance(value_class(), x); }
 
 // Reads an instance argument under shared access; the second argument converts while it is held.
-constexpr Signature kReadValue{"read_value", {req("v"), opt("then", "None")}};
-Ref read_value(const Args& a) {
-  const Borrowed<double> v =
-      a.with_note(0, [](PyObject* o) { return borrow_instance<double>(o, value_class()); });
-  const double extra = a.opt_f64(1).value_or(0.0);
-  return f(*v + extra);
+Ref read_value(const Borrowed<double>& v, std::optional<double> then) {
+  return f(*v + then.value_or(0.0));
 }
+constexpr Method kReadValue{
+    Sig{"read_value", instance<double, value_class>("v"), opt_f64("then")}, &read_value};
 
-constexpr Signature kMakeValue{"make_value", {req("x"), opt("qualified", "False")}};
-Ref make_value(const Args& a) {
-  const double x = a.f64(0);
-  return make_instance(a.bool_or(1, false) ? qualified_value_class() : value_class(), x);
+Ref make_value(double x, bool qualified) {
+  return make_instance(qualified ? qualified_value_class() : value_class(), x);
 }
+constexpr Method kMakeValue{Sig{"make_value", f64("x"), flag("qualified", false)}, &make_value};
 
-constexpr Signature kAccessConflict{"access_conflict", {req("first"), req("second"), req("fault")}};
 // Takes the first access, then tries the second while holding it.
-Ref access_conflict(const Args& a) {
-  const std::string first = a.str(0);
-  const std::string second = a.str(1);
-  const OnConflict on_conflict = a.bool_or(2, false) ? OnConflict::Fault : OnConflict::Raise;
+Ref access_conflict(const std::string& first, const std::string& second, bool fault) {
+  const OnConflict on_conflict = fault ? OnConflict::Fault : OnConflict::Raise;
   AccessFlag flag;
   {
     std::optional<ExclusiveAccess> exclusive;
@@ -298,22 +299,27 @@ Ref access_conflict(const Args& a) {
   }
   return i(static_cast<long long>(flag.state()));  // 0 once every guard is gone
 }
+constexpr Method kAccessConflict{
+    Sig{"access_conflict", str("first"), str("second"), flag("fault")}, &access_conflict};
 
-constexpr Signature kThrow{"throw", {req("kind")}};
-Ref throw_probe(const Args& a) {
-  const std::string kind = a.str(0);
+Ref throw_probe(const std::string& kind) {
   if (kind == "engine") throw std::runtime_error("engine refused: 1.5");
   if (kind == "fault") throw InternalFault("fault text");
   if (kind == "alloc") throw std::bad_alloc();
   if (kind == "logic") throw std::logic_error("logic text");
   throw 42;
 }
+constexpr Method kThrow{Sig{"throw", str("kind")}, &throw_probe};
+
+Ref twice(double x) { return f(2.0 * x); }
+constexpr Method kTwice{Sig{"twice", f64("x")}, &twice, "Twice `x`."};
+PyMethodDef* registered_function() {
+  static PyMethodDef def = function<kTwice>();
+  return &def;
+}
 
 // Registers one class, one function and one value on `module` as the module's execution does.
-constexpr Signature kRegisterInto{"register_into", {req("module")}};
-PyMethodDef* registered_function();
-Ref register_into(const Args& a) {
-  PyObject* module = a.raw(0);
+Ref register_into(PyObject* module) {
   if (!PyModule_Check(module)) convert::type_error(module, "PyModule");
   register_class(module, value_class());
   register_function(module, registered_function());
@@ -321,30 +327,25 @@ Ref register_into(const Args& a) {
   register_value(module, "SOME_VALUE", number.get());
   return none();
 }
-
-constexpr Signature kTwice{"twice", {req("x")}};
-Ref twice(const Args& a) { return f(2.0 * a.f64(0)); }
-PyMethodDef* registered_function() {
-  static PyMethodDef def = function<twice, kTwice>("Twice `x`.");
-  return &def;
-}
+constexpr Method kRegisterInto{Sig{"register_into", object("module")}, &register_into};
 
 PyMethodDef* probe_methods() {
   static PyMethodDef table[] = {
-      function<model_record, kModelRecord>("The record of a Model object as plain Python data."),
-      function<dof_index_probe, kDofIndex>(""),
-      function<parse_component_probe, kParseComponent>(""),
-      function<parse_end_probe, kParseEnd>(""),
-      function<parse_result_ref_probe, kParseResultRef>(""),
-      function<split_words_probe, kSplitWords>(""),
-      function<convert_probe, kConvert>(""),
-      function<optional_probe, kOptional>(""),
-      function<access_conflict, kAccessConflict>(""),
-      function<make_value, kMakeValue>(""),
-      function<make_broken, kMakeBroken>(""),
-      function<read_value, kReadValue>(""),
-      function<register_into, kRegisterInto>(""),
-      function<throw_probe, kThrow>(""),
+      function<kModelRecord>(),
+      function<kSt1Model>(),
+      function<kDofIndex>(),
+      function<kParseComponent>(),
+      function<kParseEnd>(),
+      function<kParseResultRef>(),
+      function<kSplitWords>(),
+      function<kConvert>(),
+      function<kOptional>(),
+      function<kAccessConflict>(),
+      function<kMakeValue>(),
+      function<kMakeBroken>(),
+      function<kReadValue>(),
+      function<kRegisterInto>(),
+      function<kThrow>(),
       probe::model_registries_def(),
       probe::carriageway_record_def(),
       probe::make_ambient_law_def(),

@@ -1,5 +1,11 @@
 """The binding layer: argument binding, conversions, access flags and the call boundary."""
 
+import gc
+import sys
+import threading
+import time
+from fractions import Fraction
+
 import pytest
 
 import brasquel
@@ -218,8 +224,7 @@ def test_word_error_keeps_embedded_nul(model, probe):
 
 
 def test_arguments_are_borrowed_not_leaked(model):
-    import sys
-
+    gc.collect()  # earlier tests' cyclic garbage must not be freed while counting
     x = 12345.678
     station = {"sx": 1.0}
     before = (sys.getrefcount(x), sys.getrefcount(station), sys.getrefcount(brasquel.Model))
@@ -257,3 +262,147 @@ def test_instance_arguments(probe, model):
         probe.read_value(model)
     assert str(err.value) == "'Model' object is not an instance of 'ProbeValue'"
     assert err.value.__notes__ == ["while processing 'v'"]
+
+
+def test_keyword_names_match_whole(model, probe):
+    # A name with an embedded NUL is not the parameter it spells up to the NUL.
+    with pytest.raises(TypeError) as err:
+        model.add_node(1, 2, **{"z\x00junk": 3})
+    assert str(err.value) == "add_node() got an unexpected keyword argument 'z\x00junk'"
+    with pytest.raises(TypeError, match="unexpected keyword argument"):
+        brasquel.Model(**{"option\x00": "plane"})
+    assert probe.model_record(model)["nodes"] == []
+
+
+# --- calls from several threads ------------------------------------------------------------------
+
+
+def run_threads(*targets):
+    """Runs each target in its own thread; returns what each raised (None when it did not)."""
+    errors = [None] * len(targets)
+
+    def guarded(i, target):
+        try:
+            target()
+        except BaseException as exc:  # the fault exception derives from BaseException
+            errors[i] = exc
+
+    threads = [threading.Thread(target=guarded, args=(i, t), daemon=True) for i, t in enumerate(targets)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(timeout=30)
+        assert not t.is_alive(), "a call waited forever"
+    return errors
+
+
+class Slow:
+    """A float whose conversion signals that it runs, then lets other threads run for a while."""
+
+    def __init__(self, value, inside):
+        self.value = value
+        self.inside = inside
+
+    def __float__(self):
+        self.inside.set()
+        time.sleep(0.2)
+        return self.value
+
+
+@pytest.mark.parametrize(
+    "holder, other",
+    [
+        # a builder converts under exclusive access; the other thread's builder and reader wait
+        (lambda m, lc, slow: m.add_node(slow, 0, 0), lambda m, lc: m.add_node(5, 0, 0)),
+        (lambda m, lc, slow: m.add_node(slow, 0, 0), lambda m, lc: m.add_carriageway([1], 9.0)),
+        # a load method converts before it takes the model; a builder converting elsewhere makes
+        # the load wait for the model instead of failing with the fault exception
+        (lambda m, lc, slow: m.add_material(slow), lambda m, lc: lc.nodal_force(1, fx=2.0)),
+        (lambda m, lc, slow: m.add_material(slow), lambda m, lc: lc.id),
+    ],
+)
+def test_another_threads_call_is_waited_for(probe, holder, other):
+    m = brasquel.Model()
+    m.add_node(0, 0, 0)
+    lc = m.load_case()
+    inside = threading.Event()
+
+    def second():
+        assert inside.wait(10)
+        other(m, lc)
+
+    assert run_threads(lambda: holder(m, lc, Slow(1.5, inside)), second) == [None, None]
+    record = probe.model_record(m)
+    assert record["access"] == 0
+
+
+class Busy(Fraction):
+    """A fraction whose conversion loops, so that the interpreter switches threads inside it."""
+
+    def __float__(self):
+        for _ in range(20):
+            pass
+        return super().__float__()
+
+
+def test_concurrent_scripts_see_each_call_whole(probe):
+    m = brasquel.Model()
+    lc = m.load_case()
+    count = 300
+    start = threading.Barrier(4)
+
+    def build(offset):
+        start.wait()
+        for k in range(count):
+            m.add_node(Busy(offset + k, 3), Fraction(1, 7), 0)
+            lc.nodal_force(1, fx=Busy(k, 11))
+
+    switch = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)
+    try:
+        assert run_threads(*(lambda o=o: build(o) for o in (0, 1000, 2000, 3000))) == [None] * 4
+    finally:
+        sys.setswitchinterval(switch)
+    record = probe.model_record(m)
+    assert [n["id"] for n in record["nodes"]] == list(range(1, 4 * count + 1))
+    xs = sorted(n["pos"][0] for n in record["nodes"])
+    assert xs == sorted(float(Fraction(o + k, 3)) for o in (0, 1000, 2000, 3000) for k in range(count))
+    assert len(record["load_cases"][0]["loads"]) == 4 * count
+    assert record["access"] == 0
+
+
+def test_reentry_on_the_same_thread_still_fails_while_others_wait(model):
+    class Reenter:
+        def __float__(self):
+            return float(model.add_node(0, 0, 0))
+
+    assert run_threads(lambda: model.add_node(1, 1, 1))[0] is None
+    with pytest.raises(RuntimeError, match="Already borrowed"):
+        model.add_node(Reenter(), 0, 0)
+
+
+def test_a_wait_in_a_cycle_raises_instead_of_blocking(probe):
+    # Each thread builds on its model through a conversion hook that builds on the other model:
+    # the second to wait would wait forever, so it gets the re-entry error instead.
+    first, second = brasquel.Model(), brasquel.Model()
+    entered = [threading.Event(), threading.Event()]
+
+    def crossing(mine, other, k):
+        class Hook:
+            def __float__(self):
+                entered[k].set()
+                assert entered[1 - k].wait(10)
+                time.sleep(0.05)
+                other.add_node(0, 0, 0)
+                return 1.0
+
+        mine.add_node(Hook(), 0, 0)
+
+    errors = run_threads(lambda: crossing(first, second, 0), lambda: crossing(second, first, 1))
+    failed = [e for e in errors if e is not None]
+    assert len(failed) == 1
+    assert type(failed[0]) is RuntimeError and str(failed[0]) == "Already borrowed"
+    assert failed[0].__notes__ == ["while processing 'x'"]
+    # the failed call added nothing; the other added its node and one on the failed one's model
+    assert [len(probe.model_record(m)["nodes"]) for m in (first, second)] == [1, 1]
+    assert all(probe.model_record(m)["access"] == 0 for m in (first, second))

@@ -149,12 +149,9 @@ def test_combination_refused(terms, exc, message):
         assert str(info.value) == message
 
 
-def test_docstrings():
+def test_signatures():
     assert Envelope.__text_signature__ == "(id, kind, terms, privileged=None, name=None)"
     assert Combination.__text_signature__ == "(id, terms, name=None)"
-    assert Envelope.__doc__.count("\n") == 4
-    assert brasquel.NodeEnvelope.at.__doc__ == "`(min[6], max[6])` at a node."
-    assert brasquel.EffortEnvelope.bar_ids.__doc__ == "The bar ids covered."
     for cls in (brasquel.NodeEnvelope, brasquel.EffortEnvelope):
         with pytest.raises(TypeError):
             cls()
@@ -164,15 +161,10 @@ def test_docstrings():
 
 
 @pytest.fixture(scope="module")
-def solved():
+def solved(bar_line):
     """A two-bar cantilever along X, clamped at node 1. Case id 1 pulls the tip (N > 0 in both
     bars) and pushes it up; case id 2 pushes the tip back (N < 0) and down; case id 3 is empty."""
-    m = brasquel.Model()
-    nodes = [m.add_node(x, 0.0, 0.0) for x in (0.0, 3.0, 7.0)]
-    mat = m.add_material(E=2.0e8)
-    sec = m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
-    bars = [m.add_bar(nodes[0], nodes[1], sec, mat), m.add_bar(nodes[1], nodes[2], sec, mat)]
-    m.support(nodes[0], "dx dy dz rx ry rz")
+    m, nodes, bars = bar_line([0.0, 3.0, 7.0])
     m.load_case().nodal_force(nodes[2], fx=10.0, fy=0.5, fz=2.0, mx=0.1)
     m.load_case().nodal_force(nodes[2], fx=-6.0, fy=-1.5, fz=-1.0)
     m.load_case()

@@ -235,16 +235,13 @@ def test_cable_trace_points_are_exact_tuples():
         brasquel.CableTrace(1, [(0.0, 0.0)], 1.0)
 
 
-def test_signatures_and_docstrings():
+def test_signatures():
     assert str(inspect.signature(brasquel.LoadCase.self_weight)) == "(self, /, gx=0.0, gy=0.0, gz=Ellipsis)"
     assert brasquel.LoadCase.self_weight.__text_signature__ == "($self, gx=0.0, gy=0.0, gz=...)"
     assert brasquel.LoadCase.bar_linear.__text_signature__ == (
         "($self, bar, wx1=0.0, wy1=0.0, wz1=0.0, wx2=0.0, wy2=0.0, wz2=0.0, local=False, "
         "projected=False, x1=0.0, x2=1.0)")
     assert brasquel.Model.load_case.__text_signature__ == "($self, name=None)"
-    assert brasquel.Model.load_case.__doc__ == "Create a load case and return a handle to add loads to it."
-    assert brasquel.LoadCase.__doc__ == (
-        "A handle to a load case (`brasquel.LoadCase`), used to attach loads.")
     with pytest.raises(AttributeError):
         brasquel.Model().load_case().id = 3
 

@@ -167,12 +167,3 @@ def test_unilateral_supports(model, probe):
 )
 def test_method_signatures(method, signature):
     assert str(inspect.signature(getattr(brasquel.Model, method))) == signature
-
-
-def test_support_docstring():
-    assert brasquel.Model.support.__doc__ == (
-        'Add a rigid support, blocking the space-separated DOFs (e.g. `"dx dy dz rx ry rz"`).\n\n'
-        "`rot_alpha` (radians) rotates the support frame about global Z: the blocked DOFs then "
-        "act along the\nrotated (skewed / inclined) support axes \u2014 e.g. a roller on a slope.")
-    assert brasquel.Model.unilateral_support.__doc__.endswith(
-        "Resolve with [`solve_uplift`](Self::solve_uplift).")

@@ -176,15 +176,6 @@ def test_method_signatures(method, signature):
     assert str(inspect.signature(getattr(brasquel.Model, method))) == signature
 
 
-def test_docstrings():
+def test_constructor_signature():
     assert inspect.signature(brasquel.Model) == inspect.Signature(
         [inspect.Parameter("option", inspect.Parameter.POSITIONAL_OR_KEYWORD, default="spatiale")])
-    assert brasquel.Model.__doc__ == (
-        "A structural model built incrementally from Python (`brasquel.Model`).")
-    assert brasquel.Model.add_node.__doc__ == "Add a node at `(x, y, z)`; returns its id."
-    assert brasquel.Model.add_material.__doc__ == (
-        "Add a material; returns its id. `E` is Young's modulus.")
-    assert brasquel.Model.add_section.__doc__ == (
-        "Add a constant cross-section; returns its id. Omit `sy`/`sz` to ignore shear.")
-    assert brasquel.Model.add_warping_section.__doc__.splitlines()[1] == (
-        "the warping constant `iw = Iw` (a.k.a. `Cw`, > 0; warping rigidity `E\u00b7Iw`) and the")

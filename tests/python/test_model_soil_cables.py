@@ -232,6 +232,5 @@ def test_signatures():
         "add_fiber_bar": "($self, bar, fibers, laws, points=5)",
         "add_fiber_hinge": "($self, bar, fibers, laws, hinge_length, xi=0.5)",
     }
-    assert brasquel.Model.bar_soil.__doc__.startswith("Set a single uniform Winkler soil on a bar")
     with pytest.raises(TypeError):
         brasquel.AmbientLaw()

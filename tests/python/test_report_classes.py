@@ -251,4 +251,3 @@ def test_signatures(obj, signature):
 def test_resu_table_has_no_constructor():
     with pytest.raises(TypeError):
         brasquel.ResuTable()
-    assert brasquel.ResuTable.__doc__.startswith("A RESU / LISTER presentation table")

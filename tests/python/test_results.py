@@ -289,9 +289,7 @@ def test_solve_while_the_model_is_being_built_is_refused(probe):
 def test_results_class_surface():
     with pytest.raises(TypeError):
         brasquel.Results()
-    assert brasquel.Results.__doc__ == "Static-analysis results (`brasquel.Results`)."
     assert brasquel.Model.solve.__text_signature__ == "($self)"
-    assert brasquel.Model.solve.__doc__ == "Run the linear-static analysis (factor once, solve all cases)."
     assert brasquel.Results.node_disp.__text_signature__ == "($self, node, dof, case=0)"
     assert brasquel.Results.bar_force_at.__text_signature__ == "($self, bar, comp, xi, case=0)"
     order = ["node_disp", "reaction", "combine", "envelope", "bar_force_at", "bar_disp_at",

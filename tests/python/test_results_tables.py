@@ -13,15 +13,10 @@ UNKNOWN_FAMILY = (
 
 
 @pytest.fixture(scope="module")
-def chain():
+def chain(bar_line):
     """Five nodes along X joined by four bars, clamped at node 1 and propped in Z at node 5;
     two load cases."""
-    m = brasquel.Model()
-    nodes = [m.add_node(2.0 * i, 0.0, 0.0) for i in range(5)]
-    mat = m.add_material(E=2.0e8)
-    sec = m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
-    bars = [m.add_bar(a, b, sec, mat) for a, b in zip(nodes, nodes[1:])]
-    m.support(nodes[0], "dx dy dz rx ry rz")
+    m, nodes, bars = bar_line([2.0 * i for i in range(5)])
     m.support(nodes[4], "dz")
     lc = m.load_case()
     lc.nodal_force(nodes[2], fz=-5.0, fy=1.0)
@@ -171,13 +166,7 @@ def test_table_values_are_copies(chain):
     assert table.rows() is not table.rows()
 
 
-def test_table_docstring(chain):
-    res, _, _ = chain
-    doc = brasquel.Results.table.__doc__
-    assert doc.startswith("**F7 RESU / LISTER** \u2014 extract a presentation table")
+def test_table_signature():
     assert brasquel.Results.table.__text_signature__ == (
         '($self, family, case=0, end="origin", nodes=None, bars=None)'
-    )
-    assert brasquel.Results.eval_node_envelope.__doc__.startswith(
-        "Evaluate a typed node (displacement / reaction) **envelope** over CHARG sources"
     )

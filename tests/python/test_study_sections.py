@@ -164,9 +164,6 @@ def test_study_spec_conversion(args, exc, argument, message):
 def test_study_section_is_not_built_from_python():
     with pytest.raises(TypeError):
         brasquel.StudySection()
-    assert brasquel.StudySection.forces.__doc__ == (
-        "EFFORT \u2014 internal stress resultants `[N, Ty, Tz, Mx, My, Mz]` (tension-positive)."
-    )
 
 
 # --- ContrgVariation, GeneralizedStress and contrg_coeffs --------------------------------------

@@ -2,8 +2,8 @@
 // message. Wraps the model, assembly, solver and cable errors by their text.
 #pragma once
 
-#include "brq_analysis/bar_end.hpp"
-#include "brq_analysis/phasing.hpp"
+#include "brq_analysis/results/bar_end.hpp"
+#include "brq_analysis/phasing/phasing.hpp"
 
 #include <cstdint>
 #include <exception>

@@ -1,7 +1,7 @@
 // Bowyer-Watson insertion: a super-triangle encloses the points; each point is located by a walk
 // from the last created triangle, the triangles whose circumcircle holds it strictly are found by
 // flood fill and replaced by a fan from the point to the cavity boundary.
-#include "brq_analysis/delaunay.hpp"
+#include "brq_analysis/delaunay/delaunay.hpp"
 
 #include "brq_model/number_text.hpp"
 #include "edge_map.hpp"

@@ -3,7 +3,7 @@
 // many insertions and removals the triangulation makes).
 #pragma once
 
-#include "brq_analysis/delaunay.hpp"
+#include "brq_analysis/delaunay/delaunay.hpp"
 
 #include <cstdint>
 #include <optional>

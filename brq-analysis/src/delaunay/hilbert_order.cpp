@@ -1,5 +1,5 @@
 // Insertion order along a Hilbert curve of order 16 (a 65536 x 65536 grid on the bounding square).
-#include "brq_analysis/delaunay.hpp"
+#include "brq_analysis/delaunay/delaunay.hpp"
 
 #include "point_checks.hpp"
 

@@ -1,7 +1,7 @@
 // Input checks shared by the triangulation entry points.
 #pragma once
 
-#include "brq_analysis/delaunay.hpp"
+#include "brq_analysis/delaunay/delaunay.hpp"
 
 namespace brq_analysis::delaunay::detail {
 

@@ -3,7 +3,7 @@
 // keep the triangles already there.
 #pragma once
 
-#include "brq_analysis/delaunay.hpp"
+#include "brq_analysis/delaunay/delaunay.hpp"
 
 namespace brq_analysis::delaunay::detail {
 

@@ -1,6 +1,6 @@
 // Component-wise envelope of solved states.
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/phasing.hpp"
+#include "brq_analysis/phasing/phasing.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "brq_analysis/scattered_surface.hpp"
+#include "brq_analysis/scatter/scattered_surface.hpp"
 #include "brq_model/number_text.hpp"
 
 namespace brq_analysis::scatter {

@@ -1,8 +1,8 @@
 // Worst placement of a wheel pattern swept over the bounding box of the scattered samples.
 #include <cmath>
 
-#include "brq_analysis/scattered_surface.hpp"
-#include "lib/convoy_placement.hpp"
+#include "brq_analysis/scatter/scattered_surface.hpp"
+#include "influence/convoy_placement.hpp"
 
 namespace brq_analysis::scatter {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 #include <algorithm>
 
-#include "brq_analysis/scattered_surface.hpp"
+#include "brq_analysis/scatter/scattered_surface.hpp"
 
 namespace brq_analysis::scatter::detail {
 

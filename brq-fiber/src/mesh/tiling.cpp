@@ -8,7 +8,7 @@
 #include <limits>
 #include <numeric>
 
-#include "brq_analysis/delaunay.hpp"
+#include "brq_analysis/delaunay/delaunay.hpp"
 #include "brq_fiber/mesh/mesh_error.hpp"
 #include "mesh/polygon.hpp"
 

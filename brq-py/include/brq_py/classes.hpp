@@ -1,41 +1,64 @@
-// Class objects of the module and the layout of their instances.
+// Class objects of the module, the layout of their instances and the entries of their tables.
 //
-// Each class has one ClassDef; its class object is created on first need, once per process, and
-// shared by every module object. Instances hold the access flag and the C++ value directly.
+// A class is one aggregate (see src/tendon.cpp):
+//   constexpr Method kBalancingUdl{Sig{"balancing_udl", f64("length")}, &balancing_udl, "Doc."};
+//   ClassSpec tendon_spec() {
+//     return {.name = "Tendon", .doc = "Class doc.", .init = constructor<PyTendon, kTendonNew>(),
+//             .methods = {reader<PyTendon, kBalancingUdl>()}};
+//   }
+//   ClassDef& tendon_class() { return class_def<PyTendon, tendon_spec>(); }
+// Methods written in other files join a class as a group: the file exports a function returning
+// its entries (`std::vector<PyMethodDef>`), and the class's `methods` joins the groups in order.
 //
-// A class in a few declarative lines (see src/model.cpp):
-//   constexpr Signature kArea{"area", {req("scale"), opt("exact", "False")}};
-//   Ref area(Box<PyThing>& self, const Args& a) {
-//     SharedAccess access(self.flag);          // readers: bind, shared access, convert
-//     const double scale = a.f64(0);
-//     ...
-//   }
-//   void describe_thing(std::vector<PyType_Slot>& slots, PyType_Spec& spec) {
-//     describe_box<PyThing>(slots, spec, "Class docstring.");
-//     slots.push_back({Py_tp_methods, thing_methods()});  // method<PyThing, area, kArea>("...")
-//   }
-//   ClassDef& thing_class() { static ClassDef def{"Thing", false, &describe_thing}; return def; }
+// The kind of access a method takes is part of its table entry:
+//   builder  bind, exclusive access, convert (a conversion hook calling back sees "Already
+//            borrowed"; a failed conversion changes nothing)
+//   reader   bind, shared access, convert
+//   loader   bind, shared access to the handle, convert, then the handle's target under
+//            exclusive access in the faulting form (see brq_py/load_args.hpp)
+//   plain    bind, convert; the body takes what it needs
 #pragma once
 
+#include <initializer_list>
 #include <new>
+#include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "brq_py/access_flag.hpp"
 #include "brq_py/args.hpp"
 #include "brq_py/errors.hpp"
+#include "brq_py/functions.hpp"
+#include "brq_py/params.hpp"
 #include "brq_py/python.hpp"
 #include "brq_py/ref.hpp"
-#include "brq_py/signature.hpp"
 
 namespace brasquel {
 
+// A Python constructor: the tp_new slot and the class's text signature.
+struct Constructor {
+  newfunc make = nullptr;
+  std::string signature;
+};
+
+// Everything a class is, in one aggregate.
+struct ClassSpec {
+  const char* name;                     // bare class name, also the type name unless `qualified`
+  const char* doc;                      // the text signature is prefixed when there is `init`
+  Constructor init{};                   // none: instantiation from Python is refused
+  std::vector<PyMethodDef> methods{};
+  std::vector<PyGetSetDef> getters{};
+  std::vector<PyType_Slot> slots{};     // __repr__ / __str__ and any other slot
+  bool qualified = false;               // type name "brasquel.<name>" instead of the bare name
+};
+
 struct ClassDef {
-  const char* name;  // bare class name, also the type name unless `qualified`
-  bool qualified;    // type name "brasquel.<name>" instead of the bare name
-  // Fills the slots and sizes of the type; runs once, when the class object is created.
-  void (*describe)(std::vector<PyType_Slot>& slots, PyType_Spec& spec);
+  ClassSpec spec;
+  int basicsize;
+  destructor dealloc;
   PyTypeObject* object = nullptr;  // created lazily, never released
+  const char* name() const { return spec.name; }
 };
 
 // The class object of `def`, created on first call; borrowed. Throws PyErrorSet with
@@ -54,44 +77,6 @@ Box<T>& unbox(PyObject* self) {
   return *reinterpret_cast<Box<T>*>(self);
 }
 
-// Shared access to an instance passed as an argument, held for the rest of the call.
-template <typename T>
-class Borrowed {
- public:
-  explicit Borrowed(Box<T>& box) : box_(box), access_(box.flag) {}
-  const T& operator*() const { return box_.value; }
-  const T* operator->() const { return &box_.value; }
-  PyObject* object() const { return reinterpret_cast<PyObject*>(&box_); }
-
- private:
-  Box<T>& box_;
-  SharedAccess access_;
-};
-
-// `object` as an instance of `def` under shared access: TypeError "'{}' object is not an
-// instance of '{}'" for another type, RuntimeError "Already mutably borrowed" on a conflict.
-// Inside Args::with_note, both carry the note naming the argument.
-template <typename T>
-Borrowed<T> borrow_instance(PyObject* object, ClassDef& def) {
-  if (!PyObject_TypeCheck(object, class_object(def))) {
-    PyErr_Format(PyExc_TypeError, "'%.200s' object is not an instance of '%s'",
-                 Py_TYPE(object)->tp_name, def.name);
-    throw PyErrorSet{};
-  }
-  return Borrowed<T>(unbox<T>(object));
-}
-
-// A new instance of `def` holding `value`.
-template <typename T>
-Ref make_instance(ClassDef& def, T value) {
-  PyTypeObject* type = class_object(def);
-  Ref object = checked(type->tp_alloc(type, 0));
-  auto* box = reinterpret_cast<Box<T>*>(object.get());
-  new (&box->flag) AccessFlag();
-  new (&box->value) T(std::move(value));
-  return object;
-}
-
 template <typename T>
 void box_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
@@ -102,49 +87,163 @@ void box_dealloc(PyObject* self) {
   Py_DECREF(type);  // instances of heap types own a reference to their type
 }
 
-// The slots every boxed class has; `describe` functions start with these.
+// The one definition of a class, its spec made on first need.
+template <typename T, ClassSpec (*Make)()>
+ClassDef& class_def() {
+  static ClassDef def{Make(), static_cast<int>(sizeof(Box<T>)), &box_dealloc<T>};
+  return def;
+}
+
+// Shared access to an instance passed as an argument, held for the rest of the call.
 template <typename T>
-void describe_box(std::vector<PyType_Slot>& slots, PyType_Spec& spec, const char* doc) {
-  spec.basicsize = static_cast<int>(sizeof(Box<T>));
-  spec.itemsize = 0;
-  spec.flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION;
-  slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(&box_dealloc<T>)});
-  slots.push_back({Py_tp_doc, const_cast<char*>(doc)});
+class Borrowed {
+ public:
+  explicit Borrowed(Box<T>& box) : box_(&box), access_(box.flag) {}
+  const T& operator*() const { return box_->value; }
+  const T* operator->() const { return &box_->value; }
+  PyObject* object() const { return reinterpret_cast<PyObject*>(box_); }
+
+ private:
+  Box<T>* box_;
+  SharedAccess access_;
+};
+
+// `object` as an instance of `def` under shared access: TypeError "'{}' object is not an
+// instance of '{}'" for another type, RuntimeError "Already mutably borrowed" on a conflict.
+template <typename T>
+Borrowed<T> borrow_instance(PyObject* object, ClassDef& def) {
+  if (!PyObject_TypeCheck(object, class_object(def))) {
+    PyErr_Format(PyExc_TypeError, "'%.200s' object is not an instance of '%s'",
+                 Py_TYPE(object)->tp_name, def.name());
+    throw PyErrorSet{};
+  }
+  return Borrowed<T>(unbox<T>(object));
 }
 
-// A fast-call method: binds the arguments to `Sig`, then runs `Body` on the instance.
-template <typename T, Ref (*Body)(Box<T>&, const Args&), const Signature& Sig>
-PyObject* fastcall_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                          PyObject* kwnames) {
+template <typename T, ClassDef& (*Def)()>
+Borrowed<T> borrow_arg(PyObject* object) {
+  return borrow_instance<T>(object, Def());
+}
+
+// A parameter taking an instance of a class under shared access.
+template <typename T, ClassDef& (*Def)()>
+constexpr Required<Borrowed<T>> instance(const char* name) {
+  return {name, borrow_arg<T, Def>};
+}
+
+// A copy of the value of an instance argument, read under shared access.
+template <typename T, ClassDef& (*Def)()>
+T copy_arg(PyObject* object) {
+  return *borrow_instance<T>(object, Def());
+}
+template <typename T, ClassDef& (*Def)()>
+constexpr Required<T> instance_copy(const char* name) {
+  return {name, copy_arg<T, Def>};
+}
+
+// A new instance of `type` holding `value`.
+template <typename T>
+Ref boxed(PyTypeObject* type, T value) {
+  Ref object = checked(type->tp_alloc(type, 0));
+  auto* box = reinterpret_cast<Box<T>*>(object.get());
+  new (&box->flag) AccessFlag();
+  new (&box->value) T(std::move(value));
+  return object;
+}
+
+// A new instance of `def` holding `value`.
+template <typename T>
+Ref make_instance(ClassDef& def, T value) {
+  return boxed(class_object(def), std::move(value));
+}
+
+// --- methods -----------------------------------------------------------------------------------
+
+enum class Access { Build, Read, Load, Plain };
+
+// Runs the body on the converted values; the body's first parameter is the instance's value or,
+// where it needs the object itself, the Box.
+template <auto Body, typename Self, typename Values>
+Ref invoke(Self& box, Values& values) {
+  return std::apply(
+      [&](auto&... v) -> Ref {
+        if constexpr (std::is_invocable_v<decltype(Body), Self&, decltype(v)...>) {
+          return Body(box, v...);
+        } else {
+          return Body(box.value, v...);
+        }
+      },
+      values);
+}
+
+template <typename T, Access A, const auto& M>
+PyObject* method_call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return call_boundary([&] {
-    const Args bound(Sig, args, nargs, kwnames);
-    return Body(unbox<T>(self), bound);
+    const Args bound(M.sig.name, M.sig.infos, args, nargs, kwnames);
+    Box<T>& box = unbox<T>(self);
+    if constexpr (A == Access::Build) {
+      ExclusiveAccess access(box.flag);
+      auto values = read_all(M.sig, bound);
+      return invoke<M.body>(box, values);
+    } else if constexpr (A == Access::Read) {
+      SharedAccess access(box.flag);
+      auto values = read_all(M.sig, bound);
+      const Box<T>& held = box;
+      return invoke<M.body>(held, values);
+    } else if constexpr (A == Access::Load) {
+      SharedAccess access(box.flag);
+      auto values = read_all(M.sig, bound);
+      box.value.append(std::apply(M.body, values));
+      return none();
+    } else {
+      auto values = read_all(M.sig, bound);
+      return invoke<M.body>(box, values);
+    }
   });
 }
 
-template <typename T, Ref (*Body)(Box<T>&, const Args&), const Signature& Sig>
-PyMethodDef method(const char* text) {
-  return PyMethodDef{Sig.name, reinterpret_cast<PyCFunction>(
-                                   reinterpret_cast<void (*)()>(&fastcall_method<T, Body, Sig>)),
-                     METH_FASTCALL | METH_KEYWORDS, make_doc(Sig, text, true)};
+template <typename T, Access A, const auto& M>
+PyMethodDef method_entry() {
+  return PyMethodDef{M.sig.name,
+                     reinterpret_cast<PyCFunction>(
+                         reinterpret_cast<void (*)()>(&method_call<T, A, M>)),
+                     METH_FASTCALL | METH_KEYWORDS, make_doc(M.sig.text(true), M.doc)};
 }
 
-// A static method (a second constructor such as `SectionAbscissa.rel`).
-template <Ref (*Body)(const Args&), const Signature& Sig>
-PyObject* fastcall_static(PyObject* /*unused*/, PyObject* const* args, Py_ssize_t nargs,
-                          PyObject* kwnames) {
+template <typename T, const auto& M>
+PyMethodDef builder() { return method_entry<T, Access::Build, M>(); }
+template <typename T, const auto& M>
+PyMethodDef reader() { return method_entry<T, Access::Read, M>(); }
+template <typename T, const auto& M>
+PyMethodDef loader() { return method_entry<T, Access::Load, M>(); }
+template <typename T, const auto& M>
+PyMethodDef plain() { return method_entry<T, Access::Plain, M>(); }
+
+// A static method (a second constructor such as `SectionAbscissa.rel`): a function in the
+// class's namespace.
+template <const auto& M>
+PyMethodDef static_method() {
+  PyMethodDef def = function<M>();
+  def.ml_flags |= METH_STATIC;
+  return def;
+}
+
+// A constructor: binds, converts, builds the value with the body, boxes it.
+template <typename T, const auto& M>
+PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return call_boundary([&] {
-    const Args bound(Sig, args, nargs, kwnames);
-    return Body(bound);
+    const Args bound(M.sig.name, M.sig.infos, args, kwargs);
+    auto values = read_all(M.sig, bound);
+    return boxed<T>(type, std::apply(M.body, values));
   });
 }
 
-template <Ref (*Body)(const Args&), const Signature& Sig>
-PyMethodDef static_method(const char* text) {
-  return PyMethodDef{Sig.name, reinterpret_cast<PyCFunction>(
-                                   reinterpret_cast<void (*)()>(&fastcall_static<Body, Sig>)),
-                     METH_FASTCALL | METH_KEYWORDS | METH_STATIC, make_doc(Sig, text, false)};
+template <typename T, const auto& M>
+Constructor constructor() {
+  return Constructor{&construct<T, M>, M.sig.text(false)};
 }
+
+// --- getters and text slots --------------------------------------------------------------------
 
 // How a getter or `repr` reaches the value: under a shared access, or directly for immutable
 // classes that carry no flag in use.
@@ -176,25 +275,19 @@ PyObject* text_slot_function(PyObject* self) {
   return getter_slot<T, Text, Mode>(self, nullptr);
 }
 
-// `__repr__` / `__str__` slots.
 template <typename T, Ref (*Text)(const T&), Reads Mode = Reads::Shared>
-PyType_Slot text_slot(int slot) {
+PyType_Slot repr_slot() {
   const reprfunc function = &text_slot_function<T, Text, Mode>;
-  return PyType_Slot{slot, reinterpret_cast<void*>(function)};
+  return PyType_Slot{Py_tp_repr, reinterpret_cast<void*>(function)};
 }
 
-// A constructor: binds the arguments to `Sig`, builds the value with `Make`, boxes it.
-template <typename T, T (*Make)(const Args&), const Signature& Sig>
-PyObject* constructor(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  return call_boundary([&] {
-    const Args bound(Sig, args, kwargs);
-    T value = Make(bound);
-    Ref object = checked(type->tp_alloc(type, 0));
-    auto* box = reinterpret_cast<Box<T>*>(object.get());
-    new (&box->flag) AccessFlag();
-    new (&box->value) T(std::move(value));
-    return object;
-  });
+template <typename T, Ref (*Text)(const T&), Reads Mode = Reads::Shared>
+PyType_Slot str_slot() {
+  const reprfunc function = &text_slot_function<T, Text, Mode>;
+  return PyType_Slot{Py_tp_str, reinterpret_cast<void*>(function)};
 }
+
+// Joins method groups in order.
+std::vector<PyMethodDef> join(std::initializer_list<std::vector<PyMethodDef>> groups);
 
 }  // namespace brasquel

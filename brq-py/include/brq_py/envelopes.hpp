@@ -1,8 +1,8 @@
 // Typed combination and envelope definitions, and the node and effort envelope results.
 #pragma once
 
-#include "brq_analysis/resultdb.hpp"
-#include "brq_analysis/typed_envelope.hpp"
+#include "brq_analysis/results/resultdb.hpp"
+#include "brq_analysis/envelope/typed_envelope.hpp"
 #include "brq_py/classes.hpp"
 
 namespace brasquel {

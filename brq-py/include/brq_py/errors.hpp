@@ -30,8 +30,8 @@ class InternalFault : public std::exception {
   std::string message_;
 };
 
-// An error raised by the binding layer's own checks (a word it does not know, a refused value).
-// Reaches Python as ValueError with its whole text, embedded NUL characters included.
+// An error raised by the binding layer's own checks (a refused value). Reaches Python as
+// ValueError with its whole text, embedded NUL characters included, as the model's WordError does.
 class TextError : public std::runtime_error {
  public:
   explicit TextError(std::string text) : std::runtime_error(text), text_(std::move(text)) {}

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "brq_py/classes.hpp"
 #include "brq_py/model.hpp"
@@ -12,6 +15,10 @@ namespace brasquel {
 struct PyLoadCase {
   Ref model;               // the Model object; kept alive as long as the handle
   std::size_t index = 0;   // position in the model's load_cases, stable for the model's life
+
+  // Appends to the case under the model's exclusive access (faulting form).
+  void append(brq_model::Load load) const;
+  void append(std::vector<brq_model::Load> loads) const;
 };
 
 ClassDef& load_case_class();

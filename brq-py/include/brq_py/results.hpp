@@ -4,9 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "brq_analysis/case_result.hpp"
-#include "brq_analysis/static_results.hpp"
+#include "brq_analysis/results/case_result.hpp"
+#include "brq_analysis/results/static_results.hpp"
 #include "brq_py/classes.hpp"
 
 namespace brasquel {
@@ -27,13 +28,10 @@ ClassDef& results_class();
 // A new `Results` object around `results`.
 Ref make_results(brq_analysis::StaticResults results);
 
-// Methods of `Results` written in other files join the class through this hook. Call it from a
-// namespace-scope initialiser of that file, before the class object is first created:
-//   const bool registered = add_results_method(
-//       [] { return method<PyResults, table, kTable>("..."); });
-// The class's table lists node_disp, reaction, combine, envelope, bar_force_at, bar_disp_at,
-// generalized_stress_at, table, contrg_table, eval_node_envelope, eval_effort_envelope in that
-// order, whichever file defines each; a method of another name follows them, by name.
-bool add_results_method(PyMethodDef (*make)());
+// Methods of `Results` written in other files, in the class's table order after the point
+// queries and combinations of results.cpp.
+std::vector<PyMethodDef> results_table_methods();     // table
+std::vector<PyMethodDef> results_contrg_methods();    // contrg_table
+std::vector<PyMethodDef> results_envelope_methods();  // eval_node_envelope, eval_effort_envelope
 
 }  // namespace brasquel

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "brq_analysis/study_sections.hpp"
+#include "brq_analysis/results/study_sections.hpp"
 #include "brq_model/section_variation.hpp"
 #include "brq_py/classes.hpp"
 

@@ -1,7 +1,8 @@
-// Binding of positional and keyword arguments to a Signature.
+// Binding of positional and keyword arguments to a parameter list.
 #include "brq_py/args.hpp"
 
 #include <string>
+#include <string_view>
 
 #include "brq_model/number_text.hpp"
 #include "brq_py/errors.hpp"
@@ -10,18 +11,21 @@ namespace brasquel {
 
 namespace {
 
-[[noreturn]] void too_many_positional(const Signature& sig, Py_ssize_t given) {
+[[noreturn]] void too_many_positional(const char* callable, std::size_t count, Py_ssize_t given) {
   raise(PyExc_TypeError, brq_model::fmt("{}() takes at most {} positional arguments ({} given)",
-                                        sig.name, static_cast<std::int64_t>(sig.count),
+                                        callable, static_cast<std::int64_t>(count),
                                         static_cast<std::int64_t>(given)));
 }
 
 }  // namespace
 
-Args::Args(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
-    : sig_(sig) {
+Args::Args(const char* callable, std::span<const ParamInfo> params, PyObject* const* args,
+           Py_ssize_t nargs, PyObject* kwnames)
+    : callable_(callable), params_(params) {
   const Py_ssize_t npos = PyVectorcall_NARGS(nargs);
-  if (npos > static_cast<Py_ssize_t>(sig.count)) too_many_positional(sig, npos);
+  if (npos > static_cast<Py_ssize_t>(params.size())) {
+    too_many_positional(callable, params.size(), npos);
+  }
   for (Py_ssize_t i = 0; i < npos; ++i) slots_[static_cast<std::size_t>(i)] = args[i];
   if (kwnames != nullptr) {
     const Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);
@@ -30,10 +34,16 @@ Args::Args(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObje
   check_complete();
 }
 
-Args::Args(const Signature& sig, PyObject* args, PyObject* kwargs) : sig_(sig) {
+Args::Args(const char* callable, std::span<const ParamInfo> params, PyObject* args,
+           PyObject* kwargs)
+    : callable_(callable), params_(params) {
   const Py_ssize_t npos = PyTuple_GET_SIZE(args);
-  if (npos > static_cast<Py_ssize_t>(sig.count)) too_many_positional(sig, npos);
-  for (Py_ssize_t i = 0; i < npos; ++i) slots_[static_cast<std::size_t>(i)] = PyTuple_GET_ITEM(args, i);
+  if (npos > static_cast<Py_ssize_t>(params.size())) {
+    too_many_positional(callable, params.size(), npos);
+  }
+  for (Py_ssize_t i = 0; i < npos; ++i) {
+    slots_[static_cast<std::size_t>(i)] = PyTuple_GET_ITEM(args, i);
+  }
   if (kwargs != nullptr) {
     Py_ssize_t pos = 0;
     PyObject* key = nullptr;
@@ -44,39 +54,40 @@ Args::Args(const Signature& sig, PyObject* args, PyObject* kwargs) : sig_(sig) {
 }
 
 void Args::bind_keyword(PyObject* name, PyObject* value) {
-  if (!PyUnicode_Check(name)) raise(PyExc_TypeError, brq_model::fmt("{}() keywords must be strings", sig_.name));
-  const char* text = PyUnicode_AsUTF8(name);
+  if (!PyUnicode_Check(name)) {
+    raise(PyExc_TypeError, brq_model::fmt("{}() keywords must be strings", callable_));
+  }
+  Py_ssize_t size = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(name, &size);
   if (text == nullptr) throw PyErrorSet{};
-  const std::string_view key(text);
-  for (std::size_t i = 0; i < sig_.count; ++i) {
-    if (key != sig_.params[i].name) continue;
+  // The whole name, embedded NUL characters included: "z\0junk" is not "z".
+  const std::string_view key(text, static_cast<std::size_t>(size));
+  for (std::size_t i = 0; i < params_.size(); ++i) {
+    if (key != params_[i].name) continue;
     if (slots_[i] != nullptr) {
       raise(PyExc_TypeError,
-            brq_model::fmt("{}() got multiple values for argument '{}'", sig_.name, key));
+            brq_model::fmt("{}() got multiple values for argument '{}'", callable_, key));
     }
     slots_[i] = value;
     return;
   }
-  raise(PyExc_TypeError, brq_model::fmt("{}() got an unexpected keyword argument '{}'", sig_.name, key));
+  raise(PyExc_TypeError,
+        brq_model::fmt("{}() got an unexpected keyword argument '{}'", callable_, key));
 }
 
 void Args::check_complete() const {
   std::string missing;
   std::size_t count = 0;
-  for (std::size_t i = 0; i < sig_.count; ++i) {
-    if (slots_[i] != nullptr || !sig_.params[i].required()) continue;
+  for (std::size_t i = 0; i < params_.size(); ++i) {
+    if (slots_[i] != nullptr || !params_[i].required) continue;
     if (count > 0) missing += ", ";
-    missing += brq_model::fmt("'{}'", sig_.params[i].name);
+    missing += brq_model::fmt("'{}'", params_[i].name);
     ++count;
   }
   if (count == 0) return;
-  raise(PyExc_TypeError, brq_model::fmt("{}() missing {} required argument{}: {}", sig_.name,
+  raise(PyExc_TypeError, brq_model::fmt("{}() missing {} required argument{}: {}", callable_,
                                         static_cast<std::int64_t>(count), count == 1 ? "" : "s",
                                         missing));
-}
-
-void Args::note_argument(std::size_t i) const {
-  add_note_to_pending(brq_model::fmt("while processing '{}'", sig_.params[i].name));
 }
 
 }  // namespace brasquel

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "brq_model/words.hpp"
+
 namespace brasquel {
 
 Ref checked(PyObject* new_reference) {
@@ -65,6 +67,12 @@ void set_fault(const char* message) noexcept {
   PyErr_SetString(fault, message);
 }
 
+// ValueError with the whole text, embedded NUL characters included.
+void set_value_error(const std::string& message) noexcept {
+  Ref text(PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
+  if (text) PyErr_SetObject(PyExc_ValueError, text.get());
+}
+
 }  // namespace
 
 void set_error_from_current_exception() noexcept {
@@ -77,9 +85,9 @@ void set_error_from_current_exception() noexcept {
   } catch (const InternalFault& fault) {
     set_fault(fault.what());
   } catch (const TextError& error) {
-    Ref text(PyUnicode_DecodeUTF8(error.text().data(), static_cast<Py_ssize_t>(error.text().size()),
-                                  "replace"));
-    if (text) PyErr_SetObject(PyExc_ValueError, text.get());
+    set_value_error(error.text());
+  } catch (const brq_model::WordError& error) {
+    set_value_error(error.text());
   } catch (const std::bad_alloc&) {
     set_fault("out of memory");
   } catch (const std::runtime_error& engine_error) {

@@ -1,115 +1,126 @@
-// Readers of degree-of-freedom, force-component, bar-end and result-source words.
+// Readers of bar-end and result-source words.
 #include "brq_py/words.hpp"
 
 #include <array>
+#include <string>
 
 #include "brq_model/number_text.hpp"
 
 namespace brasquel {
 
-std::string ascii_lower(std::string_view word) {
-  std::string out(word);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 namespace {
 
-template <std::size_t N>
-std::size_t find_word(const std::array<std::string_view, N>& words, std::string_view word) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (words[i] == word) return i;
-  }
-  return N;
-}
-
-constexpr std::array<std::string_view, 6> kDofWords{"dx", "dy", "dz", "rx", "ry", "rz"};
-constexpr std::array<std::string_view, 6> kComponentWords{"n", "ty", "tz", "mx", "my", "mz"};
 constexpr std::array<std::string_view, 7> kResultKindWords{
     "case", "comb", "env", "etat", "phasage", "spectre", "historique"};
 
+struct CodeWord {
+  std::string_view word;
+  brq_model::creep::ConcreteCode code;
+};
+
+constexpr std::array<CodeWord, 21> kConcreteCodeWords{{
+    {"ec2", brq_model::creep::ConcreteCode::Ec2},
+    {"en1992", brq_model::creep::ConcreteCode::Ec2},
+    {"bpel", brq_model::creep::ConcreteCode::Bpel91},
+    {"bpel91", brq_model::creep::ConcreteCode::Bpel91},
+    {"ceb", brq_model::creep::ConcreteCode::Ceb90},
+    {"ceb90", brq_model::creep::ConcreteCode::Ceb90},
+    {"mc90", brq_model::creep::ConcreteCode::Ceb90},
+    {"bpelbl", brq_model::creep::ConcreteCode::BpelBl},
+    {"bpel_bl", brq_model::creep::ConcreteCode::BpelBl},
+    {"fib", brq_model::creep::ConcreteCode::Fib2010},
+    {"fib2010", brq_model::creep::ConcreteCode::Fib2010},
+    {"aci", brq_model::creep::ConcreteCode::AciB3},
+    {"b3", brq_model::creep::ConcreteCode::AciB3},
+    {"acib3", brq_model::creep::ConcreteCode::AciB3},
+    {"aci_b3", brq_model::creep::ConcreteCode::AciB3},
+    {"bhp1", brq_model::creep::ConcreteCode::Bhp1},
+    {"bhp2", brq_model::creep::ConcreteCode::Bhp2},
+    {"ec2bhp1", brq_model::creep::ConcreteCode::Ec2Bhp1},
+    {"ec2_bhp1", brq_model::creep::ConcreteCode::Ec2Bhp1},
+    {"ec2bhp2", brq_model::creep::ConcreteCode::Ec2Bhp2},
+    {"ec2_bhp2", brq_model::creep::ConcreteCode::Ec2Bhp2},
+}};
+
 }  // namespace
 
-std::size_t dof_index(std::string_view word) {
-  const std::string lower = ascii_lower(word);
-  const std::size_t index = find_word(kDofWords, lower);
-  if (index == kDofWords.size()) throw WordError(brq_model::fmt("unknown DOF '{}'", lower));
-  return index;
-}
-
-std::size_t parse_component(std::string_view word) {
-  const std::string lower = ascii_lower(word);
-  const std::size_t index = find_word(kComponentWords, lower);
-  if (index == kComponentWords.size()) {
-    throw WordError(brq_model::fmt("unknown component '{}'", lower));
-  }
-  return index;
-}
-
-BarEnd parse_end(std::string_view word) {
-  const std::string lower = ascii_lower(word);
+brq_analysis::BarEnd parse_end(std::string_view word) {
+  using brq_analysis::BarEnd;
+  const std::string lower = brq_model::ascii_lower(word);
   if (lower == "o" || lower == "or" || lower == "origin") return BarEnd::Origin;
   if (lower == "e" || lower == "ex" || lower == "extremity") return BarEnd::Extremity;
-  throw WordError(brq_model::fmt("end must be 'origin' or 'extremity' (got '{}')", lower));
+  throw brq_model::WordError(
+      brq_model::fmt("end must be 'origin' or 'extremity' (got '{}')", lower));
 }
 
 brq_analysis::ResultRef parse_result_ref(std::string_view word, std::int64_t id) {
-  const std::string lower = ascii_lower(word);
-  const std::size_t index = find_word(kResultKindWords, lower);
-  if (index == kResultKindWords.size()) {
-    throw WordError(brq_model::fmt(
-        "unknown result-ref kind '{}' (case/comb/env/etat/phasage/spectre/historique)", lower));
-  }
-  return brq_analysis::ResultRef{static_cast<brq_analysis::ResultKind>(index), id};
-}
-
-namespace {
-
-// Code points with the Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-// Decodes the code point at `pos` of valid UTF-8 and returns its length in bytes.
-std::size_t decode(std::string_view text, std::size_t pos, char32_t& out) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[pos + k]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 1;
-  if (lead >= 0xF0) length = 4;
-  else if (lead >= 0xE0) length = 3;
-  else if (lead >= 0xC0) length = 2;
-  if (pos + length > text.size()) length = 1;  // malformed tail: treat the byte on its own
-  if (length == 1) {
-    out = lead;
-    return 1;
-  }
-  char32_t c = lead & (0xFF >> (length + 1));
-  for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (byte(k) & 0x3F);
-  out = c;
-  return length;
-}
-
-}  // namespace
-
-std::vector<std::string_view> split_whitespace(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    char32_t c = 0;
-    const std::size_t length = decode(text, pos, c);
-    if (is_white_space(c)) {
-      if (pos > start) pieces.push_back(text.substr(start, pos - start));
-      start = pos + length;
+  const std::string lower = brq_model::ascii_lower(word);
+  for (std::size_t i = 0; i < kResultKindWords.size(); ++i) {
+    if (kResultKindWords[i] == lower) {
+      return brq_analysis::ResultRef{static_cast<brq_analysis::ResultKind>(i), id};
     }
-    pos += length;
   }
-  if (text.size() > start) pieces.push_back(text.substr(start));
-  return pieces;
+  throw brq_model::WordError(brq_model::fmt(
+      "unknown result-ref kind '{}' (case/comb/env/etat/phasage/spectre/historique)", lower));
+}
+
+brq_model::creep::ConcreteCode parse_concrete_code(std::string_view word) {
+  const std::string lower = brq_model::ascii_lower(word);
+  for (const CodeWord& entry : kConcreteCodeWords) {
+    if (entry.word == lower) return entry.code;
+  }
+  throw brq_model::WordError(brq_model::fmt(
+      "unknown concrete code '{}' (expected "
+      "ec2/bpel91/ceb90/bpel_bl/fib2010/aci_b3/bhp1/bhp2/ec2_bhp1/ec2_bhp2)",
+      lower));
+}
+
+brq_model::creep::CementClass parse_cement_class(std::string_view word) {
+  using brq_model::creep::CementClass;
+  const std::string lower = brq_model::ascii_lower(word);
+  if (lower == "s" || lower == "slow") return CementClass::Slow;
+  if (lower == "n" || lower == "normal") return CementClass::Normal;
+  if (lower == "r" || lower == "rapid") return CementClass::Rapid;
+  throw brq_model::WordError(
+      brq_model::fmt("unknown cement class '{}' (expected slow/normal/rapid)", lower));
+}
+
+brq_model::creep::RelaxationClass parse_relax_class(std::string_view word) {
+  using brq_model::creep::RelaxationClass;
+  const std::string lower = brq_model::ascii_lower(word);
+  if (lower == "1" || lower == "class1" || lower == "ordinary") return RelaxationClass::Class1;
+  if (lower == "2" || lower == "class2" || lower == "low" || lower == "low_relaxation") {
+    return RelaxationClass::Class2;
+  }
+  if (lower == "3" || lower == "class3" || lower == "bars") return RelaxationClass::Class3;
+  throw brq_model::WordError(
+      brq_model::fmt("unknown relaxation class '{}' (expected 1/2/3)", lower));
+}
+
+std::string debug_quoted(std::string_view word) {
+  std::string out = "\"";
+  for (const char c : word) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u{";
+          if (byte >= 0x10) out += kHex[byte >> 4];
+          out += kHex[byte & 0xF];
+          out += '}';
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
 }
 
 }  // namespace brasquel

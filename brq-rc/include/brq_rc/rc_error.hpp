@@ -1,14 +1,32 @@
 // The error of the reinforced-concrete section and rebar layout.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <variant>
 
 namespace brq_rc {
 
-// Its text is the whole message.
+// Its text is the whole message, built from one of the variants below (or relayed as text).
 class RcError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  struct NonFiniteRebar { std::string field; };  // "rebar", or "rebar.y" ... for a layout
+  struct RebarArea { std::uint64_t bar = 0; };
+  struct RebarFyk { std::uint64_t bar = 0; };
+  struct EmptyLayout {};
+  struct NonFiniteAction { std::string component; };  // "N", "My" or "Mz"
+  struct LawParameter { std::string name; };
+  struct MalformedFibre { std::uint64_t fibre = 0; std::string reason; };  // "non-finite", "negative area"
+  struct SingularTangent {};
+  struct NotConverged { std::uint64_t iterations = 0; };
+  struct NoUltimateStrain {};
+  struct NoBracket {};
+  using Detail = std::variant<NonFiniteRebar, RebarArea, RebarFyk, EmptyLayout, NonFiniteAction, LawParameter,
+                              MalformedFibre, SingularTangent, NotConverged, NoUltimateStrain, NoBracket>;
+
+  explicit RcError(const Detail& detail);
+  explicit RcError(const std::string& message) : std::runtime_error(message) {}
 };
 
 }  // namespace brq_rc

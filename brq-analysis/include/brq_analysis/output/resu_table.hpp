@@ -3,7 +3,7 @@
 // Bar forces are the tension-positive internal forces of the engine; N is not flipped.
 #pragma once
 
-#include "brq_analysis/static_results.hpp"
+#include "brq_analysis/results/static_results.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,64 @@
+// The result of a linear static solve: the solved cases, the node id map, and the cases derived
+// from them (combinations and envelopes). Every derivation that cannot be made is absent; the
+// caller chooses the message.
+#pragma once
+
+#include "brq_analysis/results/case_result.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace brq_model {
+struct Model;
+}
+
+namespace brq_analysis {
+
+// coefficient × the case at position `case_index` of a result set.
+struct CombinationTerm {
+  std::size_t case_index = 0;
+  double coefficient = 0.0;
+};
+using Combination = std::vector<CombinationTerm>;
+
+// coefficient × a case result held elsewhere.
+struct WeightedCase {
+  std::reference_wrapper<const CaseResult> result;
+  double coefficient = 0.0;
+};
+
+struct StaticResults {
+  std::vector<CaseResult> cases;                           // case position = index here
+  std::unordered_map<std::int64_t, std::size_t> node_positions;  // node id -> node position
+  std::size_t dofs_per_node = 6;
+
+  // Takes the cases over; node positions follow the model's node list (a repeated id maps to
+  // its later node).
+  static StaticResults from_snapshots(const brq_model::Model& model, std::vector<CaseResult> cases);
+
+  // Absent for dof >= 6, an unknown node, a case position out of range, or an entry the case
+  // does not hold.
+  std::optional<double> node_disp(std::size_t case_index, std::int64_t node, std::size_t dof) const;
+  std::optional<double> reaction(std::size_t case_index, std::int64_t node, std::size_t dof) const;
+
+  // Σ coefficient × case. Bar layout and descriptive bar fields come from case 0. Absent when a
+  // position is out of range, a case is non-superposable, or a case's bar records differ from
+  // case 0's in count or ids.
+  std::optional<CaseResult> combine_cases(const Combination& terms) const;
+  // One case: the combined one.
+  std::optional<StaticResults> combination(const Combination& terms) const;
+  // Two cases: the per-entry minimum and maximum of the combined cases. Absent when the list is
+  // empty, a combination is absent, or the combined cases differ in shape.
+  std::optional<StaticResults> envelope(const std::vector<Combination>& combos) const;
+};
+
+// Σ coefficient × case over case results from anywhere; the first term fixes the shape and the
+// descriptive bar fields. Absent when there is no term, a case is non-superposable, or a case
+// differs from the first in vector lengths, bar count or bar ids.
+std::optional<CaseResult> combine_caseresults(const std::vector<WeightedCase>& terms);
+
+}  // namespace brq_analysis

@@ -1,0 +1,112 @@
+// Recovery of one solved load case: full displacements, support reactions and one bar record
+// per bar with what force_at, forces_at and local_disp_at need between the ends.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "brq_analysis/results/case_result.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
+#include "brq_assembly/bar_kinematics.hpp"
+#include "brq_assembly/dof_map.hpp"
+#include "brq_assembly/node_rotations.hpp"
+#include "brq_elements/matrix12.hpp"
+#include "brq_model/model.hpp"
+
+namespace brq_analysis {
+
+// span[axis][k]: coefficient of ξ^k of the full-length load density along local axis x, y, z.
+using SpanLoad = std::array<std::array<double, 3>, 3>;
+
+// Six displacements per node in global axes: the solution on free components, prescribed values
+// on theirs (a later pair wins), the rest 0, then each rotated node turned from its support frame.
+std::vector<double> scatter_full_displacements(const brq_assembly::DofMap& dofs,
+                                               const brq_assembly::NodeRotations& rotations,
+                                               std::span<const double> solution,
+                                               std::span<const Prescribed> prescribed);
+
+// The same for the node at position `node` alone.
+std::array<double, 6> node_displacements(const brq_assembly::DofMap& dofs,
+                                         const brq_assembly::NodeRotations& rotations,
+                                         std::span<const double> solution,
+                                         std::span<const Prescribed> prescribed, std::size_t node);
+
+struct BarEndState {
+  brq_elements::Vec12 d_local{};  // end displacements, local axes (after the rigid offsets)
+  brq_elements::Vec12 f_k{};      // k_local · d_local
+  brq_elements::Vec12 nodal{};    // f_k as forces on the nodes, global axes, through the offsets
+};
+
+// From the twelve global displacements of the bar's origin and extremity nodes.
+BarEndState recover_bar_forces(const brq_assembly::BarKinematics& bar, const brq_elements::Vec12& d);
+
+// What one bar record is built from besides the bar's kinematics.
+struct BarRecordInput {
+  const brq_model::Bar& bar;                   // its id and soil bed
+  brq_elements::Vec12 d{};                     // global displacements of its origin, extremity nodes
+  brq_elements::Vec12 fixed_end{};             // local fixed-end forces, releases condensed
+  const brq_elements::StepLoads* released = nullptr;  // loads met by its condensation, if loaded
+  const SpanLoad* span = nullptr;              // full-length load polynomials, if any
+  const std::vector<BarLocalLoad>* local = nullptr;  // concentrated and part-length loads, if any
+};
+
+struct BarRecord {
+  BarForces forces;
+  brq_elements::Vec12 nodal{};  // the elastic end forces on the nodes, global axes (reactions)
+};
+
+// The bar's record for one case: end forces of the elastic bar and of its soil bed less the
+// fixed-end forces, end displacements with the released rotations recovered, and what the
+// evaluation between the ends needs (span loads, local loads, the bed's reaction, E·A, G·J).
+BarRecord bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in);
+
+// A span load density in local axes; Projected scales by the sine of its angle to the bar axis.
+std::array<double, 3> span_load_to_local(const brq_model::F3& q, brq_model::LoadFrame frame,
+                                         const brq_elements::Mat3& bar_frame);
+
+// The maps a batch shares: bar id → bar position, bar position → frame. Empty when no load of
+// the batch needs them.
+struct BarMaps {
+  std::unordered_map<std::int64_t, std::size_t> bar_position;
+  std::vector<brq_elements::Mat3> frames;
+  bool empty() const { return frames.empty(); }
+};
+
+// True when a load contributes to the span polynomials (full-length distributed loads).
+bool has_span_polynomial(const brq_model::Load& load);
+// True when a load is concentrated or covers part of a bar only.
+bool has_local_bar_load(const brq_model::Load& load);
+
+BarMaps build_bar_maps(const brq_model::Model& model,
+                       std::span<const brq_assembly::BarKinematics> bars);
+
+// Per bar position, the full-length load polynomials of the case; absent when no load of the
+// case qualifies. Loads on bars missing from the maps are skipped.
+std::optional<std::vector<SpanLoad>> span_load_polynomials(
+    std::size_t bar_count, std::span<const brq_assembly::BarKinematics> bars,
+    std::span<const brq_model::Load> loads, const BarMaps& maps);
+
+// Per bar position, the case's concentrated and part-length loads in local axes (list order);
+// absent when the case has none.
+std::optional<std::vector<std::vector<BarLocalLoad>>> bar_local_loads(
+    std::size_t bar_count, std::span<const brq_model::Load> loads, const BarMaps& maps);
+
+// Everything the recovery of one case of a batch reads; shared read-only by the workers.
+struct RecoveryBatch {
+  const StaticPipeline& pipeline;
+  const brq_model::Model& model;
+  std::span<const brq_model::LoadCase> cases;
+  const SolutionMatrix& u;
+  const CaseLoads& loads;
+  const BarMaps& maps;
+};
+
+// The result of case `position` of the batch (finiteness is checked by the caller).
+CaseResult recover_case(const RecoveryBatch& batch, std::size_t position);
+
+}  // namespace brq_analysis

@@ -1,0 +1,185 @@
+// Linear combinations of solved cases: vectors and the linear bar fields are summed with the
+// coefficients in term order, the descriptive bar fields come from one reference record.
+#include "brq_analysis/results/static_results.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+
+namespace brq_analysis {
+namespace {
+
+// acc += c × src over the entries both vectors have.
+void add_scaled(std::vector<double>& acc, const std::vector<double>& src, double c) {
+  const std::size_t n = std::min(acc.size(), src.size());
+  for (std::size_t i = 0; i < n; ++i) acc[i] += c * src[i];
+}
+
+// Where a carried load acts: its abscissa, or the ends of its loaded part.
+struct LoadPosition {
+  std::size_t kind = 0;  // the load's variant index
+  double a = 0.0;
+  double b = 0.0;
+  bool operator==(const LoadPosition&) const = default;
+};
+
+struct LoadPositionHash {
+  std::size_t operator()(const LoadPosition& p) const {
+    const std::hash<double> h;
+    return h(p.a) * 31u + h(p.b) * 7u + p.kind;
+  }
+};
+
+LoadPosition position_of(const BarLocalLoad& load) {
+  if (const auto* point = std::get_if<BarPointLoad>(&load)) return {load.index(), point->at, 0.0};
+  if (const auto* patch = std::get_if<BarPatchLoad>(&load)) return {load.index(), patch->x1, patch->x2};
+  const BarCubicLoad& cubic = std::get<BarCubicLoad>(load);
+  return {load.index(), cubic.x1, cubic.x2};
+}
+
+template <std::size_t N>
+void add_scaled(std::array<double, N>& acc, const std::array<double, N>& src, double c) {
+  for (std::size_t i = 0; i < N; ++i) acc[i] += c * src[i];
+}
+
+// The concentrated and part-length loads of one combined bar. The evaluation along the bar is
+// linear in them, so a load at the position of one already carried is summed into it: however
+// deep a combination of combinations, it carries one entry per distinct position of the
+// model's loads, in order of first appearance.
+class CarriedLoads {
+ public:
+  explicit CarriedLoads(std::vector<BarLocalLoad>& out) : out_(out) {}
+
+  void add(const std::vector<BarLocalLoad>& loads, double c) {
+    if (c == 0.0) return;
+    for (const BarLocalLoad& load : loads) {
+      const auto [it, fresh] = where_.try_emplace(position_of(load), out_.size());
+      if (fresh) {
+        out_.push_back(scaled(load, c));
+      } else if (auto* point = std::get_if<BarPointLoad>(&out_[it->second])) {
+        add_scaled(point->force, std::get<BarPointLoad>(load).force, c);
+      } else if (auto* patch = std::get_if<BarPatchLoad>(&out_[it->second])) {
+        add_scaled(patch->w1, std::get<BarPatchLoad>(load).w1, c);
+        add_scaled(patch->w2, std::get<BarPatchLoad>(load).w2, c);
+      } else {
+        auto& density = std::get<BarCubicLoad>(out_[it->second]).density;
+        const auto& src = std::get<BarCubicLoad>(load).density;
+        for (std::size_t axis = 0; axis < density.size(); ++axis) add_scaled(density[axis], src[axis], c);
+      }
+    }
+  }
+
+ private:
+  static BarLocalLoad scaled(const BarLocalLoad& load, double c) {
+    BarLocalLoad out = load;
+    if (auto* point = std::get_if<BarPointLoad>(&out)) {
+      for (double& v : point->force) v *= c;
+    } else if (auto* patch = std::get_if<BarPatchLoad>(&out)) {
+      for (double& v : patch->w1) v *= c;
+      for (double& v : patch->w2) v *= c;
+    } else {
+      for (auto& axis : std::get<BarCubicLoad>(out).density)
+        for (double& v : axis) v *= c;
+    }
+    return out;
+  }
+
+  std::vector<BarLocalLoad>& out_;
+  std::unordered_map<LoadPosition, std::size_t, LoadPositionHash> where_;
+};
+
+// The reference record's descriptive fields with every linear field zero.
+BarForces zeroed(const BarForces& ref) {
+  BarForces out;
+  out.bar = ref.bar;
+  out.length = ref.length;
+  out.eiy = ref.eiy;
+  out.eiz = ref.eiz;
+  out.gasy = ref.gasy;
+  out.gasz = ref.gasz;
+  return out;
+}
+
+void add_scaled(BarForces& acc, const BarForces& src, double c) {
+  for (std::size_t i = 0; i < 12; ++i) acc.f_local[i] += c * src.f_local[i];
+  for (std::size_t i = 0; i < 12; ++i) acc.d_local[i] += c * src.d_local[i];
+  for (std::size_t axis = 0; axis < 3; ++axis)
+    for (std::size_t k = 0; k < 3; ++k) acc.span_load[axis][k] += c * src.span_load[axis][k];
+  // E·A and G·J are there only where an axial load or a torque needs them: take each from the
+  // first term that has it.
+  if (c != 0.0 && !acc.ea) acc.ea = src.ea;
+  if (c != 0.0 && !acc.gj) acc.gj = src.gj;
+}
+
+// Sums the terms into `out` (shaped by combined_shell): vectors, then per bar the linear fields
+// and the carried loads.
+template <typename Terms, typename CaseOf>
+void sum_terms(CaseResult& out, const Terms& terms, CaseOf&& case_of) {
+  for (const auto& t : terms) {
+    const CaseResult& c = case_of(t);
+    add_scaled(out.u_full, c.u_full, t.coefficient);
+    add_scaled(out.reactions, c.reactions, t.coefficient);
+  }
+  for (std::size_t b = 0; b < out.bar_forces.size(); ++b) {
+    BarForces& bar = out.bar_forces[b];
+    CarriedLoads carried(bar.local_loads);
+    for (const auto& t : terms) {
+      const BarForces& src = case_of(t).bar_forces[b];
+      add_scaled(bar, src, t.coefficient);
+      carried.add(src.local_loads, t.coefficient);
+    }
+  }
+}
+
+bool same_bar_layout(const CaseResult& a, const CaseResult& b) {
+  return a.bar_forces.size() == b.bar_forces.size() &&
+         std::equal(a.bar_forces.begin(), a.bar_forces.end(), b.bar_forces.begin(),
+                    [](const BarForces& x, const BarForces& y) { return x.bar == y.bar; });
+}
+
+CaseResult combined_shell(const CaseResult& bar_layout, std::size_t u_size, std::size_t r_size) {
+  CaseResult out;
+  out.u_full.assign(u_size, 0.0);
+  out.reactions.assign(r_size, 0.0);
+  out.bar_forces.reserve(bar_layout.bar_forces.size());
+  for (const BarForces& bar : bar_layout.bar_forces) out.bar_forces.push_back(zeroed(bar));
+  out.case_id = -1;
+  out.non_superposable = false;
+  return out;
+}
+
+}  // namespace
+
+std::optional<CaseResult> StaticResults::combine_cases(const Combination& terms) const {
+  if (cases.empty()) return std::nullopt;
+  for (const CombinationTerm& t : terms)
+    if (t.case_index >= cases.size()) return std::nullopt;
+  const CaseResult& layout = cases.front();
+  for (const CombinationTerm& t : terms) {
+    const CaseResult& c = cases[t.case_index];
+    // A case with another bar set cannot be summed record by record.
+    if (c.non_superposable || !same_bar_layout(c, layout)) return std::nullopt;
+  }
+  const CaseResult* first = terms.empty() ? nullptr : &cases[terms.front().case_index];
+  CaseResult out = combined_shell(layout, first ? first->u_full.size() : 0,
+                                  first ? first->reactions.size() : 0);
+  sum_terms(out, terms, [&](const CombinationTerm& t) -> const CaseResult& { return cases[t.case_index]; });
+  return out;
+}
+
+std::optional<CaseResult> combine_caseresults(const std::vector<WeightedCase>& terms) {
+  if (terms.empty()) return std::nullopt;
+  const CaseResult& ref = terms.front().result.get();
+  const std::size_t n = ref.u_full.size();
+  for (const WeightedCase& t : terms) {
+    const CaseResult& c = t.result.get();
+    if (c.non_superposable || c.u_full.size() != n || c.reactions.size() != n ||
+        !same_bar_layout(c, ref))
+      return std::nullopt;
+  }
+  CaseResult out = combined_shell(ref, n, n);
+  sum_terms(out, terms, [](const WeightedCase& t) -> const CaseResult& { return t.result.get(); });
+  return out;
+}
+
+}  // namespace brq_analysis

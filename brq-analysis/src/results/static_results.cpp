@@ -1,0 +1,82 @@
+// Static results: construction from solved cases, point reads, combination and envelope.
+#include "brq_analysis/results/static_results.hpp"
+
+#include "brq_analysis/analysis_error.hpp"
+#include "brq_analysis/phasing/phasing.hpp"
+
+#include "brq_model/model.hpp"
+
+namespace brq_analysis {
+namespace {
+
+std::optional<double> read_entry(const StaticResults& r, const std::vector<double> CaseResult::*field,
+                                 std::size_t case_index, std::int64_t node, std::size_t dof) {
+  if (dof >= r.dofs_per_node) return std::nullopt;
+  const auto it = r.node_positions.find(node);
+  if (it == r.node_positions.end()) return std::nullopt;
+  if (case_index >= r.cases.size()) return std::nullopt;
+  const std::vector<double>& values = r.cases[case_index].*field;
+  const std::size_t k = it->second * r.dofs_per_node + dof;
+  if (k >= values.size()) return std::nullopt;  // only an empty combination is this short
+  return values[k];
+}
+
+StaticResults derived(const StaticResults& from, std::vector<CaseResult> cases) {
+  StaticResults out;
+  out.cases = std::move(cases);
+  out.node_positions = from.node_positions;
+  out.dofs_per_node = from.dofs_per_node;
+  return out;
+}
+
+}  // namespace
+
+StaticResults StaticResults::from_snapshots(const brq_model::Model& model,
+                                            std::vector<CaseResult> cases) {
+  StaticResults out;
+  out.cases = std::move(cases);
+  out.node_positions.reserve(model.nodes.size());
+  for (std::size_t p = 0; p < model.nodes.size(); ++p) out.node_positions[model.nodes[p].id] = p;
+  out.dofs_per_node = 6;
+  return out;
+}
+
+std::optional<double> StaticResults::node_disp(std::size_t case_index, std::int64_t node,
+                                               std::size_t dof) const {
+  return read_entry(*this, &CaseResult::u_full, case_index, node, dof);
+}
+
+std::optional<double> StaticResults::reaction(std::size_t case_index, std::int64_t node,
+                                              std::size_t dof) const {
+  return read_entry(*this, &CaseResult::reactions, case_index, node, dof);
+}
+
+std::optional<StaticResults> StaticResults::combination(const Combination& terms) const {
+  std::optional<CaseResult> combined = combine_cases(terms);
+  if (!combined) return std::nullopt;
+  std::vector<CaseResult> one;
+  one.push_back(std::move(*combined));
+  return derived(*this, std::move(one));
+}
+
+std::optional<StaticResults> StaticResults::envelope(const std::vector<Combination>& combos) const {
+  if (combos.empty()) return std::nullopt;
+  std::vector<CaseResult> combined;
+  combined.reserve(combos.size());
+  for (const Combination& terms : combos) {
+    std::optional<CaseResult> c = combine_cases(terms);
+    if (!c) return std::nullopt;
+    combined.push_back(std::move(*c));
+  }
+  try {
+    auto [lo, hi] = phasing::envelope_states(combined);
+    std::vector<CaseResult> two;
+    two.push_back(std::move(lo));
+    two.push_back(std::move(hi));
+    return derived(*this, std::move(two));
+  } catch (const AnalysisError&) {
+    return std::nullopt;  // combined cases of different shapes have no envelope
+  }
+}
+
+}  // namespace brq_analysis

@@ -1,0 +1,215 @@
+// Displacements, reactions and bar records of one solved case.
+#include "brq_analysis/static/case_recovery.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <variant>
+
+namespace brq_analysis {
+namespace {
+
+constexpr std::size_t kDofs = brq_assembly::kDofsPerNode;
+
+// Support frame → global: u ← R6 · u on the node's six entries.
+void rotate_node(const brq_assembly::Mat6& r, double* u) {
+  std::array<double, 6> out{};
+  for (std::size_t i = 0; i < 6; ++i)
+    for (std::size_t j = 0; j < 6; ++j) out[i] += r[6 * i + j] * u[j];
+  std::copy(out.begin(), out.end(), u);
+}
+
+brq_elements::Vec12 to_local(const brq_elements::Mat3& r, const brq_elements::Vec12& g) {
+  brq_elements::Vec12 out{};
+  for (std::size_t block = 0; block < 4; ++block)
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) out[3 * block + i] += r[3 * i + j] * g[3 * block + j];
+  return out;
+}
+
+brq_elements::Vec12 to_global(const brq_elements::Mat3& r, const brq_elements::Vec12& l) {
+  brq_elements::Vec12 out{};
+  for (std::size_t block = 0; block < 4; ++block)
+    for (std::size_t j = 0; j < 3; ++j)
+      for (std::size_t i = 0; i < 3; ++i) out[3 * block + j] += r[3 * i + j] * l[3 * block + i];
+  return out;
+}
+
+brq_elements::Vec12 transposed_times(const brq_elements::Mat12& t, const brq_elements::Vec12& v) {
+  brq_elements::Vec12 out{};
+  for (std::size_t j = 0; j < 12; ++j)
+    for (std::size_t i = 0; i < 12; ++i) out[j] += t[12 * i + j] * v[i];
+  return out;
+}
+
+// Displacement field of the bed along the chord, per local axis x, y, z and the twist, as
+// cubic coefficients in ξ: linear for u and θx, Hermite for v and w (the shapes of the bed's
+// stiffness).
+std::array<std::array<double, 4>, 4> chord_field(const brq_elements::Vec12& d, double L) {
+  const auto hermite = [L](double t0, double r0, double t1, double r1) {
+    return std::array<double, 4>{t0, L * r0, -3.0 * t0 - 2.0 * L * r0 + 3.0 * t1 - L * r1,
+                                 2.0 * t0 + L * r0 - 2.0 * t1 + L * r1};
+  };
+  return {std::array<double, 4>{d[0], d[6] - d[0], 0.0, 0.0}, hermite(d[1], d[5], d[7], d[11]),
+          hermite(d[2], -d[4], d[8], -d[10]), std::array<double, 4>{d[3], d[9] - d[3], 0.0, 0.0}};
+}
+
+// The bed's consistent end forces join the bar's end forces and its reaction, −k times the
+// field, joins the local loads: one cubic load per zone. `chord` is the node displacements in
+// local axes, on which the bed acts (neither condensed nor offset).
+void add_soil_bed(BarForces& forces, const brq_assembly::BarKinematics& kin, const brq_model::Bar& bar,
+                  const brq_elements::Vec12& chord) {
+  const brq_elements::Vec12 f_soil =
+      brq_elements::matvec12(brq_assembly::soil_stiffness(bar, kin.length), chord);
+  for (std::size_t k = 0; k < 12; ++k) forces.f_local[k] += f_soil[k];
+  const auto field = chord_field(chord, kin.length);
+  const auto add_zone = [&](const brq_model::SoilProps& soil, double x0, double x1) {
+    const double moduli[4] = {soil.kfx, soil.kfy, soil.kfz, soil.kmx};
+    BarCubicLoad zone{x0 / kin.length, x1 / kin.length, {}};
+    for (std::size_t axis = 0; axis < 4; ++axis)
+      for (std::size_t k = 0; k < 4; ++k) zone.density[axis][k] = -moduli[axis] * field[axis][k];
+    forces.local_loads.push_back(zone);
+  };
+  if (bar.soil_zones.empty()) {
+    add_zone(*bar.soil, 0.0, kin.length);
+    return;
+  }
+  // The zones as the bed's stiffness takes them: consecutive, cut to the bar.
+  double start = 0.0;
+  for (const brq_model::SoilZone& zone : bar.soil_zones) {
+    const double x0 = std::clamp(start, 0.0, kin.length), x1 = std::clamp(zone.x_end, 0.0, kin.length);
+    if (x0 < x1) add_zone(zone.soil, x0, x1);
+    if (zone.x_end > start) start = zone.x_end;
+  }
+}
+
+bool has_axial_load(const BarForces& forces) {
+  const auto& p = forces.span_load[0];
+  if (p[0] != 0.0 || p[1] != 0.0 || p[2] != 0.0) return true;
+  return std::any_of(forces.local_loads.begin(), forces.local_loads.end(), [](const BarLocalLoad& load) {
+    if (const auto* point = std::get_if<BarPointLoad>(&load)) return point->force[0] != 0.0;
+    if (const auto* patch = std::get_if<BarPatchLoad>(&load)) return patch->w1[0] != 0.0 || patch->w2[0] != 0.0;
+    const auto& x = std::get<BarCubicLoad>(load).density[0];
+    return std::any_of(x.begin(), x.end(), [](double c) { return c != 0.0; });
+  });
+}
+
+bool has_torque_load(const BarForces& forces) {
+  return std::any_of(forces.local_loads.begin(), forces.local_loads.end(), [](const BarLocalLoad& load) {
+    const auto* cubic = std::get_if<BarCubicLoad>(&load);
+    return cubic != nullptr && std::any_of(cubic->density[3].begin(), cubic->density[3].end(),
+                                           [](double c) { return c != 0.0; });
+  });
+}
+
+}  // namespace
+
+std::vector<double> scatter_full_displacements(const brq_assembly::DofMap& dofs,
+                                               const brq_assembly::NodeRotations& rotations,
+                                               std::span<const double> solution,
+                                               std::span<const Prescribed> prescribed) {
+  std::vector<double> u(kDofs * dofs.n_nodes, 0.0);
+  const std::size_t n = std::min(u.size(), dofs.map.size());
+  for (std::size_t k = 0; k < n; ++k)
+    if (const auto& eq = dofs.map[k]) u[k] = solution[*eq];
+  for (const auto& [k, value] : prescribed) u.at(k) = value;
+  const std::size_t nodes = std::min(rotations.size(), dofs.n_nodes);
+  for (std::size_t p = 0; p < nodes; ++p)
+    if (rotations[p]) rotate_node(*rotations[p], u.data() + kDofs * p);
+  return u;
+}
+
+std::array<double, 6> node_displacements(const brq_assembly::DofMap& dofs,
+                                         const brq_assembly::NodeRotations& rotations,
+                                         std::span<const double> solution,
+                                         std::span<const Prescribed> prescribed, std::size_t node) {
+  std::array<double, 6> u{};
+  const std::size_t first = kDofs * node;
+  for (std::size_t c = 0; c < kDofs; ++c)
+    if (const auto& eq = dofs.map.at(first + c)) u[c] = solution[*eq];
+  for (const auto& [k, value] : prescribed)
+    if (k >= first && k < first + kDofs) u[k - first] = value;
+  if (node < rotations.size() && rotations[node]) rotate_node(*rotations[node], u.data());
+  return u;
+}
+
+BarEndState recover_bar_forces(const brq_assembly::BarKinematics& bar, const brq_elements::Vec12& d) {
+  BarEndState state;
+  // Node displacements → bar-end displacements through the rigid offsets.
+  const brq_elements::Vec12 ends = bar.ecc ? brq_elements::matvec12(*bar.ecc, d) : d;
+  state.d_local = to_local(bar.frame, ends);
+  state.f_k = brq_elements::matvec12(bar.k_local, state.d_local);
+  const brq_elements::Vec12 global = to_global(bar.frame, state.f_k);
+  state.nodal = bar.ecc ? transposed_times(*bar.ecc, global) : global;
+  return state;
+}
+
+BarRecord bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in) {
+  const BarEndState state = recover_bar_forces(kin, in.d);
+  BarRecord record;
+  record.nodal = state.nodal;
+  BarForces& forces = record.forces;
+  forces.bar = in.bar.id;
+  forces.length = kin.length;
+  for (std::size_t k = 0; k < 12; ++k) forces.f_local[k] = state.f_k[k] - in.fixed_end[k];
+  forces.d_local = state.d_local;
+  if (!kin.releases.steps.empty())
+    forces.d_local = kin.releases.recover(state.d_local, in.released ? *in.released : brq_elements::StepLoads{});
+  forces.eiy = kin.e * kin.iy;
+  forces.eiz = kin.e * kin.iz;
+  forces.gasy = kin.sy ? kin.g * *kin.sy : 0.0;
+  forces.gasz = kin.sz ? kin.g * *kin.sz : 0.0;
+  if (in.span != nullptr) forces.span_load = *in.span;
+  if (in.local != nullptr) forces.local_loads = *in.local;
+  if (brq_assembly::has_soil(in.bar)) add_soil_bed(forces, kin, in.bar, to_local(kin.frame, in.d));
+  if (has_axial_load(forces)) forces.ea = kin.e * kin.sx;
+  if (has_torque_load(forces)) forces.gj = kin.g * kin.ix;
+  return record;
+}
+
+CaseResult recover_case(const RecoveryBatch& batch, std::size_t a) {
+  const StaticPipeline& pipe = batch.pipeline;
+  const brq_model::LoadCase& load_case = batch.cases[a];
+  CaseResult result;
+  result.u_full = scatter_full_displacements(pipe.dofs, pipe.rotations, batch.u.column(a),
+                                             batch.loads.prescribed.at(a));
+  const std::size_t bar_count = batch.model.bars.size();
+  const auto spans = span_load_polynomials(bar_count, pipe.bars, load_case.loads, batch.maps);
+  const auto locals = bar_local_loads(bar_count, load_case.loads, batch.maps);
+  const auto& fixed_end = batch.loads.bar_equiv.at(a);
+  static const std::vector<brq_assembly::ReleasedLoad> kNone;
+  const auto& released = a < batch.loads.released_loads.size() ? batch.loads.released_loads[a] : kNone;
+  auto next_released = released.begin();  // ascending bar positions, walked with the bars
+
+  std::vector<double> acc(result.u_full.size(), 0.0);
+  result.bar_forces.reserve(pipe.bars.size());
+  for (std::size_t b = 0; b < pipe.bars.size(); ++b) {
+    const brq_assembly::BarKinematics& bar = pipe.bars[b];
+    const std::size_t o = kDofs * bar.node_or, e = kDofs * bar.node_ex;
+    BarRecordInput in{batch.model.bars.at(b), {}, fixed_end.at(b)};
+    for (std::size_t c = 0; c < kDofs; ++c) {
+      in.d[c] = result.u_full.at(o + c);
+      in.d[kDofs + c] = result.u_full.at(e + c);
+    }
+    while (next_released != released.end() && next_released->bar < b) ++next_released;
+    if (next_released != released.end() && next_released->bar == b) in.released = &next_released->step_loads;
+    if (spans && b < spans->size()) in.span = &(*spans)[b];
+    if (locals && b < locals->size()) in.local = &(*locals)[b];
+    BarRecord record = bar_record(bar, in);
+    for (std::size_t c = 0; c < kDofs; ++c) {
+      acc[o + c] += record.nodal[c];
+      acc[e + c] += record.nodal[kDofs + c];
+    }
+    result.bar_forces.push_back(std::move(record.forces));
+  }
+
+  // Σ bar end forces − applied load = the force supports, springs and soil put on each node.
+  const std::vector<double>& full = batch.loads.full.at(a);
+  const std::size_t n = std::min(acc.size(), full.size());
+  for (std::size_t k = 0; k < n; ++k) acc[k] -= full[k];
+  result.reactions = std::move(acc);
+  result.case_id = load_case.id;
+  result.non_superposable = false;
+  return result;
+}
+
+}  // namespace brq_analysis

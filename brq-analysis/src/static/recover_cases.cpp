@@ -1,0 +1,47 @@
+// The recovery of a batch: every case on the worker pool, collected and checked in case order.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "brq_analysis/analysis_error.hpp"
+#include "brq_analysis/static/case_recovery.hpp"
+#include "brq_model/number_text.hpp"
+#include "brq_solver/solve_error.hpp"
+#include "brq_model/ordered_parallel.hpp"
+
+namespace brq_analysis {
+namespace {
+
+bool all_finite(const std::vector<double>& v) {
+  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
+bool needs_bar_maps(std::span<const brq_model::LoadCase> cases, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    for (const brq_model::Load& load : cases[i].loads)
+      if (has_span_polynomial(load) || has_local_bar_load(load)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& model,
+                                                      std::span<const brq_model::LoadCase> cases,
+                                                      std::size_t count, const SolutionMatrix& u,
+                                                      const CaseLoads& loads) const {
+  if (count > cases.size() || count > loads.full.size() || count > loads.bar_equiv.size() ||
+      count > loads.prescribed.size() || (count > 0 && (count > u.cols || u.rows != dofs.n_free)))
+    throw std::invalid_argument("recover_cases: batch sizes do not match");
+  const BarMaps maps = needs_bar_maps(cases, count) ? build_bar_maps(model, bars) : BarMaps{};
+  const RecoveryBatch batch{*this, model, cases, u, loads, maps};
+  std::vector<CaseResult> results = brq_model::parallel_map_ordered<CaseResult>(
+      count, 1, [&](std::size_t a) { return recover_case(batch, a); });
+  for (const CaseResult& r : results) {
+    if (!all_finite(r.u_full) || !all_finite(r.reactions))
+      throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
+          brq_solver::SolveErrorKind::NonFiniteSolution, brq_model::fmt("load case {}", r.case_id))));
+  }
+  return results;
+}
+
+}  // namespace brq_analysis

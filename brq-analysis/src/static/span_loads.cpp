@@ -1,0 +1,184 @@
+// Which loads of a case reach between a bar's ends, and in what form: full-length distributed
+// loads as quadratic polynomials, concentrated and part-length loads as a list in local axes.
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "brq_analysis/static/case_recovery.hpp"
+#include "brq_model/load_segment.hpp"
+#include "brq_model/section_variation.hpp"
+
+namespace brq_analysis {
+namespace {
+
+namespace ld = brq_model::load;
+
+bool covers_whole_bar(const ld::BarLinear& l) { return brq_model::covers_whole_bar(l.x1, l.x2); }
+
+// A BarLinear on part of the bar; one over a vanishing part is left out altogether.
+bool is_part_length(const ld::BarLinear& l) {
+  return !covers_whole_bar(l) && !brq_model::loads_nothing(l.x1, l.x2);
+}
+
+std::array<double, 3> rotate(const brq_elements::Mat3& r, const std::array<double, 3>& q) {
+  std::array<double, 3> out{};
+  for (std::size_t i = 0; i < 3; ++i)
+    out[i] = r[3 * i] * q[0] + r[3 * i + 1] * q[1] + r[3 * i + 2] * q[2];
+  return out;
+}
+
+void add_to(SpanLoad& span, std::size_t k, const std::array<double, 3>& q, double scale = 1.0) {
+  for (std::size_t axis = 0; axis < 3; ++axis) span[axis][k] += scale * q[axis];
+}
+
+// p0 + p1 ξ + p2 ξ² through q0 (ξ = 0), qm (ξ = 0.5) and q1 (ξ = 1).
+void add_parabola(SpanLoad& span, const std::array<double, 3>& q0, const std::array<double, 3>& qm,
+                  const std::array<double, 3>& q1) {
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    span[axis][0] += q0[axis];
+    span[axis][1] += 4.0 * qm[axis] - 3.0 * q0[axis] - q1[axis];
+    span[axis][2] += 2.0 * q0[axis] + 2.0 * q1[axis] - 4.0 * qm[axis];
+  }
+}
+
+// Bar position of a load's bar, absent when either map misses it.
+std::optional<std::size_t> position_of(const BarMaps& maps, std::int64_t bar) {
+  const auto it = maps.bar_position.find(bar);
+  if (it == maps.bar_position.end() || it->second >= maps.frames.size()) return std::nullopt;
+  return it->second;
+}
+
+void add_self_weight(std::vector<SpanLoad>& spans, std::span<const brq_assembly::BarKinematics> bars,
+                     const ld::SelfWeight& load) {
+  const std::size_t count = std::min(spans.size(), bars.size());
+  for (std::size_t b = 0; b < count; ++b) {
+    const auto& bar = bars[b];
+    if (bar.rho == 0.0) continue;
+    // Weight per unit length in local axes, no projection.
+    const auto weight = [&](double xi) {
+      const double area = brq_model::props_at(bar.section, xi).sx;
+      const std::array<double, 3> g{bar.rho * area * load.gravity[0],
+                                    bar.rho * area * load.gravity[1],
+                                    bar.rho * area * load.gravity[2]};
+      return rotate(bar.frame, g);
+    };
+    SpanLoad& span = spans[b];
+    if (std::holds_alternative<brq_model::SectionConstant>(bar.section)) {
+      add_to(span, 0, weight(0.5));
+    } else if (std::holds_alternative<brq_model::SectionVarLin>(bar.section)) {
+      const auto w0 = weight(0.0), w1 = weight(1.0);
+      add_to(span, 0, w0);
+      add_to(span, 1, w1);
+      add_to(span, 1, w0, -1.0);
+    } else {
+      add_parabola(span, weight(0.0), weight(0.5), weight(1.0));
+    }
+  }
+}
+
+}  // namespace
+
+std::array<double, 3> span_load_to_local(const brq_model::F3& q, brq_model::LoadFrame frame,
+                                         const brq_elements::Mat3& bar_frame) {
+  switch (frame) {
+    case brq_model::LoadFrame::Local: return q;
+    case brq_model::LoadFrame::Global: return rotate(bar_frame, q);
+    case brq_model::LoadFrame::Projected: {
+      std::array<double, 3> scaled = q;
+      const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+      if (norm != 0.0) {
+        // Given per unit of length projected perpendicular to the load: scale by sin θ.
+        const double c = (bar_frame[0] * q[0] + bar_frame[1] * q[1] + bar_frame[2] * q[2]) / norm;
+        const double s = std::sqrt(std::max(1.0 - c * c, 0.0));
+        for (double& v : scaled) v *= s;
+      }
+      return rotate(bar_frame, scaled);
+    }
+  }
+  return rotate(bar_frame, q);
+}
+
+bool has_span_polynomial(const brq_model::Load& load) {
+  if (std::holds_alternative<ld::BarUniform>(load) || std::holds_alternative<ld::BarParabolic>(load) ||
+      std::holds_alternative<ld::SelfWeight>(load))
+    return true;
+  const auto* linear = std::get_if<ld::BarLinear>(&load);
+  return linear != nullptr && covers_whole_bar(*linear);
+}
+
+bool has_local_bar_load(const brq_model::Load& load) {
+  if (std::holds_alternative<ld::BarConcentrated>(load)) return true;
+  const auto* linear = std::get_if<ld::BarLinear>(&load);
+  return linear != nullptr && is_part_length(*linear);
+}
+
+BarMaps build_bar_maps(const brq_model::Model& model,
+                       std::span<const brq_assembly::BarKinematics> bars) {
+  BarMaps maps;
+  maps.bar_position.reserve(model.bars.size());
+  for (std::size_t b = 0; b < model.bars.size(); ++b) maps.bar_position[model.bars[b].id] = b;
+  maps.frames.reserve(bars.size());
+  for (const auto& bar : bars) maps.frames.push_back(bar.frame);
+  return maps;
+}
+
+std::optional<std::vector<SpanLoad>> span_load_polynomials(
+    std::size_t bar_count, std::span<const brq_assembly::BarKinematics> bars,
+    std::span<const brq_model::Load> loads, const BarMaps& maps) {
+  if (std::none_of(loads.begin(), loads.end(), has_span_polynomial)) return std::nullopt;
+  std::vector<SpanLoad> spans(bar_count, SpanLoad{});
+  for (const brq_model::Load& load : loads) {
+    if (const auto* self = std::get_if<ld::SelfWeight>(&load)) {
+      add_self_weight(spans, bars, *self);
+      continue;
+    }
+    std::int64_t bar_id = 0;
+    if (const auto* l = std::get_if<ld::BarUniform>(&load)) bar_id = l->bar;
+    else if (const auto* l = std::get_if<ld::BarLinear>(&load)) bar_id = l->bar;
+    else if (const auto* l = std::get_if<ld::BarParabolic>(&load)) bar_id = l->bar;
+    if (!has_span_polynomial(load)) continue;
+    const auto pos = position_of(maps, bar_id);
+    if (!pos || *pos >= spans.size()) continue;
+    const brq_elements::Mat3& frame = maps.frames[*pos];
+    SpanLoad& span = spans[*pos];
+    if (const auto* l = std::get_if<ld::BarUniform>(&load)) {
+      add_to(span, 0, span_load_to_local(l->w, l->frame, frame));
+    } else if (const auto* l = std::get_if<ld::BarLinear>(&load)) {
+      const auto q1 = span_load_to_local(l->w1, l->frame, frame);
+      const auto q2 = span_load_to_local(l->w2, l->frame, frame);
+      add_to(span, 0, q1);
+      add_to(span, 1, q2);
+      add_to(span, 1, q1, -1.0);
+    } else if (const auto* l = std::get_if<ld::BarParabolic>(&load)) {
+      add_parabola(span, span_load_to_local(l->w0, l->frame, frame),
+                   span_load_to_local(l->wmid, l->frame, frame),
+                   span_load_to_local(l->w1, l->frame, frame));
+    }
+  }
+  return spans;
+}
+
+std::optional<std::vector<std::vector<BarLocalLoad>>> bar_local_loads(
+    std::size_t bar_count, std::span<const brq_model::Load> loads, const BarMaps& maps) {
+  if (std::none_of(loads.begin(), loads.end(), has_local_bar_load)) return std::nullopt;
+  std::vector<std::vector<BarLocalLoad>> out(bar_count);
+  for (const brq_model::Load& load : loads) {
+    if (const auto* l = std::get_if<ld::BarConcentrated>(&load)) {
+      const auto pos = position_of(maps, l->bar);
+      if (!pos || *pos >= out.size()) continue;
+      // Projection scales densities to the projected length; a point force keeps its magnitude.
+      const brq_model::LoadFrame frame =
+          l->frame == brq_model::LoadFrame::Projected ? brq_model::LoadFrame::Global : l->frame;
+      out[*pos].push_back(BarPointLoad{l->at, span_load_to_local(l->force, frame, maps.frames[*pos])});
+    } else if (const auto* l = std::get_if<ld::BarLinear>(&load); l && is_part_length(*l)) {
+      const auto pos = position_of(maps, l->bar);
+      if (!pos || *pos >= out.size()) continue;
+      const auto& frame = maps.frames[*pos];
+      out[*pos].push_back(BarPatchLoad{l->x1, l->x2, span_load_to_local(l->w1, l->frame, frame),
+                                       span_load_to_local(l->w2, l->frame, frame)});
+    }
+  }
+  return out;
+}
+
+}  // namespace brq_analysis

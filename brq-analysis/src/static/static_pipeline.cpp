@@ -1,0 +1,175 @@
+// Building the pipeline once, and the solve of a batch of cases or of one case on it.
+#include "brq_analysis/static/static_pipeline.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "brq_analysis/analysis_error.hpp"
+#include "brq_analysis/static/case_recovery.hpp"
+#include "brq_assembly/assembly_error.hpp"
+#include "brq_assembly/global_matrices.hpp"
+#include "brq_model/number_text.hpp"
+#include "brq_model/validate.hpp"
+#include "brq_solver/solve_error.hpp"
+#include "brq_solver/sparse_cholesky.hpp"
+#include "brq_model/ordered_parallel.hpp"
+#include "static/assembly_step.hpp"
+#include "static/residual_gate.hpp"
+
+namespace brq_analysis {
+namespace {
+
+constexpr const char* kCableSubject =
+    "the linear static pipeline (solve_static and everything composed on it)";
+constexpr const char* kCableRemedy =
+    "solve_cable_static (E2) is the cable-aware driver; linear consumption of the Card-1 K_comb "
+    "surrogate (docs/24 s.3.1) is a separate, regime-stamped item";
+
+using detail::assembly_step;
+
+brq_assembly::LoadVectors case_loads(const StaticPipeline& pipe, const brq_model::LoadCase& load_case) {
+  return assembly_step([&] {
+    return brq_assembly::assemble_loads(load_case, pipe.index, pipe.bars, pipe.dofs, pipe.rotations);
+  });
+}
+
+// Spring terms that tie a free equation to a prescribed component move to the right-hand side.
+void fold_springs(const StaticPipeline& pipe, std::span<const Prescribed> prescribed,
+                  std::vector<double>& rhs) {
+  if (pipe.springs.empty() || prescribed.empty()) return;
+  fold_spring_kfp_into(pipe.springs, pipe.dofs.map, prescribed, rhs);
+}
+
+void solve_columns(const StaticPipeline& pipe, SolutionMatrix& u) {
+  brq_solver::SparseCholesky::solve_in_place(pipe.factor, {u.values.data(), u.rows, u.cols});
+}
+
+}  // namespace
+
+StaticPipeline StaticPipeline::build_prevalidated(const brq_model::Model& model, brq_model::Index index) {
+  refuse_cable_elements(model, kCableSubject, kCableRemedy);
+  StaticPipeline pipe;
+  pipe.dofs = assembly_step([&] { return brq_assembly::DofMap::build(model, index); });
+  pipe.rotations = brq_assembly::node_rotations(model, index);
+  pipe.bars = assembly_step([&] { return brq_assembly::bar_kinematics(model, index, pipe.rotations); });
+  pipe.springs = assembly_step([&] { return brq_assembly::elastic_springs(model, index); });
+  pipe.stiffness = assembly_step(
+      [&] { return brq_assembly::assemble_stiffness(pipe.bars, pipe.dofs, pipe.springs); });
+  auto factored = brq_solver::SparseCholesky::factor(pipe.stiffness);
+  if (!factored) throw AnalysisError(AnalysisError::Solve(factored.error()));
+  pipe.factor = std::move(factored).value();
+  pipe.index = std::move(index);
+  return pipe;
+}
+
+void CaseLoads::push_back(brq_assembly::LoadVectors v) {
+  full.push_back(std::move(v.full));
+  free.push_back(std::move(v.rhs));
+  bar_equiv.push_back(std::move(v.bar_equiv));
+  released_loads.push_back(std::move(v.released_loads));
+  prescribed.push_back(std::move(v.prescribed));
+}
+
+StaticResults StaticPipeline::solve_cases(const brq_model::Model& model,
+                                          std::span<const brq_model::LoadCase> cases) const {
+  StaticResults results;
+  results.cases = solve_cases_prepared(model, cases);
+  results.node_positions = node_index(model.nodes);
+  results.dofs_per_node = dofs.dofs_per_node;
+  return results;
+}
+
+std::vector<CaseResult> StaticPipeline::solve_cases_prepared(
+    const brq_model::Model& model, std::span<const brq_model::LoadCase> cases) const {
+  const std::size_t count = cases.size();
+  std::vector<brq_assembly::LoadVectors> assembled =
+      brq_model::parallel_map_ordered<brq_assembly::LoadVectors>(
+          count, 1, [&](std::size_t i) { return case_loads(*this, cases[i]); });
+
+  CaseLoads loads;
+  for (brq_assembly::LoadVectors& v : assembled) loads.push_back(std::move(v));
+  assembled.clear();
+  for (std::size_t i = 0; i < count; ++i) fold_springs(*this, loads.prescribed[i], loads.free[i]);
+
+  const SolutionMatrix u = solve_gated(cases, count, loads.free);
+  // The right-hand sides are spent; the recovery reads the other three lists.
+  std::vector<std::vector<double>>().swap(loads.free);
+  return recover_cases(model, cases, count, u, loads);
+}
+
+SolutionMatrix StaticPipeline::solve_gated(std::span<const brq_model::LoadCase> cases, std::size_t count,
+                                           const std::vector<std::vector<double>>& loads) const {
+  if (count > loads.size()) throw std::invalid_argument("solve_gated: fewer load vectors than cases");
+  const std::size_t n = dofs.n_free;
+  SolutionMatrix u(n, std::max<std::size_t>(count, 1));
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t m = std::min(n, loads[i].size());
+    std::copy(loads[i].begin(), loads[i].begin() + static_cast<std::ptrdiff_t>(m), u.column(i).begin());
+  }
+  if (count > 0) solve_columns(*this, u);
+  residual_gate(cases, count, loads, u);
+  return u;
+}
+
+void StaticPipeline::residual_gate(std::span<const brq_model::LoadCase> cases, std::size_t count,
+                                   const std::vector<std::vector<double>>& loads,
+                                   SolutionMatrix& u) const {
+  detail::gate_residuals(stiffness, factor, cases, count, loads, u);
+}
+
+SolvedCase StaticPipeline::solve_case(const brq_model::LoadCase& load_case) const {
+  SolvedCase solved;
+  solved.loads = case_loads(*this, load_case);
+  std::vector<std::vector<double>> rhs{solved.loads.rhs};
+  fold_springs(*this, solved.loads.prescribed, rhs[0]);
+  const std::span<const brq_model::LoadCase> one(&load_case, 1);
+  SolutionMatrix u = solve_gated(one, 1, rhs);
+  solved.u_full = scatter_full_displacements(dofs, rotations, u.column(0), solved.loads.prescribed);
+  for (double v : solved.u_full) {
+    if (!std::isfinite(v))
+      throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
+          brq_solver::SolveErrorKind::NonFiniteSolution, brq_model::fmt("load case {}", load_case.id))));
+  }
+  solved.u_free = std::move(u.values);
+  return solved;
+}
+
+CaseResult StaticPipeline::recover_case_result(const brq_model::Model& model,
+                                               const brq_model::LoadCase& load_case,
+                                               const SolvedCase& solved) const {
+  CaseLoads loads;
+  // The spring correction only shapes the solve; the recovery reads the solution itself.
+  loads.push_back(solved.loads);
+  SolutionMatrix u(dofs.n_free, 1);
+  const std::size_t m = std::min(u.values.size(), solved.u_free.size());
+  std::copy(solved.u_free.begin(), solved.u_free.begin() + static_cast<std::ptrdiff_t>(m), u.values.begin());
+  auto results = recover_cases(model, std::span<const brq_model::LoadCase>(&load_case, 1), 1, u, loads);
+  return std::move(results.front());
+}
+
+std::unordered_map<std::int64_t, std::size_t> StaticPipeline::node_index(
+    std::span<const brq_model::Node> nodes) {
+  std::unordered_map<std::int64_t, std::size_t> map;
+  map.reserve(nodes.size());
+  for (std::size_t p = 0; p < nodes.size(); ++p) map[nodes[p].id] = p;
+  return map;
+}
+
+StaticResults solve_static(const brq_model::Model& model) {
+  const StaticPipeline pipe = StaticPipeline::build_prevalidated(model, validate_for_analysis(model));
+  return pipe.solve_cases(model, model.load_cases);
+}
+
+brq_model::Index validate_for_analysis(const brq_model::Model& model) {
+  try {
+    return brq_model::validate(model);
+  } catch (const brq_model::ModelError& e) {
+    throw AnalysisError(AnalysisError::Model(e));
+  }
+}
+
+void refuse_cable_elements(const brq_model::Model& model, const char* subject, const char* remedy) {
+  if (!model.cable_elements.empty()) throw AnalysisError(AnalysisError::CableRegime{subject, remedy});
+}
+
+}  // namespace brq_analysis

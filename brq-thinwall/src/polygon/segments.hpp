@@ -1,0 +1,27 @@
+// Exact segment tests on boundaries (no tolerance): orientation signs of double cross products.
+#pragma once
+
+#include <span>
+
+#include "brq_thinwall/wall_graph.hpp"
+
+namespace brq_thinwall::polygon {
+
+// True when the closed segments pq and rs share a point.
+bool segments_meet(Point p, Point q, Point r, Point s);
+
+// True when two edges of the closed boundary that are not neighbours share a point (for three
+// vertices every edge neighbours the others: a collinear triangle is left to the area check).
+// Repeated consecutive vertices count as one.
+bool self_intersecting(std::span<const Point> boundary);
+
+// True when an edge of `a` meets an edge of `b`.
+bool boundaries_meet(std::span<const Point> a, std::span<const Point> b);
+
+// Even-odd ray cast towards +y over the edges of `boundary`, from the last vertex to vertex 0 first.
+bool inside_even_odd(Point p, std::span<const Point> boundary);
+
+// p on an edge: inside its bounding box, ends included, with an exactly zero cross product.
+bool on_boundary(Point p, std::span<const Point> boundary);
+
+}  // namespace brq_thinwall::polygon
