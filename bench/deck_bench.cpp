@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "bridge_frame.hpp"
-#include "brq_analysis/static_pipeline.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_io/deck.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/words.hpp"

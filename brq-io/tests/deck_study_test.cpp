@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "brq_analysis/static_pipeline.hpp"
-#include "brq_analysis/static_results.hpp"
-#include "brq_analysis/study_sections.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
+#include "brq_analysis/results/static_results.hpp"
+#include "brq_analysis/results/study_sections.hpp"
 #include "brq_model/builder.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/static_pipeline.hpp"
-#include "brq_analysis/study_sections.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
+#include "brq_analysis/results/study_sections.hpp"
 #include "brq_io/deck.hpp"
 #include "brq_io/text_file.hpp"
 #include "brq_py/functions.hpp"
@@ -34,9 +34,7 @@ brq_analysis::StaticResults solve(const brq_model::Model& model) {
   }
 }
 
-constexpr Signature kSolveYaml{"solve_yaml", {req("path")}};
-Ref solve_yaml(const Args& a) {
-  const std::string path = a.str(0);
+Ref solve_yaml(const std::string& path) {
   brq_model::Model model;
   try {
     model = brq_io::read_deck_yaml(brq_io::read_text_file(path), path).lower();
@@ -45,10 +43,13 @@ Ref solve_yaml(const Args& a) {
   }
   return make_results(solve(model));
 }
+constexpr Method kSolveYaml{
+    Sig{"solve_yaml", str("path")}, &solve_yaml,
+    "Load a YAML model deck and return a solved [`PyResults`] (convenience for scripting). Uses\n"
+    "`load_yaml`, so any `study:` block in the deck is parsed-and-discarded — use [`solve_yaml_study`]\n"
+    "to recover the declared study sections."};
 
-constexpr Signature kSolveYamlStudy{"solve_yaml_study", {req("path")}};
-Ref solve_yaml_study(const Args& a) {
-  const std::string path = a.str(0);
+Ref solve_yaml_study(const std::string& path) {
   std::pair<brq_model::Model, std::vector<brq_model::StudySection>> deck;
   try {
     deck = brq_io::load_deck_yaml_str(brq_io::read_text_file(path), path);
@@ -63,42 +64,25 @@ Ref solve_yaml_study(const Args& a) {
   });
   return values::tuple(std::move(results_object), std::move(per_case));
 }
-
-constexpr Signature kModelSchemaJson{"model_schema_json", {}};
-Ref model_schema_json(const Args&) { return values::text(brq_io::model_schema_json()); }
-
-constexpr const char* kSolveYamlDoc =
-    "Load a YAML model deck and return a solved [`PyResults`] (convenience for scripting). Uses\n"
-    "`load_yaml`, so any `study:` block in the deck is parsed-and-discarded — use [`solve_yaml_study`]\n"
-    "to recover the declared study sections.";
-
-constexpr const char* kSolveYamlStudyDoc =
+constexpr Method kSolveYamlStudy{
+    Sig{"solve_yaml_study", str("path")}, &solve_yaml_study,
     "Load a YAML model **deck** (model + `study:` block) and return the solved [`PyResults`] together\n"
     "with the recovered study sections. Unlike [`solve_yaml`] (which uses `load_yaml` and silently\n"
     "drops the `study:` block), this routes the full deck through `load_deck_yaml`, so declared\n"
     "ETUDE/SUP/SEUL sections are reachable from Python. The study result is `list[list[StudySection]]`:\n"
     "the outer list is per load case (same order as the cases), the inner list the EFFORT + DEPLA rows\n"
-    "at every resolved abscissa of every declared section (spec then abscissa order).";
+    "at every resolved abscissa of every declared section (spec then abscissa order)."};
 
-constexpr const char* kModelSchemaJsonDoc =
+Ref model_schema_json() { return values::text(brq_io::model_schema_json()); }
+constexpr Method kModelSchemaJson{
+    Sig{"model_schema_json"}, &model_schema_json,
     "The JSON Schema (draft 2020-12) of the YAML model deck consumed by `solve_yaml` — the same schema\n"
-    "the CLI emits. Useful for editor validation / tooling.";
+    "the CLI emits. Useful for editor validation / tooling."};
 
 }  // namespace
 
-PyMethodDef* solve_yaml_function() {
-  static PyMethodDef def = function<solve_yaml, kSolveYaml>(kSolveYamlDoc);
-  return &def;
-}
-
-PyMethodDef* solve_yaml_study_function() {
-  static PyMethodDef def = function<solve_yaml_study, kSolveYamlStudy>(kSolveYamlStudyDoc);
-  return &def;
-}
-
-PyMethodDef* model_schema_json_function() {
-  static PyMethodDef def = function<model_schema_json, kModelSchemaJson>(kModelSchemaJsonDoc);
-  return &def;
-}
+PyMethodDef* solve_yaml_function() { return function_def<kSolveYaml>(); }
+PyMethodDef* solve_yaml_study_function() { return function_def<kSolveYamlStudy>(); }
+PyMethodDef* model_schema_json_function() { return function_def<kModelSchemaJson>(); }
 
 }  // namespace brasquel
