@@ -16,16 +16,16 @@ namespace brq_analysis::wind {
 
 using Vec3 = std::array<double, 3>;
 
-// Mean velocity U(z).
+// Mean velocity U(z). The laws are plain aggregates: a default law is value-initialised (zeros).
 struct WindProfile {
   struct Log {  // (u_star/kappa)·ln(z/z0), z > z0
-    double u_star = 0.0, z0 = 0.0, kappa = 0.0;
+    double u_star, z0, kappa;
   };
   struct Power {  // u_ref·(z/z_ref)^alpha, z > 0
-    double u_ref = 0.0, z_ref = 0.0, alpha = 0.0;
+    double u_ref, z_ref, alpha;
   };
   struct En1991 {  // EN 1991-1-4 §4.3, constant below z_min
-    double v_b = 0.0, z0 = 0.0, z0_ii = 0.0, c_o = 0.0, z_min = 0.0;
+    double v_b, z0, z0_ii, c_o, z_min;
   };
   std::variant<Log, Power, En1991> law;
 
@@ -40,10 +40,10 @@ struct WindProfile {
 // Turbulence intensity I_v(z).
 struct Turbulence {
   struct Constant {
-    double iv = 0.0;
+    double iv;
   };
   struct En1991 {  // EN 1991-1-4 §4.4, constant below z_min
-    double k_I = 0.0, c_o = 0.0, z0 = 0.0, z_min = 0.0;
+    double k_I, c_o, z0, z_min;
   };
   std::variant<Constant, En1991> law;
 
