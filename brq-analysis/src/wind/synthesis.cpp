@@ -67,15 +67,20 @@ void add_coefficients(const DenseMatrix& h, const std::vector<double>& theta, st
   }
 }
 
-// x_m(t) = Σ_k (C(k)·cos φ − S(k)·sin φ), summed in ascending k, for the steps [begin, end).
-void add_block(const Coefficients& coeffs, std::size_t m, std::size_t n_freq, const std::vector<double>& cos_phi,
-               const std::vector<double>& sin_phi, std::size_t width, double* out) {
+// The tables of cos φ and sin φ of one block of steps: row k holds frequency k, `stride` apart.
+struct PhaseTable {
+  std::vector<double> cos_phi, sin_phi;
+  std::size_t stride = 0, count = 0;
+};
+
+// x_m(t) = Σ_k (C(k)·cos φ − S(k)·sin φ), summed in ascending k, for the block's steps.
+void add_block(const Coefficients& coeffs, std::size_t m, std::size_t n_freq, const PhaseTable& table, double* out) {
   const double* c = &coeffs.c[m * n_freq];
   const double* s = &coeffs.s[m * n_freq];
   for (std::size_t k = 0; k < n_freq; ++k) {
-    const double* cp = &cos_phi[k * width];
-    const double* sp = &sin_phi[k * width];
-    for (std::size_t t = 0; t < width; ++t) out[t] += c[k] * cp[t] - s[k] * sp[t];
+    const double* cp = &table.cos_phi[k * table.stride];
+    const double* sp = &table.sin_phi[k * table.stride];
+    for (std::size_t t = 0; t < table.count; ++t) out[t] += c[k] * cp[t] - s[k] * sp[t];
   }
 }
 
@@ -140,19 +145,19 @@ WindHistories synthesize_wind(const StochasticWindField& field, std::uint64_t se
   const std::size_t blocks = (steps + width - 1) / width;
   brq_model::parallel_for_ordered(blocks, 1, [&](std::size_t block) {
     const std::size_t begin = block * width;
-    const std::size_t count = std::min(width, steps - begin);
-    std::vector<double> cos_phi(n_freq * width), sin_phi(n_freq * width);
+    PhaseTable table{std::vector<double>(n_freq * width), std::vector<double>(n_freq * width), width,
+                     std::min(width, steps - begin)};
     for (std::size_t k = 0; k < n_freq; ++k) {
       const double omega = kTwoPi * out.freqs[k];
-      for (std::size_t t = 0; t < count; ++t) {
+      for (std::size_t t = 0; t < table.count; ++t) {
         const double phi = (dt * static_cast<double>(begin + t)) * omega;
-        cos_phi[k * width + t] = std::cos(phi);
-        sin_phi[k * width + t] = std::sin(phi);
+        table.cos_phi[k * width + t] = std::cos(phi);
+        table.sin_phi[k * width + t] = std::sin(phi);
       }
     }
     for (std::size_t m = 0; m < stations; ++m) {
-      add_block(cu, m, n_freq, cos_phi, sin_phi, count, &out.u[m][begin]);
-      add_block(cw, m, n_freq, cos_phi, sin_phi, count, &out.w[m][begin]);
+      add_block(cu, m, n_freq, table, &out.u[m][begin]);
+      add_block(cw, m, n_freq, table, &out.w[m][begin]);
     }
   });
   return out;
