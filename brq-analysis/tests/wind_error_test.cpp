@@ -10,10 +10,12 @@
 #include "brq_analysis/wind/spectra.hpp"
 #include "brq_analysis/wind/synthesis.hpp"
 #include "brq_analysis/wind/wind_error.hpp"
+#include "wind_message.hpp"
 
 namespace {
 
 using namespace brq_analysis::wind;
+using wind_testing::message_of;
 using K = WindErrorKind;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -77,15 +79,6 @@ TEST(WindErrorTest, EveryVariantInOrderWithItsWholeText) {
   }
   EXPECT_THROW(WindError::detail(K::NoAeroBars, d), std::logic_error);
   EXPECT_FALSE(WindError("relayed").kind().has_value());
-}
-
-std::string message_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const WindError& e) {
-    return e.what();
-  }
-  return "no error";
 }
 
 WindField valid_field() {

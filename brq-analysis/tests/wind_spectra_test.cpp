@@ -8,10 +8,12 @@
 
 #include "brq_analysis/wind/spectra.hpp"
 #include "brq_analysis/wind/wind_error.hpp"
+#include "wind_message.hpp"
 
 namespace {
 
 using namespace brq_analysis::wind;
+using wind_testing::message_of;
 using C = VelocityComponent;
 using TS = TurbulenceSpectrum;
 
@@ -48,15 +50,6 @@ TEST(WindSpectraTest, ValuesAtUnitReducedFrequency) {
   for (TS family : {TS::Kaimal, TS::VonKarman})
     EXPECT_NEAR(auto_spectrum(family, C::W, 0.5, 20.0, 3.0, 40.0), k * 3.36 / 11.0 / c_w, 1e-13);
   EXPECT_EQ(auto_spectrum(TS::Kaimal, C::V, 0.5, 0.0, -1.0, 0.0), 0.0);
-}
-
-std::string message_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const WindError& e) {
-    return e.what();
-  }
-  return "no error";
 }
 
 TEST(WindSpectraTest, RefusedArgumentsInOrder) {

@@ -10,11 +10,13 @@
 
 #include "brq_analysis/wind/synthesis.hpp"
 #include "brq_analysis/wind/wind_error.hpp"
+#include "wind_message.hpp"
 #include "brq_testing/thread_count.hpp"
 
 namespace {
 
 using namespace brq_analysis::wind;
+using wind_testing::message_of;
 
 // dt = 0.1 s, n_up = 2 Hz below the 5 Hz Nyquist frequency, dn = 0.05 Hz: 200 steps are one period.
 constexpr double kDt = 0.1;
@@ -132,15 +134,6 @@ TEST(WindSynthesisTest, CoherentStationsCosineAndSilentComponent) {
   calm.points[0].sigma_w = 0.0;
   const WindHistories z = synthesize_wind(calm, 3, 300, kDt);
   for (double v : z.w[0]) ASSERT_EQ(v, 0.0);
-}
-
-std::string message_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const WindError& e) {
-    return e.what();
-  }
-  return "no error";
 }
 
 TEST(WindSynthesisTest, RefusedGrids) {
