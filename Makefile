@@ -56,7 +56,7 @@ bench: deps
 # libFuzzer on the ST1 front end under AddressSanitizer and UndefinedBehaviorSanitizer:
 # FUZZ_RUNS inputs per target on top of the seed corpus (CI uses FUZZ_RUNS=50000).
 FUZZ_RUNS ?= 1000000
-FUZZ_TARGETS := lex eval list front_end
+FUZZ_TARGETS := lex eval list front_end convert
 FUZZ_SAN := -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 fuzz-deps:

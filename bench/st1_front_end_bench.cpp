@@ -1,9 +1,6 @@
 // ST1 front end: include expansion and lexing of decks at the 64 MiB text bound, and a deck of
 // 10,000 includes. Each case runs in a child process so that its peak memory is its own.
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include <string>
 
 #include "brq_st1/driver.hpp"
+#include "child_peak.hpp"
 
 namespace {
 
@@ -41,9 +39,7 @@ const std::string kTypical =
 
 // Builds the deck text and times the front end on it, in a child process.
 void run_case(const char* name, const std::function<std::string()>& make_deck, const fs::path& base = ".") {
-  std::fflush(stdout);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  run_in_child([&] {
     const std::string deck = make_deck();
     const auto t0 = std::chrono::steady_clock::now();
     const auto fe = front_end(deck, base, St1Par{"plane", 128});
@@ -52,13 +48,7 @@ void run_case(const char* name, const std::function<std::string()>& make_deck, c
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("%-26s %10zu bytes %10zu tokens %8.3f s %9.1f MiB/s", name, bytes, tokens, s,
                 static_cast<double>(bytes) / (1 << 20) / s);
-    std::fflush(stdout);
-    ::_exit(0);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  std::printf("   peak %7.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  });
 }
 
 }  // namespace

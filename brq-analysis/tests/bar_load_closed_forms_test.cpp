@@ -72,10 +72,13 @@ Builder varying_bar(bool clamped_far_end) {
   return b;
 }
 
-// Generalized strain (εx, κx, κy, κz) along the bar, zero outside [lo, hi].
+// Generalized strain (εx, κx, κy, κz) along the bar, zero outside [lo, hi], plus a concentrated
+// strain jump·δ(x − jump_at·L) (a dislocation: the jumps of u, θx, −θy, θz across the section).
 struct StrainField {
-  std::function<std::array<double, 4>(double)> at;
+  std::function<std::array<double, 4>(double)> at = [](double) { return std::array<double, 4>{}; };
   double lo = 0.0, hi = 1.0;
+  double jump_at = 0.0;
+  std::array<double, 4> jump{};
 
   // ∫ εᵢ(ξ)·ξᵏ dξ over [lo, hi]: 3-point Gauss, exact for strains up to quadratic.
   double moment(std::size_t i, int k) const {
@@ -83,7 +86,7 @@ struct StrainField {
     double sum = 0.0;
     for (const auto& [x, w] : {std::pair{m - r * h, 5.0}, std::pair{m, 8.0}, std::pair{m + r * h, 5.0}})
       sum += w * at(x)[i] * std::pow(x, k);
-    return h * sum / 9.0;
+    return h * sum / 9.0 + jump[i] * std::pow(jump_at, k) / kL;
   }
   // Free end of the bar clamped at its origin, u = ∫εx, θx = ∫κx, v″ = κz, w″ = κy, θy = −w′.
   std::array<double, 6> free_end() const {
@@ -126,6 +129,7 @@ std::vector<StrainRow> strain_rows() {
             out[i] = e0[i] * (1 - xi) * (1 - 2 * xi) + em[i] * 4 * xi * (1 - xi) + e1[i] * xi * (2 * xi - 1);
           return out;
         }}},
+      {"dislocation", load::Dislocation{1, 0.3, e0}, {.lo = 0.0, .hi = 0.0, .jump_at = 0.3, .jump = e0}},
   };
 }
 
@@ -151,6 +155,16 @@ TEST(VaryingSectionStrains, FreeCantileverMovesByTheFreeStrainAndStaysUnstressed
     // Against the forces a clamped bar would carry, E·A·ε.
     EXPECT_LE(largest_end_force(r.cases[0].bar_forces[0]), 1e-9 * kE * kArea3.origin * 1e-3);
   }
+}
+
+// A transverse slip is no strain: the cantilever's tip moves by the slip, unrotated and unstressed.
+TEST(VaryingSectionStrains, FreeCantileverMovesByAShearSlip) {
+  Builder b = varying_bar(false);
+  b.load_case({load::ShearDislocation{1, 0.6, 1e-3, -2e-3}});
+  const StaticResults r = solve_static(b.model);
+  const std::array<double, 6> want{0.0, 1e-3, -2e-3, 0.0, 0.0, 0.0};
+  for (std::size_t c = 0; c < 6; ++c) EXPECT_NEAR(*r.node_disp(0, 2, c), want[c], 1e-12) << "component " << c;
+  EXPECT_LE(largest_end_force(r.cases[0].bar_forces[0]), 1e-9 * kE * kIz3.mid * 1e-3);
 }
 
 // Clamped at both ends: the axial force is −∫εx dx / ∫dx/(EA); the moments are linear with

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 
 namespace {
 
+using brq_analysis::BarCubicLoad;
 using brq_analysis::BarForces;
 using brq_analysis::BarLocalLoad;
 using brq_analysis::BarPatchLoad;
@@ -293,3 +295,57 @@ TEST(BarForcesDisplacement, EndDisplacementsAreTheRecordedOnes) {
 }
 
 }  // namespace
+
+// A patch a few rounding units wide reads like the point load of its resultant at its centroid:
+// no step or ramp of its large slope may swamp the result. The end state is zero, so that only
+// the load's own terms are read.
+TEST(BarForcesDisplacement, NarrowPatchReadsAsItsResultant) {
+  const std::array<double, 3> w1{1.0e3, 2.0e3, -3.0e3}, w2{2.0e3, 4.0e3, -6.0e3};  // one centroid
+  const double a = 0.3;
+  for (const double asked : {2e-12, 1e-9, 1e-6}) {
+    SCOPED_TRACE(asked);
+    const double width = (a + asked) - a;  // as the abscissae hold it
+    BarForces patch = loaded_bar();
+    patch.f_local = {};
+    patch.d_local = {};
+    patch.ea = 500.0;
+    BarForces point = patch;
+    patch.local_loads = {BarPatchLoad{a, a + width, w1, w2}};
+    std::array<double, 3> resultant{};
+    for (std::size_t k = 0; k < 3; ++k) resultant[k] = (w1[k] + w2[k]) / 2.0 * width * patch.length;
+    point.local_loads = {BarPointLoad{a + width * 5.0 / 9.0, resultant}};
+    const double force = 6.0e3 * width * patch.length;
+    const double disp = force * patch.length * patch.length * patch.length / patch.eiy;
+    for (double xi : {0.0, 0.15, 0.5, 0.77, 1.0}) {
+      const auto fa = patch.forces_at(xi), fb = point.forces_at(xi);
+      const auto da = patch.local_disp_at(xi), db = point.local_disp_at(xi);
+      for (std::size_t c = 0; c < 6; ++c) {
+        EXPECT_NEAR(fa[c], fb[c], 1e-9 * force * patch.length) << "force " << c << " at " << xi;
+        EXPECT_NEAR(da[c], db[c], 1e-9 * disp) << "disp " << c << " at " << xi;
+      }
+    }
+  }
+}
+
+// A torque t0 + t1·ξ per length (a torsional bed's reaction) on a bar held against twist at both
+// ends: θx = (L/GJ)·∫Mx with Mx = −f[3] − L·(t0·ξ + t1·ξ²/2) and ∫₀¹Mx = 0.
+TEST(BarForcesDisplacement, TwistUnderADistributedTorqueIsTheIntegralOfMx) {
+  const double t0 = 3.0, t1 = -2.0, gj = 80.0;
+  BarForces b;
+  b.length = 2.5;
+  b.eiy = 250.0;
+  b.eiz = 400.0;
+  b.gj = gj;
+  const double L = b.length;
+  BarCubicLoad torque{0.0, 1.0, {}};
+  torque.density[3] = {t0, t1, 0.0, 0.0};
+  b.local_loads = {torque};
+  b.f_local[3] = -L * (t0 / 2.0 + t1 / 6.0);
+  b.f_local[9] = -L * (t0 + t1 / 2.0) - b.f_local[3];
+  for (double xi : {0.0, 0.2, 0.5, 0.85, 1.0}) {
+    const double mx = -b.f_local[3] - L * (t0 * xi + t1 * xi * xi / 2.0);
+    const double theta = (L / gj) * (-b.f_local[3] * xi - L * (t0 * xi * xi / 2.0 + t1 * xi * xi * xi / 6.0));
+    EXPECT_NEAR(b.force_at(kMx, xi), mx, 1e-12) << xi;
+    EXPECT_NEAR(b.local_disp_at(xi)[3], theta, 1e-15) << xi;
+  }
+}

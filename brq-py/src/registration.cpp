@@ -19,6 +19,7 @@
 #include "brq_py/results.hpp"
 #include "brq_py/ref.hpp"
 #include "brq_py/report.hpp"
+#include "brq_py/st1.hpp"
 #include "brq_py/study.hpp"
 
 namespace brasquel {
@@ -82,8 +83,8 @@ constexpr Entry kEntries[] = {
     not_built("BpelElsLimits"),  // 8
     not_built("ShearLimitCheck"),  // 9
     function_entry("require_citation", require_citation_function),  // 10
-    not_built("import_st1"),  // 11
-    not_built("import_st1_file"),  // 12
+    function_entry("import_st1", import_st1_function),  // 11
+    function_entry("import_st1_file", import_st1_file_function),  // 12
     not_built("read_snapshot"),  // 13
     not_built("DuctilityCheck"),  // 14
     not_built("ResidualCheck"),  // 15

@@ -12,6 +12,7 @@
 #include "brq_py/model.hpp"
 #include "brq_py/registration.hpp"
 #include "brq_py/words.hpp"
+#include "brq_st1/driver.hpp"
 #include "probe_extras.hpp"
 #include "probe_loads.hpp"
 
@@ -109,10 +110,17 @@ PyModel& model_of(PyObject* object) {
   return unbox<PyModel>(object).value;
 }
 
-Ref model_record(PyObject* object) {
-  const PyModel& payload = model_of(object);
-  const brq_model::Model& m = payload.model;
-  return Dict()
+Ref soil_zones(const brq_model::Bar& bar, bool in_full) {
+  if (!in_full) return i(static_cast<long long>(bar.soil_zones.size()));
+  return list_of(bar.soil_zones, [](const brq_model::SoilZone& z) {
+    return list_of(std::array<double, 5>{z.soil.kfx, z.soil.kfy, z.soil.kfz, z.soil.kmx, z.x_end}, f);
+  });
+}
+
+// The record of a model; soil zones as their count, or in full as [kfx, kfy, kfz, kmx, x_end].
+Dict model_dict(const brq_model::Model& m, bool zones_in_full) {
+  Dict out;
+  out
       .set("option", s(brq_model::option_name(m.option)))
       .set("nodes", list_of(m.nodes, [](const brq_model::Node& n) {
              return Dict().set("id", i(n.id)).set("pos", list_of(std::array<double, 3>{n.pos.x, n.pos.y, n.pos.z}, f)).take();
@@ -123,7 +131,7 @@ Ref model_record(PyObject* object) {
                  .set("alpha_temp", of(mat.alpha_temp)).take();
            }))
       .set("sections", list_of(m.sections, section))
-      .set("bars", list_of(m.bars, [](const brq_model::Bar& bar) {
+      .set("bars", list_of(m.bars, [zones_in_full](const brq_model::Bar& bar) {
              const auto& r = bar.releases;
              return Dict().set("id", i(bar.id)).set("n1", i(bar.n1)).set("n2", i(bar.n2))
                  .set("section", i(bar.section)).set("material", i(bar.material))
@@ -131,7 +139,7 @@ Ref model_record(PyObject* object) {
                  .set("releases", list_of(std::array<bool, 4>{r.ry_or, r.rz_or, r.ry_ex, r.rz_ex}, b))
                  .set("ecc_or", vec3(bar.ecc_or)).set("ecc_ex", vec3(bar.ecc_ex))
                  .set("soil", b(bar.soil.has_value()))
-                 .set("soil_zones", i(static_cast<long long>(bar.soil_zones.size()))).take();
+                 .set("soil_zones", soil_zones(bar, zones_in_full)).take();
            }))
       .set("supports", list_of(m.supports, support))
       .set("warping_sections", list_of(m.warping_sections, [](const brq_model::WarpingSection& w) {
@@ -142,11 +150,29 @@ Ref model_record(PyObject* object) {
              return Dict().set("id", i(c.id)).set("n1", i(c.n1)).set("n2", i(c.n2))
                  .set("l0", f(c.l0)).set("ea", f(c.ea)).set("w", f(c.w)).take();
            }))
+      ;
+  return out;
+}
+
+Ref model_record(PyObject* object) {
+  const PyModel& payload = model_of(object);
+  return model_dict(payload.model, false)
       .set("access", i(static_cast<long long>(unbox<PyModel>(object).flag.state())))
       .take();
 }
 constexpr Method kModelRecord{Sig{"model_record", object("model")}, &model_record,
                               "The record of a Model object as plain Python data."};
+
+// The model a legacy deck converts to, before any script runs: `mode` "strict" or "lenient".
+Ref st1_model(const std::string& text, const std::string& base_dir, const std::string& mode) {
+  if (mode != "strict" && mode != "lenient") throw TextError("mode must be \"strict\" or \"lenient\"");
+  const bool lenient = mode == "lenient";
+  brq_st1::driver::St1Par par = brq_st1::driver::strict_par();
+  const auto deck = brq_st1::driver::run_st1_str_inner(text, base_dir, par, lenient);
+  return model_dict(deck.model, true).take();
+}
+constexpr Method kSt1Model{Sig{"st1_model", str("text"), str("base_dir", "."), str("mode", "strict")}, &st1_model,
+                           "The model record of a converted legacy deck, soil zones in full."};
 
 // --- word readers ------------------------------------------------------------------------------
 
@@ -306,6 +332,7 @@ constexpr Method kRegisterInto{Sig{"register_into", object("module")}, &register
 PyMethodDef* probe_methods() {
   static PyMethodDef table[] = {
       function<kModelRecord>(),
+      function<kSt1Model>(),
       function<kDofIndex>(),
       function<kParseComponent>(),
       function<kParseEnd>(),

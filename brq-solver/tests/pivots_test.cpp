@@ -76,6 +76,7 @@ TEST(FailedPivot, UncoupledBadDiagonalNamesItsEliminationPosition) {
       SolveResult<LdltFactor> ldlt = SparseLdlt::factor(bad);
       ASSERT_FALSE(ldlt.ok());
       EXPECT_EQ(ldlt.error().kind(), SolveErrorKind::Singular);
+      EXPECT_EQ(ldlt.error().zero_pivot(), c.value == 0.0);
       EXPECT_EQ(ldlt.error().detail(), ldlt_detail(k_ldlt));
       const std::string text = ldlt.error().what();
       EXPECT_EQ(text.rfind("singular matrix (" + ldlt_detail(k_ldlt) + "); ", 0), 0u) << text;
@@ -98,6 +99,7 @@ TEST(FailedPivot, NonFiniteCouplingStopsBothFactorisations) {
       SolveResult<LdltFactor> ldlt = SparseLdlt::factor(a);
       ASSERT_FALSE(ldlt.ok());
       EXPECT_EQ(ldlt.error().kind(), SolveErrorKind::Singular);
+      EXPECT_FALSE(ldlt.error().zero_pivot());
       SolveResult<CholeskyFactor> llt = SparseCholesky::factor(a);
       ASSERT_FALSE(llt.ok());
       EXPECT_EQ(llt.error().kind(), SolveErrorKind::NotPositiveDefinite);
@@ -119,6 +121,7 @@ TEST(FailedPivot, ZeroCreatedByEliminationIsTheSecondPivot) {
     SolveResult<LdltFactor> ldlt = SparseLdlt::factor(a);
     ASSERT_FALSE(ldlt.ok());
     EXPECT_EQ(ldlt.error().detail(), ldlt_detail(1));
+    EXPECT_TRUE(ldlt.error().zero_pivot());
     SolveResult<CholeskyFactor> llt = SparseCholesky::factor(a);
     ASSERT_FALSE(llt.ok());
     EXPECT_EQ(llt.error().detail(), llt_detail(a.n == 2 ? 1 : 0));

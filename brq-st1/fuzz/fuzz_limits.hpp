@@ -11,6 +11,10 @@ inline constexpr Limits kLimits{
     .max_config_bytes = 4096,
     .max_dim = 100'000,
     .max_list_values = 100'000,
+    .max_faire_count = 10'000,
+    .max_block_depth = 200,
+    .work_budget = 200'000,
+    .max_records = 100'000,
 };
 
 }  // namespace brq_st1::fuzzing

@@ -41,15 +41,18 @@ def varying_bar(clamped_far_end):
 
 
 class Strain:
-    """Generalized strain (εx, κx, κy, κz) on [lo, hi], zero elsewhere."""
+    """Generalized strain (εx, κx, κy, κz) on [lo, hi], zero elsewhere, plus a concentrated
+    strain jump·δ(x − a·L) when jump = (a, values): a dislocation."""
 
-    def __init__(self, at, lo=0.0, hi=1.0):
-        self.at, self.lo, self.hi = at, lo, hi
+    def __init__(self, at, lo=0.0, hi=1.0, jump=(0.0, (0.0, 0.0, 0.0, 0.0))):
+        self.at, self.lo, self.hi, self.jump = at, lo, hi, jump
 
     def moment(self, i, k):
         """∫ εᵢ ξᵏ dξ by 3-point Gauss, exact for strains up to quadratic."""
         m, h, r = (self.lo + self.hi) / 2, (self.hi - self.lo) / 2, math.sqrt(0.6)
-        return h * sum(w * self.at(x)[i] * x**k for x, w in ((m - r * h, 5), (m, 8), (m + r * h, 5))) / 9
+        at, values = self.jump
+        spread = h * sum(w * self.at(x)[i] * x**k for x, w in ((m - r * h, 5), (m, 8), (m + r * h, 5))) / 9
+        return spread + values[i] * at**k / L
 
     def free_end(self):
         """Tip of the bar clamped at its origin: u = ∫εx, θx = ∫κx, v″ = κz, w″ = κy, θy = −w′."""
@@ -71,6 +74,8 @@ STRAINS = [
                  Strain(lambda x: tuple(a * (1 - x) * (1 - 2 * x) + m * 4 * x * (1 - x) + b * x * (2 * x - 1)
                                         for a, m, b in zip(E0, EM, E1))),
                  id="parabolic strain"),
+    pytest.param(lambda lc: lc.dislocation(1, 0.3, list(E0)),
+                 Strain(lambda x: (0.0, 0.0, 0.0, 0.0), 0.0, 0.0, jump=(0.3, E0)), id="dislocation"),
 ]
 
 
@@ -86,6 +91,14 @@ def test_free_varying_bar_moves_by_the_free_strain_without_stress(load, strain):
     for comp in ("N", "Ty", "Tz", "Mx", "My", "Mz"):
         for xi in (0.0, 0.5, 1.0):
             assert res.bar_force_at(1, comp, xi) == pytest.approx(0.0, abs=1e-9 * E * AREA[0] * 1e-3)
+
+
+def test_free_varying_bar_moves_by_a_shear_slip_without_rotation():
+    m = varying_bar(clamped_far_end=False)
+    m.load_case().shear_dislocation(1, 0.6, 1e-3, -2e-3)
+    res = m.solve()
+    for dof, value in zip(DOFS, (0.0, 1e-3, -2e-3, 0.0, 0.0, 0.0)):
+        assert res.node_disp(2, dof) == pytest.approx(value, abs=1e-12), dof
 
 
 def clamped_moments(inertia, strain_moment, sign):
@@ -211,3 +224,26 @@ def test_part_length_load_over_a_vanishing_range_adds_nothing(x2):
     res = loaded_beam(lambda lc: lc.bar_linear(1, wz1=-1.0, wz2=-5.0, x1=0.0, x2=x2))
     assert readings(res) == readings(plain)  # bit for bit, so never NaN
     assert all(math.isfinite(v) for v in readings(res)[0] + readings(res)[1])
+
+
+@pytest.mark.parametrize("width", [2e-12, 1e-9, 1e-6])
+def test_part_length_load_just_above_the_vanishing_range_reads_as_its_resultant(width):
+    """Simply supported, a patch at a whose density doubles across it: the forces along the bar
+    are those of its resultant at its centroid, never millions of times larger."""
+    a, w = 0.3, 1.0e3
+    m = brasquel.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(L, 0.0, 0.0)
+    m.add_bar(1, 2, m.add_section(sx=0.1, ix=1.5e-3, iy=2e-3, iz=3e-3), m.add_material(E))
+    m.support(1, "dx dy dz rx")
+    m.support(2, "dy dz")
+    m.load_case().bar_linear(1, wz1=-w, wz2=-2 * w, x1=a, x2=a + width)
+    res = m.solve()
+    held = (a + width) - a
+    p, c = 1.5 * w * held * L, (a + held * 5 / 9) * L  # resultant and its centroid
+    for xi in (0.1, 0.5, 0.9):
+        x = xi * L
+        moment = p * (x * (L - c) if x <= c else c * (L - x)) / L
+        shear = p * ((L - c) / L if x <= c else -c / L)
+        assert abs(res.bar_force_at(1, "My", xi)) == pytest.approx(moment, rel=1e-9), xi
+        assert abs(res.bar_force_at(1, "Tz", xi)) == pytest.approx(abs(shear), rel=1e-9), xi

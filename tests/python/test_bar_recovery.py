@@ -1,6 +1,8 @@
 """Forces and displacements inside bars against closed forms: bars on a Winkler bed, released
 ends and axial span loads (one element is exact), Hetényi's infinite beam (mesh-converged)."""
 
+import math
+
 import pytest
 
 import brasquel
@@ -123,3 +125,34 @@ def test_hetenyi_moment_under_the_load_converges_with_the_mesh():
         errors.append(abs(abs(left) - p / (4 * beta)) / (p / (4 * beta)))
     assert errors == sorted(errors, reverse=True)
     assert errors[-1] < 1e-4
+
+
+def test_twist_inside_bars_on_a_torsional_bed_follows_the_torque_diagram():
+    """A shaft on a torsional bed kmx, held at one end, a torque T at the other: θ(x) =
+    T·sinh(λx)/(GJ·λ·cosh(λL)), λ = √(kmx/GJ). The mesh is not exact; between the nodes the twist
+    must be no worse than at them (a straight line between the nodes is about twice as far off),
+    and a combination must carry it."""
+    nu, length, kmx, torque, n = 0.25, 10.0, 400.0, 50.0, 8
+    gj = E / (2 * (1 + nu)) * IX
+    lam = (kmx / gj) ** 0.5
+
+    def theta(x):
+        return torque / (gj * lam) * math.sinh(lam * x) / math.cosh(lam * length)
+
+    m = brasquel.Model()
+    for i in range(n + 1):
+        m.add_node(i * length / n, 0.0, 0.0)
+    mat, sec = m.add_material(E, nu=nu), m.add_section(sx=A, ix=IX, iy=IY, iz=IZ)
+    for i in range(n):
+        m.bar_soil(m.add_bar(i + 1, i + 2, sec, mat), 0.0, 0.0, 0.0, kmx)
+    m.support(1, "dx dy dz rx ry rz")
+    for i in range(2, n + 2):
+        m.support(i, "dx dy dz ry rz")
+    m.load_case().nodal_force(n + 1, mx=torque)
+    r = m.solve()
+    at_nodes = max(abs(r.node_disp(i + 1, "rx") - theta(i * length / n)) for i in range(n + 1))
+    between = max(abs(r.bar_disp_at(b, "rx", 0.5) - theta((b - 0.5) * length / n)) for b in range(1, n + 1))
+    assert between <= 1.05 * at_nodes
+    doubled = r.combine([(0, 2.0)])
+    for b in (1, 5, n):
+        assert doubled.bar_disp_at(b, "rx", 0.3) == pytest.approx(2 * r.bar_disp_at(b, "rx", 0.3), rel=1e-12)

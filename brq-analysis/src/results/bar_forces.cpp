@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+#include "brq_elements/stiffness.hpp"
+
 namespace brq_analysis {
 namespace {
 
@@ -42,12 +44,11 @@ void add_point(LoadIntegrals& out, const BarPointLoad& load, double length, doub
     for (int axis = 0; axis < 3; ++axis) out.q[n][axis] += load.force[axis] * scale[n];
 }
 
-void add_patch(LoadIntegrals& out, const BarPatchLoad& load, double length, double xi) {
-  const double lo = clamp01(std::min(load.x1, load.x2));
-  const double hi = clamp01(std::max(load.x1, load.x2));
+// Density on [lo, hi] as steps and ramps starting at lo and cancelled at hi. Beyond hi the two
+// ramps of the slope cancel, losing about 1/(hi − lo) rounding units: fine on a wide patch.
+void add_patch_ramps(LoadIntegrals& out, const BarPatchLoad& load, double length, double xi, double lo,
+                     double hi) {
   const double span = load.x2 - load.x1;
-  if (!(hi - lo > 0.0) || !(span != 0.0)) return;
-  // Density on [lo, hi] as steps and ramps starting at lo and cancelled at hi.
   double lpow = 1.0;
   for (int n = 0; n < 4; ++n) {
     lpow *= length;
@@ -61,6 +62,40 @@ void add_patch(LoadIntegrals& out, const BarPatchLoad& load, double length, doub
           lpow * (q_lo * step_lo - q_hi * step_hi + slope * (ramp_lo - ramp_hi));
     }
   }
+}
+
+// The patch's part before ξ, [lo, min(ξ, hi)], by an 8-point rule (exact: the integrands are
+// polynomials of degree four at most), free of that cancellation: a narrow patch.
+void add_patch_quadrature(LoadIntegrals& out, const BarPatchLoad& load, double length, double xi,
+                          double lo, double hi) {
+  const double span = load.x2 - load.x1;
+  const double width = std::min(xi, hi) - lo;
+  if (!(width > 0.0)) return;
+  for (std::size_t k = 0; k < brq_elements::kGauss8Xi.size(); ++k) {
+    const double s = lo + width * brq_elements::kGauss8Xi[k];
+    const double along = (s - load.x1) / span;  // within the load's own range, 0..1
+    double weight = width * brq_elements::kGauss8W[k];
+    double lpow = 1.0;
+    for (int n = 0; n < 4; ++n) {
+      lpow *= length;
+      for (int axis = 0; axis < 3; ++axis)
+        out.q[n][axis] += lpow * weight * (load.w1[axis] + (load.w2[axis] - load.w1[axis]) * along);
+      weight *= (xi - s) / (n + 1);
+    }
+  }
+}
+
+// Patches at least this wide (relative) lose at most about a thousand rounding units in ramps.
+constexpr double kWidePatch = 1e-3;
+
+void add_patch(LoadIntegrals& out, const BarPatchLoad& load, double length, double xi) {
+  const double lo = clamp01(std::min(load.x1, load.x2));
+  const double hi = clamp01(std::max(load.x1, load.x2));
+  if (!(hi - lo > 0.0) || !(load.x2 - load.x1 != 0.0)) return;
+  if (hi - lo >= kWidePatch)
+    add_patch_ramps(out, load, length, xi, lo, hi);
+  else
+    add_patch_quadrature(out, load, length, xi, lo, hi);
 }
 
 // A cubic density on [lo, hi] as the density and its derivatives switched on at lo and off at
@@ -287,7 +322,9 @@ std::array<double, 6> BarForces::local_disp_at(double xi) const {
   const auto [w, ty] = plane_disp(*this, Plane{{2, 4, 8, 10}, -1.0, eiy, gasz}, shapes,
                                   local ? &at : nullptr, local ? &end : nullptr);
   double u = (1.0 - xi) * d[0] + xi * d[6];
-  const double tx = (1.0 - xi) * d[3] + xi * d[9];
+  double tx = (1.0 - xi) * d[3] + xi * d[9];
+  // Under a distributed torque θx is the integral of Mx/GJ: the part that is not linear in ξ.
+  if (gj && *gj != 0.0 && local) tx -= (at.q[1][kTorque] - xi * end.q[1][kTorque]) / *gj;
   // Under axial span loads u is the integral of N/EA: the part that is not linear in ξ.
   if (ea && *ea != 0.0) {
     double j_at = axial_force_integral(*this, xi);

@@ -105,8 +105,10 @@ void add_scaled(BarForces& acc, const BarForces& src, double c) {
   for (std::size_t i = 0; i < 12; ++i) acc.d_local[i] += c * src.d_local[i];
   for (std::size_t axis = 0; axis < 3; ++axis)
     for (std::size_t k = 0; k < 3; ++k) acc.span_load[axis][k] += c * src.span_load[axis][k];
-  // E·A is there only where an axial load needs it: take it from the first term that has it.
+  // E·A and G·J are there only where an axial load or a torque needs them: take each from the
+  // first term that has it.
   if (c != 0.0 && !acc.ea) acc.ea = src.ea;
+  if (c != 0.0 && !acc.gj) acc.gj = src.gj;
 }
 
 // Sums the terms into `out` (shaped by combined_shell): vectors, then per bar the linear fields

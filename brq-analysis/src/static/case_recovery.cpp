@@ -93,6 +93,14 @@ bool has_axial_load(const BarForces& forces) {
   });
 }
 
+bool has_torque_load(const BarForces& forces) {
+  return std::any_of(forces.local_loads.begin(), forces.local_loads.end(), [](const BarLocalLoad& load) {
+    const auto* cubic = std::get_if<BarCubicLoad>(&load);
+    return cubic != nullptr && std::any_of(cubic->density[3].begin(), cubic->density[3].end(),
+                                           [](double c) { return c != 0.0; });
+  });
+}
+
 }  // namespace
 
 std::vector<double> scatter_full_displacements(const brq_assembly::DofMap& dofs,
@@ -154,6 +162,7 @@ BarRecord bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInpu
   if (in.local != nullptr) forces.local_loads = *in.local;
   if (brq_assembly::has_soil(in.bar)) add_soil_bed(forces, kin, in.bar, to_local(kin.frame, in.d));
   if (has_axial_load(forces)) forces.ea = kin.e * kin.sx;
+  if (has_torque_load(forces)) forces.gj = kin.g * kin.ix;
   return record;
 }
 

@@ -13,6 +13,7 @@
 #include "brq_solver/solve_error.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
 #include "brq_model/ordered_parallel.hpp"
+#include "static/assembly_step.hpp"
 #include "static/residual_gate.hpp"
 
 namespace brq_analysis {
@@ -24,15 +25,7 @@ constexpr const char* kCableRemedy =
     "solve_cable_static (E2) is the cable-aware driver; linear consumption of the Card-1 K_comb "
     "surrogate (docs/24 s.3.1) is a separate, regime-stamped item";
 
-// Runs an assembly step, turning its error into the analysis error.
-template <typename Step>
-auto assembly_step(Step&& step) -> decltype(step()) {
-  try {
-    return step();
-  } catch (const brq_assembly::AssemblyError& e) {
-    throw AnalysisError(AnalysisError::Assembly(e));
-  }
-}
+using detail::assembly_step;
 
 brq_assembly::LoadVectors case_loads(const StaticPipeline& pipe, const brq_model::LoadCase& load_case) {
   return assembly_step([&] {

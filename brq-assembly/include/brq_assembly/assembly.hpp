@@ -8,3 +8,4 @@
 #include "brq_assembly/load_vectors.hpp"
 #include "brq_assembly/node_rotations.hpp"
 #include "brq_assembly/springs.hpp"
+#include "brq_assembly/triplets.hpp"

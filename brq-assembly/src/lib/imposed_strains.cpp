@@ -1,12 +1,12 @@
-// Imposed strains: f = ∫ Bᵀ·D·ε dx on a constant section; on a varying one, the stiffness times
-// the strain's free displacement, so that loads and stiffness share one flexibility integration.
+// Imposed strains and dislocations: f = ∫ Bᵀ·D·ε dx on a constant section; on a varying one, the
+// stiffness times the free displacement they cause, so that loads and stiffness share one
+// flexibility integration.
 #include "imposed_strains.hpp"
 
 #include <algorithm>
 #include <variant>
 
 #include "brq_elements/stiffness.hpp"
-#include "brq_model/section_variation.hpp"
 
 namespace brq_assembly::detail {
 namespace {
@@ -17,16 +17,6 @@ bool is_constant(const BarKinematics& bar) {
 
 Rigidity mid_span_rigidity(const BarKinematics& bar) {
   return {bar.e * bar.sx, bar.g * bar.ix, bar.e * bar.iy, bar.e * bar.iz};
-}
-
-Rigidity rigidity_at(const BarKinematics& bar, double xi) {
-  const brq_model::Props p = brq_model::props_at(bar.section, xi);
-  return {bar.e * p.sx, bar.g * p.ix, bar.e * p.iy, bar.e * p.iz};
-}
-
-// Mid-span values for a constant section, the section at xi otherwise.
-Rigidity rigidity_for(const BarKinematics& bar, double xi) {
-  return is_constant(bar) ? mid_span_rigidity(bar) : rigidity_at(bar, xi);
 }
 
 Strain interpolate(const brq_model::F4& a, const brq_model::F4& b, double t) {
@@ -50,6 +40,11 @@ void add_free_end_at(Vec12& d, double xi, double length, const Strain& e, double
 // free end displacement of the strain on [lo, hi] (8-point rule, exact for these polynomial
 // strains). The nodal loads then move a statically determinate bar exactly by d_free, free of
 // stress, and a clamped bar gets the forces of the same integrated flexibilities.
+// The varying bar's own flexibility-based stiffness times d.
+Vec12 varying_stiffness_times(const BarKinematics& bar, const Vec12& d) {
+  return brq_elements::matvec12(brq_elements::local_stiffness_varying(bar.section, bar.e, bar.g, bar.length), d);
+}
+
 template <typename StrainAt>
 Vec12 varying_section_load(const BarKinematics& bar, double lo, double hi, StrainAt&& strain_at) {
   Vec12 d{};
@@ -57,8 +52,7 @@ Vec12 varying_section_load(const BarKinematics& bar, double lo, double hi, Strai
     const double xi = lo + (hi - lo) * brq_elements::kGauss8Xi[k];
     add_free_end_at(d, xi, bar.length, strain_at(xi), (hi - lo) * bar.length * brq_elements::kGauss8W[k]);
   }
-  const brq_elements::Mat12 k = brq_elements::local_stiffness_varying(bar.section, bar.e, bar.g, bar.length);
-  return brq_elements::matvec12(k, d);
+  return varying_stiffness_times(bar, d);
 }
 
 }  // namespace
@@ -108,8 +102,13 @@ Vec12 parabolic_strain_load(const BarKinematics& bar, const brq_model::load::Imp
 
 Vec12 dislocation_load(const BarKinematics& bar, const brq_model::load::Dislocation& load) {
   const double a = std::clamp(load.at, 0.0, 1.0);
+  if (!is_constant(bar)) {  // the jump as a concentrated strain, like the distributed ones
+    Vec12 free_end{};
+    add_free_end_at(free_end, a, bar.length, load.jump, 1.0);
+    return varying_stiffness_times(bar, free_end);
+  }
   Vec12 f{};
-  add_strain_at(f, a, bar.length, rigidity_for(bar, a), load.jump, 1.0);
+  add_strain_at(f, a, bar.length, mid_span_rigidity(bar), load.jump, 1.0);
   return f;
 }
 
@@ -118,8 +117,13 @@ Vec12 dislocation_load(const BarKinematics& bar, const brq_model::load::Dislocat
 // Same sign as the rotation jumps of a dislocation, so a unit slip generates the shear
 // influence line of the bar's own Ty, Tz convention.
 Vec12 shear_dislocation_load(const BarKinematics& bar, const brq_model::load::ShearDislocation& load) {
-  const double a = std::clamp(load.at, 0.0, 1.0);
-  const Rigidity d = rigidity_for(bar, a);
+  if (!is_constant(bar)) {
+    Vec12 slip{};
+    slip[7] = load.vy;
+    slip[8] = load.vz;
+    return varying_stiffness_times(bar, slip);
+  }
+  const Rigidity d = mid_span_rigidity(bar);
   const double l = bar.length;
   const double l2 = l * l;
   const double l3 = l2 * l;

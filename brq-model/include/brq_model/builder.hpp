@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "brq_model/first_positions.hpp"
 #include "brq_model/model.hpp"
 #include "brq_model/soil.hpp"
 
@@ -59,8 +60,38 @@ struct ModelBuilder {
   // Per-zone beds; the uniform bed stays (non-empty zones take precedence). Same error.
   void set_bar_soil_zones(Id bar, std::vector<SoilZone> zones);
 
+  // Records kept by id, for readers that name records by their own ids (the deck converters): the
+  // first record with an id is found through id -> position maps, updated in place, or appended.
+  // Erasing from the lists or changing ids outside these calls needs reindex().
+  Node* find_node(Id id);
+  Bar* find_bar(Id id);
+  Section* find_section(Id id);
+  Material* find_material(Id id);
+  Support* find_support(Id node);  // keyed by node
+  // The first record with the id gets the new value, else it is appended; returns it.
+  Node& put_node(Node node);
+  Bar& put_bar(Bar bar);
+  Support& put_support(Support support);
+  // Largest id in use + 1 (1 for none).
+  Id next_free_node_id();
+  Id next_free_bar_id();
+  Id next_free_section_id();
+  Id next_free_material_id();
+  // Removes the first record with the id; the others keep their order. False when none has it.
+  bool remove_node(Id id);
+  bool remove_bar(Id id);
+  bool remove_support(Id node);
+  void reindex();
+
   void add_soil_spring(SoilSpring spring) { soil_springs.push_back(spring); }
   void add_soil_cap(BarSoilCap cap) { soil_caps.push_back(cap); }
+
+ private:
+  FirstPositions<Node, static_cast<Id (*)(const Node&)>(id_of)> node_at_;
+  FirstPositions<Bar, static_cast<Id (*)(const Bar&)>(id_of)> bar_at_;
+  FirstPositions<Section, static_cast<Id (*)(const Section&)>(id_of)> section_at_;
+  FirstPositions<Material, static_cast<Id (*)(const Material&)>(id_of)> material_at_;
+  FirstPositions<Support, node_of> support_at_;
 };
 
 // A unilateral support record: each blocked component reacts only with the sign of `sign`.

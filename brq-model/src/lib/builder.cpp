@@ -8,11 +8,9 @@ namespace brq_model {
 
 namespace {
 
-Bar& find_bar(Model& model, Id id) {
-  for (Bar& bar : model.bars) {
-    if (bar.id == id) return bar;
-  }
-  throw ModelError::unknown_bar(id);
+Bar& existing_bar(Bar* bar, Id id) {
+  if (!bar) throw ModelError::unknown_bar(id);
+  return *bar;
 }
 
 }  // namespace
@@ -69,13 +67,13 @@ void ModelBuilder::add_support(Support support) {
 }
 
 void ModelBuilder::set_bar_soil(Id bar, SoilProps soil) {
-  Bar& record = find_bar(model, bar);
+  Bar& record = existing_bar(find_bar(bar), bar);
   record.soil = soil;
   record.soil_zones.clear();
 }
 
 void ModelBuilder::set_bar_soil_zones(Id bar, std::vector<SoilZone> zones) {
-  find_bar(model, bar).soil_zones = std::move(zones);
+  existing_bar(find_bar(bar), bar).soil_zones = std::move(zones);
 }
 
 Support unilateral_support(Id node, Flags6 blocked, double sign) {

@@ -18,12 +18,19 @@ class SolveError : public std::runtime_error {
  public:
   SolveError(SolveErrorKind kind, std::string detail);
 
+  // A Singular error whose pivot was exactly zero (an inertia change the analyses read as a limit
+  // point) or NaN/infinite (a broken matrix). Both read the same.
+  static SolveError singular_pivot(std::string detail, bool non_finite);
+
   SolveErrorKind kind() const noexcept { return kind_; }
   const std::string& detail() const noexcept { return detail_; }
+  // Singular with an exactly zero pivot; false for a non-finite pivot and every other kind.
+  bool zero_pivot() const noexcept { return kind_ == SolveErrorKind::Singular && !non_finite_pivot_; }
 
  private:
   SolveErrorKind kind_;
   std::string detail_;
+  bool non_finite_pivot_ = false;
 };
 
 // Whole message of a kind with its detail inserted.

@@ -17,8 +17,9 @@ SolveStatus ldlt_simplicial(std::span<double> values, const SymbolicStructure& s
 SolveStatus ldlt_supernodal(std::span<double> values, const SymbolicStructure& s,
                             const PermutedTriangle& lower);
 
-// Singular with the position of the failed pivot in elimination order.
-SolveError zero_pivot(std::size_t index);
+// Singular with the position of the failed pivot in elimination order; `pivot` tells a zero
+// pivot from a non-finite one.
+SolveError zero_pivot(std::size_t index, double pivot);
 
 // Thrown when the matrix has entries outside the analysed pattern.
 [[noreturn]] void pattern_mismatch();

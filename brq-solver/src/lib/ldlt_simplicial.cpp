@@ -47,7 +47,7 @@ SolveStatus ldlt_simplicial(std::span<double> x, const SymbolicStructure& s,
       if (q >= lp[i + 1] || li[q] != Index(k)) pattern_mismatch();
       x[q] = lki;
     }
-    if (d == 0.0 || !std::isfinite(d)) return zero_pivot(k);
+    if (d == 0.0 || !std::isfinite(d)) return zero_pivot(k, d);
     x[lp[k]] = d;
   }
   return std::nullopt;

@@ -133,7 +133,7 @@ SolveStatus ldlt_supernodal(std::span<double> x, const SymbolicStructure& s,
 
     const int failed = factor_panel(a, nrows, ncols, panel_work);
     for (int r = 0; r < nrows; ++r) map[rows[r]] = -1;
-    if (failed >= 0) return zero_pivot(std::size_t(k1 + failed));
+    if (failed >= 0) return zero_pivot(std::size_t(k1 + failed), a[failed + std::size_t(failed) * nrows]);
     next_row[sn] = ncols;
     enqueue(sn);
   }

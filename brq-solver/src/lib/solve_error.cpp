@@ -34,4 +34,10 @@ std::string solve_error_text(SolveErrorKind kind, const std::string& detail) {
 SolveError::SolveError(SolveErrorKind kind, std::string detail)
     : std::runtime_error(solve_error_text(kind, detail)), kind_(kind), detail_(std::move(detail)) {}
 
+SolveError SolveError::singular_pivot(std::string detail, bool non_finite) {
+  SolveError error(SolveErrorKind::Singular, std::move(detail));
+  error.non_finite_pivot_ = non_finite;
+  return error;
+}
+
 }  // namespace brq_solver

@@ -1,6 +1,7 @@
 // LDLᵀ: CHOLMOD's AMD analysis and supernode partition, the program's own numeric factorisation.
 #include "brq_solver/sparse_ldlt.hpp"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "brq_model/number_text.hpp"
@@ -16,10 +17,10 @@ namespace brq_solver {
 
 namespace detail {
 
-SolveError zero_pivot(std::size_t index) {
-  return SolveError(SolveErrorKind::Singular,
-                    brq_model::fmt("LDLT pivot exactly zero or non-finite: ZeroPivot { index: {} }",
-                                   index));
+SolveError zero_pivot(std::size_t index, double pivot) {
+  return SolveError::singular_pivot(
+      brq_model::fmt("LDLT pivot exactly zero or non-finite: ZeroPivot { index: {} }", index),
+      !std::isfinite(pivot));
 }
 
 void pattern_mismatch() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "brq_st1/build_error.hpp"
+#include "brq_st1/builder.hpp"
 #include "brq_st1/lexer.hpp"
 #include "brq_st1/limits.hpp"
 #include "brq_st1/toks.hpp"
@@ -162,5 +163,15 @@ struct LenientDeck {
   St1Par par;
 };
 LenientDeck read_lenient_deck(const std::string& path, const Limits& limits = {});
+
+// A whole conversion up to the deck record: front end, interpretation, end-of-deck closing.
+// Throws DriverError.
+builder::Deck run_st1_str_inner(std::string_view text, const std::filesystem::path& base_dir, const St1Par& par,
+                                bool lenient, const Limits& limits = {});
+// The lenient conversion of a deck file.
+builder::Deck run_st1_lenient(const std::string& path, const Limits& limits = {});
+
+// The Python entry points' configuration: option "plane", 128 characters a line.
+St1Par strict_par();
 
 }  // namespace brq_st1::driver

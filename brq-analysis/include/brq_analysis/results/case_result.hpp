@@ -60,6 +60,9 @@ struct BarForces {
   // E·A, present only on a bar with a distributed axial load, whose axial displacement between
   // the ends it gives.
   std::optional<double> ea;
+  // G·J, present only on a bar with a distributed torque (a bed with a rotational modulus), whose
+  // twist between the ends it gives.
+  std::optional<double> gj;
 
   // Internal force at relative abscissa ξ (not clamped): component 0..5 = N, Ty, Tz, Mx, My, Mz,
   // N tension-positive; minus the origin end force at ξ = 0, the extremity end force at ξ = 1.

@@ -62,7 +62,7 @@ struct BarRecord {
 
 // The bar's record for one case: end forces of the elastic bar and of its soil bed less the
 // fixed-end forces, end displacements with the released rotations recovered, and what the
-// evaluation between the ends needs (span loads, local loads, the bed's reaction, E·A).
+// evaluation between the ends needs (span loads, local loads, the bed's reaction, E·A, G·J).
 BarRecord bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in);
 
 // A span load density in local axes; Projected scales by the sine of its angle to the bar axis.

@@ -1,0 +1,235 @@
+// Timing of the geometrically nonlinear analyses.
+//
+// corot <target DOF>: the bridge frame of bridge_frame.hpp (columns made prismatic, every deck
+//   node loaded downward) solved by the co-rotational Newton; per iteration the time of the
+//   element evaluation, the tangent build, the refactorisation and the solve, and the number of
+//   symbolic analyses (1 expected).
+// building <target DOF>: a 3-D building frame (columns clamped at their feet, beams both ways
+//   at every floor) under floor loads with a small sway: P-Delta solve, buckling multiplier and
+//   ruin load, with factorisation counts and time per probe.
+// Every run is made with one worker thread and with all cores; it prints whether both gave
+// bit-identical results. Exit status 1 when they differ, 2 on bad arguments.
+//
+// Build: make bench. Usage: nonlinear_bench corot 15000 | corot 240000 | building 60000
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bridge_frame.hpp"
+#include "brq_analysis/corot/corot_system.hpp"
+#include "brq_analysis/nonlinear/pattern_tools.hpp"
+#include "brq_analysis/nonlinear/ruin_load.hpp"
+#include "brq_analysis/nonlinear/second_order.hpp"
+#include "brq_solver/blas.hpp"
+#include "brq_solver/sparse_ldlt.hpp"
+
+namespace {
+
+using namespace brq_model;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+std::uint64_t hash_doubles(const std::vector<double>& v, std::uint64_t h = 1469598103934665603ull) {
+  for (double x : v) {
+    h ^= std::bit_cast<std::uint64_t>(x);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+Model corot_bridge(double target) {
+  brq_bench::BridgeShape shape = brq_bench::shape_for(target);
+  Model m = brq_bench::generate_bridge(shape);
+  m.sections[2].kind = SectionConstant{std::get<SectionVarLin>(m.sections[2].kind).or_};
+  LoadCase c{1, "deck", {}};
+  for (int st = 0; st < brq_bench::stations(shape); ++st)
+    for (int g = 0; g < shape.girders; ++g)
+      c.loads.push_back(load::NodalForce{brq_bench::deck_node(shape, st, g), {0, 0, -200.0, 0, 0, 0}});
+  m.load_cases.push_back(c);
+  return m;
+}
+
+// Newton iterations by hand on the system's operations, timing each part.
+std::uint64_t corot_run(const Model& m, bool print) {
+  const auto t_build = Clock::now();
+  const auto sys = brq_analysis::corot::CorotSystem::build(m);
+  if (print) std::printf("  %zu free DOF, %zu elements, system built in %.3f s\n", sys.n_free, sys.elements.size(), seconds_since(t_build));
+  const std::size_t n = sys.n_free;
+  std::vector<double> u(n, 0.0), u_full(sys.n_full), f_int(sys.n_full), r(n);
+  brq_analysis::nonlinear::FactorSlots slots;
+  const brq_solver::SymbolicFactor* last_symbolic = nullptr;
+  int symbolic_count = 0;
+  for (int it = 0; it < 12; ++it) {
+    auto t0 = Clock::now();
+    auto ev = std::get<brq_analysis::corot::Evaluations>(sys.eval_all(u, u_full));
+    const double t_eval = seconds_since(t0);
+    const auto [r_norm, reference] = sys.residual(ev, sys.loads.rhs, f_int, r);
+    if (print) std::printf("  iteration %d: residual %.3e (reference %.3e)", it, r_norm, reference);
+    if (r_norm <= 1e-10 * reference) {
+      if (print) std::printf(" converged; element evaluation %.3f s\n", t_eval);
+      break;
+    }
+    t0 = Clock::now();
+    const auto k = sys.tangent(ev);
+    const double t_tangent = seconds_since(t0);
+    t0 = Clock::now();
+    if (auto failed = brq_analysis::nonlinear::refactor_kt(slots, k)) {
+      std::printf("\n  factorisation failed: %s\n", failed->what());
+      return 0;
+    }
+    const double t_factor = seconds_since(t0);
+    if (slots.symbolic->get() != last_symbolic) {
+      last_symbolic = slots.symbolic->get();
+      ++symbolic_count;
+    }
+    t0 = Clock::now();
+    std::vector<double> du = r;
+    brq_solver::SparseLdlt::solve_in_place(*slots.factor, {du.data(), n, 1});
+    const double t_solve = seconds_since(t0);
+    for (std::size_t i = 0; i < n; ++i) u[i] += du[i];
+    if (print)
+      std::printf("\n    elements %.3f s, tangent build %.3f s, refactorisation %.3f s, solve %.3f s\n", t_eval, t_tangent,
+                  t_factor, t_solve);
+  }
+  if (print) std::printf("  symbolic analyses: %d\n", symbolic_count);
+  sys.expand(u, u_full);
+  return hash_doubles(u_full);
+}
+
+// A long building: nx × 3 columns, 24 storeys of 3.5 m, beams 6 m both ways. Its narrow plan
+// keeps the fill of the factor moderate, so the time goes to the nonlinear work.
+Model building(double target) {
+  const int ny = 3, floors = 24;
+  const int nx = std::max(2, static_cast<int>(std::lround(target / (6.0 * ny * (floors + 1)))));
+  Model m;
+  m.materials.push_back(Material{1, "S355", 2.1e8, 0.3, std::nullopt, 9.81, std::nullopt});
+  Props col, beam;
+  col.sx = 0.02, col.ix = 1e-5, col.iy = 4e-4, col.iz = 4e-4;
+  beam.sx = 0.01, beam.ix = 1e-6, beam.iy = 3e-4, beam.iz = 5e-5;
+  m.sections.push_back(Section{1, "column", SectionConstant{col}});
+  m.sections.push_back(Section{2, "beam", SectionConstant{beam}});
+  auto node_id = [&](int i, int j, int f) { return static_cast<Id>((f * ny + j) * nx + i + 1); };
+  for (int f = 0; f <= floors; ++f)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) m.nodes.push_back(Node{node_id(i, j, f), Vec3{6.0 * i, 6.0 * j, 3.5 * f}});
+  Id next = 1;
+  auto bar = [&](Id a, Id b, Id section) {
+    Bar x;
+    x.id = next++;
+    x.n1 = a, x.n2 = b, x.section = section, x.material = 1;
+    m.bars.push_back(x);
+  };
+  for (int f = 1; f <= floors; ++f)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        bar(node_id(i, j, f - 1), node_id(i, j, f), 1);
+        if (i + 1 < nx) bar(node_id(i, j, f), node_id(i + 1, j, f), 2);
+        if (j + 1 < ny) bar(node_id(i, j, f), node_id(i, j + 1, f), 2);
+      }
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) m.supports.push_back(Support{node_id(i, j, 0), {true, true, true, true, true, true}, SupportRigid{}, std::nullopt});
+  LoadCase c{1, "floors", {}};
+  for (int f = 1; f <= floors; ++f)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) c.loads.push_back(load::NodalForce{node_id(i, j, f), {0.5, 0.2, -60.0, 0, 0, 0}});
+  m.load_cases.push_back(c);
+  return m;
+}
+
+// The floor loads scaled by s.
+Model scaled(Model m, double s) {
+  for (brq_model::Load& load : m.load_cases[0].loads)
+    for (double& v : std::get<load::NodalForce>(load).values) v *= s;
+  return m;
+}
+
+std::uint64_t building_run(const Model& m, bool print) {
+  using namespace brq_analysis::nonlinear;
+  auto t0 = Clock::now();
+  const double lambda = buckling_lambda_bisection(m, std::nullopt, 0, SecondOrderOptions{});
+  const double t_bis = seconds_since(t0);
+  // The probes the bisection makes for this multiplier: λ = 0, doubling from 1, then halving.
+  int probes = 1;
+  double lo = 0.0, hi = 1.0;
+  for (++probes; hi < lambda; ++probes) lo = hi, hi *= 2.0;
+  while (hi - lo > 1e-12 * hi) {
+    const double mid = 0.5 * (lo + hi);
+    if (mid <= lo || mid >= hi) break;
+    (mid >= lambda ? hi : lo) = mid;
+    ++probes;
+  }
+  if (print)
+    std::printf("  buckling multiplier %.6g: about %d probes (one factorisation each), %.3f s, %.3f s per probe\n", lambda,
+                probes, t_bis, t_bis / probes);
+  t0 = Clock::now();
+  std::uint64_t h = hash_doubles({lambda});
+  try {
+    const SecondOrderSolution so = solve_second_order(scaled(m, 0.2 * lambda), 0, SecondOrderOptions{});
+    const double t_so = seconds_since(t0);
+    if (print)
+      std::printf("  P-Delta at 0.2 of the critical load: %llu factorisations (one symbolic analysis), %.3f s, %.3f s "
+                  "per iteration\n",
+                  static_cast<unsigned long long>(so.iterations), t_so, t_so / std::max<double>(1.0, so.iterations));
+    h = hash_doubles(so.results.cases.at(0).u_full, h);
+  } catch (const std::exception& e) {
+    if (print) std::printf("  P-Delta: %s\n", e.what());
+  }
+  // Few probes: start just below the linear critical multiplier, stop at a 1 % bracket.
+  RuinOptions ro;
+  ro.lambda_init = 0.9 * lambda;
+  ro.lambda_tol_rel = 1e-2;
+  t0 = Clock::now();
+  try {
+    const RuinLoadResult r = ruin_load(m, ro);
+    const double t_ruin = seconds_since(t0);
+    if (print)
+      std::printf("  ruin load [%.6g, %.6g] (%s, lambda_tol_rel 1e-2): %llu probes, %.3f s, %.3f s per probe\n", r.lambda_lower,
+                  r.lambda_upper, r.oracle.tag(), static_cast<unsigned long long>(r.probes), t_ruin, t_ruin / r.probes);
+    h = hash_doubles(r.state, h);
+  } catch (const std::exception& e) {
+    if (print) std::printf("  ruin load: %s\n", e.what());
+  }
+  return h;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: nonlinear_bench corot <target DOF> | building <target DOF>\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return usage();
+  const std::string what = argv[1];
+  const double target = std::atof(argv[2]);
+  if (!(target > 0) || (what != "corot" && what != "building")) return usage();
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  brq_solver::init_blas();
+  const Model m = what == "corot" ? corot_bridge(target) : building(target);
+  auto run = [&](bool print) { return what == "corot" ? corot_run(m, print) : building_run(m, print); };
+  const std::size_t all = static_cast<std::size_t>(tbb::info::default_concurrency());
+  std::uint64_t serial = 0, parallel = 0;
+  {
+    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+    std::printf("%s, about %.0f DOF, 1 thread:\n", what.c_str(), target);
+    serial = run(true);
+  }
+  {
+    tbb::global_control many(tbb::global_control::max_allowed_parallelism, all);
+    std::printf("%zu threads:\n", all);
+    parallel = run(true);
+  }
+  std::printf("bit-identical with 1 and %zu threads: %s\n", all, serial == parallel ? "yes" : "NO");
+  return serial == parallel ? 0 : 1;
+}

@@ -1,0 +1,57 @@
+// ST1 conversion: GENER decks of 1e5 and 1e6 nodes and bars on supports, a FAIRE of 1e6
+// assignments, and a runaway deck that spends the whole work budget. Times per stage (front end,
+// interpretation, emission), script size and, per case in a child process, peak memory.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "brq_st1/driver.hpp"
+#include "brq_st1/emit.hpp"
+#include "child_peak.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+std::string gener_deck(long n) {
+  const auto count = std::to_string(n);
+  return "GENER " + count + " NOEUD X 0 1.5\nGENER " + count + " BARRE DE 1 1 A 2 1\nAPPUI TOUT DZ\n";
+}
+
+void run_case(const char* name, const std::string& deck) {
+  run_in_child([&] {
+    using namespace brq_st1;
+    auto t0 = Clock::now();
+    const auto fe = driver::front_end(deck, ".", driver::St1Par{"plane", 128});
+    const double front = since(t0);
+    t0 = Clock::now();
+    expr::Env env;
+    env.set_scalar("pi", 3.141592653589793);
+    builder::Builder b(std::move(env), false, true);
+    std::string outcome = "ok";
+    try {
+      b.exec(fe->toks());
+      b.close_deck();
+    } catch (const builder::BuildError& e) {
+      outcome = e.what();
+    }
+    const double interp = since(t0);
+    const auto deck_record = std::move(b).take_deck();
+    t0 = Clock::now();
+    const std::string script = emit::deck_to_python(deck_record);
+    const double emission = since(t0);
+    std::printf("%-24s front %7.3f s  interp %7.3f s  emit %7.3f s  script %8.1f MiB  %s", name, front, interp,
+                emission, static_cast<double>(script.size()) / (1 << 20), outcome.substr(0, 40).c_str());
+  });
+}
+
+}  // namespace
+
+int main() {
+  run_case("GENER 1e5 + APPUI TOUT", gener_deck(100'000));
+  run_case("GENER 1e6 + APPUI TOUT", gener_deck(1'000'000));
+  run_case("FAIRE 1e6 assignments", "N = 0\nFAIRE I = 1, 1E6 << N = N + I >>\n");
+  run_case("budget exhausted", "FAIRE I = 1, 1E7 << FAIRE J = 1, 1E7 << N = 1 >> >>\n");
+}

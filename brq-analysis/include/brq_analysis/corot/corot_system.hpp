@@ -1,0 +1,116 @@
+// Co-rotational frame system and its Newton solver.
+//
+// CorotSystem::build checks the model surface (one load case of nodal forces, prismatic bars,
+// rigid un-rotated supports, no cables), numbers it and builds one element per bar and the fixed
+// tangent pattern. Its three operations are pure: eval_all (every element at a state), residual
+// (out-of-balance force and its reference magnitude) and tangent (the sparse consistent tangent).
+// solve_nonlinear drives them with load substeps, Newton iterations and a halving line search;
+// the arc-length and ruin-load drivers call them directly.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "brq_analysis/corot/corot_element.hpp"
+#include "brq_analysis/corot/nonlinear_error.hpp"
+#include "brq_assembly/dof_map.hpp"
+#include "brq_assembly/load_vectors.hpp"
+#include "brq_assembly/triplets.hpp"
+#include "brq_model/model.hpp"
+#include "brq_solver/csc_matrix.hpp"
+
+namespace brq_analysis::corot {
+
+// All fields required; the Python layer supplies 30, 1e-10, 0, 1e-12, 0, 1, 40.
+struct CorotOptions {
+  std::uint64_t max_iterations = 30;  // Newton iterations per substep
+  double tol_rel = 1e-10;
+  double tol_abs = 0.0;
+  double tol_energy_rel = 1e-12;
+  double tol_energy_abs = 0.0;
+  std::uint64_t substeps = 1;
+  std::uint64_t max_backtracks = 40;  // line-search trials per iteration
+};
+
+// Throws NonlinearError BadOptions for the first violated rule, in the order max_iterations,
+// substeps, max_backtracks, tol_rel, tol_abs, tol_energy_rel, tol_energy_abs.
+void validate_options(const CorotOptions& options);
+
+struct BarVector12 {
+  std::int64_t bar = 0;
+  std::array<double, 12> values{};
+};
+struct BarDeformations {
+  std::int64_t bar = 0;
+  std::array<double, 7> values{};  // ubar, s1x, s1y, s1z, s2x, s2y, s2z
+};
+
+struct CorotResults {
+  std::vector<double> displacements;  // six per node: dx, dy, dz, total rotation vector
+  std::vector<double> reactions;      // Σ element end forces − load, six per node
+  std::vector<BarVector12> bar_forces;  // co-rotated frame; index 6 is N, tension-positive
+  std::vector<BarDeformations> bar_deformations;
+  std::vector<double> residual_trace;
+  std::vector<std::int64_t> node_ids;
+  std::uint64_t iterations = 0;
+};
+
+// One tangent entry of an element: slot in the triplet list, local rows e and f (0..11).
+struct ScatterEntry {
+  std::size_t slot = 0;
+  std::uint8_t e = 0;
+  std::uint8_t f = 0;
+};
+
+// The element that failed an evaluation.
+struct EvalFailure {
+  std::int64_t bar = 0;
+  CorotInvalid invalid;
+};
+
+using Evaluations = std::vector<CorotElementEval>;
+
+struct CorotSystem {
+  brq_assembly::DofMap dof_map;
+  brq_assembly::LoadVectors loads;  // `full` six per node, `rhs` = F on the free DOFs
+  std::vector<CorotElement> elements;
+  std::vector<std::vector<ScatterEntry>> scatter;
+  std::vector<brq_assembly::Triplet> triplets;  // the pattern: full 12×12 blocks, element order
+  std::size_t n_free = 0;
+  std::size_t n_full = 0;
+  // The compressed pattern of `triplets` and, per slot, its position in the stored values.
+  brq_solver::CscMatrix pattern;
+  std::vector<std::size_t> slot_position;
+
+  // Every acceptance check, in order; throws NonlinearError.
+  static CorotSystem build(const brq_model::Model& model);
+
+  // The six-per-node vector of u: free components from u, blocked ones 0.0.
+  void expand(std::span<const double> u, std::span<double> u_full) const;
+
+  // Writes the six-per-node vector of u into u_full, then evaluates every element in order;
+  // the first failing element ends the evaluation.
+  std::variant<Evaluations, EvalFailure> eval_all(std::span<const double> u, std::span<double> u_full) const;
+
+  // r = f_ext − f_int on the free DOFs; returns (‖r‖∞, reference magnitude). ‖r‖∞ is NaN when r
+  // holds a NaN or infinite entry. f_ext must hold n_free entries, f_int n_full.
+  std::pair<double, double> residual(const Evaluations& evals, std::span<const double> f_ext,
+                                     std::span<double> f_int, std::span<double> r) const;
+
+  // The symmetrised element tangents summed on the fixed pattern (slot order, like
+  // brq_assembly::csc_from_triplets of the triplet list).
+  brq_solver::CscMatrix tangent(const Evaluations& evals) const;
+
+  // Σ element end forces at each node, six per node.
+  void internal_forces(const Evaluations& evals, std::span<double> f_int) const;
+};
+
+// One load case of nodal forces with large displacements; throws NonlinearError.
+CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& options);
+
+}  // namespace brq_analysis::corot

@@ -1,0 +1,68 @@
+// The co-rotational analysis error: one variant per refusal or failure; what() is the message.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "brq_analysis/analysis_error.hpp"
+#include "brq_analysis/corot/corot_element.hpp"
+
+namespace brq_analysis::corot {
+
+class NonlinearError : public std::runtime_error {
+ public:
+  struct BadOptions {
+    std::string rule;  // "tol_rel must be finite and > 0", …
+  };
+  struct LoadCaseCount {
+    std::uint64_t count = 0;
+  };
+  struct VariableSection {
+    std::int64_t bar = 0;
+  };
+  struct CableElements {};
+  struct NonRigidSupport {
+    std::int64_t node = 0;
+    std::string description;
+  };
+  struct UnsupportedLoad {
+    std::string load_class;
+  };
+  struct UnattachedDof {
+    std::int64_t node = 0;
+    std::uint64_t component = 0;
+  };
+  struct ElementFailure {
+    std::int64_t bar = 0;
+    CorotInvalid invalid;
+  };
+  struct Analysis {
+    AnalysisError error;
+  };
+  struct NoConvergence {
+    std::uint64_t substep = 0;
+    std::uint64_t substeps = 0;
+    std::uint64_t iterations = 0;
+    double residual = 0.0;
+    double tolerance = 0.0;
+    std::vector<double> residual_trace;
+  };
+
+  using Payload = std::variant<BadOptions, LoadCaseCount, VariableSection, CableElements,
+                               NonRigidSupport, UnsupportedLoad, UnattachedDof, ElementFailure,
+                               Analysis, NoConvergence>;
+
+  explicit NonlinearError(Payload payload)
+      : std::runtime_error(render(payload)), payload_(std::move(payload)) {}
+
+  const Payload& payload() const noexcept { return payload_; }
+  static std::string render(const Payload& payload);
+
+ private:
+  Payload payload_;
+};
+
+}  // namespace brq_analysis::corot

@@ -1,0 +1,48 @@
+// Response-spectrum analysis of a modal basis and the modal combination rules (SRSS, CQC with
+// equal or per-mode damping, and the double sum with a strong-motion duration).
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "brq_analysis/dynamics/modal.hpp"
+#include "brq_analysis/dynamics/spectrum.hpp"
+
+namespace brq_analysis::dynamics {
+
+enum class ModalCombination { Srss, Cqc };
+
+struct SpectralResponse {
+  double base_shear = 0.0;
+  std::vector<double> modal_base_shears;                 // one per mode
+  std::vector<double> displacements;                     // combined peaks, full layout
+  std::vector<std::vector<double>> modal_displacements;  // one full-layout vector per mode
+};
+
+// CQC correlation matrix, row by row: entry (i, j) at i·n + j.
+struct CqcRho {
+  std::vector<double> rho;
+  std::size_t n = 0;
+
+  static CqcRho new_equal(std::span<const double> omegas, double xi);
+  // One damping ratio per mode.
+  static CqcRho new_unequal(std::span<const double> omegas, std::span<const double> xis);
+};
+
+// Peaks of every mode for ground motion along (or about) direction dir < 6: modes with
+// ω ≤ 1e-9 contribute nothing. A combined sum that rounds negative gives 0; NaN passes through.
+SpectralResponse response_spectrum(const ModalResult& modal, std::size_t dir, const Spectrum& spectrum,
+                                   ModalCombination rule, double xi);
+// As response_spectrum with one damping ratio per mode (used by CQC only).
+SpectralResponse response_spectrum_modal_damping(const ModalResult& modal, std::size_t dir,
+                                                 const Spectrum& spectrum, std::span<const double> xis,
+                                                 ModalCombination rule);
+
+// √(Σ_i Σ_j v_i·ρ_ij·v_j) with ρ of the first len(vals) omegas and damping xi.
+double cqc(std::span<const double> vals, std::span<const double> omegas, double xi);
+// Rosenblueth double sum with strong-motion duration t_d; omegas and xis at least as long as vals.
+double combine_double_sum(std::span<const double> vals, std::span<const double> omegas,
+                          std::span<const double> xis, double t_d);
+
+}  // namespace brq_analysis::dynamics

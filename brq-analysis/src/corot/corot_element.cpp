@@ -1,0 +1,281 @@
+// The co-rotational element: natural deformations written once on second-order jets, forces and
+// tangent read from their exact derivatives.
+#include "brq_analysis/corot/corot_element.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "brq_assembly/assembly_error.hpp"
+#include "brq_elements/foundation.hpp"
+#include "brq_elements/frame.hpp"
+#include "brq_elements/releases.hpp"
+#include "brq_elements/stiffness.hpp"
+#include "brq_model/number_text.hpp"
+#include "jet2.hpp"
+#include "rotation_coeffs.hpp"
+
+namespace brq_analysis::corot {
+
+std::string CorotInvalid::message() const {
+  switch (kind) {
+    case Kind::ChordCollapse:
+      return brq_model::fmt("deformed chord collapsed (ln/l0 = {})", brq_model::num_exp(value, 3));
+    case Kind::AuxiliaryParallel:
+      return brq_model::fmt("auxiliary vector parallel to the chord (|e1 x p| = {})",
+                            brq_model::num_exp(value, 3));
+    case Kind::LocalRotationGuard:
+      return brq_model::fmt(
+          "local deformational rotation |s| = {} exceeds the EICR small-local-rotation guard 0.7 "
+          "(refine the mesh or add substeps)",
+          brq_model::num_fixed(value, 3));
+    case Kind::RotationChartLimit:
+      return brq_model::fmt(
+          "nodal rotation |theta| = {} rad reaches the v1 rotation-vector chart limit (pi); "
+          "rotations beyond pi need a later NL-2.x lift",
+          brq_model::num_fixed(value, 3));
+  }
+  return {};
+}
+
+namespace {
+
+using J = detail::Jet2<12>;
+using JVec = std::array<J, 3>;
+using JMat = std::array<J, 9>;
+using NaturalJets = std::array<J, 7>;
+
+constexpr std::array<std::size_t, 7> kNaturalDofs{6, 3, 4, 5, 9, 10, 11};
+
+JVec cross(const JVec& a, const JVec& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+J dot(const JVec& a, const JVec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+JVec scale(const JVec& a, const J& s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+// R·v for a constant v.
+JVec apply(const JMat& r, const std::array<double, 3>& v) {
+  JVec out;
+  for (int i = 0; i < 3; ++i) out[i] = r[3 * i] * v[0] + r[3 * i + 1] * v[1] + r[3 * i + 2] * v[2];
+  return out;
+}
+
+J coefficient(const J& t, detail::CoeffOfT c) { return detail::chain(t, c.v, c.dt, c.dtt); }
+
+// R(ψ) = I + a1·S + a2·(ψψᵀ − t·I), with a1 and a2 taken as functions of t = ψ·ψ.
+JMat rotation_jets(const JVec& psi) {
+  const J t = dot(psi, psi);
+  const J a1 = coefficient(t, detail::a1_of_t(t.v));
+  const J a2 = coefficient(t, detail::a2_of_t(t.v));
+  const J diag = J::constant(1.0) - a2 * t;
+  JMat r;
+  for (int i = 0; i < 3; ++i)
+    for (int j = i; j < 3; ++j) {
+      r[3 * i + j] = a2 * (psi[i] * psi[j]);
+      if (i == j) r[3 * i + j] = r[3 * i + j] + diag;
+      else r[3 * j + i] = r[3 * i + j];
+    }
+  const JVec s{a1 * psi[0], a1 * psi[1], a1 * psi[2]};
+  r[1] = r[1] - s[2];
+  r[2] = r[2] + s[1];
+  r[3] = r[3] + s[2];
+  r[5] = r[5] - s[0];
+  r[6] = r[6] - s[1];
+  r[7] = r[7] + s[0];
+  return r;
+}
+
+double norm3(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }
+
+// Larger of two values, ignoring NaN.
+double max_ignoring_nan(double a, double b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return a > b ? a : b;
+}
+
+std::variant<NaturalJets, CorotInvalid> natural_deformations(const CorotElement& el,
+                                                             const brq_elements::Vec12& d,
+                                                             bool offsets) {
+  using Kind = CorotInvalid::Kind;
+  for (std::size_t base : {std::size_t{3}, std::size_t{9}}) {
+    const double theta = norm3(d[base], d[base + 1], d[base + 2]);
+    if (theta >= kRotationChartLimit) return CorotInvalid{Kind::RotationChartLimit, theta};
+  }
+  std::array<J, 12> x;
+  for (std::size_t i = 0; i < 12; ++i) x[i] = J::variable(d[i], i);
+  const JVec psi_a{x[3], x[4], x[5]}, psi_b{x[9], x[10], x[11]};
+  const JMat ra = rotation_jets(psi_a), rb = rotation_jets(psi_b);
+
+  JVec dpa{x[0], x[1], x[2]}, dpb{x[6], x[7], x[8]};
+  if (offsets && el.eccentricity) {
+    const std::array<double, 3> ea{el.eccentricity->origin.x, el.eccentricity->origin.y,
+                                   el.eccentricity->origin.z};
+    const std::array<double, 3> eb{el.eccentricity->extremity.x, el.eccentricity->extremity.y,
+                                   el.eccentricity->extremity.z};
+    const JVec rea = apply(ra, ea), reb = apply(rb, eb);
+    for (int i = 0; i < 3; ++i) {
+      dpa[i] = dpa[i] + (rea[i] + (-ea[i]));
+      dpb[i] = dpb[i] + (reb[i] + (-eb[i]));
+    }
+  }
+  JVec dd, c;
+  std::array<double, 3> dx{};
+  for (int i = 0; i < 3; ++i) {
+    dx[i] = el.end_b[i] - el.end_a[i];
+    dd[i] = dpb[i] - dpa[i];
+    c[i] = dd[i] + dx[i];
+  }
+  const J ln = detail::sqrt(dot(c, c));
+  if (ln.v < 1e-6 * el.l0) return CorotInvalid{Kind::ChordCollapse, ln.v / el.l0};
+  const JVec e1 = scale(c, detail::reciprocal(ln));
+
+  const std::array<double, 3> y0{el.r0[3], el.r0[4], el.r0[5]};
+  const JVec ya = apply(ra, y0), yb = apply(rb, y0);
+  const JVec p{(ya[0] + yb[0]) * 0.5, (ya[1] + yb[1]) * 0.5, (ya[2] + yb[2]) * 0.5};
+  const JVec w = cross(e1, p);
+  const J nw = detail::sqrt(dot(w, w));
+  if (nw.v < 1e-6) return CorotInvalid{Kind::AuxiliaryParallel, nw.v};
+  const JVec e3 = scale(w, detail::reciprocal(nw));
+  const JVec e2 = cross(e3, e1);
+  const std::array<JVec, 3> e{e1, e2, e3};
+
+  NaturalJets dn;
+  double s_max = std::numeric_limits<double>::quiet_NaN();
+  for (int end = 0; end < 2; ++end) {
+    const JMat& r = end == 0 ? ra : rb;
+    std::array<JVec, 3> v;  // R_k times each initial axis
+    for (int j = 0; j < 3; ++j) v[j] = apply(r, {el.r0[3 * j], el.r0[3 * j + 1], el.r0[3 * j + 2]});
+    auto q = [&](int i, int j) { return dot(e[i], v[j]); };
+    const JVec s{(q(2, 1) - q(1, 2)) * 0.5, (q(0, 2) - q(2, 0)) * 0.5, (q(1, 0) - q(0, 1)) * 0.5};
+    for (int i = 0; i < 3; ++i) dn[1 + 3 * end + i] = s[i];
+    s_max = max_ignoring_nan(s_max, norm3(s[0].v, s[1].v, s[2].v));
+  }
+  if (s_max > kLocalRotationGuard) return CorotInvalid{Kind::LocalRotationGuard, s_max};
+
+  JVec sum;
+  for (int i = 0; i < 3; ++i) sum[i] = c[i] + dx[i];
+  dn[0] = dot(dd, sum) / (ln + el.l0);
+  return dn;
+}
+
+CorotEvalResult evaluate(const CorotElement& el, const brq_elements::Vec12& d, bool nodal) {
+  auto natural = natural_deformations(el, d, nodal);
+  if (auto* bad = std::get_if<CorotInvalid>(&natural)) return *bad;
+  const NaturalJets& dn = std::get<NaturalJets>(natural);
+
+  std::array<double, 7> q{};
+  for (int m = 0; m < 7; ++m)
+    for (int n = 0; n < 7; ++n) q[m] += el.k_nat[7 * m + n] * dn[n].v;
+
+  CorotElementEval out;
+  for (int m = 0; m < 7; ++m) out.deformations[m] = dn[m].v;
+  for (int m = 0; m < 7; ++m)
+    for (std::size_t i = 0; i < 12; ++i) out.f_global[i] += q[m] * dn[m].g[i];
+
+  // Bᵀ·K_nat·B + Σ q_m·∂²d_n[m]/∂d².
+  std::array<double, 7 * 12> kb{};  // K_nat·B
+  for (int m = 0; m < 7; ++m)
+    for (int n = 0; n < 7; ++n) {
+      const double k = el.k_nat[7 * m + n];
+      if (k == 0.0) continue;
+      for (std::size_t j = 0; j < 12; ++j) kb[12 * m + j] += k * dn[n].g[j];
+    }
+  for (std::size_t i = 0; i < 12; ++i)
+    for (std::size_t j = i; j < 12; ++j) {
+      double v = 0.0;
+      for (int m = 0; m < 7; ++m) v += dn[m].g[i] * kb[12 * m + j] + q[m] * dn[m].h[J::at(i, j)];
+      out.k_global[12 * i + j] = v;
+      out.k_global[12 * j + i] = v;
+    }
+
+  const double n_ax = q[0], l0 = el.l0;
+  const double mz = q[3] + q[6], my = q[2] + q[5];
+  out.f_local = {-n_ax, mz / l0, -my / l0, q[1], q[2], q[3], n_ax, -mz / l0, my / l0, q[4], q[5], q[6]};
+
+  if (nodal && el.foundation) {
+    const brq_elements::Mat12& kf = *el.foundation;
+    for (std::size_t i = 0; i < 12; ++i) {
+      double f = 0.0;
+      for (std::size_t j = 0; j < 12; ++j) f += kf[12 * i + j] * d[j];
+      out.f_global[i] += f;
+    }
+    for (std::size_t k = 0; k < 144; ++k) out.k_global[k] += kf[k];
+  }
+  return out;
+}
+
+std::array<double, 49> natural_stiffness(const brq_elements::Mat12& k) {
+  std::array<double, 49> out{};
+  for (int m = 0; m < 7; ++m)
+    for (int n = 0; n < 7; ++n) out[7 * m + n] = k[12 * kNaturalDofs[m] + kNaturalDofs[n]];
+  return out;
+}
+
+brq_model::Vec3 offset_or_zero(const std::optional<brq_model::Vec3>& v) { return v ? *v : brq_model::Vec3{}; }
+
+}  // namespace
+
+CorotElement CorotElement::build(const brq_model::Model& model, const brq_assembly::BarKinematics& kin) {
+  const brq_model::Bar& bar = model.bars.at(kin.bar);
+  const brq_model::Vec3& pa = model.nodes.at(kin.node_or).pos;
+  const brq_model::Vec3& pb = model.nodes.at(kin.node_ex).pos;
+  CorotElement el;
+  el.node_a = kin.node_or;
+  el.node_b = kin.node_ex;
+  el.bar_id = bar.id;
+  if (bar.ecc_or || bar.ecc_ex) {
+    el.eccentricity = Offsets{offset_or_zero(bar.ecc_or), offset_or_zero(bar.ecc_ex)};
+    const brq_model::Vec3 a{pa.x + el.eccentricity->origin.x, pa.y + el.eccentricity->origin.y,
+                            pa.z + el.eccentricity->origin.z};
+    const brq_model::Vec3 b{pb.x + el.eccentricity->extremity.x, pb.y + el.eccentricity->extremity.y,
+                            pb.z + el.eccentricity->extremity.z};
+    brq_elements::BarFrame frame;
+    try {
+      frame = brq_elements::local_frame(a, b, bar.beta);
+    } catch (const brq_elements::ElemError& e) {
+      throw brq_assembly::AssemblyError::bad_reference(
+          brq_model::fmt("bar {} eccentric member chord: {}", bar.id, e.what()));
+    }
+    el.end_a = {a.x, a.y, a.z};
+    el.end_b = {b.x, b.y, b.z};
+    el.l0 = frame.length;
+    el.r0 = frame.rotation();
+    const auto& props = std::get<brq_model::SectionConstant>(kin.section).props;
+    el.k_local = brq_elements::local_stiffness_constant(props, kin.e, kin.g, el.l0);
+  } else {
+    el.end_a = {pa.x, pa.y, pa.z};
+    el.end_b = {pb.x, pb.y, pb.z};
+    el.l0 = kin.length;
+    el.r0 = kin.frame;
+    el.k_local = kin.k_local;
+  }
+  el.k_nat = natural_stiffness(el.k_local);
+  el = el.with_releases(brq_assembly::released_local_dofs(bar.releases));
+
+  brq_elements::Mat12 kf{};
+  if (!bar.soil_zones.empty()) {
+    kf = brq_elements::foundation_stiffness_zones(bar.soil_zones, kin.length);
+  } else if (bar.soil) {
+    kf = brq_elements::foundation_stiffness(bar.soil->kfx, bar.soil->kfy, bar.soil->kfz, bar.soil->kmx,
+                                            kin.length);
+  }
+  bool any = false;
+  for (double v : kf) any = any || v != 0.0;
+  if (any) el.foundation = brq_elements::transform_to_global(kf, kin.frame);
+  return el;
+}
+
+CorotElement CorotElement::with_releases(const std::vector<std::size_t>& released) const {
+  if (released.empty()) return *this;
+  CorotElement el = *this;
+  el.k_local = brq_elements::condense_releases(k_local, released).k;
+  el.k_nat = natural_stiffness(el.k_local);
+  return el;
+}
+
+CorotEvalResult CorotElement::eval(const brq_elements::Vec12& d) const { return evaluate(*this, d, true); }
+
+CorotEvalResult CorotElement::eval_member(const brq_elements::Vec12& d_member) const {
+  return evaluate(*this, d_member, false);
+}
+
+}  // namespace brq_analysis::corot

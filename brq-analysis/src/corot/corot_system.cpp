@@ -1,0 +1,192 @@
+// The co-rotational system: acceptance checks, elements, tangent pattern and the three operations.
+#include "brq_analysis/corot/corot_system.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "brq_assembly/assembly_error.hpp"
+#include "brq_assembly/bar_kinematics.hpp"
+#include "brq_assembly/node_rotations.hpp"
+#include "brq_model/model_error.hpp"
+#include "brq_model/validate.hpp"
+#include "brq_analysis/nonlinear/norms.hpp"
+
+namespace brq_analysis::corot {
+namespace {
+
+using E = NonlinearError;
+
+constexpr double kSmallestNormal = 2.2250738585072014e-308;
+
+[[noreturn]] void fail_assembly(const std::exception& e) {
+  throw E(E::Analysis{AnalysisError(AnalysisError::Assembly(e))});
+}
+
+void check_surface(const brq_model::Model& model) {
+  if (model.load_cases.size() != 1) throw E(E::LoadCaseCount{model.load_cases.size()});
+  if (!model.cable_elements.empty()) throw E(E::CableElements{});
+  for (const brq_model::Bar& bar : model.bars) {
+    const auto s = std::find_if(model.sections.begin(), model.sections.end(),
+                                [&](const brq_model::Section& sec) { return sec.id == bar.section; });
+    if (s != model.sections.end() && !std::holds_alternative<brq_model::SectionConstant>(s->kind))
+      throw E(E::VariableSection{bar.id});
+  }
+  for (const brq_model::Support& sup : model.supports) {
+    const char* what = nullptr;
+    if (std::holds_alternative<brq_model::SupportElasticDiag>(sup.kind)) what = "elastic (diagonal) support";
+    else if (std::holds_alternative<brq_model::SupportUnilateral>(sup.kind)) what = "DECOL unilateral support";
+    else if (std::holds_alternative<brq_model::SupportElasticFull>(sup.kind)) what = "coupled elastic support";
+    else if (sup.rot_alpha && *sup.rot_alpha != 0.0) what = "ROT support frame (rot_alpha)";
+    if (what) throw E(E::NonRigidSupport{sup.node, what});
+  }
+  for (const brq_model::Load& load : model.load_cases.front().loads) {
+    if (!std::holds_alternative<brq_model::load::NodalForce>(load))
+      throw E(E::UnsupportedLoad{brq_model::load_kind_name(load)});
+  }
+}
+
+}  // namespace
+
+CorotSystem CorotSystem::build(const brq_model::Model& model) {
+  check_surface(model);
+  brq_model::Index index;
+  try {
+    index = brq_model::validate(model);
+  } catch (const brq_model::ModelError& e) {
+    throw E(E::Analysis{AnalysisError(AnalysisError::Model(e))});
+  }
+  CorotSystem sys;
+  std::vector<brq_assembly::BarKinematics> kin;
+  try {
+    sys.dof_map = brq_assembly::DofMap::build(model, index);
+  } catch (const brq_assembly::AssemblyError& e) {
+    fail_assembly(e);
+  }
+  try {
+    const brq_assembly::NodeRotations rotations = brq_assembly::node_rotations(model, index);
+    kin = brq_assembly::bar_kinematics(model, index, rotations);
+    sys.loads = brq_assembly::assemble_loads(model.load_cases.front(), index, kin, sys.dof_map, rotations);
+  } catch (const brq_assembly::AssemblyError& e) {
+    fail_assembly(e);
+  }
+  sys.n_free = sys.dof_map.n_free;
+  sys.n_full = sys.dof_map.n_full();
+
+  std::vector<bool> attached(sys.n_full, false);
+  sys.elements.reserve(kin.size());
+  sys.scatter.reserve(kin.size());
+  for (const brq_assembly::BarKinematics& k : kin) {
+    try {
+      sys.elements.push_back(CorotElement::build(model, k));
+    } catch (const brq_assembly::AssemblyError& e) {
+      fail_assembly(e);
+    }
+    std::array<std::size_t, 12> pos;
+    for (std::size_t c = 0; c < 6; ++c) {
+      pos[c] = 6 * k.node_or + c;
+      pos[6 + c] = 6 * k.node_ex + c;
+    }
+    std::vector<ScatterEntry> entries;
+    for (std::size_t e = 0; e < 12; ++e) {
+      attached[pos[e]] = true;
+      for (std::size_t f = 0; f < 12; ++f) {
+        const auto i = sys.dof_map.equation(pos[e]);
+        const auto j = sys.dof_map.equation(pos[f]);
+        if (!i || !j) continue;
+        entries.push_back({sys.triplets.size(), static_cast<std::uint8_t>(e), static_cast<std::uint8_t>(f)});
+        sys.triplets.push_back({*i, *j, 0.0});
+      }
+    }
+    sys.scatter.push_back(std::move(entries));
+  }
+  for (std::size_t p = 0; p < sys.n_full; ++p) {
+    if (sys.dof_map.is_free(p) && !attached[p])
+      throw E(E::UnattachedDof{model.nodes.at(p / 6).id, p % 6});
+  }
+
+  try {
+    sys.pattern = brq_assembly::csc_from_triplets(sys.n_free, sys.triplets);
+  } catch (const brq_assembly::AssemblyError& e) {
+    fail_assembly(e);
+  }
+  sys.slot_position.resize(sys.triplets.size());
+  for (std::size_t s = 0; s < sys.triplets.size(); ++s) {
+    const brq_assembly::Triplet& t = sys.triplets[s];
+    const auto first = sys.pattern.rowind.begin() + static_cast<std::ptrdiff_t>(sys.pattern.colptr[t.col]);
+    const auto last = sys.pattern.rowind.begin() + static_cast<std::ptrdiff_t>(sys.pattern.colptr[t.col + 1]);
+    sys.slot_position[s] = static_cast<std::size_t>(std::lower_bound(first, last, t.row) - sys.pattern.rowind.begin());
+  }
+  return sys;
+}
+
+void CorotSystem::expand(std::span<const double> u, std::span<double> u_full) const {
+  for (std::size_t p = 0; p < n_full; ++p) {
+    const auto i = dof_map.equation(p);
+    u_full[p] = i ? u[*i] : 0.0;
+  }
+}
+
+std::variant<Evaluations, EvalFailure> CorotSystem::eval_all(std::span<const double> u,
+                                                             std::span<double> u_full) const {
+  expand(u, u_full);
+  Evaluations out;
+  out.reserve(elements.size());
+  for (const CorotElement& el : elements) {
+    brq_elements::Vec12 d;
+    for (std::size_t c = 0; c < 6; ++c) {
+      d[c] = u_full[6 * el.node_a + c];
+      d[6 + c] = u_full[6 * el.node_b + c];
+    }
+    CorotEvalResult r = el.eval(d);
+    if (auto* bad = std::get_if<CorotInvalid>(&r)) return EvalFailure{el.bar_id, *bad};
+    out.push_back(std::get<CorotElementEval>(r));
+  }
+  return out;
+}
+
+void CorotSystem::internal_forces(const Evaluations& evals, std::span<double> f_int) const {
+  std::fill(f_int.begin(), f_int.end(), 0.0);
+  for (std::size_t k = 0; k < elements.size() && k < evals.size(); ++k) {
+    const CorotElement& el = elements[k];
+    for (std::size_t c = 0; c < 6; ++c) {
+      f_int[6 * el.node_a + c] += evals[k].f_global[c];
+      f_int[6 * el.node_b + c] += evals[k].f_global[6 + c];
+    }
+  }
+}
+
+std::pair<double, double> CorotSystem::residual(const Evaluations& evals, std::span<const double> f_ext,
+                                                std::span<double> f_int, std::span<double> r) const {
+  if (f_ext.size() != n_free) throw std::invalid_argument("corot residual: external load of wrong length");
+  internal_forces(evals, f_int);
+  std::copy(f_ext.begin(), f_ext.end(), r.begin());
+  double largest_internal = 0.0;  // maxima below skip NaN: NaN > m is false
+  for (std::size_t p = 0; p < n_full; ++p) {
+    const auto i = dof_map.equation(p);
+    if (!i) continue;
+    r[*i] -= f_int[p];
+    const double a = std::fabs(f_int[p]);
+    if (a > largest_internal) largest_internal = a;
+  }
+  double load = 0.0;
+  for (double v : f_ext) {
+    const double a = std::fabs(v);
+    if (a > load) load = a;
+  }
+  const double r_norm = nonlinear::inf_norm(r.first(n_free));
+  return {r_norm, std::max({load, largest_internal, kSmallestNormal})};
+}
+
+brq_solver::CscMatrix CorotSystem::tangent(const Evaluations& evals) const {
+  brq_solver::CscMatrix k = pattern;
+  // −0.0 + x is x for every x, −0.0 included: the sums equal those of the triplet build.
+  std::fill(k.values.begin(), k.values.end(), -0.0);
+  for (std::size_t el = 0; el < scatter.size() && el < evals.size(); ++el) {
+    const brq_elements::Mat12& ke = evals[el].k_global;
+    for (const ScatterEntry& s : scatter[el])
+      k.values[slot_position[s.slot]] += 0.5 * (ke[12 * s.e + s.f] + ke[12 * s.f + s.e]);
+  }
+  return k;
+}
+
+}  // namespace brq_analysis::corot

@@ -1,0 +1,112 @@
+// Second-order forward derivatives: a value with its gradient and Hessian over N inputs.
+//
+// The co-rotational element writes its natural deformations once, as plain formulas of the
+// twelve nodal values; evaluating them on Jet2<12> gives the exact first and second derivatives
+// (B and the geometric part of the tangent) with no hand-derived rotation algebra.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace brq_analysis::corot::detail {
+
+template <std::size_t N>
+struct Jet2 {
+  static constexpr std::size_t kPacked = N * (N + 1) / 2;  // upper triangle, row by row
+  double v = 0.0;
+  std::array<double, N> g{};
+  std::array<double, kPacked> h{};
+
+  static Jet2 constant(double value) {
+    Jet2 j;
+    j.v = value;
+    return j;
+  }
+  static Jet2 variable(double value, std::size_t i) {
+    Jet2 j;
+    j.v = value;
+    j.g[i] = 1.0;
+    return j;
+  }
+  // Packed position of (i, j), i ≤ j.
+  static constexpr std::size_t at(std::size_t i, std::size_t j) { return i * N - i * (i - 1) / 2 + (j - i); }
+};
+
+template <std::size_t N>
+Jet2<N> operator+(Jet2<N> a, const Jet2<N>& b) {
+  a.v += b.v;
+  for (std::size_t i = 0; i < N; ++i) a.g[i] += b.g[i];
+  for (std::size_t k = 0; k < Jet2<N>::kPacked; ++k) a.h[k] += b.h[k];
+  return a;
+}
+
+template <std::size_t N>
+Jet2<N> operator-(Jet2<N> a, const Jet2<N>& b) {
+  a.v -= b.v;
+  for (std::size_t i = 0; i < N; ++i) a.g[i] -= b.g[i];
+  for (std::size_t k = 0; k < Jet2<N>::kPacked; ++k) a.h[k] -= b.h[k];
+  return a;
+}
+
+template <std::size_t N>
+Jet2<N> operator*(Jet2<N> a, double s) {
+  a.v *= s;
+  for (std::size_t i = 0; i < N; ++i) a.g[i] *= s;
+  for (std::size_t k = 0; k < Jet2<N>::kPacked; ++k) a.h[k] *= s;
+  return a;
+}
+
+template <std::size_t N>
+Jet2<N> operator*(double s, const Jet2<N>& a) {
+  return a * s;
+}
+
+template <std::size_t N>
+Jet2<N> operator+(Jet2<N> a, double s) {
+  a.v += s;
+  return a;
+}
+
+template <std::size_t N>
+Jet2<N> operator*(const Jet2<N>& a, const Jet2<N>& b) {
+  Jet2<N> r;
+  r.v = a.v * b.v;
+  for (std::size_t i = 0; i < N; ++i) r.g[i] = a.v * b.g[i] + b.v * a.g[i];
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < N; ++i)
+    for (std::size_t j = i; j < N; ++j, ++k)
+      r.h[k] = a.v * b.h[k] + b.v * a.h[k] + a.g[i] * b.g[j] + a.g[j] * b.g[i];
+  return r;
+}
+
+// f(a) from f, f' and f'' at a.v.
+template <std::size_t N>
+Jet2<N> chain(const Jet2<N>& a, double f, double df, double ddf) {
+  Jet2<N> r;
+  r.v = f;
+  for (std::size_t i = 0; i < N; ++i) r.g[i] = df * a.g[i];
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < N; ++i)
+    for (std::size_t j = i; j < N; ++j, ++k) r.h[k] = df * a.h[k] + ddf * a.g[i] * a.g[j];
+  return r;
+}
+
+template <std::size_t N>
+Jet2<N> sqrt(const Jet2<N>& a) {
+  const double s = std::sqrt(a.v);
+  return chain(a, s, 0.5 / s, -0.25 / (s * a.v));
+}
+
+template <std::size_t N>
+Jet2<N> reciprocal(const Jet2<N>& a) {
+  const double r = 1.0 / a.v;
+  return chain(a, r, -r * r, 2.0 * r * r * r);
+}
+
+template <std::size_t N>
+Jet2<N> operator/(const Jet2<N>& a, const Jet2<N>& b) {
+  return a * reciprocal(b);
+}
+
+}  // namespace brq_analysis::corot::detail

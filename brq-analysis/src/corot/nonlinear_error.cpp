@@ -1,0 +1,59 @@
+// Messages of the co-rotational analysis error.
+#include "brq_analysis/corot/nonlinear_error.hpp"
+
+#include "brq_model/number_text.hpp"
+
+namespace brq_analysis::corot {
+namespace {
+
+using E = NonlinearError;
+using brq_model::fmt;
+
+struct Renderer {
+  std::string operator()(const E::BadOptions& p) const { return fmt("bad nonlinear options: {}", p.rule); }
+  std::string operator()(const E::LoadCaseCount& p) const {
+    return fmt("co-rotational analysis is nonlinear: exactly one load case is required (got {}; no "
+               "superposition)",
+               p.count);
+  }
+  std::string operator()(const E::VariableSection& p) const {
+    return fmt("bar {} has a variable (VAR) section: corot v1 is prismatic-only (ADR-015; lifted last, "
+               "NL-2.4)",
+               p.bar);
+  }
+  std::string operator()(const E::CableElements&) const {
+    return "model carries cable elements: cables enter ONLY solve_cable_static (E2, O3 composition "
+           "charter); corot x catenary is a separate roadmap item";
+  }
+  std::string operator()(const E::NonRigidSupport& p) const {
+    return fmt("support at node {}: {} \u2014 corot v1 supports are RIGID only (ADR-015)", p.node,
+               p.description);
+  }
+  std::string operator()(const E::UnsupportedLoad& p) const {
+    return fmt("load class {} is not supported by corot v1 (nodal forces only: linear fixed-end load "
+               "vectors rotate with the element and need a corotated consistent treatment \u2014 a "
+               "later NL-2.x lift)",
+               p.load_class);
+  }
+  std::string operator()(const E::UnattachedDof& p) const {
+    return fmt("node {} component {} is free but no bar attaches to it \u2014 the tangent would be "
+               "structurally singular; block it with a support",
+               p.node, p.component);
+  }
+  std::string operator()(const E::ElementFailure& p) const {
+    return fmt("bar {} at an accepted Newton state: {}", p.bar, p.invalid.message());
+  }
+  std::string operator()(const E::Analysis& p) const { return fmt("analysis layer failed: {}", p.error.what()); }
+  std::string operator()(const E::NoConvergence& p) const {
+    return fmt("corot Newton: no convergence in substep {}/{} after {} iterations (residual {} > tol "
+               "{}); try more substeps",
+               p.substep, p.substeps, p.iterations, brq_model::num_exp(p.residual, 3),
+               brq_model::num_exp(p.tolerance, 3));
+  }
+};
+
+}  // namespace
+
+std::string NonlinearError::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
+
+}  // namespace brq_analysis::corot

@@ -1,0 +1,133 @@
+// The co-rotational Newton driver: load substeps, Newton iterations with a halving line search,
+// residual and energy tests.
+#include <cmath>
+
+#include "brq_analysis/corot/corot_system.hpp"
+#include "brq_analysis/nonlinear/pattern_tools.hpp"
+#include "brq_solver/sparse_ldlt.hpp"
+
+namespace brq_analysis::corot {
+namespace {
+
+using E = NonlinearError;
+
+constexpr double kSmallestNormal = 2.2250738585072014e-308;
+
+bool positive_finite(double v) { return std::isfinite(v) && v > 0.0; }
+bool non_negative_finite(double v) { return std::isfinite(v) && v >= 0.0; }
+
+[[noreturn]] void fail_solve(const brq_solver::SolveError& e) {
+  throw E(E::Analysis{AnalysisError(AnalysisError::Solve(e))});
+}
+
+struct State {
+  std::vector<double> u;
+  Evaluations evals;
+};
+
+}  // namespace
+
+void validate_options(const CorotOptions& o) {
+  const char* rule = nullptr;
+  if (o.max_iterations < 1) rule = "max_iterations must be >= 1";
+  else if (o.substeps < 1) rule = "substeps must be >= 1";
+  else if (o.max_backtracks < 1) rule = "max_backtracks must be >= 1";
+  else if (!positive_finite(o.tol_rel)) rule = "tol_rel must be finite and > 0";
+  else if (!non_negative_finite(o.tol_abs)) rule = "tol_abs must be finite and >= 0";
+  else if (!positive_finite(o.tol_energy_rel)) rule = "tol_energy_rel must be finite and > 0";
+  else if (!non_negative_finite(o.tol_energy_abs)) rule = "tol_energy_abs must be finite and >= 0";
+  if (rule) throw E(E::BadOptions{rule});
+}
+
+CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& opt) {
+  validate_options(opt);
+  const CorotSystem sys = CorotSystem::build(model);
+  const std::size_t n = sys.n_free;
+  nonlinear::NewtonScratch scratch(n, sys.n_full);
+  std::vector<double> u_full(sys.n_full, 0.0);
+  State cur{std::vector<double>(n, 0.0), {}};
+  {
+    auto first = sys.eval_all(cur.u, u_full);
+    if (auto* bad = std::get_if<EvalFailure>(&first)) throw E(E::ElementFailure{bad->bar, bad->invalid});
+    cur.evals = std::move(std::get<Evaluations>(first));
+  }
+  std::vector<double> trace;
+  std::uint64_t total = 0;
+  nonlinear::FactorSlots slots;
+  std::vector<double> du(n), r_old(n), r_trial(n), u_trial(n);
+
+  const std::uint64_t steps = opt.substeps;
+  for (std::uint64_t k = 1; k <= steps; ++k) {
+    const double factor = static_cast<double>(k) / static_cast<double>(steps);
+    for (std::size_t i = 0; i < n; ++i) scratch.load[i] = factor * sys.loads.rhs[i];
+    auto [r_norm, reference] = sys.residual(cur.evals, scratch.load, scratch.f_int, scratch.residual);
+    trace.push_back(r_norm);
+    double tol_r = std::max(opt.tol_rel * reference, opt.tol_abs);
+    if (r_norm <= tol_r) continue;
+
+    double e_ref = 0.0;
+    for (std::uint64_t j = 0;;) {
+      if (j == opt.max_iterations) throw E(E::NoConvergence{k, steps, j, r_norm, tol_r, trace});
+      if (auto failed = nonlinear::refactor_kt(slots, sys.tangent(cur.evals))) fail_solve(*failed);
+      du = scratch.residual;
+      brq_solver::SparseLdlt::solve_in_place(*slots.factor, {du.data(), n, 1});
+      r_old = scratch.residual;
+      ++j;
+      ++total;
+
+      double alpha = 1.0;
+      bool accepted = false;
+      double r_t_norm = 0.0, tol_t = 0.0;
+      Evaluations trial_evals;
+      for (std::uint64_t trial = 0; trial < opt.max_backtracks; ++trial, alpha *= 0.5) {
+        for (std::size_t i = 0; i < n; ++i) u_trial[i] = cur.u[i] + alpha * du[i];
+        auto evaluated = sys.eval_all(u_trial, u_full);
+        if (std::holds_alternative<EvalFailure>(evaluated)) continue;
+        trial_evals = std::move(std::get<Evaluations>(evaluated));
+        double ref_t = 0.0;
+        std::tie(r_t_norm, ref_t) = sys.residual(trial_evals, scratch.load, scratch.f_int, r_trial);
+        tol_t = std::max(opt.tol_rel * ref_t, opt.tol_abs);
+        if (r_t_norm < r_norm || r_t_norm <= tol_t) {
+          accepted = true;
+          break;
+        }
+      }
+      if (!accepted) throw E(E::NoConvergence{k, steps, j, r_norm, tol_r, trace});
+
+      double energy = 0.0;
+      for (std::size_t i = 0; i < n; ++i) energy += r_old[i] * (alpha * du[i]);
+      energy = std::fabs(energy);
+      cur.u.swap(u_trial);
+      cur.evals = std::move(trial_evals);
+      scratch.residual.swap(r_trial);
+      r_norm = r_t_norm;
+      tol_r = tol_t;
+      if (j == 1) e_ref = std::max(energy, kSmallestNormal);
+      trace.push_back(r_norm);
+      if (r_norm <= tol_r && energy <= std::max(opt.tol_energy_rel * e_ref, opt.tol_energy_abs)) break;
+    }
+  }
+
+  CorotResults out;
+  sys.expand(cur.u, u_full);
+  out.displacements = u_full;
+  std::vector<double> internal(sys.n_full, 0.0);
+  sys.internal_forces(cur.evals, internal);
+  out.reactions.resize(sys.n_full);
+  for (std::size_t p = 0; p < sys.n_full; ++p) out.reactions[p] = internal[p] - sys.loads.full[p];
+  for (std::size_t p = 0; p < sys.n_full; ++p) {
+    if (!std::isfinite(out.displacements[p]) || !std::isfinite(out.reactions[p]))
+      fail_solve(brq_solver::SolveError(brq_solver::SolveErrorKind::NonFiniteSolution, "corot converged state"));
+  }
+  for (std::size_t k = 0; k < sys.elements.size(); ++k) {
+    out.bar_forces.push_back({sys.elements[k].bar_id, cur.evals[k].f_local});
+    out.bar_deformations.push_back({sys.elements[k].bar_id, cur.evals[k].deformations});
+  }
+  out.node_ids.reserve(model.nodes.size());
+  for (const brq_model::Node& node : model.nodes) out.node_ids.push_back(node.id);
+  out.residual_trace = std::move(trace);
+  out.iterations = total;
+  return out;
+}
+
+}  // namespace brq_analysis::corot

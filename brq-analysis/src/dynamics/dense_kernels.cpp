@@ -1,0 +1,79 @@
+// Cholesky factor, triangular substitutions and the dense product.
+#include "brq_analysis/dynamics/dense_kernels.hpp"
+
+#include <cassert>
+#include <cmath>
+
+#include "lapack.hpp"
+#include "symmetric_eigen.hpp"
+
+namespace brq_analysis::dynamics {
+
+std::optional<DenseMatrix> cholesky_lower(const DenseMatrix& a) {
+  const std::size_t n = a.n;
+  DenseMatrix l;
+  l.n = n;
+  l.values.assign(n * n, 0.0);
+  if (n == 0) return l;
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = j; i < n; ++i) l(i, j) = a(i, j);
+
+  // Blocked right-looking factorisation; LAPACK stops at a pivot that is <= 0 but lets a NaN
+  // pivot through, so every pivot is tested again here: !(d > 0) refuses zero, negative and NaN.
+  detail::pin_blas_threads();
+  const int order = detail::lapack_int(n);
+  int info = 0;
+  dpotrf_("L", &order, l.values.data(), &order, &info, 1);
+  if (info != 0) return std::nullopt;
+  for (std::size_t j = 0; j < n; ++j)
+    if (!(l(j, j) > 0.0)) return std::nullopt;
+  if (!detail::lower_finite(l)) return std::nullopt;
+  return l;
+}
+
+std::vector<double> forward_subst(const DenseMatrix& l, std::span<const double> b) {
+  const std::size_t n = l.n;
+  assert(b.size() >= n);
+  // Column-oriented: each y[i] still subtracts its terms in increasing j, as the row form does.
+  std::vector<double> y(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+  for (std::size_t j = 0; j < n; ++j) {
+    y[j] /= l(j, j);
+    const double yj = y[j];
+    const double* col = &l.values[j * n];
+    for (std::size_t i = j + 1; i < n; ++i) y[i] -= col[i] * yj;
+  }
+  return y;
+}
+
+std::vector<double> back_subst_t(const DenseMatrix& l, std::span<const double> y) {
+  const std::size_t n = l.n;
+  assert(y.size() >= n);
+  std::vector<double> x(n, 0.0);
+  for (std::size_t i = n; i-- > 0;) {
+    // Column i of L below the diagonal is row i of Lᵀ: contiguous.
+    const double* col = &l.values[i * n];
+    double s = y[i];
+    for (std::size_t k = i + 1; k < n; ++k) s -= col[k] * x[k];
+    x[i] = s / col[i];
+  }
+  return x;
+}
+
+std::vector<double> chol_solve(const DenseMatrix& l, std::span<const double> b) {
+  return back_subst_t(l, forward_subst(l, b));
+}
+
+std::vector<double> matvec(const DenseMatrix& a, std::span<const double> x) {
+  assert(x.size() <= a.n);
+  const std::size_t n = a.n;
+  std::vector<double> y(n, 0.0);
+  // Column by column: each y[r] accumulates its terms in increasing column order.
+  for (std::size_t c = 0; c < x.size(); ++c) {
+    const double xc = x[c];
+    const double* col = &a.values[c * n];
+    for (std::size_t r = 0; r < n; ++r) y[r] += col[r] * xc;
+  }
+  return y;
+}
+
+}  // namespace brq_analysis::dynamics

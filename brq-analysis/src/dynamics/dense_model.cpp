@@ -1,0 +1,63 @@
+// Validation, numbering and dense assembly for the modal analyses.
+#include "dense_model.hpp"
+
+#include <cmath>
+
+#include "brq_analysis/analysis_error.hpp"
+#include "brq_assembly/assembly_error.hpp"
+#include "brq_assembly/bar_kinematics.hpp"
+#include "brq_assembly/global_matrices.hpp"
+#include "brq_assembly/springs.hpp"
+#include "brq_model/model_error.hpp"
+#include "brq_model/number_text.hpp"
+#include "brq_model/validate.hpp"
+#include "static/assembly_step.hpp"
+
+namespace brq_analysis::dynamics::detail {
+namespace {
+
+constexpr const char* kCableRemedy =
+    "linear/modal consumption of the Card-1 K_comb surrogate with a cable_regime stamp (docs/24 s.3.1; "
+    "docs/21 s.5.4 rule 1 amendment)";
+
+using brq_analysis::detail::assembly_step;
+
+}  // namespace
+
+DenseMatrix dense_from_csc(const brq_solver::CscMatrix& k) {
+  DenseMatrix d;
+  d.n = k.n;
+  d.values.assign(k.n * k.n, 0.0);
+  for (std::size_t j = 0; j < k.n; ++j)
+    for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p) d(k.rowind[p], j) += k.values[p];
+  return d;
+}
+
+void refuse(std::string text) {
+  throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::unsupported(std::move(text))));
+}
+
+DenseModel prepare_dense_model(const brq_model::Model& model, std::string_view cable_subject) {
+  if (!model.cable_elements.empty())
+    throw AnalysisError(AnalysisError::CableRegime{std::string(cable_subject), kCableRemedy});
+  DenseModel out;
+  try {
+    out.index = brq_model::validate(model);
+  } catch (const brq_model::ModelError& e) {
+    throw AnalysisError(AnalysisError::Model(e));
+  }
+  out.dofs = assembly_step([&] { return brq_assembly::DofMap::build(model, out.index); });
+  if (out.dofs.n_free > kMaxDenseEigenOrder)
+    refuse(brq_model::fmt("modal: dense eigenproblem of order {} exceeds the limit of {}", out.dofs.n_free,
+                          kMaxDenseEigenOrder));
+  out.rotations = brq_assembly::node_rotations(model, out.index);
+  const auto bars = assembly_step([&] { return brq_assembly::bar_kinematics(model, out.index, out.rotations); });
+  const auto springs = assembly_step([&] { return brq_assembly::elastic_springs(model, out.index); });
+  out.stiffness = dense_from_csc(assembly_step([&] { return brq_assembly::assemble_stiffness(bars, out.dofs, springs); }));
+  for (double v : out.stiffness.values)
+    if (!std::isfinite(v)) refuse("modal: stiffness matrix has a non-finite entry");
+  out.mass = assembly_step([&] { return brq_assembly::assemble_mass(bars, out.dofs, out.rotations); });
+  return out;
+}
+
+}  // namespace brq_analysis::dynamics::detail

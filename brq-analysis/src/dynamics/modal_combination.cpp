@@ -1,0 +1,87 @@
+// Correlation coefficients and the quadratic combinations of modal values.
+#include <cmath>
+#include <stdexcept>
+
+#include "brq_analysis/dynamics/response_spectrum.hpp"
+#include "modal_sums.hpp"
+
+namespace brq_analysis::dynamics {
+namespace {
+
+// ρ for a pair with ω_j = 0: a rigid-body mode correlates only with another one.
+double rho_at_zero(double omega_i) { return omega_i == 0.0 ? 1.0 : 0.0; }
+
+template <typename Coefficient>
+CqcRho build_rho(std::span<const double> omegas, Coefficient&& coefficient) {
+  CqcRho out;
+  out.n = omegas.size();
+  out.rho.resize(out.n * out.n);
+  for (std::size_t i = 0; i < out.n; ++i)
+    for (std::size_t j = 0; j < out.n; ++j)
+      out.rho[i * out.n + j] = omegas[j] != 0.0 ? coefficient(i, j, omegas[i] / omegas[j]) : rho_at_zero(omegas[i]);
+  return out;
+}
+
+}  // namespace
+
+void detail::require(bool holds, const char* what) {
+  if (!holds) throw std::invalid_argument(what);
+}
+
+double detail::sqrt_of_sum(double s) { return s < 0.0 ? 0.0 : std::sqrt(s); }
+
+double detail::quadratic_form(std::span<const double> v, const CqcRho& rho) {
+  double s = 0.0;
+  for (std::size_t i = 0; i < v.size(); ++i)
+    for (std::size_t k = 0; k < v.size(); ++k) s += (v[i] * rho.rho[i * rho.n + k]) * v[k];
+  return s;
+}
+
+CqcRho CqcRho::new_equal(std::span<const double> omegas, double xi) {
+  return build_rho(omegas, [xi](std::size_t, std::size_t, double r) {
+    const double a = 1.0 - r * r;
+    const double den = a * a + 4.0 * xi * xi * r * (1.0 + r) * (1.0 + r);
+    return den == 0.0 ? 1.0 : std::pow(r, 1.5) * 8.0 * xi * xi * (1.0 + r) / den;
+  });
+}
+
+CqcRho CqcRho::new_unequal(std::span<const double> omegas, std::span<const double> xis) {
+  detail::require(xis.size() >= omegas.size(), "CqcRho::new_unequal: one damping ratio per mode");
+  return build_rho(omegas, [xis](std::size_t i, std::size_t j, double r) {
+    const double xi = xis[i], xj = xis[j];
+    const double a = 1.0 - r * r;
+    const double den = a * a + 4.0 * xi * xj * r * (1.0 + r * r) + 4.0 * (xi * xi + xj * xj) * r * r;
+    return den == 0.0 ? 1.0 : std::pow(r, 1.5) * (xi + r * xj) * 8.0 * std::sqrt(xi * xj) / den;
+  });
+}
+
+double cqc(std::span<const double> vals, std::span<const double> omegas, double xi) {
+  detail::require(omegas.size() >= vals.size(), "cqc: fewer omegas than values");
+  const CqcRho rho = CqcRho::new_equal(omegas.first(vals.size()), xi);
+  return detail::sqrt_of_sum(detail::quadratic_form(vals, rho));
+}
+
+double combine_double_sum(std::span<const double> vals, std::span<const double> omegas,
+                          std::span<const double> xis, double t_d) {
+  const std::size_t n = vals.size();
+  detail::require(omegas.size() >= n && xis.size() >= n, "combine_double_sum: fewer omegas or xis than values");
+  const auto epsilon = [&](std::size_t i, std::size_t j) {
+    const double wi = omegas[i], wj = omegas[j];
+    if (t_d <= 0.0 || wi <= 0.0 || wj <= 0.0) return wi == wj ? 1.0 : 0.0;
+    const double damped_i = wi * std::sqrt(std::fmax(1.0 - xis[i] * xis[i], 0.0));
+    const double damped_j = wj * std::sqrt(std::fmax(1.0 - xis[j] * xis[j], 0.0));
+    // Damping raised by the duration of strong motion.
+    const double xi_i = xis[i] + 2.0 / (wi * t_d);
+    const double xi_j = xis[j] + 2.0 / (wj * t_d);
+    const double den = xi_j * wj + xi_i * wi;
+    if (den == 0.0) return damped_i == damped_j ? 1.0 : 0.0;
+    const double q = (damped_i - damped_j) / den;
+    return 1.0 / (1.0 + q * q);
+  };
+  double s = 0.0;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) s += (vals[i] * epsilon(i, j)) * vals[j];
+  return detail::sqrt_of_sum(s);
+}
+
+}  // namespace brq_analysis::dynamics

@@ -1,0 +1,38 @@
+// Messages of the arc-length error.
+#include "brq_analysis/nonlinear/arc_length.hpp"
+
+#include "brq_model/number_text.hpp"
+
+namespace brq_analysis::nonlinear {
+namespace {
+
+using E = ArcError;
+using brq_model::fmt;
+using brq_model::num_exp;
+
+struct Renderer {
+  std::string operator()(const E::BadOptions& p) const { return fmt("bad arc-length options: {}", p.rule); }
+  std::string operator()(const E::Corot& p) const { return fmt("arc-length trace (corot surface): {}", p.error.what()); }
+  std::string operator()(const E::ZeroLoadDirection&) const {
+    return "arc-length trace: the load case assembles to a zero free-DOF vector \u2014 there is no load direction "
+           "to scale";
+  }
+  std::string operator()(const E::NotPositiveDefiniteAtStart& p) const {
+    return fmt("arc-length trace: the tangent at zero load is not positive-definite ({} negative pivots) \u2014 "
+               "path-following needs a stable start",
+               p.negative_pivots);
+  }
+  std::string operator()(const E::StepFailed& p) const {
+    const ArcStepFailure& f = *p.failure;
+    return fmt("arc-length trace: step {} failed after {} cuts (last attempt: Delta l = {}, {} iterations, residual "
+               "{} > tol {}); {} converged points retained",
+               f.step, f.cuts, num_exp(f.delta_l, 3), f.iterations, num_exp(f.residual, 3), num_exp(f.tol, 3),
+               f.trace.points.size());
+  }
+};
+
+}  // namespace
+
+std::string ArcError::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
+
+}  // namespace brq_analysis::nonlinear

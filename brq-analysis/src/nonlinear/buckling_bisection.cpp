@@ -1,0 +1,96 @@
+// Critical multiplier of K_e − KG(N_cte) − λ·KG(N_var) by doubling and inertia bisection.
+#include <algorithm>
+
+#include "brq_solver/sparse_ldlt.hpp"
+#include "second_order_common.hpp"
+
+namespace brq_analysis::nonlinear {
+namespace {
+
+using E = SecondOrderError;
+
+std::vector<double> axial_of(const CaseResult& c) {
+  std::vector<double> n;
+  n.reserve(c.bar_forces.size());
+  for (const BarForces& f : c.bar_forces) n.push_back(-f.f_local[0]);
+  return n;
+}
+
+// The pencil on one fixed structure; probe(λ) tells whether positive definiteness is lost.
+class Pencil {
+ public:
+  Pencil(std::size_t n, std::vector<brq_assembly::Triplet> base, const brq_solver::CscMatrix& kg_var)
+      : n_(n), list_(std::move(base)), variable_(csc_triplets(kg_var, 1.0)) {
+    base_size_ = list_.size();
+    for (const brq_assembly::Triplet& t : variable_) list_.push_back({t.row, t.col, 0.0});
+  }
+
+  // Only an exactly zero pivot is a flip; a NaN or infinite one is a broken matrix.
+  bool flips_at(double lambda) {
+    for (std::size_t k = 0; k < variable_.size(); ++k) list_[base_size_ + k].value = -(lambda * variable_[k].value);
+    const brq_solver::CscMatrix m = detail::build(n_, list_);
+    if (auto failed = refactor_kt(slots_, m)) {
+      if (failed->zero_pivot()) return true;
+      detail::fail_solve(*failed);
+    }
+    const std::vector<double> d = slots_.factor->d_values();
+    return std::any_of(d.begin(), d.end(), [](double v) { return v < 0.0; });
+  }
+
+ private:
+  std::size_t n_;
+  std::vector<brq_assembly::Triplet> list_;
+  std::vector<brq_assembly::Triplet> variable_;
+  std::size_t base_size_ = 0;
+  FactorSlots slots_;
+};
+
+// Bisection of [lo, hi] (hi flips, lo does not) down to a relative width; the midpoint.
+template <typename Flips>
+double bisect_flip(double lo, double hi, double tol_rel, Flips&& flips) {
+  while (hi - lo > tol_rel * hi) {
+    const double mid = (lo + hi) * 0.5;
+    if (mid <= lo || mid >= hi) break;
+    (flips(mid) ? hi : lo) = mid;
+  }
+  return (lo + hi) * 0.5;
+}
+
+}  // namespace
+
+double buckling_lambda_bisection(const brq_model::Model& model, std::optional<std::size_t> cte_case,
+                                 std::size_t var_case, const SecondOrderOptions& opt) {
+  validate_options(opt);
+  detail::refuse_cables(model, "the FLAMBEMENT lambda-bisection (K, KG pencil)",
+                        "a cable-aware geometric stiffness on a converged solve_cable_static state (docs/21 s.5.4 rule 11)");
+  const StaticPipeline pipe = detail::prepare_pipeline(model);
+  std::vector<CaseResult> cases;
+  try {
+    cases = pipe.solve_cases_prepared(model, model.load_cases);
+  } catch (AnalysisError& e) {
+    detail::fail(std::move(e));
+  }
+  if (var_case >= cases.size()) throw E(E::CaseOutOfRange{"variable", var_case, cases.size()});
+  const std::vector<double> n_var = axial_of(cases[var_case]);
+  if (std::none_of(n_var.begin(), n_var.end(), [](double v) { return v != 0.0; }))
+    throw E(E::ZeroAxialVariable{var_case});
+
+  std::vector<brq_assembly::Triplet> base = csc_triplets(pipe.stiffness, 1.0);
+  if (cte_case) {
+    if (*cte_case >= cases.size()) throw E(E::CaseOutOfRange{"constant", *cte_case, cases.size()});
+    for (const brq_assembly::Triplet& t : csc_triplets(detail::geometric(pipe, axial_of(cases[*cte_case])), -1.0))
+      base.push_back(t);
+  }
+  Pencil pencil(pipe.dofs.n_free, std::move(base), detail::geometric(pipe, n_var));
+
+  if (pencil.flips_at(0.0)) throw E(E::NotPositiveDefinite{cte_case});
+  double lo = 0.0, hi = 1.0;
+  while (!pencil.flips_at(hi)) {
+    lo = hi;
+    hi = 2.0 * hi;
+    if (hi > opt.lambda_max) throw E(E::NoInertiaFlip{opt.lambda_max});
+  }
+  return bisect_flip(lo, hi, opt.lambda_tol_rel, [&](double mid) { return pencil.flips_at(mid); });
+}
+
+}  // namespace brq_analysis::nonlinear

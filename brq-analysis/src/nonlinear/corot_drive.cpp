@@ -1,0 +1,72 @@
+#include "corot_drive.hpp"
+
+#include <algorithm>
+
+#include "brq_solver/sparse_ldlt.hpp"
+
+namespace brq_analysis::nonlinear::detail {
+
+using corot::NonlinearError;
+
+namespace {
+[[noreturn]] void fail_solve(const brq_solver::SolveError& e) {
+  throw NonlinearError(NonlinearError::Analysis{AnalysisError(AnalysisError::Solve(e))});
+}
+}  // namespace
+
+bool factor_tangent(const corot::CorotSystem& sys, const corot::Evaluations& evals, FactorSlots& slots) {
+  const auto failed = refactor_kt(slots, sys.tangent(evals));
+  if (!failed) return true;
+  if (failed->zero_pivot()) return false;
+  fail_solve(*failed);
+}
+
+void factor_tangent_strict(const corot::CorotSystem& sys, const corot::Evaluations& evals, FactorSlots& slots) {
+  if (const auto failed = refactor_kt(slots, sys.tangent(evals))) fail_solve(*failed);
+}
+
+StartOutcome start_corot(const brq_model::Model& model) {
+  StartOutcome out;
+  CorotStart s{corot::CorotSystem::build(model), {}, {}};
+  if (std::all_of(s.sys.loads.rhs.begin(), s.sys.loads.rhs.end(), [](double v) { return v == 0.0; })) {
+    out.refusal = StartRefusal::ZeroLoadDirection;
+    return out;
+  }
+  std::vector<double> u(s.sys.n_free, 0.0), u_full(s.sys.n_full, 0.0);
+  auto first = s.sys.eval_all(u, u_full);
+  if (auto* bad = std::get_if<corot::EvalFailure>(&first))
+    throw NonlinearError(NonlinearError::ElementFailure{bad->bar, bad->invalid});
+  s.evals = std::move(std::get<corot::Evaluations>(first));
+  if (!factor_tangent(s.sys, s.evals, s.slots)) {
+    out.refusal = StartRefusal::NotPositiveDefinite;
+    return out;
+  }
+  out.negative_pivots = s.slots.factor->inertia().negative;
+  if (out.negative_pivots != 0) {
+    out.refusal = StartRefusal::NotPositiveDefinite;
+    return out;
+  }
+  out.start = std::move(s);
+  return out;
+}
+
+std::vector<double> solve_held(const FactorSlots& slots, const std::vector<double>& b) {
+  std::vector<double> x = b;
+  brq_solver::SparseLdlt::solve_in_place(*slots.factor, {x.data(), x.size(), 1});
+  return x;
+}
+
+std::optional<Evaluated> evaluate_at(const corot::CorotSystem& sys, const std::vector<double>& u, double lambda,
+                                     double tol_rel, double tol_abs, NewtonScratch& scratch,
+                                     std::vector<double>& u_full) {
+  auto evaluated = sys.eval_all(u, u_full);
+  if (std::holds_alternative<corot::EvalFailure>(evaluated)) return std::nullopt;
+  Evaluated out{std::move(std::get<corot::Evaluations>(evaluated)), 0.0, 0.0};
+  for (std::size_t i = 0; i < sys.n_free; ++i) scratch.load[i] = lambda * sys.loads.rhs[i];
+  const auto [r_norm, reference] = sys.residual(out.evals, scratch.load, scratch.f_int, scratch.residual);
+  out.r_norm = r_norm;
+  out.tol = std::max(tol_rel * reference, tol_abs);
+  return out;
+}
+
+}  // namespace brq_analysis::nonlinear::detail

@@ -1,0 +1,172 @@
+// Second-order P-Delta fixed point [K_e − KG(N(u))]·u = F on one fixed tangent structure.
+#include <algorithm>
+#include <cmath>
+
+#include "brq_analysis/static/case_recovery.hpp"
+#include "brq_analysis/nonlinear/norms.hpp"
+#include "brq_assembly/assembly_error.hpp"
+#include "brq_elements/geometric.hpp"
+#include "brq_solver/sparse_ldlt.hpp"
+#include "second_order_common.hpp"
+
+namespace brq_analysis::nonlinear {
+namespace {
+
+using E = SecondOrderError;
+constexpr double kSmallestNormal = 2.2250738585072014e-308;
+
+void refuse_unrepresentable(const brq_model::Model& model, std::size_t case_position) {
+  detail::refuse_cables(model, "the second-order (P-Delta) machinery",
+                        "a cable-aware geometric tangent on a converged solve_cable_static state (docs/21 s.5.4 rule 11)");
+  for (const brq_model::Support& s : model.supports) {
+    if (std::holds_alternative<brq_model::SupportUnilateral>(s.kind))
+      throw E(E::Unsupported{"DECOL unilateral (compression-only) supports",
+                             "a dedicated active-set x geometric-stiffness driver (the solve_static_uplift "
+                             "interplay is not represented in K_T)"});
+  }
+  for (const brq_model::Bar& b : model.bars) {
+    const brq_model::EndReleases& r = b.releases;
+    if (r.ry_or || r.rz_or || r.ry_ex || r.rz_ex)
+      throw E(E::Unsupported{"ART end releases on a bar",
+                             "a geometric stiffness consistent with the ART static condensation (the bare "
+                             "beam-column KG would couple a released rotation the elastic element condensed out)"});
+  }
+  for (const brq_model::Bar& b : model.bars) {
+    if (b.ecc_or || b.ecc_ex)
+      throw E(E::Unsupported{"EXC eccentric (rigid-link) bars",
+                             "applying the T_exc congruence to the geometric per-bar scatter (the elastic matrix "
+                             "went through it, KG does not)"});
+  }
+  if (case_position >= model.load_cases.size())
+    throw E(E::CaseOutOfRange{"solved", case_position, model.load_cases.size()});
+  for (const brq_model::Load& load : model.load_cases[case_position].loads) {
+    if (std::holds_alternative<brq_model::load::SupportDisp>(load))
+      throw E(E::Unsupported{"imposed support displacements in the solved case",
+                             "the geometric K_fp.u_p fold (the elastic fold exists; without the geometric one a "
+                             "settlement would be inconsistently split)"});
+  }
+}
+
+brq_elements::Vec12 bar_displacements(const brq_assembly::BarKinematics& bar, std::span<const double> u_full) {
+  brq_elements::Vec12 d{};
+  for (std::size_t c = 0; c < 6; ++c) {
+    d[c] = u_full[6 * bar.node_or + c];
+    d[6 + c] = u_full[6 * bar.node_ex + c];
+  }
+  return d;
+}
+
+// Tension-positive axial force of every bar, as the linear recovery reports it.
+std::vector<double> axial_forces(const StaticPipeline& pipe, const SolvedCase& solved, std::span<const double> u_full) {
+  std::vector<double> n(pipe.bars.size(), 0.0);
+  for (std::size_t b = 0; b < pipe.bars.size(); ++b) {
+    const BarEndState state = recover_bar_forces(pipe.bars[b], bar_displacements(pipe.bars[b], u_full));
+    n[b] = solved.loads.bar_equiv.at(b)[0] - state.f_k[0];
+  }
+  return n;
+}
+
+// Reactions −KG·d in global axes, bar forces −KG_l·d_l: the geometric share of the final state.
+void add_geometric_share(const StaticPipeline& pipe, std::span<const double> axial, CaseResult& result) {
+  const std::size_t count = std::min(pipe.bars.size(), axial.size());
+  for (std::size_t b = 0; b < count; ++b) {
+    if (axial[b] == 0.0) continue;
+    const brq_assembly::BarKinematics& bar = pipe.bars[b];
+    const brq_elements::Mat12 kg_local = brq_elements::geometric_stiffness(-axial[b], bar.length);
+    const brq_elements::Vec12 f = brq_elements::matvec12(brq_elements::transform_to_global(kg_local, bar.frame),
+                                                         bar_displacements(bar, result.u_full));
+    for (std::size_t c = 0; c < 6; ++c) {
+      result.reactions[6 * bar.node_or + c] -= f[c];
+      result.reactions[6 * bar.node_ex + c] -= f[6 + c];
+    }
+    BarForces& forces = result.bar_forces.at(b);
+    const brq_elements::Vec12 f_local = brq_elements::matvec12(kg_local, forces.d_local);
+    for (std::size_t k = 0; k < 12; ++k) forces.f_local[k] -= f_local[k];
+  }
+  for (double r : result.reactions)
+    if (!std::isfinite(r)) detail::fail_non_finite("second-order corrected reactions");
+}
+
+}  // namespace
+
+SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_t case_position,
+                                       const SecondOrderOptions& opt) {
+  validate_options(opt);
+  refuse_unrepresentable(model, case_position);
+  const StaticPipeline pipe = detail::prepare_pipeline(model);
+  const brq_model::LoadCase& load_case = model.load_cases[case_position];
+  SolvedCase solved;
+  try {
+    solved = pipe.solve_case(load_case);
+  } catch (AnalysisError& e) {
+    detail::fail(std::move(e));
+  }
+  const std::size_t n = pipe.dofs.n_free;
+  // Support displacements are refused, so no spring folding shapes the free load vector.
+  const std::vector<double> f_solved = solved.loads.rhs;
+
+  std::vector<double> n_cur = axial_forces(pipe, solved, solved.u_full);
+  SecondOrderTrace trace;
+  std::vector<double> u = solved.u_free;
+  if (std::any_of(n_cur.begin(), n_cur.end(), [](double v) { return v != 0.0; })) {
+    const brq_solver::CscMatrix templ = geometric_template(pipe.bars, pipe.dofs);
+    std::vector<brq_assembly::Triplet> list = csc_triplets(pipe.stiffness, 1.0);
+    const std::size_t base = list.size();
+    for (const brq_assembly::Triplet& t : csc_triplets(templ, 0.0)) list.push_back(t);
+    const std::span<brq_assembly::Triplet> slots(list.data() + base, list.size() - base);
+    brq_solver::CscMatrix kg_cur = detail::geometric(pipe, n_cur);
+    FactorSlots factor;
+    std::vector<double> u_prev = u, ku(n), kgu(n), r(n), diff(n);
+    for (std::uint64_t k = 0;;) {
+      try {
+        write_kg_slots(templ, kg_cur, slots);
+      } catch (const brq_assembly::AssemblyError& e) {
+        detail::fail(AnalysisError(AnalysisError::Assembly(e)));
+      }
+      const brq_solver::CscMatrix kt = detail::build(n, list);
+      if (auto failed = refactor_kt(factor, kt)) detail::fail_solve(*failed);
+      const std::size_t negative = factor.factor->inertia().negative;
+      if (negative != 0) throw E(E::Indefinite{k + 1, negative});
+      u = f_solved;
+      brq_solver::SparseLdlt::solve_in_place(*factor.factor, {u.data(), n, 1});
+      for (double v : u)
+        if (!std::isfinite(v)) detail::fail_non_finite("second-order iterate");
+
+      for (std::size_t i = 0; i < n; ++i) diff[i] = u[i] - u_prev[i];
+      const double rel_du = inf_norm(diff) / std::max(inf_norm(u), kSmallestNormal);
+      const std::vector<double> u_full =
+          scatter_full_displacements(pipe.dofs, pipe.rotations, u, solved.loads.prescribed);
+      std::vector<double> n1 = axial_forces(pipe, solved, u_full);
+      brq_solver::CscMatrix kg1 = detail::geometric(pipe, n1);
+      sparse_matvec(pipe.stiffness, u, ku);
+      sparse_matvec(kg1, u, kgu);
+      for (std::size_t i = 0; i < n; ++i) r[i] = f_solved[i] - ku[i] + kgu[i];
+      const double scale = std::max({inf_norm(f_solved), inf_norm(ku), inf_norm(kgu), kSmallestNormal});
+      const double rel_res = inf_norm(r) / scale;
+      trace.emplace_back(rel_du, rel_res);
+      ++k;
+      n_cur = std::move(n1);
+      kg_cur = std::move(kg1);
+      u_prev = u;
+      if (rel_du <= opt.tol_rel_du && rel_res <= opt.tol_rel_res) break;
+      if (k >= opt.max_iterations) throw E(E::NotConverged{k, opt.tol_rel_du, opt.tol_rel_res, trace});
+    }
+  }
+
+  solved.u_free = u;
+  CaseResult result;
+  try {
+    result = pipe.recover_case_result(model, load_case, solved);
+  } catch (AnalysisError& e) {
+    detail::fail(std::move(e));
+  }
+  add_geometric_share(pipe, n_cur, result);
+  result.non_superposable = true;
+  SecondOrderSolution out;
+  out.results = StaticResults::from_snapshots(model, {std::move(result)});
+  out.iterations = trace.size();
+  out.trace = std::move(trace);
+  return out;
+}
+
+}  // namespace brq_analysis::nonlinear

@@ -1,0 +1,187 @@
+// Co-rotational element: zero state, rigid motions, guards and the consistent tangent.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "brq_analysis/corot/corot_element.hpp"
+#include "brq_analysis/corot/rotation.hpp"
+#include "brq_elements/matrix12.hpp"
+#include "corot_fixtures.hpp"
+
+namespace {
+
+using namespace corot_fixtures;
+using brq_analysis::corot::CorotElement;
+using brq_analysis::corot::CorotElementEval;
+using brq_analysis::corot::CorotInvalid;
+using brq_elements::Vec12;
+
+enum class Variant { Plain, Offsets, Releases, Soil };
+
+// A skew bar with a roll angle in space, with one feature added.
+CorotElement skew_element(Variant v) {
+  Builder b = unit_builder(AnalysisOption::Spatiale, 50.0);
+  const Id a = b.node(0.2, -0.1, 0.3);
+  const Id c = b.node(1.4, 0.4, 0.6);
+  b.support(a, frame_fixtures::kFixed);
+  Bar& bar = b.bar(a, c);
+  bar.beta = 0.3;
+  if (v == Variant::Offsets) {
+    bar.ecc_or = Vec3{0.05, -0.1, 0.2};
+    bar.ecc_ex = Vec3{-0.1, 0.0, 0.15};
+  }
+  if (v == Variant::Releases) bar.releases.rz_ex = true;
+  if (v == Variant::Soil) bar.soil = SoilProps{3.0, 5.0, 7.0, 2.0};
+  return element_of(b.model);
+}
+
+CorotElementEval ok(const brq_analysis::corot::CorotEvalResult& r) {
+  if (auto* bad = std::get_if<CorotInvalid>(&r)) ADD_FAILURE() << bad->message();
+  return std::get<CorotElementEval>(r);
+}
+
+double max_abs(const brq_elements::Mat12& m) {
+  double a = 0.0;
+  for (double v : m) a = std::max(a, std::fabs(v));
+  return a;
+}
+
+// Rigid motion of both nodes: rotation vector psi about the origin plus a translation t.
+Vec12 rigid_motion(const CorotElement& el, const std::array<double, 3>& psi, const std::array<double, 3>& t,
+                   const std::array<double, 3>& xa, const std::array<double, 3>& xb) {
+  const auto r = brq_analysis::corot::rotation_of(psi);
+  Vec12 d{};
+  for (int k = 0; k < 2; ++k) {
+    const auto& x = k == 0 ? xa : xb;
+    for (int i = 0; i < 3; ++i) {
+      double rx = 0.0;
+      for (int j = 0; j < 3; ++j) rx += r[3 * i + j] * x[j];
+      d[6 * k + i] = rx - x[i] + t[i];
+      d[6 * k + 3 + i] = psi[i];
+    }
+  }
+  (void)el;
+  return d;
+}
+
+TEST(CorotElement, AtZeroTheTangentIsTheLinearStiffnessTurnedByR0) {
+  const CorotElement el = skew_element(Variant::Plain);
+  const CorotElementEval ev = ok(el.eval(Vec12{}));
+  const brq_elements::Mat12 expected = brq_elements::transform_to_global(el.k_local, el.r0);
+  const double scale = max_abs(expected);
+  for (std::size_t k = 0; k < 144; ++k) EXPECT_NEAR(ev.k_global[k], expected[k], 1e-13 * scale) << k;
+  for (double f : ev.f_global) EXPECT_NEAR(f, 0.0, 1e-12);
+  for (double f : ev.f_local) EXPECT_NEAR(f, 0.0, 1e-12);
+}
+
+TEST(CorotElement, RigidMotionsGiveNoDeformationAndNoForce) {
+  for (Variant v : {Variant::Plain, Variant::Offsets}) {
+    const CorotElement el = skew_element(v);
+    // Nodes: the member ends minus the offsets.
+    std::array<double, 3> xa = el.end_a, xb = el.end_b;
+    if (el.eccentricity) {
+      xa = {xa[0] - el.eccentricity->origin.x, xa[1] - el.eccentricity->origin.y, xa[2] - el.eccentricity->origin.z};
+      xb = {xb[0] - el.eccentricity->extremity.x, xb[1] - el.eccentricity->extremity.y,
+            xb[2] - el.eccentricity->extremity.z};
+    }
+    for (double angle : {0.1, 0.2499, 0.25, 1.3, 3.0, 3.1015}) {
+      SCOPED_TRACE(angle);
+      const std::array<double, 3> axis{0.48, -0.6, 0.64};
+      const Vec12 d = rigid_motion(el, {angle * axis[0], angle * axis[1], angle * axis[2]}, {0.3, -2.0, 0.7}, xa, xb);
+      const CorotElementEval ev = ok(el.eval(d));
+      for (double s : ev.deformations) EXPECT_NEAR(s, 0.0, 1e-13);
+      for (double f : ev.f_global) EXPECT_NEAR(f, 0.0, 1e-10);
+    }
+  }
+}
+
+// Central differences of f_global against k_global, at states on both sides of the 0.25 switch.
+TEST(CorotElement, TangentMatchesCentralDifferences) {
+  for (Variant v : {Variant::Plain, Variant::Offsets, Variant::Releases, Variant::Soil}) {
+    const CorotElement el = skew_element(v);
+    for (double angle : {0.0, 0.12, 0.24, 0.26, 0.9}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(v)) + " angle " + std::to_string(angle));
+      // A rigid rotation of the member ends plus a small deformation.
+      Vec12 d = rigid_motion(el, {angle * 0.6, -angle * 0.48, angle * 0.64}, {0.1, 0.0, -0.05}, el.end_a, el.end_b);
+      const Vec12 deform{0.01, -0.02, 0.015, 0.0, 0.0, 0.0, -0.012, 0.03, 0.02, 0.04, -0.03, 0.02};
+      for (std::size_t k = 0; k < 12; ++k) d[k] += deform[k];
+      const CorotElementEval ev = ok(el.eval(d));
+      const double h = 1e-6;
+      const double scale = max_abs(ev.k_global);
+      for (std::size_t j = 0; j < 12; ++j) {
+        Vec12 dp = d, dm = d;
+        dp[j] += h;
+        dm[j] -= h;
+        const Vec12 fp = ok(el.eval(dp)).f_global, fm = ok(el.eval(dm)).f_global;
+        for (std::size_t i = 0; i < 12; ++i)
+          EXPECT_NEAR(ev.k_global[12 * i + j], (fp[i] - fm[i]) / (2 * h), 2e-7 * scale) << i << "," << j;
+      }
+    }
+  }
+}
+
+TEST(CorotElement, ReleasedEndRotationCarriesNoMoment) {
+  const CorotElement el = skew_element(Variant::Releases);
+  const Vec12 d{0.01, -0.02, 0.015, 0.1, 0.05, -0.2, -0.012, 0.03, 0.02, 0.3, -0.1, 0.2};
+  const CorotElementEval ev = ok(el.eval(d));
+  EXPECT_EQ(ev.f_local[11], 0.0);
+  EXPECT_NE(ev.f_local[10], 0.0);
+}
+
+struct GuardCase {
+  const char* name;
+  Vec12 d;
+  CorotInvalid::Kind kind;
+  const char* message;
+};
+
+TEST(CorotElement, GuardsFailInOrderWithTheirMeasure) {
+  Builder b = unit_builder(AnalysisOption::Spatiale);
+  cantilever(b, 1);
+  const CorotElement el = element_of(b.model);  // along X: x0 = X, y0 = Y, z0 = Z
+  const double limit = brq_analysis::corot::kRotationChartLimit;
+  const double s75 = std::asin(0.75);
+  const double half_pi = std::acos(-1.0) / 2;
+  const GuardCase cases[] = {
+      {"chart limit at the origin", {0, 0, 0, 0, 0, limit, 0, 0, 0, 0, 0, 4.0}, CorotInvalid::Kind::RotationChartLimit,
+       "nodal rotation |theta| = 3.102 rad reaches the v1 rotation-vector chart limit (pi); rotations beyond pi need a later NL-2.x lift"},
+      {"chart limit at the extremity", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -3.2, 0}, CorotInvalid::Kind::RotationChartLimit,
+       "nodal rotation |theta| = 3.200 rad reaches the v1 rotation-vector chart limit (pi); rotations beyond pi need a later NL-2.x lift"},
+      {"chord collapse", {0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0}, CorotInvalid::Kind::ChordCollapse,
+       "deformed chord collapsed (ln/l0 = 0.000e0)"},
+      {"auxiliary parallel", {0, 0, 0, 0, 0, -half_pi, 0, 0, 0, 0, 0, -half_pi}, CorotInvalid::Kind::AuxiliaryParallel,
+       nullptr},
+      {"local rotation", {0, 0, 0, 0, 0, s75, 0, 0, 0, 0, 0, 0}, CorotInvalid::Kind::LocalRotationGuard,
+       "local deformational rotation |s| = 0.750 exceeds the EICR small-local-rotation guard 0.7 (refine the mesh or add substeps)"},
+  };
+  for (const GuardCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = el.eval(c.d);
+    ASSERT_TRUE(std::holds_alternative<CorotInvalid>(r));
+    const CorotInvalid& bad = std::get<CorotInvalid>(r);
+    EXPECT_EQ(bad.kind, c.kind);
+    if (c.message) {
+      EXPECT_EQ(bad.message(), c.message);
+    }
+  }
+  // Just inside each limit passes.
+  EXPECT_TRUE(std::holds_alternative<CorotElementEval>(
+      el.eval({0, 0, 0, 0, 0, std::nextafter(limit, 0.0), 0, 0, 0, 0, 0, std::nextafter(limit, 0.0)})));
+  EXPECT_TRUE(std::holds_alternative<CorotElementEval>(el.eval({0, 0, 0, 0, 0, std::asin(0.69), 0, 0, 0, 0, 0, 0})));
+}
+
+TEST(CorotElement, RotationCoefficientsAreContinuousAtTheSeriesSwitch) {
+  const auto below = brq_analysis::corot::rot_coeffs(std::nextafter(0.25, 0.0));
+  const auto above = brq_analysis::corot::rot_coeffs(0.25);
+  // a4 and a5 lose digits to cancellation in closed form: the reason for the series.
+  for (int k = 0; k < 5; ++k) EXPECT_NEAR(below[k], above[k], 1e-11 * std::fabs(above[k])) << k;
+  const auto zero = brq_analysis::corot::rot_coeffs(0.0);
+  EXPECT_EQ(zero[0], 1.0);
+  EXPECT_EQ(zero[1], 0.5);
+  EXPECT_EQ(zero[2], 1.0 / 6.0);
+  EXPECT_EQ(zero[3], -1.0 / 12.0);
+  EXPECT_EQ(zero[4], -1.0 / 60.0);
+}
+
+}  // namespace

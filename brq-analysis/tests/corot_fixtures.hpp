@@ -1,0 +1,67 @@
+// Frames with EI = L = 1 for the geometrically nonlinear analyses.
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "brq_analysis/corot/corot_element.hpp"
+#include "brq_assembly/bar_kinematics.hpp"
+#include "brq_assembly/node_rotations.hpp"
+#include "brq_model/validate.hpp"
+#include "frame_fixtures.hpp"
+
+namespace corot_fixtures {
+
+using namespace brq_model;
+using frame_fixtures::Builder;
+
+// E = 1, Iy = Iz = Ix = 1, area = ea (EA = ea), G = 0.4.
+inline Builder unit_builder(AnalysisOption option, double ea = 1e4) {
+  Builder b;
+  b.model.option = option;
+  b.model.materials[0].e = 1.0;
+  b.model.materials[0].nu = 0.25;
+  Props p;
+  p.sx = ea;
+  p.iy = 1.0;
+  p.iz = 1.0;
+  p.ix = 1.0;
+  b.model.sections[0].kind = SectionConstant{p};
+  return b;
+}
+
+// n bars from (0, 0, 0) to `tip` (total), clamped at the first node; returns the tip node id.
+inline Id cantilever(Builder& b, int n, Vec3 tip = {1.0, 0.0, 0.0}) {
+  Id prev = b.node(0.0, 0.0, 0.0);
+  b.support(prev, frame_fixtures::kFixed);
+  for (int i = 1; i <= n; ++i) {
+    const double t = static_cast<double>(i) / n;
+    const Id next = b.node(t * tip.x, t * tip.y, t * tip.z);
+    b.bar(prev, next);
+    prev = next;
+  }
+  return prev;
+}
+
+// The element of bar position `bar` of a valid model.
+inline brq_analysis::corot::CorotElement element_of(const Model& model, std::size_t bar = 0) {
+  const Index index = validate(model);
+  const auto rotations = brq_assembly::node_rotations(model, index);
+  const auto kin = brq_assembly::bar_kinematics(model, index, rotations);
+  return brq_analysis::corot::CorotElement::build(model, kin.at(bar));
+}
+
+// what() of the Error that f throws, or "no error".
+template <typename Error>
+std::string error_text(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+}  // namespace corot_fixtures

@@ -1,0 +1,218 @@
+// Co-rotational Newton driver: closed forms of large-rotation cantilevers, trace bookkeeping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "brq_analysis/corot/corot_system.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
+#include "corot_fixtures.hpp"
+
+namespace {
+
+using namespace corot_fixtures;
+using brq_analysis::corot::CorotOptions;
+using brq_analysis::corot::CorotResults;
+using brq_analysis::corot::NonlinearError;
+using brq_analysis::corot::solve_nonlinear;
+
+double tip(const CorotResults& r, Id node, std::size_t c) { return r.displacements.at(6 * (node - 1) + c); }
+
+// n elements of a unit cantilever along `axis` under a tip moment M about `normal`; the exact
+// co-rotational answer turns every element by asin(M/n), the local rotation being its sine.
+struct MomentCase {
+  const char* name;
+  AnalysisOption option;
+  Vec3 axis;
+  Vec3 normal;
+};
+
+TEST(CorotSolve, TipMomentBendsTheCantileverIntoPolygonOfTheCircle) {
+  const double s3 = 1.0 / std::sqrt(3.0), s2 = 1.0 / std::sqrt(2.0);
+  const MomentCase cases[] = {
+      {"plane", AnalysisOption::Plane, {1, 0, 0}, {0, 0, 1}},
+      {"turned in space", AnalysisOption::Spatiale, {s3, s3, s3}, {s2, -s2, 0}},
+  };
+  const int n = 10;
+  const double m = 3.0;
+  const double phi = 0.5 * std::asin(m / n);
+  for (const MomentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Builder b = unit_builder(c.option, 100.0);  // N = 0: the axial rigidity only shapes the path
+    const Id t = cantilever(b, n, c.axis);
+    b.load_case({load::NodalForce{t, {0, 0, 0, m * c.normal.x, m * c.normal.y, m * c.normal.z}}});
+    CorotOptions opt;
+    opt.substeps = 6;
+    const CorotResults r = solve_nonlinear(b.model, opt);
+    // Exact in the local (axis, normal × axis) plane.
+    const Vec3 side{c.normal.y * c.axis.z - c.normal.z * c.axis.y, c.normal.z * c.axis.x - c.normal.x * c.axis.z,
+                    c.normal.x * c.axis.y - c.normal.y * c.axis.x};
+    double along = 0.0, across = 0.0;
+    for (int e = 0; e < n; ++e) {
+      along += std::cos((2 * e + 1) * phi) / n;
+      across += std::sin((2 * e + 1) * phi) / n;
+    }
+    const double theta = n * std::asin(m / n);
+    EXPECT_NEAR(theta, 3.046927, 1e-6);
+    const double rot = tip(r, t, 3) * c.normal.x + tip(r, t, 4) * c.normal.y + tip(r, t, 5) * c.normal.z;
+    EXPECT_NEAR(rot, theta, 1e-8);
+    const double ux = tip(r, t, 0), uy = tip(r, t, 1), uz = tip(r, t, 2);
+    // Pure bending keeps N = 0, so the polygon is exact.
+    EXPECT_NEAR(c.axis.x + ux, c.axis.x * along + side.x * across, 1e-8);
+    EXPECT_NEAR(c.axis.y + uy, c.axis.y * along + side.y * across, 1e-8);
+    EXPECT_NEAR(c.axis.z + uz, c.axis.z * along + side.z * across, 1e-8);
+  }
+}
+
+TEST(CorotSolve, TipMomentBeyondTheChartLimitFails) {
+  Builder b = unit_builder(AnalysisOption::Plane);
+  const Id t = cantilever(b, 5);
+  b.load_case({load::NodalForce{t, {0, 0, 0, 0, 0, 3.0}}});
+  CorotOptions opt;
+  opt.substeps = 6;
+  // 5·asin(0.6) = 3.217 lies past the chart: every trial beyond it is rejected.
+  try {
+    solve_nonlinear(b.model, opt);
+    FAIL();
+  } catch (const NonlinearError& e) {
+    EXPECT_TRUE(std::holds_alternative<NonlinearError::NoConvergence>(e.payload())) << e.what();
+  }
+}
+
+// Elastica of a cantilever (EI = L = 1, axial rigidity ea) under a dead tip load k normal to its
+// axis: stretch λ = 1 + k·sin θ/ea, θ'' = −k·λ·cos θ, θ(0) = 0, θ'(1) = 0; tip at ∫λ(cos θ, sin θ).
+std::pair<double, double> elastica_tip(double k, double ea) {
+  auto shoot = [&](double kappa0, double* x, double* y) {
+    const int steps = 4000;
+    const double h = 1.0 / steps;
+    double th = 0.0, w = kappa0;
+    double sx = 0.0, sy = 0.0;
+    auto stretch = [&](double t) { return 1.0 + k * std::sin(t) / ea; };
+    auto f = [&](double t, double) { return -k * stretch(t) * std::cos(t); };
+    for (int i = 0; i < steps; ++i) {
+      // RK4 on (θ, θ'), Simpson on the position.
+      const double k1t = w, k1w = f(th, w);
+      const double k2t = w + 0.5 * h * k1w, k2w = f(th + 0.5 * h * k1t, 0);
+      const double k3t = w + 0.5 * h * k2w, k3w = f(th + 0.5 * h * k2t, 0);
+      const double k4t = w + h * k3w, k4w = f(th + h * k3t, 0);
+      const double th_mid = th + 0.5 * h * k1t + 0.125 * h * h * k1w;
+      const double th1 = th + h / 6 * (k1t + 2 * k2t + 2 * k3t + k4t);
+      auto cx = [&](double t) { return stretch(t) * std::cos(t); };
+      auto cy = [&](double t) { return stretch(t) * std::sin(t); };
+      sx += h / 6 * (cx(th) + 4 * cx(th_mid) + cx(th1));
+      sy += h / 6 * (cy(th) + 4 * cy(th_mid) + cy(th1));
+      w += h / 6 * (k1w + 2 * k2w + 2 * k3w + k4w);
+      th = th1;
+    }
+    if (x) *x = sx;
+    if (y) *y = sy;
+    return w;  // θ'(1)
+  };
+  double lo = 0.0, hi = k;  // θ'(1) > 0 at κ0 = k, < 0 at 0
+  for (int i = 0; i < 200; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (shoot(mid, nullptr, nullptr) > 0 ? hi : lo) = mid;
+  }
+  double x = 0.0, y = 0.0;
+  shoot(0.5 * (lo + hi), &x, &y);
+  return {x, y};
+}
+
+// The line search accepts only a residual decrease, so a high axial rigidity makes the Newton
+// crawl; ea = 300 keeps the test short and the extensible elastica is the exact reference.
+TEST(CorotSolve, TipLoadedCantileverFollowsTheElastica) {
+  const double ea = 300.0;
+  for (double k : {1.0, 2.0, 5.0, 10.0}) {
+    SCOPED_TRACE(k);
+    Builder b = unit_builder(AnalysisOption::Plane, ea);
+    const Id t = cantilever(b, 20);
+    b.load_case({frame_fixtures::nodal(t, 1, k)});
+    CorotOptions opt;
+    opt.substeps = 10;
+    const CorotResults r = solve_nonlinear(b.model, opt);
+    const auto [x, y] = elastica_tip(k, ea);
+    EXPECT_NEAR((1.0 + tip(r, t, 0)) / x, 1.0, 5e-3);
+    EXPECT_NEAR(tip(r, t, 1) / y, 1.0, 5e-3);
+  }
+}
+
+TEST(CorotSolve, TraceHoldsOneEntryPerSubstepAndPerIteration) {
+  Builder b = unit_builder(AnalysisOption::Plane, 100.0);
+  const Id t = cantilever(b, 4);
+  b.load_case({frame_fixtures::nodal(t, 1, 2.0)});
+  CorotOptions opt;
+  opt.substeps = 3;
+  const CorotResults r = solve_nonlinear(b.model, opt);
+  EXPECT_EQ(r.residual_trace.size(), 3 + r.iterations);
+  EXPECT_GE(r.iterations, 6u);  // energy test: no substep converges at its first iteration
+  EXPECT_EQ(r.node_ids.size(), b.model.nodes.size());
+  ASSERT_EQ(r.bar_forces.size(), 4u);
+  // Reactions balance the tip load; the base bar's tension-positive axial force sits at index 6.
+  EXPECT_NEAR(r.reactions[1], -2.0, 1e-8);
+  EXPECT_NEAR(r.reactions[0], 0.0, 1e-8);
+}
+
+TEST(CorotSolve, UnloadedModelConvergesWithoutIterating) {
+  Builder b = unit_builder(AnalysisOption::Plane);
+  cantilever(b, 2);
+  b.load_case({});
+  const CorotResults r = solve_nonlinear(b.model, CorotOptions{});
+  EXPECT_EQ(r.iterations, 0u);
+  EXPECT_EQ(r.residual_trace, std::vector<double>{0.0});
+}
+
+TEST(CorotSolve, IterationCapReportsTheResidualAndTheTrace) {
+  Builder b = unit_builder(AnalysisOption::Plane);
+  const Id t = cantilever(b, 4);
+  b.load_case({frame_fixtures::nodal(t, 1, 5.0)});
+  CorotOptions opt;
+  opt.max_iterations = 1;
+  try {
+    solve_nonlinear(b.model, opt);
+    FAIL();
+  } catch (const NonlinearError& e) {
+    const auto& p = std::get<NonlinearError::NoConvergence>(e.payload());
+    EXPECT_EQ(p.substep, 1u);
+    EXPECT_EQ(p.iterations, 1u);
+    EXPECT_EQ(p.residual_trace.size(), 2u);
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("corot Newton: no convergence in substep 1/1 after 1 iterations (residual ", 0), 0u) << text;
+    EXPECT_NE(text.find("); try more substeps"), std::string::npos);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Under a tiny load the co-rotational solution is the linear one, offsets, releases and the soil
+// bed included.
+TEST(CorotSolve, SmallLoadsReproduceTheLinearSolution) {
+  Builder b = unit_builder(AnalysisOption::Spatiale, 50.0);
+  const Id a = b.node(0, 0, 0), c = b.node(1.0, 0.2, 0.0), d = b.node(2.0, 0.3, 0.4), e = b.node(2.5, -0.5, 0.4);
+  b.support(a, frame_fixtures::kFixed);
+  b.support(e, {true, true, true, false, true, true});  // the released end rotations held
+  Bar& first = b.bar(a, c);
+  first.ecc_or = Vec3{0, 0, -0.3};
+  first.ecc_ex = Vec3{0, 0, -0.3};
+  first.beta = 0.2;
+  Bar& second = b.bar(c, d);
+  second.soil = SoilProps{2.0, 3.0, 4.0, 1.0};
+  Bar& third = b.bar(d, e);
+  third.releases.ry_ex = true;
+  third.releases.rz_ex = true;
+  b.load_case({load::NodalForce{c, {1e-5, -2e-5, 3e-5, 1e-5, 0, 2e-5}}, load::NodalForce{d, {0, 1e-5, -2e-5, 0, 1e-5, 0}}});
+  CorotOptions opt;
+  opt.tol_rel = 1e-8;  // the local rotations carry rounding of order 1e-16 against deformations of 1e-5
+  const CorotResults r = solve_nonlinear(b.model, opt);
+  const auto lin = brq_analysis::solve_static(b.model);
+  const auto& u = lin.cases.at(0).u_full;
+  double scale = 0.0;
+  for (double v : u) scale = std::max(scale, std::fabs(v));
+  for (std::size_t k = 0; k < u.size(); ++k) EXPECT_NEAR(r.displacements[k], u[k], 1e-4 * scale) << k;
+  // The linear reactions also report the bed's force at the soil bar's nodes: compare the supports.
+  for (std::size_t k : {0, 1, 2, 3, 4, 5, 18, 19, 20, 21, 22, 23})
+    EXPECT_NEAR(r.reactions[k], lin.cases.at(0).reactions[k], 1e-9) << k;
+}
+
+}  // namespace

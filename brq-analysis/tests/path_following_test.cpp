@@ -1,0 +1,281 @@
+// Arc-length tracing and the ruin load on the von Mises truss, whose path is known in closed form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "brq_analysis/nonlinear/arc_length.hpp"
+#include "brq_analysis/nonlinear/ruin_load.hpp"
+#include "corot_fixtures.hpp"
+
+namespace {
+
+using namespace corot_fixtures;
+using brq_analysis::nonlinear::arc_length_trace;
+using brq_analysis::nonlinear::ArcError;
+using brq_analysis::nonlinear::ArcOptions;
+using brq_analysis::nonlinear::ruin_load;
+using brq_analysis::nonlinear::RuinError;
+using brq_analysis::nonlinear::RuinOptions;
+
+constexpr double kA = 1.0, kH = 0.1, kEA = 1e4;
+const double kL0 = std::sqrt(kA * kA + kH * kH);
+
+// Two pin-ended bars from (∓a, 0) to the apex (0, h), every rotation held; P_ref = 1 down.
+Builder von_mises(double p_ref = 1.0) {
+  Builder b = unit_builder(AnalysisOption::Plane, kEA);
+  const Id l = b.node(-kA, 0.0), r = b.node(kA, 0.0), apex = b.node(0.0, kH);
+  b.support(l, frame_fixtures::kFixed);
+  b.support(r, frame_fixtures::kFixed);
+  b.support(apex, {false, false, true, true, true, true});
+  for (Id end : {l, r}) {
+    Bar& bar = b.bar(end, apex);
+    bar.releases.rz_or = true;
+    bar.releases.rz_ex = true;
+  }
+  b.load_case({frame_fixtures::nodal(apex, 1, -p_ref)});
+  return b;
+}
+
+// Load carried at the apex deflection v (downward).
+double truss_load(double v) {
+  const double l = std::sqrt(kA * kA + (kH - v) * (kH - v));
+  return 2.0 * kEA * (kL0 - l) * (kH - v) / (kL0 * l);
+}
+
+// The first limit point: l³ = L0·a².
+double limit_load() {
+  const double l = std::cbrt(kL0 * kA * kA);
+  return truss_load(kH - std::sqrt(l * l - kA * kA));
+}
+
+// The residual reference is the load and the nodal sum of the bar forces, both of which vanish
+// where the bars lie flat (λ = 0); an absolute floor lets the trace through that point.
+TEST(ArcLength, VonMisesTrussSnapsThroughOnItsExactPath) {
+  ArcOptions opt;
+  opt.arc_length = 0.01;
+  opt.max_steps = 40;
+  opt.tol_abs = 1e-9;
+  const Builder b = von_mises();
+  const auto trace = arc_length_trace(b.model, opt);
+  ASSERT_GT(trace.points.size(), 2u);
+  double lambda_peak = 0.0;  // before the snap-through
+  for (const auto& p : trace.points) {
+    const double v = -p.state[6 * 2 + 1];
+    EXPECT_NEAR(p.lambda, truss_load(v), 1e-7 * (1.0 + std::fabs(p.lambda)));
+    EXPECT_NEAR(p.state[6 * 2 + 0], 0.0, 1e-12);
+    if (p.n_neg == 0 && v < kH) lambda_peak = std::max(lambda_peak, p.lambda);
+  }
+  EXPECT_LE(lambda_peak, limit_load());
+  EXPECT_GT(lambda_peak, 0.95 * limit_load());
+  // 0 → 1 at the first limit point, 1 → 0 at the second.
+  ASSERT_EQ(trace.crossings.size(), 2u);
+  const auto& pts = trace.points;
+  const std::size_t up = trace.crossings[0], down = trace.crossings[1];
+  EXPECT_EQ(pts[up - 1].n_neg, 0u);
+  EXPECT_EQ(pts[up].n_neg, 1u);
+  EXPECT_EQ(pts[down].n_neg, 0u);
+  EXPECT_GT(pts[up - 1].lambda, pts[up].lambda);  // past the top the load falls
+  EXPECT_EQ(trace.node_ids, (std::vector<std::int64_t>{1, 2, 3}));
+}
+
+TEST(ArcLength, StepCountsAndStopThresholds) {
+  const Builder b = von_mises();
+  ArcOptions opt;
+  opt.arc_length = 0.005;
+  opt.max_steps = 1;
+  EXPECT_EQ(arc_length_trace(b.model, opt).points.size(), 2u);
+  opt.max_steps = 100;
+  opt.stop_lambda = 0.5;
+  const auto stopped = arc_length_trace(b.model, opt);
+  EXPECT_GE(stopped.points.back().lambda, 0.5);
+  EXPECT_LT(stopped.points[stopped.points.size() - 2].lambda, 0.5);
+}
+
+// Each step moves the apex by Δl (its only free DOFs); with desired_iterations the length grows
+// on easy steps but never beyond 4·arc_length.
+TEST(ArcLength, StepAdaptationStaysWithinItsLimits) {
+  const Builder b = von_mises();
+  ArcOptions opt;
+  opt.arc_length = 0.002;
+  opt.max_steps = 12;
+  opt.desired_iterations = 8;
+  const auto trace = arc_length_trace(b.model, opt);
+  double largest = 0.0;
+  for (std::size_t i = 1; i < trace.points.size(); ++i)
+    largest = std::max(largest, std::fabs(trace.points[i].state[13] - trace.points[i - 1].state[13]));
+  EXPECT_NEAR(std::fabs(trace.points[1].state[13]), opt.arc_length, 1e-12);
+  EXPECT_NEAR(largest, 4.0 * opt.arc_length, 1e-12);
+}
+
+// A tie pulled along its axis is linear in the co-rotational measure: every predictor lands on
+// the path, so no corrector iteration is counted.
+TEST(ArcLength, ExactPredictorsNeedNoCorrector) {
+  Builder tie = unit_builder(AnalysisOption::Plane, kEA);
+  const Id t = cantilever(tie, 1);
+  tie.support(t, {false, true, true, true, true, true});
+  tie.load_case({frame_fixtures::nodal(t, 0, 1.0)});
+  ArcOptions opt;
+  opt.arc_length = 1e-3;
+  opt.max_steps = 3;
+  const auto trace = arc_length_trace(tie.model, opt);
+  EXPECT_EQ(trace.points.size(), 4u);
+  EXPECT_EQ(trace.total_iterations, 0u);
+  EXPECT_NEAR(trace.points[3].lambda, 3e-3 * kEA, 1e-6);
+}
+
+TEST(ArcLength, CutBudgetEndsTheTraceWithItsPoints) {
+  const Builder b = von_mises();
+  ArcOptions opt;
+  opt.arc_length = 0.01;
+  opt.max_iterations = 1;
+  opt.max_cuts = 0;
+  opt.tol_rel = 1e-15;
+  try {
+    arc_length_trace(b.model, opt);
+    FAIL();
+  } catch (const ArcError& e) {
+    const auto& f = *std::get<ArcError::StepFailed>(e.payload()).failure;
+    EXPECT_EQ(f.cuts, 0u);
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("arc-length trace: step " + std::to_string(f.step) + " failed after 0 cuts (last attempt: Delta l = 1.000e-2, 1 iterations, residual ", 0), 0u) << text;
+    EXPECT_NE(text.find("; " + std::to_string(f.trace.points.size()) + " converged points retained"), std::string::npos);
+  }
+}
+
+std::string arc_error(const brq_model::Model& model, const ArcOptions& opt) {
+  return error_text<ArcError>([&] { arc_length_trace(model, opt); });
+}
+
+TEST(ArcLength, Refusals) {
+  struct Case {
+    std::function<void(ArcOptions&)> set;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[](ArcOptions& o) { o.arc_length = 0.0; o.max_steps = 0; }, "bad arc-length options: arc_length must be finite and > 0"},
+      {[](ArcOptions& o) { o.max_steps = 0; }, "bad arc-length options: max_steps must be >= 1"},
+      {[](ArcOptions& o) { o.max_iterations = 0; }, "bad arc-length options: max_iterations must be >= 1"},
+      {[](ArcOptions& o) { o.tol_rel = HUGE_VAL; }, "bad arc-length options: tol_rel must be finite and > 0"},
+      {[](ArcOptions& o) { o.tol_abs = -1.0; }, "bad arc-length options: tol_abs must be finite and >= 0"},
+      {[](ArcOptions& o) { o.stop_lambda = 0.0; }, "bad arc-length options: stop_lambda must be > 0 (or +inf)"},
+      {[](ArcOptions& o) { o.stop_disp_inf = std::nan(""); }, "bad arc-length options: stop_disp_inf must be > 0 (or +inf)"},
+  };
+  const Builder good = von_mises();
+  for (const Case& c : cases) {
+    ArcOptions o;
+    o.arc_length = 0.01;
+    c.set(o);
+    EXPECT_EQ(arc_error(good.model, o), c.message);
+  }
+  ArcOptions o;
+  o.arc_length = 0.01;
+  EXPECT_EQ(arc_error(von_mises(0.0).model, o),
+            "arc-length trace: the load case assembles to a zero free-DOF vector \u2014 there is no load direction to scale");
+  Builder mechanism = von_mises();
+  mechanism.model.supports[2].blocked[5] = false;  // the apex rotation meets only released ends
+  EXPECT_EQ(arc_error(mechanism.model, o),
+            "arc-length trace: the tangent at zero load is not positive-definite (0 negative pivots) \u2014 "
+            "path-following needs a stable start");
+  Builder two = von_mises();
+  two.load_case({});
+  EXPECT_EQ(arc_error(two.model, o),
+            "arc-length trace (corot surface): co-rotational analysis is nonlinear: exactly one load case is "
+            "required (got 2; no superposition)");
+}
+
+TEST(RuinLoad, BracketMeetsTheLimitLoadOfTheVonMisesTruss) {
+  const Builder b = von_mises();
+  const auto r = ruin_load(b.model, RuinOptions{});
+  const double p_max = limit_load();
+  EXPECT_LE(r.lambda_lower, p_max * (1 + 1e-9));
+  EXPECT_GE(r.lambda_upper, p_max * (1 - 1e-6));
+  EXPECT_LE(r.lambda_upper - r.lambda_lower, 1e-6 * r.lambda_upper);
+  EXPECT_NEAR(r.lambda_lower, p_max, 2e-6 * p_max);
+  EXPECT_GT(r.probes, 3u);
+  EXPECT_EQ(r.state.size(), 18u);
+  EXPECT_NEAR(truss_load(-r.state[13]), r.lambda_lower, 1e-6 * p_max);
+}
+
+// A pinned parabolic arch (span 2, rise 0.1, 16 bars) under a crown load: it bifurcates
+// asymmetrically (n_neg 0 → 1) before the limit of its symmetric path (n_neg 1 → 2).
+TEST(RuinLoad, ShallowArchFailsAtItsFirstCriticalPointNotPastIt) {
+  Builder b = unit_builder(AnalysisOption::Plane, kEA);
+  const int n = 16;
+  std::vector<Id> ids;
+  for (int i = 0; i <= n; ++i) {
+    const double x = -1.0 + 2.0 * i / n;
+    ids.push_back(b.node(x, 0.1 * (1.0 - x * x)));
+  }
+  for (int i = 0; i < n; ++i) b.bar(ids[i], ids[i + 1]);
+  b.support(ids.front(), {true, true, true, true, true, false});
+  b.support(ids.back(), {true, true, true, true, true, false});
+  const std::size_t crown_dy = 6 * static_cast<std::size_t>(ids[n / 2] - 1) + 1;
+  b.load_case({frame_fixtures::nodal(ids[n / 2], 1, -1.0)});
+
+  ArcOptions opt;
+  opt.arc_length = 0.02;
+  opt.max_steps = 20;
+  opt.tol_abs = 1e-9;
+  const auto trace = arc_length_trace(b.model, opt);
+  ASSERT_GE(trace.crossings.size(), 2u);
+  double first_limit = 0.0;
+  for (const auto& p : trace.points) {
+    if (p.lambda < first_limit) break;
+    first_limit = p.lambda;
+  }
+  const auto& before = trace.points[trace.crossings[0] - 1];
+  const auto& after = trace.points[trace.crossings[0]];
+
+  const auto r = ruin_load(b.model, RuinOptions{});
+  EXPECT_LE(r.lambda_upper, first_limit);
+  EXPECT_GT(r.lambda_upper, before.lambda);
+  EXPECT_LT(r.lambda_upper, after.lambda);
+  EXPECT_EQ(std::string(r.oracle.tag()), "TangentIndefinite");
+  // The certified state lies on the branch before the critical point.
+  EXPECT_LT(-r.state[crown_dy], -after.state[crown_dy]);
+}
+
+std::string ruin_error(const brq_model::Model& model, const RuinOptions& opt) {
+  return error_text<RuinError>([&] { ruin_load(model, opt); });
+}
+
+TEST(RuinLoad, Refusals) {
+  struct Case {
+    std::function<void(RuinOptions&)> set;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[](RuinOptions& o) { o.max_iterations = 0; o.growth = 1.0; }, "bad ruin-load options: max_iterations must be >= 1"},
+      {[](RuinOptions& o) { o.tol_rel = 0.0; o.substeps = 0; }, "bad ruin-load options: tol_rel must be finite and > 0"},
+      {[](RuinOptions& o) { o.tol_energy_rel = 0.0; }, "bad ruin-load options: tol_energy_rel must be finite and > 0"},
+      {[](RuinOptions& o) { o.substeps = 0; }, "bad ruin-load options: substeps must be >= 1"},
+      {[](RuinOptions& o) { o.lambda_init = 0.0; }, "bad ruin-load options: lambda_init must be finite and > 0"},
+      {[](RuinOptions& o) { o.growth = 1.0; }, "bad ruin-load options: growth must be finite and > 1"},
+      {[](RuinOptions& o) { o.lambda_max = 0.5; }, "bad ruin-load options: lambda_max must be finite and >= lambda_init"},
+      {[](RuinOptions& o) { o.lambda_tol_rel = 1.0; }, "bad ruin-load options: lambda_tol_rel must be finite, > 0 and < 1"},
+  };
+  const Builder good = von_mises();
+  for (const Case& c : cases) {
+    RuinOptions o;
+    c.set(o);
+    EXPECT_EQ(ruin_error(good.model, o), c.message);
+  }
+  EXPECT_EQ(ruin_error(von_mises(0.0).model, RuinOptions{}),
+            "ruin-load: the load case assembles to a zero free-DOF vector \u2014 there is no load direction to scale");
+  Builder mechanism = von_mises();
+  mechanism.model.supports[2].blocked[5] = false;
+  EXPECT_EQ(ruin_error(mechanism.model, RuinOptions{}),
+            "ruin-load: the tangent at zero load is not positive-definite (0 negative pivots) \u2014 the unloaded "
+            "structure is already unstable");
+  // A bar pulled along its axis never fails: every growth probe up to 2^39 ≤ 1e12 is certified.
+  Builder tie = unit_builder(AnalysisOption::Plane, kEA);
+  const Id t = cantilever(tie, 1);
+  tie.support(t, {false, true, true, true, true, true});
+  tie.load_case({frame_fixtures::nodal(t, 0, 1.0)});
+  EXPECT_EQ(ruin_error(tie.model, RuinOptions{}),
+            "ruin-load: stable at every certified multiplier up to lambda_max = 1.000e12 \u2014 this load direction "
+            "does not fail below the cap");
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// The script emitter: a converted deck as the text of a Python script over the module's API.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "brq_model/model.hpp"
+#include "brq_st1/builder.hpp"
+
+namespace brq_st1::emit {
+
+// The whole script. Never fails: what the API cannot express becomes a `# NOTE:` line.
+std::string deck_to_python(const builder::Deck& deck);
+
+// A float as a Python literal: shortest round-trip positional digits, "float('nan')" when not finite.
+std::string py_num(double value);
+// The first n values (3 or 4) as a Python list.
+std::string py_list(std::span<const double> values, std::size_t n);
+// [(position, factor), ...]
+std::string py_combo(std::span<const std::pair<std::size_t, double>> pairs);
+// One section station as a dictionary literal.
+std::string props_dict(const brq_model::Props& props);
+// The words of the set flags, joined by one space.
+std::string dofs_string(const brq_model::Flags6& flags);
+
+// Deck text is inert in the script only through these. The body escapes backslash, quotes and
+// control characters (C0, DEL, C1, U+2028, U+2029), so it can stand inside any Python string
+// literal and on one comment line.
+std::string escape_text(std::string_view text);
+// A double-quoted Python string literal that evaluates to `text`.
+std::string py_str(std::string_view text);
+// `text` on one comment line.
+inline std::string comment_safe(std::string_view text) { return escape_text(text); }
+
+}  // namespace brq_st1::emit

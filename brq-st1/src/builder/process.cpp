@@ -1,0 +1,161 @@
+// Command dispatch: skips, pending entities, assignments, continuation rows, then the keyword
+// tables of the two modes.
+#include <algorithm>
+#include <array>
+
+#include "brq_st1/ascii.hpp"
+#include "brq_st1/builder.hpp"
+
+namespace brq_st1::builder {
+
+using lexer::Kind;
+
+namespace {
+
+constexpr std::array<std::string_view, 49> kGeometryWords{
+    "si",     "ec",     "fin",     "art",     "exc",      "get",      "dim",      "env",        "mat",
+    "feu",    "beta",   "cara",    "cons",    "conv",     "exec",     "resu",     "etat",       "pour",
+    "prec",   "dess",   "titre",   "noeud",   "barre",    "appui",    "gener",    "charg",      "faire",
+    "sinon",  "etude",  "surch",   "cable",   "masse",    "acier",    "option",   "ecrire",     "passer",
+    "briser", "sortie", "lister",  "contrg",  "activer",  "phasage",  "tablier",  "section",    "materiau",
+    "armature", "incendie", "desactiver", "exposition"};
+
+bool starts_with_word(toks::Toks command, std::string_view lower) {
+  return !command.empty() && command[0].is_word(lower);
+}
+
+}  // namespace
+
+bool ends_geometry_block(std::string_view lower_word) {
+  return !lower_word.empty() &&
+         std::find(kGeometryWords.begin(), kGeometryWords.end(), lower_word) != kGeometryWords.end();
+}
+
+void Builder::process(toks::Toks command) {
+  if (skip_block) {
+    if (starts_with_word(command, "fin")) {
+      skip_block = false;
+      open_skip.reset();
+    }
+    return;
+  }
+  if (skip_drawing) {
+    if (command.empty() || !command[0].is(Kind::Ident)) return;
+    if (command[0].is_word("fin")) {
+      skip_drawing = false;
+      return;
+    }
+    if (!ends_geometry_block(lower_ascii(command[0].text()))) return;
+    skip_drawing = false;
+  }
+  if (pending_el) {
+    continue_el(command);
+    return;
+  }
+  if (command.empty()) return;
+  if (command[0].is(Kind::Ident) && command.size() > 1) {
+    if (command[1].is(Kind::Eq)) {
+      assign(command, 1);
+      return;
+    }
+    if (command[1].is(Kind::LParen)) {
+      std::size_t depth = 0;
+      for (std::size_t k = 1; k < command.size(); ++k) {
+        if (command[k].is(Kind::LParen)) {
+          ++depth;
+        } else if (command[k].is(Kind::RParen) && --depth == 0) {
+          if (k + 1 < command.size() && command[k + 1].is(Kind::Eq)) {
+            array_assign(command, k);
+            return;
+          }
+          break;
+        }
+      }
+    }
+  }
+  if (row_mode != RowMode::None) {
+    dispatch_rows(command);
+    return;
+  }
+  if (!dispatch_keyword(command)) throw BuildError::unknown_command(command[0].text());
+}
+
+void Builder::assign(toks::Toks command, std::size_t eq) {
+  const auto name = command[0].text();
+  const auto rhs = command.from(eq + 1);
+  // Only a TOUT on the right needs the node ids.
+  bool tout = false;
+  for (std::size_t k = 0; k < rhs.size() && !tout; ++k) tout = rhs[k].is_word("tout");
+  const auto ids = tout ? node_ids() : std::vector<std::int64_t>{};
+  cmd_assign(env, name, rhs, ids);
+  if (const auto* values = env.list(name)) charge(values->size());
+}
+
+void Builder::array_assign(toks::Toks command, std::size_t close) {
+  cmd_array_assign(env, command[0].text(), command.slice(2, close), command.from(close + 2));
+}
+
+void Builder::cmd_dim(toks::Toks args) {
+  builder::cmd_dim(env, args);
+  for (std::size_t k = 0; k + 1 < args.size(); ++k)
+    if (args[k].is(Kind::Ident) && args[k + 1].is(Kind::LParen))
+      if (const auto* array = env.array(args[k].text())) charge(array->size());
+}
+
+void Builder::dispatch_rows(toks::Toks command) {
+  const auto& head = command[0];
+  bool row = head.is(Kind::Number);
+  if (head.is(Kind::Ident)) {
+    switch (row_mode) {
+      case RowMode::Noeud:
+      case RowMode::Barre:
+      case RowMode::Appui:
+        row = !ends_geometry_block(lower_ascii(head.text()));
+        break;
+      case RowMode::Exc:
+        row = head.is_word("tout") || env.list(head.text()) != nullptr;
+        break;
+      default:
+        break;
+    }
+  }
+  if (row) {
+    switch (row_mode) {
+      case RowMode::Noeud: cmd_noeud(command); return;
+      case RowMode::Barre: cmd_barre(command); return;
+      case RowMode::Appui: cmd_appui(command); return;
+      case RowMode::Exc: cmd_exc(command); return;
+      default: break;
+    }
+  }
+  row_mode = RowMode::None;
+  if (head.is_word("fin")) return;
+  if (!dispatch_keyword(command)) throw BuildError::unknown_command(head.text());
+}
+
+bool Builder::dispatch_keyword(toks::Toks command) {
+  const auto& head = command[0];
+  if (!head.is(Kind::Ident))
+    throw BuildError::malformed("?", "command must start with a keyword, got " + lexer::diag_opt(&head));
+  const std::string word = lower_ascii(head.text());
+  const auto args = command.from(1);
+  if (lenient && take_deferred(word)) return true;
+  if (word == "art") cmd_art(args);
+  else if (word == "exc") { row_mode = RowMode::Exc; cmd_exc(args); }
+  else if (word == "dim") cmd_dim(args);
+  else if (word == "fin" && lenient) {}
+  else if (word == "beta") cmd_beta(args);
+  else if (word == "titre") cmd_titre(args);
+  else if (word == "noeud") { row_mode = RowMode::Noeud; cmd_noeud(args); }
+  else if (word == "barre") { row_mode = RowMode::Barre; cmd_barre(args); }
+  else if (word == "appui") {
+    if (args.empty()) row_mode = RowMode::Appui;
+    cmd_appui(args);
+  }
+  else if (word == "gener") cmd_gener(args);
+  else if (word == "option") cmd_option(args);
+  else return false;
+  return true;
+}
+
+}  // namespace brq_st1::builder

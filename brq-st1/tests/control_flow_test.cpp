@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "convert.hpp"
+
+namespace {
+
+using brq_st1::testing::error_of;
+using brq_st1::testing::Interpreter;
+
+struct LoopCase {
+  std::string deck;
+  double passes;
+  std::optional<double> last;
+};
+
+TEST(CommandLoop, FaireCountsAndLastValues) {
+  const std::vector<LoopCase> cases{
+      {"FAIRE I = 0, 0.7, 0.1 << N = N + 1 >>", 8, 0.7000000000000001},
+      {"FAIRE I = 1, 2, 0.3 << N = N + 1 >>", 4, 1.9},
+      {"FAIRE I = 0, 1, 0.1 << N = N + 1 >>", 11, 1.0},
+      {"FAIRE I = 1, 3 << N = N + 1 >>", 3, 3},
+      {"FAIRE I = 3, 1 << N = N + 1 >>", 0, std::nullopt},
+      {"FAIRE I = 3, 1, -1 << N = N + 1 >>", 3, 1},
+      {"FAIRE I = 1, 3\n\n<< N = N + 1 >>", 3, 3},                     // the block on a later line
+      {"FAIRE I = 1, 9 << N = N + 1 ; SI I > 1 << BRISER >> >>", 2, 2},  // BRISER in SI ends the loop
+      {"FAIRE I = 1, 3 << PASSER ; N = N + 100 >>", 0, 3},
+      {"POUR I = 1 A 5 PAS -1 << N = N + 1 >>", 0, std::nullopt},
+      {"POUR I = 4, 2, 4 << N = N + 1 >>", 3, 4},
+      {"SI 1 > 2 << N = 10 >>\n\nSINON << N = N + 1 >>", 1, std::nullopt},
+      {"SI 1 < 2 << N = N + 1 >> SINON << N = 10 >>", 1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    Interpreter in("N = 0\n" + c.deck);
+    ASSERT_EQ(in.run(), "ok") << c.deck;
+    EXPECT_EQ(in.scalar("N"), c.passes) << c.deck;
+    EXPECT_EQ(in.scalar("I"), c.last) << c.deck;
+  }
+  Interpreter faire("FAIRE I = 0, 0.7, 0.1 << >>");
+  ASSERT_EQ(faire.run(), "ok");
+  EXPECT_EQ(*faire.scalar("I"), 0.7000000000000001);  // bit-exact: deb + pas * j
+}
+
+TEST(CommandLoop, TopLevelSignalsEndTheDeck) {
+  for (const char* deck : {"N = 1\nPASSER\nN = 2", "N = 1\nBRISER\nN = 2"}) {
+    Interpreter in(deck);
+    ASSERT_EQ(in.run(), "ok");
+    EXPECT_EQ(in.scalar("N"), 1);
+  }
+}
+
+TEST(CommandLoop, StructureErrors) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"FAIRE << >>", "malformed faire: expected a loop variable"},
+      {"FAIRE I 1, 2 << >>", "malformed faire: expected '=' after the FAIRE variable"},
+      {"FAIRE I = 1 << >>", "malformed faire: FAIRE needs 'deb , fin' bounds"},
+      {"FAIRE I = 1, 10, 0 << >>", "malformed faire: FAIRE step must be non-zero"},
+      {"FAIRE I = 1, 3 X << >>", "malformed faire: unexpected tokens after the FAIRE bounds: Some(Ident(\"X\"))"},
+      {"FAIRE I = 1, 3 << N = 1", "malformed control: unbalanced `<<` / `>>`"},
+      {"POUR = 1 << >>", "malformed pour: expected a loop variable"},
+      {"POUR I 1 << >>", "malformed pour: expected '='"},
+      {"SI 1 > 0 << N = 1 >> SINON N = 2", "malformed control: expected a `<<` block"},
+      {"SI 1 > 0 << N = 1 >> SINON X << N = 2 >>", "malformed control: expected a `<<` block"},
+      {"SI 1 > 0 N = 1", "malformed control: expected a `<<` block"},
+  };
+  for (const auto& [deck, expected] : cases) EXPECT_EQ(Interpreter(deck).run(), expected) << deck;
+}
+
+TEST(CommandLoop, AMissingBlockNoLongerSwallowsCommands) {
+  // Without its `<<` the SI fails instead of dropping every command up to the next block.
+  const std::string deck = "SI 2 > 1\nNOEUD 1 0 0 0\nNOEUD 2 1 0 0\nFAIRE I = 1, 2 << >>";
+  EXPECT_EQ(error_of(deck), "parse error: line 1: malformed control: expected a `<<` block");
+  EXPECT_EQ(error_of("POUR I = 1, 2\nNOEUD 1 0 0 0\nSI 1 > 0 << >>"),
+            "parse error: line 1: malformed control: expected a `<<` block");
+  // Leftovers on the header's own line keep their meaning: ignored by SI, refused by FAIRE.
+  Interpreter si("SI 2 > 1 junk << N = 1 >>");
+  ASSERT_EQ(si.run(), "ok");
+  EXPECT_EQ(si.scalar("N"), 1);
+}
+
+TEST(CommandLoop, RunawayDecksAreCapped) {
+  std::string nested;
+  for (int k = 0; k < 201; ++k) nested += "SI 1 > 0 <<\n";
+  std::string deeply = nested;
+  for (int k = 0; k < 201; ++k) deeply += ">>\n";
+  EXPECT_EQ(Interpreter(deeply).run(), "malformed control: blocks nested deeper than 200");
+  std::string allowed;
+  for (int k = 0; k < 200; ++k) allowed += "SI 1 > 0 <<\n";
+  allowed += "N = 1 ";
+  for (int k = 0; k < 200; ++k) allowed += ">>\n";
+  EXPECT_EQ(Interpreter(allowed).run(), "ok");
+
+  EXPECT_EQ(Interpreter("FAIRE I=1,1E15 << >>").run(),
+            "malformed faire: FAIRE runs 1000000000000000 times, more than the limit 10000000");
+  EXPECT_EQ(Interpreter("FAIRE I=1,1E308,1E-300 << >>").run(),
+            "malformed faire: FAIRE runs inf times, more than the limit 10000000");
+  EXPECT_EQ(Interpreter("FAIRE I=1,1E7 << FAIRE J=1,1E7 << N = 1 >> >>").run(),
+            "malformed control: the deck exceeds 50000000 interpreter steps (a runaway loop or list)");
+}
+
+TEST(CommandLoop, BudgetCountsCommandsListValuesAndRecords) {
+  brq_st1::Limits small;
+  small.work_budget = 100;
+  const std::string exceeded = "malformed control: the deck exceeds 100 interpreter steps (a runaway loop or list)";
+  EXPECT_EQ(Interpreter("FAIRE I = 1, 60 << N = 1 >>", small).run(), exceeded);  // 60 passes + 60 commands
+  EXPECT_EQ(Interpreter("FAIRE I = 1, 45 << N = 1 >>", small).run(), "ok");
+  EXPECT_EQ(Interpreter("L = 1 A 200", small).run(), exceeded);
+  EXPECT_EQ(Interpreter("GENER 200 NOEUD X 0 1", small).run(), exceeded);
+  EXPECT_EQ(Interpreter("DIM T(200)", small).run(), exceeded);
+  EXPECT_EQ(Interpreter("FAIRE I = 1, 1E6 << >>", small).run(), exceeded);  // empty bodies still cost a pass
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLoop, BlockLocators) {
+  const auto fe = brq_st1::driver::front_end("A << B << C >> >> D >>", ".", brq_st1::driver::St1Par{});
+  const auto t = fe->toks();
+  EXPECT_EQ(brq_st1::builder::find_block_open(t, t.size(), 0), 1u);
+  EXPECT_EQ(brq_st1::builder::matching_close(t, t.size(), 1), 6u);
+  EXPECT_EQ(brq_st1::builder::matching_close(t, t.size(), 3), 5u);
+  try {
+    brq_st1::builder::find_block_open(t, t.size(), 2 + 1 + 4);
+    ADD_FAILURE();
+  } catch (const brq_st1::builder::BuildError& e) {
+    EXPECT_STREQ(e.what(), "malformed control: expected a `<<` block");
+  }
+  EXPECT_TRUE(brq_st1::builder::ends_geometry_block("noeud"));
+  EXPECT_TRUE(brq_st1::builder::ends_geometry_block("exposition"));
+  EXPECT_FALSE(brq_st1::builder::ends_geometry_block("spectre"));
+  EXPECT_FALSE(brq_st1::builder::ends_geometry_block(""));
+}
+
+}  // namespace
+
+namespace {
+
+// Commands on a large model must not copy its id list each time: 100,000 rows over 100,000 nodes
+// would be 1e10 copies if they did.
+TEST(CommandLoop, RowsDoNotRescanTheModel) {
+  std::string deck = "GENER 100000 NOEUD X 0 1\nGENER 100000 BARRE DE 1 1 A 2 1\n";
+  for (int k = 1; k <= 100000; ++k) deck += "NOEUD " + std::to_string(k) + " 1 2 3\nBETA " + std::to_string(k) + " 1\nN = " + std::to_string(k) + "\n";
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(brq_st1::testing::error_of(deck), "no error");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
+}
+
+}  // namespace

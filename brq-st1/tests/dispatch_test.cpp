@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert.hpp"
+
+namespace {
+
+using brq_st1::testing::convert;
+using brq_st1::testing::error_of;
+using brq_st1::testing::Interpreter;
+
+TEST(Dispatch, KeywordsAndUnknownCommands) {
+  const std::vector<std::tuple<std::string, bool, std::string>> cases{
+      {"SPECTRE", false, "parse error: line 1: unknown command `spectre`"},
+      {"NOE 1 0 0 0", false, "parse error: line 1: unknown command `noe`"},
+      {"FIN", false, "parse error: line 1: unknown command `fin`"},
+      {"MAT 1", false, "parse error: line 1: unknown command `mat`"},
+      {"FIN", true, "no error"},
+      {"1", false, "parse error: line 1: malformed ?: command must start with a keyword, got Some(Number(1.0, true))"},
+      {"NOEUD\n-1 0 0 0", false,
+       "parse error: line 2: malformed ?: command must start with a keyword, got Some(Minus)"},
+      {"Noeud 1 0 0 0\nNOEUD 2 0 0 0\nnoeud 3 0 0 0", false, "no error"},
+      {"\n\nN = 1\nNOEUD 1 0 0 Q", false, "parse error: line 4: undefined variable `Q`"},
+  };
+  for (const auto& [deck, lenient, expected] : cases) EXPECT_EQ(error_of(deck, lenient), expected) << deck;
+}
+
+TEST(Dispatch, RowsContinueUntilAKeyword) {
+  auto c = convert("NOEUD\n1 0 0 0\n2 5 0 0\nBARRE\n1 1 2\nFIN\nNOEUD 9 0 0 0");
+  ASSERT_TRUE(c.deck) << c.error;
+  EXPECT_EQ(c.model().nodes.size(), 3u);
+  EXPECT_EQ(c.model().bars.size(), 1u);
+  // SPECTRE is no geometry word: a NOEUD row, read as a list variable.
+  EXPECT_EQ(error_of("NOEUD\n1 0 0 0\nSPECTRE 7 0 0"), "parse error: line 3: undefined variable `SPECTRE`");
+  // APPUI with arguments opens no rows.
+  EXPECT_EQ(error_of("NOEUD 1 0 0 0\nAPPUI 1 DX\n2 DY"),
+            "parse error: line 3: malformed ?: command must start with a keyword, got Some(Number(2.0, true))");
+}
+
+TEST(Dispatch, DeferredVerbsInTheLenientMode) {
+  auto c = convert("SURCH 1\nNOEUD 1 0 0 0\nx\ny\nFIN\nSURCH 2\nFIN\nLISTER MODE 1 A 5\nNOEUD 2 0 0 0", true);
+  ASSERT_TRUE(c.deck) << c.error;
+  ASSERT_EQ(c.model().nodes.size(), 1u);
+  EXPECT_EQ(c.model().nodes[0].id, 2);
+  ASSERT_EQ(c.deck->notes.size(), 2u);
+  EXPECT_EQ(c.deck->notes[0].substr(0, 5), "SURCH");
+  EXPECT_EQ(c.deck->notes[1].substr(0, 6), "LISTER");
+
+  c = convert("DESS\nCOUL 1\nNOEUD 5 0 0 0", true);
+  ASSERT_TRUE(c.deck) << c.error;
+  EXPECT_EQ(c.model().nodes.size(), 1u);
+
+  // Loops still run inside a skipped block; their bodies reach the skip.
+  c = convert("MAT\nFAIRE I = 1, 3 << NOEUD I 0 0 0 >>\nFIN\nNOEUD 9 0 0 0", true);
+  ASSERT_TRUE(c.deck) << c.error;
+  EXPECT_EQ(c.model().nodes.size(), 1u);
+}
+
+TEST(Dispatch, ADeferredBlockWithoutFinIsNoted) {
+  auto c = convert("NOEUD 1 0 0 0\n\nmasse propre\nNOEUD 2 0 0 0\nAPPUI 1 DX", true,
+                   brq_st1::driver::St1Par{"plane", 128});
+  ASSERT_TRUE(c.deck) << c.error;
+  EXPECT_EQ(c.model().nodes.size(), 1u);
+  ASSERT_EQ(c.deck->notes.size(), 2u);
+  EXPECT_EQ(c.deck->notes[1], "MASSE block opened on line 3 has no FIN -- every command after it was skipped");
+  c = convert("MASSE\nFIN", true);
+  EXPECT_EQ(c.deck->notes.size(), 1u);
+  c = convert("", true);
+  EXPECT_TRUE(c.deck->notes.empty());
+}
+
+TEST(Dispatch, NotesAreKeptOnce) {
+  Interpreter in("");
+  in.b.record_note("a");
+  in.b.record_note("b");
+  in.b.record_note("a");
+  EXPECT_EQ(in.b.notes, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(Dispatch, LinesOfErrorsFollowTheDeck) {
+  brq_st1::driver::St1Par no_option{std::nullopt, 128};
+  EXPECT_EQ(error_of("OPTION cube", false), "parse error: line 1: malformed option: cube");
+  EXPECT_EQ(error_of("\nOPTION cube", false, no_option), "parse error: line 2: malformed option: cube");
+  EXPECT_EQ(error_of("FAIRE I = 1, 2 <<\nN = 1\nNOEUD 1 0 0 Q\n>>"), "parse error: line 3: undefined variable `Q`");
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert.hpp"
+
+namespace {
+
+using brq_model::Node;
+using brq_model::Vec3;
+using brq_st1::driver::St1Par;
+using brq_st1::testing::convert;
+using brq_st1::testing::error_of;
+using brq_st1::testing::Interpreter;
+
+const St1Par kPlane{"plane", 128};
+
+TEST(Geometry, NodesUnderEachOption) {
+  const std::vector<std::tuple<std::string, St1Par, std::vector<Node>>> cases{
+      {"NOEUD 3 1.5 2", kPlane, {{3, {1.5, 2, 0}}}},
+      {"NOEUD 3 1 2 9", kPlane, {{3, {1, 2, 0}}}},
+      {"NOEUD 3 X 1 Z 9", kPlane, {{3, {1, 0, 0}}}},
+      {"NOEUD 3 X 1 Z 9", St1Par{"spatiale", 128}, {{3, {1, 0, 9}}}},
+      {"NOEUD 1,2 X 4", kPlane, {{1, {4, 0, 0}}, {2, {4, 0, 0}}}},
+      {"NOEUD 2.7 0 0", kPlane, {{2, {0, 0, 0}}}},
+      {"NOEUD 4 1 1\nNOEUD 5 2 2\nNOEUD 4 Y 7", kPlane, {{4, {0, 7, 0}}, {5, {2, 2, 0}}}},
+      {"NOEUD\n1 0 0\n2 5 0\nN = 3\nN 5 0", kPlane, {{1, {0, 0, 0}}, {2, {5, 0, 0}}, {3, {5, 0, 0}}}},
+      {"NOEUD 1 0 0\nNOEUD 2 0 0\nNOEUD TOUT X 8", kPlane, {{1, {8, 0, 0}}, {2, {8, 0, 0}}}},
+      {"GENER 3 NOEUD DI 10 5 X 0 2 Y 1", kPlane, {{10, {0, 1, 0}}, {15, {2, 1, 0}}, {20, {4, 1, 0}}}},
+      {"GENER 4 NOEUD DI 1 0.5 X 0 1", kPlane, {{1, {0, 0, 0}}, {2, {2, 0, 0}}, {3, {3, 0, 0}}}},
+      {"GENER 2 NOEUD Z 1 1", kPlane, {{1, {0, 0, 1}}, {2, {0, 0, 2}}}},  // GENER keeps z whatever the option
+      {"GENER 0 FOO", kPlane, {}},
+  };
+  for (const auto& [deck, par, nodes] : cases) {
+    const auto c = convert(deck, false, par);
+    ASSERT_TRUE(c.deck) << deck << ": " << c.error;
+    EXPECT_EQ(c.model().nodes, nodes) << deck;
+  }
+}
+
+TEST(Geometry, BarsAreReDeclaredWithDefaults) {
+  const auto c = convert(
+      "BARRE 1 1.9 3\nBARRE 4 DE 1 A 2\nBETA 4 0.5\nART 4 OR RY\nGENER 2 BARRE DI 7 DE 1 1 A 2 1\nBARRE 4 2 1");
+  ASSERT_TRUE(c.deck) << c.error;
+  const auto& bars = c.model().bars;
+  ASSERT_EQ(bars.size(), 4u);
+  EXPECT_EQ(std::make_pair(bars[0].n1, bars[0].n2), std::make_pair(1L, 3L));
+  EXPECT_EQ(bars[1].id, 4);
+  EXPECT_EQ(std::make_pair(bars[1].n1, bars[1].n2), std::make_pair(2L, 1L));
+  EXPECT_EQ(bars[1].beta, 0.0);
+  EXPECT_EQ(bars[1].releases, brq_model::EndReleases{});
+  EXPECT_EQ(bars[1].section, 1);
+  EXPECT_EQ(bars[1].material, 1);
+  EXPECT_EQ(std::make_pair(bars[3].id, bars[3].n1), std::make_pair(8L, 2L));
+  EXPECT_EQ(bars[3].n2, 3);
+}
+
+TEST(Geometry, OptionTitleAndErrors) {
+  auto c = convert("OPTION Spatiale\nTITRE 'Pont'", false, kPlane);
+  ASSERT_TRUE(c.deck);
+  EXPECT_EQ(c.model().option, brq_model::AnalysisOption::Spatiale);
+  EXPECT_EQ(c.deck->title, "Pont");
+  c = convert("", false, kPlane);
+  EXPECT_EQ(c.model().option, brq_model::AnalysisOption::Plane);
+  EXPECT_FALSE(c.deck->title);
+
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"NOEUD 3 1 2", "parse error: line 1: malformed value: expected a numeric value but the command ended early"},
+      {"NOEUD 1 0 0 0 7", "parse error: line 1: malformed noeud: unexpected tokens after NOEUD <list> <coords>: "
+                          "Some(Number(7.0, true))"},
+      {"BARRE 1 A 2", "parse error: line 1: malformed value: expected a numeric value but the command ended early"},
+      {"BARRE 1 1 2 X", "parse error: line 1: malformed barre: unexpected tokens after BARRE <list> [DE] <j1> [A] "
+                        "<j2>: Some(Ident(\"X\"))"},
+      {"GENER 2 FOO X 1", "parse error: line 1: malformed gener: foo"},
+      {"GENER 1000001 NOEUD", "parse error: line 1: malformed gener: count out of range: 1000001"},
+      {"GENER -0.6 NOEUD", "parse error: line 1: malformed gener: count out of range: -0.6"},
+      {"GENER 2 3", "parse error: line 1: malformed gener: expected NOEUD/BARRE"},
+      {"GENER 2 NOEUD 3", "parse error: line 1: malformed gener: clause keyword, got Number(3.0, true)"},
+      {"OPTION 3", "parse error: line 1: malformed option: expected PLANE/GRILL/SPATIALE"},
+      {"OPTION cubique", "parse error: line 1: malformed option: cubique"},
+      {"TITRE Pont", "parse error: line 1: malformed titre: expected a quoted string"},
+  };
+  for (const auto& [deck, expected] : cases) EXPECT_EQ(error_of(deck), expected) << deck;
+}
+
+TEST(Geometry, BarLengthFindsFirstRecords) {
+  Interpreter in("NOEUD 1 0 0 0\nNOEUD 2 3 4 0\nBARRE 1 1 2\nBARRE 2 1 9\n");
+  ASSERT_EQ(in.run(), "ok");
+  EXPECT_EQ(in.b.bar_length(1), 5.0);
+  const auto error = [&](brq_model::Id bar) {
+    try {
+      in.b.bar_length(bar);
+    } catch (const brq_st1::builder::BuildError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(error(3), "malformed defor: unknown bar 3");
+  EXPECT_EQ(error(2), "malformed defor: unknown node 9");
+}
+
+TEST(Geometry, RecordCapsHold) {
+  brq_st1::Limits small;
+  small.max_records = 3;
+  EXPECT_EQ(error_of("GENER 4 NOEUD", false, brq_st1::testing::spatiale_par(), small),
+            "parse error: line 1: malformed model: more than 3 nodes");
+  EXPECT_EQ(error_of("GENER 3 NOEUD\nGENER 3 NOEUD", false, brq_st1::testing::spatiale_par(), small), "no error");
+  EXPECT_EQ(error_of("BARRE 1,2,3,4 1 2", false, brq_st1::testing::spatiale_par(), small),
+            "parse error: line 1: malformed model: more than 3 bars");
+  EXPECT_EQ(error_of("APPUI 1,2,3,4 DX", false, brq_st1::testing::spatiale_par(), small),
+            "parse error: line 1: malformed model: more than 3 supports");
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+"""Legacy decks converted to scripts: the scripts run against the module and rebuild the deck's
+model; every script compiles, calls only what a converted script may call, and is the same text
+on every conversion; deck text never becomes code."""
+
+import ast
+import importlib.util
+
+import pytest
+from hypothesis import HealthCheck, given, settings, strategies as st
+
+import brasquel
+
+DOCSTRING = "Auto-generated from a legacy deck by brq-st1::emit. Title: {}\nRun: PYTHONPATH=<dir-with-brasquel.so> python3 model.py"
+CALL_ROOTS = {"brasquel", "m", "res"}
+PLAIN_CALLS = {"print", "repr", "float"}
+
+
+@pytest.fixture(scope="module")
+def st1_probe():
+    if importlib.util.find_spec("_brasquel_probe") is None:
+        pytest.skip("the test companion module is built only with BRQ_TESTS=ON")
+    import _brasquel_probe
+
+    return _brasquel_probe
+
+
+def run(script):
+    namespace = {"__name__": "converted"}
+    exec(compile(script, "converted.py", "exec"), namespace)
+    return namespace
+
+
+def check_shapes(script):
+    """The script compiles and holds only the statements and calls a converted script may have."""
+    tree = ast.parse(script)
+    body = tree.body
+    assert isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant)
+    assert isinstance(body[1], ast.Import) and [a.name for a in body[1].names] == ["brasquel"]
+    for stmt in body[2:]:
+        assert isinstance(stmt, (ast.Assign, ast.Expr, ast.For)), ast.dump(stmt)
+    for node in ast.walk(ast.Module(body=body[1:], type_ignores=[])):
+        if isinstance(node, ast.Call):
+            func = node.func
+            if isinstance(func, ast.Name):
+                assert func.id in PLAIN_CALLS, ast.dump(node)
+            else:
+                assert isinstance(func, ast.Attribute) and isinstance(func.value, ast.Name), ast.dump(node)
+                root = func.value.id
+                assert root in CALL_ROOTS or (root == "__brq_solves__" and func.attr == "append"), ast.dump(node)
+    return tree
+
+
+def model_of(namespace, probe):
+    """The script model's record keyed by deck ids: ids mapped back through the script's dicts."""
+    record = probe.model_record(namespace["m"])
+    back = {kind: {v: k for k, v in namespace[kind].items()} for kind in ("nodes", "bars", "secs", "mats")}
+    nodes = {back["nodes"][n["id"]]: n["pos"] for n in record["nodes"]}
+    bars = {}
+    for b in record["bars"]:
+        bars[back["bars"][b["id"]]] = (back["nodes"][b["n1"]], back["nodes"][b["n2"]], b["beta"], b["releases"],
+                                       b["ecc_or"], b["ecc_ex"])
+    return nodes, bars, supports_by_node(record["supports"], back["nodes"])
+
+
+def supports_by_node(supports, node_id=lambda n: n):
+    """Per node: the union of the blocked flags, the springs and the frame angle."""
+    out = {}
+    for s in supports:
+        node = node_id[s["node"]] if isinstance(node_id, dict) else node_id(s["node"])
+        blocked, springs, rot = out.get(node, ([False] * 6, None, None))
+        blocked = [a or b for a, b in zip(blocked, s["blocked"])]
+        if s["kind"] == "ElasticDiag":
+            springs = s["stiffness"]
+        elif s["kind"] == "ElasticFull":
+            springs = s["packed"]
+        rot = rot if s["rot_alpha"] in (None, 0.0) else s["rot_alpha"]
+        out[node] = (blocked, springs, rot)
+    return out
+
+
+def deck_model(probe, deck, mode="strict"):
+    record = probe.st1_model(deck, ".", mode)
+    nodes = {n["id"]: n["pos"] for n in record["nodes"]}
+    bars = {b["id"]: (b["n1"], b["n2"], b["beta"], b["releases"], b["ecc_or"], b["ecc_ex"]) for b in record["bars"]}
+    return nodes, bars, supports_by_node(record["supports"])
+
+
+ROUND_TRIP_DECKS = {
+    "nodes": "NOEUD 1 0 0\nNOEUD 2 0.1 1e-7\nNOEUD 3 X 1.5 Y -2\nNOEUD\n4 3 4\n5 -0.3 7",
+    "bars": "NOEUD 1 0 0\nNOEUD 2 10 0\nNOEUD 3 10 5\nBARRE 1 1 2\nBARRE 2 DE 2 A 3\nBARRE 7 1 3",
+    "gener": "GENER 4 NOEUD DI 1 0.5 X 0 1 Y 2 0.25\nGENER 2 BARRE DI 10 DE 1 1 A 2 1",
+    "bar ends": "OPTION SPATIALE\nGENER 3 NOEUD X 0 4 Z 0 1\nGENER 2 BARRE DE 1 1 A 2 1\nBETA 1 0.3\n"
+                "ART 2 OR RY EX RZ\nEXC 1 OR 0 0.5 0.25 EX X 1",
+    "supports": "NOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 9 0\nBARRE 1 1 2\nBARRE 2 2 3\nAPPUI 1 DX DY RZ\n"
+                "APPUI 2 DY ROT 0.5\nAPPUI 3 DX EL DI 0 1E4 0 0 0 0",
+    "full elastic": "OPTION SPATIALE\nNOEUD 1 0 0 0\nNOEUD 2 5 0 0\nBARRE 1 1 2\nAPPUI 1 DX DY DZ RX RY RZ\n"
+                    "APPUI 2 DZ EL\n" + " ".join(str(k) for k in [9, 0, 8, 0, 0, 7, 0, 0, 0, 6, 0, 0, 0, 0, 5])
+                    + "\n0 0 0 0 0 4",
+    "loops": "FAIRE I = 0, 0.7, 0.1 << NOEUD I*10+1 I 0 >>\nPOUR K = 1 A 7 << SI K > 1 << BARRE K-1 K-1 K >> >>",
+}
+
+
+@pytest.mark.parametrize("family", sorted(ROUND_TRIP_DECKS))
+def test_converted_scripts_rebuild_the_deck_model(st1_probe, family):
+    deck = ROUND_TRIP_DECKS[family]
+    script = brasquel.import_st1(deck)
+    check_shapes(script)
+    assert brasquel.import_st1(deck) == script
+    namespace = run(script)
+    assert model_of(namespace, st1_probe) == deck_model(st1_probe, deck)
+
+
+def test_elastic_support_keeps_its_blocked_dof(st1_probe):
+    deck = "NOEUD 1 0 0\nNOEUD 2 5 0\nBARRE 1 1 2\nAPPUI 1 DX DY RZ\nAPPUI 2 DX EL DI 0 1E4 0 0 0 0"
+    _, _, supports = model_of(run(brasquel.import_st1(deck)), st1_probe)
+    assert supports[2][0] == [True, False, False, False, False, False]
+    assert supports[2][1] == [0.0, 1e4, 0.0, 0.0, 0.0, 0.0]
+
+
+def test_a_deck_without_sections_still_constructs(st1_probe):
+    script = brasquel.import_st1("NOEUD 1 0 0\nNOEUD 2 1 0\nBARRE 1 1 2\nBARRE 2 2 1")
+    assert "secs[1] = m.add_section()  # placeholder: deck states no section\n" in script
+    record = st1_probe.model_record(run(script)["m"])
+    assert len(record["sections"]) == 1 and len(record["bars"]) == 2
+
+
+HOSTILE_TITLES = ['"""', '\\N', 'end\\', "a\rb", "a\nb", "nul\0x", "'); import os #", "\"\"\"; import os; \"\"\"",
+                  "\u2028\x85\x7f"]
+
+
+@pytest.mark.parametrize("title", HOSTILE_TITLES)
+def test_hostile_titles_stay_text(title):
+    plain = [ast.dump(stmt) for stmt in ast.parse(brasquel.import_st1("TITRE 'plain'")).body[1:]]
+    quoted = title.replace("'", "''")
+    try:
+        script = brasquel.import_st1(f"TITRE '{quoted}'")
+    except ValueError:
+        pytest.skip("the lexer refuses this character inside a quoted string")
+    tree = ast.parse(script)
+    assert ast.get_docstring(tree, clean=False) == DOCSTRING.format(title)
+    assert [ast.dump(stmt) for stmt in tree.body[1:]] == plain
+
+
+def test_errors_carry_their_line():
+    cases = [
+        ("NOEUD 1 0 0\n\nSI 2 > 1\nNOEUD 2 0 0", "ST1 parse failed: parse error: line 3: malformed control: expected a `<<` block"),
+        ("FAIRE I=1,1E15 << >>", "ST1 parse failed: parse error: line 1: malformed faire: FAIRE runs 1000000000000000 "
+                                 "times, more than the limit 10000000"),
+        ("SPECTRE", "ST1 parse failed: parse error: line 1: unknown command `spectre`"),
+        ("APPUI 5 EL DI 1 2", "ST1 parse failed: parse error: line 1: malformed appui-el: APPUI ... EL stiffness "
+                              "incomplete at end of deck: expected 6 terms, got 2"),
+        ("a" * 129, "ST1 parse failed: line 1 is 129 chars (st1.par lmax = 128)"),
+        ("SI 1 > 0 <<\n" * 201 + ">>\n" * 201,
+         "ST1 parse failed: parse error: line 201: malformed control: blocks nested deeper than 200"),
+        ("MAT 1\nFIN", "ST1 parse failed: parse error: line 1: unknown command `mat`"),
+    ]
+    for deck, message in cases:
+        with pytest.raises(ValueError) as info:
+            brasquel.import_st1(deck)
+        assert str(info.value) == message
+
+
+def test_import_st1_file(tmp_path):
+    deck = tmp_path / "pont.st1"
+    deck.write_bytes(b"TITRE 'Pont \xe9'\r\nNOEUD 1 0 0\r\nSURCH 1\r\nNOEUD 2 0 0\r\n")
+    script = brasquel.import_st1_file(str(deck))
+    assert "Title: Pont \u00e9\n" in script
+    assert "# NOTE: SURCH block opened on line 3 has no FIN -- every command after it was skipped\n" in script
+    assert "nodes[2]" not in script
+    check_shapes(script)
+    missing = str(tmp_path / "nope.st1")
+    with pytest.raises(ValueError, match=f"^ST1 parse failed for {missing}: i/o error on {missing}: "):
+        brasquel.import_st1_file(missing)
+    with pytest.raises(TypeError):
+        brasquel.import_st1(3)
+
+
+def test_docstrings_and_signatures():
+    import inspect
+
+    assert str(inspect.signature(brasquel.import_st1)) == "(src, base_dir=None)"
+    assert str(inspect.signature(brasquel.import_st1_file)) == "(path)"
+    assert brasquel.import_st1.__doc__.splitlines()[0].startswith("Transpile an in-memory legacy ST1 deck")
+
+
+# --- generated decks --------------------------------------------------------------------------
+
+HOSTILE = st.sampled_from(['"""', "\\", "'); import os #", "\u2028", "\x85", "{}", "#", "\\N{x}", "é"])
+NUMBER = st.one_of(st.integers(-5, 12).map(str), st.sampled_from(["0.5", "1E4", "-2", "1E308", "pi", "(1+2)"]))
+IDS = st.one_of(NUMBER, st.sampled_from(["TOUT", "1,2", "1 A 3", "2 A 8 PAS 2"]))
+
+
+def command():
+    title = st.lists(st.one_of(HOSTILE, st.text(alphabet="abc XYZ", max_size=4)), max_size=4).map(
+        lambda parts: "TITRE '" + "".join(parts).replace("'", "''") + "'")
+    word = st.sampled_from(["DX", "DY", "DZ", "RX", "RY", "RZ", "NEG", "X", "ROT 0.2", "NOEUD 1,2", "EL DI 1 2 3 4 5 6"])
+    return st.one_of(
+        title,
+        st.builds(lambda i, a, b, c: f"NOEUD {i} {a} {b} {c}", IDS, NUMBER, NUMBER, NUMBER),
+        st.builds(lambda i, a, b: f"BARRE {i} {a} {b}", IDS, NUMBER, NUMBER),
+        st.builds(lambda n, x: f"GENER {n} NOEUD DI 1 1 X {x} 1", st.integers(0, 6), NUMBER),
+        st.builds(lambda i, a: f"BETA {i} {a}", IDS, NUMBER),
+        st.builds(lambda i: f"ART {i} OR RY EX RZ", IDS),
+        st.builds(lambda i, a: f"EXC {i} OR {a} 0 0", IDS, NUMBER),
+        st.builds(lambda i, ws: f"APPUI {i} " + " ".join(ws), IDS, st.lists(word, max_size=3)),
+        st.sampled_from(["OPTION PLANE", "OPTION SPATIALE", "OPTION GRILL", "SURCH", "FIN", "DESS", "LISTER",
+                         "FAIRE I = 1, 3 << NOEUD I 0 0 0 >>", "SI 1 > 0 << BRISER >>", "N = 1, 2", "MAT"]),
+        st.text(alphabet="NOEUD BARE<>'\"\\\n1;,", max_size=12),
+    )
+
+
+@settings(max_examples=5000, deadline=None, derandomize=True, database=None,
+          suppress_health_check=[HealthCheck.too_slow])
+@given(st.lists(command(), max_size=8), st.booleans())
+def test_generated_decks_convert_or_fail_cleanly(tmp_path_factory, commands, lenient):
+    deck = "\n".join(commands)
+    try:
+        if lenient:
+            path = tmp_path_factory.getbasetemp() / "generated.st1"
+            path.write_text(deck, encoding="utf-8")
+            script = brasquel.import_st1_file(str(path))
+        else:
+            script = brasquel.import_st1(deck)
+    except ValueError:
+        return
+    check_shapes(script)
+    tree = ast.parse(script)
+    assert ast.get_docstring(tree, clean=False).startswith("Auto-generated")
