@@ -25,7 +25,7 @@ RelaxationConstants constants(RelaxationClass relax_class) {
 double relaxation_loss(RelaxationConstants k, double sigma_pi, double fpk, double hours) {
   if (hours <= 0.0 || std::min(sigma_pi, fpk) <= 0.0) return 0.0;
   const double mu = std::min(sigma_pi / fpk, 1.0);
-  return sigma_pi * k.a * std::exp(mu * k.b) * std::pow(hours / 1000.0, 0.75 * (1.0 - mu)) * 1e-5;
+  return sigma_pi * std::pow(hours / 1000.0, 0.75 * (1.0 - mu)) * (k.a * std::exp(k.b * mu)) * 1e-5;
 }
 
 }  // namespace
