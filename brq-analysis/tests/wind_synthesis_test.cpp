@@ -94,12 +94,10 @@ TEST(WindSynthesisTest, PhasesComeFromTheSeededCounterGenerator) {
   }
 }
 
-TEST(WindSynthesisTest, HistoriesAreTheBitsOfTheLiteralSums) {
-  // Three correlated stations, a step count spanning several blocks of the step tables.
-  StochasticWindField f{{}, TurbulenceSpectrum::Kaimal, 10.0, 8.0, 2.0, 7};
-  for (int i = 0; i < 3; ++i) f.points.push_back({{0, 5.0 * i, 20.0 + 2 * i}, 25.0 + i, 3.0, 1.5, 150.0, 15.0});
-  const std::uint64_t seed = 0xFFFFFFFFFFFFFFF0ULL;  // the counter sums wrap
-  const std::uint64_t steps = 40000;
+// Every history at the given steps equals, bit for bit, the literal sum over ascending k of
+// C(k)·cos φ − S(k)·sin φ with φ = (dt·t)·(2π·n_k).
+void expect_literal_sums(const StochasticWindField& f, std::uint64_t seed, std::uint64_t steps,
+                         const std::vector<std::uint64_t>& checked) {
   const WindHistories h = synthesize_wind(f, seed, steps, kDt);
   const std::size_t n = f.points.size(), nf = f.n_freq;
   const double dn = f.n_up / double(nf), a = std::sqrt(2.0 * dn);
@@ -126,16 +124,26 @@ TEST(WindSynthesisTest, HistoriesAreTheBitsOfTheLiteralSums) {
     }
     const auto& x = c == 0 ? h.u : h.w;
     for (std::size_t m = 0; m < n; ++m)
-      for (std::uint64_t t : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{1023}, std::uint64_t{1024},
-                              std::uint64_t{20000}, steps - 1}) {
+      for (std::uint64_t t : checked) {
         double sum = 0.0;
         for (std::size_t k = 0; k < nf; ++k) {
           const double phi = (kDt * double(t)) * (2 * M_PI * freq[k]);
           sum += cc[m * nf + k] * std::cos(phi) - ss[m * nf + k] * std::sin(phi);
         }
-        EXPECT_EQ(x[m][t], sum) << "component " << c << " station " << m << " step " << t;
+        ASSERT_EQ(x[m][t], sum) << "component " << c << " station " << m << " step " << t;
       }
   }
+}
+
+TEST(WindSynthesisTest, HistoriesAreTheBitsOfTheLiteralSums) {
+  // Three correlated stations over several blocks of steps; the counter sums of the seed wrap.
+  StochasticWindField f{{}, TurbulenceSpectrum::Kaimal, 10.0, 8.0, 2.0, 7};
+  for (int i = 0; i < 3; ++i) f.points.push_back({{0, 5.0 * i, 20.0 + 2 * i}, 25.0 + i, 3.0, 1.5, 150.0, 15.0});
+  expect_literal_sums(f, 0xFFFFFFFFFFFFFFF0ULL, 40000, {0, 1, 1023, 1024, 20000, 39999});
+  // More frequencies than one table of cos φ and sin φ holds: the sum runs on across tables.
+  StochasticWindField many = one_station();
+  many.n_freq = (std::uint64_t{1} << 17) + 3;
+  expect_literal_sums(many, 77, 3, {0, 1, 2});
 }
 
 TEST(WindSynthesisTest, SameHistoriesOnAnyThreadCount) {
