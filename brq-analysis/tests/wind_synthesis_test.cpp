@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "brq_analysis/wind/dense.hpp"
 #include "brq_analysis/wind/synthesis.hpp"
 #include "brq_analysis/wind/wind_error.hpp"
 #include "wind_message.hpp"
@@ -89,6 +92,58 @@ TEST(WindSynthesisTest, PhasesComeFromTheSeededCounterGenerator) {
     EXPECT_GT(angle_gap(phase_of(other.u[0], k), theta_u), 1e-6) << k;
     EXPECT_GT(angle_gap(phase_of(other.w[0], k), theta_w), 1e-6) << k;
   }
+}
+
+// Every history at the given steps equals, bit for bit, the literal sum over ascending k of
+// C(k)·cos φ − S(k)·sin φ with φ = (dt·t)·(2π·n_k).
+void expect_literal_sums(const StochasticWindField& f, std::uint64_t seed, std::uint64_t steps,
+                         const std::vector<std::uint64_t>& checked) {
+  const WindHistories h = synthesize_wind(f, seed, steps, kDt);
+  const std::size_t n = f.points.size(), nf = f.n_freq;
+  const double dn = f.n_up / double(nf), a = std::sqrt(2.0 * dn);
+  const auto theta = [&](std::size_t p, std::size_t k, std::uint64_t offset) {
+    const std::uint64_t base = seed + p * 0x9E3779B97F4A7C15ULL + k * 0xC2B2AE3D27D4EB4FULL;
+    return 2 * M_PI * double(splitmix_finaliser(base + offset) >> 11) * 0x1p-53;
+  };
+  for (const auto& [c, offset] : {std::pair{0, 0xD1B54A32D192ED03ULL}, std::pair{2, 0xA36A9465A325DA06ULL}}) {
+    std::vector<double> cc(n * nf), ss(n * nf), freq(nf);
+    for (std::size_t k = 0; k < nf; ++k) {
+      freq[k] = double(k + 1) * dn;
+      const DenseMatrix l = cholesky_lower_psd(
+          extract_component_block(cross_spectral_velocity(f.points, f.spectrum, f.c_y, f.c_z, freq[k]), c, n));
+      for (std::size_t m = 0; m < n; ++m) {
+        double sc = 0.0, sn = 0.0;
+        for (std::size_t j = 0; j <= m; ++j)
+          if (l(m, j) != 0.0) {
+            sc += l(m, j) * std::cos(theta(j, k, offset));
+            sn += l(m, j) * std::sin(theta(j, k, offset));
+          }
+        cc[m * nf + k] = a * sc;
+        ss[m * nf + k] = a * sn;
+      }
+    }
+    const auto& x = c == 0 ? h.u : h.w;
+    for (std::size_t m = 0; m < n; ++m)
+      for (std::uint64_t t : checked) {
+        double sum = 0.0;
+        for (std::size_t k = 0; k < nf; ++k) {
+          const double phi = (kDt * double(t)) * (2 * M_PI * freq[k]);
+          sum += cc[m * nf + k] * std::cos(phi) - ss[m * nf + k] * std::sin(phi);
+        }
+        ASSERT_EQ(x[m][t], sum) << "component " << c << " station " << m << " step " << t;
+      }
+  }
+}
+
+TEST(WindSynthesisTest, HistoriesAreTheBitsOfTheLiteralSums) {
+  // Three correlated stations over several blocks of steps; the counter sums of the seed wrap.
+  StochasticWindField f{{}, TurbulenceSpectrum::Kaimal, 10.0, 8.0, 2.0, 7};
+  for (int i = 0; i < 3; ++i) f.points.push_back({{0, 5.0 * i, 20.0 + 2 * i}, 25.0 + i, 3.0, 1.5, 150.0, 15.0});
+  expect_literal_sums(f, 0xFFFFFFFFFFFFFFF0ULL, 40000, {0, 1, 1023, 1024, 20000, 39999});
+  // More frequencies than one table of cos φ and sin φ holds: the sum runs on across tables.
+  StochasticWindField many = one_station();
+  many.n_freq = (std::uint64_t{1} << 17) + 3;
+  expect_literal_sums(many, 77, 3, {0, 1, 2});
 }
 
 TEST(WindSynthesisTest, SameHistoriesOnAnyThreadCount) {

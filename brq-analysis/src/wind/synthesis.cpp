@@ -67,20 +67,22 @@ void add_coefficients(const DenseMatrix& h, const std::vector<double>& theta, st
   }
 }
 
-// The tables of cos φ and sin φ of one block of steps: row k holds frequency k, `stride` apart.
+// The tables of cos φ and sin φ of one block of steps over the frequencies first .. first + rows − 1:
+// row r holds frequency first + r, `stride` apart.
 struct PhaseTable {
   std::vector<double> cos_phi, sin_phi;
-  std::size_t stride = 0, count = 0;
+  std::size_t stride = 0, count = 0, first = 0, rows = 0;
 };
 
-// x_m(t) = Σ_k (C(k)·cos φ − S(k)·sin φ), summed in ascending k, for the block's steps.
+// Adds Σ_k (C(k)·cos φ − S(k)·sin φ) over the table's frequencies, in ascending k, to the block's
+// steps of x_m; successive tables continue the ascending sum.
 void add_block(const Coefficients& coeffs, std::size_t m, std::size_t n_freq, const PhaseTable& table, double* out) {
-  const double* c = &coeffs.c[m * n_freq];
-  const double* s = &coeffs.s[m * n_freq];
-  for (std::size_t k = 0; k < n_freq; ++k) {
-    const double* cp = &table.cos_phi[k * table.stride];
-    const double* sp = &table.sin_phi[k * table.stride];
-    for (std::size_t t = 0; t < table.count; ++t) out[t] += c[k] * cp[t] - s[k] * sp[t];
+  const double* c = &coeffs.c[m * n_freq + table.first];
+  const double* s = &coeffs.s[m * n_freq + table.first];
+  for (std::size_t r = 0; r < table.rows; ++r) {
+    const double* cp = &table.cos_phi[r * table.stride];
+    const double* sp = &table.sin_phi[r * table.stride];
+    for (std::size_t t = 0; t < table.count; ++t) out[t] += c[r] * cp[t] - s[r] * sp[t];
   }
 }
 
@@ -139,25 +141,31 @@ WindHistories synthesize_wind(const StochasticWindField& field, std::uint64_t se
 
   out.u.assign(stations, std::vector<double>(steps, 0.0));
   out.w.assign(stations, std::vector<double>(steps, 0.0));
-  // Blocks of steps share one table of cos φ and sin φ over the frequencies; every station's
-  // samples of a block are summed from it.
-  const std::size_t width = std::clamp<std::size_t>((std::size_t{1} << 17) / n_freq, 1, 1024);
+  // Blocks of steps share tables of cos φ and sin φ over at most kTableEntries (frequency, step)
+  // pairs, so a task's scratch stays small however many frequencies there are; every station's
+  // samples of a block are summed from them, frequency chunk after frequency chunk.
+  constexpr std::size_t kTableEntries = std::size_t{1} << 17;
+  const std::size_t width = std::clamp<std::size_t>(kTableEntries / n_freq, 1, 1024);
+  const std::size_t chunk = std::min(n_freq, kTableEntries / width);
   const std::size_t blocks = (steps + width - 1) / width;
   brq_model::parallel_for_ordered(blocks, 1, [&](std::size_t block) {
     const std::size_t begin = block * width;
-    PhaseTable table{std::vector<double>(n_freq * width), std::vector<double>(n_freq * width), width,
+    PhaseTable table{std::vector<double>(chunk * width), std::vector<double>(chunk * width), width,
                      std::min(width, steps - begin)};
-    for (std::size_t k = 0; k < n_freq; ++k) {
-      const double omega = kTwoPi * out.freqs[k];
-      for (std::size_t t = 0; t < table.count; ++t) {
-        const double phi = (dt * static_cast<double>(begin + t)) * omega;
-        table.cos_phi[k * width + t] = std::cos(phi);
-        table.sin_phi[k * width + t] = std::sin(phi);
+    for (table.first = 0; table.first < n_freq; table.first += chunk) {
+      table.rows = std::min(chunk, n_freq - table.first);
+      for (std::size_t r = 0; r < table.rows; ++r) {
+        const double omega = kTwoPi * out.freqs[table.first + r];
+        for (std::size_t t = 0; t < table.count; ++t) {
+          const double phi = (dt * static_cast<double>(begin + t)) * omega;
+          table.cos_phi[r * width + t] = std::cos(phi);
+          table.sin_phi[r * width + t] = std::sin(phi);
+        }
       }
-    }
-    for (std::size_t m = 0; m < stations; ++m) {
-      add_block(cu, m, n_freq, table, &out.u[m][begin]);
-      add_block(cw, m, n_freq, table, &out.w[m][begin]);
+      for (std::size_t m = 0; m < stations; ++m) {
+        add_block(cu, m, n_freq, table, &out.u[m][begin]);
+        add_block(cw, m, n_freq, table, &out.w[m][begin]);
+      }
     }
   });
   return out;
