@@ -46,17 +46,9 @@ double field(double x, double y) { return std::sin(0.6 * x + y) * std::cos(0.1 *
 constexpr int kManyBars = 130;
 
 // A pinned shallow arch of kManyBars bars under a crown load.
-Builder shallow_arch() {
+Builder many_bar_arch() {
   Builder b = corot_fixtures::unit_builder(brq_model::AnalysisOption::Plane, 1e3);
-  std::vector<Id> ids;
-  for (int i = 0; i <= kManyBars; ++i) {
-    const double x = -1.0 + 2.0 * i / kManyBars;
-    ids.push_back(b.node(x, 0.1 * (1.0 - x * x)));
-  }
-  for (int i = 0; i < kManyBars; ++i) b.bar(ids[i], ids[i + 1]);
-  b.support(ids.front(), {true, true, true, true, true, false});
-  b.support(ids.back(), {true, true, true, true, true, false});
-  b.load_case({nodal(ids[kManyBars / 2], 1, -1.0)});
+  corot_fixtures::shallow_arch(b, kManyBars);
   return b;
 }
 
@@ -177,7 +169,7 @@ std::vector<EntryPoint> entry_points() {
        }},
       {"arc-length trace of an arch",
        [] {
-         const Builder b = shallow_arch();
+         const Builder b = many_bar_arch();
          brq_analysis::nonlinear::ArcOptions opt;
          opt.arc_length = 0.02;
          opt.max_steps = 3;
