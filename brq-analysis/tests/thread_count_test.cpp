@@ -144,7 +144,7 @@ std::vector<EntryPoint> entry_points() {
        }},
       {"co-rotational Newton of a column",
        [] {
-         const Builder b = compressed_column(100.0, 1e-3, 1e-3);
+         const Builder b = compressed_column(100.0, 1e-4, 1e-4);
          const brq_analysis::corot::CorotOptions opt;
          return same_on_any_thread_count(
              [&] { return brq_analysis::corot::solve_nonlinear(b.model, opt).displacements; }, SameBits{});
@@ -190,7 +190,9 @@ std::vector<EntryPoint> entry_points() {
          const Builder b = truss_row();
          brq_analysis::nonlinear::RuinOptions opt;
          opt.max_iterations = 8;
-         opt.lambda_tol_rel = 1e-3;
+         opt.max_backtracks = 4;
+         opt.lambda_init = 3.5;  // the limit load is 3.81
+         opt.lambda_tol_rel = 1e-2;
          return same_on_any_thread_count(
              [&] {
                const auto r = brq_analysis::nonlinear::ruin_load(b.model, opt);
