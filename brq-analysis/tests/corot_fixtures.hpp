@@ -45,6 +45,21 @@ inline Id cantilever(Builder& b, int n, Vec3 tip = {1.0, 0.0, 0.0}) {
   return prev;
 }
 
+// A parabolic arch of n bars (span 2, rise 0.1) pinned at both springings, under a unit downward
+// crown load; returns the crown node id.
+inline Id shallow_arch(Builder& b, int n) {
+  std::vector<Id> ids;
+  for (int i = 0; i <= n; ++i) {
+    const double x = -1.0 + 2.0 * i / n;
+    ids.push_back(b.node(x, 0.1 * (1.0 - x * x)));
+  }
+  for (int i = 0; i < n; ++i) b.bar(ids[i], ids[i + 1]);
+  b.support(ids.front(), {true, true, true, true, true, false});
+  b.support(ids.back(), {true, true, true, true, true, false});
+  b.load_case({frame_fixtures::nodal(ids[n / 2], 1, -1.0)});
+  return ids[n / 2];
+}
+
 // The element of bar position `bar` of a valid model.
 inline brq_analysis::corot::CorotElement element_of(const Model& model, std::size_t bar = 0) {
   const Index index = validate(model);

@@ -201,17 +201,7 @@ TEST(RuinLoad, BracketMeetsTheLimitLoadOfTheVonMisesTruss) {
 // asymmetrically (n_neg 0 → 1) before the limit of its symmetric path (n_neg 1 → 2).
 TEST(RuinLoad, ShallowArchFailsAtItsFirstCriticalPointNotPastIt) {
   Builder b = unit_builder(AnalysisOption::Plane, kEA);
-  const int n = 16;
-  std::vector<Id> ids;
-  for (int i = 0; i <= n; ++i) {
-    const double x = -1.0 + 2.0 * i / n;
-    ids.push_back(b.node(x, 0.1 * (1.0 - x * x)));
-  }
-  for (int i = 0; i < n; ++i) b.bar(ids[i], ids[i + 1]);
-  b.support(ids.front(), {true, true, true, true, true, false});
-  b.support(ids.back(), {true, true, true, true, true, false});
-  const std::size_t crown_dy = 6 * static_cast<std::size_t>(ids[n / 2] - 1) + 1;
-  b.load_case({frame_fixtures::nodal(ids[n / 2], 1, -1.0)});
+  const std::size_t crown_dy = 6 * static_cast<std::size_t>(shallow_arch(b, 16) - 1) + 1;
 
   ArcOptions opt;
   opt.arc_length = 0.02;

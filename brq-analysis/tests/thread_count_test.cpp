@@ -9,10 +9,14 @@
 
 #include "brq_analysis/influence/influence_line.hpp"
 #include "brq_analysis/influence/influence_surface.hpp"
+#include "brq_analysis/nonlinear/arc_length.hpp"
+#include "brq_analysis/nonlinear/ruin_load.hpp"
+#include "brq_analysis/nonlinear/second_order.hpp"
 #include "brq_analysis/scatter/scattered_surface.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_testing/thread_count.hpp"
+#include "corot_fixtures.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {
@@ -26,6 +30,7 @@ using brq_analysis::Wheel;
 using brq_analysis::scatter::Point;
 using brq_analysis::scatter::ScatteredInfluenceSurface;
 using brq_testing::same_on_any_thread_count;
+using brq_testing::SameBits;
 
 constexpr std::size_t kDz = 2, kMy = 4;
 
@@ -36,6 +41,45 @@ struct EntryPoint {
 
 // A smooth field with many local extremes, sampled on x = 0, 0.5, ... and y = 0, 1.5, ...
 double field(double x, double y) { return std::sin(0.6 * x + y) * std::cos(0.1 * x * y); }
+
+// Enough bars for the bar kinematics and the geometric assembly to split over the pool.
+constexpr int kManyBars = 130;
+
+// A pinned shallow arch of kManyBars bars under a crown load.
+Builder many_bar_arch() {
+  Builder b = corot_fixtures::unit_builder(brq_model::AnalysisOption::Plane, 1e3);
+  corot_fixtures::shallow_arch(b, kManyBars);
+  return b;
+}
+
+// A row of kManyBars / 2 von Mises trusses (released bars, span 2, rise 0.1), each apex loaded.
+Builder truss_row() {
+  Builder b = corot_fixtures::unit_builder(brq_model::AnalysisOption::Plane, 1e4);
+  std::vector<brq_model::Load> loads;
+  for (int k = 0; k < kManyBars / 2; ++k) {
+    const double x = 3.0 * k;
+    const Id l = b.node(x - 1.0, 0.0), r = b.node(x + 1.0, 0.0), apex = b.node(x, 0.1);
+    b.support(l, kFixed);
+    b.support(r, kFixed);
+    b.support(apex, {false, false, true, true, true, true});
+    for (Id end : {l, r}) {
+      brq_model::Bar& bar = b.bar(end, apex);
+      bar.releases.rz_or = true;
+      bar.releases.rz_ex = true;
+    }
+    loads.push_back(nodal(apex, 1, -1.0));
+  }
+  b.load_case(loads);
+  return b;
+}
+
+// A cantilever of kManyBars bars under a tip compression p and a tip shear h.
+Builder compressed_column(double ea, double p, double h) {
+  Builder b = corot_fixtures::unit_builder(brq_model::AnalysisOption::Plane, ea);
+  const Id tip = corot_fixtures::cantilever(b, kManyBars);
+  b.load_case({brq_model::load::NodalForce{tip, {-p, h, 0, 0, 0, 0}}});
+  return b;
+}
 
 const std::vector<Wheel> kTruck = {{0.0, 0.0, 60.0}, {0.0, 2.0, 60.0}, {1.5, 0.0, 60.0},
                                    {1.5, 2.0, 60.0}, {-4.5, 1.0, 30.0}};
@@ -97,6 +141,67 @@ std::vector<EntryPoint> entry_points() {
            }
          const auto s = ScatteredInfluenceSurface::from_samples(points, values);
          return same_on_any_thread_count([&] { return s.convoy_extreme(kTruck, 211, 23, true); });
+       }},
+      {"co-rotational Newton of a column",
+       [] {
+         const Builder b = compressed_column(100.0, 1e-4, 1e-4);
+         const brq_analysis::corot::CorotOptions opt;
+         return same_on_any_thread_count(
+             [&] { return brq_analysis::corot::solve_nonlinear(b.model, opt).displacements; }, SameBits{});
+       }},
+      {"second-order iteration of a column",
+       [] {
+         const Builder b = compressed_column(1e6, 1.0, 1e-3);
+         return same_on_any_thread_count(
+             [&] {
+               const auto so = brq_analysis::nonlinear::solve_second_order(b.model, 0, {});
+               std::vector<double> out = so.results.cases.at(0).u_full;
+               for (double r : so.results.cases.at(0).reactions) out.push_back(r);
+               return out;
+             },
+             SameBits{});
+       }},
+      {"buckling multiplier of a column",
+       [] {
+         const Builder b = compressed_column(1e6, 1.0, 0.0);
+         return same_on_any_thread_count(
+             [&] { return brq_analysis::nonlinear::buckling_lambda_bisection(b.model, std::nullopt, 0, {}); });
+       }},
+      {"arc-length trace of an arch",
+       [] {
+         const Builder b = many_bar_arch();
+         brq_analysis::nonlinear::ArcOptions opt;
+         opt.arc_length = 0.02;
+         opt.max_steps = 3;
+         opt.tol_abs = 1e-9;
+         return same_on_any_thread_count(
+             [&] {
+               std::vector<double> out;
+               for (const auto& p : brq_analysis::nonlinear::arc_length_trace(b.model, opt).points) {
+                 out.insert(out.end(), p.state.begin(), p.state.end());
+                 out.push_back(p.lambda);
+               }
+               return out;
+             },
+             SameBits{});
+       }},
+      {"ruin load of a row of trusses",
+       [] {
+         const Builder b = truss_row();
+         brq_analysis::nonlinear::RuinOptions opt;
+         opt.max_iterations = 8;
+         opt.max_backtracks = 4;
+         opt.lambda_init = 3.5;  // the limit load is 3.81
+         opt.lambda_tol_rel = 1e-2;
+         return same_on_any_thread_count(
+             [&] {
+               const auto r = brq_analysis::nonlinear::ruin_load(b.model, opt);
+               std::vector<double> out = r.state;
+               out.push_back(r.lambda_lower);
+               out.push_back(r.lambda_upper);
+               return out;
+             },
+             SameBits{});
        }},
   };
 }
