@@ -22,9 +22,7 @@ struct Renderer {
                p.count);
   }
   std::string operator()(const E::FreeWithoutStiffness& p) const {
-    return fmt("node {} component {} is free but carries no stiffness source (no bar, no spring; "
-               "cables carry no moment and no rotational stiffness) — block it with a support",
-               p.node, p.component);
+    return free_without_stiffness_text(p.node, p.component);
   }
   std::string operator()(const E::CableKernel& p) const {
     return fmt("cable element {}: {}", p.cable, p.error.what());
@@ -47,6 +45,12 @@ struct Renderer {
 };
 
 }  // namespace
+
+std::string free_without_stiffness_text(std::int64_t node, std::uint64_t component) {
+  return fmt("node {} component {} is free but carries no stiffness source (no bar, no spring; "
+             "cables carry no moment and no rotational stiffness) — block it with a support",
+             node, component);
+}
 
 std::string CableStaticError::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
 

@@ -60,4 +60,7 @@ class CableStaticError : public std::runtime_error {
   Payload payload_;
 };
 
+// The sentence of a free DOF that no bar, spring or cable anchor holds.
+std::string free_without_stiffness_text(std::int64_t node, std::uint64_t component);
+
 }  // namespace brq_analysis::cable_static
