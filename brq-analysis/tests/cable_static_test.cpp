@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "brq_model/validate.hpp"
 #include "cable_fixtures.hpp"
+#include "cable_static/coupled_newton.hpp"
 
 namespace {
 
@@ -185,6 +187,29 @@ TEST(CableStatic, NoConvergenceReportsTheStepsAndResidual) {
         << text;
     EXPECT_NE(text.find("; try more substeps"), std::string::npos);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CableStaticNewton, NonFiniteResidualNeverConverges) {
+  using namespace brq_analysis::cable_static;
+  const Builder b = weightless_v(10.0);
+  brq_analysis::StaticPipeline frame;
+  frame.index = brq_model::validate(b.model);
+  frame.dofs = brq_assembly::DofMap::build(b.model, frame.index);
+  frame.rotations = brq_assembly::node_rotations(b.model, frame.index);
+  detail::assemble_frame(b.model, frame);
+  detail::CoupledProblem problem(frame, detail::node_coords(b.model), detail::setups_of(b.model.cable_elements, frame),
+                                 brq_cable::CatenaryOptions{});
+  problem.max_iterations = 3;
+  std::vector<double> load(frame.dofs.n_free, 0.0);
+  load[0] = NAN;
+  detail::Iterate it = detail::evaluate(problem, std::vector<double>(frame.dofs.n_free, 0.0), load, {});
+  EXPECT_TRUE(std::isnan(it.r));
+  EXPECT_FALSE(it.converged());
+  EXPECT_FALSE(detail::newton(problem, it, load, {}).converged);
 }
 
 }  // namespace
