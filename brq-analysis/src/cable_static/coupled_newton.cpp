@@ -1,6 +1,7 @@
 #include "cable_static/coupled_newton.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,12 @@ namespace brq_analysis::cable_static::detail {
 namespace {
 
 constexpr std::array<std::size_t, 6> kAnchorLocals{0, 1, 2, 6, 7, 8};
+using Clock = std::chrono::steady_clock;
+
+// Adds the time since `start` to `slot` when timing is on.
+void add_time(NewtonTimes* times, double NewtonTimes::*slot, Clock::time_point start) {
+  if (times) times->*slot += std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 std::size_t full_of(const CableSetup& s, std::size_t local) {
   return 6 * (local < 6 ? s.n1 : s.n2) + local % 6;
@@ -44,11 +51,20 @@ void write_tangent_values(CoupledProblem& p, const CableSolutions& cables) {
 }
 
 std::vector<double> solve_step(CoupledProblem& p, const Iterate& it) {
+  auto start = Clock::now();
   write_tangent_values(p, it.cables);
   const brq_solver::CscMatrix kt = brq_analysis::detail::assembly_step(
       [&] { return brq_assembly::csc_from_triplets(p.frame.dofs.n_free, p.pattern); });
+  add_time(p.times, &NewtonTimes::tangent, start);
+  start = Clock::now();
+  const bool first = !p.slots.symbolic;
   if (brq_solver::SolveStatus status = nonlinear::refactor_kt(p.slots, kt))
     throw AnalysisError(AnalysisError::Solve(*status));
+  add_time(p.times, &NewtonTimes::factor, start);
+  if (p.times) {
+    ++p.times->factorisations;
+    p.times->symbolic_analyses += first ? 1 : 0;
+  }
   std::vector<double> step = it.residual;
   brq_solver::SparseLdlt::solve_in_place(*p.slots.factor, {step.data(), step.size(), 1});
   return step;
@@ -129,6 +145,14 @@ CoupledProblem::CoupledProblem(const StaticPipeline& f, std::vector<brq_model::V
 
 Iterate evaluate(const CoupledProblem& p, std::vector<double> u, std::span<const double> load,
                  std::span<const Prescribed> prescribed) {
+  const auto start = Clock::now();
+  if (p.times) ++p.times->evaluations;
+  // Timed on every exit, a rejected trial's failed cable solve included.
+  struct Stop {
+    NewtonTimes* times;
+    Clock::time_point start;
+    ~Stop() { add_time(times, &NewtonTimes::evaluation, start); }
+  } stop{p.times, start};
   const brq_assembly::DofMap& dofs = p.frame.dofs;
   std::vector<double> full = scatter_full_displacements(dofs, p.frame.rotations, u, prescribed);
   for (std::size_t i = 0; i < std::min(full.size(), p.base.size()); ++i) full[i] += p.base[i];

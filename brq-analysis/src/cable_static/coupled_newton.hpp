@@ -33,6 +33,16 @@ std::vector<brq_model::Vec3> node_coords(const brq_model::Model& model);
 // The free-DOF right-hand side of a case with the spring coupling to prescribed DOFs folded in.
 std::vector<double> folded_load(const StaticPipeline& frame, const brq_assembly::LoadVectors& loads);
 
+// Where the time of a solve goes, for the benchmarks; filled only when a problem points to one.
+struct NewtonTimes {
+  double evaluation = 0.0;  // cable solves and residuals, line-search trials included (s)
+  double tangent = 0.0;     // cable block values and the sparse build (s)
+  double factor = 0.0;      // symbolic analysis and refactorisations (s)
+  std::size_t evaluations = 0;
+  std::size_t factorisations = 0;
+  std::size_t symbolic_analyses = 0;
+};
+
 struct CoupledProblem {
   const StaticPipeline& frame;
   std::vector<brq_model::Vec3> coords;
@@ -45,6 +55,7 @@ struct CoupledProblem {
   std::size_t max_backtracks = 40;
   std::vector<brq_assembly::Triplet> pattern;  // K's entries, then every cable slot
   nonlinear::FactorSlots slots;
+  NewtonTimes* times = nullptr;
 
   CoupledProblem(const StaticPipeline& f, std::vector<brq_model::Vec3> c, std::vector<CableSetup> s,
                  const brq_cable::CatenaryOptions& k);
