@@ -31,17 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-Model loaded_bridge(const brq_bench::BridgeShape& shape) {
-  Model m = brq_bench::generate_bridge(shape);
-  m.sections[2].kind = SectionConstant{std::get<SectionVarLin>(m.sections[2].kind).or_};
-  LoadCase c{1, "deck", {}};
-  for (int st = 0; st < brq_bench::stations(shape); ++st)
-    for (int g = 0; g < shape.girders; ++g)
-      c.loads.push_back(load::NodalForce{brq_bench::deck_node(shape, st, g), {0, 0, -200.0, 0, 0, 0}});
-  m.load_cases.push_back(c);
-  return m;
-}
-
 // `count` cables from fixed anchors above the deck to deck nodes spread over the stations.
 void hang_cables(Model& m, const brq_bench::BridgeShape& shape, int count) {
   Id next_node = 0;
@@ -62,7 +51,7 @@ void hang_cables(Model& m, const brq_bench::BridgeShape& shape, int count) {
 
 int cable_run(double target, int cables) {
   const brq_bench::BridgeShape shape = brq_bench::shape_for(target);
-  Model m = loaded_bridge(shape);
+  Model m = brq_bench::deck_loaded_bridge(shape);
   hang_cables(m, shape, cables);
 
   auto t0 = Clock::now();
@@ -98,7 +87,7 @@ int cable_run(double target, int cables) {
 
 int camber_run(double target) {
   const brq_bench::BridgeShape shape = brq_bench::shape_for(target);
-  const Model m = loaded_bridge(shape);
+  const Model m = brq_bench::deck_loaded_bridge(shape);
   std::vector<brq_analysis::suspension::CamberTarget> targets;
   for (int g = 0; g < shape.girders; ++g) {
     const Id node = brq_bench::deck_node(shape, shape.per_span / 2, g);

@@ -57,6 +57,21 @@ inline Builder weightless_v(double p) {
   return b;
 }
 
+// A 10 m cantilever 1–2 along X whose tip hangs from a stay to the fixed node 3, 10 m above the
+// root; the stay is `shortening` (relative) shorter than its chord. One empty load case.
+inline Builder stayed_cantilever(double ea, double w, double shortening) {
+  Builder b;
+  b.node(0.0);
+  b.node(10.0);
+  b.node(0.0, 0.0, 10.0);
+  b.support(1, kFixed);
+  b.support(3, kFixed);
+  b.bar(1, 2);
+  cable(b, 3, 2, std::sqrt(200.0) * (1.0 - shortening), ea, w);
+  b.load_case();
+  return b;
+}
+
 // The sag v of the weightless V: 2·T·v/l = p with T = EA·(l − L0)/L0, l = √(25 + v²).
 inline double weightless_v_sag(double p) {
   auto g = [p](double v) {

@@ -63,16 +63,8 @@ TEST(CableIncrement, ABalancedStateTakesNoStep) {
 }
 
 TEST(CableIncrement, ActivatingAStayEqualsCableStaticsOfTheWhole) {
-  const double length = 10.0;
-  Builder b;
-  b.node(0.0);
-  b.node(length);
-  b.node(0.0, 0.0, length);
-  b.support(1, kFixed);
-  b.support(3, kFixed);
-  b.bar(1, 2);
-  cable(b, 3, 2, std::sqrt(2.0) * length * (1.0 - 1e-4), 2e5, 0.5);
-  b.load_case({nodal(2, 2, -30.0)});
+  Builder b = stayed_cantilever(2e5, 0.5, 1e-4);
+  b.model.load_cases[0].loads.push_back(nodal(2, 2, -30.0));
   const std::vector<double> whole = cold(b.model);
 
   const Model frame = without_cables(b.model);

@@ -75,17 +75,8 @@ TEST(CableStatic, CableStayedFrameTendsToTheLinearStaySpring) {
   // A cantilever tip held by a taut, nearly weightless stay: for a small load the tip's vertical
   // stiffness is the bar's 3EI/L³ plus the stay's EA/L·sin²θ.
   const double ea = 2e5, length = 10.0, p = 1e-3;
-  Builder b;
-  b.node(0.0);
-  b.node(length);
-  b.node(0.0, 0.0, length);
-  b.support(1, kFixed);
-  b.support(3, kFixed);
-  b.bar(1, 2);
   const double chord = std::sqrt(2.0) * length;
-  const double l0 = chord * (1.0 - 1e-4);
-  cable(b, 3, 2, l0, ea, 1e-9);
-  b.load_case();
+  Builder b = stayed_cantilever(ea, 1e-9, 1e-4);
   const auto base = solve_cable_static_impl(b.model, CableStaticOptions{});
   b.model.load_cases[0].loads.push_back(nodal(2, 2, -p));
   const auto loaded = solve_cable_static_impl(b.model, CableStaticOptions{});

@@ -30,18 +30,11 @@ Builder loaded_beam() {
   return b;
 }
 
-// A cantilever 1–2 whose tip hangs from a soft stay to node 3, under a tip load: the bar governs,
-// so the plain fixed point converges.
-Builder stayed_cantilever() {
-  Builder b;
-  b.node(0.0);
-  b.node(10.0);
-  b.node(0.0, 0.0, 10.0);
-  b.support(1, kFixed);
-  b.support(3, kFixed);
-  b.bar(1, 2);
-  cable(b, 3, 2, std::sqrt(200.0) * (1.0 - 1e-3), 50.0, 0.01);
-  b.load_case({nodal(2, 2, -30.0)});
+// The stayed cantilever with a soft stay under a tip load: the bar governs, so the plain fixed
+// point converges.
+Builder soft_stayed_cantilever() {
+  Builder b = stayed_cantilever(50.0, 0.01, 1e-3);
+  b.model.load_cases[0].loads.push_back(nodal(2, 2, -30.0));
   return b;
 }
 
@@ -71,7 +64,7 @@ TEST(DeckCamber, TargetAlreadyOnItsProfileConvergesAtPassZero) {
 }
 
 TEST(DeckCamber, CableModelPassesAreCableStatics) {
-  const Builder b = stayed_cantilever();
+  const Builder b = soft_stayed_cantilever();
   const std::vector<CamberTarget> targets{{2, 0.0}};
   const auto s = solve_deck_camber(b.model, targets, CamberOptions{});
   EXPECT_EQ(camber_state_name(s.state), "cable");
@@ -129,7 +122,7 @@ TEST(DeckCamber, Refusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Builder b = c.cables ? stayed_cantilever() : loaded_beam();
+    Builder b = c.cables ? soft_stayed_cantilever() : loaded_beam();
     std::vector<CamberTarget> targets{{3, 0.0}};
     CamberOptions o;
     c.change(b, targets, o);
