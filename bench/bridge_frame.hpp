@@ -114,12 +114,7 @@ inline brq_model::Model generate_bridge(const BridgeShape& s) {
   ModelBuilder m;
   m.add_material(Material{0, "C35", 3.4e7, 0.2, 2.5, 9.81, 1e-5});
   const auto props = [](double a, double ix, double iy, double iz) {
-    Props p;
-    p.sx = a;
-    p.ix = ix;
-    p.iy = iy;
-    p.iz = iz;
-    return p;
+    return Props{.sx = a, .ix = ix, .iy = iy, .iz = iz};
   };
   m.add_section(SectionConstant{props(0.9, 0.05, 0.45, 0.30)}, "girder");
   m.add_section(SectionConstant{props(0.3, 0.01, 0.05, 0.02)}, "cross-beam");

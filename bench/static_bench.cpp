@@ -17,7 +17,6 @@
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
-#include <tbb/parallel_for.h>
 
 #include <chrono>
 #include <cerrno>
@@ -37,6 +36,7 @@
 #include "brq_assembly/global_matrices.hpp"
 #include "brq_assembly/load_vectors.hpp"
 #include "brq_model/model.hpp"
+#include "brq_model/ordered_parallel.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_solver/blas.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
@@ -162,11 +162,11 @@ Timings run(const Model& model, std::size_t threads) {
 
   const std::size_t count = model.load_cases.size();
   t0 = Clock::now();
-  std::vector<brq_assembly::LoadVectors> assembled(count);
-  tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
-    assembled[i] = brq_assembly::assemble_loads(model.load_cases[i], pipe.index, pipe.bars, pipe.dofs,
-                                                pipe.rotations);
-  });
+  std::vector<brq_assembly::LoadVectors> assembled =
+      brq_model::parallel_map_ordered<brq_assembly::LoadVectors>(count, 1, [&](std::size_t i) {
+        return brq_assembly::assemble_loads(model.load_cases[i], pipe.index, pipe.bars, pipe.dofs,
+                                            pipe.rotations);
+      });
   brq_analysis::CaseLoads loads;
   for (auto& v : assembled) loads.push_back(std::move(v));
   t.loads = seconds_since(t0);

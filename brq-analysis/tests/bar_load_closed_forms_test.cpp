@@ -41,14 +41,7 @@ constexpr Stations kArea3{0.12, 0.08, 0.10};
 constexpr Stations kIy3{3.0e-3, 2.0e-3, 2.5e-3};
 constexpr Stations kIz3{4.0e-3, 2.5e-3, 3.0e-3};
 
-Props station(double sx, double iy, double iz) {
-  Props p;
-  p.sx = sx;
-  p.ix = kIx;
-  p.iy = iy;
-  p.iz = iz;
-  return p;
-}
+Props station(double sx, double iy, double iz) { return Props{.sx = sx, .ix = kIx, .iy = iy, .iz = iz}; }
 
 // A bar along X from node 1 to node 2, node 1 clamped, node 2 free or clamped (then an unloaded
 // cantilever beyond it keeps the model solvable); section 2 varies parabolically, material 1 has
@@ -56,13 +49,12 @@ Props station(double sx, double iy, double iz) {
 Builder varying_bar(bool clamped_far_end) {
   Builder b;
   b.model.materials[0].alpha_temp = kAlpha;
-  b.model.sections.push_back(Section{2, std::nullopt,
-                                     SectionVarPara{station(kArea3.origin, kIy3.origin, kIz3.origin),
-                                                    station(kArea3.mid, kIy3.mid, kIz3.mid),
-                                                    station(kArea3.extremity, kIy3.extremity, kIz3.extremity)}});
+  const Id varying = b.add_section(SectionVarPara{station(kArea3.origin, kIy3.origin, kIz3.origin),
+                                                 station(kArea3.mid, kIy3.mid, kIz3.mid),
+                                                 station(kArea3.extremity, kIy3.extremity, kIz3.extremity)});
   b.node(0.0);
   b.node(kL);
-  b.bar(1, 2).section = 2;
+  b.bar(1, 2).section = varying;
   b.support(1, kFixed);
   if (clamped_far_end) {
     b.support(2, kFixed);

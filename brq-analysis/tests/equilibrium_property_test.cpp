@@ -20,6 +20,7 @@
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_analysis/results/static_results.hpp"
 #include "brq_elements/frame.hpp"
+#include "brq_model/builder.hpp"
 #include "brq_model/model.hpp"
 
 namespace {
@@ -82,8 +83,8 @@ std::string spec_name(const testing::TestParamInfo<FrameSpec>& info) {
          "_n" + std::to_string(info.param.nodes);
 }
 
-struct RandomFrame {
-  Model model;
+// The builder's model with the nodes the tests load and probe.
+struct RandomFrame : ModelBuilder {
   std::vector<Id> free_nodes;  // nodes without any support
   Id fixed_node = 0;
   Id roller_node = 0;          // blocked along its rotated x axis
@@ -138,14 +139,7 @@ class Generator {
 };
 
 Props section_props(double a, double iy, double iz, double ix, std::optional<double> shear) {
-  Props p;
-  p.sx = a;
-  p.iy = iy;
-  p.iz = iz;
-  p.ix = ix;
-  p.sy = shear;
-  p.sz = shear;
-  return p;
+  return Props{.sx = a, .sy = shear, .sz = shear, .ix = ix, .iy = iy, .iz = iz};
 }
 
 // Nodes scattered in a 10 m box (the X-Y plane for Plane and Grill), joined by a spanning tree
@@ -158,18 +152,18 @@ RandomFrame make_frame(const FrameSpec& spec, Generator& gen) {
   m.option = spec.option;
   const bool flat = spec.option != AnalysisOption::Spatiale;
 
-  m.materials.push_back(Material{1, std::nullopt, 3.0e7, 0.2, 2.5, 9.81, 1.0e-5});
-  m.materials.push_back(Material{2, std::nullopt, 2.1e8, 0.3, std::nullopt, 9.81, 1.2e-5});
-  // Stocky sections keep axial and bending stiffness within a few orders of each other.
-  m.sections.push_back(Section{1, std::nullopt, SectionConstant{section_props(0.4, 0.02, 0.03, 0.03, std::nullopt)}});
-  m.sections.push_back(Section{2, std::nullopt, SectionConstant{section_props(0.3, 0.015, 0.01, 0.02, 0.25)}});
-  m.sections.push_back(Section{3, std::nullopt,
-                               SectionVarLin{section_props(0.4, 0.02, 0.03, 0.03, std::nullopt),
-                                             section_props(0.6, 0.03, 0.08, 0.05, std::nullopt), 'y'}});
-  m.sections.push_back(Section{4, std::nullopt,
-                               SectionVarPara{section_props(0.5, 0.03, 0.04, 0.04, std::nullopt),
-                                              section_props(0.35, 0.015, 0.02, 0.025, std::nullopt),
-                                              section_props(0.45, 0.025, 0.035, 0.03, std::nullopt)}});
+  // Materials 1 and 2.
+  frame.add_material(Material{.e = 3.0e7, .nu = 0.2, .rho = 2.5, .g_dyn = 9.81, .alpha_temp = 1.0e-5});
+  frame.add_material(Material{.e = 2.1e8, .nu = 0.3, .rho = std::nullopt, .g_dyn = 9.81, .alpha_temp = 1.2e-5});
+  // Sections 1 to 4. Stocky sections keep axial and bending stiffness within a few orders of each
+  // other.
+  frame.add_section(SectionConstant{section_props(0.4, 0.02, 0.03, 0.03, std::nullopt)});
+  frame.add_section(SectionConstant{section_props(0.3, 0.015, 0.01, 0.02, 0.25)});
+  frame.add_section(SectionVarLin{section_props(0.4, 0.02, 0.03, 0.03, std::nullopt),
+                                  section_props(0.6, 0.03, 0.08, 0.05, std::nullopt), 'y'});
+  frame.add_section(SectionVarPara{section_props(0.5, 0.03, 0.04, 0.04, std::nullopt),
+                                   section_props(0.35, 0.015, 0.02, 0.025, std::nullopt),
+                                   section_props(0.45, 0.025, 0.035, 0.03, std::nullopt)});
 
   std::vector<V3> pos;
   while (static_cast<int>(pos.size()) < spec.nodes) {
@@ -177,7 +171,7 @@ RandomFrame make_frame(const FrameSpec& spec, Generator& gen) {
     const bool clear = std::all_of(pos.begin(), pos.end(), [&](const V3& q) { return norm(p - q) > 1.5; });
     if (!clear) continue;
     pos.push_back(p);
-    m.nodes.push_back(Node{static_cast<Id>(pos.size()), Vec3{p[0], p[1], p[2]}});
+    frame.add_node(p[0], p[1], p[2]);
   }
 
   std::vector<std::pair<std::size_t, std::size_t>> joined;
@@ -188,14 +182,13 @@ RandomFrame make_frame(const FrameSpec& spec, Generator& gen) {
   };
   const auto add_bar = [&](std::size_t a, std::size_t b) -> Bar& {
     Bar bar;
-    bar.id = static_cast<Id>(m.bars.size()) + 1;
     bar.n1 = static_cast<Id>(a) + 1;
     bar.n2 = static_cast<Id>(b) + 1;
     bar.section = static_cast<Id>(gen.pick(4)) + 1;
     bar.material = gen.coin(0.75) ? 1 : 2;
     if (!flat) bar.beta = gen.uniform(-kPi, kPi);
     joined.emplace_back(a, b);
-    m.bars.push_back(bar);
+    frame.add_bar(bar);
     return m.bars.back();
   };
 
@@ -257,23 +250,23 @@ RandomFrame make_frame(const FrameSpec& spec, Generator& gen) {
   const auto node_id = [&](std::size_t k) { return static_cast<Id>(order[k]) + 1; };
 
   frame.fixed_node = node_id(0);
-  m.supports.push_back(Support{frame.fixed_node, {true, true, true, true, true, true}, SupportRigid{}, std::nullopt});
-  m.supports.push_back(Support{node_id(1), {true, true, true, false, false, false}, SupportRigid{}, std::nullopt});
+  frame.add_support(Support{frame.fixed_node, {true, true, true, true, true, true}, SupportRigid{}, std::nullopt});
+  frame.add_support(Support{node_id(1), {true, true, true, false, false, false}, SupportRigid{}, std::nullopt});
   frame.roller_node = node_id(2);
-  m.supports.push_back(Support{frame.roller_node, {true, false, false, false, false, false}, SupportRigid{},
+  frame.add_support(Support{frame.roller_node, {true, false, false, false, false, false}, SupportRigid{},
                                gen.uniform(-kPi, kPi)});
   OptF6 springs{};
   springs[0] = 2.0e4;
   springs[1] = 5.0e3;
   springs[2] = 1.0e4;
   springs[5] = 3.0e3;
-  m.supports.push_back(Support{node_id(3), {}, SupportElasticDiag{springs}, gen.uniform(-kPi, kPi)});
+  frame.add_support(Support{node_id(3), {}, SupportElasticDiag{springs}, gen.uniform(-kPi, kPi)});
   // Diagonally dominant, hence positive definite, coupled stiffness.
   std::array<double, 21> packed{};
   for (std::size_t col = 0, k = 0; col < 6; ++col)
     for (std::size_t row = col; row < 6; ++row, ++k)
       packed[k] = row == col ? 1.0e4 : gen.uniform(-1.0e3, 1.0e3);
-  m.supports.push_back(Support{node_id(4), {}, SupportElasticFull{packed}, std::nullopt});
+  frame.add_support(Support{node_id(4), {}, SupportElasticFull{packed}, std::nullopt});
   for (std::size_t k = 5; k < order.size(); ++k) frame.free_nodes.push_back(node_id(k));
   return frame;
 }
@@ -350,7 +343,7 @@ Load scaled(const Load& load, double k) {
       load);
 }
 
-std::vector<LoadCase> make_cases(const RandomFrame& frame, Generator& gen) {
+void add_cases(RandomFrame& frame, Generator& gen) {
   const Model& m = frame.model;
   std::vector<std::vector<Load>> families(kFamilies);
 
@@ -426,18 +419,16 @@ std::vector<LoadCase> make_cases(const RandomFrame& frame, Generator& gen) {
   }
 
   // One case per family, then all loads together, then all loads with family weights.
-  std::vector<LoadCase> cases;
   std::vector<Load> all, weighted;
   for (std::size_t f = 0; f < families.size(); ++f) {
     for (const Load& load : families[f]) {
       all.push_back(load);
       weighted.push_back(scaled(load, family_weight(f)));
     }
-    cases.push_back(LoadCase{static_cast<Id>(cases.size()) + 1, std::nullopt, std::move(families[f])});
+    frame.add_load_case().loads = std::move(families[f]);
   }
-  cases.push_back(LoadCase{static_cast<Id>(cases.size()) + 1, std::nullopt, std::move(all)});
-  cases.push_back(LoadCase{static_cast<Id>(cases.size()) + 1, std::nullopt, std::move(weighted)});
-  return cases;
+  frame.add_load_case().loads = std::move(all);
+  frame.add_load_case().loads = std::move(weighted);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -670,7 +661,7 @@ class EquilibriumProperty : public testing::TestWithParam<FrameSpec> {
   void SetUp() override {
     Generator gen(GetParam());
     frame_ = make_frame(GetParam(), gen);
-    frame_.model.load_cases = make_cases(frame_, gen);
+    add_cases(frame_, gen);
     results_ = brq_analysis::solve_static(frame_.model);
     ASSERT_EQ(results_.cases.size(), frame_.model.load_cases.size());
   }
@@ -835,8 +826,7 @@ TEST_P(Reciprocity, UnitLoadResponsesAreSymmetric) {
   for (const auto& [node, comp] : probes) {
     F6 v{};
     v[comp] = 1.0;
-    frame.model.load_cases.push_back(
-        LoadCase{static_cast<Id>(frame.model.load_cases.size()) + 1, std::nullopt, {load::NodalForce{node, v}}});
+    frame.add_load_case().loads = {load::NodalForce{node, v}};
   }
   const StaticResults r = brq_analysis::solve_static(frame.model);
   ASSERT_EQ(r.cases.size(), probes.size());

@@ -31,12 +31,7 @@ struct Builder : ModelBuilder {
     material.e = kE;
     material.nu = kNu;
     add_material(material);
-    Props p;
-    p.sx = kArea;
-    p.iy = kIy;
-    p.iz = kIz;
-    p.ix = kIx;
-    add_section(SectionConstant{p});
+    add_section(SectionConstant{Props{.sx = kArea, .ix = kIx, .iy = kIy, .iz = kIz}});
   }
 
   Id node(double x, double y = 0.0, double z = 0.0) { return add_node(x, y, z); }
@@ -52,6 +47,13 @@ struct Builder : ModelBuilder {
   }
   Support& support(Id node, Flags6 blocked) {
     add_support(Support{node, blocked, SupportRigid{}, std::nullopt});
+    return model.supports.back();
+  }
+  // A spring of stiffness k on one component of `node`, in the global frame.
+  Support& spring(Id node, std::size_t component, double k) {
+    OptF6 stiffness{};
+    stiffness[component] = k;
+    add_support(Support{node, Flags6{}, SupportElasticDiag{stiffness}, std::nullopt});
     return model.supports.back();
   }
   LoadCase& load_case(std::vector<Load> loads = {}) {

@@ -109,14 +109,9 @@ TEST(InfluenceLineBeams, OrdinatesEqualStaticSolvesOfTheUnitLoads) {
       {"bar Mz", inf::BarForce{5, 5, 0.0}},   {"bar Tz on the bed", inf::BarForce{kDz, 6, 0.4}},
   };
   for (std::size_t load_comp : {kDy, kDz}) {
-    Model solved = b.model;
-    for (std::uint64_t id : nodes) {
-      F6 unit{};
-      unit[load_comp] = 1.0;
-      solved.load_cases.push_back(LoadCase{static_cast<Id>(solved.load_cases.size() + 1), std::nullopt,
-                                           {load::NodalForce{static_cast<Id>(id), unit}}});
-    }
-    const brq_analysis::StaticResults r = brq_analysis::solve_static(solved);
+    Builder solved = b;
+    for (std::uint64_t id : nodes) solved.load_case({nodal(static_cast<Id>(id), load_comp, 1.0)});
+    const brq_analysis::StaticResults r = brq_analysis::solve_static(solved.model);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " load_comp " + std::to_string(load_comp));
       const InfluenceLine line = influence_line(b.model, c.effect, nodes, load_comp);
@@ -217,9 +212,7 @@ TEST(InfluenceLineErrors, UnitForceOnAComponentTheOptionSwitchesOff) {
 TEST(InfluenceLineErrors, ResidualGateNamesTheUnitCase) {
   Builder b = simple_beam(2, 8.0);
   b.model.bars[0].releases.ry_ex = true;
-  OptF6 k{};
-  k[kDz] = 1e-12;
-  b.model.supports.push_back(Support{2, Flags6{}, SupportElasticDiag{k}, std::nullopt});
+  b.spring(2, kDz, 1e-12);
   const std::string message = error_of(b.model, inf::Displacement{2, kDz}, {1, 3, 2}, kDz);
   EXPECT_EQ(message.rfind("solve error: near-singular system (load case 3: ", 0), 0u) << message;
 }
@@ -236,9 +229,7 @@ TEST(InfluenceLineErrors, NonFiniteOrdinateComesAfterEveryResidualGate) {
 
   Builder b = simple_beam(2, 8.0);
   b.model.bars[0].releases.ry_ex = true;
-  OptF6 k{};
-  k[kDz] = 1e-12;
-  b.model.supports.push_back(Support{2, Flags6{}, SupportElasticDiag{k}, std::nullopt});
+  b.spring(2, kDz, 1e-12);
   // Unit cases on the held end node are accepted unchecked; the hinge's case sits in the next block.
   std::vector<std::uint64_t> nodes(brq_analysis::kInfluenceBatchColumns + 1, 1);
   nodes.push_back(2);

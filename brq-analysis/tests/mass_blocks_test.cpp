@@ -90,8 +90,18 @@ TEST(ConsistentLineMassBlock, VaryingLawsIntegrateExactly) {
   const LineMassLaw parabola{LineMassLaw::Parabolic{1.0, 4.0, 2.0}};
   EXPECT_EQ(parabola.at(0.5), 4.0);
   EXPECT_EQ(parabola.at(1.0), 2.0);
-  Block12 block{};
-  EXPECT_THROW(add_hermite_block(block, {1, 5, 7, 12}, zero, l, 1.0), std::out_of_range);
+}
+
+// An index beyond the block is refused before anything is added, wherever it stands in the list.
+TEST(ConsistentLineMassBlock, OutOfRangeIndexLeavesTheBlockUntouched) {
+  const LineMassLaw unit{LineMassLaw::Uniform{1.0}};
+  for (const std::array<std::size_t, 4> indices :
+       {std::array<std::size_t, 4>{1, 5, 7, 12}, std::array<std::size_t, 4>{0, 13, 7, 11},
+        std::array<std::size_t, 4>{1, 5, 7, 99}}) {
+    Block12 block{};
+    EXPECT_THROW(add_hermite_block(block, indices, unit, 2.0, 1.0), std::out_of_range);
+    EXPECT_EQ(block, Block12{});
+  }
 }
 
 TEST(SelectModes, EachDirection) {

@@ -1,5 +1,6 @@
 // CQC correlation, the double sum, and response-spectrum analyses checked by hand.
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <cmath>
 #include <limits>
@@ -160,7 +161,13 @@ TEST(ResponseSpectrum, CqcAgreesWithTheSequentialDoubleSum) {
     modal.modes.push_back(std::move(m));
   }
   const Spectrum spectrum{Spectrum::Ec8Elastic{2.943, 1.2, 0.15, 0.5, 2.0, 1.0}};
-  const SpectralResponse r = response_spectrum(modal, 0, spectrum, ModalCombination::Cqc, 0.05);
+  const auto run = [&](std::size_t threads) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    return response_spectrum(modal, 0, spectrum, ModalCombination::Cqc, 0.05);
+  };
+  const SpectralResponse r = run(1);
+  // The blocks of DOFs may run on several workers: the same bits as on one.
+  EXPECT_EQ(run(8).displacements, r.displacements);
   std::vector<double> omegas;
   for (const Mode& m : modal.modes) omegas.push_back(m.omega);
   const CqcRho rho = CqcRho::new_equal(omegas, 0.05);

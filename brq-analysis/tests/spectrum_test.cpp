@@ -47,6 +47,16 @@ TEST(Spectrum, CodeOrdinates) {
   for (const Ordinate& c : cases) EXPECT_NEAR(c.spectrum->sa(c.t), c.sa, 1e-12) << "T = " << c.t;
 }
 
+// The plateau is ((ag·s)·2.5)/q and the descent ((ag·s)·(2.5/q))·tc/T: with q = 1.17 the two
+// roundings of ag·s·2.5/q differ in the last bit.
+TEST(Spectrum, DesignOrdinatesRoundAsWritten) {
+  const double ag = 2.943, s = 1.2, q = 1.17;
+  const Spectrum design{Spectrum::Ec8Design{ag, s, 0.15, 0.5, 2.0, q, 0.2}};
+  EXPECT_EQ(design.sa(0.3), ag * s * 2.5 / q);
+  EXPECT_EQ(design.sa(1.0), ag * s * (2.5 / q) * 0.5 / 1.0);
+  EXPECT_EQ(design.sa(0.1), ag * s * (2.0 / 3.0 + (0.1 / 0.15) * (2.5 / q - 2.0 / 3.0)));
+}
+
 TEST(Spectrum, ElasticBranchesMeetAtTheCorners) {
   for (const Spectrum* s : {&kElastic, &kPs92Elastic, &kDesign}) {
     for (double corner : {0.15, 0.5, 2.0, 0.2, 0.4, 3.2}) {

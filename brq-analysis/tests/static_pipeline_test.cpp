@@ -254,9 +254,7 @@ TEST(StaticPipelineErrors, NearMechanismFailsTheResidualGate) {
     Builder b = continuous_beam(2, kL);
     b.model.bars[0].releases.ry_ex = true;
     b.model.supports.erase(b.model.supports.begin() + 1);
-    OptF6 k{};
-    k[kDz] = spring;
-    b.model.supports.push_back(Support{2, Flags6{}, SupportElasticDiag{k}, std::nullopt});
+    b.spring(2, kDz, spring);
     b.load_case({nodal(2, kDz, -1.0)});
     return b.model;
   };

@@ -18,12 +18,7 @@ namespace brq_assembly::test {
 using brq_model::Id;
 
 inline brq_model::Props rect_props(double area = 0.02, double ix = 3e-5, double iy = 2e-4, double iz = 1e-4) {
-  brq_model::Props p;
-  p.sx = area;
-  p.ix = ix;
-  p.iy = iy;
-  p.iz = iz;
-  return p;
+  return brq_model::Props{.sx = area, .ix = ix, .iy = iy, .iz = iz};
 }
 
 // The engine's builder with short forms and test defaults (steel-like material, a bar on the

@@ -288,4 +288,40 @@ TEST(RelaxationTime, InvertsTheLossAndStopsAtTheBound) {
   EXPECT_EQ(equivalent_time_relaxation(RelaxationClass::Class2, 2000.0, 0.0, fpk, 1.0), 2000.0);
 }
 
+TEST(RelaxationLoss, ClassConstantsAndEdges) {
+  const double sigma = 1400.0, fpk = 1860.0, mu = sigma / fpk;
+  const struct { RelaxationClass c; double k1, a; } classes[] = {
+      {RelaxationClass::Class1, 6.7, 43.12}, {RelaxationClass::Class2, 9.1, 1.65},
+      {RelaxationClass::Class3, 8.0, 7.92}};
+  for (const auto& k : classes) {
+    const double expected = sigma * std::pow(500.0, 0.75 * (1 - mu)) * k.a * std::exp(k.k1 * mu) * 1e-5;
+    EXPECT_NEAR(ec2_relaxation_loss(k.c, sigma, fpk, 500000.0), expected, 1e-12 * expected);
+    // The equivalent time inverts the same loss law.
+    EXPECT_NEAR(equivalent_time_relaxation(k.c, std::nullopt, sigma, fpk, expected), 500000.0, 1e-3);
+  }
+  EXPECT_EQ(ec2_relaxation_loss(RelaxationClass::Class2, sigma, fpk, 0.0), 0.0);
+  EXPECT_EQ(ec2_relaxation_loss(RelaxationClass::Class2, 0.0, fpk, 10.0), 0.0);
+  EXPECT_EQ(ec2_relaxation_loss(RelaxationClass::Class2, sigma, -1.0, 10.0), 0.0);
+  // Above fpk, mu is capped at 1 and the time exponent vanishes.
+  EXPECT_NEAR(ec2_relaxation_loss(RelaxationClass::Class2, 2000.0, 1860.0, 10.0),
+              2000.0 * 1.65 * std::exp(9.1) * 1e-5, 1e-12);
+}
+
+TEST(ConcreteLaw, ReferenceModulusAndNonlinearCreep) {
+  TimeDependentConcrete ec2 = make(ConcreteCode::Ec2, 30.0);
+  EXPECT_NEAR(ec2.reference_modulus(), 1.05 * 22000.0 * std::pow(3.8, 0.3), 1e-9);
+  TimeDependentConcrete b3 = make(ConcreteCode::AciB3, 30.0);
+  EXPECT_NEAR(b3.reference_modulus(), 4734.0 * std::sqrt(38.3), 1e-9);
+  TimeDependentConcrete bpel = make(ConcreteCode::Bpel91, 30.0);
+  EXPECT_EQ(bpel.reference_modulus(), bpel.modulus(28.0));
+  EXPECT_EQ(nonlinear_creep_factor(10.0, 40.0), 1.0);
+  EXPECT_NEAR(nonlinear_creep_factor(30.0, 40.0), std::exp(0.45), 1e-15);
+  EXPECT_EQ(nonlinear_creep_factor(30.0, 0.0), 1.0);
+  EXPECT_EQ(ec2.creep_coefficient_nl(1000.0, 28.0, 30.0), ec2.creep_coefficient(1000.0, 28.0));
+  ec2.linear_creep = false;
+  EXPECT_NEAR(ec2.creep_coefficient_nl(1000.0, 28.0, 30.0),
+              ec2.creep_coefficient(1000.0, 28.0) * nonlinear_creep_factor(30.0, ec2.strength(28.0)),
+              1e-15);
+}
+
 }  // namespace

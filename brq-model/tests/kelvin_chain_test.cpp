@@ -181,4 +181,21 @@ TEST(NnlsActiveSet, SolvesAndDropsNegativeColumns) {
   EXPECT_THROW((void)nnls_active_set(a, {1, 2}, 3, 2), std::invalid_argument);
 }
 
+TEST(KelvinState, StepsExactlyForAConstantStress) {
+  KelvinState st{{1.0, 10.0}, {0.0, 0.0}, {0.0, 0.0}};
+  st.add_stress({0.5, 0.25, 9.0}, 2.0);  // the surplus coefficient is ignored
+  EXPECT_EQ(st.target, (std::vector<double>{1.0, 0.5}));
+  st.advance(0.0);
+  st.advance(-1.0);
+  EXPECT_EQ(st.total_creep(), 0.0);
+  KelvinState halves = st;
+  st.advance(10.0);
+  halves.advance(5.0);
+  halves.advance(5.0);
+  EXPECT_NEAR(st.total_creep(), 1.0 * (1 - std::exp(-10.0)) + 0.5 * (1 - std::exp(-1.0)), 1e-15);
+  EXPECT_NEAR(halves.total_creep(), st.total_creep(), 1e-15);
+  st.advance(kNaN);
+  EXPECT_TRUE(std::isnan(st.total_creep()));
+}
+
 }  // namespace

@@ -11,12 +11,7 @@ namespace brq_model {
 namespace {
 
 Props station(double sx, double ix, double iy, double iz) {
-  Props p;
-  p.sx = sx;
-  p.ix = ix;
-  p.iy = iy;
-  p.iz = iz;
-  return p;
+  return Props{.sx = sx, .ix = ix, .iy = iy, .iz = iz};
 }
 
 TEST(PropsAt, ConstantCopiesEveryFieldWhateverXi) {

@@ -135,4 +135,29 @@ TEST(AnchorSetback, NoDrawInAndNonPositiveLength) {
   }
 }
 
+TEST(BondLaw, ValidationTextsInOrder) {
+  const auto message = [](const BondLaw& law, double l_bt) -> std::string {
+    try {
+      law.validate(l_bt);
+    } catch (const BondError& e) {
+      return e.what();
+    }
+    return "";
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(message(BondLaw{BondLaw::Parabol{}}, 1.0), "");
+  EXPECT_EQ(message(BondLaw{BondLaw::Lineaire{}}, inf),
+            "pretension transmission length l_bt = inf is not strictly positive");
+  EXPECT_EQ(message(BondLaw{BondLaw::Bilineaire{1.2, 5.0}}, 0.0),
+            "pretension transmission length l_bt = 0 is not strictly positive");
+  EXPECT_EQ(message(BondLaw{BondLaw::Bilineaire{1.2, 5.0}}, 1.0),
+            "bilinear bond breakpoint lg1 = 1.2 must lie in (0, l_bt = 1)");
+  EXPECT_EQ(message(BondLaw{BondLaw::Bilineaire{0.5, -0.1}}, 1.0),
+            "bilinear bond ratio alpha = -0.1 must lie in [0, 1]");
+  PretensionBond bond;
+  bond.law = BondLaw{BondLaw::Bilineaire{0.5, 1.0}};
+  bond.l_bt = 1.0;
+  EXPECT_NO_THROW(bond.validate());
+}
+
 }  // namespace

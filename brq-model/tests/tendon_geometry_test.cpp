@@ -143,4 +143,32 @@ TEST(PassageProfile, SteepSlopeOfALaterSegmentIsReportedWithItsValue) {
   }
 }
 
+TEST(PassageProfile, EvaluatesAlongTheSegments) {
+  const PassageProfile p = PassageProfile::piecewise({{{0.0, 0.0}, {5.0, -0.3}, {10.0, 0.0}, {14.0, 0.2}}});
+  EXPECT_NEAR(p.e(5.0), -0.3, 1e-15);
+  EXPECT_NEAR(p.slope(0.0), -0.12, 1e-15);
+  EXPECT_EQ(&p.segment_at(-1.0), &p.segments.front());
+  EXPECT_EQ(&p.segment_at(99.0), &p.segments.back());
+  // The deviation adds the whole slope change of every segment passed.
+  const double first = std::abs(p.slope(10.0) - p.slope(0.0));
+  EXPECT_NEAR(p.alpha(10.0), first, 1e-15);
+  EXPECT_NEAR(p.alpha(14.0), first + std::abs(2.0 * p.segments[1].a * 4.0), 1e-15);
+  EXPECT_EQ(p.alpha(20.0), p.alpha(14.0));
+  EXPECT_NEAR(p.alpha(-2.0), std::abs(2.0 * p.segments[0].a * -2.0), 1e-15);
+}
+
+TEST(CableTrace, TotalDeviationIsTheEndDirectionChange) {
+  CableTrace trace;
+  trace.force = 10.0;
+  trace.points = {{0.0, 0.0, 0.0}, {3.0, 4.0, 0.0}, {6.0, 0.0, 0.0}};
+  expect_f3(trace.total_deviation(), {0.0, -16.0, 0.0}, 1e-14);
+  F3 sum{};
+  for (const DeviationForce& f : trace.deviation_forces()) {
+    for (int i = 0; i < 3; ++i) sum[i] += f.force[i];
+  }
+  expect_f3(trace.total_deviation(), sum, 1e-14);
+  trace.points.resize(1);
+  expect_f3(trace.total_deviation(), {0.0, 0.0, 0.0}, 0.0);
+}
+
 }  // namespace

@@ -16,14 +16,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 using Kind = ModelError::Kind;
 
-Props props(double sx, double ix, double iy, double iz) {
-  Props p;
-  p.sx = sx;
-  p.ix = ix;
-  p.iy = iy;
-  p.iz = iz;
-  return p;
-}
+Props props(double sx, double ix, double iy, double iz) { return Props{.sx = sx, .ix = ix, .iy = iy, .iz = iz}; }
 
 // Two bars 1-2 (length 4, along x) and 2-3 (length 3, along z), fixed at node 1; material 2 has
 // no thermal coefficient. Load case 7 holds one valid load of most kinds.

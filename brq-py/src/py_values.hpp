@@ -1,6 +1,8 @@
 // New Python values from C++ values: numbers, texts, lists and tuples.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +17,8 @@ namespace brasquel::values {
 inline Ref f64(double value) { return checked(PyFloat_FromDouble(value)); }
 inline Ref i64(std::int64_t value) { return checked(PyLong_FromLongLong(value)); }
 inline Ref u64(std::uint64_t value) { return checked(PyLong_FromUnsignedLongLong(value)); }
+inline Ref boolean(bool value) { return checked(PyBool_FromLong(value ? 1 : 0)); }
+inline Ref opt_f64(const std::optional<double>& value) { return value ? f64(*value) : none(); }
 inline Ref text(std::string_view value) {
   return checked(PyUnicode_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size())));
 }
@@ -44,6 +48,16 @@ Ref tuple(Items... items) {
   Ref out = checked(PyTuple_New(static_cast<Py_ssize_t>(sizeof...(Items))));
   Py_ssize_t i = 0;
   ((PyTuple_SET_ITEM(out.get(), i++, items.release())), ...);
+  return out;
+}
+
+// A new tuple of the floats of `items`.
+template <std::size_t N>
+Ref f64_tuple(const std::array<double, N>& items) {
+  Ref out = checked(PyTuple_New(static_cast<Py_ssize_t>(N)));
+  for (std::size_t i = 0; i < N; ++i) {
+    PyTuple_SET_ITEM(out.get(), static_cast<Py_ssize_t>(i), f64(items[i]).release());
+  }
   return out;
 }
 

@@ -8,8 +8,10 @@
 #include <iterator>
 
 #include "brq_py/ambient_law.hpp"
+#include "brq_py/cables.hpp"
 #include "brq_py/carriageway.hpp"
 #include "brq_py/classes.hpp"
+#include "brq_py/concrete.hpp"
 #include "brq_py/convert.hpp"
 #include "brq_py/envelopes.hpp"
 #include "brq_py/errors.hpp"
@@ -80,8 +82,8 @@ constexpr Entry kEntries[] = {
     class_entry("Report", report_class),  // 5
     class_entry("Section", section_class),  // 6
     class_entry("ReportRow", report_row_class),  // 7
-    not_built("BpelElsLimits"),  // 8
-    not_built("ShearLimitCheck"),  // 9
+    class_entry("BpelElsLimits", bpel_els_limits_class),  // 8
+    class_entry("ShearLimitCheck", shear_limit_check_class),  // 9
     function_entry("require_citation", require_citation_function),  // 10
     function_entry("import_st1", import_st1_function),  // 11
     function_entry("import_st1_file", import_st1_file_function),  // 12
@@ -117,13 +119,13 @@ constexpr Entry kEntries[] = {
     not_built("Spectrum"),  // 42
     not_built("LtbResult"),  // 43
     not_built("ltb_critical_uniform_moment"),  // 44
-    not_built("Concrete"),  // 45
+    class_entry("Concrete", concrete_class),  // 45
     class_entry("Tendon", tendon_class),  // 46
-    not_built("PassageProfile"),  // 47
-    not_built("BenchState"),  // 48
-    not_built("BondLaw"),  // 49
-    not_built("PretensionBond"),  // 50
-    not_built("TendonLosses"),  // 51
+    class_entry("PassageProfile", passage_profile_class),  // 47
+    class_entry("BenchState", bench_state_class),  // 48
+    class_entry("BondLaw", bond_law_class),  // 49
+    class_entry("PretensionBond", pretension_bond_class),  // 50
+    class_entry("TendonLosses", tendon_losses_class),  // 51
     not_built("Stage"),  // 52
     not_built("PhaseLoads"),  // 53
     not_built("Timeline"),  // 54
@@ -196,23 +198,23 @@ constexpr Entry kEntries[] = {
     not_built("combine_directional_srss"),  // 121
     not_built("combine_directional_30pct"),  // 122
     not_built("courbon_coefficient"),  // 123
-    not_built("ec2_relaxation"),  // 124
-    not_built("friction_force"),  // 125
-    not_built("anchorage_setback"),  // 126
-    not_built("anchorage_setback_bounded"),  // 127
-    not_built("anchorage_setback_double_end"),  // 128
-    not_built("elastic_shortening_loss"),  // 129
-    not_built("deferred_loss"),  // 130
-    not_built("CableEndForces"),  // 131
+    function_entry("ec2_relaxation", ec2_relaxation_function),  // 124
+    function_entry("friction_force", friction_force_function),  // 125
+    function_entry("anchorage_setback", anchorage_setback_function),  // 126
+    function_entry("anchorage_setback_bounded", anchorage_setback_bounded_function),  // 127
+    function_entry("anchorage_setback_double_end", anchorage_setback_double_end_function),  // 128
+    function_entry("elastic_shortening_loss", elastic_shortening_loss_function),  // 129
+    function_entry("deferred_loss", deferred_loss_function),  // 130
+    class_entry("CableEndForces", cable_end_forces_class),  // 131
     not_built("CableStaticResults"),  // 132
     not_built("NonlinearResults"),  // 133
     not_built("SecondOrderResults"),  // 134
     not_built("RuinLoad"),  // 135
     not_built("ArcTrace"),  // 136
     not_built("MaterialNlResults"),  // 137
-    not_built("cable_catenary"),  // 138
-    not_built("cable_tension_control"),  // 139
-    not_built("cable_k_comb"),  // 140
+    function_entry("cable_catenary", cable_catenary_function),  // 138
+    function_entry("cable_tension_control", cable_tension_control_function),  // 139
+    function_entry("cable_k_comb", cable_k_comb_function),  // 140
     class_entry("AmbientLaw", ambient_law_class),  // 141
     not_built("fiber_law_ec2_parabola_rectangle"),  // 142
     not_built("fiber_law_ec3_bilinear"),  // 143
@@ -297,15 +299,15 @@ constexpr Entry kEntries[] = {
     not_built("ScatteredInfluenceSurface"),  // 222
     not_built("BucklingMode"),  // 223
     class_entry("CableTrace", cable_trace_class),  // 224
-    not_built("equivalent_maturity"),  // 225
-    not_built("arrhenius_equiv_age"),  // 226
-    not_built("thermal_prestress_loss"),  // 227
-    not_built("relaxation_increment"),  // 228
+    function_entry("equivalent_maturity", equivalent_maturity_function),  // 225
+    function_entry("arrhenius_equiv_age", arrhenius_equiv_age_function),  // 226
+    function_entry("thermal_prestress_loss", thermal_prestress_loss_function),  // 227
+    function_entry("relaxation_increment", relaxation_increment_function),  // 228
     value_entry("THETA_REF", theta_ref),  // 229
     value_entry("MATURITY_BASE_CREEP", maturity_base_creep),  // 230
     value_entry("MATURITY_BASE_RELAXATION", maturity_base_relaxation),  // 231
-    not_built("CableElementForces"),  // 232
-    not_built("solve_cable_element"),  // 233
+    class_entry("CableElementForces", cable_element_forces_class),  // 232
+    function_entry("solve_cable_element", solve_cable_element_function),  // 233
     not_built("fiber_tangent_resultants"),  // 234
     not_built("fiber_solve_resultants"),  // 235
     not_built("CompositeSection"),  // 236
@@ -323,14 +325,14 @@ constexpr Entry kEntries[] = {
     not_built("fiber_stress"),  // 248
     not_built("fiber_secant_modulus"),  // 249
     not_built("fiber_tangent_modulus"),  // 250
-    not_built("KelvinChain"),  // 251
-    not_built("KelvinState"),  // 252
+    class_entry("KelvinChain", kelvin_chain_class),  // 251
+    class_entry("KelvinState", kelvin_state_class),  // 252
     not_built("HystereticFiberLaw"),  // 253
     not_built("HereditaryFiberState"),  // 254
-    not_built("volterra_creep"),  // 255
-    not_built("volterra_creep_increment"),  // 256
-    not_built("construction_dates"),  // 257
-    not_built("aging_dates"),  // 258
+    function_entry("volterra_creep", volterra_creep_function),  // 255
+    function_entry("volterra_creep_increment", volterra_creep_increment_function),  // 256
+    function_entry("construction_dates", construction_dates_function),  // 257
+    function_entry("aging_dates", aging_dates_function),  // 258
     class_entry("Combination", combination_class),  // 259
     class_entry("Envelope", envelope_class),  // 260
     class_entry("NodeEnvelope", node_envelope_class),  // 261

@@ -38,11 +38,12 @@ double ec8_elastic(const Spectrum::Ec8Elastic& e, double t) {
 // The lower bound beta·ag holds beyond tc only; fmax ignores a NaN operand.
 double ec8_design(const Spectrum::Ec8Design& e, double t) {
   if (t <= e.tb) return e.ag * e.s * (kTwoThirds + (t / e.tb) * (2.5 / e.q - kTwoThirds));
-  const double plateau = e.ag * e.s * (2.5 / e.q);
-  if (t <= e.tc) return plateau;
+  if (t <= e.tc) return e.ag * e.s * 2.5 / e.q;
+  // The descents scale by the quotient 2.5/q, the plateau divides by q last.
+  const double descent = e.ag * e.s * (2.5 / e.q);
   const double floor = e.beta * e.ag;
-  if (t <= e.td) return std::fmax(plateau * e.tc / t, floor);
-  return std::fmax(plateau * e.tc * e.td / (t * t), floor);
+  if (t <= e.td) return std::fmax(descent * e.tc / t, floor);
+  return std::fmax(descent * e.tc * e.td / (t * t), floor);
 }
 
 // q only floors the rising branch of the design spectrum.

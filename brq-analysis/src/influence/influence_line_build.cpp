@@ -168,19 +168,13 @@ double ordinate(const StaticPipeline& pipe, const brq_model::Model& work, const 
 
 InfluenceLine influence_line(const brq_model::Model& model, const InfluenceEffect& effect,
                              std::span<const std::uint64_t> load_nodes, std::size_t load_comp) {
-  if (!model.cable_elements.empty())
-    throw AnalysisError(AnalysisError::CableRegime{kCableSubject, kCableRemedy});
+  refuse_cable_elements(model, kCableSubject, kCableRemedy);
   if (load_comp >= kDofs)
     throw_assembly(brq_assembly::AssemblyError::unsupported(brq_model::fmt(
         "influence_line load_comp={} must be a SPATIALE DOF index in 0..6", load_comp)));
 
   const brq_model::Model work = unit_case_model(model, load_nodes, load_comp);
-  brq_model::Index index;
-  try {
-    index = brq_model::validate(work);
-  } catch (const brq_model::ModelError& e) {
-    throw AnalysisError(AnalysisError::Model(e));
-  }
+  brq_model::Index index = validate_for_analysis(work);
   // Resolved before the factorisation, so a wrong effect costs nothing.
   Target target = resolve(effect, index);
 

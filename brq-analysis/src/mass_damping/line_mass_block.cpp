@@ -1,4 +1,5 @@
 // Consistent mass block of a bar with a varying line mass, by Gauss–Legendre quadrature.
+#include <stdexcept>
 #include <utility>
 
 #include "brq_analysis/mass_damping/mass_blocks.hpp"
@@ -50,13 +51,15 @@ double LineMassLaw::at(double xi) const { return std::visit(Visitor{xi}, kind); 
 
 void add_hermite_block(Block12& block, const std::array<std::size_t, 4>& indices, const LineMassLaw& mu, double l,
                        double sign) {
+  for (std::size_t index : indices)
+    if (index > 11) throw std::out_of_range("add_hermite_block: local index above 11");
   for (const QuadraturePoint& p : kGauss6) {
     const double x = p.xi, x2 = x * x, x3 = x2 * x;
     const std::array<double, 4> h{1.0 - 3.0 * x2 + 2.0 * x3, sign * l * (x - 2.0 * x2 + x3), 3.0 * x2 - 2.0 * x3,
                                   sign * l * (x3 - x2)};
     const double w = l * p.w * mu.at(x);
     for (std::size_t a = 0; a < 4; ++a)
-      for (std::size_t b = 0; b < 4; ++b) block.at(12 * indices[a] + indices[b]) += h[a] * h[b] * w;  // an index above 11 throws
+      for (std::size_t b = 0; b < 4; ++b) block[12 * indices[a] + indices[b]] += h[a] * h[b] * w;
   }
 }
 

@@ -47,8 +47,7 @@ void solve_columns(const StaticPipeline& pipe, SolutionMatrix& u) {
 }  // namespace
 
 StaticPipeline StaticPipeline::build_prevalidated(const brq_model::Model& model, brq_model::Index index) {
-  if (!model.cable_elements.empty())
-    throw AnalysisError(AnalysisError::CableRegime{kCableSubject, kCableRemedy});
+  refuse_cable_elements(model, kCableSubject, kCableRemedy);
   StaticPipeline pipe;
   pipe.dofs = assembly_step([&] { return brq_assembly::DofMap::build(model, index); });
   pipe.rotations = brq_assembly::node_rotations(model, index);
@@ -157,14 +156,20 @@ std::unordered_map<std::int64_t, std::size_t> StaticPipeline::node_index(
 }
 
 StaticResults solve_static(const brq_model::Model& model) {
-  brq_model::Index index;
+  const StaticPipeline pipe = StaticPipeline::build_prevalidated(model, validate_for_analysis(model));
+  return pipe.solve_cases(model, model.load_cases);
+}
+
+brq_model::Index validate_for_analysis(const brq_model::Model& model) {
   try {
-    index = brq_model::validate(model);
+    return brq_model::validate(model);
   } catch (const brq_model::ModelError& e) {
     throw AnalysisError(AnalysisError::Model(e));
   }
-  const StaticPipeline pipe = StaticPipeline::build_prevalidated(model, std::move(index));
-  return pipe.solve_cases(model, model.load_cases);
+}
+
+void refuse_cable_elements(const brq_model::Model& model, const char* subject, const char* remedy) {
+  if (!model.cable_elements.empty()) throw AnalysisError(AnalysisError::CableRegime{subject, remedy});
 }
 
 }  // namespace brq_analysis

@@ -70,12 +70,24 @@ struct TimeDependentConcrete {
   double modulus(double t) const;                        // E(t), MPa
   double shrinkage(double t) const;                      // free shrinkage strain
   double creep_coefficient(double t, double t0) const;   // phi(t, t0); 0 when t <= t0
+  // phi amplified by nonlinear_creep_factor(sigma_c, fc(t0)) when linear_creep is false.
+  double creep_coefficient_nl(double t, double t0, double sigma_c) const;
+  // Modulus Ec that converts a creep coefficient into compliance: the EC2 tangent modulus
+  // 1.05 Ecm, the B3 modulus, E(28) for the other codes.
+  double reference_modulus() const;
   double creep_strain_ratio() const;                     // E(28) / reference modulus
   // Creep strain increment over [t1, t2] of a fibre loaded at t0 under sustained sigma_c.
   double creep_strain_tension_aware(double t1, double t2, double t0, double sigma_c) const;
 
   friend bool operator==(const TimeDependentConcrete&, const TimeDependentConcrete&) = default;
 };
+
+// Non-linear creep amplification above 0.45 fc(t0) (EN 1992-1-1 3.1.4(4)); 1 when fcm_t0 <= 0.
+double nonlinear_creep_factor(double sigma_c, double fcm_t0);
+
+// EN 1992-1-1 (3.28)-(3.30) relaxation loss of steel under sigma_pi after `hours`, with the
+// class's default 1000-hour relaxation; 0 when hours, sigma_pi or fpk is not positive.
+double ec2_relaxation_loss(RelaxationClass relax_class, double sigma_pi, double fpk, double hours);
 
 // Hours after which the EN 1992-1-1 relaxation loss of a tendon under sigma_pi reaches the
 // cumulative loss already incurred; capped at 1e9 h, or at seuil_relax when given (500000 h

@@ -110,12 +110,6 @@ double b3_creep(const TimeDependentConcrete& law, double t, double t0, double de
 }
 
 // Reference modulus of the creep strain.
-double creep_modulus(const TimeDependentConcrete& law) {
-  if (is_ec2_family(law.code)) return 1.05 * law.km * 22000.0 * std::pow(fcm(law) / 10.0, 0.3);
-  if (law.code == ConcreteCode::AciB3) return law.km * 4734.0 * std::sqrt(fc_b3(law));
-  return law.modulus(28.0);
-}
-
 }  // namespace
 
 double raw_creep(const TimeDependentConcrete& law, double t, double t0) {
@@ -142,6 +136,22 @@ double TimeDependentConcrete::creep_coefficient(double t, double t0) const {
   return detail::refuse_degenerate(*this, detail::raw_creep(*this, t, t0));
 }
 
+double TimeDependentConcrete::reference_modulus() const {
+  if (detail::is_ec2_family(code)) return 1.05 * km * 22000.0 * std::pow(detail::fcm(*this) / 10.0, 0.3);
+  if (code == ConcreteCode::AciB3) return km * 4734.0 * std::sqrt(detail::fc_b3(*this));
+  return modulus(28.0);
+}
+
+double nonlinear_creep_factor(double sigma_c, double fcm_t0) {
+  if (!(fcm_t0 > 0.0)) return 1.0;
+  return std::exp(1.5 * (std::max(sigma_c / fcm_t0, 0.45) - 0.45));
+}
+
+double TimeDependentConcrete::creep_coefficient_nl(double t, double t0, double sigma_c) const {
+  const double phi = creep_coefficient(t, t0);
+  return linear_creep ? phi : phi * nonlinear_creep_factor(sigma_c, strength(t0));
+}
+
 double TimeDependentConcrete::creep_strain_ratio() const {
   if (!detail::is_ec2_family(code)) return 1.0;
   return detail::refuse_degenerate(
@@ -151,18 +161,9 @@ double TimeDependentConcrete::creep_strain_ratio() const {
 double TimeDependentConcrete::creep_strain_tension_aware(double t1, double t2, double t0,
                                                          double sigma_c) const {
   if (sigma_c < 0.0 && !tensile_creep) return 0.0;
-  double phi2 = creep_coefficient(t2, t0);
-  double phi1 = creep_coefficient(t1, t0);
-  if (!linear_creep) {
-    const double fc0 = strength(t0);
-    if (fc0 > 0.0) {
-      // Non-linear creep above 0.45 fc(t0) (EN 1992-1-1 3.1.4(4)).
-      const double factor = std::exp(1.5 * (std::max(sigma_c / fc0, 0.45) - 0.45));
-      phi2 *= factor;
-      phi1 *= factor;
-    }
-  }
-  return detail::refuse_degenerate(*this, sigma_c * (phi2 - phi1) / detail::creep_modulus(*this));
+  const double phi2 = creep_coefficient_nl(t2, t0, sigma_c);
+  const double phi1 = creep_coefficient_nl(t1, t0, sigma_c);
+  return detail::refuse_degenerate(*this, sigma_c * (phi2 - phi1) / reference_modulus());
 }
 
 }  // namespace brq_model::creep

@@ -105,4 +105,23 @@ KelvinState KelvinChain::state() const {
   return {taus, std::vector<double>(taus.size(), 0.0), std::vector<double>(taus.size(), 0.0)};
 }
 
+void KelvinState::add_stress(const std::vector<double>& coeffs, double dsigma) {
+  const std::size_t n = std::min(coeffs.size(), target.size());
+  for (std::size_t k = 0; k < n; ++k) target[k] += dsigma * coeffs[k];
+}
+
+void KelvinState::advance(double dt) {
+  if (dt <= 0.0) return;
+  const std::size_t n = std::min({taus.size(), creep.size(), target.size()});
+  for (std::size_t k = 0; k < n; ++k) {
+    creep[k] = target[k] + (creep[k] - target[k]) * std::exp(-dt / taus[k]);
+  }
+}
+
+double KelvinState::total_creep() const {
+  double sum = 0.0;
+  for (const double q : creep) sum += q;
+  return sum;
+}
+
 }  // namespace brq_model::hereditary

@@ -30,6 +30,10 @@ double relaxation_loss(RelaxationConstants k, double sigma_pi, double fpk, doubl
 
 }  // namespace
 
+double ec2_relaxation_loss(RelaxationClass relax_class, double sigma_pi, double fpk, double hours) {
+  return relaxation_loss(constants(relax_class), sigma_pi, fpk, hours);
+}
+
 double equivalent_time_relaxation(RelaxationClass relax_class, std::optional<double> seuil_relax,
                                   double sigma_pi, double fpk, double cum_loss) {
   if (cum_loss <= 0.0) return 0.0;

@@ -30,6 +30,13 @@ std::vector<DeviationForce> CableTrace::deviation_forces() const {
   return out;
 }
 
+F3 CableTrace::total_deviation() const {
+  if (points.size() < 2) return {0.0, 0.0, 0.0};
+  const F3 u_in = direction(points[0], points[1]);
+  const F3 u_out = direction(points[points.size() - 2], points.back());
+  return {force * (u_out[0] - u_in[0]), force * (u_out[1] - u_in[1]), force * (u_out[2] - u_in[2])};
+}
+
 std::vector<Load> CableTrace::equivalent_loads(double length) const {
   std::vector<Load> loads;
   if (!(length > 0.0) || points.empty()) return loads;

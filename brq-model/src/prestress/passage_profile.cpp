@@ -72,4 +72,34 @@ PassageProfile PassageProfile::piecewise(const std::vector<std::array<double, 2>
   return profile;
 }
 
+const PassageSegment& PassageProfile::segment_at(double x) const {
+  for (const PassageSegment& s : segments) {
+    if (s.x1 >= x) return s;
+  }
+  return segments.back();
+}
+
+double PassageProfile::e(double x) const {
+  const PassageSegment& s = segment_at(x);
+  return s.a * x * x + s.b * x + s.c;
+}
+
+double PassageProfile::slope(double x) const {
+  const PassageSegment& s = segment_at(x);
+  return s.b + 2.0 * s.a * x;
+}
+
+double PassageProfile::alpha(double x) const {
+  double total = 0.0;
+  for (const PassageSegment& s : segments) {
+    if (x >= s.x1) {
+      total += std::abs(2.0 * s.a * (s.x1 - s.x0));
+      continue;
+    }
+    total += std::abs(2.0 * s.a * (x - s.x0));
+    break;
+  }
+  return total;
+}
+
 }  // namespace brq_model::prestress

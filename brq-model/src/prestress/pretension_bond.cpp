@@ -2,7 +2,10 @@
 #include "brq_model/prestress/pretension_bond.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+
+#include "brq_model/number_text.hpp"
 
 namespace brq_model::prestress {
 
@@ -25,6 +28,21 @@ double BondLaw::derivative(double s, double l_bt) const {
   }
   if (std::holds_alternative<Parabol>(form)) return (2.0 / l_bt) * (1.0 - s / l_bt);
   return 1.0 / l_bt;
+}
+
+void BondLaw::validate(double l_bt) const {
+  if (!(l_bt > 0.0) || !std::isfinite(l_bt)) {
+    throw BondError(fmt("pretension transmission length l_bt = {} is not strictly positive", l_bt));
+  }
+  const auto* bi = std::get_if<Bilineaire>(&form);
+  if (bi == nullptr) return;
+  if (!(bi->lg1 > 0.0) || !std::isfinite(bi->lg1) || !(bi->lg1 < l_bt)) {
+    throw BondError(
+        fmt("bilinear bond breakpoint lg1 = {} must lie in (0, l_bt = {})", bi->lg1, l_bt));
+  }
+  if (!(bi->alpha >= 0.0 && bi->alpha <= 1.0)) {
+    throw BondError(fmt("bilinear bond ratio alpha = {} must lie in [0, 1]", bi->alpha));
+  }
 }
 
 double PretensionBond::fraction_at(double x, double length) const {

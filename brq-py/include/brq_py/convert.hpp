@@ -63,6 +63,21 @@ std::array<double, N> f64_array(PyObject* object) {
 // returns its items, borrowed from the tuple.
 std::vector<PyObject*> tuple_items(PyObject* object, Py_ssize_t n);
 
+// An exact tuple of N floats, such as a point (x, y, z) or a pair (date, value).
+template <std::size_t N>
+std::array<double, N> f64_tuple(PyObject* object) {
+  const std::vector<PyObject*> items = tuple_items(object, static_cast<Py_ssize_t>(N));
+  std::array<double, N> out{};
+  for (std::size_t i = 0; i < N; ++i) out[i] = f64(items[i]);
+  return out;
+}
+
+// A list (any sequence but a str) of exact tuples of N floats.
+template <std::size_t N>
+std::vector<std::array<double, N>> f64_tuple_list(PyObject* object) {
+  return list(object, f64_tuple<N>);
+}
+
 // "'{type}' object cannot be converted to '{target}'" as a TypeError.
 [[noreturn]] void type_error(PyObject* object, const char* target);
 

@@ -27,4 +27,11 @@ PyMethodDef function() {
                      METH_FASTCALL | METH_KEYWORDS, make_doc(M.sig.text(false), M.doc)};
 }
 
+// The method-table entry of a module function, made once; what the registration table takes.
+template <const auto& M>
+PyMethodDef* function_def() {
+  static PyMethodDef def = function<M>();
+  return &def;
+}
+
 }  // namespace brasquel

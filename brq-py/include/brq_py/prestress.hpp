@@ -1,9 +1,17 @@
-// The `Tendon` and `CableTrace` classes: prestressing tendons whose equivalent loads a
-// `LoadCase` can take.
+// The prestress classes (`Tendon`, `CableTrace` and the serviceability shear check) and the
+// module functions of prestress losses and concrete maturity.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "brq_model/concrete.hpp"
 #include "brq_model/model.hpp"
 #include "brq_model/prestress/cable_trace.hpp"
+#include "brq_model/prestress/passage_profile.hpp"
+#include "brq_model/prestress/pretension_bond.hpp"
 #include "brq_py/classes.hpp"
 
 namespace brasquel {
@@ -17,16 +25,81 @@ struct PyTendon {
   double e_end = 0.0;
   double force = 0.0;
 
+  double sag() const;  // e_mid - (e_start + e_end) / 2
   // The load-balancing uniform load along local +y, -8·P·sag/L²; 0 when length <= 0.
   double balancing_udl(double length) const;
+  // The parabola through the profile's eccentricities at its first, middle and last abscissae.
+  static PyTendon sampled(std::int64_t bar, const brq_model::prestress::PassageProfile& profile,
+                          double force);
 };
+
 
 // A polyline tendon in the bar's local frame.
 struct PyCableTrace {
   brq_model::prestress::CableTrace trace;
 };
 
+// The outcome of one serviceability shear check; tau_admissible is absent outside the domain.
+struct PyShearLimitCheck {
+  std::optional<double> tau_admissible;
+  double tau = 0.0;
+  double delta_tau = 0.0;
+  bool passed = false;
+};
+
+// BPEL 91 art. 7.2.2 limits: tensile and compressive strengths and the reduction k.
+struct PyBpelElsLimits {
+  double f_tj = 0.0;
+  double f_cj = 0.0;
+  double k = 1.0;
+
+  std::optional<double> tau_admissible(double sigma_x, double sigma_t) const;
+  PyShearLimitCheck shear_check(double tau, double sigma_x, double sigma_t) const;
+};
+
+// The inputs of a tendon's loss chain, in the order of the staging event's record; every field
+// defaults to its no-loss value.
+struct PyTendonLosses {
+  double p0 = 0.0;     // jacking force; <= 0: the tendon's own force
+  double mu = 0.0;     // curvature friction, per radian
+  double alpha = 0.0;  // cumulative angular deviation, rad
+  double k = 0.0;      // wobble, per unit length
+  double s = 0.0;      // length over which deviation and wobble act
+  double delta = 0.0;  // anchorage draw-in
+  double ep = 0.0;     // steel modulus
+  double ap = 0.0;     // steel area; > 0 makes the tendon loss-bearing
+  std::optional<brq_model::creep::RelaxationClass> relaxation;
+  double sigma_pi = 0.0;
+  double fpk = 0.0;
+  bool bonded = true;
+  std::optional<brq_model::prestress::PretensionBond> pretension;
+};
+
 ClassDef& tendon_class();
 ClassDef& cable_trace_class();
+ClassDef& passage_profile_class();
+ClassDef& bond_law_class();
+ClassDef& bench_state_class();
+ClassDef& pretension_bond_class();
+ClassDef& tendon_losses_class();
+ClassDef& bpel_els_limits_class();
+ClassDef& shear_limit_check_class();
+
+// Prestress losses of one tendon.
+PyMethodDef* friction_force_function();
+PyMethodDef* anchorage_setback_function();
+PyMethodDef* anchorage_setback_bounded_function();
+PyMethodDef* anchorage_setback_double_end_function();
+PyMethodDef* elastic_shortening_loss_function();
+PyMethodDef* deferred_loss_function();
+PyMethodDef* thermal_prestress_loss_function();
+PyMethodDef* ec2_relaxation_function();
+PyMethodDef* relaxation_increment_function();
+
+// Date grids and maturity.
+PyMethodDef* aging_dates_function();
+PyMethodDef* construction_dates_function();
+PyMethodDef* arrhenius_equiv_age_function();
+PyMethodDef* equivalent_maturity_function();
 
 }  // namespace brasquel

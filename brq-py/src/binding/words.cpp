@@ -13,6 +13,35 @@ namespace {
 constexpr std::array<std::string_view, 7> kResultKindWords{
     "case", "comb", "env", "etat", "phasage", "spectre", "historique"};
 
+struct CodeWord {
+  std::string_view word;
+  brq_model::creep::ConcreteCode code;
+};
+
+constexpr std::array<CodeWord, 21> kConcreteCodeWords{{
+    {"ec2", brq_model::creep::ConcreteCode::Ec2},
+    {"en1992", brq_model::creep::ConcreteCode::Ec2},
+    {"bpel", brq_model::creep::ConcreteCode::Bpel91},
+    {"bpel91", brq_model::creep::ConcreteCode::Bpel91},
+    {"ceb", brq_model::creep::ConcreteCode::Ceb90},
+    {"ceb90", brq_model::creep::ConcreteCode::Ceb90},
+    {"mc90", brq_model::creep::ConcreteCode::Ceb90},
+    {"bpelbl", brq_model::creep::ConcreteCode::BpelBl},
+    {"bpel_bl", brq_model::creep::ConcreteCode::BpelBl},
+    {"fib", brq_model::creep::ConcreteCode::Fib2010},
+    {"fib2010", brq_model::creep::ConcreteCode::Fib2010},
+    {"aci", brq_model::creep::ConcreteCode::AciB3},
+    {"b3", brq_model::creep::ConcreteCode::AciB3},
+    {"acib3", brq_model::creep::ConcreteCode::AciB3},
+    {"aci_b3", brq_model::creep::ConcreteCode::AciB3},
+    {"bhp1", brq_model::creep::ConcreteCode::Bhp1},
+    {"bhp2", brq_model::creep::ConcreteCode::Bhp2},
+    {"ec2bhp1", brq_model::creep::ConcreteCode::Ec2Bhp1},
+    {"ec2_bhp1", brq_model::creep::ConcreteCode::Ec2Bhp1},
+    {"ec2bhp2", brq_model::creep::ConcreteCode::Ec2Bhp2},
+    {"ec2_bhp2", brq_model::creep::ConcreteCode::Ec2Bhp2},
+}};
+
 }  // namespace
 
 brq_analysis::BarEnd parse_end(std::string_view word) {
@@ -33,6 +62,65 @@ brq_analysis::ResultRef parse_result_ref(std::string_view word, std::int64_t id)
   }
   throw brq_model::WordError(brq_model::fmt(
       "unknown result-ref kind '{}' (case/comb/env/etat/phasage/spectre/historique)", lower));
+}
+
+brq_model::creep::ConcreteCode parse_concrete_code(std::string_view word) {
+  const std::string lower = brq_model::ascii_lower(word);
+  for (const CodeWord& entry : kConcreteCodeWords) {
+    if (entry.word == lower) return entry.code;
+  }
+  throw brq_model::WordError(brq_model::fmt(
+      "unknown concrete code '{}' (expected "
+      "ec2/bpel91/ceb90/bpel_bl/fib2010/aci_b3/bhp1/bhp2/ec2_bhp1/ec2_bhp2)",
+      lower));
+}
+
+brq_model::creep::CementClass parse_cement_class(std::string_view word) {
+  using brq_model::creep::CementClass;
+  const std::string lower = brq_model::ascii_lower(word);
+  if (lower == "s" || lower == "slow") return CementClass::Slow;
+  if (lower == "n" || lower == "normal") return CementClass::Normal;
+  if (lower == "r" || lower == "rapid") return CementClass::Rapid;
+  throw brq_model::WordError(
+      brq_model::fmt("unknown cement class '{}' (expected slow/normal/rapid)", lower));
+}
+
+brq_model::creep::RelaxationClass parse_relax_class(std::string_view word) {
+  using brq_model::creep::RelaxationClass;
+  const std::string lower = brq_model::ascii_lower(word);
+  if (lower == "1" || lower == "class1" || lower == "ordinary") return RelaxationClass::Class1;
+  if (lower == "2" || lower == "class2" || lower == "low" || lower == "low_relaxation") {
+    return RelaxationClass::Class2;
+  }
+  if (lower == "3" || lower == "class3" || lower == "bars") return RelaxationClass::Class3;
+  throw brq_model::WordError(
+      brq_model::fmt("unknown relaxation class '{}' (expected 1/2/3)", lower));
+}
+
+std::string debug_quoted(std::string_view word) {
+  std::string out = "\"";
+  for (const char c : word) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u{";
+          if (byte >= 0x10) out += kHex[byte >> 4];
+          out += kHex[byte & 0xF];
+          out += '}';
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
 }
 
 }  // namespace brasquel

@@ -53,6 +53,7 @@ Block12 consistent_line_mass_block(const LineMassLaw& mu, const LineMassLaw& iot
 
 // Adds the cubic-Hermite bending mass of one plane at local indices (i1, i2, i3, i4) =
 // (translation, rotation) at each end; sign −1 reverses the rotation couplings (the w plane).
+// Throws std::out_of_range, before adding anything, for an index above 11.
 void add_hermite_block(Block12& block, const std::array<std::size_t, 4>& indices, const LineMassLaw& mu, double l,
                        double sign);
 

@@ -113,6 +113,13 @@ struct StaticPipeline {
 // Validate, build, solve every load case of the model.
 StaticResults solve_static(const brq_model::Model& model);
 
+// brq_model::validate with its ModelError thrown as the Model analysis error.
+brq_model::Index validate_for_analysis(const brq_model::Model& model);
+
+// Throws CableRegime{subject, remedy} when `model` has cable elements, which the linear drivers
+// do not take.
+void refuse_cable_elements(const brq_model::Model& model, const char* subject, const char* remedy);
+
 // The right-hand-side share of springs that tie a free component to a prescribed one: for each
 // spring (row, col, k) with k != 0 and a free row, F[eq(row)] −= k · (first prescribed value at
 // col). Nothing when either list is empty.

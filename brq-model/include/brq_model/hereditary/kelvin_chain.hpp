@@ -33,6 +33,14 @@ struct KelvinState {
   std::vector<double> taus;
   std::vector<double> creep;
   std::vector<double> target;
+
+  // Raises the targets by dsigma * coeffs over the shorter of the two lists.
+  void add_stress(const std::vector<double>& coeffs, double dsigma);
+  // Moves dt days forward (nothing for dt <= 0): each variable relaxes towards its target,
+  // exactly for a stress held constant over the step.
+  void advance(double dt);
+  // Accumulated creep, the sum of the variables in index order.
+  double total_creep() const;
 };
 
 class KelvinChain : public ComplianceKernel {

@@ -21,6 +21,8 @@ struct CableTrace {
   // One force per interior vertex, in order; none for fewer than three points. A zero-length
   // segment contributes a zero direction.
   std::vector<DeviationForce> deviation_forces() const;
+  // P (u_last - u_first), the resultant of the deviation forces; zero for fewer than two points.
+  F3 total_deviation() const;
 
   // One local BarConcentrated load per deviation force, placed at the vertex abscissa x / length
   // clamped to [0, 1]; none when length <= 0 or the trace is empty.

@@ -43,6 +43,14 @@ struct PassageProfile {
   // One parabola through the first three points, then one per further point continuing the
   // slope; throws PassageProfileError.
   static PassageProfile piecewise(const std::vector<std::array<double, 2>>& points);
+  // The first segment ending at or after x, else the last: abscissae outside the points
+  // extrapolate the end parabolas.
+  const PassageSegment& segment_at(double x) const;
+  double e(double x) const;
+  double slope(double x) const;
+  // Cumulative |slope change| from the first point to x (radians, small slopes); before the
+  // first point, the first segment's change back to x.
+  double alpha(double x) const;
 
   friend bool operator==(const PassageProfile&, const PassageProfile&) = default;
 };

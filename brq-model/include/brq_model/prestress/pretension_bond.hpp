@@ -2,9 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <variant>
 
 namespace brq_model::prestress {
+
+// A bond profile that cannot develop the strand force.
+class BondError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Bonded fraction f(s) at a distance s from a free end, for a transmission length l_bt.
 struct BondLaw {
@@ -23,6 +30,9 @@ struct BondLaw {
 
   double fraction(double s, double l_bt) const;    // 0 for s <= 0 or l_bt <= 0
   double derivative(double s, double l_bt) const;  // f'(s) inside (0, l_bt), else 0
+  // Throws BondError: l_bt positive and finite; for the bilinear law lg1 in (0, l_bt) and
+  // alpha in [0, 1].
+  void validate(double l_bt) const;
 
   friend bool operator==(const BondLaw&, const BondLaw&) = default;
 };
@@ -43,6 +53,7 @@ struct PretensionBond {
   // d fraction_at / dx: positive on an origin ramp, negative on an extremity ramp; where the
   // two ramps meet the origin side governs.
   double shear_density_at(double x, double length) const;
+  void validate() const { law.validate(l_bt); }
 
   friend bool operator==(const PretensionBond&, const PretensionBond&) = default;
 };
