@@ -71,6 +71,31 @@ TEST(CableStatic, WeightlessVSagsByTheClosedForm) {
     EXPECT_NEAR(only_case(stepped).u_full[i], c.u_full[i], 1e-10) << i;
 }
 
+TEST(CableStatic, WarmStartIsReadInTheSupportFrame) {
+  Builder b = weightless_v(10.0);
+  b.model.supports[2].rot_alpha = 0.4;
+  b.model.load_cases[0].loads.push_back(nodal(3, 1, 2.0));  // a sideways push moves dx and dy
+  const auto cold = solve_cable_static_impl(b.model, CableStaticOptions{});
+  const auto& u = only_case(cold).u_full;
+  ASSERT_GT(std::fabs(u[13]), 1e-6);
+  const auto warm = solve_cable_static_impl(b.model, CableStaticOptions{}, std::span<const double>(u));
+  EXPECT_EQ(warm.iterations, 0u);
+}
+
+TEST(CableStatic, ReactionsBalanceLoadsAndCableWeight) {
+  Builder b = stayed_cantilever(2e5, 0.5, 1e-4);
+  b.model.load_cases[0].loads.push_back(nodal(2, 2, -30.0));
+  const auto r = solve_cable_static_impl(b.model, CableStaticOptions{});
+  const auto& reactions = only_case(r).reactions;
+  std::array<double, 3> sum{};
+  for (std::size_t node = 0; node < 3; ++node)
+    for (std::size_t i = 0; i < 3; ++i) sum[i] += reactions[6 * node + i];
+  const double weight = 0.5 * b.model.cable_elements[0].l0;
+  EXPECT_NEAR(sum[0], 0.0, 1e-8);
+  EXPECT_NEAR(sum[1], 0.0, 1e-8);
+  EXPECT_NEAR(sum[2], 30.0 + weight, 1e-8);
+}
+
 TEST(CableStatic, CableStayedFrameTendsToTheLinearStaySpring) {
   // A cantilever tip held by a taut, nearly weightless stay: for a small load the tip's vertical
   // stiffness is the bar's 3EI/L³ plus the stay's EA/L·sin²θ.
