@@ -209,6 +209,31 @@ TEST(CableStatic, NoConvergenceReportsTheStepsAndResidual) {
 
 namespace {
 
+TEST(CableStaticNewton, InadmissibleTrialIsHalved) {
+  // From the straight start the first full step throws the middle node far below the anchors;
+  // the kernel refuses that chord, the step is halved, and the solve still ends on the closed form.
+  using namespace brq_analysis::cable_static;
+  const double p = 100.0;
+  const Builder b = weightless_v(p);
+  brq_analysis::StaticPipeline frame;
+  frame.index = brq_model::validate(b.model);
+  frame.dofs = brq_assembly::DofMap::build(b.model, frame.index);
+  frame.rotations = brq_assembly::node_rotations(b.model, frame.index);
+  detail::assemble_frame(b.model, frame);
+  const auto loads = brq_assembly::assemble_loads(b.model.load_cases[0], frame.index, frame.bars, frame.dofs,
+                                                  frame.rotations);
+  detail::CoupledProblem problem(frame, detail::node_coords(b.model), detail::setups_of(b.model.cable_elements, frame),
+                                 brq_cable::CatenaryOptions{});
+  detail::NewtonTimes times;
+  problem.times = &times;
+  detail::Iterate it = detail::evaluate(problem, std::vector<double>(frame.dofs.n_free, 0.0), loads.rhs, {});
+  const detail::NewtonEnd end = detail::newton(problem, it, loads.rhs, {});
+  ASSERT_TRUE(end.converged);
+  EXPECT_GT(times.evaluations, end.steps + 1);  // some trial was rejected
+  EXPECT_EQ(times.symbolic_analyses, 1u);
+  EXPECT_NEAR(it.u[2], -weightless_v_sag(p), 1e-8);
+}
+
 TEST(CableStaticNewton, NonFiniteResidualNeverConverges) {
   using namespace brq_analysis::cable_static;
   const Builder b = weightless_v(10.0);
