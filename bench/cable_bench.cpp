@@ -60,11 +60,7 @@ int cable_run(double target, int cables) {
 
   // The same solve on the engine's steps, timed part by part.
   using namespace brq_analysis::cable_static;
-  brq_analysis::StaticPipeline frame;
-  frame.index = validate(m);
-  frame.dofs = brq_assembly::DofMap::build(m, frame.index);
-  frame.rotations = brq_assembly::node_rotations(m, frame.index);
-  detail::assemble_frame(m, frame);
+  const brq_analysis::StaticPipeline frame = detail::build_frame(m);
   const auto loads =
       brq_assembly::assemble_loads(m.load_cases[0], frame.index, frame.bars, frame.dofs, frame.rotations);
   const std::vector<double> f = detail::folded_load(frame, loads);

@@ -215,11 +215,7 @@ TEST(CableStaticNewton, InadmissibleTrialIsHalved) {
   using namespace brq_analysis::cable_static;
   const double p = 100.0;
   const Builder b = weightless_v(p);
-  brq_analysis::StaticPipeline frame;
-  frame.index = brq_model::validate(b.model);
-  frame.dofs = brq_assembly::DofMap::build(b.model, frame.index);
-  frame.rotations = brq_assembly::node_rotations(b.model, frame.index);
-  detail::assemble_frame(b.model, frame);
+  const brq_analysis::StaticPipeline frame = detail::build_frame(b.model);
   const auto loads = brq_assembly::assemble_loads(b.model.load_cases[0], frame.index, frame.bars, frame.dofs,
                                                   frame.rotations);
   detail::CoupledProblem problem(frame, detail::node_coords(b.model), detail::setups_of(b.model.cable_elements, frame),
@@ -237,11 +233,7 @@ TEST(CableStaticNewton, InadmissibleTrialIsHalved) {
 TEST(CableStaticNewton, NonFiniteResidualNeverConverges) {
   using namespace brq_analysis::cable_static;
   const Builder b = weightless_v(10.0);
-  brq_analysis::StaticPipeline frame;
-  frame.index = brq_model::validate(b.model);
-  frame.dofs = brq_assembly::DofMap::build(b.model, frame.index);
-  frame.rotations = brq_assembly::node_rotations(b.model, frame.index);
-  detail::assemble_frame(b.model, frame);
+  const brq_analysis::StaticPipeline frame = detail::build_frame(b.model);
   detail::CoupledProblem problem(frame, detail::node_coords(b.model), detail::setups_of(b.model.cable_elements, frame),
                                  brq_cable::CatenaryOptions{});
   problem.max_iterations = 3;

@@ -9,6 +9,8 @@
 #include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_assembly/global_matrices.hpp"
+#include "brq_model/model_error.hpp"
+#include "brq_model/validate.hpp"
 #include "brq_solver/solve_error.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 #include "static/assembly_step.hpp"
@@ -71,6 +73,20 @@ std::vector<double> solve_step(CoupledProblem& p, const Iterate& it) {
 }
 
 }  // namespace
+
+StaticPipeline build_frame(const brq_model::Model& model) {
+  StaticPipeline frame;
+  try {
+    frame.index = brq_model::validate(model);
+  } catch (const brq_model::ModelError& e) {
+    throw AnalysisError(AnalysisError::Model(e));
+  }
+  frame.dofs = brq_analysis::detail::assembly_step(
+      [&] { return brq_assembly::DofMap::build(model, frame.index); });
+  frame.rotations = brq_assembly::node_rotations(model, frame.index);
+  assemble_frame(model, frame);
+  return frame;
+}
 
 void assemble_frame(const brq_model::Model& model, StaticPipeline& frame) {
   using brq_analysis::detail::assembly_step;

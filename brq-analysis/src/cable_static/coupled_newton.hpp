@@ -17,6 +17,9 @@
 
 namespace brq_analysis::cable_static::detail {
 
+// Validation, numbering, rotations and the linear frame of a model (no factor).
+StaticPipeline build_frame(const brq_model::Model& model);
+
 // Bars, springs and the frame stiffness into a frame whose numbering and rotations are set.
 void assemble_frame(const brq_model::Model& model, StaticPipeline& frame);
 

@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "brq_analysis/static/case_recovery.hpp"
-#include "brq_model/model_error.hpp"
-#include "brq_model/validate.hpp"
 #include "cable_static/coupled_newton.hpp"
 #include "static/assembly_step.hpp"
 
@@ -21,21 +19,6 @@ void check_options(const brq_model::Model& model, const CableStaticOptions& o) {
   if (!std::isfinite(o.tol_rel) || !(o.tol_rel > 0.0)) bad("tol_rel must be finite and > 0");
   if (model.cable_elements.empty()) throw E(E::NoCables{});
   if (model.load_cases.size() != 1) throw E(E::NotOneCase{model.load_cases.size()});
-}
-
-// Numbering, rotations and the linear frame.
-StaticPipeline build_frame(const brq_model::Model& model) {
-  StaticPipeline frame;
-  try {
-    frame.index = brq_model::validate(model);
-  } catch (const brq_model::ModelError& e) {
-    throw AnalysisError(AnalysisError::Model(e));
-  }
-  frame.dofs = brq_analysis::detail::assembly_step(
-      [&] { return brq_assembly::DofMap::build(model, frame.index); });
-  frame.rotations = brq_assembly::node_rotations(model, frame.index);
-  detail::assemble_frame(model, frame);
-  return frame;
 }
 
 std::vector<double> warm_start_free(const StaticPipeline& frame, std::span<const double> warm) {
@@ -84,7 +67,7 @@ auto cable_step(Step&& step) -> decltype(step()) {
 
 CableStaticResults solve(const brq_model::Model& model, const CableStaticOptions& options,
                          std::optional<std::span<const double>> warm_start) {
-  const StaticPipeline frame = build_frame(model);
+  const StaticPipeline frame = detail::build_frame(model);
   const brq_model::LoadCase& load_case = model.load_cases.front();
   const brq_assembly::LoadVectors loads = brq_analysis::detail::assembly_step([&] {
     return brq_assembly::assemble_loads(load_case, frame.index, frame.bars, frame.dofs, frame.rotations);
