@@ -13,6 +13,22 @@ brq_model::Vec3 anchor(std::span<const brq_model::Vec3> coords, std::span<const 
   return {p.x + u_full[6 * node], p.y + u_full[6 * node + 1], p.z + u_full[6 * node + 2]};
 }
 
+// Each rotated node's six values multiplied by its R (or by Rᵀ when `transpose`).
+std::vector<double> turned(std::span<const double> v, const brq_assembly::NodeRotations& rotations,
+                           bool transpose) {
+  std::vector<double> out(v.begin(), v.end());
+  for (std::size_t node = 0; node < rotations.size() && 6 * node + 6 <= out.size(); ++node) {
+    if (!rotations[node]) continue;
+    const brq_assembly::Mat6& r = *rotations[node];
+    for (std::size_t i = 0; i < 6; ++i) {
+      double sum = 0.0;
+      for (std::size_t j = 0; j < 6; ++j) sum += (transpose ? r[j * 6 + i] : r[i * 6 + j]) * v[6 * node + j];
+      out[6 * node + i] = sum;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 CableSolutions eval_cables(std::span<const brq_model::Vec3> coords, std::span<const CableSetup> setups,
@@ -57,17 +73,12 @@ brq_elements::Mat12 rotated_cable_block(const brq_cable::element3::CableElementF
 
 std::vector<double> nodal_to_global(std::span<const double> nodal,
                                     const brq_assembly::NodeRotations& rotations) {
-  std::vector<double> out(nodal.begin(), nodal.end());
-  for (std::size_t node = 0; node < rotations.size() && 6 * node + 6 <= out.size(); ++node) {
-    if (!rotations[node]) continue;
-    const brq_assembly::Mat6& r = *rotations[node];
-    for (std::size_t i = 0; i < 6; ++i) {
-      double sum = 0.0;
-      for (std::size_t j = 0; j < 6; ++j) sum += r[i * 6 + j] * nodal[6 * node + j];
-      out[6 * node + i] = sum;
-    }
-  }
-  return out;
+  return turned(nodal, rotations, false);
+}
+
+std::vector<double> global_to_nodal(std::span<const double> global,
+                                    const brq_assembly::NodeRotations& rotations) {
+  return turned(global, rotations, true);
 }
 
 }  // namespace brq_analysis::cable_static

@@ -26,20 +26,10 @@ std::vector<double> warm_start_free(const StaticPipeline& frame, std::span<const
   if (warm.size() != expected) throw E(E::WarmStartLength{warm.size(), expected});
   for (double v : warm)
     if (!std::isfinite(v)) throw E(E::BadOptions{"warm-start displacement vector must be finite"});
+  const std::vector<double> nodal = global_to_nodal(warm, frame.rotations);
   std::vector<double> u(frame.dofs.n_free, 0.0);
-  for (std::size_t node = 0; node < frame.dofs.n_nodes; ++node) {
-    std::array<double, 6> nodal{};
-    for (std::size_t i = 0; i < 6; ++i) nodal[i] = warm[6 * node + i];
-    if (const auto& r = frame.rotations[node]) {
-      for (std::size_t i = 0; i < 6; ++i) {
-        double sum = 0.0;
-        for (std::size_t k = 0; k < 6; ++k) sum += (*r)[k * 6 + i] * warm[6 * node + k];
-        nodal[i] = sum;
-      }
-    }
-    for (std::size_t i = 0; i < 6; ++i)
-      if (const std::optional<std::size_t> e = frame.dofs.map[6 * node + i]) u[*e] = nodal[i];
-  }
+  for (std::size_t d = 0; d < nodal.size(); ++d)
+    if (const std::optional<std::size_t> e = frame.dofs.map[d]) u[*e] = nodal[d];
   return u;
 }
 

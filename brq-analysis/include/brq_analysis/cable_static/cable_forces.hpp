@@ -58,8 +58,11 @@ brq_elements::Mat12 rotated_cable_block(const brq_cable::element3::CableElementF
                                         const brq_assembly::NodeRotations& rotations, std::size_t n1,
                                         std::size_t n2);
 
-// Global components of a full-layout vector given in nodal frames (translations and rotations).
+// Global components of a full-layout vector given in nodal frames (translations and rotations),
+// and back.
 std::vector<double> nodal_to_global(std::span<const double> nodal,
+                                    const brq_assembly::NodeRotations& rotations);
+std::vector<double> global_to_nodal(std::span<const double> global,
                                     const brq_assembly::NodeRotations& rotations);
 
 }  // namespace brq_analysis::cable_static
