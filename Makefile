@@ -20,7 +20,7 @@ deps:
 	  echo "installing:$$missing"; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
 	fi
-	@$(PYTHON) -c "import pytest, hypothesis, numpy" 2>/dev/null || $(PYTHON) -m pip install -q pytest hypothesis numpy
+	@$(PYTHON) -c "import pytest, hypothesis, numpy, jsonschema" 2>/dev/null || $(PYTHON) -m pip install -q pytest hypothesis numpy jsonschema
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DBRQ_TESTS=ON -DBRQ_PYTHON=ON $(CMAKE_FLAGS)
@@ -53,10 +53,11 @@ bench: deps
 	cmake -S . -B build-bench -G Ninja -DBRQ_BENCH=ON -DBRQ_PYTHON=OFF -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS)
 
-# libFuzzer on the ST1 front end under AddressSanitizer and UndefinedBehaviorSanitizer:
+# libFuzzer on the ST1 front end and the YAML deck under AddressSanitizer and UndefinedBehaviorSanitizer:
 # FUZZ_RUNS inputs per target on top of the seed corpus (CI uses FUZZ_RUNS=50000).
 FUZZ_RUNS ?= 1000000
 FUZZ_TARGETS := lex eval list front_end convert
+FUZZ_IO_TARGETS := deck_yaml
 FUZZ_SAN := -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 fuzz-deps:
@@ -68,7 +69,7 @@ fuzz-deps:
 
 fuzz: fuzz-deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DBRQ_FUZZ=ON -DBRQ_PYTHON=OFF \
-	  -DBRQ_ONLY="brq-model;brq-st1" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBRQ_ONLY="brq-model;brq-st1;brq-io" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $(FUZZ_SAN)" -DCMAKE_EXE_LINKER_FLAGS="$(FUZZ_SAN)"
 	cmake --build build-fuzz -j $(JOBS)
 	@for t in $(FUZZ_TARGETS); do \
@@ -76,6 +77,14 @@ fuzz: fuzz-deps
 	  echo "fuzz_$$t: $(FUZZ_RUNS) runs"; \
 	  ./build-fuzz/brq-st1/fuzz/fuzz_$$t -runs=$(FUZZ_RUNS) -timeout=2 -rss_limit_mb=2048 \
 	    -dict=brq-st1/fuzz/st1.dict -artifact_prefix=build-fuzz/ build-fuzz/corpus/$$t brq-st1/fuzz/corpus/$$t \
+	    2>build-fuzz/fuzz_$$t.log || { tail -40 build-fuzz/fuzz_$$t.log; exit 1; }; \
+	  grep -E "^Done|DONE" build-fuzz/fuzz_$$t.log | tail -1; \
+	done
+	@for t in $(FUZZ_IO_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t; \
+	  echo "fuzz_$$t: $(FUZZ_RUNS) runs"; \
+	  ./build-fuzz/brq-io/fuzz/fuzz_$$t -runs=$(FUZZ_RUNS) -timeout=5 -rss_limit_mb=2048 \
+	    -artifact_prefix=build-fuzz/ build-fuzz/corpus/$$t brq-io/fuzz/corpus/$$t \
 	    2>build-fuzz/fuzz_$$t.log || { tail -40 build-fuzz/fuzz_$$t.log; exit 1; }; \
 	  grep -E "^Done|DONE" build-fuzz/fuzz_$$t.log | tail -1; \
 	done

@@ -281,6 +281,7 @@ TEST(RelaxationTime, InvertsTheLossAndStopsAtTheBound) {
       {std::nullopt, 1e9}, {2000.0, 2000.0}, {0.0, 500000.0}, {-5.0, 500000.0}};
   for (const auto& b : bounds) {
     EXPECT_EQ(equivalent_time_relaxation(RelaxationClass::Class3, b.seuil, sigma, fpk, 1e6), b.bound);
+    EXPECT_EQ(relaxation_time_cap(b.seuil), b.bound);
   }
   EXPECT_EQ(equivalent_time_relaxation(RelaxationClass::Class2, 2000.0, sigma, fpk, 0.0), 0.0);
   EXPECT_EQ(equivalent_time_relaxation(RelaxationClass::Class2, 2000.0, sigma, fpk, -1.0), 0.0);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <string>
 
@@ -28,6 +32,36 @@ TEST(NumberText, ReprMatchesPythonLayout) {
       {1234567890123456.0, "1234567890123456.0"}, {1.5e300, "1.5e+300"}, {-0.0, "-0.0"},
       {std::nan(""), "nan"}, {0.1 + 0.2, "0.30000000000000004"}, {123.456, "123.456"}, {2.5e-7, "2.5e-07"}};
   for (const auto& c : cases) EXPECT_EQ(num_repr(c.value), c.text) << c.text;
+}
+
+TEST(NumberText, JsonFormIsShortestWithExponentOutsideMinusFiveToFifteen) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case { double value; const char* text; } cases[] = {
+      {2.0, "2.0"}, {0.00001, "0.00001"}, {1e-6, "1e-6"}, {2.5e-7, "2.5e-7"},
+      {1e15, "1000000000000000.0"}, {1e16, "1e+16"}, {-0.0, "-0.0"}, {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"}, {0.1 + 0.2, "0.30000000000000004"},
+      {123.456, "123.456"}, {-1.5e-5, "-0.000015"}, {std::nan(""), "null"}, {inf, "null"}, {-inf, "null"}};
+  for (const auto& c : cases) EXPECT_EQ(brq_model::num_json(c.value), c.text) << c.text;
+}
+
+// Every finite bit pattern reads back bit for bit from its JSON form.
+TEST(NumberText, JsonFormRoundTripsRandomBitPatterns) {
+  std::mt19937_64 rng(20261212);
+  int checked = 0;
+  while (checked < 100000) {
+    const std::uint64_t bits = rng();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    const std::string text = brq_model::num_json(value);
+    double back = 0.0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
+    ASSERT_EQ(res.ptr, text.data() + text.size()) << text;
+    std::uint64_t back_bits;
+    std::memcpy(&back_bits, &back, sizeof back);
+    ASSERT_EQ(back_bits, bits) << text;
+    ++checked;
+  }
 }
 
 TEST(NumberText, ExponentAndHexForms) {

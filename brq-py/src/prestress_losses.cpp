@@ -140,8 +140,7 @@ constexpr Method kEc2Relaxation{
 Ref relaxation_increment(const std::string& relax_class, double sigma_pi, double fpk,
                          double cum_loss, double dt, std::optional<double> seuil_relax) {
   const auto which = parse_relax_class(relax_class);
-  double t_cap = 1e9;
-  if (seuil_relax) t_cap = *seuil_relax > 0.0 ? *seuil_relax : 500000.0;
+  const double t_cap = brq_model::creep::relaxation_time_cap(seuil_relax);
   const double t_eq = brq_model::creep::equivalent_time_relaxation(which, seuil_relax, sigma_pi,
                                                                    fpk, cum_loss);
   double reached = 0.0;

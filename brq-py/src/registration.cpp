@@ -13,6 +13,7 @@
 #include "brq_py/classes.hpp"
 #include "brq_py/concrete.hpp"
 #include "brq_py/convert.hpp"
+#include "brq_py/deck.hpp"
 #include "brq_py/envelopes.hpp"
 #include "brq_py/errors.hpp"
 #include "brq_py/load_case.hpp"
@@ -136,9 +137,9 @@ constexpr Entry kEntries[] = {
     not_built("UelmResults"),  // 59
     not_built("CamberResults"),  // 60
     not_built("uelm_stage1"),  // 61
-    not_built("solve_yaml"),  // 62
+    function_entry("solve_yaml", solve_yaml_function),  // 62
     class_entry("StudySection", study_section_class),  // 63
-    not_built("solve_yaml_study"),  // 64
+    function_entry("solve_yaml_study", solve_yaml_study_function),  // 64
     not_built("al_magnitude"),  // 65
     not_built("SupportYieldCap"),  // 66
     not_built("hanger_l0"),  // 67
@@ -289,7 +290,7 @@ constexpr Entry kEntries[] = {
     value_entry("RESULTS_SCHEMA_VERSION", results_schema_version),  // 212
     value_entry("SNAPSHOT_SCHEMA_VERSION", snapshot_schema_version),  // 213
     value_entry("BAR_FORCE_SIGN_CONVENTION", bar_force_sign_convention),  // 214
-    not_built("model_schema_json"),  // 215
+    function_entry("model_schema_json", model_schema_json_function),  // 215
     not_built("StoredResults"),  // 216
     not_built("results_from_json"),  // 217
     not_built("read_results"),  // 218

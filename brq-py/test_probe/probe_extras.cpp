@@ -156,7 +156,7 @@ Ref engine_error(const std::string& kind, const std::string& text) {
   if (kind == "section") throw verr(brq_fiber::section::SectionError(text));
   if (kind == "hereditary_law") throw verr(brq_fiber::hereditary::HereditaryLawError(text));
   if (kind == "hereditary") throw verr(brq_model::hereditary::HereditaryError::bad_grid(text));
-  if (kind == "io") throw verr(brq_io::IoError(text));
+  if (kind == "io") throw verr(brq_io::IoError::read(text));
   if (kind == "wind") throw wind_err(brq_analysis::wind::WindError(text));
   if (kind == "wind_verr") throw verr(brq_analysis::wind::WindError(text));
   if (kind == "rc") throw rc_err(brq_rc::RcError(text));

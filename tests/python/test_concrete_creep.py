@@ -28,11 +28,13 @@ def test_ec2_strength_and_modulus(ec2):
 @pytest.mark.parametrize(
     "code, fck, t, expected",
     [("bpel91", 30, 28, 30.0), ("BPEL", 50, 28, 50.0), ("bpel", 30, 7, 30 * 7 / (4.76 + 0.83 * 7)),
-     ("bhp1", 60, 7, 60 * 7 / (1.40 + 0.95 * 7)), ("aci_b3", 30, 7, 7 / (4.0 + 0.85 * 7) * 38.3),
+     ("bhp1", 60, 7, 60 * 7 / (1.40 + 0.95 * 7)), ("aci_b3", 30, 7, 7 / (4.0 + 0.85 * 7) * (30 + 8.3)),
+     ("aci_b3", 50, 1000, 1000 / (4.0 + 0.85 * 1000) * (50 + 8.3)),
      ("fib2010", 55, 7, 63 * math.exp(0.2 * (1 - 2)))],
 )
 def test_strength_by_code(code, fck, t, expected):
-    assert b.Concrete(code, fck, cement="slow").strength(t) == pytest.approx(expected, rel=1e-14)
+    # The growth law is evaluated in the order written, so the value is identical, not close.
+    assert b.Concrete(code, fck, cement="slow").strength(t) == expected
 
 
 def test_creep_ratio_compliance_and_nonlinear_creep(ec2):

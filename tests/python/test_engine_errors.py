@@ -11,7 +11,7 @@ import pytest
         ("section", "empty section", "empty section"),
         ("hereditary_law", "bad law", "bad law"),
         ("hereditary", "t", "t grid must be non-empty and strictly ascending"),
-        ("io", "read error: no such file", "read error: no such file"),
+        ("io", "no such file", "read error: no such file"),
         ("wind", "wind: mean velocity u must be finite and > 0 (got 0)",
          "wind: mean velocity u must be finite and > 0 (got 0)"),
         ("wind_verr", "wind: x", "wind: x"),

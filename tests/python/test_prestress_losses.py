@@ -16,7 +16,7 @@ RELAX = "unknown relaxation class '{}' (expected 1/2/3)"
 
 def relaxation_loss(k1, c, sigma_pi, fpk, hours):
     mu = min(sigma_pi / fpk, 1.0)
-    return sigma_pi * (hours / 1000.0) ** (0.75 * (1.0 - mu)) * c * math.exp(k1 * mu) * 1e-5
+    return sigma_pi * (hours / 1000.0) ** (0.75 * (1.0 - mu)) * (c * math.exp(k1 * mu)) * 1e-5
 
 
 def test_friction_is_curvature_plus_wobble_per_length():
@@ -77,8 +77,11 @@ def test_elastic_deferred_thermal_losses():
      ("low", 9.1, 1.65), ("CLASS3", 8.0, 7.92), ("bars", 8.0, 7.92)],
 )
 def test_ec2_relaxation_per_class(word, k1, c):
-    assert b.ec2_relaxation(word, 500000, 1400, 1860) == pytest.approx(
-        relaxation_loss(k1, c, 1400, 1860, 500000), rel=1e-14)
+    # The loss is evaluated in the order written, so the value is identical, not close.
+    for hours in (1.0, 10.0, 1000.0, 3333.0, 500000.0):
+        for sigma_pi in (1000.0, 1400.0, 1700.0):
+            assert b.ec2_relaxation(word, hours, sigma_pi, 1860) == relaxation_loss(
+                k1, c, sigma_pi, 1860, hours), (hours, sigma_pi)
 
 
 def test_ec2_relaxation_edges():

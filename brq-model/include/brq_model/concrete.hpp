@@ -89,6 +89,10 @@ double nonlinear_creep_factor(double sigma_c, double fcm_t0);
 // class's default 1000-hour relaxation; 0 when hours, sigma_pi or fpk is not positive.
 double ec2_relaxation_loss(RelaxationClass relax_class, double sigma_pi, double fpk, double hours);
 
+// The time cap of a relaxation history: 1e9 h, or seuil_relax when given (500000 h when that is
+// not positive).
+double relaxation_time_cap(std::optional<double> seuil_relax);
+
 // Hours after which the EN 1992-1-1 relaxation loss of a tendon under sigma_pi reaches the
 // cumulative loss already incurred; capped at 1e9 h, or at seuil_relax when given (500000 h
 // when that is not positive).

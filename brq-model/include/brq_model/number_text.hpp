@@ -15,6 +15,10 @@ std::string num(double value);
 // Python's float repr: 28.0, 0.5, 1e-05, 1e+16, nan, inf.
 std::string num_repr(double value);
 
+// The JSON number form: repr's layout with the exponent unpadded (1e-6, 2.5e-7, 1e+16, 2.0,
+// 0.00001); a non-finite value is "null".
+std::string num_json(double value);
+
 // Exponent form with a fixed count of decimals, no plus sign or leading zeros in the exponent:
 // num_exp(0.0025, 3) is "2.500e-3".
 std::string num_exp(double value, int decimals);

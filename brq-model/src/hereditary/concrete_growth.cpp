@@ -27,7 +27,7 @@ double raw_strength(const TimeDependentConcrete& law, double t) {
     case ConcreteCode::Bhp2:
       return bpel_fast_growth(law.fck, t);
     case ConcreteCode::AciB3:
-      return fc_b3(law) * t / (4.0 + 0.85 * t);
+      return t / (4.0 + 0.85 * t) * fc_b3(law);
   }
   return 0.0;
 }

@@ -25,7 +25,7 @@ RelaxationConstants constants(RelaxationClass relax_class) {
 double relaxation_loss(RelaxationConstants k, double sigma_pi, double fpk, double hours) {
   if (hours <= 0.0 || std::min(sigma_pi, fpk) <= 0.0) return 0.0;
   const double mu = std::min(sigma_pi / fpk, 1.0);
-  return sigma_pi * k.a * std::exp(mu * k.b) * std::pow(hours / 1000.0, 0.75 * (1.0 - mu)) * 1e-5;
+  return sigma_pi * std::pow(hours / 1000.0, 0.75 * (1.0 - mu)) * (k.a * std::exp(k.b * mu)) * 1e-5;
 }
 
 }  // namespace
@@ -34,11 +34,15 @@ double ec2_relaxation_loss(RelaxationClass relax_class, double sigma_pi, double 
   return relaxation_loss(constants(relax_class), sigma_pi, fpk, hours);
 }
 
+double relaxation_time_cap(std::optional<double> seuil_relax) {
+  if (!seuil_relax) return 1e9;
+  return *seuil_relax > 0.0 ? *seuil_relax : 500000.0;
+}
+
 double equivalent_time_relaxation(RelaxationClass relax_class, std::optional<double> seuil_relax,
                                   double sigma_pi, double fpk, double cum_loss) {
   if (cum_loss <= 0.0) return 0.0;
-  double t_max = 1e9;
-  if (seuil_relax) t_max = *seuil_relax > 0.0 ? *seuil_relax : 500000.0;
+  const double t_max = relaxation_time_cap(seuil_relax);
   const RelaxationConstants k = constants(relax_class);
   if (cum_loss >= relaxation_loss(k, sigma_pi, fpk, t_max)) return t_max;
   double lo = 0.0, hi = t_max;

@@ -59,18 +59,20 @@ std::string num(double value) {
   return out;
 }
 
-std::string num_repr(double value) {
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  const Shortest s = shortest(value);
+namespace {
+
+// Positional for decimal exponents from `min_positional` to 15 (with at least one fractional
+// digit), otherwise one digit, a point and the rest, then the signed exponent, zero-padded to
+// two digits when `pad_exponent`. Python's repr is (-4, padded); the JSON form (-5, unpadded).
+std::string point_or_exponent(const Shortest& s, int min_positional, bool pad_exponent) {
   std::string out = s.negative ? "-" : "";
   const int n = static_cast<int>(s.digits.size());
-  if (s.exp10 < -4 || s.exp10 >= 16) {
+  if (s.exp10 < min_positional || s.exp10 >= 16) {
     out.append(s.digits, 0, 1);
     if (n > 1) out.append(".").append(s.digits, 1);
     out.append(s.exp10 < 0 ? "e-" : "e+");
     const int mag = std::abs(s.exp10);
-    if (mag < 10) out.push_back('0');
+    if (pad_exponent && mag < 10) out.push_back('0');
     out.append(std::to_string(mag));
   } else if (s.exp10 < 0) {
     out.append("0.").append(static_cast<std::size_t>(-s.exp10 - 1), '0').append(s.digits);
@@ -81,6 +83,19 @@ std::string num_repr(double value) {
     out.append(s.digits, 0, point).append(".").append(s.digits, point);
   }
   return out;
+}
+
+}  // namespace
+
+std::string num_repr(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  return point_or_exponent(shortest(value), -4, true);
+}
+
+std::string num_json(double value) {
+  if (!std::isfinite(value)) return "null";
+  return point_or_exponent(shortest(value), -5, false);
 }
 
 std::string num_exp(double value, int decimals) {

@@ -1,0 +1,21 @@
+// Whole text files: read and checked as UTF-8, written through a temporary file renamed over the
+// target so that a failed write leaves the old file intact. Both fail with IoError::Read.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brq_io {
+
+// The whole file. "{path}: {OS reason}", or "{path}:{line}:{column}: invalid UTF-8" at the first
+// bad byte (columns count characters).
+std::string read_text_file(const std::string& path);
+
+// A symlink is resolved first, so the link stays a link; the old file's permissions are kept.
+void write_text_file(const std::string& path, std::string_view text);
+
+// The byte offset of the first byte that breaks UTF-8 (overlong forms, surrogates and values
+// above U+10FFFF included), or npos.
+std::size_t first_invalid_utf8(std::string_view text);
+
+}  // namespace brq_io

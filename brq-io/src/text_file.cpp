@@ -1,0 +1,131 @@
+// Reading and replacing whole text files with POSIX calls.
+#include "brq_io/text_file.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "brq_io/io_error.hpp"
+#include "brq_model/number_text.hpp"
+
+namespace brq_io {
+namespace {
+
+IoError os_failure(const std::string& path, int err) {
+  return IoError::read(path + ": " + std::system_category().message(err));
+}
+
+// Closes the descriptor on every way out.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Length of the UTF-8 sequence at `at`, or 0 when it is invalid.
+std::size_t sequence_length(std::string_view s, std::size_t at) {
+  const auto b0 = static_cast<unsigned char>(s[at]);
+  if (b0 < 0x80) return 1;
+  std::size_t n = 0;
+  unsigned lo = 0x80, hi = 0xBF;  // bounds of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) n = 2;
+  else if (b0 == 0xE0) n = 3, lo = 0xA0;
+  else if (b0 >= 0xE1 && b0 <= 0xEC) n = 3;
+  else if (b0 == 0xED) n = 3, hi = 0x9F;
+  else if (b0 >= 0xEE && b0 <= 0xEF) n = 3;
+  else if (b0 == 0xF0) n = 4, lo = 0x90;
+  else if (b0 >= 0xF1 && b0 <= 0xF3) n = 4;
+  else if (b0 == 0xF4) n = 4, hi = 0x8F;
+  else return 0;
+  if (at + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(s[at + k]);
+    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::size_t first_invalid_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = sequence_length(text, at);
+    if (n == 0) return at;
+    at += n;
+  }
+  return std::string_view::npos;
+}
+
+std::string read_text_file(const std::string& path) {
+  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) throw os_failure(path, errno);
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) throw os_failure(path, errno);
+  if (S_ISDIR(info.st_mode)) throw os_failure(path, EISDIR);
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.fd, buf, sizeof buf);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw os_failure(path, errno);
+    }
+    if (got == 0) break;
+    text.append(buf, static_cast<std::size_t>(got));
+  }
+  const std::size_t bad = first_invalid_utf8(text);
+  if (bad != std::string::npos) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t k = 0; k < bad; ++k) {
+      if (text[k] == '\n') {
+        ++line;
+        column = 1;
+      } else if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) {
+        ++column;
+      }
+    }
+    throw IoError::read(brq_model::fmt("{}:{}:{}: invalid UTF-8", path, line, column));
+  }
+  return text;
+}
+
+void write_text_file(const std::string& path, std::string_view text) {
+  std::string target = path;
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
+  struct stat old {};
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+  std::string temp = target + ".tmpXXXXXX";
+  Fd file{::mkstemp(temp.data())};
+  if (file.fd < 0) throw os_failure(path, errno);
+  auto fail = [&](int err) {
+    ::unlink(temp.c_str());
+    return os_failure(path, err);
+  };
+  const mode_t mode = existed ? (old.st_mode & 07777) : static_cast<mode_t>(0666 & ~[] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+  }());
+  if (::fchmod(file.fd, mode) != 0) throw fail(errno);
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t put = ::write(file.fd, text.data() + done, text.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw fail(errno);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  if (::fsync(file.fd) != 0) throw fail(errno);
+  const int closed = ::close(file.fd);
+  file.fd = -1;
+  if (closed != 0) throw fail(errno);
+  if (::rename(temp.c_str(), target.c_str()) != 0) throw fail(errno);
+}
+
+}  // namespace brq_io

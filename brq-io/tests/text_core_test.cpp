@@ -1,0 +1,163 @@
+// The text core: number grammars, the pretty JSON text, whole-file reads and replacements.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <sys/stat.h>
+
+#include "brq_io/io_error.hpp"
+#include "brq_io/json_text.hpp"
+#include "brq_io/number_read.hpp"
+#include "brq_io/text_file.hpp"
+
+namespace {
+
+using brq_io::NumberStatus;
+namespace fs = std::filesystem;
+
+TEST(NumberRead, YamlIntegerForms) {
+  struct Case { const char* text; NumberStatus status; std::int64_t value; } cases[] = {
+      {"0", NumberStatus::Ok, 0}, {"-12", NumberStatus::Ok, -12}, {"+7", NumberStatus::Ok, 7},
+      {"010", NumberStatus::Ok, 10}, {"0x1F", NumberStatus::Ok, 31}, {"0o17", NumberStatus::Ok, 15},
+      {"0b101", NumberStatus::Ok, 5}, {"9223372036854775807", NumberStatus::Ok, std::numeric_limits<std::int64_t>::max()},
+      {"-9223372036854775808", NumberStatus::Ok, std::numeric_limits<std::int64_t>::min()},
+      {"9223372036854775808", NumberStatus::OutOfRange, 0}, {"0x8000000000000000", NumberStatus::OutOfRange, 0},
+      {"0x", NumberStatus::Malformed, 0}, {"-0x1", NumberStatus::Malformed, 0}, {"1.0", NumberStatus::Malformed, 0},
+      {"1e3", NumberStatus::Malformed, 0}, {"", NumberStatus::Malformed, 0}, {"12 ", NumberStatus::Malformed, 0},
+      {"0b102", NumberStatus::Malformed, 0}, {"1_000", NumberStatus::Malformed, 0}};
+  for (const auto& c : cases) {
+    const auto r = brq_io::read_yaml_integer(c.text);
+    EXPECT_EQ(r.status, c.status) << c.text;
+    if (c.status == NumberStatus::Ok) {
+      EXPECT_EQ(r.value, c.value) << c.text;
+    }
+  }
+  EXPECT_EQ(brq_io::read_yaml_count("-1").status, NumberStatus::Negative);
+  EXPECT_EQ(brq_io::read_yaml_count("-0").value, 0u);
+  EXPECT_EQ(brq_io::read_yaml_count("18446744073709551615").value, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(brq_io::read_yaml_count("18446744073709551616").status, NumberStatus::OutOfRange);
+}
+
+TEST(NumberRead, YamlRealForms) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case { const char* text; NumberStatus status; double value; } cases[] = {
+      {"2", NumberStatus::Ok, 2.0}, {"-2.5e-3", NumberStatus::Ok, -2.5e-3}, {"+1E2", NumberStatus::Ok, 100.0},
+      {".5", NumberStatus::Ok, 0.5}, {"5.", NumberStatus::Ok, 5.0}, {"0x10", NumberStatus::Ok, 16.0},
+      {".inf", NumberStatus::Ok, inf}, {"-.Inf", NumberStatus::Ok, -inf}, {"+.INF", NumberStatus::Ok, inf},
+      {"1e-400", NumberStatus::Ok, 0.0}, {"5e-324", NumberStatus::Ok, 5e-324},
+      {"1.7976931348623157e308", NumberStatus::Ok, std::numeric_limits<double>::max()},
+      {"0.000000000000000000000000001e-300", NumberStatus::Ok, 0.0},
+      {"1e309", NumberStatus::OutOfRange, 0}, {"-1e309", NumberStatus::OutOfRange, 0},
+      {"1.7976931348623159e308", NumberStatus::OutOfRange, 0},
+      {"100000000000000000000000000000000e300", NumberStatus::OutOfRange, 0},
+      {"1e", NumberStatus::Malformed, 0}, {"inf", NumberStatus::Malformed, 0}, {"nan", NumberStatus::Malformed, 0},
+      {"-.nan", NumberStatus::Malformed, 0}, {".", NumberStatus::Malformed, 0}, {"1.2.3", NumberStatus::Malformed, 0},
+      {"0x1p3", NumberStatus::Malformed, 0}, {" 1", NumberStatus::Malformed, 0}, {"1,5", NumberStatus::Malformed, 0}};
+  for (const auto& c : cases) {
+    const auto r = brq_io::read_yaml_real(c.text);
+    EXPECT_EQ(r.status, c.status) << c.text;
+    if (c.status == NumberStatus::Ok) {
+      EXPECT_EQ(r.value, c.value) << c.text;
+    }
+  }
+  EXPECT_TRUE(std::signbit(brq_io::read_yaml_real("-1e-400").value));
+  EXPECT_EQ(brq_io::read_yaml_real("-1e-400").status, NumberStatus::Ok);
+  EXPECT_TRUE(std::isnan(brq_io::read_yaml_real(".NaN").value));
+}
+
+TEST(NumberRead, JsonGrammarComesBeforeConversion) {
+  for (const char* bad : {".5", "5.", "+1", "01", "1e", "inf", "nan", "-", "1.e3", "0x10", "1E+"})
+    EXPECT_EQ(brq_io::read_json_number(bad).status, NumberStatus::Malformed) << bad;
+  EXPECT_EQ(brq_io::read_json_number("-0").value, 0.0);
+  EXPECT_TRUE(std::signbit(brq_io::read_json_number("-0.0").value));
+  EXPECT_EQ(brq_io::read_json_number("1E+16").value, 1e16);
+  EXPECT_EQ(brq_io::read_json_number("1e-400").value, 0.0);
+  EXPECT_EQ(brq_io::read_json_number("1e309").status, NumberStatus::OutOfRange);
+}
+
+TEST(JsonText, PrettyLayoutAndEscapes) {
+  brq_io::Json doc = brq_io::Json::object();
+  doc.add("b", 1.0).add("a", std::int64_t{-9007199254740993}).add("u", std::uint64_t{18446744073709551615ULL});
+  doc.add("empty", brq_io::Json::array()).add("none", brq_io::Json::object()).add("nan", std::nan(""));
+  doc.add("list", brq_io::Json(brq_io::Json::Array{1e-6, true, nullptr, "q\"\\\n\t\x01\x1f é"}));
+  EXPECT_EQ(brq_io::to_pretty_json(doc),
+            "{\n"
+            "  \"b\": 1.0,\n"
+            "  \"a\": -9007199254740993,\n"
+            "  \"u\": 18446744073709551615,\n"
+            "  \"empty\": [],\n"
+            "  \"none\": {},\n"
+            "  \"nan\": null,\n"
+            "  \"list\": [\n"
+            "    1e-6,\n"
+            "    true,\n"
+            "    null,\n"
+            "    \"q\\\"\\\\\\n\\t\\u0001\\u001f é\"\n"
+            "  ]\n"
+            "}");
+  EXPECT_EQ(brq_io::json_string("\b\f\r"), "\"\\b\\f\\r\"");
+}
+
+class TextFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("brq_io_text_file_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string path(const char* name) const { return (dir / name).string(); }
+  fs::path dir;
+};
+
+TEST_F(TextFile, ReadFailuresNameThePathAndReason) {
+  auto failure = [](const std::string& p) {
+    try {
+      (void)brq_io::read_text_file(p);
+    } catch (const brq_io::IoError& e) {
+      EXPECT_EQ(e.kind(), brq_io::IoError::Kind::Read);
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(failure(path("missing.yaml")), "read error: " + path("missing.yaml") + ": No such file or directory");
+  EXPECT_EQ(failure(dir.string()), "read error: " + dir.string() + ": Is a directory");
+  brq_io::write_text_file(path("bad.yaml"), "option: plane\nname: é\xff\n");
+  EXPECT_EQ(failure(path("bad.yaml")), "read error: " + path("bad.yaml") + ":2:8: invalid UTF-8");
+  for (const char* bad : {"\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82"})
+    EXPECT_EQ(brq_io::first_invalid_utf8(std::string("ab") + bad), 2u) << bad;
+  EXPECT_EQ(brq_io::first_invalid_utf8("é€𝄞"), std::string::npos);
+}
+
+TEST_F(TextFile, WriteReplacesThroughSymlinkAndKeepsPermissions) {
+  const std::string target = path("target.json");
+  brq_io::write_text_file(target, "old");
+  ::chmod(target.c_str(), 0640);
+  fs::create_symlink(target, path("link.json"));
+  brq_io::write_text_file(path("link.json"), "new text");
+  EXPECT_TRUE(fs::is_symlink(path("link.json")));
+  EXPECT_EQ(brq_io::read_text_file(target), "new text");
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 2);  // no temporary left
+}
+
+TEST_F(TextFile, FailedWriteLeavesTheOldFile) {
+  const std::string target = path("keep.json");
+  brq_io::write_text_file(target, "old");
+  fs::create_directory(path("sub"));
+  ::chmod(path("sub").c_str(), 0500);
+  const bool root_ignores_modes = ::access(path("sub").c_str(), W_OK) == 0;
+  if (!root_ignores_modes) {
+    EXPECT_THROW(brq_io::write_text_file(path("sub/x.json"), "data"), brq_io::IoError);
+  }
+  ::chmod(path("sub").c_str(), 0700);
+  EXPECT_THROW(brq_io::write_text_file(path("missing_dir/x.json"), "data"), brq_io::IoError);
+  EXPECT_EQ(brq_io::read_text_file(target), "old");
+}
+
+}  // namespace
