@@ -82,6 +82,15 @@ TEST(CableStatic, WarmStartIsReadInTheSupportFrame) {
   EXPECT_EQ(warm.iterations, 0u);
 }
 
+TEST(CableStatic, CableWeightAloneDeflectsAnUnloadedCase) {
+  const Builder b = stayed_cantilever(2e5, 0.5, 1e-4);
+  const auto r = solve_cable_static_impl(b.model, CableStaticOptions{});
+  EXPECT_GT(r.iterations, 0u);
+  EXPECT_NE(only_case(r).u_full[6 + 2], 0.0);
+  const auto& f = r.cable_forces[0];
+  EXPECT_NEAR(f.f1[2] + f.f2[2], -0.5 * b.model.cable_elements[0].l0, 1e-9);
+}
+
 TEST(CableStatic, ReactionsBalanceLoadsAndCableWeight) {
   Builder b = stayed_cantilever(2e5, 0.5, 1e-4);
   b.model.load_cases[0].loads.push_back(nodal(2, 2, -30.0));
