@@ -183,4 +183,18 @@ inline brq_model::Model generate_bridge(const BridgeShape& s) {
   return std::move(m.model);
 }
 
+// The bridge with prismatic columns and one case "deck" of 200 kN down at every deck node: the
+// load of the nonlinear benchmarks.
+inline brq_model::Model deck_loaded_bridge(const BridgeShape& shape) {
+  using namespace brq_model;
+  Model m = generate_bridge(shape);
+  m.sections[2].kind = SectionConstant{std::get<SectionVarLin>(m.sections[2].kind).or_};
+  LoadCase c{1, "deck", {}};
+  for (int st = 0; st < stations(shape); ++st)
+    for (int g = 0; g < shape.girders; ++g)
+      c.loads.push_back(load::NodalForce{deck_node(shape, st, g), {0, 0, -200.0, 0, 0, 0}});
+  m.load_cases.push_back(c);
+  return m;
+}
+
 }  // namespace brq_bench

@@ -47,17 +47,7 @@ std::uint64_t hash_doubles(const std::vector<double>& v, std::uint64_t h = 14695
   return h;
 }
 
-Model corot_bridge(double target) {
-  brq_bench::BridgeShape shape = brq_bench::shape_for(target);
-  Model m = brq_bench::generate_bridge(shape);
-  m.sections[2].kind = SectionConstant{std::get<SectionVarLin>(m.sections[2].kind).or_};
-  LoadCase c{1, "deck", {}};
-  for (int st = 0; st < brq_bench::stations(shape); ++st)
-    for (int g = 0; g < shape.girders; ++g)
-      c.loads.push_back(load::NodalForce{brq_bench::deck_node(shape, st, g), {0, 0, -200.0, 0, 0, 0}});
-  m.load_cases.push_back(c);
-  return m;
-}
+Model corot_bridge(double target) { return brq_bench::deck_loaded_bridge(brq_bench::shape_for(target)); }
 
 // Newton iterations by hand on the system's operations, timing each part.
 std::uint64_t corot_run(const Model& m, bool print) {

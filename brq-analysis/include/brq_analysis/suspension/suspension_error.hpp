@@ -1,0 +1,75 @@
+// The failures of the suspension operations: one variant per refusal, what() the whole message.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "brq_analysis/analysis_error.hpp"
+#include "brq_analysis/cable_static/cable_static_error.hpp"
+
+namespace brq_analysis::suspension {
+
+class SuspensionError : public std::runtime_error {
+ public:
+  using Id = std::int64_t;
+
+  struct BadOptions {
+    std::string text;
+  };
+  struct NotCableTangent {};
+  struct FreeDofMismatch {
+    std::uint64_t tangent = 0;
+    std::uint64_t model = 0;
+  };
+  struct PrescribedDisplacements {};
+  struct EmptyTargets {};
+  struct DuplicateNode {
+    std::uint64_t target = 0;
+  };
+  struct MissingNode {
+    Id node = 0;
+  };
+  struct BlockedTarget {
+    Id node = 0;
+  };
+  struct NotOneCase {
+    std::uint64_t count = 0;
+  };
+  struct EquilibriumFailed {
+    std::uint64_t pass = 0;
+    cable_static::CableStaticError error;
+  };
+  struct FrameSolveFailed {
+    std::uint64_t pass = 0;
+    AnalysisError error;
+  };
+  struct TangentConsumer {
+    AnalysisError error;
+  };
+  struct NotConverged {
+    std::uint64_t passes = 0;
+    double max_deviation = 0.0;
+    double tolerance = 0.0;
+    std::vector<double> trace;  // largest |deviation| after each equilibrium solve
+  };
+
+  using Payload = std::variant<BadOptions, NotCableTangent, FreeDofMismatch, PrescribedDisplacements,
+                               EmptyTargets, DuplicateNode, MissingNode, BlockedTarget, NotOneCase,
+                               EquilibriumFailed, FrameSolveFailed, TangentConsumer, NotConverged>;
+
+  explicit SuspensionError(Payload payload)
+      : std::runtime_error(render(payload)), payload_(std::move(payload)) {}
+
+  const Payload& payload() const noexcept { return payload_; }
+  std::size_t kind() const noexcept { return payload_.index(); }
+
+  static std::string render(const Payload& payload);
+
+ private:
+  Payload payload_;
+};
+
+}  // namespace brq_analysis::suspension
