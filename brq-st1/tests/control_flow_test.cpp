@@ -150,3 +150,20 @@ TEST(CommandLoop, RowsDoNotRescanTheModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block that a loop pass skips (a false SI, a FAIRE of no pass) is located once, not on every
+// pass: 200,000 passes over a skipped block of 100,000 tokens would visit 2e10 tokens.
+TEST(CommandLoop, SkippedBlocksAreNotRescannedOnEveryPass) {
+  std::string block;
+  for (int k = 0; k < 20000; ++k) block += "NOEUD 1 0 0\n";
+  for (const std::string& skipped : {"SI 0 > 1 <<\n" + block + ">>", "SI 1 > 0 << >> SINON <<\n" + block + ">>",
+                                     "FAIRE J = 1, 0 <<\n" + block + ">>"}) {
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(Interpreter("FAIRE I = 1, 200000 << " + skipped + " >>").run(), "ok");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0) << skipped.substr(0, 24);
+  }
+}
+
+}  // namespace

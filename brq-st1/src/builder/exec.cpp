@@ -109,6 +109,15 @@ Signal Builder::exec(toks::Toks view) {
   return Signal::Normal;
 }
 
+std::size_t Builder::close_of(toks::Toks view, std::size_t open) {
+  const auto* key = &view[open];
+  if (const auto it = close_offset_.find(key); it != close_offset_.end() && open + it->second < view.size())
+    return open + it->second;
+  const std::size_t close = matching_close(view, view.size(), open);
+  close_offset_[key] = close - open;
+  return close;
+}
+
 Signal Builder::run_block(toks::Toks body) {
   if (depth_ >= limits().max_block_depth)
     throw BuildError::malformed("control", brq_model::fmt("blocks nested deeper than {}", limits().max_block_depth));
@@ -139,7 +148,7 @@ Signal Builder::run_faire(toks::Toks view, std::size_t at, std::size_t& next) {
   if (i < bounds.size())
     throw BuildError::malformed("faire", "unexpected tokens after the FAIRE bounds: " + lexer::diag_opt(&bounds[i]));
   if (pas == 0.0) throw BuildError::malformed("faire", "FAIRE step must be non-zero");
-  const std::size_t close = matching_close(view, view.size(), header.open);
+  const std::size_t close = close_of(view, header.open);
   next = close + 1;
 
   const double count = faire_count(deb, fin.value, pas);
@@ -169,7 +178,7 @@ Signal Builder::run_pour(toks::Toks view, std::size_t at, std::size_t& next) {
   } catch (const list::ListError& e) {
     if (e.kind() != list::ListError::Kind::StepAway) throw BuildError(e);
   }
-  const std::size_t close = matching_close(view, view.size(), header.open);
+  const std::size_t close = close_of(view, header.open);
   next = close + 1;
   const auto body = view.slice(header.open + 1, close);
   for (const double value : values) {
@@ -186,7 +195,7 @@ Signal Builder::run_si(toks::Toks view, std::size_t at, std::size_t& next) {
     expr::BoolParser parser(view.slice(at + 1, header.end), env);
     return parser.or_(0);
   });
-  const std::size_t then_close = matching_close(view, view.size(), header.open);
+  const std::size_t then_close = close_of(view, header.open);
   next = then_close + 1;
   std::optional<toks::Toks> otherwise;
   std::size_t k = then_close + 1;
@@ -194,7 +203,7 @@ Signal Builder::run_si(toks::Toks view, std::size_t at, std::size_t& next) {
   if (k < view.size() && view[k].is_word("sinon")) {
     const Header sinon = locate_header(view, k + 1);
     if (sinon.end != k + 1) throw expected_block();
-    const std::size_t close = matching_close(view, view.size(), sinon.open);
+    const std::size_t close = close_of(view, sinon.open);
     otherwise = view.slice(sinon.open + 1, close);
     next = close + 1;
   }
