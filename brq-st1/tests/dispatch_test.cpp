@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,25 @@ TEST(Dispatch, NotesAreKeptOnce) {
   in.b.record_note("b");
   in.b.record_note("a");
   EXPECT_EQ(in.b.notes, (std::vector<std::string>{"a", "b"}));
+}
+
+// Every skipped APPUI clause may give its own note: 100,000 distinct notes must not be checked
+// against each other one by one.
+TEST(Dispatch, ManyDistinctNotesStayLinear) {
+  std::string deck = "NOEUD 1 0 0 0\n";
+  for (int k = 0; k < 100000; k += 10) {
+    deck += "APPUI 1 DX";
+    for (int j = k; j < k + 10; ++j) deck.append(" ").append(std::to_string(j));
+    deck += "\n";
+  }
+  deck += "APPUI 1 DX 7 NEG\n";
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto c = convert(deck, true);
+  ASSERT_TRUE(c.deck) << c.error;
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
+  ASSERT_EQ(c.deck->notes.size(), 100001u);
+  EXPECT_EQ(c.deck->notes[7], "APPUI clause 7 not converted -- the support blocks only the DOF words given");
+  EXPECT_EQ(c.deck->notes.back(), "APPUI clause NEG not converted -- the support blocks only the DOF words given");
 }
 
 TEST(Dispatch, LinesOfErrorsFollowTheDeck) {

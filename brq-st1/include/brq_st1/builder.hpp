@@ -131,6 +131,8 @@ class Builder {
   std::size_t depth_ = 0;
   std::uint64_t work_ = 0;
   std::unordered_map<const lexer::Token*, std::size_t> close_offset_;
+  // Note hash -> positions in `notes`, so a repeat is found without a scan.
+  std::unordered_multimap<std::size_t, std::size_t> note_at_;
 };
 
 // Index of the BlockClose matching the BlockOpen at `open`; "unbalanced" otherwise.
