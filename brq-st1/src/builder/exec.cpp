@@ -158,7 +158,9 @@ Signal Builder::run_faire(toks::Toks view, std::size_t at, std::size_t& next) {
     throw BuildError::malformed("faire", brq_model::fmt("FAIRE runs {} times, more than the limit {}", count, limit));
   const auto body = view.slice(header.open + 1, close);
   const auto passes = static_cast<std::uint64_t>(count);
+  const auto header_line = line;
   for (std::uint64_t j = 0; j < passes; ++j) {
+    line = header_line;  // a pass that fails to start is the loop's failure, not its body's
     charge(1);
     expr_errors([&] { env.set_scalar(name, deb + pas * static_cast<double>(j)); });
     const Signal signal = run_block(body);
@@ -181,7 +183,9 @@ Signal Builder::run_pour(toks::Toks view, std::size_t at, std::size_t& next) {
   const std::size_t close = close_of(view, header.open);
   next = close + 1;
   const auto body = view.slice(header.open + 1, close);
+  const auto header_line = line;
   for (const double value : values) {
+    line = header_line;
     charge(1);
     expr_errors([&] { env.set_scalar(name, value); });
     if (run_block(body) == Signal::Briser) break;
