@@ -111,6 +111,10 @@ TEST(CommandLoop, BudgetCountsCommandsListValuesAndRecords) {
   EXPECT_EQ(Interpreter("GENER 200 NOEUD X 0 1", small).run(), exceeded);
   EXPECT_EQ(Interpreter("DIM T(200)", small).run(), exceeded);
   EXPECT_EQ(Interpreter("FAIRE I = 1, 1E6 << >>", small).run(), exceeded);  // empty bodies still cost a pass
+  // Structures that dispatch nothing cost a unit each: 40 passes over two skipped blocks.
+  EXPECT_EQ(Interpreter("FAIRE I = 1, 40 << SI 0 > 1 << >> ; SI 0 > 1 << >> >>", small).run(), exceeded);
+  EXPECT_EQ(Interpreter("FAIRE I = 1, 40 << FAIRE J = 1, 0 << >> ; POUR K = 1 A 0 PAS -1 << >> >>", small).run(), exceeded);
+  EXPECT_EQ(Interpreter("FAIRE I = 1, 30 << SI 0 > 1 << >> ; SI 0 > 1 << >> >>", small).run(), "ok");
 }
 
 }  // namespace

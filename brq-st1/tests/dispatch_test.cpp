@@ -106,8 +106,8 @@ TEST(Dispatch, LinesOfErrorsFollowTheDeck) {
   EXPECT_EQ(error_of("FAIRE I = 1, 2 <<\nN = 1\nNOEUD 1 0 0 Q\n>>"), "parse error: line 3: undefined variable `Q`");
   // A pass refused by the work budget is the loop's failure: its line, not the body's last one.
   brq_st1::Limits small;
-  small.work_budget = 101;  // the option line, then a pass and a command each: pass 51 is refused
-  const std::string exceeded = "malformed control: the deck exceeds 101 interpreter steps (a runaway loop or list)";
+  small.work_budget = 102;  // the option line and the loop, then a pass and a command each
+  const std::string exceeded = "malformed control: the deck exceeds 102 interpreter steps (a runaway loop or list)";
   const auto par = brq_st1::testing::spatiale_par();
   EXPECT_EQ(error_of("FAIRE I = 1, 60 <<\nN = 1\n>>", false, par, small), "parse error: line 1: " + exceeded);
   EXPECT_EQ(error_of("\nPOUR I = 1 A 60 <<\nN = 1\n>>", false, par, small), "parse error: line 2: " + exceeded);

@@ -91,6 +91,9 @@ Signal Builder::exec(toks::Toks view) {
       if (head.is_word("briser")) return Signal::Briser;
       std::size_t next = i;
       std::optional<Signal> signal;
+      // A structure costs a unit like a command, so that loops over bodies of conditions or
+      // empty loops, which dispatch nothing, still spend the budget.
+      if (head.is_word("faire") || head.is_word("pour") || head.is_word("si")) charge(1);
       if (head.is_word("faire")) signal = run_faire(view, i, next);
       else if (head.is_word("pour")) signal = run_pour(view, i, next);
       else if (head.is_word("si")) signal = run_si(view, i, next);
