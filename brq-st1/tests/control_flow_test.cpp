@@ -111,6 +111,10 @@ TEST(CommandLoop, BudgetCountsCommandsListValuesAndRecords) {
   EXPECT_EQ(Interpreter("GENER 200 NOEUD X 0 1", small).run(), exceeded);
   EXPECT_EQ(Interpreter("DIM T(200)", small).run(), exceeded);
   EXPECT_EQ(Interpreter("FAIRE I = 1, 1E6 << >>", small).run(), exceeded);  // empty bodies still cost a pass
+  // Structures that dispatch nothing cost a unit each: 40 passes over two skipped blocks.
+  EXPECT_EQ(Interpreter("FAIRE I = 1, 40 << SI 0 > 1 << >> ; SI 0 > 1 << >> >>", small).run(), exceeded);
+  EXPECT_EQ(Interpreter("FAIRE I = 1, 40 << FAIRE J = 1, 0 << >> ; POUR K = 1 A 0 PAS -1 << >> >>", small).run(), exceeded);
+  EXPECT_EQ(Interpreter("FAIRE I = 1, 30 << SI 0 > 1 << >> ; SI 0 > 1 << >> >>", small).run(), "ok");
 }
 
 }  // namespace
@@ -147,6 +151,23 @@ TEST(CommandLoop, RowsDoNotRescanTheModel) {
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(brq_st1::testing::error_of(deck), "no error");
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A block that a loop pass skips (a false SI, a FAIRE of no pass) is located once, not on every
+// pass: 200,000 passes over a skipped block of 100,000 tokens would visit 2e10 tokens.
+TEST(CommandLoop, SkippedBlocksAreNotRescannedOnEveryPass) {
+  std::string block;
+  for (int k = 0; k < 20000; ++k) block += "NOEUD 1 0 0\n";
+  for (const std::string& skipped : {"SI 0 > 1 <<\n" + block + ">>", "SI 1 > 0 << >> SINON <<\n" + block + ">>",
+                                     "FAIRE J = 1, 0 <<\n" + block + ">>"}) {
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(Interpreter("FAIRE I = 1, 200000 << " + skipped + " >>").run(), "ok");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0) << skipped.substr(0, 24);
+  }
 }
 
 }  // namespace

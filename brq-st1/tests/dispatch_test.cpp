@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -79,11 +80,37 @@ TEST(Dispatch, NotesAreKeptOnce) {
   EXPECT_EQ(in.b.notes, (std::vector<std::string>{"a", "b"}));
 }
 
+// Every skipped APPUI clause may give its own note: 100,000 distinct notes must not be checked
+// against each other one by one.
+TEST(Dispatch, ManyDistinctNotesStayLinear) {
+  std::string deck = "NOEUD 1 0 0 0\n";
+  for (int k = 0; k < 100000; k += 10) {
+    deck += "APPUI 1 DX";
+    for (int j = k; j < k + 10; ++j) deck.append(" ").append(std::to_string(j));
+    deck += "\n";
+  }
+  deck += "APPUI 1 DX 7 NEG\n";
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto c = convert(deck, true);
+  ASSERT_TRUE(c.deck) << c.error;
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
+  ASSERT_EQ(c.deck->notes.size(), 100001u);
+  EXPECT_EQ(c.deck->notes[7], "APPUI clause 7 not converted -- the support blocks only the DOF words given");
+  EXPECT_EQ(c.deck->notes.back(), "APPUI clause NEG not converted -- the support blocks only the DOF words given");
+}
+
 TEST(Dispatch, LinesOfErrorsFollowTheDeck) {
   brq_st1::driver::St1Par no_option{std::nullopt, 128};
   EXPECT_EQ(error_of("OPTION cube", false), "parse error: line 1: malformed option: cube");
   EXPECT_EQ(error_of("\nOPTION cube", false, no_option), "parse error: line 2: malformed option: cube");
   EXPECT_EQ(error_of("FAIRE I = 1, 2 <<\nN = 1\nNOEUD 1 0 0 Q\n>>"), "parse error: line 3: undefined variable `Q`");
+  // A pass refused by the work budget is the loop's failure: its line, not the body's last one.
+  brq_st1::Limits small;
+  small.work_budget = 102;  // the option line and the loop, then a pass and a command each
+  const std::string exceeded = "malformed control: the deck exceeds 102 interpreter steps (a runaway loop or list)";
+  const auto par = brq_st1::testing::spatiale_par();
+  EXPECT_EQ(error_of("FAIRE I = 1, 60 <<\nN = 1\n>>", false, par, small), "parse error: line 1: " + exceeded);
+  EXPECT_EQ(error_of("\nPOUR I = 1 A 60 <<\nN = 1\n>>", false, par, small), "parse error: line 2: " + exceeded);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "brq_model/builder.hpp"
@@ -115,6 +116,8 @@ class Builder {
   Signal run_pour(toks::Toks view, std::size_t at, std::size_t& next);
   Signal run_si(toks::Toks view, std::size_t at, std::size_t& next);
   Signal run_block(toks::Toks body);
+  // matching_close, remembered per BlockOpen: a loop pass does not rescan a block it skips.
+  std::size_t close_of(toks::Toks view, std::size_t open);
   bool dispatch_keyword(toks::Toks command);
   bool take_deferred(std::string_view word);
   void dispatch_rows(toks::Toks command);
@@ -127,6 +130,9 @@ class Builder {
   bool option_line_ = false;
   std::size_t depth_ = 0;
   std::uint64_t work_ = 0;
+  std::unordered_map<const lexer::Token*, std::size_t> close_offset_;
+  // Note hash -> positions in `notes`, so a repeat is found without a scan.
+  std::unordered_multimap<std::size_t, std::size_t> note_at_;
 };
 
 // Index of the BlockClose matching the BlockOpen at `open`; "unbalanced" otherwise.

@@ -21,8 +21,8 @@ struct Limits {
   std::uint64_t max_faire_count = 10'000'000;
   // FAIRE, POUR and SI blocks open inside one another.
   std::size_t max_block_depth = 200;
-  // Interpreter work units of one conversion: one per command dispatched, list value, GENER
-  // record, DIM element and copied load.
+  // Interpreter work units of one conversion: one per command dispatched, control structure met,
+  // loop pass, list value, GENER record, DIM element and copied load.
   std::uint64_t work_budget = 50'000'000;
   // Nodes, bars, supports and load records, each.
   std::size_t max_records = 5'000'000;

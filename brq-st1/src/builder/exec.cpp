@@ -91,6 +91,9 @@ Signal Builder::exec(toks::Toks view) {
       if (head.is_word("briser")) return Signal::Briser;
       std::size_t next = i;
       std::optional<Signal> signal;
+      // A structure costs a unit like a command, so that loops over bodies of conditions or
+      // empty loops, which dispatch nothing, still spend the budget.
+      if (head.is_word("faire") || head.is_word("pour") || head.is_word("si")) charge(1);
       if (head.is_word("faire")) signal = run_faire(view, i, next);
       else if (head.is_word("pour")) signal = run_pour(view, i, next);
       else if (head.is_word("si")) signal = run_si(view, i, next);
@@ -107,6 +110,15 @@ Signal Builder::exec(toks::Toks view) {
     i = end;
   }
   return Signal::Normal;
+}
+
+std::size_t Builder::close_of(toks::Toks view, std::size_t open) {
+  const auto* key = &view[open];
+  if (const auto it = close_offset_.find(key); it != close_offset_.end() && open + it->second < view.size())
+    return open + it->second;
+  const std::size_t close = matching_close(view, view.size(), open);
+  close_offset_[key] = close - open;
+  return close;
 }
 
 Signal Builder::run_block(toks::Toks body) {
@@ -139,7 +151,7 @@ Signal Builder::run_faire(toks::Toks view, std::size_t at, std::size_t& next) {
   if (i < bounds.size())
     throw BuildError::malformed("faire", "unexpected tokens after the FAIRE bounds: " + lexer::diag_opt(&bounds[i]));
   if (pas == 0.0) throw BuildError::malformed("faire", "FAIRE step must be non-zero");
-  const std::size_t close = matching_close(view, view.size(), header.open);
+  const std::size_t close = close_of(view, header.open);
   next = close + 1;
 
   const double count = faire_count(deb, fin.value, pas);
@@ -149,7 +161,9 @@ Signal Builder::run_faire(toks::Toks view, std::size_t at, std::size_t& next) {
     throw BuildError::malformed("faire", brq_model::fmt("FAIRE runs {} times, more than the limit {}", count, limit));
   const auto body = view.slice(header.open + 1, close);
   const auto passes = static_cast<std::uint64_t>(count);
+  const auto header_line = line;
   for (std::uint64_t j = 0; j < passes; ++j) {
+    line = header_line;  // a pass that fails to start is the loop's failure, not its body's
     charge(1);
     expr_errors([&] { env.set_scalar(name, deb + pas * static_cast<double>(j)); });
     const Signal signal = run_block(body);
@@ -169,10 +183,12 @@ Signal Builder::run_pour(toks::Toks view, std::size_t at, std::size_t& next) {
   } catch (const list::ListError& e) {
     if (e.kind() != list::ListError::Kind::StepAway) throw BuildError(e);
   }
-  const std::size_t close = matching_close(view, view.size(), header.open);
+  const std::size_t close = close_of(view, header.open);
   next = close + 1;
   const auto body = view.slice(header.open + 1, close);
+  const auto header_line = line;
   for (const double value : values) {
+    line = header_line;
     charge(1);
     expr_errors([&] { env.set_scalar(name, value); });
     if (run_block(body) == Signal::Briser) break;
@@ -186,7 +202,7 @@ Signal Builder::run_si(toks::Toks view, std::size_t at, std::size_t& next) {
     expr::BoolParser parser(view.slice(at + 1, header.end), env);
     return parser.or_(0);
   });
-  const std::size_t then_close = matching_close(view, view.size(), header.open);
+  const std::size_t then_close = close_of(view, header.open);
   next = then_close + 1;
   std::optional<toks::Toks> otherwise;
   std::size_t k = then_close + 1;
@@ -194,7 +210,7 @@ Signal Builder::run_si(toks::Toks view, std::size_t at, std::size_t& next) {
   if (k < view.size() && view[k].is_word("sinon")) {
     const Header sinon = locate_header(view, k + 1);
     if (sinon.end != k + 1) throw expected_block();
-    const std::size_t close = matching_close(view, view.size(), sinon.open);
+    const std::size_t close = close_of(view, sinon.open);
     otherwise = view.slice(sinon.open + 1, close);
     next = close + 1;
   }

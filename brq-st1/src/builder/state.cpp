@@ -1,6 +1,7 @@
 // The converter state: construction, the argument readers, the work budget, notes and the deck
 // record handed to the emitter.
 #include <algorithm>
+#include <functional>
 
 #include "brq_model/number_text.hpp"
 #include "brq_st1/builder.hpp"
@@ -47,7 +48,12 @@ void Builder::check_count(std::size_t count, std::string_view what) const {
 }
 
 void Builder::record_note(std::string text) {
-  if (std::find(notes.begin(), notes.end(), text) == notes.end()) notes.push_back(std::move(text));
+  const std::size_t hash = std::hash<std::string>{}(text);
+  const auto [first, last] = note_at_.equal_range(hash);
+  for (auto it = first; it != last; ++it)
+    if (notes[it->second] == text) return;
+  note_at_.emplace(hash, notes.size());
+  notes.push_back(std::move(text));
 }
 
 std::vector<std::int64_t> Builder::node_ids() const {
@@ -81,6 +87,7 @@ Deck Builder::take_deck() && {
   deck.model = std::move(model.model);
   deck.title = std::move(title);
   deck.notes = std::move(notes);
+  note_at_.clear();
   return deck;
 }
 
