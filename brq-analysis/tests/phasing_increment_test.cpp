@@ -9,6 +9,7 @@
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/phasing/increment_context.hpp"
+#include "brq_model/number_text.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {

@@ -34,6 +34,17 @@ using CreepKernel = std::variant<OneShotKernel, VolterraKernel, KelvinChainKerne
 // the context's triple.
 Rigidity effective_rig(const PhasingCtx& ctx, const std::map<Id, Id>& section_overrides, std::size_t i);
 
+// Internal forces at ξ rebuilt from the end forces and the degree-1 and 2 span coefficients.
+struct SectionForces {
+  double n = 0.0;
+  double my = 0.0;
+  double mz = 0.0;
+};
+SectionForces creep_section_forces(const BarForces& record, double xi);
+
+// value / rigidity, 0 for a zero rigidity.
+double quotient_or_zero(double value, double rigidity);
+
 // The strains [N·a·b/EA − ε₀, 0, −My·a·b/EIy, Mz·a·b/EIz] at the origin, mid-span and extremity
 // of the record's bar, a quotient with a zero rigidity taken as 0; none when all twelve are zero.
 std::optional<brq_model::Load> creep_strain_load(const BarForces& record, const Rigidity& rig, double a,
