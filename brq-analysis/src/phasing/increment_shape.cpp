@@ -1,6 +1,5 @@
 // Adding and scaling full-layout increments, the loads along their bars included.
 #include <algorithm>
-#include <variant>
 
 #include "brq_analysis/phasing/increment_context.hpp"
 
@@ -11,23 +10,6 @@ namespace {
 void add_into(std::vector<double>& acc, const std::vector<double>& inc) {
   const std::size_t n = std::min(acc.size(), inc.size());
   for (std::size_t i = 0; i < n; ++i) acc[i] += inc[i];
-}
-
-void scale_load(BarLocalLoad& load, double factor) {
-  std::visit(
-      [factor](auto& l) {
-        using L = std::decay_t<decltype(l)>;
-        if constexpr (std::is_same_v<L, BarPointLoad>) {
-          for (double& v : l.force) v *= factor;
-        } else if constexpr (std::is_same_v<L, BarPatchLoad>) {
-          for (double& v : l.w1) v *= factor;
-          for (double& v : l.w2) v *= factor;
-        } else {
-          for (auto& row : l.density)
-            for (double& v : row) v *= factor;
-        }
-      },
-      load);
 }
 
 }  // namespace
@@ -57,7 +39,7 @@ void scale_case(CaseResult& c, double factor) {
     for (double& v : bar.d_local) v *= factor;
     for (auto& row : bar.span_load)
       for (double& v : row) v *= factor;
-    for (auto& load : bar.local_loads) scale_load(load, factor);
+    for (auto& load : bar.local_loads) load = scaled_load(load, factor);
   }
 }
 
