@@ -118,7 +118,8 @@ TEST(KelvinBank, TwoWindowsEqualOne) {
   EXPECT_EQ(split.folded, (std::vector<std::size_t>{0, 1}));
 }
 
-// Two bars in line, pinned ends, a uniform load on both; the second bar of another material.
+// Bars in line on a pin and rollers (a continuous beam), a uniform load on each; every second bar
+// of another material.
 struct CreepFixture {
   std::shared_ptr<const Model> model;
   std::shared_ptr<const brq_model::creep::TimeDependentConcrete> law;
@@ -177,7 +178,8 @@ TEST(CreepMaps, OneShotCreepsCoveredActiveBarsOnly) {
   const auto& s = std::get<Strain>(loads[0]);
   EXPECT_EQ(s.bar, 1);
   const double dphi = f.law->creep_coefficient(128.0, 28.0);
-  const double expected = f.law->creep_strain_ratio() * dphi * 2.0 * 9.0 / (8.0 * kE * kIy);
+  // Two equal spans under q: mid-span moment q·L²/16.
+  const double expected = f.law->creep_strain_ratio() * dphi * 2.0 * 9.0 / (16.0 * kE * kIy);
   EXPECT_NEAR(std::abs(s.emid[2]), expected, 1e-12 * expected);
   EXPECT_TRUE(ph::one_shot_creep_loads(f.ctx, {}, {}, acc, ages, window).empty());
 }

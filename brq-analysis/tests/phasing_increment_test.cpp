@@ -109,9 +109,9 @@ TEST(PhasingIncrement, MidSpanPointLoadOnAStagedBarReadsPlOverFour) {
     EXPECT_EQ(inc.bar_forces[b].d_local, (std::array<double, 12>{}));
   }
   for (std::size_t k = 12; k < 24; ++k) EXPECT_EQ(inc.u_full[k], 0.0);
-  // Simply supported deflection P·L³/(48·E·Iy).
-  const auto mid = bar.local_disp_at(0.5);
-  EXPECT_NEAR(std::abs(mid[2]), p * kL * kL * kL / (48.0 * kE * kIy), 1e-12);
+  // Simply supported end rotations P·L²/(16·E·Iy).
+  EXPECT_NEAR(std::abs(bar.d_local[4]), p * kL * kL / (16.0 * kE * kIy), 1e-12);
+  EXPECT_NEAR(std::abs(bar.d_local[10]), p * kL * kL / (16.0 * kE * kIy), 1e-12);
 }
 
 TEST(PhasingIncrement, CacheBuildsOnceForLoadEventsAndRebuildsOnStructuralChange) {
