@@ -93,9 +93,10 @@ TEST(CreepPhasing, RefusalsInTheirOrder) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::string backward =
       "phasage timeline date {} goes backward from the current clock {} (creep/shrinkage dates must be non-decreasing)";
-  const auto fill = [](std::string text, const char* a, const char* b) {
-    text.replace(text.find("{}"), 2, a);
-    return text.replace(text.find("{}"), 2, b);
+  const auto fill = [](const std::string& text, const char* a, const char* b) {
+    const std::size_t first = text.find("{}");
+    const std::size_t second = text.find("{}", first + 2);
+    return text.substr(0, first) + a + text.substr(first + 2, second - first - 2) + b + text.substr(second + 2);
   };
   struct Case {
     const char* what;

@@ -8,6 +8,7 @@
 #include "brq_analysis/phasing/creep_kernels.hpp"
 #include "brq_testing/thread_count.hpp"
 #include "frame_fixtures.hpp"
+#include "phasing_fixtures.hpp"
 
 namespace {
 
@@ -155,16 +156,12 @@ struct CreepFixture {
     return out;
   }
   CaseResult loaded() const {
-    const std::set<Id> bars = all_bars();
-    std::set<Id> supports;
-    for (const auto& s : model->supports) supports.insert(s.node);
-    const std::map<Id, brq_model::Support> so;
-    const std::vector<ph::HingeEntry> hinges;
-    const std::map<Id, Id> sections;
-    const std::map<Id, double> cables;
+    phasing_fixtures::ViewParts parts;
+    parts.bars = all_bars();
+    for (const auto& s : model->supports) parts.supports.insert(s.node);
     std::vector<Load> loads;
     for (const auto& bar : model->bars) loads.push_back(uniform(bar.id, -2.0));
-    return ctx.solve_increment({bars, supports, so, hinges, sections, cables}, {}, loads);
+    return ctx.solve_increment(parts.view(), {}, loads);
   }
 };
 

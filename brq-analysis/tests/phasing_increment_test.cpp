@@ -11,6 +11,7 @@
 #include "brq_analysis/phasing/increment_context.hpp"
 #include "brq_model/number_text.hpp"
 #include "frame_fixtures.hpp"
+#include "phasing_fixtures.hpp"
 
 namespace {
 
@@ -23,14 +24,8 @@ namespace ph = brq_analysis::phasing;
 constexpr double kL = 4.0;
 
 // Three bars 1-2, 2-3, 3-4 along X; pinned at 1, rollers at 2, 3, 4.
-struct Staged {
+struct Staged : phasing_fixtures::ViewParts {
   std::shared_ptr<const Model> model;
-  std::set<Id> bars{1};
-  std::set<Id> supports{1, 2};
-  std::map<Id, Support> support_overrides;
-  std::vector<ph::HingeEntry> hinges;
-  std::map<Id, Id> section_overrides;
-  std::map<Id, double> cables;
   ph::PhasingCtx ctx;
 
   static std::shared_ptr<const Model> build() {
@@ -49,10 +44,9 @@ struct Staged {
   Staged()
       : model(build()),
         ctx(ph::PhasingCtx::create(model, std::make_shared<const brq_model::creep::TimeDependentConcrete>(),
-                                   28.0)) {}
-
-  ph::ActiveView view() const {
-    return {bars, supports, support_overrides, hinges, section_overrides, cables};
+                                   28.0)) {
+    bars = {1};
+    supports = {1, 2};
   }
   CaseResult solve(std::vector<Load> loads) const { return ctx.solve_increment(view(), {}, std::move(loads)); }
 };
@@ -167,7 +161,10 @@ TEST(PhasingIncrement, GuardRefusesTheFirstOffendingLoad) {
       "the active structure at this point of the timeline (no active bar reaches it and it carries "
       "no active support — the load would be parked in an automatic clamp as a phantom reaction; "
       "activate the carrying bar or support first)";
-  const auto with = [](std::string text, int id) { return text.replace(text.find("{}"), 2, std::to_string(id)); };
+  const auto with = [](const std::string& text, int id) {
+    const std::size_t at = text.find("{}");
+    return text.substr(0, at) + std::to_string(id) + text.substr(at + 2);
+  };
   OptF6 given{};
   given[2] = -0.01;
   struct Case {

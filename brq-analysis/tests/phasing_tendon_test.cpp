@@ -9,6 +9,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/phasing/tendon_loads.hpp"
 #include "frame_fixtures.hpp"
+#include "phasing_fixtures.hpp"
 
 namespace {
 
@@ -23,15 +24,9 @@ constexpr double kSpan = 10.0;
 constexpr double kConcreteE = 35000.0;
 
 // One bar along X, pinned at its origin, on a roller at its extremity.
-struct Beam {
+struct Beam : phasing_fixtures::ViewParts {
   std::shared_ptr<const Model> model;
   ph::PhasingCtx ctx;
-  std::set<Id> bars{1};
-  std::set<Id> supports{1, 2};
-  std::map<Id, Support> so;
-  std::vector<ph::HingeEntry> hinges;
-  std::map<Id, Id> sections;
-  std::map<Id, double> cables;
 
   static std::shared_ptr<const Model> build() {
     ModelBuilder b;
@@ -50,8 +45,10 @@ struct Beam {
     b.add_support(Support{n2, Flags6{false, true, true, true, false, false}, SupportRigid{}, std::nullopt});
     return std::make_shared<const Model>(b.model);
   }
-  Beam() : model(build()), ctx(ph::PhasingCtx::create(model, std::make_shared<const brq_model::creep::TimeDependentConcrete>(), 0.0)) {}
-  ph::ActiveView view() const { return {bars, supports, so, hinges, sections, cables}; }
+  Beam() : model(build()), ctx(ph::PhasingCtx::create(model, std::make_shared<const brq_model::creep::TimeDependentConcrete>(), 0.0)) {
+    bars = {1};
+    supports = {1, 2};
+  }
 };
 
 const load::NodalForce& nodal_at(const std::vector<Load>& loads, std::size_t i) {
