@@ -79,6 +79,7 @@ TEST(PhasingIncrement, EmptyLoadsGiveAZeroIncrementAndBuildNothing) {
   expect_increment_shape(s, inc);
   EXPECT_EQ(inc, s.ctx.zero_increment());
   EXPECT_EQ(s.ctx.cache(), nullptr);
+  EXPECT_TRUE(std::holds_alternative<ph::OneShotKernel>(s.ctx.kernel()));
 }
 
 TEST(PhasingIncrement, NodalForcesWithoutActiveBarsGiveZeroAndBuildNothing) {

@@ -23,13 +23,6 @@ namespace brq_analysis::phasing {
 using Rigidity = std::array<double, 3>;  // [E·A, E·Iy, E·Iz]
 using EndValues = std::array<double, 12>;
 
-struct OneShotKernel {};
-struct VolterraKernel {};
-struct KelvinChainKernel {
-  brq_model::hereditary::KelvinChain chain;
-};
-using CreepKernel = std::variant<OneShotKernel, VolterraKernel, KelvinChainKernel>;
-
 // The bar at model position i: its overriding section's mid-length properties with its own E, or
 // the context's triple.
 Rigidity effective_rig(const PhasingCtx& ctx, const std::map<Id, Id>& section_overrides, std::size_t i);

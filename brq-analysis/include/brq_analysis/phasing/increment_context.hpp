@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "brq_analysis/phasing/creep_kernel.hpp"
 #include "brq_analysis/results/bar_end.hpp"
 #include "brq_analysis/results/case_result.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
@@ -115,6 +116,9 @@ class PhasingCtx {
   const brq_model::Model& model() const { return *model_; }
   const brq_model::creep::TimeDependentConcrete& law() const { return *law_; }
   const brq_model::Index& index() const { return index_; }
+  // one_shot after create; the run driver sets the kernel it was asked for.
+  const CreepKernel& kernel() const { return kernel_; }
+  void set_kernel(CreepKernel kernel) { kernel_ = std::move(kernel); }
   double t0() const { return t0_; }
   const std::unordered_map<Id, std::size_t>& bar_positions() const { return bar_pos_; }
   const std::unordered_map<Id, std::size_t>& cable_positions() const { return cable_pos_; }
@@ -130,6 +134,7 @@ class PhasingCtx {
 
   std::shared_ptr<const brq_model::Model> model_;
   std::shared_ptr<const brq_model::creep::TimeDependentConcrete> law_;
+  CreepKernel kernel_ = OneShotKernel{};
   brq_model::Index index_;
   std::unordered_map<Id, std::size_t> bar_pos_;
   std::unordered_map<Id, std::size_t> cable_pos_;
