@@ -7,6 +7,21 @@
 #include <unordered_map>
 
 namespace brq_analysis {
+
+BarLocalLoad scaled_load(const BarLocalLoad& load, double c) {
+  BarLocalLoad out = load;
+  if (auto* point = std::get_if<BarPointLoad>(&out)) {
+    for (double& v : point->force) v *= c;
+  } else if (auto* patch = std::get_if<BarPatchLoad>(&out)) {
+    for (double& v : patch->w1) v *= c;
+    for (double& v : patch->w2) v *= c;
+  } else {
+    for (auto& axis : std::get<BarCubicLoad>(out).density)
+      for (double& v : axis) v *= c;
+  }
+  return out;
+}
+
 namespace {
 
 // acc += c × src over the entries both vectors have.
@@ -55,7 +70,7 @@ class CarriedLoads {
     for (const BarLocalLoad& load : loads) {
       const auto [it, fresh] = where_.try_emplace(position_of(load), out_.size());
       if (fresh) {
-        out_.push_back(scaled(load, c));
+        out_.push_back(scaled_load(load, c));
       } else if (auto* point = std::get_if<BarPointLoad>(&out_[it->second])) {
         add_scaled(point->force, std::get<BarPointLoad>(load).force, c);
       } else if (auto* patch = std::get_if<BarPatchLoad>(&out_[it->second])) {
@@ -70,20 +85,6 @@ class CarriedLoads {
   }
 
  private:
-  static BarLocalLoad scaled(const BarLocalLoad& load, double c) {
-    BarLocalLoad out = load;
-    if (auto* point = std::get_if<BarPointLoad>(&out)) {
-      for (double& v : point->force) v *= c;
-    } else if (auto* patch = std::get_if<BarPatchLoad>(&out)) {
-      for (double& v : patch->w1) v *= c;
-      for (double& v : patch->w2) v *= c;
-    } else {
-      for (auto& axis : std::get<BarCubicLoad>(out).density)
-        for (double& v : axis) v *= c;
-    }
-    return out;
-  }
-
   std::vector<BarLocalLoad>& out_;
   std::unordered_map<LoadPosition, std::size_t, LoadPositionHash> where_;
 };

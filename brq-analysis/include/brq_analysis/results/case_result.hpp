@@ -42,6 +42,9 @@ struct BarCubicLoad {
 
 using BarLocalLoad = std::variant<BarPointLoad, BarPatchLoad, BarCubicLoad>;
 
+// The load with every force or density multiplied by c.
+BarLocalLoad scaled_load(const BarLocalLoad& load, double c);
+
 struct BarForces {
   std::int64_t bar = 0;                // the bar's id
   double length = 0.0;                 // node-to-node length L

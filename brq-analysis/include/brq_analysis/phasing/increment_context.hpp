@@ -1,0 +1,164 @@
+// The solve context of a staging run: the active substructure's working model, one cached
+// prepared pipeline while the active set does not change, and the linear increment solved on it
+// and mapped back onto the layout of the whole model.
+//
+// Call order: PhasingCtx::create → solve_increment per load event → accumulate into the state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "brq_analysis/phasing/creep_kernel.hpp"
+#include "brq_analysis/results/bar_end.hpp"
+#include "brq_analysis/results/case_result.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
+#include "brq_model/concrete.hpp"
+#include "brq_model/model.hpp"
+
+namespace brq_analysis::phasing {
+
+using brq_model::Id;
+
+// A phase hinge: the rotations it releases at one end of a bar until it is closed.
+struct HingeEntry {
+  Id bar = 0;
+  bool ry = false;
+  bool rz = false;
+  BarEnd end = BarEnd::Origin;
+  bool closed = false;
+  friend bool operator==(const HingeEntry&, const HingeEntry&) = default;
+};
+
+// What an increment reads of the staging state.
+struct ActiveView {
+  const std::set<Id>& bars;                          // active bar ids
+  const std::set<Id>& supports;                      // node ids of the active supports
+  const std::map<Id, brq_model::Support>& support_overrides;  // node id → replacement record
+  const std::vector<HingeEntry>& hinges;             // the hinge ledger, ledger order
+  const std::map<Id, Id>& section_overrides;         // bar id → section id
+  const std::map<Id, double>& cables;                // active cable id → current L0
+};
+
+// Everything that shapes the working model, as sorted sequences; L0 compares by floating
+// equality, so a NaN never matches.
+struct ActiveSetKey {
+  std::vector<Id> bars;
+  std::vector<Id> supports;
+  std::vector<std::pair<Id, brq_model::Support>> support_overrides;
+  std::vector<HingeEntry> open_hinges;
+  std::vector<std::pair<Id, Id>> section_overrides;
+  std::vector<std::pair<Id, double>> cables;
+  friend bool operator==(const ActiveSetKey&, const ActiveSetKey&) = default;
+
+  static ActiveSetKey of(const ActiveView& view);
+};
+
+struct SubstructureCache {
+  ActiveSetKey key;
+  brq_model::Model working;
+  StaticPipeline pipeline;
+  brq_model::Index index;
+};
+
+// Per bar, in model bar order: [E·A, E·Iy, E·Iz] with the section's properties at mid-length.
+// A missing material or section is an Assembly error "bad reference: phasing: bar {} material"
+// (or "section").
+std::vector<std::array<double, 3>> bar_rigidities(const brq_model::Model& model,
+                                                  const brq_model::Index& index);
+
+// The model reduced to the active bars and supports, without load cases or cable elements, with
+// the open hinges' releases added and every node left unreached clamped (Rigid, all blocked),
+// those clamps appended in node order.
+brq_model::Model active_working_model(const brq_model::Model& model, const std::set<Id>& active_bars,
+                                      const std::set<Id>& active_supports,
+                                      std::span<const HingeEntry> hinges);
+
+// Replaces each support whose node has an override by the override's record; true when any was.
+bool apply_support_overrides(std::vector<brq_model::Support>& supports,
+                             const std::map<Id, brq_model::Support>& overrides);
+
+// The distributed and part-length loads a solved bar carried, kept so that forces along a staged
+// bar read the loads between its ends.
+struct BarSpanTerms {
+  std::array<std::array<double, 3>, 3> span_load{};
+  std::vector<BarLocalLoad> local_loads;
+};
+
+class PhasingCtx {
+ public:
+  // Validates the model ("model error: {}"), refuses a non-finite t0, and fills the per-bar
+  // rigidities, moduli and chord lengths. Throws AnalysisError.
+  static PhasingCtx create(std::shared_ptr<const brq_model::Model> model,
+                           std::shared_ptr<const brq_model::creep::TimeDependentConcrete> law,
+                           double t0);
+
+  // One linear increment on the active substructure. Refuses a load on an inactive bar and a
+  // load on a node the active structure does not reach, before anything else; reuses the cached
+  // pipeline when the view's key matches. `acc_u` is read only by the cable path.
+  CaseResult solve_increment(const ActiveView& view, std::span<const double> acc_u,
+                             std::vector<brq_model::Load> loads) const;
+
+  CaseResult zero_increment() const;
+  // Wraps full-layout vectors into an increment record; bar ids and lengths come from the model.
+  // `spans` is either empty or one entry per model bar.
+  CaseResult full_layout_case(std::vector<double> u_full, std::vector<double> reactions,
+                              std::vector<std::array<double, 12>> f_local,
+                              std::vector<std::array<double, 12>> d_local,
+                              std::vector<BarSpanTerms> spans = {}) const;
+
+  const brq_model::Model& model() const { return *model_; }
+  const brq_model::creep::TimeDependentConcrete& law() const { return *law_; }
+  const brq_model::Index& index() const { return index_; }
+  // one_shot after create; the run driver sets the kernel it was asked for.
+  const CreepKernel& kernel() const { return kernel_; }
+  void set_kernel(CreepKernel kernel) { kernel_ = std::move(kernel); }
+  double t0() const { return t0_; }
+  const std::unordered_map<Id, std::size_t>& bar_positions() const { return bar_pos_; }
+  const std::unordered_map<Id, std::size_t>& cable_positions() const { return cable_pos_; }
+  std::span<const std::array<double, 3>> rigidities() const { return rig_; }
+  std::span<const double> moduli() const { return e_; }
+  std::span<const double> chord_lengths() const { return length_; }
+  // The cached substructure, null before the first solving increment.
+  const SubstructureCache* cache() const { return cache_.get(); }
+
+ private:
+  PhasingCtx() = default;
+  const SubstructureCache& prepared(const ActiveView& view) const;
+
+  std::shared_ptr<const brq_model::Model> model_;
+  std::shared_ptr<const brq_model::creep::TimeDependentConcrete> law_;
+  CreepKernel kernel_ = OneShotKernel{};
+  brq_model::Index index_;
+  std::unordered_map<Id, std::size_t> bar_pos_;
+  std::unordered_map<Id, std::size_t> cable_pos_;
+  std::vector<std::array<double, 3>> rig_;
+  std::vector<double> e_;
+  std::vector<double> length_;
+  double t0_ = 0.0;
+  mutable std::unique_ptr<SubstructureCache> cache_;
+  mutable bool cache_taken_ = false;  // the cell is held exclusively during a solve
+};
+
+// The loads an increment may not take: a bar load on an inactive bar (PhasageInactiveLoadBar), or
+// a nodal force or given support displacement on a node no active bar or support reaches
+// (Assembly, unsupported); the first offending load in list order.
+void guard_increment_loads(const ActiveView& view, const brq_model::Model& model,
+                           std::span<const brq_model::Load> loads);
+
+// Refuses a non-finite date (days) of the staging clock or of a creep phasing: Assembly,
+// unsupported "phasing date {} is not a finite number of days — …".
+void refuse_non_finite_date(double date);
+
+// acc += inc over displacements, reactions, end forces and displacements and the bars' loads.
+void accumulate(CaseResult& acc, const CaseResult& inc);
+// case ×= factor, the bars' loads included.
+void scale_case(CaseResult& c, double factor);
+
+}  // namespace brq_analysis::phasing

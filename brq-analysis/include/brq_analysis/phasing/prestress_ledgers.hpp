@@ -1,0 +1,28 @@
+// The accumulated state of a staging run split by origin: permanent loads, prestress at
+// tensioning, deferred prestress losses; and the state with those origins weighted.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "brq_analysis/results/case_result.hpp"
+
+namespace brq_analysis::phasing {
+
+struct PrestressLedgers {
+  CaseResult s_g;   // S(G): permanent loads, jacks, support changes, creep, cable increments
+  CaseResult s_po;  // S(Po): prestress at tensioning and its instantaneous redistribution
+  CaseResult s_dp;  // S(ΔP): deferred prestress losses, with their own sign
+  std::optional<std::string> ledger_invalidated_by;  // the first event after which the split fails
+
+  // The final state with S(G), S(Po), S(ΔP) weighted by w_g, w_po, w_dp:
+  // x + (w_g − 1)·g + (w_po − 1)·p + (w_dp − 1)·d, in that order, no fused products. The bars'
+  // span terms combine the same way; their carried loads gain the ledgers' scaled copies.
+  // Throws AnalysisError: a non-finite weight (w_g first), invalidated ledgers, a ledger whose
+  // layout differs from the final state's.
+  CaseResult weighted(const CaseResult& final_state, double w_g, double w_po, double w_dp) const;
+
+  friend bool operator==(const PrestressLedgers&, const PrestressLedgers&) = default;
+};
+
+}  // namespace brq_analysis::phasing

@@ -1,0 +1,195 @@
+// The staging run's solve context: working model of the active substructure, the one-slot cache
+// of its prepared pipeline, and the linear increment mapped back onto the whole model.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "brq_analysis/analysis_error.hpp"
+#include "brq_analysis/phasing/increment_context.hpp"
+#include "brq_assembly/assembly_error.hpp"
+#include "brq_model/number_text.hpp"
+#include "brq_model/validate.hpp"
+
+namespace brq_analysis::phasing {
+
+namespace {
+
+template <typename F>
+auto as_model_error(F&& f) {
+  try {
+    return f();
+  } catch (const brq_model::ModelError& e) {
+    throw AnalysisError(AnalysisError::Model(e));
+  }
+}
+
+double chord(const brq_model::Node& a, const brq_model::Node& b) {
+  const double dx = b.pos.x - a.pos.x, dy = b.pos.y - a.pos.y, dz = b.pos.z - a.pos.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Holds the cache cell for the span of one solve; taking it twice is a programming fault.
+class CellGuard {
+ public:
+  explicit CellGuard(bool& taken) : taken_(taken) {
+    if (taken_) throw std::logic_error("phasing: substructure cache taken twice");
+    taken_ = true;
+  }
+  ~CellGuard() { taken_ = false; }
+  CellGuard(const CellGuard&) = delete;
+  CellGuard& operator=(const CellGuard&) = delete;
+
+ private:
+  bool& taken_;
+};
+
+}  // namespace
+
+ActiveSetKey ActiveSetKey::of(const ActiveView& view) {
+  ActiveSetKey key;
+  key.bars.assign(view.bars.begin(), view.bars.end());
+  key.supports.assign(view.supports.begin(), view.supports.end());
+  key.support_overrides.assign(view.support_overrides.begin(), view.support_overrides.end());
+  for (const auto& hinge : view.hinges)
+    if (!hinge.closed) key.open_hinges.push_back(hinge);
+  key.section_overrides.assign(view.section_overrides.begin(), view.section_overrides.end());
+  key.cables.assign(view.cables.begin(), view.cables.end());
+  return key;
+}
+
+void refuse_non_finite_date(double date) {
+  if (std::isfinite(date)) return;
+  throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::unsupported(
+      "phasing date " + brq_model::num(date) +
+      " is not a finite number of days — creep and shrinkage cannot be evaluated there")));
+}
+
+PhasingCtx PhasingCtx::create(std::shared_ptr<const brq_model::Model> model,
+                              std::shared_ptr<const brq_model::creep::TimeDependentConcrete> law,
+                              double t0) {
+  PhasingCtx ctx;
+  ctx.index_ = validate_for_analysis(*model);
+  refuse_non_finite_date(t0);
+  const auto& m = *model;
+  for (std::size_t i = 0; i < m.bars.size(); ++i) ctx.bar_pos_.emplace(m.bars[i].id, i);
+  for (std::size_t i = 0; i < m.cable_elements.size(); ++i) ctx.cable_pos_.emplace(m.cable_elements[i].id, i);
+  ctx.rig_ = bar_rigidities(m, ctx.index_);
+  for (const auto& bar : m.bars) {
+    const auto mat = ctx.index_.materials.find(bar.material);
+    if (mat == ctx.index_.materials.end()) {
+      throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::bad_reference(
+          "phasing: bar " + std::to_string(bar.id) + " material")));
+    }
+    ctx.e_.push_back(m.materials[mat->second].e);
+    ctx.length_.push_back(
+        chord(m.nodes[ctx.index_.nodes.at(bar.n1)], m.nodes[ctx.index_.nodes.at(bar.n2)]));
+  }
+  ctx.model_ = std::move(model);
+  ctx.law_ = std::move(law);
+  ctx.t0_ = t0;
+  return ctx;
+}
+
+CaseResult PhasingCtx::full_layout_case(std::vector<double> u_full, std::vector<double> reactions,
+                                        std::vector<std::array<double, 12>> f_local,
+                                        std::vector<std::array<double, 12>> d_local,
+                                        std::vector<BarSpanTerms> spans) const {
+  CaseResult out;
+  out.u_full = std::move(u_full);
+  out.reactions = std::move(reactions);
+  out.case_id = -1;
+  out.non_superposable = true;
+  const auto& bars = model_->bars;
+  out.bar_forces.resize(bars.size());
+  for (std::size_t b = 0; b < bars.size(); ++b) {
+    BarForces& rec = out.bar_forces[b];
+    rec.bar = bars[b].id;
+    rec.length = length_[b];
+    if (b < f_local.size()) rec.f_local = f_local[b];
+    if (b < d_local.size()) rec.d_local = d_local[b];
+    if (b < spans.size()) {
+      rec.span_load = spans[b].span_load;
+      rec.local_loads = std::move(spans[b].local_loads);
+    }
+  }
+  return out;
+}
+
+CaseResult PhasingCtx::zero_increment() const {
+  const std::size_t n = 6 * model_->nodes.size();
+  const std::size_t b = model_->bars.size();
+  return full_layout_case(std::vector<double>(n, 0.0), std::vector<double>(n, 0.0),
+                          std::vector<std::array<double, 12>>(b), std::vector<std::array<double, 12>>(b));
+}
+
+const SubstructureCache& PhasingCtx::prepared(const ActiveView& view) const {
+  ActiveSetKey key = ActiveSetKey::of(view);
+  if (cache_ && cache_->key == key) return *cache_;
+  brq_model::Model working =
+      active_working_model(*model_, view.bars, view.supports, view.hinges);
+  bool changed = apply_support_overrides(working.supports, view.support_overrides);
+  for (auto& bar : working.bars) {
+    const auto it = view.section_overrides.find(bar.id);
+    if (it == view.section_overrides.end() || it->second == bar.section) continue;
+    bar.section = it->second;
+    changed = true;
+  }
+  brq_model::Index index = as_model_error([&] {
+    if (changed) return brq_model::validate(working);
+    brq_model::Index built = brq_model::build_index(working);
+    brq_model::check_translational_restraint(working);
+    return built;
+  });
+  StaticPipeline pipeline = StaticPipeline::build_prevalidated(working, index);
+  cache_ = std::make_unique<SubstructureCache>(SubstructureCache{
+      std::move(key), std::move(working), std::move(pipeline), std::move(index)});
+  return *cache_;
+}
+
+CaseResult PhasingCtx::solve_increment(const ActiveView& view, std::span<const double> /*acc_u*/,
+                                       std::vector<brq_model::Load> loads) const {
+  guard_increment_loads(view, *model_, loads);
+  if (!view.cables.empty()) {
+    throw std::logic_error("phasing: increment with active cable elements has no cable path");
+  }
+  if (loads.empty()) return zero_increment();
+  const bool any_bar = std::any_of(model_->bars.begin(), model_->bars.end(),
+                                   [&](const brq_model::Bar& b) { return view.bars.contains(b.id); });
+  if (!any_bar) return zero_increment();
+
+  CellGuard hold(cache_taken_);
+  const SubstructureCache& cache = prepared(view);
+  const brq_model::LoadCase load_case{-1, std::nullopt, std::move(loads)};
+  as_model_error([&] {
+    brq_model::validate_load_case(cache.working, cache.index, load_case);
+    return 0;
+  });
+  std::vector<CaseResult> solved =
+      cache.pipeline.solve_cases_prepared(cache.working, std::span(&load_case, 1));
+  CaseResult& one = solved.front();
+
+  const std::size_t n = 6 * model_->nodes.size();
+  std::vector<double> u(n, 0.0), r(n, 0.0);
+  std::copy_n(one.u_full.begin(), std::min(n, one.u_full.size()), u.begin());
+  std::copy_n(one.reactions.begin(), std::min(n, one.reactions.size()), r.begin());
+  const std::size_t nb = model_->bars.size();
+  std::vector<std::array<double, 12>> f(nb), d(nb);
+  std::vector<BarSpanTerms> spans(nb);
+  for (auto& rec : one.bar_forces) {
+    const auto it = bar_pos_.find(rec.bar);
+    if (it == bar_pos_.end()) continue;
+    const std::size_t b = it->second;
+    for (std::size_t k = 0; k < 12; ++k) {
+      f[b][k] += rec.f_local[k];
+      d[b][k] += rec.d_local[k];
+    }
+    for (std::size_t axis = 0; axis < 3; ++axis)
+      for (std::size_t k = 0; k < 3; ++k) spans[b].span_load[axis][k] += rec.span_load[axis][k];
+    spans[b].local_loads.insert(spans[b].local_loads.end(), rec.local_loads.begin(),
+                                rec.local_loads.end());
+  }
+  return full_layout_case(std::move(u), std::move(r), std::move(f), std::move(d), std::move(spans));
+}
+
+}  // namespace brq_analysis::phasing

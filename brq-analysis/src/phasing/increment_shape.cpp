@@ -1,0 +1,46 @@
+// Adding and scaling full-layout increments, the loads along their bars included.
+#include <algorithm>
+
+#include "brq_analysis/phasing/increment_context.hpp"
+
+namespace brq_analysis::phasing {
+
+namespace {
+
+void add_into(std::vector<double>& acc, const std::vector<double>& inc) {
+  const std::size_t n = std::min(acc.size(), inc.size());
+  for (std::size_t i = 0; i < n; ++i) acc[i] += inc[i];
+}
+
+}  // namespace
+
+void accumulate(CaseResult& acc, const CaseResult& inc) {
+  add_into(acc.u_full, inc.u_full);
+  add_into(acc.reactions, inc.reactions);
+  const std::size_t n = std::min(acc.bar_forces.size(), inc.bar_forces.size());
+  for (std::size_t b = 0; b < n; ++b) {
+    BarForces& a = acc.bar_forces[b];
+    const BarForces& i = inc.bar_forces[b];
+    for (std::size_t k = 0; k < 12; ++k) {
+      a.f_local[k] += i.f_local[k];
+      a.d_local[k] += i.d_local[k];
+    }
+    for (std::size_t axis = 0; axis < 3; ++axis)
+      for (std::size_t k = 0; k < 3; ++k) a.span_load[axis][k] += i.span_load[axis][k];
+    a.local_loads.insert(a.local_loads.end(), i.local_loads.begin(), i.local_loads.end());
+  }
+}
+
+void scale_case(CaseResult& c, double factor) {
+  for (double& v : c.u_full) v *= factor;
+  for (double& v : c.reactions) v *= factor;
+  for (auto& bar : c.bar_forces) {
+    for (double& v : bar.f_local) v *= factor;
+    for (double& v : bar.d_local) v *= factor;
+    for (auto& row : bar.span_load)
+      for (double& v : row) v *= factor;
+    for (auto& load : bar.local_loads) load = scaled_load(load, factor);
+  }
+}
+
+}  // namespace brq_analysis::phasing

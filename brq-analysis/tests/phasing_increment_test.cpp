@@ -1,0 +1,232 @@
+// The linear staging increment: full layout, the one-slot substructure cache, the load guards,
+// forces along staged bars, and adding and scaling increments.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "brq_analysis/analysis_error.hpp"
+#include "brq_analysis/phasing/increment_context.hpp"
+#include "brq_model/number_text.hpp"
+#include "frame_fixtures.hpp"
+#include "phasing_fixtures.hpp"
+
+namespace {
+
+using namespace frame_fixtures;
+using brq_analysis::AnalysisError;
+using brq_analysis::BarEnd;
+using brq_analysis::CaseResult;
+namespace ph = brq_analysis::phasing;
+
+constexpr double kL = 4.0;
+
+// Three bars 1-2, 2-3, 3-4 along X; pinned at 1, rollers at 2, 3, 4.
+struct Staged : phasing_fixtures::ViewParts {
+  std::shared_ptr<const Model> model;
+  ph::PhasingCtx ctx;
+
+  static std::shared_ptr<const Model> build() {
+    Builder b;
+    const Id n1 = b.node(0.0), n2 = b.node(kL), n3 = b.node(2 * kL), n4 = b.node(3 * kL);
+    b.bar(n1, n2);
+    b.bar(n2, n3);
+    b.bar(n3, n4);
+    b.support(n1, kPinned);
+    b.support(n2, kRoller);
+    b.support(n3, kRoller);
+    b.support(n4, kRoller);
+    b.add_section(SectionConstant{Props{.sx = 2 * kArea, .ix = kIx, .iy = 2 * kIy, .iz = kIz}});
+    return std::make_shared<const Model>(b.model);
+  }
+  Staged()
+      : model(build()),
+        ctx(ph::PhasingCtx::create(model, std::make_shared<const brq_model::creep::TimeDependentConcrete>(),
+                                   28.0)) {
+    bars = {1};
+    supports = {1, 2};
+  }
+  CaseResult solve(std::vector<Load> loads) const { return ctx.solve_increment(view(), {}, std::move(loads)); }
+};
+
+std::string message_of(const Staged& s, std::vector<Load> loads) {
+  try {
+    s.solve(std::move(loads));
+  } catch (const AnalysisError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+void expect_increment_shape(const Staged& s, const CaseResult& inc) {
+  EXPECT_EQ(inc.case_id, -1);
+  EXPECT_TRUE(inc.non_superposable);
+  ASSERT_EQ(inc.u_full.size(), 6 * s.model->nodes.size());
+  ASSERT_EQ(inc.reactions.size(), 6 * s.model->nodes.size());
+  ASSERT_EQ(inc.bar_forces.size(), s.model->bars.size());
+  for (std::size_t b = 0; b < inc.bar_forces.size(); ++b) {
+    EXPECT_EQ(inc.bar_forces[b].bar, s.model->bars[b].id);
+    EXPECT_DOUBLE_EQ(inc.bar_forces[b].length, kL);
+    EXPECT_EQ(inc.bar_forces[b].eiy, 0.0);
+  }
+}
+
+TEST(PhasingIncrement, EmptyLoadsGiveAZeroIncrementAndBuildNothing) {
+  Staged s;
+  const CaseResult inc = s.solve({});
+  expect_increment_shape(s, inc);
+  EXPECT_EQ(inc, s.ctx.zero_increment());
+  EXPECT_EQ(s.ctx.cache(), nullptr);
+  EXPECT_TRUE(std::holds_alternative<ph::OneShotKernel>(s.ctx.kernel()));
+}
+
+TEST(PhasingIncrement, NodalForcesWithoutActiveBarsGiveZeroAndBuildNothing) {
+  Staged s;
+  s.bars.clear();
+  const CaseResult inc = s.solve({nodal(2, 2, -5.0)});
+  EXPECT_EQ(inc, s.ctx.zero_increment());
+  EXPECT_EQ(s.ctx.cache(), nullptr);
+}
+
+TEST(PhasingIncrement, MidSpanPointLoadOnAStagedBarReadsPlOverFour) {
+  Staged s;
+  const double p = 12.0;
+  const CaseResult inc = s.solve({point(1, 0.5, -p)});
+  expect_increment_shape(s, inc);
+  const auto& bar = inc.bar_forces[0];
+  EXPECT_NEAR(std::abs(bar.force_at(4, 0.5)), p * kL / 4.0, 1e-9);
+  EXPECT_NEAR(inc.reactions[2] + inc.reactions[8], p, 1e-9);
+  // Inactive bars: zero end values, full length; their nodes do not move.
+  for (std::size_t b : {1u, 2u}) {
+    EXPECT_EQ(inc.bar_forces[b].f_local, (std::array<double, 12>{}));
+    EXPECT_EQ(inc.bar_forces[b].d_local, (std::array<double, 12>{}));
+  }
+  for (std::size_t k = 12; k < 24; ++k) EXPECT_EQ(inc.u_full[k], 0.0);
+  // Simply supported end rotations P·L²/(16·E·Iy).
+  EXPECT_NEAR(std::abs(bar.d_local[4]), p * kL * kL / (16.0 * kE * kIy), 1e-12);
+  EXPECT_NEAR(std::abs(bar.d_local[10]), p * kL * kL / (16.0 * kE * kIy), 1e-12);
+}
+
+TEST(PhasingIncrement, CacheBuildsOnceForLoadEventsAndRebuildsOnStructuralChange) {
+  Staged s;
+  s.solve({uniform(1, -1.0)});
+  const auto* first = s.ctx.cache();
+  ASSERT_NE(first, nullptr);
+  s.solve({uniform(1, -2.0)});
+  EXPECT_EQ(s.ctx.cache(), first) << "two load events build once";
+
+  const auto rebuilds = [&](auto change) {
+    const auto* before = s.ctx.cache();
+    change();
+    s.solve({uniform(1, -1.0)});
+    return s.ctx.cache() != before;
+  };
+  EXPECT_TRUE(rebuilds([&] { s.bars.insert(2); s.supports.insert(3); }));
+  EXPECT_TRUE(rebuilds([&] { s.hinges.push_back({1, true, false, BarEnd::Extremity, false}); }));
+  EXPECT_TRUE(rebuilds([&] { s.hinges.back().closed = true; })) << "restored key still rebuilds";
+  EXPECT_TRUE(rebuilds([&] { s.section_overrides[2] = 2; }));
+  EXPECT_TRUE(rebuilds([&] { s.support_overrides[3] = Support{3, kPinned, SupportRigid{}, std::nullopt}; }));
+  EXPECT_FALSE(rebuilds([] {}));
+  EXPECT_EQ(s.ctx.cache()->key.section_overrides, (std::vector<std::pair<Id, Id>>{{2, 2}}));
+}
+
+TEST(PhasingIncrement, OpenHingeReleasesTheBarEnd) {
+  Staged s;
+  s.bars = {1, 2};
+  s.supports = {1, 2, 3};
+  s.hinges.push_back({2, true, true, BarEnd::Origin, false});
+  const CaseResult inc = s.solve({uniform(2, -3.0)});
+  const auto& bar2 = inc.bar_forces[1];
+  EXPECT_NEAR(bar2.f_local[4], 0.0, 1e-9);
+  EXPECT_NEAR(std::abs(bar2.force_at(4, 0.5)), 3.0 * kL * kL / 8.0, 1e-9);
+  EXPECT_NEAR(inc.bar_forces[0].f_local[10], 0.0, 1e-9) << "no moment crosses the hinge";
+}
+
+TEST(PhasingIncrement, KeyWithANanUnstrainedLengthNeverMatches) {
+  Staged s;
+  s.cables[7] = std::numeric_limits<double>::quiet_NaN();
+  const auto key = ph::ActiveSetKey::of(s.view());
+  EXPECT_FALSE(key == key);
+  s.cables[7] = 10.0;
+  EXPECT_EQ(ph::ActiveSetKey::of(s.view()), ph::ActiveSetKey::of(s.view()));
+}
+
+TEST(PhasingIncrement, GuardRefusesTheFirstOffendingLoad) {
+  const std::string bar_text =
+      "phasage increment load targets bar {}, which is not active at this point of the timeline (a "
+      "load on an inactive bar would take no effect; activate the bar before loading it)";
+  const std::string node_text =
+      "assembly error: unsupported: phasage increment load targets node {}, which is not part of "
+      "the active structure at this point of the timeline (no active bar reaches it and it carries "
+      "no active support — the load would be parked in an automatic clamp as a phantom reaction; "
+      "activate the carrying bar or support first)";
+  const auto with = [](const std::string& text, int id) {
+    const std::size_t at = text.find("{}");
+    return text.substr(0, at) + std::to_string(id) + text.substr(at + 2);
+  };
+  OptF6 given{};
+  given[2] = -0.01;
+  struct Case {
+    const char* what;
+    std::vector<Load> loads;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"uniform on inactive bar", {uniform(2, -1.0)}, with(bar_text, 2)},
+      {"thermal on inactive bar", {load::Thermal{3, 10.0, 0.0, 0.0}}, with(bar_text, 3)},
+      {"nodal force on an unreached node", {nodal(4, 2, -1.0)}, with(node_text, 4)},
+      {"given support displacement", {load::SupportDisp{4, given}}, with(node_text, 4)},
+      {"first in list order", {nodal(3, 0, 1.0), uniform(3, -1.0)}, with(node_text, 3)},
+      {"bar before node", {uniform(2, -1.0), nodal(4, 0, 1.0)}, with(bar_text, 2)},
+      {"zero nodal force passes", {nodal(4, 2, 0.0), uniform(1, -1.0)}, "no error"},
+      {"support displacement without values passes", {load::SupportDisp{4, OptF6{}}}, "no error"},
+      {"node of an active support", {nodal(2, 2, -1.0)}, "no error"},
+      {"self-weight passes", {load::SelfWeight{}}, "no error"},
+  };
+  for (const auto& c : cases) {
+    Staged s;
+    EXPECT_EQ(message_of(s, c.loads), c.expected) << c.what;
+  }
+  Staged s;
+  s.bars.clear();
+  s.supports = {1};
+  EXPECT_EQ(message_of(s, {nodal(2, 2, -1.0)}), with(node_text, 2)) << "no bar active";
+}
+
+TEST(PhasingIncrement, ContextRefusesANonFiniteStartDate) {
+  const auto model = Staged::build();
+  const auto law = std::make_shared<const brq_model::creep::TimeDependentConcrete>();
+  for (double t0 : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    try {
+      ph::PhasingCtx::create(model, law, t0);
+      ADD_FAILURE() << "accepted " << t0;
+    } catch (const AnalysisError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "assembly error: unsupported: phasing date " + brq_model::num(t0) +
+                    " is not a finite number of days — creep and shrinkage cannot be evaluated there");
+    }
+  }
+}
+
+TEST(PhasingIncrement, AccumulateAndScaleCarryTheBarLoads) {
+  Staged s;
+  CaseResult acc = s.ctx.zero_increment();
+  const CaseResult a = s.solve({uniform(1, -2.0)});
+  const CaseResult b = s.solve({point(1, 0.25, -4.0)});
+  ph::accumulate(acc, a);
+  ph::accumulate(acc, b);
+  const CaseResult both = s.solve({uniform(1, -2.0), point(1, 0.25, -4.0)});
+  for (double xi : {0.1, 0.25, 0.5, 0.9})
+    EXPECT_NEAR(acc.bar_forces[0].force_at(4, xi), both.bar_forces[0].force_at(4, xi), 1e-9) << xi;
+  EXPECT_EQ(acc.bar_forces[0].local_loads.size(), 1u);
+  EXPECT_EQ(acc.case_id, -1);
+
+  ph::scale_case(acc, -0.5);
+  for (double xi : {0.25, 0.5})
+    EXPECT_NEAR(acc.bar_forces[0].force_at(4, xi), -0.5 * both.bar_forces[0].force_at(4, xi), 1e-9);
+  EXPECT_NEAR(acc.u_full[8], -0.5 * both.u_full[8], 1e-15);
+}
+
+}  // namespace
