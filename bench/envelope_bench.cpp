@@ -1,12 +1,6 @@
 // Timing of typed effort and node envelopes: 10,000 bars and nodes, 50 load cases.
 //
-// Build by hand against a component build (Release), from the repository root:
-//   cmake -S . -B build-bench -G Ninja -DBRQ_PYTHON=OFF \
-//     -DBRQ_ONLY="brq-model;brq-elements;brq-cable;brq-solver;brq-assembly;brq-analysis" &&
-//   cmake --build build-bench --target brq_analysis &&
-//   g++ -std=c++20 -O2 -DNDEBUG bench/envelope_bench.cpp -Ibrq-analysis/include -Ibrq-model/include \
-//     build-bench/brq-analysis/libbrq_analysis.a build-bench/brq-model/libbrq_model.a -ltbb \
-//     -o build-bench/envelope_bench && build-bench/envelope_bench
+// Built by `make bench`; run build-bench/bench/envelope_bench.
 #include "brq_analysis/results/static_results.hpp"
 #include "brq_analysis/envelope/typed_envelope.hpp"
 
