@@ -17,6 +17,7 @@ namespace {
 
 using namespace cable_fixtures;
 using brq_analysis::AnalysisError;
+using brq_analysis::cable_increment::baseline_resisting;
 using brq_analysis::cable_increment::CableSpec;
 using brq_analysis::cable_increment::solve_cable_increment;
 using brq_analysis::cable_static::CableStaticOptions;
@@ -143,6 +144,18 @@ TEST(CableIncrement, AccumulatedStateMustCoverEveryNode) {
   u.pop_back();
   EXPECT_THROW(solve_cable_increment(without_cables(b.model), {}, u, specs_of(b.model, 4.9, 4.9), kKernel),
                std::invalid_argument);
+
+  // The baseline alone, as the staging run calls it, refuses the same layouts instead of reading
+  // past the vectors.
+  const std::vector<brq_model::Vec3> coords{{-5.0, 0.0, 0.0}, {5.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+  const brq_assembly::NodeRotations rotations(3);
+  EXPECT_THROW(baseline_resisting(coords, specs_of(b.model, 4.9, 4.9), u, kKernel, rotations),
+               std::invalid_argument);
+  std::vector<CableSpec> stray = specs_of(b.model, 4.9, 4.9);
+  stray[1].n2 = 3;
+  u.push_back(0.0);
+  EXPECT_THROW(baseline_resisting(coords, stray, u, kKernel, rotations), std::invalid_argument);
+  EXPECT_EQ(baseline_resisting(coords, specs_of(b.model, 4.9, 4.9), u, kKernel, rotations).size(), 18u);
 }
 
 TEST(CableIncrement, NoConvergenceText) {
