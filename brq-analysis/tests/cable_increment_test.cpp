@@ -103,6 +103,23 @@ TEST(CableIncrement, FullyBlockedStage) {
   }
 }
 
+TEST(CableIncrement, SettlementOfAnAnchorInItsSupportFrame) {
+  // The level span at rest, then anchor 2 (frame turned a quarter) settles 0.5 outward in global
+  // X: the increment moves it in full and its reactions carry the change of the pull.
+  Builder b = level_span();
+  b.model.supports[1].rot_alpha = M_PI / 2;
+  brq_model::load::SupportDisp settle;
+  settle.node = 2;
+  settle.disp[1] = -0.5;
+  const std::vector<double> zero(24, 0.0);
+  const auto inc = solve_cable_increment(without_cables(b.model), {settle}, zero, specs_of(b.model, 102.0, 102.0),
+                                         kKernel);
+  const double dh = 167.3053124787995 - 144.21052011738604;
+  EXPECT_NEAR(inc.u_full[6], 0.5, 1e-12);
+  EXPECT_NEAR(inc.reactions[6], dh, 1e-7);
+  EXPECT_NEAR(inc.reactions[0], -dh, 1e-7);
+}
+
 TEST(CableIncrement, Refusals) {
   struct Case {
     const char* name;
