@@ -17,6 +17,7 @@ namespace {
 
 using namespace cable_fixtures;
 using brq_analysis::AnalysisError;
+using brq_analysis::cable_increment::baseline_resisting;
 using brq_analysis::cable_increment::CableSpec;
 using brq_analysis::cable_increment::solve_cable_increment;
 using brq_analysis::cable_static::CableStaticOptions;
@@ -102,6 +103,23 @@ TEST(CableIncrement, FullyBlockedStage) {
   }
 }
 
+TEST(CableIncrement, SettlementOfAnAnchorInItsSupportFrame) {
+  // The level span at rest, then anchor 2 (frame turned a quarter) settles 0.5 outward in global
+  // X: the increment moves it in full and its reactions carry the change of the pull.
+  Builder b = level_span();
+  b.model.supports[1].rot_alpha = M_PI / 2;
+  brq_model::load::SupportDisp settle;
+  settle.node = 2;
+  settle.disp[1] = -0.5;
+  const std::vector<double> zero(24, 0.0);
+  const auto inc = solve_cable_increment(without_cables(b.model), {settle}, zero, specs_of(b.model, 102.0, 102.0),
+                                         kKernel);
+  const double dh = 167.3053124787995 - 144.21052011738604;
+  EXPECT_NEAR(inc.u_full[6], 0.5, 1e-12);
+  EXPECT_NEAR(inc.reactions[6], dh, 1e-7);
+  EXPECT_NEAR(inc.reactions[0], -dh, 1e-7);
+}
+
 TEST(CableIncrement, Refusals) {
   struct Case {
     const char* name;
@@ -143,6 +161,18 @@ TEST(CableIncrement, AccumulatedStateMustCoverEveryNode) {
   u.pop_back();
   EXPECT_THROW(solve_cable_increment(without_cables(b.model), {}, u, specs_of(b.model, 4.9, 4.9), kKernel),
                std::invalid_argument);
+
+  // The baseline alone, as the staging run calls it, refuses the same layouts instead of reading
+  // past the vectors.
+  const std::vector<brq_model::Vec3> coords{{-5.0, 0.0, 0.0}, {5.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+  const brq_assembly::NodeRotations rotations(3);
+  EXPECT_THROW(baseline_resisting(coords, specs_of(b.model, 4.9, 4.9), u, kKernel, rotations),
+               std::invalid_argument);
+  std::vector<CableSpec> stray = specs_of(b.model, 4.9, 4.9);
+  stray[1].n2 = 3;
+  u.push_back(0.0);
+  EXPECT_THROW(baseline_resisting(coords, stray, u, kKernel, rotations), std::invalid_argument);
+  EXPECT_EQ(baseline_resisting(coords, specs_of(b.model, 4.9, 4.9), u, kKernel, rotations).size(), 18u);
 }
 
 TEST(CableIncrement, NoConvergenceText) {

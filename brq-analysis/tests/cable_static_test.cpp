@@ -47,6 +47,31 @@ TEST(CableStatic, LevelSpanMatchesTheCatenary) {
   }
 }
 
+TEST(CableStatic, SettledAnchorWidensTheSpan) {
+  // Anchor 2 moved 0.5 outward by a prescribed displacement, given in its support frame: the
+  // level catenary of span 100.5 (H from the elastic catenary closure, solved independently).
+  for (double alpha : {0.0, M_PI / 2})
+    for (std::uint32_t substeps : {1u, 3u}) {
+      SCOPED_TRACE(alpha);
+      SCOPED_TRACE(substeps);
+      Builder b = level_span();
+      b.model.supports[1].rot_alpha = alpha;
+      brq_model::load::SupportDisp settle;
+      settle.node = 2;
+      settle.disp[alpha == 0.0 ? 0 : 1] = alpha == 0.0 ? 0.5 : -0.5;
+      b.model.load_cases[0].loads.push_back(settle);
+      CableStaticOptions o;
+      o.substeps = substeps;
+      const auto r = solve_cable_static_impl(b.model, o);
+      const auto& f = r.cable_forces[0];
+      EXPECT_NEAR(f.h, 167.3053124787995, 1e-8);
+      EXPECT_NEAR(f.t2, 174.90588207269857, 1e-8);
+      const auto& c = only_case(r);
+      EXPECT_NEAR(c.u_full[6], 0.5, 1e-12);
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(c.reactions[6 + i], -f.f2[i], 1e-9) << i;
+    }
+}
+
 TEST(CableStatic, WeightlessVSagsByTheClosedForm) {
   const double p = 10.0;
   const double v = weightless_v_sag(p);

@@ -48,9 +48,7 @@ auto cable_step(Step&& step) -> decltype(step()) {
   }
 }
 
-void check_layout(const brq_model::Model& working, std::span<const double> u_acc,
-                  std::span<const CableSpec> specs) {
-  const std::size_t nodes = working.nodes.size();
+void check_layout(std::size_t nodes, std::span<const double> u_acc, std::span<const CableSpec> specs) {
   if (u_acc.size() != 6 * nodes)
     throw std::invalid_argument(brq_model::fmt(
         "accumulated displacement vector has length {} but the working model has {} full DOFs (6 per node)",
@@ -95,6 +93,7 @@ std::vector<double> baseline_resisting(std::span<const brq_model::Vec3> coords,
                                        std::span<const CableSpec> specs, std::span<const double> u_acc,
                                        const brq_cable::CatenaryOptions& kernel,
                                        const brq_assembly::NodeRotations& rotations) {
+  check_layout(coords.size(), u_acc, specs);
   std::vector<CableSetup> active;
   for (const CableSpec& s : specs)
     if (s.baseline_l0) active.push_back(setup_of(s, *s.baseline_l0));
@@ -108,7 +107,7 @@ std::vector<double> baseline_resisting(std::span<const brq_model::Vec3> coords,
 CaseResult solve_cable_increment(const brq_model::Model& working, std::vector<brq_model::Load> loads,
                                  std::span<const double> u_acc, std::span<const CableSpec> specs,
                                  const brq_cable::CatenaryOptions& kernel) {
-  check_layout(working, u_acc, specs);
+  check_layout(working.nodes.size(), u_acc, specs);
   brq_model::LoadCase load_case;
   load_case.id = -1;
   load_case.loads = std::move(loads);

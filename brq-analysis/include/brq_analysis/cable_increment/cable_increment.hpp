@@ -26,7 +26,8 @@ struct CableSpec {
 
 // Minus the anchor forces, in nodal frames, of every spec that has a baseline length, solved
 // with it at the accumulated positions (six per node). Throws AnalysisError "phasage coupled
-// increment: cable element {}: {}" on a kernel failure.
+// increment: cable element {}: {}" on a kernel failure; std::invalid_argument when `u_acc` is not
+// six per node or an anchor lies beyond the node list.
 std::vector<double> baseline_resisting(std::span<const brq_model::Vec3> coords,
                                        std::span<const CableSpec> specs, std::span<const double> u_acc,
                                        const brq_cable::CatenaryOptions& kernel,
