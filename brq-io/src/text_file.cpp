@@ -50,6 +50,23 @@ std::size_t sequence_length(std::string_view s, std::size_t at) {
   return n;
 }
 
+// The file a path names once the symbolic links of its last component are followed, even when the
+// final target does not exist yet, so that replacing it keeps every link a link.
+std::string final_target(const std::string& path) {
+  std::string target = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    std::string link(PATH_MAX, '\0');
+    const ssize_t got = ::readlink(target.c_str(), link.data(), link.size());
+    if (got < 0 || static_cast<std::size_t>(got) >= link.size()) break;
+    link.resize(static_cast<std::size_t>(got));
+    const auto slash = target.rfind('/');
+    target = (link.front() == '/' || slash == std::string::npos) ? link : target.substr(0, slash + 1) + link;
+  }
+  return target;
+}
+
 }  // namespace
 
 std::size_t first_invalid_utf8(std::string_view text) {
@@ -95,9 +112,7 @@ std::string read_text_file(const std::string& path) {
 }
 
 void write_text_file(const std::string& path, std::string_view text) {
-  std::string target = path;
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
+  const std::string target = final_target(path);
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
   std::string temp = target + ".tmpXXXXXX";

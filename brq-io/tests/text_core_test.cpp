@@ -146,6 +146,16 @@ TEST_F(TextFile, WriteReplacesThroughSymlinkAndKeepsPermissions) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 2);  // no temporary left
 }
 
+TEST_F(TextFile, WriteThroughDanglingAndChainedSymlinksKeepsTheLinks) {
+  fs::create_directory(path("sub"));
+  fs::create_symlink("sub/new.json", path("dangling.json"));  // relative, target not yet written
+  fs::create_symlink("dangling.json", path("chain.json"));
+  brq_io::write_text_file(path("chain.json"), "first");
+  EXPECT_TRUE(fs::is_symlink(path("chain.json")));
+  EXPECT_TRUE(fs::is_symlink(path("dangling.json")));
+  EXPECT_EQ(brq_io::read_text_file(path("sub/new.json")), "first");
+}
+
 TEST_F(TextFile, FailedWriteLeavesTheOldFile) {
   const std::string target = path("keep.json");
   brq_io::write_text_file(target, "old");
