@@ -1,9 +1,9 @@
 // Reading and replacing whole text files with POSIX calls.
 #include "brq_io/text_file.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -115,19 +115,21 @@ void write_text_file(const std::string& path, std::string_view text) {
   const std::string target = final_target(path);
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
-  std::string temp = target + ".tmpXXXXXX";
-  Fd file{::mkstemp(temp.data())};
-  if (file.fd < 0) throw os_failure(path, errno);
+  // Created with 0666 so the kernel applies the umask; reading the umask would mean setting it,
+  // which races with files that other threads create meanwhile.
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  Fd file;
+  for (int attempt = 0; file.fd < 0; ++attempt) {
+    temp = brq_model::fmt("{}.tmp{}.{}", target, ::getpid(), counter.fetch_add(1));
+    file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file.fd < 0 && (errno != EEXIST || attempt == 100)) throw os_failure(path, errno);
+  }
   auto fail = [&](int err) {
     ::unlink(temp.c_str());
     return os_failure(path, err);
   };
-  const mode_t mode = existed ? (old.st_mode & 07777) : static_cast<mode_t>(0666 & ~[] {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-  }());
-  if (::fchmod(file.fd, mode) != 0) throw fail(errno);
+  if (existed && ::fchmod(file.fd, old.st_mode & 07777) != 0) throw fail(errno);
   for (std::size_t done = 0; done < text.size();) {
     const ssize_t put = ::write(file.fd, text.data() + done, text.size() - done);
     if (put < 0) {

@@ -156,6 +156,16 @@ TEST_F(TextFile, WriteThroughDanglingAndChainedSymlinksKeepsTheLinks) {
   EXPECT_EQ(brq_io::read_text_file(path("sub/new.json")), "first");
 }
 
+TEST_F(TextFile, NewFileTakesTheUmaskAndLeavesItUnchanged) {
+  const mode_t before = ::umask(027);
+  brq_io::write_text_file(path("new.json"), "x");
+  const mode_t during = ::umask(before);
+  struct stat info {};
+  ASSERT_EQ(::stat(path("new.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(during, 027u);
+}
+
 TEST_F(TextFile, FailedWriteLeavesTheOldFile) {
   const std::string target = path("keep.json");
   brq_io::write_text_file(target, "old");
