@@ -165,7 +165,11 @@ class TreeBuilder : public YAML::EventHandler {
   // An empty value and a written null both arrive as a null event; only the text tells them apart.
   bool written_null_at(int pos) const {
     if (pos < 0 || static_cast<std::size_t>(pos) >= text_.size()) return false;
-    const std::string_view rest = text_.substr(static_cast<std::size_t>(pos));
+    std::string_view rest = text_.substr(static_cast<std::size_t>(pos));
+    if (!rest.empty() && rest.front() == '&') {  // the event starts at the value's anchor
+      rest.remove_prefix(std::min(rest.find_first_of(" \t\r\n"), rest.size()));
+      rest.remove_prefix(std::min(rest.find_first_not_of(" \t\r\n"), rest.size()));
+    }
     for (std::string_view word : {"~", "null", "Null", "NULL"}) {
       if (rest.substr(0, word.size()) != word) continue;
       const char after = rest.size() > word.size() ? rest[word.size()] : '\n';
