@@ -58,6 +58,13 @@ class TreeBuilder : public YAML::EventHandler {
   void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
     NodePtr node = make(mark, YamlNode::Kind::Null);
     node->explicit_null = written_null_at(mark.pos);
+    // An empty value has no text of its own; the parser marks the token after it, which may be
+    // on a later line or past the end. Its key's place is where it stands.
+    if (!node->explicit_null && !stack_.empty() && stack_.back().at_value) {
+      const YamlNode& key = *stack_.back().node->items.back();
+      node->line = key.line;
+      node->column = key.column;
+    }
     finish(node, anchor);
   }
 

@@ -136,6 +136,8 @@ TEST(DeckReader, MessagesNameSourceLineColumnAndKeyPath) {
       {"bar without section and material", "option: plane\nbars:\n  - {id: 1, n1: 1, n2: 2}\n",
        "<string>:3:5: bars[0]: missing required key `section`"},
       {"materials null", "option: plane\nmaterials: null\n", "<string>:2:12: materials: expected a sequence, found null"},
+      {"empty value stands at its key", "option: plane\nmaterials:\n  - id: 1\n    E: 2\n    nu:\n",
+       "<string>:5:5: materials[0].nu: expected a number, found an empty value"},
       {"materials tilde", "option: plane\nmaterials: ~\n", "<string>:2:12: materials: expected a sequence, found null"},
       {"anchored null", "option: plane\nmaterials: &m null\nunits: *m\n",
        "<string>:2:12: materials: expected a sequence, found null"},
