@@ -67,6 +67,19 @@ std::string final_target(const std::string& path) {
   return target;
 }
 
+// 0, or the errno of the write that failed.
+int write_all(int fd, std::string_view text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::size_t first_invalid_utf8(std::string_view text) {
@@ -115,6 +128,13 @@ void write_text_file(const std::string& path, std::string_view text) {
   const std::string target = final_target(path);
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
+  if (existed && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+    // A device or a pipe is written in place: replacing it would remove it (/dev/null).
+    Fd device{::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)};
+    if (device.fd < 0) throw os_failure(path, errno);
+    if (const int err = write_all(device.fd, text)) throw os_failure(path, err);
+    return;
+  }
   // Created with 0666 so the kernel applies the umask; reading the umask would mean setting it,
   // which races with files that other threads create meanwhile.
   static std::atomic<unsigned> counter{0};
@@ -130,14 +150,7 @@ void write_text_file(const std::string& path, std::string_view text) {
     return os_failure(path, err);
   };
   if (existed && ::fchmod(file.fd, old.st_mode & 07777) != 0) throw fail(errno);
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t put = ::write(file.fd, text.data() + done, text.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw fail(errno);
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  if (const int err = write_all(file.fd, text)) throw fail(err);
   if (::fsync(file.fd) != 0) throw fail(errno);
   const int closed = ::close(file.fd);
   file.fd = -1;

@@ -166,6 +166,17 @@ TEST_F(TextFile, NewFileTakesTheUmaskAndLeavesItUnchanged) {
   EXPECT_EQ(during, 027u);
 }
 
+TEST_F(TextFile, DeviceIsWrittenInPlaceNotReplaced) {
+  struct stat before {};
+  ASSERT_EQ(::stat("/dev/null", &before), 0);
+  ASSERT_TRUE(S_ISCHR(before.st_mode));
+  brq_io::write_text_file("/dev/null", "discarded");
+  struct stat after {};
+  ASSERT_EQ(::stat("/dev/null", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+}
+
 TEST_F(TextFile, FailedWriteLeavesTheOldFile) {
   const std::string target = path("keep.json");
   brq_io::write_text_file(target, "old");
