@@ -19,6 +19,14 @@ IoError os_failure(const std::string& path, int err) {
   return IoError::read(path + ": " + std::system_category().message(err));
 }
 
+// The OS reads a path only up to its first NUL: such a path would name another file.
+void refuse_embedded_nul(const std::string& path) {
+  if (path.find('\0') == std::string::npos) return;
+  std::string shown;
+  for (const char c : path) shown += c == '\0' ? std::string("\\x00") : std::string(1, c);
+  throw IoError::read(shown + ": embedded null byte");
+}
+
 // Closes the descriptor on every way out.
 struct Fd {
   int fd = -1;
@@ -92,6 +100,7 @@ std::size_t first_invalid_utf8(std::string_view text) {
 }
 
 std::string read_text_file(const std::string& path) {
+  refuse_embedded_nul(path);
   Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) throw os_failure(path, errno);
   struct stat info {};
@@ -125,6 +134,7 @@ std::string read_text_file(const std::string& path) {
 }
 
 void write_text_file(const std::string& path, std::string_view text) {
+  refuse_embedded_nul(path);
   const std::string target = final_target(path);
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;

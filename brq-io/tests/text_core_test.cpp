@@ -125,6 +125,10 @@ TEST_F(TextFile, ReadFailuresNameThePathAndReason) {
   };
   EXPECT_EQ(failure(path("missing.yaml")), "read error: " + path("missing.yaml") + ": No such file or directory");
   EXPECT_EQ(failure(dir.string()), "read error: " + dir.string() + ": Is a directory");
+  brq_io::write_text_file(path("deck.yaml"), "option: plane\n");
+  const std::string with_nul = path("deck.yaml") + std::string(1, '\0') + "x";
+  EXPECT_EQ(failure(with_nul), "read error: " + path("deck.yaml") + "\\x00x: embedded null byte");
+  EXPECT_THROW(brq_io::write_text_file(with_nul, "text"), brq_io::IoError);
   brq_io::write_text_file(path("bad.yaml"), "option: plane\nname: é\xff\n");
   EXPECT_EQ(failure(path("bad.yaml")), "read error: " + path("bad.yaml") + ":2:8: invalid UTF-8");
   for (const char* bad : {"\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82"})
