@@ -208,11 +208,16 @@ LineStarts::LineStarts(std::string_view text) : text_(text), starts_{0} {
 
 std::size_t LineStarts::char_column(std::size_t line0, std::size_t byte_column) const {
   if (line0 >= starts_.size()) return byte_column + 1;
+  // The parser asks in text order: continue from the last answer on the same line, so that a
+  // long single-line document (minified JSON) costs linear time, not quadratic.
+  std::size_t from = 0, column = 1;
+  if (line0 == memo_.line && byte_column >= memo_.byte) from = memo_.byte, column = memo_.column;
   const std::size_t start = starts_[line0];
-  std::size_t column = 1;
-  for (std::size_t k = start; k < std::min(text_.size(), start + byte_column); ++k) {
+  const std::size_t end = std::min(text_.size(), start + byte_column);
+  for (std::size_t k = start + from; k < end; ++k) {
     if ((static_cast<unsigned char>(text_[k]) & 0xC0) != 0x80) ++column;
   }
+  memo_ = Memo{line0, byte_column, column};
   return column;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -194,6 +195,23 @@ TEST(DeckReader, NestingBeyond128LevelsFails) {
               for (int k = 0; k < 127; ++k) p += "[0]";
               return p;
             }() + ": nesting deeper than 128 levels");
+}
+
+// Minified JSON puts a whole deck on one line; each node's column must not be counted from the
+// line start again.
+TEST(DeckReader, OneLineDeckReadsInLinearTime) {
+  std::string text = R"({"option": "plane", "nodes": [)";
+  for (int k = 0; k < 40000; ++k)
+    text += (k ? ", " : "") + std::string(R"({"id": )") + std::to_string(k + 1) + R"(, "x": 0.5, "y": 0, "z": 0})";
+  EXPECT_EQ(read_failure(text + R"(], "é": 1})"),
+            "YAML parse error: <string>:1:" + std::to_string(text.size() + 4) +
+                ": é: unknown key `é` (expected one of: option, units, materials, sections, nodes, bars, supports, "
+                "cable_elements, load_cases, study, combinations, envelopes)");
+  const auto start = std::chrono::steady_clock::now();
+  const auto deck = read_deck_yaml(text + "]}");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+  ASSERT_EQ(deck.nodes.size(), 40000u);
+  EXPECT_EQ(deck.nodes.back().pos.column, text.size() - std::string(R"({"id": 40000, "x": 0.5, "y": 0, "z": 0})").size() + 1);
 }
 
 // Ten anchors of ten aliases each would expand to 10^10 nodes.
