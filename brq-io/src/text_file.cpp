@@ -1,9 +1,9 @@
 // Reading and replacing whole text files with POSIX calls.
 #include "brq_io/text_file.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -17,6 +17,14 @@ namespace {
 
 IoError os_failure(const std::string& path, int err) {
   return IoError::read(path + ": " + std::system_category().message(err));
+}
+
+// The OS reads a path only up to its first NUL: such a path would name another file.
+void refuse_embedded_nul(const std::string& path) {
+  if (path.find('\0') == std::string::npos) return;
+  std::string shown;
+  for (const char c : path) shown += c == '\0' ? std::string("\\x00") : std::string(1, c);
+  throw IoError::read(shown + ": embedded null byte");
 }
 
 // Closes the descriptor on every way out.
@@ -50,6 +58,36 @@ std::size_t sequence_length(std::string_view s, std::size_t at) {
   return n;
 }
 
+// The file a path names once the symbolic links of its last component are followed, even when the
+// final target does not exist yet, so that replacing it keeps every link a link.
+std::string final_target(const std::string& path) {
+  std::string target = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    std::string link(PATH_MAX, '\0');
+    const ssize_t got = ::readlink(target.c_str(), link.data(), link.size());
+    if (got < 0 || static_cast<std::size_t>(got) >= link.size()) break;
+    link.resize(static_cast<std::size_t>(got));
+    const auto slash = target.rfind('/');
+    target = (link.front() == '/' || slash == std::string::npos) ? link : target.substr(0, slash + 1) + link;
+  }
+  return target;
+}
+
+// 0, or the errno of the write that failed.
+int write_all(int fd, std::string_view text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::size_t first_invalid_utf8(std::string_view text) {
@@ -62,6 +100,7 @@ std::size_t first_invalid_utf8(std::string_view text) {
 }
 
 std::string read_text_file(const std::string& path) {
+  refuse_embedded_nul(path);
   Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) throw os_failure(path, errno);
   struct stat info {};
@@ -95,32 +134,33 @@ std::string read_text_file(const std::string& path) {
 }
 
 void write_text_file(const std::string& path, std::string_view text) {
-  std::string target = path;
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
+  refuse_embedded_nul(path);
+  const std::string target = final_target(path);
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
-  std::string temp = target + ".tmpXXXXXX";
-  Fd file{::mkstemp(temp.data())};
-  if (file.fd < 0) throw os_failure(path, errno);
+  if (existed && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+    // A device or a pipe is written in place: replacing it would remove it (/dev/null).
+    Fd device{::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)};
+    if (device.fd < 0) throw os_failure(path, errno);
+    if (const int err = write_all(device.fd, text)) throw os_failure(path, err);
+    return;
+  }
+  // Created with 0666 so the kernel applies the umask; reading the umask would mean setting it,
+  // which races with files that other threads create meanwhile.
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  Fd file;
+  for (int attempt = 0; file.fd < 0; ++attempt) {
+    temp = brq_model::fmt("{}.tmp{}.{}", target, ::getpid(), counter.fetch_add(1));
+    file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file.fd < 0 && (errno != EEXIST || attempt == 100)) throw os_failure(path, errno);
+  }
   auto fail = [&](int err) {
     ::unlink(temp.c_str());
     return os_failure(path, err);
   };
-  const mode_t mode = existed ? (old.st_mode & 07777) : static_cast<mode_t>(0666 & ~[] {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-  }());
-  if (::fchmod(file.fd, mode) != 0) throw fail(errno);
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t put = ::write(file.fd, text.data() + done, text.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw fail(errno);
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  if (existed && ::fchmod(file.fd, old.st_mode & 07777) != 0) throw fail(errno);
+  if (const int err = write_all(file.fd, text)) throw fail(err);
   if (::fsync(file.fd) != 0) throw fail(errno);
   const int closed = ::close(file.fd);
   file.fd = -1;

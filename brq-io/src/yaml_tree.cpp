@@ -58,6 +58,13 @@ class TreeBuilder : public YAML::EventHandler {
   void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
     NodePtr node = make(mark, YamlNode::Kind::Null);
     node->explicit_null = written_null_at(mark.pos);
+    // An empty value has no text of its own; the parser marks the token after it, which may be
+    // on a later line or past the end. Its key's place is where it stands.
+    if (!node->explicit_null && !stack_.empty() && stack_.back().at_value) {
+      const YamlNode& key = *stack_.back().node->items.back();
+      node->line = key.line;
+      node->column = key.column;
+    }
     finish(node, anchor);
   }
 
@@ -165,7 +172,11 @@ class TreeBuilder : public YAML::EventHandler {
   // An empty value and a written null both arrive as a null event; only the text tells them apart.
   bool written_null_at(int pos) const {
     if (pos < 0 || static_cast<std::size_t>(pos) >= text_.size()) return false;
-    const std::string_view rest = text_.substr(static_cast<std::size_t>(pos));
+    std::string_view rest = text_.substr(static_cast<std::size_t>(pos));
+    if (!rest.empty() && rest.front() == '&') {  // the event starts at the value's anchor
+      rest.remove_prefix(std::min(rest.find_first_of(" \t\r\n"), rest.size()));
+      rest.remove_prefix(std::min(rest.find_first_not_of(" \t\r\n"), rest.size()));
+    }
     for (std::string_view word : {"~", "null", "Null", "NULL"}) {
       if (rest.substr(0, word.size()) != word) continue;
       const char after = rest.size() > word.size() ? rest[word.size()] : '\n';
@@ -197,11 +208,16 @@ LineStarts::LineStarts(std::string_view text) : text_(text), starts_{0} {
 
 std::size_t LineStarts::char_column(std::size_t line0, std::size_t byte_column) const {
   if (line0 >= starts_.size()) return byte_column + 1;
+  // The parser asks in text order: continue from the last answer on the same line, so that a
+  // long single-line document (minified JSON) costs linear time, not quadratic.
+  std::size_t from = 0, column = 1;
+  if (line0 == memo_.line && byte_column >= memo_.byte) from = memo_.byte, column = memo_.column;
   const std::size_t start = starts_[line0];
-  std::size_t column = 1;
-  for (std::size_t k = start; k < std::min(text_.size(), start + byte_column); ++k) {
+  const std::size_t end = std::min(text_.size(), start + byte_column);
+  for (std::size_t k = start + from; k < end; ++k) {
     if ((static_cast<unsigned char>(text_[k]) & 0xC0) != 0x80) ++column;
   }
+  memo_ = Memo{line0, byte_column, column};
   return column;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -136,7 +137,13 @@ TEST(DeckReader, MessagesNameSourceLineColumnAndKeyPath) {
       {"bar without section and material", "option: plane\nbars:\n  - {id: 1, n1: 1, n2: 2}\n",
        "<string>:3:5: bars[0]: missing required key `section`"},
       {"materials null", "option: plane\nmaterials: null\n", "<string>:2:12: materials: expected a sequence, found null"},
+      {"empty value stands at its key", "option: plane\nmaterials:\n  - id: 1\n    E: 2\n    nu:\n",
+       "<string>:5:5: materials[0].nu: expected a number, found an empty value"},
       {"materials tilde", "option: plane\nmaterials: ~\n", "<string>:2:12: materials: expected a sequence, found null"},
+      {"anchored null", "option: plane\nmaterials: &m null\nunits: *m\n",
+       "<string>:2:12: materials: expected a sequence, found null"},
+      {"anchored null on its own line", "option: plane\nmaterials: &m\n  ~\n",
+       "<string>:2:12: materials: expected a sequence, found null"},
       {"two-number ecc", "option: plane\nbars:\n  - {id: 1, n1: 1, n2: 2, section: 1, material: 1, ecc_or: [0.0, 0.1]}\n",
        "<string>:3:60: bars[0].ecc_or: expected a sequence of 3 numbers, found 2"},
       {"four-number zone", "option: plane\nbars:\n  - {id: 1, n1: 1, n2: 2, section: 1, material: 1, soil_zones: [[1, 2, 3, 4]]}\n",
@@ -188,6 +195,23 @@ TEST(DeckReader, NestingBeyond128LevelsFails) {
               for (int k = 0; k < 127; ++k) p += "[0]";
               return p;
             }() + ": nesting deeper than 128 levels");
+}
+
+// Minified JSON puts a whole deck on one line; each node's column must not be counted from the
+// line start again.
+TEST(DeckReader, OneLineDeckReadsInLinearTime) {
+  std::string text = R"({"option": "plane", "nodes": [)";
+  for (int k = 0; k < 40000; ++k)
+    text += (k ? ", " : "") + std::string(R"({"id": )") + std::to_string(k + 1) + R"(, "x": 0.5, "y": 0, "z": 0})";
+  EXPECT_EQ(read_failure(text + R"(], "é": 1})"),
+            "YAML parse error: <string>:1:" + std::to_string(text.size() + 4) +
+                ": é: unknown key `é` (expected one of: option, units, materials, sections, nodes, bars, supports, "
+                "cable_elements, load_cases, study, combinations, envelopes)");
+  const auto start = std::chrono::steady_clock::now();
+  const auto deck = read_deck_yaml(text + "]}");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+  ASSERT_EQ(deck.nodes.size(), 40000u);
+  EXPECT_EQ(deck.nodes.back().pos.column, text.size() - std::string(R"({"id": 40000, "x": 0.5, "y": 0, "z": 0})").size() + 1);
 }
 
 // Ten anchors of ten aliases each would expand to 10^10 nodes.

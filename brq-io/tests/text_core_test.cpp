@@ -125,6 +125,10 @@ TEST_F(TextFile, ReadFailuresNameThePathAndReason) {
   };
   EXPECT_EQ(failure(path("missing.yaml")), "read error: " + path("missing.yaml") + ": No such file or directory");
   EXPECT_EQ(failure(dir.string()), "read error: " + dir.string() + ": Is a directory");
+  brq_io::write_text_file(path("deck.yaml"), "option: plane\n");
+  const std::string with_nul = path("deck.yaml") + std::string(1, '\0') + "x";
+  EXPECT_EQ(failure(with_nul), "read error: " + path("deck.yaml") + "\\x00x: embedded null byte");
+  EXPECT_THROW(brq_io::write_text_file(with_nul, "text"), brq_io::IoError);
   brq_io::write_text_file(path("bad.yaml"), "option: plane\nname: é\xff\n");
   EXPECT_EQ(failure(path("bad.yaml")), "read error: " + path("bad.yaml") + ":2:8: invalid UTF-8");
   for (const char* bad : {"\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82"})
@@ -144,6 +148,37 @@ TEST_F(TextFile, WriteReplacesThroughSymlinkAndKeepsPermissions) {
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 2);  // no temporary left
+}
+
+TEST_F(TextFile, WriteThroughDanglingAndChainedSymlinksKeepsTheLinks) {
+  fs::create_directory(path("sub"));
+  fs::create_symlink("sub/new.json", path("dangling.json"));  // relative, target not yet written
+  fs::create_symlink("dangling.json", path("chain.json"));
+  brq_io::write_text_file(path("chain.json"), "first");
+  EXPECT_TRUE(fs::is_symlink(path("chain.json")));
+  EXPECT_TRUE(fs::is_symlink(path("dangling.json")));
+  EXPECT_EQ(brq_io::read_text_file(path("sub/new.json")), "first");
+}
+
+TEST_F(TextFile, NewFileTakesTheUmaskAndLeavesItUnchanged) {
+  const mode_t before = ::umask(027);
+  brq_io::write_text_file(path("new.json"), "x");
+  const mode_t during = ::umask(before);
+  struct stat info {};
+  ASSERT_EQ(::stat(path("new.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(during, 027u);
+}
+
+TEST_F(TextFile, DeviceIsWrittenInPlaceNotReplaced) {
+  struct stat before {};
+  ASSERT_EQ(::stat("/dev/null", &before), 0);
+  ASSERT_TRUE(S_ISCHR(before.st_mode));
+  brq_io::write_text_file("/dev/null", "discarded");
+  struct stat after {};
+  ASSERT_EQ(::stat("/dev/null", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
 }
 
 TEST_F(TextFile, FailedWriteLeavesTheOldFile) {

@@ -263,6 +263,11 @@ def test_file_failures(tmp_path, deck):
         assert str(err.value) == f"load failed: read error: {bad}:2:3: invalid UTF-8"
         with pytest.raises(ValueError, match="Is a directory"):
             solve(str(tmp_path))
+        # the OS would read the path only up to the NUL, i.e. another file
+        good = deck(BEAM)
+        with pytest.raises(ValueError) as err:
+            solve(good + "\0.bak")
+        assert str(err.value) == f"load failed: read error: {good}\\x00.bak: embedded null byte"
 
 
 @pytest.mark.parametrize("solve", [brasquel.solve_yaml, brasquel.solve_yaml_study])

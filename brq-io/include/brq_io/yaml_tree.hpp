@@ -45,6 +45,10 @@ class LineStarts {
  private:
   std::string_view text_;
   std::vector<std::size_t> starts_;
+  struct Memo {
+    std::size_t line = static_cast<std::size_t>(-1), byte = 0, column = 1;
+  };
+  mutable Memo memo_;
 };
 
 }  // namespace brq_io
