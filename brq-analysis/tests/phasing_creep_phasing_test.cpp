@@ -17,13 +17,14 @@ using namespace frame_fixtures;
 using brq_analysis::AnalysisError;
 namespace ph = brq_analysis::phasing;
 
-constexpr std::size_t kMidDz = 6 + 2;  // node 2, dz
-
-// Two bars 0 → L/2 → L, pinned and on a roller at the ends, a uniform load on both.
-Model held_beam() {
+// Two bars 0 → L/2 → L, pinned and on a roller at the ends, a uniform load on both along global
+// `axis` (1: Y, bending about local z; 2: Z, bending about local y).
+Model held_beam(std::size_t axis = 2) {
   Builder b = continuous_beam(2, 5.0);
   b.model.supports.erase(b.model.supports.begin() + 1);  // no support at mid-span
-  b.load_case({uniform(1, -2.0), uniform(2, -2.0)});
+  F3 q{};
+  q[axis] = -2.0;
+  b.load_case({load::BarUniform{1, LoadFrame::Global, q}, load::BarUniform{2, LoadFrame::Global, q}});
   return b.model;
 }
 
@@ -43,23 +44,27 @@ std::string error_of(const std::function<void()>& run) {
 }
 
 TEST(CreepPhasing, DeterminateBeamCreepsToOnePlusPhiTimesElastic) {
-  const Model model = held_beam();
+  for (const std::size_t axis : {std::size_t{1}, std::size_t{2}}) {
+  SCOPED_TRACE(axis);
+  const Model model = held_beam(axis);
+  const std::size_t mid = 6 + axis;
   const auto law = concrete();
   const double t0 = 28.0;
   for (const std::vector<double>& dates : {std::vector<double>{28.0, 100.0, 1000.0, 10000.0},
                                            std::vector<double>{35.0, 36.0, 200.0, 210.0, 5000.0}}) {
     const auto out = ph::solve_creep_phasing(model, law, dates, 0, t0);
     ASSERT_EQ(out.states.size(), dates.size());
-    const double elastic = out.elastic.u_full[kMidDz];
+    const double elastic = out.elastic.u_full[mid];
     EXPECT_LT(elastic, 0.0);
     for (std::size_t i = 0; i < dates.size(); ++i) {
       const double expected = elastic * (1.0 + law.creep_strain_ratio() * law.creep_coefficient(dates[i], t0));
-      EXPECT_NEAR(out.states[i].u_full[kMidDz], expected, 1e-12 * std::abs(expected)) << dates[i];
+      EXPECT_NEAR(out.states[i].u_full[mid], expected, 1e-12 * std::abs(expected)) << dates[i];
       for (std::size_t k = 0; k < 12; ++k)
         EXPECT_NEAR(out.states[i].bar_forces[0].f_local[k], out.elastic.bar_forces[0].f_local[k], 1e-9);
       EXPECT_TRUE(out.states[i].non_superposable);
     }
-    EXPECT_EQ(out.states[0].u_full[kMidDz] == elastic, dates[0] == t0);
+    EXPECT_EQ(out.states[0].u_full[mid] == elastic, dates[0] == t0);
+  }
   }
 }
 

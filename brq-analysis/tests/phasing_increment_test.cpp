@@ -132,6 +132,17 @@ TEST(PhasingIncrement, CacheBuildsOnceForLoadEventsAndRebuildsOnStructuralChange
   EXPECT_EQ(s.ctx.cache()->key.section_overrides, (std::vector<std::pair<Id, Id>>{{2, 2}}));
 }
 
+TEST(PhasingIncrement, OverrideOfAnInactiveSupportLeavesItsNodeClamped) {
+  Staged s;
+  const CaseResult plain = s.solve({uniform(1, -1.0)});
+  // Node 4 is reached by no active bar and its support is not active: it keeps its automatic clamp.
+  s.support_overrides[4] = Support{4, kRoller, SupportRigid{}, std::nullopt};
+  const CaseResult inc = s.solve({uniform(1, -1.0)});
+  EXPECT_EQ(inc.u_full, plain.u_full);
+  EXPECT_EQ(inc.reactions, plain.reactions);
+  EXPECT_EQ(inc.bar_forces[0].f_local, plain.bar_forces[0].f_local);
+}
+
 TEST(PhasingIncrement, OpenHingeReleasesTheBarEnd) {
   Staged s;
   s.bars = {1, 2};

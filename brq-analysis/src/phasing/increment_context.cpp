@@ -128,7 +128,12 @@ const SubstructureCache& PhasingCtx::prepared(const ActiveView& view) const {
   if (cache_ && cache_->key == key) return *cache_;
   brq_model::Model working =
       active_working_model(*model_, view.bars, view.supports, view.hinges);
-  bool changed = apply_support_overrides(working.supports, view.support_overrides);
+  // The kept supports come first, the automatic clamps after them; an override of a support that
+  // is not active must not free a clamped node.
+  const auto kept = std::count_if(model_->supports.begin(), model_->supports.end(),
+                                  [&](const brq_model::Support& s) { return view.supports.contains(s.node); });
+  bool changed = apply_support_overrides(std::span(working.supports).first(static_cast<std::size_t>(kept)),
+                                         view.support_overrides);
   for (auto& bar : working.bars) {
     const auto it = view.section_overrides.find(bar.id);
     if (it == view.section_overrides.end() || it->second == bar.section) continue;

@@ -73,7 +73,7 @@ brq_model::Model active_working_model(const brq_model::Model& model, const std::
   return working;
 }
 
-bool apply_support_overrides(std::vector<brq_model::Support>& supports,
+bool apply_support_overrides(std::span<brq_model::Support> supports,
                              const std::map<Id, brq_model::Support>& overrides) {
   bool replaced = false;
   for (auto& support : supports) {

@@ -81,7 +81,8 @@ brq_model::Model active_working_model(const brq_model::Model& model, const std::
                                       std::span<const HingeEntry> hinges);
 
 // Replaces each support whose node has an override by the override's record; true when any was.
-bool apply_support_overrides(std::vector<brq_model::Support>& supports,
+// Pass the active supports only: the automatic clamps of unreached nodes are never replaced.
+bool apply_support_overrides(std::span<brq_model::Support> supports,
                              const std::map<Id, brq_model::Support>& overrides);
 
 // The distributed and part-length loads a solved bar carried, kept so that forces along a staged
