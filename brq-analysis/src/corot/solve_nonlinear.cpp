@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "brq_analysis/corot/corot_system.hpp"
+#include "brq_analysis/nonlinear/line_search.hpp"
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 
@@ -87,7 +88,7 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
         double ref_t = 0.0;
         std::tie(r_t_norm, ref_t) = sys.residual(trial_evals, scratch.load, scratch.f_int, r_trial);
         tol_t = std::max(opt.tol_rel * ref_t, opt.tol_abs);
-        if (r_t_norm < r_norm || r_t_norm <= tol_t) {
+        if (nonlinear::accept_trial(slots, du, r_old, r_norm, r_trial, r_t_norm, tol_t)) {
           accepted = true;
           break;
         }

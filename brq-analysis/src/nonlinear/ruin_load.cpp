@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brq_analysis/nonlinear/line_search.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 #include "corot_drive.hpp"
@@ -60,7 +61,7 @@ std::optional<Oracle> newton(const corot::CorotSystem& sys, FactorSlots& slots, 
       auto evals = std::move(std::get<corot::Evaluations>(evaluated));
       const auto [r_t, ref_t] = sys.residual(evals, scratch.load, scratch.f_int, r_trial);
       const double tol_t = std::max(opt.tol_rel * ref_t, opt.tol_abs);
-      if (r_t < r_norm || r_t <= tol_t) {
+      if (accept_trial(slots, du, scratch.residual, r_norm, r_trial, r_t, tol_t)) {
         state.u = scratch.u_trial;
         state.evals = std::move(evals);
         scratch.residual.swap(r_trial);

@@ -1,0 +1,25 @@
+// Acceptance of a line-search trial in the Newton drivers.
+#pragma once
+
+#include <span>
+
+#include "brq_analysis/nonlinear/pattern_tools.hpp"
+
+namespace brq_analysis::nonlinear {
+
+// Whether the trial u + α·du, with residual r_t (norm r_t_norm, tolerance tol_t), replaces the
+// iterate u with residual r (norm r_norm); `slots` holds the factor of the tangent K at u, du being
+// its solution for r. A non-finite trial residual is never accepted.
+//
+// A slender member is far stiffer axially than in bending: the full Newton step of a large
+// rotation overstretches the chords, so the residual norm, dominated by the axial forces, jumps
+// although the step is the right one and the next iteration pulls the chords back. Demanding a
+// smaller residual norm alone then halves α again and again and the iteration crawls or stalls.
+// The trial is therefore also accepted when it lowers the energy of the residual, r·K⁻¹·r: the
+// work |δ·r_t| of the trial residual on its correction δ = K⁻¹·r_t, against |du·r| at u. That
+// measure weighs each residual by the stiffness that resists it, so a large axial residual of a
+// stiff chord counts for little, while a trial far along a soft mode still counts in full.
+bool accept_trial(const FactorSlots& slots, std::span<const double> du, std::span<const double> r, double r_norm,
+                  std::span<const double> r_t, double r_t_norm, double tol_t);
+
+}  // namespace brq_analysis::nonlinear

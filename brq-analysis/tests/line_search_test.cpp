@@ -1,0 +1,46 @@
+// Line-search acceptance on a two-DOF tangent: one stiff (axial) and one soft (bending) freedom.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "brq_analysis/nonlinear/line_search.hpp"
+#include "brq_analysis/nonlinear/norms.hpp"
+#include "brq_assembly/triplets.hpp"
+
+namespace {
+
+using brq_analysis::nonlinear::accept_trial;
+using brq_analysis::nonlinear::FactorSlots;
+using brq_analysis::nonlinear::inf_norm;
+using brq_analysis::nonlinear::refactor_kt;
+
+TEST(LineSearch, AcceptsALowerResidualNormOrALowerResidualEnergyButNeverNonFinite) {
+  FactorSlots slots;
+  ASSERT_FALSE(refactor_kt(slots, brq_assembly::csc_from_triplets(2, std::vector<brq_assembly::Triplet>{
+                                                                         {0, 0, 1e6}, {1, 1, 1.0}})));
+  const std::vector<double> r = {0.0, 1.0}, du = {0.0, 1.0};  // |du·r| = 1
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::vector<double> r_t;
+    double tol_t;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"smaller norm", {0.0, 0.5}, 0.0, true},
+      {"within the trial tolerance", {0.0, 2.0}, 3.0, true},
+      {"large residual on the stiff freedom: energy 1e-2", {100.0, 0.0}, 0.0, true},
+      {"larger norm and energy", {0.0, 1.5}, 0.0, false},
+      {"larger norm, energy 4 on the stiff freedom", {2000.0, 0.0}, 0.0, false},
+      {"NaN entry", {nan, 0.0}, inf, false},
+      {"infinite entry", {inf, 0.0}, inf, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(accept_trial(slots, du, r, inf_norm(r), c.r_t, inf_norm(c.r_t), c.tol_t), c.accepted);
+  }
+}
+
+}  // namespace
