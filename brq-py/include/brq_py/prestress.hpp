@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "brq_analysis/phasing/tendon_loads.hpp"
 #include "brq_model/concrete.hpp"
 #include "brq_model/model.hpp"
 #include "brq_model/prestress/cable_trace.hpp"
@@ -57,23 +58,8 @@ struct PyBpelElsLimits {
   PyShearLimitCheck shear_check(double tau, double sigma_x, double sigma_t) const;
 };
 
-// The inputs of a tendon's loss chain, in the order of the staging event's record; every field
-// defaults to its no-loss value.
-struct PyTendonLosses {
-  double p0 = 0.0;     // jacking force; <= 0: the tendon's own force
-  double mu = 0.0;     // curvature friction, per radian
-  double alpha = 0.0;  // cumulative angular deviation, rad
-  double k = 0.0;      // wobble, per unit length
-  double s = 0.0;      // length over which deviation and wobble act
-  double delta = 0.0;  // anchorage draw-in
-  double ep = 0.0;     // steel modulus
-  double ap = 0.0;     // steel area; > 0 makes the tendon loss-bearing
-  std::optional<brq_model::creep::RelaxationClass> relaxation;
-  double sigma_pi = 0.0;
-  double fpk = 0.0;
-  bool bonded = true;
-  std::optional<brq_model::prestress::PretensionBond> pretension;
-};
+// The inputs of a tendon's loss chain: the staging event's own record, held by value.
+using PyTendonLosses = brq_analysis::phasing::TendonLosses;
 
 ClassDef& tendon_class();
 ClassDef& cable_trace_class();

@@ -27,17 +27,17 @@ struct Tendon {
   friend bool operator==(const Tendon&, const Tendon&) = default;
 };
 
-// The loss inputs of a tendon as its prestress event carries them; the bench state of a strand
-// is its bond profile's `state`.
+// The loss inputs of a tendon as its prestress event carries them (every field defaults to its
+// no-loss value); the bench state of a strand is its bond profile's `state`.
 struct TendonLosses {
-  double p0 = 0.0;
-  double mu = 0.0;
-  double alpha = 0.0;
-  double k = 0.0;
-  double s = 0.0;
-  double delta = 0.0;
-  double ep = 0.0;
-  double ap = 0.0;
+  double p0 = 0.0;     // jacking force; <= 0: the tendon's own force
+  double mu = 0.0;     // curvature friction, per radian
+  double alpha = 0.0;  // cumulative angular deviation, rad
+  double k = 0.0;      // wobble, per unit length
+  double s = 0.0;      // length over which deviation and wobble act
+  double delta = 0.0;  // anchorage draw-in
+  double ep = 0.0;     // steel modulus
+  double ap = 0.0;     // steel area; > 0 makes the tendon loss-bearing
   std::optional<brq_model::creep::RelaxationClass> relaxation;
   double sigma_pi = 0.0;
   double fpk = 0.0;
