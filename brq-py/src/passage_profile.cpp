@@ -31,7 +31,7 @@ Ref x_range(const PassageProfile& self) {
 constexpr Method kXRange{Sig{"x_range"}, &x_range, "`(first abscissa, last abscissa)`."};
 
 Ref to_tendon(const PassageProfile& self, std::int64_t bar, double force) {
-  return make_instance(tendon_class(), PyTendon::sampled(bar, self, force));
+  return make_instance(tendon_class(), sampled_tendon(bar, self, force));
 }
 constexpr Method kToTendon{Sig{"to_tendon", i64("bar"), f64("force")}, &to_tendon,
                            "A parabolic `Tendon` through the profile's end and mid-span\n"

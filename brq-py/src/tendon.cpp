@@ -4,15 +4,8 @@
 
 namespace brasquel {
 
-double PyTendon::sag() const { return e_mid - (e_start + e_end) * 0.5; }
-
-double PyTendon::balancing_udl(double length) const {
-  if (!(length > 0.0)) return 0.0;
-  return -8.0 * force * sag() / (length * length);
-}
-
-PyTendon PyTendon::sampled(std::int64_t bar, const brq_model::prestress::PassageProfile& profile,
-                           double force) {
+PyTendon sampled_tendon(std::int64_t bar, const brq_model::prestress::PassageProfile& profile,
+                        double force) {
   const double x_first = profile.segments.front().x0;
   const double x_last = profile.segments.back().x1;
   return PyTendon{bar, profile.e(x_first), profile.e((x_first + x_last) * 0.5), profile.e(x_last),
@@ -39,7 +32,7 @@ constexpr Method kBalancingUdl{
 Ref from_passage_points(std::int64_t bar, const std::vector<std::array<double, 2>>& points,
                         double force) {
   return make_instance(tendon_class(),
-                       PyTendon::sampled(bar, brq_model::prestress::PassageProfile::piecewise(points),
+                       sampled_tendon(bar, brq_model::prestress::PassageProfile::piecewise(points),
                                          force));
 }
 constexpr Method kFromPassagePoints{

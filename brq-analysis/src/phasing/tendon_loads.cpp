@@ -32,7 +32,7 @@ Profile profile_of(const Tendon& t, double length) {
     p.slope_start = (4.0 * t.e_mid - 3.0 * t.e_start - t.e_end) / length;
     p.slope_end = (t.e_start - 4.0 * t.e_mid + 3.0 * t.e_end) / length;
   }
-  p.sag = t.e_mid - (t.e_start + t.e_end) / 2.0;
+  p.sag = t.sag();
   return p;
 }
 
@@ -66,11 +66,6 @@ V3 combine(double a, const V3& u, double b, const V3& v) {
 
 V3 scaled(double a, const V3& u) { return {a * u[0], a * u[1], a * u[2]}; }
 
-// The uniform transverse load of the tendon's curvature, local y.
-double deviation(const Tendon& t, double length) {
-  return length > 0.0 ? -8.0 * t.force * profile_of(t, length).sag / (length * length) : 0.0;
-}
-
 // x-derivatives at 0, L/2 and L of the cubic through P·f at 0, L/3, 2L/3, L: the bond shear flow.
 std::array<double, 3> bond_shear_flow(const Tendon& t, const PretensionBond& bond, double length) {
   if (length <= 0.0) return {};
@@ -84,7 +79,7 @@ std::array<double, 3> bond_shear_flow(const Tendon& t, const PretensionBond& bon
 
 std::vector<Load> plain_set(const PhasingCtx& ctx, const Tendon& t, double length) {
   std::vector<Load> out;
-  out.push_back(brq_model::load::BarUniform{t.bar, LoadFrame::Local, {0.0, deviation(t, length), 0.0}});
+  out.push_back(brq_model::load::BarUniform{t.bar, LoadFrame::Local, {0.0, t.balancing_udl(length), 0.0}});
   for (auto& anchor : tendon_anchor_loads(ctx, t)) out.push_back(std::move(anchor));
   return out;
 }
@@ -108,13 +103,19 @@ std::vector<Load> bonded_set(const PhasingCtx& ctx, const Tendon& t, const Prete
         t.bar, LoadFrame::Local, {flow[0], 0.0, 0.0}, {flow[1], 0.0, 0.0}, {flow[2], 0.0, 0.0}});
   }
   if (length > 0.0 && fm != 0.0) {
-    const double w = fm * deviation(t, length);
+    const double w = fm * t.balancing_udl(length);
     if (w != 0.0) out.push_back(brq_model::load::BarUniform{t.bar, LoadFrame::Local, {0.0, w, 0.0}});
   }
   return out;
 }
 
 }  // namespace
+
+double Tendon::sag() const { return e_mid - (e_start + e_end) / 2.0; }
+
+double Tendon::balancing_udl(double length) const {
+  return length > 0.0 ? -8.0 * force * sag() / (length * length) : 0.0;
+}
 
 std::vector<Load> tendon_anchor_loads(const PhasingCtx& ctx, const Tendon& tendon) {
   const brq_model::Bar* bar = nullptr;

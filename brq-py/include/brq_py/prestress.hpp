@@ -17,22 +17,12 @@
 
 namespace brasquel {
 
-// A parabolic tendon over one bar: eccentricities along local +y at the origin, mid-span and
-// extremity, and the effective force P.
-struct PyTendon {
-  brq_model::Id bar = 0;
-  double e_start = 0.0;
-  double e_mid = 0.0;
-  double e_end = 0.0;
-  double force = 0.0;
+// A parabolic tendon over one bar (eccentricities along local +y at the origin, mid-span and
+// extremity, and the effective force P): the staging run's own record, held by value.
+using PyTendon = brq_analysis::phasing::Tendon;
 
-  double sag() const;  // e_mid - (e_start + e_end) / 2
-  // The load-balancing uniform load along local +y, -8·P·sag/L²; 0 when length <= 0.
-  double balancing_udl(double length) const;
-  // The parabola through the profile's eccentricities at its first, middle and last abscissae.
-  static PyTendon sampled(std::int64_t bar, const brq_model::prestress::PassageProfile& profile,
-                          double force);
-};
+// The parabola through the profile's eccentricities at its first, middle and last abscissae.
+PyTendon sampled_tendon(std::int64_t bar, const brq_model::prestress::PassageProfile& profile, double force);
 
 
 // A polyline tendon in the bar's local frame.

@@ -24,6 +24,10 @@ struct Tendon {
   double e_mid = 0.0;
   double e_end = 0.0;
   double force = 0.0;
+
+  double sag() const;  // e_mid - (e_start + e_end) / 2
+  // The load-balancing uniform load along local +y, -8·P·sag/L²; 0 when length <= 0.
+  double balancing_udl(double length) const;
   friend bool operator==(const Tendon&, const Tendon&) = default;
 };
 
