@@ -13,6 +13,7 @@
 #include "brq_model/prestress/cable_trace.hpp"
 #include "brq_model/prestress/passage_profile.hpp"
 #include "brq_model/prestress/pretension_bond.hpp"
+#include "brq_model/prestress/shear_limit.hpp"
 #include "brq_py/classes.hpp"
 
 namespace brasquel {
@@ -30,23 +31,9 @@ struct PyCableTrace {
   brq_model::prestress::CableTrace trace;
 };
 
-// The outcome of one serviceability shear check; tau_admissible is absent outside the domain.
-struct PyShearLimitCheck {
-  std::optional<double> tau_admissible;
-  double tau = 0.0;
-  double delta_tau = 0.0;
-  bool passed = false;
-};
-
-// BPEL 91 art. 7.2.2 limits: tensile and compressive strengths and the reduction k.
-struct PyBpelElsLimits {
-  double f_tj = 0.0;
-  double f_cj = 0.0;
-  double k = 1.0;
-
-  std::optional<double> tau_admissible(double sigma_x, double sigma_t) const;
-  PyShearLimitCheck shear_check(double tau, double sigma_x, double sigma_t) const;
-};
+// The serviceability shear limit and one check against it: the engine's records, held by value.
+using PyShearLimitCheck = brq_model::prestress::ShearLimitCheck;
+using PyBpelElsLimits = brq_model::prestress::BpelElsLimits;
 
 // The inputs of a tendon's loss chain: the staging event's own record, held by value.
 using PyTendonLosses = brq_analysis::phasing::TendonLosses;
