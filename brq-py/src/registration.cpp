@@ -23,6 +23,7 @@
 #include "brq_py/ref.hpp"
 #include "brq_py/report.hpp"
 #include "brq_py/st1.hpp"
+#include "brq_py/stored_results.hpp"
 #include "brq_py/study.hpp"
 
 namespace brasquel {
@@ -291,9 +292,9 @@ constexpr Entry kEntries[] = {
     value_entry("SNAPSHOT_SCHEMA_VERSION", snapshot_schema_version),  // 213
     value_entry("BAR_FORCE_SIGN_CONVENTION", bar_force_sign_convention),  // 214
     function_entry("model_schema_json", model_schema_json_function),  // 215
-    not_built("StoredResults"),  // 216
-    not_built("results_from_json"),  // 217
-    not_built("read_results"),  // 218
+    class_entry("StoredResults", stored_results_class),  // 216
+    function_entry("results_from_json", results_from_json_function),  // 217
+    function_entry("read_results", read_results_function),  // 218
     not_built("PointScalar"),  // 219
     not_built("vtp_string"),  // 220
     not_built("write_vtp"),  // 221

@@ -51,6 +51,14 @@ std::optional<double> StaticResults::reaction(std::size_t case_index, std::int64
   return read_entry(*this, &CaseResult::reactions, case_index, node, dof);
 }
 
+const BarForces* StaticResults::bar_forces(std::size_t case_index, std::int64_t bar) const {
+  if (case_index >= cases.size()) return nullptr;
+  for (const BarForces& record : cases[case_index].bar_forces) {
+    if (record.bar == bar) return &record;
+  }
+  return nullptr;
+}
+
 std::optional<StaticResults> StaticResults::combination(const Combination& terms) const {
   std::optional<CaseResult> combined = combine_cases(terms);
   if (!combined) return std::nullopt;

@@ -44,6 +44,9 @@ struct StaticResults {
   // does not hold.
   std::optional<double> node_disp(std::size_t case_index, std::int64_t node, std::size_t dof) const;
   std::optional<double> reaction(std::size_t case_index, std::int64_t node, std::size_t dof) const;
+  // The first record of bar `bar` in the case at `case_index` (linear search, stored order); null
+  // for a position out of range or a bar the case does not hold.
+  const BarForces* bar_forces(std::size_t case_index, std::int64_t bar) const;
 
   // Σ coefficient × case. Bar layout and descriptive bar fields come from case 0. Absent when a
   // position is out of range, a case is non-superposable, or a case's bar records differ from
