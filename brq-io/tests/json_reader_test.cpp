@@ -10,22 +10,17 @@
 
 #include "brq_io/json_reader.hpp"
 #include "brq_io/json_record.hpp"
+#include "io_failure.hpp"
 
 namespace {
 
-using brq_io::IoError;
 using brq_io::JsonReader;
 
-// The payload of the IoError::Json that `body` throws, or "no error".
+// The reader's message without the "JSON error: " prefix.
 template <typename Body>
 std::string json_failure(Body&& body) {
-  try {
-    body();
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.kind(), IoError::Kind::Json) << e.what();
-    return e.payload();
-  }
-  return "no error";
+  const std::string text = io_failure(body);
+  return text.rfind("JSON error: ", 0) == 0 ? text.substr(12) : text;
 }
 
 std::string skip_all(const std::string& text) {

@@ -9,23 +9,11 @@
 #include "brq_analysis/results/static_results.hpp"
 #include "brq_io/stored_results.hpp"
 #include "brq_model/model.hpp"
+#include "io_failure.hpp"
 
 namespace {
 
-using brq_io::IoError;
 using brq_io::StoredResults;
-
-// "{kind}|{payload}" of the IoError that `body` throws, or "no error".
-template <typename Body>
-std::string failure(Body&& body) {
-  try {
-    body();
-  } catch (const IoError& e) {
-    return (e.kind() == IoError::Kind::Json ? "json|" : e.kind() == IoError::Kind::Model ? "model|" : "other|") +
-           e.payload();
-  }
-  return "no error";
-}
 
 // One node, one bar, one case: the document of the format's worked example.
 StoredResults one_of_each() {
@@ -141,11 +129,11 @@ TEST(StoredResultsText, NonFiniteValuesAreRefusedBeforeWriting) {
     doc.cases.push_back(doc.cases[0]);
     doc.cases[1].case_id = 7;
     doc.cases[1].bar_forces[0].extremity[4] = bad;
-    EXPECT_EQ(failure([&] { (void)brq_io::results_to_json(doc); }),
-              "model|stored results contain a non-finite value (NaN/Inf) in case 7 \u2014 JSON cannot carry it losslessly");
+    EXPECT_EQ(io_failure([&] { (void)brq_io::results_to_json(doc); }),
+              "model error: stored results contain a non-finite value (NaN/Inf) in case 7 \u2014 JSON cannot carry it losslessly");
     doc.cases[1].bar_forces[0].extremity[4] = 0.0;
     doc.cases[1].reactions[0].values[0] = bad;
-    EXPECT_NE(failure([&] { (void)brq_io::results_to_json(doc); }), "no error");
+    EXPECT_NE(io_failure([&] { (void)brq_io::results_to_json(doc); }), "no error");
   }
 }
 
@@ -162,33 +150,33 @@ std::string example_with(int line, const std::string& replacement, int count = 1
 TEST(StoredResultsRead, BadTextsGiveTheirMessageAndPosition) {
   const std::string top = R"(  "schema_version": 1,)";
   struct Case { std::string text; std::string message; } cases[] = {
-      {R"({"schema_version": 1, "provenance": {"generator": "", "note": ""}})", "json|missing field `cases` at line 1, column 66"},
-      {R"({"provenance": ["", ""]})", "json|missing field `schema_version` at line 1, column 24"},
-      {R"({"schema_version": 1, "cases": []})", "json|missing field `provenance` at line 1, column 34"},
-      {R"({"schema_version": 1, "provenance": {"note": ""}, "cases": []})", "json|missing field `generator` at line 1, column 48"},
-      {example_with(13, R"(          "node": 1, "node": 2,)"), "json|duplicate field `node` at line 13, column 22"},
-      {example_with(19, "            0.0", 2), "json|field `values`: expected an array of 6 values, found 5 at line 14, column 21"},
-      {example_with(20, "            -0.0012, 1.0"), "json|field `values`: expected an array of 6 values, found more at line 20, column 22"},
-      {example_with(20, "            null"), "json|field `values`: expected a number, found null at line 20, column 13"},
-      {example_with(10, R"(      "case_id": 1.0,)"), "json|field `case_id`: expected an integer, found the number 1.0 at line 10, column 18"},
+      {R"({"schema_version": 1, "provenance": {"generator": "", "note": ""}})", "JSON error: missing field `cases` at line 1, column 66"},
+      {R"({"provenance": ["", ""]})", "JSON error: missing field `schema_version` at line 1, column 24"},
+      {R"({"schema_version": 1, "cases": []})", "JSON error: missing field `provenance` at line 1, column 34"},
+      {R"({"schema_version": 1, "provenance": {"note": ""}, "cases": []})", "JSON error: missing field `generator` at line 1, column 48"},
+      {example_with(13, R"(          "node": 1, "node": 2,)"), "JSON error: duplicate field `node` at line 13, column 22"},
+      {example_with(19, "            0.0", 2), "JSON error: field `values`: expected an array of 6 values, found 5 at line 14, column 21"},
+      {example_with(20, "            -0.0012, 1.0"), "JSON error: field `values`: expected an array of 6 values, found more at line 20, column 22"},
+      {example_with(20, "            null"), "JSON error: field `values`: expected a number, found null at line 20, column 13"},
+      {example_with(10, R"(      "case_id": 1.0,)"), "JSON error: field `case_id`: expected an integer, found the number 1.0 at line 10, column 18"},
       {example_with(13, R"(          "node": 9223372036854775808,)"),
-       "json|field `node`: expected an integer within the signed 64-bit range, found the number 9223372036854775808 at line 13, column 19"},
-      {std::string(kExample) + "\n}", "json|unexpected text after the document at line 61, column 1"},
-      {R"([1, ["g", "n"], "s"])", "json|invalid length 3, expected an array of 4 values for record `StoredResults` at line 1, column 1"},
-      {R"([1, ["g", "n"], "s", [], 5])", "json|invalid length, expected an array of 4 values for record `StoredResults`, found more at line 1, column 26"},
-      {example_with(2, R"(  "schema_version": 2,)"), "model|results schema version 2 is newer than supported 1"},
+       "JSON error: field `node`: expected an integer within the signed 64-bit range, found the number 9223372036854775808 at line 13, column 19"},
+      {std::string(kExample) + "\n}", "JSON error: unexpected text after the document at line 61, column 1"},
+      {R"([1, ["g", "n"], "s"])", "JSON error: invalid length 3, expected an array of 4 values for record `StoredResults` at line 1, column 1"},
+      {R"([1, ["g", "n"], "s", [], 5])", "JSON error: invalid length, expected an array of 4 values for record `StoredResults`, found more at line 1, column 26"},
+      {example_with(2, R"(  "schema_version": 2,)"), "model error: results schema version 2 is newer than supported 1"},
       {example_with(2, R"(  "schema_version": 4294967296,)"),
-       "json|field `schema_version`: expected an integer from 0 to 2^32 - 1, found the number 4294967296 at line 2, column 21"},
+       "JSON error: field `schema_version`: expected an integer from 0 to 2^32 - 1, found the number 4294967296 at line 2, column 21"},
       // The root object is the first level: the 128th bracket of "deep" is the 129th level.
       {example_with(2, top + std::string(R"( "deep": )") + std::string(127, '[') + std::string(127, ']') + ","),
        "no error"},
       {example_with(2, top + std::string(R"( "deep": )") + std::string(128, '[') + std::string(128, ']') + ","),
-       "json|nesting deeper than 128 levels at line 2, column 159"},
+       "JSON error: nesting deeper than 128 levels at line 2, column 159"},
       {example_with(2, top + std::string(R"( "skipped": {"a": [1, {"b": null}], "cases": 3},)")), "no error"},
       {R"([0, ["g", "n"], "s", []])", "no error"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(failure([&] { (void)brq_io::results_from_json(c.text); }), c.message) << c.text.substr(0, 200);
+    EXPECT_EQ(io_failure([&] { (void)brq_io::results_from_json(c.text); }), c.message) << c.text.substr(0, 200);
   }
 }
 
@@ -279,14 +267,14 @@ TEST(StoredResultsFill, ResultsOfAnotherModelAreRefused) {
   more_nodes.nodes.push_back({30, {8, 0, 0}});
   more_nodes.bars.push_back(more_nodes.bars[0]);
   more_nodes.bars[1].id = 9;
-  EXPECT_EQ(failure([&] { (void)brq_io::stored_results_of(more_nodes, results, {}); }),
-            "model|results do not match the model: case 4 has no result for node 30");
+  EXPECT_EQ(io_failure([&] { (void)brq_io::stored_results_of(more_nodes, results, {}); }),
+            "model error: results do not match the model: case 4 has no result for node 30");
 
   brq_model::Model more_bars = model;
   more_bars.bars.push_back(more_bars.bars[0]);
   more_bars.bars[1].id = 9;
-  EXPECT_EQ(failure([&] { (void)brq_io::stored_results_of(more_bars, results, {}); }),
-            "model|results do not match the model: case 4 has no forces for bar 9");
+  EXPECT_EQ(io_failure([&] { (void)brq_io::stored_results_of(more_bars, results, {}); }),
+            "model error: results do not match the model: case 4 has no forces for bar 9");
 
   // Fewer model nodes and bars than the results hold, and results without cases, still write.
   const brq_model::Model empty;
