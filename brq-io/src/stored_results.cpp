@@ -68,13 +68,17 @@ bool all_finite(const CaseRecord& record) {
   return true;
 }
 
-// About 25 characters a number once indented: reserve once instead of growing through copies.
-std::size_t estimated_size(const StoredResults& document) {
+// An upper bound of the text's size, so that it is never copied while it grows: a number line
+// is at most 12 spaces, 24 characters, a comma and a line feed, and each record adds at most 14
+// characters per number around its numbers. Reserved pages that stay unused are never touched.
+std::size_t size_bound(const StoredResults& document) {
   std::size_t numbers = 0;
   for (const CaseRecord& record : document.cases) {
-    numbers += 8 * (record.displacements.size() + record.reactions.size()) + 13 * record.bar_forces.size();
+    numbers += 6 * (record.displacements.size() + record.reactions.size()) + 12 * record.bar_forces.size();
   }
-  return 512 + 28 * numbers;
+  const std::size_t strings =
+      document.provenance.generator.size() + document.provenance.note.size() + document.sign_convention.size();
+  return 1024 + 200 * document.cases.size() + 6 * strings + 56 * numbers;
 }
 
 }  // namespace
@@ -138,7 +142,7 @@ std::string results_to_json(const StoredResults& document) {
     }
   }
   std::string text;
-  text.reserve(estimated_size(document));
+  text.reserve(size_bound(document));
   JsonWriter out(text);
   out.begin_object();
   out.key("schema_version");
