@@ -165,6 +165,8 @@ TEST(StoredResultsRead, BadTextsGiveTheirMessageAndPosition) {
       {R"([1, ["g", "n"], "s"])", "JSON error: invalid length 3, expected an array of 4 values for record `StoredResults` at line 1, column 1"},
       {R"([1, ["g", "n"], "s", [], 5])", "JSON error: invalid length, expected an array of 4 values for record `StoredResults`, found more at line 1, column 26"},
       {example_with(2, R"(  "schema_version": 2,)"), "model error: results schema version 2 is newer than supported 1"},
+      // The version gate runs only on a text that reads to the end.
+      {R"({"schema_version": 7, "provenance": ["g", "n"], "cases": [],})", "JSON error: expected a key, found `}` at line 1, column 61"},
       {example_with(2, R"(  "schema_version": 4294967296,)"),
        "JSON error: field `schema_version`: expected an integer from 0 to 2^32 - 1, found the number 4294967296 at line 2, column 21"},
       // The root object is the first level: the 128th bracket of "deep" is the 129th level.
