@@ -27,25 +27,10 @@ std::string cable_text(const std::string& subject) {
   return t.replace(t.find("{}"), 2, subject);
 }
 
-Model with_cable() {
-  Model m = cantilever(2);
-  m.cable_elements.push_back(CableElement{1, 1, 3, 1.0, 1.0, 0.0});
-  return m;
-}
-
 Model massless(int elements = 2) {
   BeamProps p;
   p.rho = 0.0;
   return cantilever(elements, p);
-}
-
-// A spatial chain of `nodes` nodes clamped at the first one.
-Model long_chain(int nodes) {
-  frame_fixtures::Builder b = with_material(AnalysisOption::Spatiale, BeamProps{});
-  for (int i = 0; i < nodes; ++i) b.node(i);
-  for (int i = 1; i < nodes; ++i) b.bar(i, i + 1);
-  b.support(1, kFixed);
-  return b.model;
 }
 
 std::array<double, 36> block_with(std::size_t entry, double value) {
