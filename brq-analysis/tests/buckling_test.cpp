@@ -14,8 +14,12 @@
 #include "brq_assembly/dof_map.hpp"
 #include "brq_model/validate.hpp"
 #include "modal_fixtures.hpp"
+#include "refusal_table.hpp"
 
 namespace {
+
+using refusal_table::expect_refusals;
+using refusal_table::Refusal;
 
 using namespace brq_analysis::dynamics;
 using namespace modal_fixtures;
@@ -100,12 +104,6 @@ TEST(Buckling, SmallReferenceLoadStillBuckles) {
   ASSERT_FALSE(buckling_modes_impl(pier, std::nullopt, 0).empty());
 }
 
-struct Refusal {
-  const char* name;
-  std::function<void()> run;
-  std::string text;
-};
-
 TEST(Buckling, Refusals) {
   const std::string u = "assembly error: unsupported: ";
   const Model column = pinned_column(4, {-1.0, 0.0, -20.0});
@@ -137,15 +135,7 @@ TEST(Buckling, Refusals) {
        u + "buckling: K − KG(constant case 2) is not positive-definite — the structure is already unstable under "
            "the constant state alone"},
   };
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      c.run();
-      ADD_FAILURE() << "no error";
-    } catch (const brq_analysis::AnalysisError& e) {
-      EXPECT_EQ(std::string(e.what()), c.text);
-    }
-  }
+  expect_refusals(cases);
 }
 
 }  // namespace

@@ -12,8 +12,12 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/dynamics/buckling.hpp"
 #include "frame_fixtures.hpp"
+#include "refusal_table.hpp"
 
 namespace {
+
+using refusal_table::expect_refusals;
+using refusal_table::Refusal;
 
 using namespace brq_analysis::dynamics;
 using namespace brq_model;
@@ -81,12 +85,6 @@ TEST(LateralTorsional, LargeCriticalMomentInNewtonMillimetres) {
   EXPECT_NEAR(expected, 2.46e9, 0.01e9);
   EXPECT_NEAR(ltb_critical_uniform_moment(40, ei, gj, eiw, 0.0, l).factor / expected, 1.0, 1e-4);
 }
-
-struct Refusal {
-  const char* name;
-  std::function<void()> run;
-  std::string text;
-};
 
 TEST(LateralTorsional, Refusals) {
   const std::string u = "assembly error: unsupported: ";
@@ -187,19 +185,7 @@ TEST(LateralTorsional, Refusals) {
       {"unrestrained", [&] { ltb_solve(one, one, one, one, one, one, one, one, one, free_ends, free_ends); },
        u + "LTB: the elastic stiffness is not positive-definite (check restraints / rigidities)"},
   };
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      c.run();
-      ADD_FAILURE() << "no error";
-    } catch (const brq_analysis::AnalysisError& e) {
-      const std::string what = e.what();
-      if (c.text == "model error: ")
-        EXPECT_EQ(what.rfind(c.text, 0), 0u) << what;
-      else
-        EXPECT_EQ(what, c.text);
-    }
-  }
+  expect_refusals(cases);
 }
 
 }  // namespace

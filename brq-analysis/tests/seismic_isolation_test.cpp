@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "brq_analysis/seismic/isolation.hpp"
+#include "refusal_table.hpp"
 
 namespace {
+
+using refusal_table::expect_refusals;
+using refusal_table::Refusal;
 
 using namespace brq_analysis::seismic_isolation;
 
@@ -79,12 +83,6 @@ TEST(Hdr, InterpolatesInsideTheTable) {
   EXPECT_THROW(single.k_eff(0.21), IsolationError);
 }
 
-struct Refusal {
-  const char* name;
-  std::function<void()> run;
-  std::string text;
-};
-
 TEST(IsolationErrors, ExactTexts) {
   const std::string r = "seismic-isolation device: required parameter ";
   const std::vector<Refusal> cases{
@@ -119,15 +117,7 @@ TEST(IsolationErrors, ExactTexts) {
        "equivalent-linear (k_eff, ξ_eff) device for the LINEAR time_integrate path and the standalone exact "
        "bilinear hysteresis evaluator (BilinearLrb::history); use those."},
   };
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      c.run();
-      ADD_FAILURE() << "no error";
-    } catch (const IsolationError& e) {
-      EXPECT_EQ(std::string(e.what()), c.text);
-    }
-  }
+  expect_refusals<IsolationError>(cases);
 }
 
 }  // namespace

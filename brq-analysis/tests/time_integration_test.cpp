@@ -14,8 +14,12 @@
 #include "brq_assembly/dof_map.hpp"
 #include "brq_model/validate.hpp"
 #include "modal_fixtures.hpp"
+#include "refusal_table.hpp"
 
 namespace {
+
+using refusal_table::expect_refusals;
+using refusal_table::Refusal;
 
 using namespace brq_analysis::dynamics;
 using namespace modal_fixtures;
@@ -182,28 +186,6 @@ TEST(TimeHistoryModal, NoModesGiveEmptyInstants) {
   EXPECT_EQ(time_history_modal(ModalResult{}, {}, {}, kAverage, 0.1).accelerations.size(), 1u);
 }
 
-struct Refusal {
-  const char* name;
-  std::function<void()> run;
-  std::string text;
-};
-
-void expect_texts(const std::vector<Refusal>& cases) {
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      c.run();
-      ADD_FAILURE() << "no error";
-    } catch (const brq_analysis::AnalysisError& e) {
-      const std::string what = e.what();
-      if (c.text == "model error: ")
-        EXPECT_EQ(what.rfind(c.text, 0), 0u) << what;
-      else
-        EXPECT_EQ(what, c.text);
-    }
-  }
-}
-
 TEST(TimeIntegrate, RefusalsInTheirOrder) {
   const std::string u = "assembly error: unsupported: ";
   BeamProps no_density;
@@ -212,7 +194,7 @@ TEST(TimeIntegrate, RefusalsInTheirOrder) {
   Model broken = cantilever(2);
   broken.bars[0].n2 = 99;
   const std::vector<double> two{1.0, 2.0};
-  expect_texts({
+  expect_refusals({
       {"cable first", [&] { time_integrate(with_cable(), {}, {}, {}, kAverage, kNaN, 0, 0); },
        "model carries cable elements, which linear time-history integration (Newmark/HHT) cannot represent (an exact "
        "catenary is a geometric nonlinearity; cables are consumed only by solve_cable_static, E2). Lifted by: "
@@ -240,7 +222,7 @@ TEST(TimeHistoryModal, RefusalsInTheirOrder) {
   const std::string u = "assembly error: unsupported: ";
   const ModalResult modal = modal_analysis(sdof(), {});
   const std::vector<double> xi{0.05};
-  expect_texts({
+  expect_refusals({
       {"ratio count", [&] { time_history_modal(modal, Rows{{kNaN}}, std::vector<double>{0.1, 0.1}, kAverage, kNaN); },
        u + "time_history_modal: 2 damping ratios for 1 modes"},
       {"ratio value", [&] { time_history_modal(modal, Rows{{kNaN}}, std::vector<double>{kInf}, kAverage, kNaN); },

@@ -34,12 +34,11 @@ std::vector<double> ColumnNonzeros::times(std::span<const double> x) const {
   return y;
 }
 
-EnvelopeFactor EnvelopeFactor::of(DenseMatrix l) {
+EnvelopeFactor EnvelopeFactor::of(const DenseMatrix& l) {
   EnvelopeFactor out;
   const std::size_t n = l.n;
   out.row_first.assign(n, 0);
   out.row_start.assign(n + 1, 0);
-  out.column_end.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     std::size_t first = i;
     for (std::size_t j = 0; j < i; ++j)
@@ -53,21 +52,12 @@ EnvelopeFactor EnvelopeFactor::of(DenseMatrix l) {
   out.packed_rows.reserve(out.row_start[n]);
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = out.row_first[i]; j <= i; ++j) out.packed_rows.push_back(l(i, j));
-  for (std::size_t j = 0; j < n; ++j) {
-    std::size_t end = j + 1;
-    for (std::size_t i = n; i-- > j + 1;)
-      if (l(i, j) != 0.0) {
-        end = i + 1;
-        break;
-      }
-    out.column_end[j] = end;
-  }
-  out.l = std::move(l);
+  out.columns = ColumnNonzeros::of(l);
   return out;
 }
 
 std::vector<double> EnvelopeFactor::solve(std::span<const double> b) const {
-  const std::size_t n = l.n;
+  const std::size_t n = row_first.size();
   assert(b.size() >= n);
   std::vector<double> y(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
   for (std::size_t i = 0; i < n; ++i) {
@@ -76,12 +66,13 @@ std::vector<double> EnvelopeFactor::solve(std::span<const double> b) const {
     for (std::size_t j = row_first[i]; j < i; ++j) s -= row[j] * y[j];
     y[i] = s / row[i];
   }
+  // Column i of L below the diagonal is row i of Lᵀ; the pivot is its first stored entry.
   std::vector<double> x(n, 0.0);
   for (std::size_t i = n; i-- > 0;) {
-    const double* col = &l.values[i * n];
+    const std::size_t begin = columns.colptr[i], end = columns.colptr[i + 1];
     double s = y[i];
-    for (std::size_t k = i + 1; k < column_end[i]; ++k) s -= col[k] * x[k];
-    x[i] = s / col[i];
+    for (std::size_t p = begin + 1; p < end; ++p) s -= columns.values[p] * x[columns.rows[p]];
+    x[i] = s / columns.values[begin];
   }
   return x;
 }
@@ -89,24 +80,28 @@ std::vector<double> EnvelopeFactor::solve(std::span<const double> b) const {
 NewmarkOperators newmark_operators(const DenseMatrix& stiffness, const DenseMatrix& mass, double rayleigh_a,
                                    double rayleigh_b, const NewmarkParams& params, double dt) {
   const std::size_t n = stiffness.n;
-  DenseMatrix damping{n, std::vector<double>(n * n)};
-  for (std::size_t e = 0; e < n * n; ++e)
-    damping.values[e] = rayleigh_a * mass.values[e] + rayleigh_b * stiffness.values[e];
-  std::optional<DenseMatrix> l_mass = cholesky_lower(mass);
-  if (!l_mass) refuse("time_integrate: mass matrix not positive-definite");
-
+  NewmarkOperators ops;
+  {
+    const std::optional<DenseMatrix> l_mass = cholesky_lower(mass);
+    if (!l_mass) refuse("time_integrate: mass matrix not positive-definite");
+    ops.mass_factor = EnvelopeFactor::of(*l_mass);
+  }
+  // C first in the effective matrix's buffer, kept by its non-zeros, then K_eff in place.
+  DenseMatrix work{n, std::vector<double>(n * n)};
+  for (std::size_t e = 0; e < n * n; ++e) work.values[e] = rayleigh_a * mass.values[e] + rayleigh_b * stiffness.values[e];
+  ops.damping = ColumnNonzeros::of(work);
   const double weight = 1.0 + params.alpha;
   const double c_coef = params.gamma * weight * dt;
   const double k_coef = params.beta * weight * dt * dt;
-  DenseMatrix effective{n, std::vector<double>(n * n)};
   for (std::size_t e = 0; e < n * n; ++e)
-    effective.values[e] = mass.values[e] + c_coef * damping.values[e] + k_coef * stiffness.values[e];
-  std::optional<DenseMatrix> l_effective = cholesky_lower(effective);
+    work.values[e] = mass.values[e] + c_coef * work.values[e] + k_coef * stiffness.values[e];
+  const std::optional<DenseMatrix> l_effective = cholesky_lower(work);
   if (!l_effective) refuse("time_integrate: effective matrix not positive-definite");
-  effective = DenseMatrix{};
-
-  return NewmarkOperators{ColumnNonzeros::of(stiffness), ColumnNonzeros::of(mass), ColumnNonzeros::of(damping),
-                          EnvelopeFactor::of(std::move(*l_mass)), EnvelopeFactor::of(std::move(*l_effective))};
+  work = DenseMatrix{};
+  ops.effective_factor = EnvelopeFactor::of(*l_effective);
+  ops.stiffness = ColumnNonzeros::of(stiffness);
+  ops.mass = ColumnNonzeros::of(mass);
+  return ops;
 }
 
 void newmark_steps(const NewmarkOperators& ops, const NewmarkParams& params, double dt,

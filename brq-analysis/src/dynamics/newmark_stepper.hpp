@@ -25,17 +25,17 @@ struct ColumnNonzeros {
   std::vector<double> times(std::span<const double> x) const;
 };
 
-// A Cholesky factor with its envelope: the forward substitution starts each row at its first
-// non-zero, the transposed one stops each column at its last, in the order of forward_subst and
-// back_subst_t, so for finite values the bits are chol_solve's.
+// A Cholesky factor kept by its non-zeros: the forward substitution starts each row at its first
+// non-zero (rows packed from there), the transposed one runs over each column's non-zeros. Both
+// sum in the order of forward_subst and back_subst_t, so for finite values the bits are
+// chol_solve's; the dense factor is not kept.
 struct EnvelopeFactor {
-  DenseMatrix l;
-  std::vector<std::size_t> row_first;   // first non-zero column of row i
-  std::vector<std::size_t> row_start;   // offset of row i in `packed_rows`
-  std::vector<double> packed_rows;      // L(i, row_first[i] .. i)
-  std::vector<std::size_t> column_end;  // one past the last non-zero row of column j
+  std::vector<std::size_t> row_first;  // first non-zero column of row i
+  std::vector<std::size_t> row_start;  // offset of row i in `packed_rows`
+  std::vector<double> packed_rows;     // L(i, row_first[i] .. i)
+  ColumnNonzeros columns;              // L by columns, diagonal first in each
 
-  static EnvelopeFactor of(DenseMatrix l);
+  static EnvelopeFactor of(const DenseMatrix& l);
   std::vector<double> solve(std::span<const double> b) const;
 };
 
