@@ -179,6 +179,18 @@ TEST(TimeHistoryModal, CompleteBasisMatchesTheDirectRun) {
   }
 }
 
+// A hand-made basis whose second shape is longer than the first: the layout is the first
+// shape's and nothing is written beyond it.
+TEST(TimeHistoryModal, RaggedBasisStaysInItsLayout) {
+  ModalResult modal;
+  modal.modes.push_back(Mode{{1.0, 0.0}, 2.0});
+  modal.modes.push_back(Mode{{0.0, 1.0, 5.0, 5.0}, 3.0});
+  const TimeHistory h = time_history_modal(modal, Rows{{1.0, 1.0}, {1.0, 1.0}}, std::vector<double>{0.0, 0.0},
+                                           kAverage, 0.1);
+  for (const auto& u : h.displacements) EXPECT_EQ(u.size(), 2u);
+  EXPECT_GT(h.displacements[1][1], 0.0);
+}
+
 TEST(TimeHistoryModal, NoModesGiveEmptyInstants) {
   const TimeHistory h = time_history_modal(ModalResult{}, Rows{{}, {}, {}}, {}, kAverage, 0.1);
   ASSERT_EQ(h.displacements.size(), 3u);

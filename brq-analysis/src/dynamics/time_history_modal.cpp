@@ -1,4 +1,5 @@
 // Modal superposition: each modal coordinate integrated from rest on its own scalar equation.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -27,9 +28,11 @@ void check_inputs(const ModalResult& modal, std::span<const std::vector<double>>
   }
 }
 
-// out[k] += q·φ.
+// out += q·φ over the shorter of the two (a basis whose shapes differ in length writes nothing
+// out of bounds).
 void add_scaled(std::vector<double>& out, double q, const std::vector<double>& shape) {
-  for (std::size_t i = 0; i < shape.size(); ++i) out[i] += q * shape[i];
+  const std::size_t len = std::min(out.size(), shape.size());
+  for (std::size_t i = 0; i < len; ++i) out[i] += q * shape[i];
 }
 
 double project(const std::vector<double>& shape, const std::vector<double>& row) {
