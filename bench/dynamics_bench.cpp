@@ -11,8 +11,6 @@
 // Usage: dynamics_bench integrate [targets=500 1000 2000 4000]
 //        dynamics_bench buckling [targets=2000 4000]
 //        dynamics_bench ltb [bars=10 25 49]
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "bridge_frame.hpp"
+#include "peak_rss.hpp"
 #include "brq_analysis/dynamics/buckling.hpp"
 #include "brq_analysis/dynamics/modal.hpp"
 #include "brq_analysis/dynamics/time_integration.hpp"
@@ -34,12 +33,6 @@ namespace {
 using namespace brq_analysis::dynamics;
 
 constexpr std::size_t kSteps = 1000;
-
-long peak_rss_mb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
-}
 
 template <typename F>
 auto timed(const char* what, F&& f) {

@@ -6,8 +6,6 @@
 // Usage: modal_bench [target free DOF count=2000] [--no-eigen] [--threads N]
 //   One size per process, so the peak RSS is that size's. The free DOF count is the largest the
 //   generator reaches at or below the target.
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include <thread>
 
 #include "bridge_frame.hpp"
+#include "peak_rss.hpp"
 #include "brq_analysis/dynamics/modal.hpp"
 #include "brq_analysis/dynamics/response_spectrum.hpp"
 #include "brq_assembly/assembly.hpp"
@@ -30,12 +29,6 @@
 namespace {
 
 using namespace brq_analysis::dynamics;
-
-long peak_rss_mb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
-}
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
