@@ -1,4 +1,5 @@
-// The stepping core's sparse-aware kernels give the dense kernels' bits on finite data.
+// The stepping core: its sparse-aware kernels give the dense kernels' bits on finite data, and a
+// streamed record gives time_integrate's instants.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +7,10 @@
 #include <vector>
 
 #include "brq_analysis/dynamics/dense_kernels.hpp"
+#include "brq_analysis/dynamics/time_integration.hpp"
+#include "dynamics/dense_model.hpp"
 #include "dynamics/newmark_stepper.hpp"
+#include "modal_fixtures.hpp"
 
 namespace {
 
@@ -41,6 +45,44 @@ TEST(NewmarkKernels, EnvelopeAndNonzeroProductsKeepTheDenseBits) {
     EXPECT_TRUE(same_bits(envelope.solve(b), chol_solve(l, b)));
     EXPECT_TRUE(same_bits(detail::ColumnNonzeros::of(a).times(b), matvec(a, b)));
   }
+}
+
+// Rows generated on demand, each asked for once and in order, and instants seen by a visitor.
+TEST(NewmarkStepping, StreamedRecordGivesTheStoredRun) {
+  const brq_model::Model model = modal_fixtures::cantilever(4);
+  const NewmarkParams params{0.6, 0.3025, -0.1};
+  const detail::DenseModel dm = detail::prepare_dense_model(model, {"", "", "{} {}", ""});
+  const std::size_t n = dm.dofs.n_free;
+  const auto row_at = [n](std::size_t k) {
+    std::vector<double> row(n, 0.0);
+    row[n - 2] = std::sin(0.2 * static_cast<double>(k));
+    return row;
+  };
+  std::vector<std::vector<double>> stored;
+  for (std::size_t k = 0; k < 50; ++k) stored.push_back(row_at(k));
+  const TimeHistory reference = time_integrate(model, stored, {}, {}, params, 0.01, 0.2, 1e-3);
+
+  const detail::NewmarkOperators ops = detail::newmark_operators(dm.stiffness, dm.mass, 0.2, 1e-3, params, 0.01);
+  std::vector<std::size_t> asked;
+  std::vector<double> current;
+  std::size_t instant = 0;
+  detail::newmark_steps(
+      ops, params, 0.01, {}, {}, stored.size(),
+      [&](std::size_t k) {
+        asked.push_back(k);
+        current = row_at(k);
+        return std::span<const double>(current);
+      },
+      [&](std::span<const double> u, std::span<const double> v, std::span<const double> a) {
+        ASSERT_LT(instant, reference.displacements.size());
+        EXPECT_TRUE(same_bits({u.begin(), u.end()}, reference.displacements[instant]));
+        EXPECT_TRUE(same_bits({v.begin(), v.end()}, reference.velocities[instant]));
+        EXPECT_TRUE(same_bits({a.begin(), a.end()}, reference.accelerations[instant]));
+        ++instant;
+      });
+  EXPECT_EQ(instant, stored.size());
+  ASSERT_EQ(asked.size(), stored.size());
+  for (std::size_t k = 0; k < asked.size(); ++k) EXPECT_EQ(asked[k], k);
 }
 
 }  // namespace
