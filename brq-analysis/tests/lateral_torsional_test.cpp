@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,22 @@ TEST(LateralTorsional, UniformMomentMatchesTheClosedForm) {
   // With 2 kN·m the multiplier halves.
   EXPECT_NEAR(lateral_torsional_buckling(Girder(2e3).b.model, member, 0).factor * 2e3, framed.factor,
               1e-9 * framed.factor);
+}
+
+// Under axial compression the Wagner term N·i0² counts, with i0² = ipol/A and ipol = iy + iz when
+// the section gives none.
+TEST(LateralTorsional, PolarInertiaDefaultsToTheSumOfTheInertias) {
+  const std::vector<std::int64_t> member{1, 2, 3};
+  auto with_ipol = [&](std::optional<double> ipol) {
+    Girder g;
+    std::get<SectionConstant>(g.b.model.sections[0].kind).props.ipol = ipol;
+    g.b.model.load_cases[0].loads.push_back(frame_fixtures::nodal(4, 0, -2e5));
+    return lateral_torsional_buckling(g.b.model, member, 0).factor;
+  };
+  const double absent = with_ipol(std::nullopt);
+  EXPECT_EQ(absent, with_ipol(kIyMajor + kIzWeak));
+  EXPECT_LT(with_ipol(2.0 * (kIyMajor + kIzWeak)), absent);
+  EXPECT_LT(absent, lateral_torsional_buckling(Girder().b.model, member, 0).factor);
 }
 
 TEST(LateralTorsional, OneElementIsAccepted) {
