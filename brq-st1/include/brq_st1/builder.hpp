@@ -19,6 +19,7 @@
 #include "brq_st1/interning.hpp"
 #include "brq_st1/limits.hpp"
 #include "brq_st1/list.hpp"
+#include "brq_st1/saturate.hpp"
 #include "brq_st1/toks.hpp"
 #include "brq_st1/variable_commands.hpp"
 
@@ -219,6 +220,10 @@ std::size_t matching_close(toks::Toks tokens, std::size_t end, std::size_t open)
 std::size_t find_block_open(toks::Toks tokens, std::size_t end, std::size_t start);
 // The lower-case words that end NOEUD, BARRE and APPUI rows and the drawing skip.
 bool ends_geometry_block(std::string_view lower_word);
+
+// Deck numbers as ids: list values truncate toward zero, numbers after a keyword round.
+inline brq_model::Id truncated_id(double v) { return saturating_cast<brq_model::Id>(v, Rounding::Truncate); }
+inline brq_model::Id rounded_id(double v) { return saturating_cast<brq_model::Id>(v, Rounding::HalfAwayFromZero); }
 
 // The thirteen section property words (lower case).
 bool is_cara_prop_keyword(std::string_view lower_word);

@@ -4,7 +4,6 @@
 
 #include "brq_model/number_text.hpp"
 #include "brq_st1/builder.hpp"
-#include "brq_st1/saturate.hpp"
 
 namespace brq_st1::builder {
 
@@ -71,7 +70,7 @@ void Builder::process_comb_line(toks::Toks line) {
   auto& cases = model.model.load_cases;
   const std::size_t target = *comb_case;
   for (const double v : parsed.list.values) {
-    const Id id = saturating_cast<Id>(v, Rounding::HalfAwayFromZero);
+    const Id id = rounded_id(v);
     const auto source = id == cases[target].id ? case_at_.end() : case_at_.find(id);
     if (source == case_at_.end())
       throw BuildError::malformed(

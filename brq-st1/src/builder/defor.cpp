@@ -5,7 +5,6 @@
 #include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
-#include "brq_st1/saturate.hpp"
 
 namespace brq_st1::builder {
 
@@ -17,7 +16,6 @@ namespace {
 
 enum class Mode { Con, Uni, Lin };
 
-Id truncated(double v) { return saturating_cast<Id>(v, Rounding::Truncate); }
 
 // Values per word: at the start and, for LIN, at the end of the stretch; dx dy dz rx ry rz.
 struct DeforWords {
@@ -94,7 +92,7 @@ void Builder::charg_defor(toks::Toks args) {
     throw BuildError::malformed("defor", "CON specifies no jump (need at least one of DX/DY/DZ/RX/RY/RZ)");
   const double xl = w.xl ? (*w.xl)[0] : 0.0;
   for (const double v : bars) {
-    const Id bar = truncated(v);
+    const Id bar = truncated_id(v);
     double at = xl;
     if (w.rel) {
       if (!(xl >= 0.0 && xl <= 1.0))
@@ -115,7 +113,7 @@ void Builder::defor_uni(toks::Toks args, const std::vector<double>& bars) {
   const auto w = read_defor_words(*this, args, 0, Mode::Uni);
   if (all_zero(w, {0, 3, 4, 5}, 1)) throw BuildError::malformed("defor uni", "UNI specifies no strain (need DX/RX/RY/RZ)");
   const auto e = w.strain(0);
-  for (const double v : bars) add_load(*current_case, load::ImposedStrain{truncated(v), e[0], e[1], e[2], e[3]});
+  for (const double v : bars) add_load(*current_case, load::ImposedStrain{truncated_id(v), e[0], e[1], e[2], e[3]});
 }
 
 void Builder::defor_lin(toks::Toks args, const std::vector<double>& bars) {
@@ -123,7 +121,7 @@ void Builder::defor_lin(toks::Toks args, const std::vector<double>& bars) {
   if (all_zero(w, {0, 3, 4, 5}, 2))
     throw BuildError::malformed("defor lin", "LIN specifies no strain (need at least one of DX/RX/RY/RZ)");
   for (const double v : bars) {
-    const Id bar = truncated(v);
+    const Id bar = truncated_id(v);
     double x1 = 0.0;
     double x2 = 1.0;
     if (w.xl && w.rel) {

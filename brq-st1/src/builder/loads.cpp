@@ -5,7 +5,6 @@
 #include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
-#include "brq_st1/saturate.hpp"
 
 namespace brq_st1::builder {
 
@@ -16,8 +15,6 @@ using lexer::Kind;
 namespace load = brq_model::load;
 
 namespace {
-
-Id truncated(double v) { return saturating_cast<Id>(v, Rounding::Truncate); }
 
 std::optional<LoadFrame> frame_word(std::string_view w) {
   if (w == "glo") return LoadFrame::Global;
@@ -78,6 +75,17 @@ BarLoadWords read_bar_load_words(const Builder& b, toks::Toks args, std::size_t 
   return out;
 }
 
+// Up to values.size() positional values from `i`; returns the index after the last one read.
+template <std::size_t N>
+std::size_t read_positional(const Builder& b, toks::Toks args, std::size_t i, std::array<double, N>& values) {
+  for (std::size_t k = 0; k < N && i < args.size(); ++k) {
+    const auto v = b.take_expr(args, i);
+    values[k] = v.value;
+    i = v.end;
+  }
+  return i;
+}
+
 constexpr auto kNoExtra = [](std::string_view, std::size_t) -> std::optional<std::size_t> { return std::nullopt; };
 
 }  // namespace
@@ -102,7 +110,7 @@ void Builder::add_load(std::size_t case_at, brq_model::Load l) {
 
 void Builder::cmd_charg(toks::Toks args) {
   const auto n = take_expr(args, 0);
-  const Id id = saturating_cast<Id>(n.value, Rounding::HalfAwayFromZero);
+  const Id id = rounded_id(n.value);
   std::size_t i = n.end;
   const bool comb = args.get(i) && args[i].is_word("comb");
   if (comb) ++i;
@@ -168,14 +176,10 @@ void Builder::charg_noeud(toks::Toks args) {
       return false;
     });
   } else {
-    for (std::size_t k = 0; k < 6 && i < args.size(); ++k) {
-      const auto v = take_expr(args, i);
-      values[k] = v.value;
-      i = v.end;
-    }
+    read_positional(*this, args, i, values);
   }
   const auto nodes = node_values(parsed.list);
-  for (const double v : nodes) add_load(*current_case, load::NodalForce{truncated(v), values});
+  for (const double v : nodes) add_load(*current_case, load::NodalForce{truncated_id(v), values});
 }
 
 void Builder::charg_barre(toks::Toks args) {
@@ -196,8 +200,8 @@ void Builder::charg_barre(toks::Toks args) {
     }
     const auto w = read_bar_load_words(*this, args, i, 1, "barre-load", kNoExtra);
     for (const double v : bars) {
-      if (word == "uni") add_load(at, load::BarUniform{truncated(v), w.frame, w.force[0]});
-      else add_load(at, load::BarConcentrated{truncated(v), w.frame, position, w.force[0]});
+      if (word == "uni") add_load(at, load::BarUniform{truncated_id(v), w.frame, w.force[0]});
+      else add_load(at, load::BarConcentrated{truncated_id(v), w.frame, position, w.force[0]});
     }
   } else if (word == "lin") {
     std::optional<std::array<double, 2>> xl;
@@ -215,7 +219,7 @@ void Builder::charg_barre(toks::Toks args) {
       return x2.end;
     });
     for (const double v : bars) {
-      const Id bar = truncated(v);
+      const Id bar = truncated_id(v);
       double x1 = xl ? (*xl)[0] : 0.0;
       double x2 = xl ? (*xl)[1] : 1.0;
       bool checked = true;
@@ -237,7 +241,7 @@ void Builder::charg_barre(toks::Toks args) {
     }
   } else if (word == "par") {
     const auto w = read_bar_load_words(*this, args, i, 3, "par", kNoExtra);
-    for (const double v : bars) add_load(at, load::BarParabolic{truncated(v), w.frame, w.force[0], w.force[1], w.force[2]});
+    for (const double v : bars) add_load(at, load::BarParabolic{truncated_id(v), w.frame, w.force[0], w.force[1], w.force[2]});
   } else {
     throw BuildError::malformed("barre-load", word);
   }
@@ -261,7 +265,7 @@ void Builder::charg_appui(toks::Toks args) {
     i = v.end;
   }
   const auto nodes = node_values(parsed.list);
-  for (const double v : nodes) add_load(*current_case, load::SupportDisp{truncated(v), disp});
+  for (const double v : nodes) add_load(*current_case, load::SupportDisp{truncated_id(v), disp});
 }
 
 void Builder::charg_temp(toks::Toks args) {
@@ -278,17 +282,13 @@ void Builder::charg_temp(toks::Toks args) {
       return true;
     });
   } else {
-    for (std::size_t k = 0; k < 3 && i < args.size(); ++k) {
-      const auto v = take_expr(args, i);
-      values[k] = v.value;
-      i = v.end;
-    }
+    i = read_positional(*this, args, i, values);
     if (i < args.size())
       throw BuildError::malformed("charg", "unexpected tokens after CHARG TEMP <list> <dt> <gy> <gz>: " +
                                                lexer::diag_opt(&args[i]));
   }
   const auto bars = bar_values(parsed.list);
-  for (const double v : bars) add_load(*current_case, load::Thermal{truncated(v), values[0], values[1], values[2]});
+  for (const double v : bars) add_load(*current_case, load::Thermal{truncated_id(v), values[0], values[1], values[2]});
 }
 
 void Builder::charg_poids(toks::Toks line) {

@@ -3,7 +3,6 @@
 #include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
-#include "brq_st1/saturate.hpp"
 
 namespace brq_st1::builder {
 
@@ -16,10 +15,10 @@ void Builder::cmd_cons(toks::Toks args) {
   const auto bars = bar_values(parsed.list);
   const auto assign = [&](Id material) {
     for (const double v : bars)
-      if (auto* bar = model.find_bar(saturating_cast<Id>(v, Rounding::Truncate))) bar->material = material;
+      if (auto* bar = model.find_bar(truncated_id(v))) bar->material = material;
   };
   if (const auto* t = args.get(parsed.consumed); t && t->is_word("mat")) {
-    assign(saturating_cast<Id>(take_expr(args, parsed.consumed + 1).value, Rounding::HalfAwayFromZero));
+    assign(rounded_id(take_expr(args, parsed.consumed + 1).value));
     return;
   }
   MaterialKey key{0.0, 0.2, 9.81, std::nullopt, std::nullopt};

@@ -5,7 +5,6 @@
 #include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
-#include "brq_st1/saturate.hpp"
 
 namespace brq_st1::builder {
 
@@ -14,9 +13,6 @@ using brq_model::Props;
 using lexer::Kind;
 
 namespace {
-
-Id truncated(double v) { return saturating_cast<Id>(v, Rounding::Truncate); }
-Id rounded(double v) { return saturating_cast<Id>(v, Rounding::HalfAwayFromZero); }
 
 constexpr std::string_view kVar = "cara var";
 
@@ -69,7 +65,7 @@ void Builder::read_props_into(Props& props, toks::Toks tokens, std::size_t start
 
 void Builder::assign_section(const std::vector<double>& bars, Id section) {
   for (const double v : bars)
-    if (auto* bar = model.find_bar(truncated(v))) bar->section = section;
+    if (auto* bar = model.find_bar(truncated_id(v))) bar->section = section;
 }
 
 Id Builder::intern_section(Props props) {
@@ -127,11 +123,11 @@ void Builder::cara_row(toks::Toks args) {
 }
 
 void Builder::cara_section_form(toks::Toks args, std::size_t at, const std::vector<double>& bars) {
-  const Id n = rounded(take_expr(args, at + 1).value);
+  const Id n = rounded_id(take_expr(args, at + 1).value);
   assign_section(bars, n);
   for (std::size_t k = at; k < args.size(); ++k) {
     if (!args[k].is_word("arma")) continue;
-    section_armature_links.emplace_back(n, rounded(take_expr(args, k + 1).value));
+    section_armature_links.emplace_back(n, rounded_id(take_expr(args, k + 1).value));
     break;
   }
 }

@@ -2,7 +2,6 @@
 #include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
-#include "brq_st1/saturate.hpp"
 
 namespace brq_st1::builder {
 
@@ -108,7 +107,7 @@ void Builder::flush_pending_cara_pse() {
       throw BuildError::malformed(
           kPse, brq_model::fmt("soil zone {} must specify XL (only the last zone may omit it)", z + 1));
   for (const double v : entity.bars) {
-    const Id id = saturating_cast<Id>(v, Rounding::Truncate);
+    const Id id = truncated_id(v);
     const double length = bar_length(id);
     std::vector<brq_model::SoilZone> zones;
     zones.reserve(entity.zones.size());
