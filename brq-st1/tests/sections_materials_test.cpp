@@ -96,7 +96,12 @@ TEST(Cara, SectionFormAndVaryingSections) {
   EXPECT_EQ(std::get<brq_model::SectionVarPara>(s[1].kind).mi, props(2, 0, 0, 0));
   EXPECT_EQ(s[2].kind, s[1].kind);  // every block makes its own section
   EXPECT_EQ(bar_sections(c.model()), (std::vector<brq_model::Id>{1, 1, 1, 2, 3, 2, 3, 1}));
-  EXPECT_EQ(c.deck->model.bars[3].section, 2);
+  // The SECTION form rounds its numbers and links the armature whatever follows SECTION.
+  brq_st1::testing::Interpreter in(kBars + "CARA 4 SECTION 2 ARMA 3\nCARA 5 SECTION 2.5 XX ARMA 3.5\nCARA 6 SECTION 1");
+  ASSERT_EQ(in.run(), "ok");
+  using Link = std::pair<brq_model::Id, brq_model::Id>;
+  EXPECT_EQ(in.b.section_armature_links, (std::vector<Link>{{2, 3}, {3, 4}}));
+  EXPECT_FALSE(in.b.pending_cara);
 }
 
 TEST(Cara, Errors) {
