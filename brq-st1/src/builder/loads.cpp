@@ -88,6 +88,39 @@ std::size_t read_positional(const Builder& b, toks::Toks args, std::size_t i, st
 
 constexpr auto kNoExtra = [](std::string_view, std::size_t) -> std::optional<std::size_t> { return std::nullopt; };
 
+// UNI and CON: FX, FY, FZ with one value each, and the frame.
+BarLoadWords read_vec_and_frame(const Builder& b, toks::Toks args, std::size_t i) {
+  return read_bar_load_words(b, args, i, 1, "barre-load", kNoExtra);
+}
+
+// PAR: values at the origin, at mid-span and at the end.
+BarLoadWords read_parabolic(const Builder& b, toks::Toks args, std::size_t i) {
+  return read_bar_load_words(b, args, i, 3, "par", kNoExtra);
+}
+
+// LIN: values at x1 and x2, the stretch XL x1 x2, and ABS for a stretch in lengths along the bar.
+struct LinearWords {
+  BarLoadWords w;
+  std::optional<std::array<double, 2>> xl;
+  bool absolute = false;
+};
+
+LinearWords read_linear(const Builder& b, toks::Toks args, std::size_t i) {
+  LinearWords out;
+  out.w = read_bar_load_words(b, args, i, 2, "lin", [&](std::string_view k, std::size_t j) -> std::optional<std::size_t> {
+    if (k == "abs" || k == "rel") {
+      out.absolute = out.absolute || k == "abs";
+      return j + 1;
+    }
+    if (k != "xl") return std::nullopt;
+    const auto x1 = b.take_expr(args, j + 1);
+    const auto x2 = b.take_expr(args, x1.end);
+    out.xl = std::array<double, 2>{x1.value, x2.value};
+    return x2.end;
+  });
+  return out;
+}
+
 }  // namespace
 
 std::size_t resolve_load_case(const std::vector<brq_model::LoadCase>& cases, Id id) {
@@ -198,26 +231,13 @@ void Builder::charg_barre(toks::Toks args) {
       position = v.value;
       i = v.end;
     }
-    const auto w = read_bar_load_words(*this, args, i, 1, "barre-load", kNoExtra);
+    const auto w = read_vec_and_frame(*this, args, i);
     for (const double v : bars) {
       if (word == "uni") add_load(at, load::BarUniform{truncated_id(v), w.frame, w.force[0]});
       else add_load(at, load::BarConcentrated{truncated_id(v), w.frame, position, w.force[0]});
     }
   } else if (word == "lin") {
-    std::optional<std::array<double, 2>> xl;
-    bool absolute = false;
-    const auto w = read_bar_load_words(*this, args, i, 2, "lin", [&](std::string_view k, std::size_t j)
-                                           -> std::optional<std::size_t> {
-      if (k == "abs" || k == "rel") {
-        absolute = absolute || k == "abs";
-        return j + 1;
-      }
-      if (k != "xl") return std::nullopt;
-      const auto x1 = take_expr(args, j + 1);
-      const auto x2 = take_expr(args, x1.end);
-      xl = std::array<double, 2>{x1.value, x2.value};
-      return x2.end;
-    });
+    const auto [w, xl, absolute] = read_linear(*this, args, i);
     for (const double v : bars) {
       const Id bar = truncated_id(v);
       double x1 = xl ? (*xl)[0] : 0.0;
@@ -240,7 +260,7 @@ void Builder::charg_barre(toks::Toks args) {
       add_load(at, load::BarLinear{bar, w.frame, w.force[0], w.force[1], x1, x2});
     }
   } else if (word == "par") {
-    const auto w = read_bar_load_words(*this, args, i, 3, "par", kNoExtra);
+    const auto w = read_parabolic(*this, args, i);
     for (const double v : bars) add_load(at, load::BarParabolic{truncated_id(v), w.frame, w.force[0], w.force[1], w.force[2]});
   } else {
     throw BuildError::malformed("barre-load", word);
