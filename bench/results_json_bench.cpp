@@ -4,14 +4,13 @@
 //
 // Build: make bench (the program lands in build-bench/bench/).
 // Usage: results_json_bench [target DOF] [cases]
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "bridge_frame.hpp"
+#include "peak_rss.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_io/stored_results.hpp"
 
@@ -20,12 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double peak_rss_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 // Self-weight of growing intensity with a sideways nodal push on another deck node per case.
 void add_cases(brq_model::Model& model, const brq_bench::BridgeShape& shape, int cases) {
@@ -58,25 +51,25 @@ int main(int argc, char** argv) {
   auto t = Clock::now();
   const brq_analysis::StaticResults results = brq_analysis::solve_static(model);
   const double solve = seconds_since(t);
-  std::printf("solve_static          %8.3f s                    peak %7.1f MiB\n", solve, peak_rss_mib());
+  std::printf("solve_static          %8.3f s                    peak %5ld MiB\n", solve, peak_rss_mb());
 
   t = Clock::now();
   const brq_io::StoredResults document = brq_io::stored_results_of(model, results, {"results_json_bench", ""});
   const double fill = seconds_since(t);
+  std::printf("fill document         %8.3f s  (%5.1f%% of solve)  peak %5ld MiB\n", fill, 100.0 * fill / solve,
+              peak_rss_mb());
   t = Clock::now();
   const std::string text = brq_io::results_to_json(document);
   const double write = seconds_since(t);
   const double mb = static_cast<double>(text.size()) / 1.0e6;
-  std::printf("fill document         %8.3f s  (%5.1f%% of solve)  peak %7.1f MiB\n", fill, 100.0 * fill / solve,
-              peak_rss_mib());
-  std::printf("results_to_json       %8.3f s  %7.1f MB/s (%5.1f%% of solve, %.1f MB)  peak %7.1f MiB\n", write,
-              mb / write, 100.0 * write / solve, mb, peak_rss_mib());
+  std::printf("results_to_json       %8.3f s  %7.1f MB/s (%5.1f%% of solve, %.1f MB)  peak %5ld MiB\n", write,
+              mb / write, 100.0 * write / solve, mb, peak_rss_mb());
 
   t = Clock::now();
   const brq_io::StoredResults back = brq_io::results_from_json(text);
   const double read = seconds_since(t);
-  std::printf("results_from_json     %8.3f s  %7.1f MB/s (%5.1f%% of solve)  peak %7.1f MiB\n", read, mb / read,
-              100.0 * read / solve, peak_rss_mib());
+  std::printf("results_from_json     %8.3f s  %7.1f MB/s (%5.1f%% of solve)  peak %5ld MiB\n", read, mb / read,
+              100.0 * read / solve, peak_rss_mb());
   if (!(back == document) || brq_io::results_to_json(back) != text) {
     std::fprintf(stderr, "round trip changed the document\n");
     return 1;
