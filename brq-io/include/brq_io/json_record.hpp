@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -135,7 +136,8 @@ void read_array_form(JsonReader& in, const JsonRecord<R>& decl, R& out) {
 
 template <typename R>
 void read_object_form(JsonReader& in, const JsonRecord<R>& decl, R& out) {
-  std::uint64_t seen = 0;  // one bit per declared member (at most 64)
+  assert(decl.fields.size() <= 64 && "a record declares at most 64 members");
+  std::uint64_t seen = 0;  // one bit per declared member
   std::string key;
   in.begin_object();
   for (;;) {
