@@ -296,18 +296,24 @@ void JsonReader::begin_array() {
   enter();
 }
 
-bool JsonReader::next_key(std::string& key) {
-  const Tok kind = token().kind;
-  if (kind == Tok::EndObject) {
+bool JsonReader::step_in_container(bool object) {
+  const Tok close = object ? Tok::EndObject : Tok::EndArray;
+  if (token().kind == close) {
     consume();
     first_.pop_back();
     return false;
   }
   if (!first_.back()) {
-    if (kind != Tok::Comma) fail("expected `,` or `}`, found " + found());
+    if (tok_.kind != Tok::Comma) fail(brq_model::fmt("expected `,` or `{}`, found {}", object ? '}' : ']', found()));
     consume();
   }
-  if (token().kind != Tok::String) fail(std::string(first_.back() ? "expected a key or `}`" : "expected a key") + ", found " + found());
+  return true;
+}
+
+bool JsonReader::next_key(std::string& key) {
+  const bool first = first_.back();
+  if (!step_in_container(true)) return false;
+  if (token().kind != Tok::String) fail(brq_model::fmt("expected {}, found {}", first ? "a key or `}`" : "a key", found()));
   first_.back() = false;
   key_ = tok_;
   key.assign(string_);
@@ -318,17 +324,9 @@ bool JsonReader::next_key(std::string& key) {
 }
 
 bool JsonReader::next_item() {
-  const Tok kind = token().kind;
-  if (kind == Tok::EndArray) {
-    consume();
-    first_.pop_back();
-    return false;
-  }
-  if (!first_.back()) {
-    if (kind != Tok::Comma) fail("expected `,` or `]`, found " + found());
-    consume();
-    if (token().kind == Tok::EndArray) fail("expected a value after `,`, found `]`");
-  }
+  const bool first = first_.back();
+  if (!step_in_container(false)) return false;
+  if (!first && token().kind == Tok::EndArray) fail("expected a value after `,`, found `]`");
   first_.back() = false;
   return true;
 }
@@ -354,33 +352,26 @@ std::int64_t JsonReader::int64_value() {
   return value;
 }
 
-std::uint64_t JsonReader::uint64_value() {
-  const std::string_view text = integer_text("a non-negative integer");
+std::uint64_t JsonReader::unsigned_value(std::uint64_t most, std::string_view range) {
+  const Token& t = token();
   std::uint64_t value = 0;
-  const bool minus_zero = text.front() == '-' && text.find_first_not_of('0', 1) == std::string_view::npos;
-  if (!minus_zero) {
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (res.ec != std::errc{}) expected("an integer from 0 to 2^64 - 1");
+  bool ok = t.kind == Tok::Number && t.integer;
+  const bool minus_zero = ok && t.text.front() == '-' && t.text.find_first_not_of('0', 1) == std::string_view::npos;
+  if (ok && !minus_zero) {
+    ok = std::from_chars(t.text.data(), t.text.data() + t.text.size(), value).ec == std::errc{} && value <= most;
   }
+  if (!ok) expected(range);
   consume();
   return value;
 }
 
+std::uint64_t JsonReader::uint64_value() {
+  return unsigned_value(std::numeric_limits<std::uint64_t>::max(), "an integer from 0 to 2^64 - 1");
+}
+
 std::uint32_t JsonReader::uint32_value() {
-  const Token& t = token();
-  if (t.kind == Tok::Number && t.integer) {
-    std::uint64_t value = 0;
-    const bool fits = std::from_chars(t.text.data(), t.text.data() + t.text.size(), value).ec == std::errc{};
-    if (fits && value <= std::numeric_limits<std::uint32_t>::max()) {
-      consume();
-      return static_cast<std::uint32_t>(value);
-    }
-    if (t.text.front() == '-' && t.text.find_first_not_of('0', 1) == std::string_view::npos) {
-      consume();
-      return 0;
-    }
-  }
-  expected("an integer from 0 to 2^32 - 1");
+  return static_cast<std::uint32_t>(
+      unsigned_value(std::numeric_limits<std::uint32_t>::max(), "an integer from 0 to 2^32 - 1"));
 }
 
 double JsonReader::number_value() {

@@ -91,11 +91,15 @@ class JsonReader {
   void lex_word(std::string_view word, Tok kind);
   void skip_space();
   void enter();
+  // Past the comma before the next member or element (true), or past the closing bracket (false).
+  bool step_in_container(bool object);
   std::string found();
   [[noreturn]] void expected(std::string_view what);
   [[noreturn]] void fail_at(std::size_t line, std::size_t line_start, std::size_t offset, std::string_view message);
   std::size_t column_of(std::size_t line, std::size_t line_start, std::size_t offset);
   std::string_view integer_text(std::string_view what);
+  // An unsigned integer token up to `most` ("-0" reads as 0), or a failure naming `range`.
+  std::uint64_t unsigned_value(std::uint64_t most, std::string_view range);
 
   std::string_view text_;
   std::size_t max_depth_;
