@@ -163,6 +163,16 @@ TEST(PhasagePrestress, DateAccruesTheRelaxationOfItsWindow) {
   EXPECT_EQ(run.state().regime_stamps.back().increment_class, "date-losses");
 }
 
+// Steel area without steel modulus: every loss term is scaled by Ep = 0, so nothing is lost.
+TEST(PhasagePrestress, NoSteelModulusNoDeferredLoss) {
+  ph::TendonLosses l;
+  l.ap = 0.0015;
+  auto run = tensioned(10.0, {centred(2.0, l)}, creeping_concrete());
+  run.apply(ev::Date{1000.0});
+  EXPECT_EQ(run.state().live_tendons[0].force, 2.0);
+  EXPECT_EQ(run.state().regime_stamps.back().increment_class, "date-creep");
+}
+
 // A fraction taken after a Date counts only the loss still to come: ratio 1 after a first date
 // leaves nothing for the horizon, and the total is the full loss once.
 TEST(PhasagePrestress, LossRatioRunsFromTheClock) {

@@ -73,14 +73,15 @@ TEST(PhasageStructure, TwoSpansCastOneAfterTheOther) {
   Builder b = continuous_beam(2, kSpan);
   auto staged = run_on(b.model);
   staged.run({ev::Activate{{1}, {1, 2}}, ev::Charg{{uniform(1, -kQ)}}, ev::Etat{"span 1"},
-              ev::Activate{{2}, {3}}, ev::Charg{{uniform(2, -kQ)}}, ev::Etat{"span 2"}});
+              ev::Activate{{2}, {3}}, ev::Charg{{uniform(2, -kQ)}}, ev::Etat{"span 2"}, ev::Etat{"span 2"}});
   const auto result = std::move(staged).into_result();
   const CaseResult& acc = result.acc;
   EXPECT_NEAR(std::abs(acc.bar_forces[0].f_local[6 + kMy]), kQ * kSpan * kSpan / 16.0, 1e-9);
   EXPECT_NEAR(acc.reactions[2], 43.75, 1e-9);
   EXPECT_NEAR(acc.reactions[6 + 2], 112.5, 1e-9);
   EXPECT_NEAR(acc.reactions[12 + 2], 43.75, 1e-9);
-  ASSERT_EQ(result.etats.size(), 2u);
+  ASSERT_EQ(result.etats.size(), 3u);
+  EXPECT_EQ(result.etats[2], result.etats[1]);  // a repeated label is a second entry
   EXPECT_EQ(result.etats[0].first, "span 1");
   EXPECT_NEAR(result.etats[0].second.reactions[2], 50.0, 1e-9);
   EXPECT_EQ(result.etats[1].second, acc);
@@ -112,10 +113,11 @@ TEST(PhasageStructure, ReactivationZeroesTheBarAndRestartsItsClock) {
 }
 
 TEST(PhasageStructure, DeactivatingAnUnloadedBarOrAnUnknownIdDoesNothing) {
-  Builder b = continuous_beam(2, kSpan);
+  Builder b = continuous_beam(3, kSpan);
   auto run = run_on(b.model);
-  run.run({ev::Activate{{1, 2}, {1, 2, 3}}, ev::Deactivate{{2, 7}, {9}}});
-  EXPECT_EQ(run.state().active_bars, (std::set<Id>{1}));
+  run.run({ev::Activate{{1, 2, 3}, {1, 2, 3, 4}}, ev::Deactivate{{3, 7}, {9, 4}}});
+  EXPECT_EQ(run.state().active_bars, (std::set<Id>{1, 2}));
+  EXPECT_EQ(run.state().active_supports, (std::set<Id>{1, 2, 3}));
   EXPECT_TRUE(run.state().regime_stamps.empty());
   EXPECT_FALSE(run.state().ledgers.ledger_invalidated_by);
 }
