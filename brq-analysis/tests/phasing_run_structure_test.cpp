@@ -96,7 +96,7 @@ TEST(PhasageStructure, TwoSpansCastOneAfterTheOther) {
 TEST(PhasageStructure, ReactivationZeroesTheBarAndRestartsItsClock) {
   Builder b = continuous_beam(2, kSpan);
   auto run = run_on(b.model, creeping_concrete(), ph::OneShotKernel{}, 10.0);
-  run.run({ev::Activate{{1, 2, 99}, {1, 2, 3}}, ev::Charg{{uniform(2, -kQ)}}, ev::Date{20.0},
+  run.run({ev::Activate{{1, 2, 99}, {1, 2, 3}}, ev::Charg{{uniform(2, -kQ), point(2, 0.3, -kQ)}}, ev::Date{20.0},
            ev::Activate{{2}, {}}});
   const auto& s = run.state();
   EXPECT_NE(s.acc.bar_forces[1].f_local[kMy], 0.0);  // an active bar is left alone
@@ -109,6 +109,8 @@ TEST(PhasageStructure, ReactivationZeroesTheBarAndRestartsItsClock) {
   for (const CaseResult* c : {&r.acc, &r.ledgers.s_g, &r.ledgers.s_po, &r.ledgers.s_dp}) {
     EXPECT_EQ(c->bar_forces[1].f_local, (std::array<double, 12>{}));
     EXPECT_EQ(c->bar_forces[1].d_local, (std::array<double, 12>{}));
+    // Nothing of the load it carried before is read along it any more.
+    EXPECT_EQ(c->bar_forces[1].force_at(kMy, 0.5), 0.0);
   }
 }
 

@@ -33,9 +33,13 @@ void PhasingState::activate(const PhasingCtx& ctx, std::span<const Id> bars, std
     const auto pos = ctx.bar_positions().find(bar);
     if (pos == ctx.bar_positions().end()) continue;
     const std::size_t p = pos->second;
+    // Stress-free: the loads it carried along its span leave with its end forces.
     for (CaseResult* c : {&acc, &ledgers.s_g, &ledgers.s_po, &ledgers.s_dp}) {
-      c->bar_forces[p].f_local = {};
-      c->bar_forces[p].d_local = {};
+      BarForces& rec = c->bar_forces[p];
+      rec.f_local = {};
+      rec.d_local = {};
+      rec.span_load = {};
+      rec.local_loads.clear();
     }
     if (!hereditary) continue;
     hereditary->histories[p].clear();
