@@ -2,6 +2,7 @@
 // grouting and the release of pretensioned strands from their bench.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "brq_analysis/analysis_error.hpp"
@@ -24,6 +25,14 @@ bool is_live_on(const LiveTendon& t, const std::vector<Id>& bars) {
 bool has_tendon(const PhasingState& state, Id bar, bool (*which)(const LiveTendon&)) {
   return std::any_of(state.live_tendons.begin(), state.live_tendons.end(),
                      [&](const LiveTendon& t) { return t.bar == bar && which(t); });
+}
+
+// The first listed bar that carries no live tendon of the kind, if any.
+std::optional<Id> first_bar_without(const PhasingState& state, const std::vector<Id>& bars,
+                                    bool (*which)(const LiveTendon&)) {
+  for (const Id bar : bars)
+    if (!has_tendon(state, bar, which)) return bar;
+  return std::nullopt;
 }
 
 bool any_tendon(const LiveTendon&) { return true; }
@@ -52,12 +61,10 @@ void prestress_loss_ratio(PhasingState& state, const PhasingCtx& ctx, const even
                  " is not a real fraction in (0, 1] (a manual deferred-loss fraction must be > 0 and <= 1)");
   }
   if (e.bars.empty()) throw refuse("PrestressLossRatio names no bar (empty list)");
-  for (const Id bar : e.bars) {
-    if (!has_tendon(state, bar, loss_bearing)) {
-      throw refuse("PrestressLossRatio: bar " + std::to_string(bar) +
-                   " carries no live loss-bearing tendon (Ap > 0) to apply a deferred-loss fraction to (tension a "
-                   "lossy tendon on it first)");
-    }
+  if (const auto bar = first_bar_without(state, e.bars, loss_bearing)) {
+    throw refuse("PrestressLossRatio: bar " + std::to_string(*bar) +
+                 " carries no live loss-bearing tendon (Ap > 0) to apply a deferred-loss fraction to (tension a "
+                 "lossy tendon on it first)");
   }
   const auto& law = ctx.law();
   const double r = law.creep_strain_ratio();
@@ -99,11 +106,9 @@ void prestress_loss_ratio(PhasingState& state, const PhasingCtx& ctx, const even
 void detension(PhasingState& state, const PhasingCtx& ctx, const event::Detension& e) {
   const auto refuse = [](std::string text) { return AnalysisError(AnalysisError::Detension{{std::move(text)}}); };
   if (e.bars.empty()) throw refuse("Detension names no bar (empty list)");
-  for (const Id bar : e.bars) {
-    if (!has_tendon(state, bar, any_tendon)) {
-      throw refuse("Detension: bar " + std::to_string(bar) +
-                   " carries no live tendon to de-tension (tension one first, or it was already de-tensioned)");
-    }
+  if (const auto bar = first_bar_without(state, e.bars, any_tendon)) {
+    throw refuse("Detension: bar " + std::to_string(*bar) +
+                 " carries no live tendon to de-tension (tension one first, or it was already de-tensioned)");
   }
   std::vector<brq_model::Load> loads;
   for (const LiveTendon& t : state.live_tendons) {
@@ -140,12 +145,10 @@ void grout(PhasingState& state, const event::Grout& e) {
 void release_bench(PhasingState& state, const PhasingCtx& ctx, const event::ReleaseBench& e) {
   const auto refuse = [](std::string text) { return AnalysisError(AnalysisError::ReleaseBench{{std::move(text)}}); };
   if (e.bars.empty()) throw refuse("ReleaseBench names no bar (empty list)");
-  for (const Id bar : e.bars) {
-    if (!has_tendon(state, bar, strand_on_bench)) {
-      throw refuse("ReleaseBench: bar " + std::to_string(bar) +
-                   " carries no live on-bench pretensioned strand to release (tension a pretensioned strand on it "
-                   "first, or it was already released)");
-    }
+  if (const auto bar = first_bar_without(state, e.bars, strand_on_bench)) {
+    throw refuse("ReleaseBench: bar " + std::to_string(*bar) +
+                 " carries no live on-bench pretensioned strand to release (tension a pretensioned strand on it "
+                 "first, or it was already released)");
   }
   std::vector<brq_model::Load> loads;
   for (LiveTendon& t : state.live_tendons) {
