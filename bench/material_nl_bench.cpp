@@ -83,27 +83,35 @@ void run(int bays, int ny, int nz) {
   const std::size_t fibers = static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz);
   std::printf("portal, %zu fibre bars of %zu fibres:\n", c.specs.size(), fibers);
   for (bool cold : {false, true}) {
+    // The fastest of three runs: the cores are shared.
     matnl::NewtonProfile p;
-    p.cold_starts = cold;
-    const auto t0 = Clock::now();
-    const matnl::MaterialNlSolution s = matnl::solve_material_nl_profiled(c.model, c.specs, options, &p);
-    const double total = std::chrono::duration<double>(Clock::now() - t0).count();
-    const double n = static_cast<double>(s.iterations);
-    // A section iterate evaluates every fibre's law once; the first plane of each solve too.
-    const double law_evals = static_cast<double>(p.section_iterations + p.station_solves) * static_cast<double>(fibers);
-    std::printf("  %s warm starts: %llu Newton iterations, %llu element evaluations (trials included), total %.3f s\n",
-                cold ? "without" : "with", static_cast<unsigned long long>(s.iterations),
+    double total = 0.0;
+    std::uint64_t iterations = 0;
+    for (int run = 0; run < 3; ++run) {
+      matnl::NewtonProfile trial;
+      trial.cold_starts = cold;
+      const auto t0 = Clock::now();
+      iterations = matnl::solve_material_nl_profiled(c.model, c.specs, options, &trial).iterations;
+      const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+      if (run == 0 || t < total) total = t, p = trial;
+    }
+    const double n = static_cast<double>(iterations);
+    // Each station pass (the first of an evaluation, then one per element iteration) solves every
+    // station, evaluating every law once at its start and once per section iteration; the section
+    // iterations are those of the final solves, so the figure is an estimate.
+    const double passes = static_cast<double>(p.element_iterations + p.evaluations * c.specs.size());
+    const double per_solve = 1.0 + static_cast<double>(p.section_iterations) / static_cast<double>(p.station_solves);
+    const double law_evals = passes * 5.0 * static_cast<double>(fibers) * per_solve;
+    std::printf("  %s warm starts: %llu Newton iterations, %llu element evaluations, total %.3f s\n",
+                cold ? "without" : "with", static_cast<unsigned long long>(iterations),
                 static_cast<unsigned long long>(p.evaluations), total);
-    std::printf("    per Newton iteration: element state %.2f ms, tangent fill %.3f ms, refactorisation %.3f ms, "
+    std::printf("    per Newton iteration: element state %.3f ms, tangent fill %.3f ms, refactorisation %.3f ms, "
                 "solve %.3f ms\n",
                 1e3 * p.evaluate_s / n, 1e3 * p.tangent_s / n, 1e3 * p.factor_s / n, 1e3 * p.solve_s / n);
-    std::printf("    symbolic analyses: %zu; element iterations %llu (%.2f per element evaluation); section "
-                "iterations %llu (%.2f per station solve)\n",
+    std::printf("    symbolic analyses: %zu; element iterations %llu (%.2f per element evaluation)\n",
                 p.symbolic_analyses, static_cast<unsigned long long>(p.element_iterations),
-                static_cast<double>(p.element_iterations) / static_cast<double>(p.evaluations * c.specs.size()),
-                static_cast<unsigned long long>(p.section_iterations),
-                static_cast<double>(p.section_iterations) / static_cast<double>(p.station_solves));
-    std::printf("    law evaluations: at least %.3g, %.1f M/s of element state time\n", law_evals,
+                static_cast<double>(p.element_iterations) / static_cast<double>(p.evaluations * c.specs.size()));
+    std::printf("    law evaluations: about %.3g, %.1f M/s of element state time\n", law_evals,
                 law_evals / p.evaluate_s / 1e6);
   }
 }

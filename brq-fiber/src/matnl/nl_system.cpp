@@ -24,20 +24,15 @@ using brq_analysis::AnalysisError;
 
 [[noreturn]] void fail_layer(const AnalysisError& e) { throw E(E::AnalysisLayer{e.what()}); }
 
-// Per 3-vector: local = R·global, global = Rᵀ·local.
-std::array<double, 12> to_local(const brq_elements::Mat3& r, const std::array<double, 12>& g) {
-  std::array<double, 12> l{};
+// Each of the four 3-vectors of an end pair turned by R (global to local) or by Rᵀ (local to global).
+enum class Turn { ToLocal, ToGlobal };
+std::array<double, 12> turned(const brq_elements::Mat3& r, const std::array<double, 12>& x, Turn turn) {
+  std::array<double, 12> y{};
   for (std::size_t b = 0; b < 4; ++b)
     for (std::size_t i = 0; i < 3; ++i)
-      for (std::size_t j = 0; j < 3; ++j) l[3 * b + i] += r[3 * i + j] * g[3 * b + j];
-  return l;
-}
-std::array<double, 12> to_global(const brq_elements::Mat3& r, const std::array<double, 12>& l) {
-  std::array<double, 12> g{};
-  for (std::size_t b = 0; b < 4; ++b)
-    for (std::size_t j = 0; j < 3; ++j)
-      for (std::size_t i = 0; i < 3; ++i) g[3 * b + j] += r[3 * i + j] * l[3 * b + i];
-  return g;
+      for (std::size_t j = 0; j < 3; ++j)
+        y[3 * b + i] += (turn == Turn::ToLocal ? r[3 * i + j] : r[3 * j + i]) * x[3 * b + j];
+  return y;
 }
 
 }  // namespace
@@ -134,7 +129,7 @@ Evals NlSystem::evaluate(std::span<const double> u, const Evals& warm) const {
       if (const auto eq = dofs.equation(el.full[a])) d[a] = u[*eq];
     }
     const frame::FiberFrameElement& element = el.fiber->element;
-    const frame::Vector6 v = frame::basic_deformations(to_local(el.fiber->r, d), element.length());
+    const frame::Vector6 v = frame::basic_deformations(turned(el.fiber->r, d, Turn::ToLocal), element.length());
     const frame::FrameEval* prior = warm.empty() || !warm[e] ? nullptr : &*warm[e];
     try {
       out[e] = element.eval(v, prior, frame_options);
@@ -154,7 +149,7 @@ Balance NlSystem::balance(std::span<const double> u, const Evals& evals, double 
     const DriverElem& el = elems[e];
     std::array<double, 12> f{};
     if (el.fiber) {
-      f = to_global(el.fiber->r, frame::local_end_forces(evals[e]->q, el.fiber->element.length()));
+      f = turned(el.fiber->r, frame::local_end_forces(evals[e]->q, el.fiber->element.length()), Turn::ToGlobal);
     } else {
       for (std::size_t a = 0; a < 12; ++a)
         for (std::size_t c = 0; c < 12; ++c) f[a] += el.k_global[12 * a + c] * d_full[el.full[c]];
