@@ -93,6 +93,9 @@ TEST(FrameElement, ConstructionRefusalsInCheckOrder) {
       {singular.c_str(), make(GaussLobatto{1}, 2.0, 1.0, std::nullopt, std::nullopt)},
   });
   expect_failures<FrameElemError>({
+      {"fiber section: sup-tangent section matrix is singular: the fiber layout cannot resist one of (N, Mz, My) "
+       "— spread the fibers in both y and z",
+       [] { FiberFrameElement::create(gl5, {{0.0, 0.1, 1.0, 0}, {0.0, -0.1, 1.0, 0}}, elastic_law(), 2.0, 1.0, {}, {}); }},
       {"fiber section: fiber engine needs at least one fiber",
        [] { FiberFrameElement::create(gl5, {}, elastic_law(), 2.0, 1.0, std::nullopt, std::nullopt); }},
       {"fiber section: fiber 0 references law 3, but only 1 laws were supplied",
@@ -178,6 +181,14 @@ TEST(FrameElement, EvalFixedPointsAndRefusals) {
   // Warm starts from a neighbouring state need fewer iterations than a cold start.
   const Vector6 v2{3.1e-4, 1e-3, -2.05e-2, 1e-2, 1.52e-2, -5e-3};
   EXPECT_LT(el.eval(v2, &ev, kOptions).iterations, el.eval(v2, nullptr, kOptions).iterations);
+
+  // A prior from an element with other stations starts from its forces only.
+  const FiberFrameElement three = FiberFrameElement::create(
+      GaussLobatto{3}, fibers, {ambient::Bilinear{kE, 3.55e8, std::nullopt}}, 3.0, 1.0e6, std::nullopt, std::nullopt);
+  const FrameEval other = three.eval(v, nullptr, kOptions);
+  const FrameEval from_other = el.eval(v, &other, kOptions);
+  ASSERT_EQ(from_other.stations.size(), 5u);
+  for (std::size_t j = 0; j < 6; ++j) EXPECT_NEAR(from_other.q[j], ev.q[j], 1e-9 * std::abs(ev.q[2]));
 
   const auto with = [&](auto change) {
     FrameSolveOptions o = kOptions;

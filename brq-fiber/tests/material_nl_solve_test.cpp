@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "brq_analysis/static/static_pipeline.hpp"
+#include "matnl/nl_system.hpp"
 #include "matnl_fixtures.hpp"
 
 namespace {
@@ -105,6 +106,13 @@ TEST(MaterialNlSolve, CantileverCollapse) {
   MaterialNlOptions o;
   o.substeps = 4;
   const matnl::MaterialNlSolution below = solve_material_nl(cantilever(rect, length, -0.95 * mp / length, false).model, specs, o);
+  // Every tangent after the first refactorises on the one symbolic analysis.
+  matnl::NewtonProfile profile;
+  EXPECT_EQ(matnl::solve_material_nl_profiled(cantilever(rect, length, -0.95 * mp / length, false).model, specs, o,
+                                              &profile).iterations,
+            below.iterations);
+  EXPECT_GT(below.iterations, 4u);
+  EXPECT_EQ(profile.symbolic_analyses, 1u);
   const std::array<double, 6>& q = below.basic_forces.at(0).second;
   EXPECT_LE(std::abs(q[4]), mp);
   EXPECT_NEAR(std::abs(q[4]), 0.95 * mp, 1e-8 * mp);

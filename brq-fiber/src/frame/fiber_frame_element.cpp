@@ -137,9 +137,11 @@ FrameEval FiberFrameElement::eval(const Vector6& v_target, const FrameEval* prio
   check_element_options(opt);
 
   Vector6 q = prior ? prior->q : Vector6{};
+  // Planes of another element's stations are no guess for these: start those from zero.
+  const bool warm = prior && prior->stations.size() == stations_.size();
   StationPass at;
   try {
-    at = evaluate_stations(q, prior ? &prior->stations : nullptr, options.section);
+    at = evaluate_stations(q, warm ? &prior->stations : nullptr, options.section);
   } catch (const engine::FiberEngineError& e) {
     throw E(E::Section{e});
   }
