@@ -118,7 +118,24 @@ void run(int bays, int ny, int nz) {
 
 }  // namespace
 
+// One thread's rate of the section pass the station solves are made of, on the benchmark section.
+void time_law_pass(int ny, int nz) {
+  const std::vector<Fiber> fibers = square_fibers(ny, nz);
+  const std::vector<ambient::AmbientLaw> laws{ambient::Bilinear{kE, kFy, std::nullopt}};
+  const engine::StrainPlane plane{2e-4, 1.5e-2, -4e-3};  // partly yielded
+  const int reps = 20000;
+  double sink = 0.0;
+  const auto t0 = Clock::now();
+  for (int i = 0; i < reps; ++i) sink += engine::tangent_resultants_raw(fibers, laws, plane).k[1][1];
+  const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+  std::printf("section pass, %zu bilinear fibres, one thread: %.1f M law evaluations/s (stress and tangent)%s\n",
+              fibers.size(), static_cast<double>(reps) * static_cast<double>(fibers.size()) / t / 1e6,
+              sink == 0.0 ? " " : "");
+}
+
 int main() {
+  time_law_pass(10, 20);
+  time_law_pass(20, 50);
   for (int bays : {3, 33}) {
     run(bays, 10, 20);
     run(bays, 20, 50);
