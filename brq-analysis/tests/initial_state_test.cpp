@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cable_fixtures.hpp"
+#include "error_text.hpp"
 
 namespace {
 
@@ -37,14 +38,7 @@ double inverse_v_l0() { return std::sqrt(29.0) / (1.0 + 10.0 * std::sqrt(29.0) /
 const FormUnknown kBothCables[] = {{Kind::Cable, 1}, {Kind::Cable, 2}};
 const FormTarget kApex[] = {{3, 0, 5.0}, {3, 2, -2.0}};
 
-std::string error_of(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const FormFindingError& e) {
-    return e.what();
-  }
-  return "no error";
-}
+std::string error_of(const std::function<void()>& run) { return test_support::error_text<FormFindingError>(run); }
 
 TEST(InitialState, InverseVFindsBothUnstrainedLengths) {
   const Builder b = inverse_v();

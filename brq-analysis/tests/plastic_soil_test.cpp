@@ -10,6 +10,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/nonlinear/plastic_soil.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
+#include "error_text.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {
@@ -21,14 +22,7 @@ using brq_analysis::SoilSpring;
 using brq_analysis::StaticResults;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::string error_of(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const AnalysisError& e) {
-    return e.what();
-  }
-  return "no error";
-}
+std::string error_of(const std::function<void()>& run) { return test_support::error_text<AnalysisError>(run); }
 
 double reaction_sum(const StaticResults& r, std::size_t component) {
   double s = 0.0;
@@ -216,6 +210,7 @@ TEST(PlasticSoilBars, Refusals) {
     std::vector<BarSoilCap> caps;
     std::function<void(Builder&)> change;
     std::string message;
+    std::optional<std::uint64_t> cap = std::nullopt;
   } cases[] = {
       {"p_lim", {{1, 0.0, SoilAxis::Fz, true, true}}, {},
        pre + "bar soil cap 0 (bar 1): p_lim = 0 must be finite and > 0"},
@@ -238,8 +233,8 @@ TEST(PlasticSoilBars, Refusals) {
       {"checked before the cases", {{1, 1.0, SoilAxis::Fy, true, true}},
        [](Builder& b) { b.model.load_cases.clear(); },
        pre + "bar soil cap 0 (bar 1): no elastic Winkler bed on axis Fy (modulus 0) to cap"},
-      {"cap 0", {{1, 4.0, SoilAxis::Fz, true, true}}, [](Builder&) {},
-       "distributed plastic soil did not converge within 0 iterations"},
+      {"cap 0", {{1, 4.0, SoilAxis::Fz, true, true}}, {}, "distributed plastic soil did not converge within 0 iterations",
+       0},
       {"cable", {{1, 0.0, SoilAxis::Fz, true, true}},
        [](Builder& b) { b.add_cable_element(CableElement{0, 1, 2, 1.0, 1.0, 0.0}); },
        "model carries cable elements, which the distributed pseudo-plastic soil driver cannot represent (an exact "
@@ -250,8 +245,7 @@ TEST(PlasticSoilBars, Refusals) {
     SCOPED_TRACE(c.name);
     Builder b = bed_bar(2.0, 1000.0, 500.0, -10.0);
     if (c.change) c.change(b);
-    const std::optional<std::uint64_t> cap = std::string(c.name) == "cap 0" ? std::optional<std::uint64_t>(0) : std::nullopt;
-    EXPECT_EQ(error_of([&] { brq_analysis::solve_static_plastic_soil_bars_capped(b.model, c.caps, cap); }), c.message);
+    EXPECT_EQ(error_of([&] { brq_analysis::solve_static_plastic_soil_bars_capped(b.model, c.caps, c.cap); }), c.message);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cable_fixtures.hpp"
+#include "error_text.hpp"
 
 namespace {
 
@@ -30,14 +31,7 @@ UelmSpan span_of(std::vector<double> xs, double p, std::uint64_t sag_node, doubl
   return s;
 }
 
-std::string error_of(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const FormFindingError& e) {
-    return e.what();
-  }
-  return "no error";
-}
+std::string error_of(const std::function<void()>& run) { return test_support::error_text<FormFindingError>(run); }
 
 TEST(UelmStage1, WeightlessSpanIsExact) {
   const UelmSpan s = span_of({50.0}, 100.0, 0, 1e5, 0.0);

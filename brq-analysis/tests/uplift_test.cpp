@@ -9,6 +9,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/nonlinear/uplift.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
+#include "error_text.hpp"
 #include "frame_fixtures.hpp"
 
 namespace {
@@ -21,14 +22,7 @@ using brq_analysis::UpliftResults;
 constexpr double kL = 4.0, kQ = 3.0;
 constexpr double kEI = kE * kIy;
 
-std::string error_of(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const AnalysisError& e) {
-    return e.what();
-  }
-  return "no error";
-}
+std::string error_of(const std::function<void()>& run) { return test_support::error_text<AnalysisError>(run); }
 
 double rz(const brq_analysis::CaseResult& c, Id node) { return c.reactions[6 * (node - 1) + 2]; }
 double uz(const brq_analysis::CaseResult& c, Id node) { return c.u_full[6 * (node - 1) + 2]; }
