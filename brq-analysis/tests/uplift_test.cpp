@@ -65,6 +65,48 @@ TEST(Uplift, FarSupportLiftsOffUnderOneLoadedSpan) {
             "DECOL active-set did not converge within 0 iterations");
 }
 
+TEST(Uplift, ConvergedContactIsComplementary) {
+  // Five spans, every support but the pinned one compression-only. Whatever the path of the
+  // active set, the result holds at every support either a compressive reaction at zero gap or
+  // zero reaction at a non-negative gap, and the reactions balance the load.
+  // Span loads (positive up) whose first passes lift supports that later passes press back.
+  const double spans[][5] = {
+      {0.80, -0.80, -0.57, 0.72, -0.65},
+      {1.17, -1.75, -2.21, 1.46, 0.12},
+      {-0.08, -1.61, 0.79, -0.77, 0.17},
+      {0.14, -2.89, 1.18, -1.37, 0.60},
+  };
+  std::vector<std::vector<Load>> loadings;
+  for (const auto& row : spans) {
+    loadings.emplace_back();
+    for (Id s = 1; s <= 5; ++s) loadings.back().push_back(uniform(s, row[s - 1]));
+  }
+  for (std::size_t k = 0; k < loadings.size(); ++k) {
+    SCOPED_TRACE(k);
+    Builder b = continuous_beam(5, kL);
+    for (std::size_t s = 1; s < b.model.supports.size(); ++s) {
+      OptF6 signs{};
+      signs[2] = 1.0;
+      b.model.supports[s].kind = SupportUnilateral{signs};
+    }
+    b.load_case(loadings[k]);
+    const brq_analysis::CaseResult c =
+        brq_analysis::solve_static_uplift_plastic_capped(b.model, {}, std::nullopt).results.cases[0];
+    double total = 0.0;
+    for (Id n = 1; n <= 6; ++n) total += rz(c, n);
+    const double tol = 1e-9 * kQ * kL;
+    for (Id n = 2; n <= 6; ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_GE(rz(c, n), -tol);
+      EXPECT_GE(uz(c, n), -1e-12);
+      EXPECT_TRUE(std::abs(rz(c, n)) <= tol || std::abs(uz(c, n)) <= 1e-12);
+    }
+    double load = 0.0;
+    for (const Load& l : loadings[k]) load -= std::get<load::BarUniform>(l).w[2] * kL;
+    EXPECT_NEAR(total, load, 1e-9);
+  }
+}
+
 TEST(Uplift, YieldCapLeavesAnOffsetForTheNextCase) {
   Builder b = two_spans(false);
   b.load_case({uniform(1, -kQ), uniform(2, -kQ)});
