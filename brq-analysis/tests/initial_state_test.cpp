@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "brq_analysis/form_finding/cable_state.hpp"
 #include "cable_fixtures.hpp"
 #include "error_text.hpp"
 
@@ -39,6 +40,28 @@ const FormUnknown kBothCables[] = {{Kind::Cable, 1}, {Kind::Cable, 2}};
 const FormTarget kApex[] = {{3, 0, 5.0}, {3, 2, -2.0}};
 
 std::string error_of(const std::function<void()>& run) { return test_support::error_text<FormFindingError>(run); }
+
+TEST(InitialState, L0SensitivityMatchesCentralDifferencesOfTheAnchorForces) {
+  // A heavy inclined cable; anchor 2 sits in a support frame turned by 0.4.
+  const brq_model::Vec3 p1{0.0, 0.0, 0.0}, p2{30.0, 12.0, 8.0};
+  const double l0 = 36.0, ea = 5e4, w = 0.7, h = 1e-5;
+  const brq_cable::CatenaryOptions kernel{};
+  brq_assembly::NodeRotations rotations(2);
+  rotations[1] = brq_assembly::support_rotation(0.4);
+  const auto forces = brq_cable::element3::solve_cable_element(p1, p2, kernel, l0, ea, w);
+  std::vector<double> full(12, 1.0);
+  cable_l0_rhs_full(full, 0, 1, forces, rotations, w);
+  const auto up = brq_cable::element3::solve_cable_element(p1, p2, kernel, l0 + h, ea, w);
+  const auto down = brq_cable::element3::solve_cable_element(p1, p2, kernel, l0 - h, ea, w);
+  std::vector<double> expected(12, 0.0);
+  brq_analysis::form_finding::add_force_at_node(
+      expected, rotations, 0,
+      {(up.f1[0] - down.f1[0]) / (2 * h), (up.f1[1] - down.f1[1]) / (2 * h), (up.f1[2] - down.f1[2]) / (2 * h)});
+  brq_analysis::form_finding::add_force_at_node(
+      expected, rotations, 1,
+      {(up.f2[0] - down.f2[0]) / (2 * h), (up.f2[1] - down.f2[1]) / (2 * h), (up.f2[2] - down.f2[2]) / (2 * h)});
+  for (std::size_t k = 0; k < 12; ++k) EXPECT_NEAR(full[k], expected[k], 1e-5 * (1.0 + std::abs(expected[k]))) << k;
+}
 
 TEST(InitialState, InverseVFindsBothUnstrainedLengths) {
   const Builder b = inverse_v();
