@@ -227,7 +227,8 @@ ClassSpec model_spec() {
                             builder<PyModel, kUnilateralSupport>()},
                            model_load_case_methods(), model_solve_methods(),
                            model_foundation_methods(), model_element_methods(),
-                           model_carriageway_methods(), model_results_json_methods()})};
+                           model_material_nl_methods(), model_carriageway_methods(),
+                           model_results_json_methods()})};
 }
 
 }  // namespace
