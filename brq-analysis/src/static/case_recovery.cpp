@@ -34,13 +34,6 @@ brq_elements::Vec12 to_global(const brq_elements::Mat3& r, const brq_elements::V
   return out;
 }
 
-brq_elements::Vec12 transposed_times(const brq_elements::Mat12& t, const brq_elements::Vec12& v) {
-  brq_elements::Vec12 out{};
-  for (std::size_t j = 0; j < 12; ++j)
-    for (std::size_t i = 0; i < 12; ++i) out[j] += t[12 * i + j] * v[i];
-  return out;
-}
-
 // Displacement field of the bed along the chord, per local axis x, y, z and the twist, as
 // cubic coefficients in ξ: linear for u and θx, Hermite for v and w (the shapes of the bed's
 // stiffness).
@@ -135,11 +128,11 @@ std::array<double, 6> node_displacements(const brq_assembly::DofMap& dofs,
 BarEndState recover_bar_forces(const brq_assembly::BarKinematics& bar, const brq_elements::Vec12& d) {
   BarEndState state;
   // Node displacements → bar-end displacements through the rigid offsets.
-  const brq_elements::Vec12 ends = bar.ecc ? brq_elements::matvec12(*bar.ecc, d) : d;
+  const brq_elements::Vec12 ends = bar.ecc ? brq_elements::node_to_end(*bar.ecc, d) : d;
   state.d_local = to_local(bar.frame, ends);
   state.f_k = brq_elements::matvec12(bar.k_local, state.d_local);
   const brq_elements::Vec12 global = to_global(bar.frame, state.f_k);
-  state.nodal = bar.ecc ? transposed_times(*bar.ecc, global) : global;
+  state.nodal = bar.ecc ? brq_elements::end_to_node(*bar.ecc, global) : global;
   return state;
 }
 
@@ -173,7 +166,7 @@ struct CaseInBlock {
   CaseResult result;
   std::optional<std::vector<SpanLoad>> spans;
   std::optional<std::vector<std::vector<BarLocalLoad>>> locals;
-  const std::vector<brq_elements::Vec12>* fixed_end = nullptr;
+  std::vector<BarFixedEnd>::const_iterator next_fixed_end, fixed_end_end;
   std::vector<brq_assembly::ReleasedLoad>::const_iterator next_released, released_end;
   std::vector<double> acc;  // Σ bar end forces on the nodes, global axes
 };
@@ -187,7 +180,9 @@ CaseInBlock start_case(const RecoveryBatch& batch, std::size_t a) {
   const std::size_t bar_count = batch.model.bars.size();
   c.spans = span_load_polynomials(bar_count, pipe.bars, batch.cases[a].loads, batch.maps);
   c.locals = bar_local_loads(bar_count, batch.cases[a].loads, batch.maps);
-  c.fixed_end = &batch.loads.bar_equiv.at(a);
+  const std::vector<BarFixedEnd>& fixed_end = batch.loads.bar_equiv.at(a);
+  c.next_fixed_end = fixed_end.begin();
+  c.fixed_end_end = fixed_end.end();
   // Ascending bar positions, walked with the bars.
   const auto& released = a < batch.loads.released_loads.size() ? batch.loads.released_loads[a] : kNone;
   c.next_released = released.begin();
@@ -200,7 +195,9 @@ CaseInBlock start_case(const RecoveryBatch& batch, std::size_t a) {
 void add_bar(CaseInBlock& c, const RecoveryBatch& batch, std::size_t b) {
   const brq_assembly::BarKinematics& bar = batch.pipeline.bars[b];
   const std::size_t o = kDofs * bar.node_or, e = kDofs * bar.node_ex;
-  BarRecordInput in{batch.model.bars.at(b), {}, c.fixed_end->at(b)};
+  BarRecordInput in{batch.model.bars.at(b), {}, {}};
+  while (c.next_fixed_end != c.fixed_end_end && c.next_fixed_end->bar < b) ++c.next_fixed_end;
+  if (c.next_fixed_end != c.fixed_end_end && c.next_fixed_end->bar == b) in.fixed_end = c.next_fixed_end->forces;
   for (std::size_t k = 0; k < kDofs; ++k) {
     in.d[k] = c.result.u_full.at(o + k);
     in.d[kDofs + k] = c.result.u_full.at(e + k);

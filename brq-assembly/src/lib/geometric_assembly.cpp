@@ -21,7 +21,7 @@ brq_solver::CscMatrix assemble_geometric(std::span<const BarKinematics> bars, co
     brq_elements::Mat12 k = brq_elements::geometric_stiffness(-axial[bar.bar], bar.length);
     k = bar.releases.congruence12(k);
     k = brq_elements::transform_to_global(k, bar.frame);
-    if (bar.ecc) k = brq_elements::congruence12(k, *bar.ecc);
+    if (bar.ecc) k = brq_elements::congruence12(k, brq_elements::link_transform(*bar.ecc));
     kg[b] = apply_nodal_rot(k, rotations, bar.node_or, bar.node_ex);
   });
   return detail::build_csc(dofs.n_free, [&](auto&& sink) {
