@@ -108,13 +108,16 @@ inline Timings run(const brq_model::Model& model, std::size_t threads) {
 
   const std::size_t count = model.load_cases.size();
   t0 = Clock::now();
-  std::vector<brq_assembly::LoadVectors> assembled =
-      brq_model::parallel_map_ordered<brq_assembly::LoadVectors>(count, 1, [&](std::size_t i) {
-        return brq_assembly::assemble_loads(model.load_cases[i], pipe.index, pipe.bars, pipe.dofs,
-                                            pipe.rotations);
+  std::vector<brq_analysis::CaseLoads> assembled =
+      brq_model::parallel_map_ordered<brq_analysis::CaseLoads>(count, 1, [&](std::size_t i) {
+        brq_analysis::CaseLoads one;
+        one.push_back(brq_assembly::assemble_loads(model.load_cases[i], pipe.index, pipe.bars, pipe.dofs,
+                                                   pipe.rotations));
+        return one;
       });
   brq_analysis::CaseLoads loads;
-  for (auto& v : assembled) loads.push_back(std::move(v));
+  for (auto& one : assembled) loads.append(std::move(one));
+  assembled.clear();
   t.loads = seconds_since(t0);
 
   t0 = Clock::now();

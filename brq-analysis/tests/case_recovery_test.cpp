@@ -219,7 +219,7 @@ TEST(BarRecovery, NonFiniteSolutionNamesTheFirstSuchCase) {
   for (int i = 0; i < 3; ++i) {
     loads.full.emplace_back(12, 0.0);
     loads.free.emplace_back(pipe.dofs.n_free, 0.0);
-    loads.bar_equiv.emplace_back(1, brq_elements::Vec12{});
+    loads.bar_equiv.emplace_back();
     loads.prescribed.emplace_back();
   }
   brq_analysis::SolutionMatrix u(pipe.dofs.n_free, 3);
