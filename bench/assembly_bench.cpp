@@ -4,14 +4,13 @@
 //
 // Build: make bench (from the repository root; the program lands in build-bench/bench/).
 // Usage: assembly_bench [target DOF count=50000]   (one size per process: the peak RSS is per process)
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 
 #include "bridge_frame.hpp"
+#include "peak_rss.hpp"
 #include "brq_assembly/assembly.hpp"
 #include "brq_model/model.hpp"
 
@@ -39,12 +38,6 @@ brq_model::LoadCase traffic(const brq_model::Model& m) {
   lc.loads.push_back(brq_model::load::SelfWeight{});
   lc.loads.push_back(brq_model::load::Thermal{1, 10.0, 0.0, 5.0});
   return lc;
-}
-
-long peak_rss_mb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
 }
 
 template <typename F>

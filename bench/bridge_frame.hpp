@@ -15,9 +15,12 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "brq_assembly/dof_map.hpp"
 #include "brq_model/builder.hpp"
+#include "brq_model/validate.hpp"
 
 namespace brq_bench {
 
@@ -183,18 +186,55 @@ inline brq_model::Model generate_bridge(const BridgeShape& s) {
   return std::move(m.model);
 }
 
-// The bridge with prismatic columns and one case "deck" of 200 kN down at every deck node: the
-// load of the nonlinear benchmarks.
-inline brq_model::Model deck_loaded_bridge(const BridgeShape& shape) {
+// Appends the case "deck" of 200 kN down at every deck node.
+inline void add_deck_case(brq_model::Model& m, const BridgeShape& shape) {
   using namespace brq_model;
-  Model m = generate_bridge(shape);
-  m.sections[2].kind = SectionConstant{std::get<SectionVarLin>(m.sections[2].kind).or_};
-  LoadCase c{1, "deck", {}};
+  LoadCase c{static_cast<Id>(m.load_cases.size()) + 1, "deck", {}};
   for (int st = 0; st < stations(shape); ++st)
     for (int g = 0; g < shape.girders; ++g)
       c.loads.push_back(load::NodalForce{deck_node(shape, st, g), {0, 0, -200.0, 0, 0, 0}});
   m.load_cases.push_back(c);
+}
+
+// The bridge with prismatic columns and the deck case: the load of the nonlinear benchmarks.
+inline brq_model::Model deck_loaded_bridge(const BridgeShape& shape) {
+  using namespace brq_model;
+  Model m = generate_bridge(shape);
+  m.sections[2].kind = SectionConstant{std::get<SectionVarLin>(m.sections[2].kind).or_};
+  add_deck_case(m, shape);
   return m;
+}
+
+// The shape of the dense (modal, time-history, buckling) benchmarks: three girders 3 m apart,
+// spans of 10 two-metre elements, a cross-beam every other station, piers of two columns,
+// abutment columns on springs in a turned frame.
+inline BridgeShape dense_shape(int spans) {
+  BridgeShape s;
+  s.girders = 3;
+  s.spans = spans;
+  s.per_span = 10;
+  s.cross_beam_every = 2;
+  s.span_length = 20.0;
+  s.pier = {PierColumns::UnderEveryOtherGirder, 3, 10.0};
+  s.abutment_columns = true;
+  return s;
+}
+
+inline std::size_t free_dofs(const brq_model::Model& m) {
+  return brq_assembly::DofMap::build(m, brq_model::validate(m)).n_free;
+}
+
+// The dense-shape bridge with the most spans whose free DOF count stays at or below the target
+// (one span at least), and that span count.
+inline std::pair<brq_model::Model, int> dense_bridge(std::size_t target) {
+  brq_model::Model best = generate_bridge(dense_shape(1));
+  int best_spans = 1;
+  for (int spans = 2;; ++spans) {
+    brq_model::Model m = generate_bridge(dense_shape(spans));
+    if (free_dofs(m) > target) return {std::move(best), best_spans};
+    best = std::move(m);
+    best_spans = spans;
+  }
 }
 
 }  // namespace brq_bench

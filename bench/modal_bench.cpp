@@ -6,8 +6,6 @@
 // Usage: modal_bench [target free DOF count=2000] [--no-eigen] [--threads N]
 //   One size per process, so the peak RSS is that size's. The free DOF count is the largest the
 //   generator reaches at or below the target.
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include <thread>
 
 #include "bridge_frame.hpp"
+#include "peak_rss.hpp"
 #include "brq_analysis/dynamics/modal.hpp"
 #include "brq_analysis/dynamics/response_spectrum.hpp"
 #include "brq_assembly/assembly.hpp"
@@ -30,40 +29,6 @@
 namespace {
 
 using namespace brq_analysis::dynamics;
-
-// Three girders 3 m apart, spans of 10 two-metre elements, a cross-beam every other station,
-// piers of two columns, abutment columns on springs in a turned frame.
-brq_bench::BridgeShape modal_shape(int spans) {
-  brq_bench::BridgeShape s;
-  s.girders = 3;
-  s.spans = spans;
-  s.per_span = 10;
-  s.cross_beam_every = 2;
-  s.span_length = 20.0;
-  s.pier = {brq_bench::PierColumns::UnderEveryOtherGirder, 3, 10.0};
-  s.abutment_columns = true;
-  return s;
-}
-
-std::size_t free_dofs(const brq_model::Model& m) {
-  return brq_assembly::DofMap::build(m, brq_model::validate(m)).n_free;
-}
-
-// The model with the most spans whose free DOF count stays at or below the target.
-brq_model::Model model_for(std::size_t target) {
-  brq_model::Model best = brq_bench::generate_bridge(modal_shape(1));
-  for (int spans = 2;; ++spans) {
-    brq_model::Model m = brq_bench::generate_bridge(modal_shape(spans));
-    if (free_dofs(m) > target) return best;
-    best = std::move(m);
-  }
-}
-
-long peak_rss_mb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
-}
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -171,9 +136,9 @@ int main(int argc, char** argv) {
   }
   if (!brq_solver::init_blas()) std::printf("warning: sequential BLAS build\n");
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, std::max<std::size_t>(threads, 1));
-  const brq_model::Model model = model_for(target);
+  const brq_model::Model model = brq_bench::dense_bridge(target).first;
   std::printf("bridge frame: %zu nodes, %zu bars, %zu free DOFs; %zu worker threads, one BLAS thread\n",
-              model.nodes.size(), model.bars.size(), free_dofs(model), std::max<std::size_t>(threads, 1));
+              model.nodes.size(), model.bars.size(), brq_bench::free_dofs(model), std::max<std::size_t>(threads, 1));
   steps(model, eigen_reference);
 
   double total = 0.0;

@@ -1,5 +1,7 @@
 // ST1 conversion: GENER decks of 1e5 and 1e6 nodes and bars on supports, a FAIRE of 1e6
-// assignments, and a runaway deck that spends the whole work budget. Times per stage (front end,
+// assignments, a runaway deck that spends the whole work budget, CARA rows with distinct and with
+// equal properties (1e4 and 1e5: sharing is a hash lookup, so time grows linearly), a nodal load on
+// each of 1e6 nodes and a combined term that copies them. Times per stage (front end,
 // interpretation, emission), script size and, per case in a child process, peak memory.
 #include <chrono>
 #include <cstdio>
@@ -18,6 +20,15 @@ double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock:
 std::string gener_deck(long n) {
   const auto count = std::to_string(n);
   return "GENER " + count + " NOEUD X 0 1.5\nGENER " + count + " BARRE DE 1 1 A 2 1\nAPPUI TOUT DZ\n";
+}
+
+// `rows` CARA rows over as many bars, each with its own area or all alike.
+std::string cara_deck(long rows, bool distinct) {
+  std::string deck = gener_deck(rows) + "CARA\n";
+  deck.reserve(deck.size() + static_cast<std::size_t>(rows) * 24);
+  for (long k = 1; k <= rows; ++k)
+    deck += std::to_string(k) + " SX " + (distinct ? std::to_string(k) : std::string("1")) + " IY 2 IZ 3\n";
+  return deck;
 }
 
 void run_case(const char* name, const std::string& deck) {
@@ -53,5 +64,12 @@ int main() {
   run_case("GENER 1e5 + APPUI TOUT", gener_deck(100'000));
   run_case("GENER 1e6 + APPUI TOUT", gener_deck(1'000'000));
   run_case("FAIRE 1e6 assignments", "N = 0\nFAIRE I = 1, 1E6 << N = N + I >>\n");
+  run_case("CARA 1e4 distinct", cara_deck(10'000, true));
+  run_case("CARA 1e5 distinct", cara_deck(100'000, true));
+  run_case("CARA 1e4 equal", cara_deck(10'000, false));
+  run_case("CARA 1e5 equal", cara_deck(100'000, false));
+  const std::string loads = "GENER 1000000 NOEUD X 0 1\nCHARG 1\nNOEUD TOUT FZ -1\nFIN\n";
+  run_case("NOEUD TOUT FZ over 1e6", loads);
+  run_case("COMB term copying 1e6", loads + "CHARG 2 COMB\n1 1.35\nFIN\n");
   run_case("budget exhausted", "FAIRE I = 1, 1E7 << FAIRE J = 1, 1E7 << N = 1 >> >>\n");
 }

@@ -8,8 +8,12 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/dynamics/modal.hpp"
 #include "modal_fixtures.hpp"
+#include "refusal_table.hpp"
 
 namespace {
+
+using refusal_table::expect_refusals;
+using refusal_table::Refusal;
 
 using namespace brq_analysis::dynamics;
 using namespace modal_fixtures;
@@ -27,25 +31,10 @@ std::string cable_text(const std::string& subject) {
   return t.replace(t.find("{}"), 2, subject);
 }
 
-Model with_cable() {
-  Model m = cantilever(2);
-  m.cable_elements.push_back(CableElement{1, 1, 3, 1.0, 1.0, 0.0});
-  return m;
-}
-
 Model massless(int elements = 2) {
   BeamProps p;
   p.rho = 0.0;
   return cantilever(elements, p);
-}
-
-// A spatial chain of `nodes` nodes clamped at the first one.
-Model long_chain(int nodes) {
-  frame_fixtures::Builder b = with_material(AnalysisOption::Spatiale, BeamProps{});
-  for (int i = 0; i < nodes; ++i) b.node(i);
-  for (int i = 1; i < nodes; ++i) b.bar(i, i + 1);
-  b.support(1, kFixed);
-  return b.model;
 }
 
 std::array<double, 36> block_with(std::size_t entry, double value) {
@@ -54,12 +43,6 @@ std::array<double, 36> block_with(std::size_t entry, double value) {
   b[entry] = value;
   return b;
 }
-
-struct Case {
-  const char* name;
-  std::function<void()> run;
-  std::string text;
-};
 
 TEST(ModalErrors, ExactTexts) {
   const std::string unsupported = "assembly error: unsupported: ";
@@ -75,7 +58,7 @@ TEST(ModalErrors, ExactTexts) {
   Model no_nodes = cantilever(2);
   no_nodes.bars[0].n2 = 99;
 
-  const std::vector<Case> cases{
+  const std::vector<Refusal> cases{
       {"cable, lumped", [] { modal_analysis(with_cable(), {}); },
        cable_text("modal analysis (consistent-mass eigenproblem)")},
       {"cable, frequencies", [] { modal_frequencies(with_cable()); },
@@ -115,19 +98,7 @@ TEST(ModalErrors, ExactTexts) {
       {"order limit, frequencies", [] { modal_frequencies(long_chain(1336)); },
        unsupported + "modal: dense eigenproblem of order 8010 exceeds the limit of 8000"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      c.run();
-      ADD_FAILURE() << "no error";
-    } catch (const brq_analysis::AnalysisError& e) {
-      const std::string what = e.what();
-      if (c.text == "model error: ")
-        EXPECT_EQ(what.rfind(c.text, 0), 0u) << what;
-      else
-        EXPECT_EQ(what, c.text);
-    }
-  }
+  expect_refusals(cases);
 }
 
 // A NaN density slips past no check: the mass matrix then refuses positive definiteness.

@@ -91,4 +91,20 @@ inline Model axial_chain() {
   return b.model;
 }
 
+// The two-bar cantilever with a cable element: every dense analysis refuses it first.
+inline Model with_cable() {
+  Model m = cantilever(2);
+  m.cable_elements.push_back(CableElement{1, 1, 3, 1.0, 1.0, 0.0});
+  return m;
+}
+
+// A spatial chain of `nodes` nodes clamped at the first one: 6·(nodes − 1) free DOFs.
+inline Model long_chain(int nodes) {
+  frame_fixtures::Builder b = with_material(AnalysisOption::Spatiale, BeamProps{});
+  for (int i = 0; i < nodes; ++i) b.node(i);
+  for (int i = 1; i < nodes; ++i) b.bar(i, i + 1);
+  b.support(1, kFixed);
+  return b.model;
+}
+
 }  // namespace modal_fixtures

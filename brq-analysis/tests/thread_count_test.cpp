@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "brq_analysis/dynamics/buckling.hpp"
+#include "brq_analysis/dynamics/time_integration.hpp"
 #include "brq_analysis/influence/influence_line.hpp"
 #include "brq_analysis/influence/influence_surface.hpp"
 #include "brq_analysis/nonlinear/arc_length.hpp"
@@ -14,6 +16,7 @@
 #include "brq_analysis/nonlinear/second_order.hpp"
 #include "brq_analysis/scatter/scattered_surface.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
+#include "brq_assembly/dof_map.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_testing/thread_count.hpp"
 #include "corot_fixtures.hpp"
@@ -81,11 +84,67 @@ Builder compressed_column(double ea, double p, double h) {
   return b;
 }
 
+// Every shape after its factor, in mode order.
+std::vector<double> flattened(const std::vector<brq_analysis::dynamics::BucklingMode>& modes) {
+  std::vector<double> out;
+  for (const auto& m : modes) {
+    out.push_back(m.factor);
+    out.insert(out.end(), m.shape.begin(), m.shape.end());
+  }
+  return out;
+}
+
+// A straight spatial beam of kManyBars bars with warping constants, supported at nodes 1, 4 and
+// the far end, bent about its major axis (local z: iz > iy) by opposite moments at nodes 1 and 4.
+Builder long_girder() {
+  Builder b;
+  b.model.warping_sections.push_back(brq_model::WarpingSection{1, 1e-5, 0.0});
+  for (int i = 0; i <= kManyBars; ++i) b.node(1.0 * i);
+  for (int i = 1; i <= kManyBars; ++i) b.bar(i, i + 1);
+  for (Id n : {Id{1}, Id{4}, Id{kManyBars + 1}}) b.support(n, {n == 1, true, true, true, false, false});
+  b.load_case({nodal(1, 5, 1.0), nodal(4, 5, -1.0)});
+  return b;
+}
+
 const std::vector<Wheel> kTruck = {{0.0, 0.0, 60.0}, {0.0, 2.0, 60.0}, {1.5, 0.0, 60.0},
                                    {1.5, 2.0, 60.0}, {-4.5, 1.0, 30.0}};
 
 std::vector<EntryPoint> entry_points() {
   return {
+      {"direct time integration of a many-bar column",
+       [] {
+         Builder b = compressed_column(1e4, 0.5, 0.01);
+         b.model.materials[0].rho = 1.0;
+         const std::size_t n = brq_assembly::DofMap::build(b.model, brq_model::validate(b.model)).n_free;
+         std::vector<std::vector<double>> force(30, std::vector<double>(n, 0.0));
+         for (std::size_t k = 0; k < force.size(); ++k) force[k][n - 2] = std::sin(0.3 * static_cast<double>(k));
+         return same_on_any_thread_count(
+             [&] {
+               const auto h = brq_analysis::dynamics::time_integrate(b.model, force, {}, {}, {0.5, 0.3025, -0.1},
+                                                                     0.05, 0.01, 0.001);
+               std::vector<double> out = h.energy;
+               for (const auto& u : h.displacements) out.insert(out.end(), u.begin(), u.end());
+               return out;
+             },
+             SameBits{});
+       }},
+      {"linear buckling modes of a many-bar column",
+       [] {
+         const Builder b = compressed_column(1e4, 0.5, 0.0);
+         EXPECT_FALSE(brq_analysis::dynamics::buckling_modes_impl(b.model, std::nullopt, 0).empty());
+         return same_on_any_thread_count(
+             [&] { return flattened(brq_analysis::dynamics::buckling_modes_impl(b.model, std::nullopt, 0)); },
+             SameBits{});
+       }},
+      {"lateral-torsional buckling of a member of a many-bar beam",
+       [] {
+         const Builder b = long_girder();
+         const std::vector<std::int64_t> member{1, 2, 3};
+         EXPECT_GT(brq_analysis::dynamics::lateral_torsional_buckling(b.model, member, 0).factor, 0.0);
+         return same_on_any_thread_count(
+             [&] { return flattened({brq_analysis::dynamics::lateral_torsional_buckling(b.model, member, 0)}); },
+             SameBits{});
+       }},
       {"static solve of a grillage, twelve cases",
        [] {
          const brq_model::Model model = grillage();

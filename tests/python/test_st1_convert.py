@@ -1,9 +1,11 @@
 """Legacy decks converted to scripts: the scripts run against the module and rebuild the deck's
-model; every script compiles, calls only what a converted script may call, and is the same text
-on every conversion; deck text never becomes code."""
+model; every script compiles, calls only what a converted script may call (the module, the model,
+its results and its load-case handles), and is the same text on every conversion; deck text never
+becomes code."""
 
 import ast
 import importlib.util
+import re
 
 import pytest
 from hypothesis import HealthCheck, given, settings, strategies as st
@@ -46,7 +48,8 @@ def check_shapes(script):
             else:
                 assert isinstance(func, ast.Attribute) and isinstance(func.value, ast.Name), ast.dump(node)
                 root = func.value.id
-                assert root in CALL_ROOTS or (root == "__brq_solves__" and func.attr == "append"), ast.dump(node)
+                assert (root in CALL_ROOTS or re.fullmatch(r"lc\d+", root)
+                        or (root == "__brq_solves__" and func.attr == "append")), ast.dump(node)
     return tree
 
 
@@ -206,6 +209,33 @@ def command():
         st.sampled_from(["OPTION PLANE", "OPTION SPATIALE", "OPTION GRILL", "SURCH", "FIN", "DESS", "LISTER",
                          "FAIRE I = 1, 3 << NOEUD I 0 0 0 >>", "SI 1 > 0 << BRISER >>", "N = 1, 2", "MAT"]),
         st.text(alphabet="NOEUD BARE<>'\"\\\n1;,", max_size=12),
+        model_and_load_command(),
+    )
+
+
+PROP = st.sampled_from(["SX", "IY", "IZ", "IX", "SY", "IPOL", "VY", "EXTY", "QQ"])
+SOIL = st.sampled_from(["ZONE", "KFX", "KFY", "KFZ", "KMX", "XL", "SX", "PLASTIQUE", "NEG", "RAIDEUR"])
+LOAD_ROW = st.sampled_from([
+    "NOEUD 1 FZ -1", "NOEUD TOUT 1 2 3", "BARRE 1 UNI FZ -1 LOC", "BARRE 1 CON 0.5 FX 1", "BARRE 1 LIN XL 0.2 0.8 FZ 1 2",
+    "BARRE 2 LIN XL 2 8 ABS FZ 1 1", "BARRE 1 PAR FZ 1 2 3", "APPUI 1 DZ -0.01", "APPUI 1", "TEMP 1 UNI 20",
+    "TEMP TOUT DT 1 GY 2", "POIDS PROPRE", "POIDS 1", "DEFOR 1 CON XL 0.5 REL RZ 1", "DEFOR 1 UNI DX 1E-4",
+    "DEFOR 1 LIN DX 0 1", "DEFOR 1 UNI DY 1", "CABLE 1", "BARRE", "1 UNI FY 2", "X = 2"])
+
+
+def model_and_load_command():
+    """CARA, CARA VAR, CARA PSE, CONS, CHARG (plain and COMB), load rows and combined terms."""
+    return st.one_of(
+        st.builds(lambda i, ws, v: f"CARA {i} " + " ".join(f"{w} {v}" for w in ws), IDS, st.lists(PROP, max_size=3),
+                  NUMBER),
+        st.builds(lambda i: f"CARA {i} SECTION 2 ARMA 3", IDS),
+        st.sampled_from(["CARA VAR LIN Z 1", "CARA VAR PARA 2", "OR SX 1 IY 2", "MI SX 2", "EX SX 3", "IY 0.1"]),
+        st.builds(lambda i, ws, v: f"CARA PSE {i} " + " ".join(f"{w} {v}" for w in ws), IDS,
+                  st.lists(SOIL, max_size=5), NUMBER),
+        st.builds(lambda i, v: f"CONS {i} E {v} RO 2.5", IDS, NUMBER),
+        st.builds(lambda i, v: f"CONS {i} MAT {v}", IDS, NUMBER),
+        st.builds(lambda n, name: f"CHARG {n}" + name, NUMBER, st.sampled_from(["", " 'a\"b'", " COMB", " 'x\\'"])),
+        LOAD_ROW,
+        st.builds(lambda i, c: f"CHARG {i} {c}", IDS, NUMBER),
     )
 
 

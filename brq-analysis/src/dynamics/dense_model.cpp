@@ -37,9 +37,18 @@ void refuse(std::string text) {
   throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::unsupported(std::move(text))));
 }
 
-DenseModel prepare_dense_model(const brq_model::Model& model, std::string_view cable_subject) {
+DenseRoad modal_road(std::string_view cable_subject) {
+  return {cable_subject, kCableRemedy, "modal: dense eigenproblem of order {} exceeds the limit of {}",
+          "modal: stiffness matrix has a non-finite entry"};
+}
+
+void check_dense_order(std::size_t n, std::string_view pattern) {
+  if (n > kMaxDenseEigenOrder) refuse(brq_model::fmt(pattern, n, kMaxDenseEigenOrder));
+}
+
+DenseModel prepare_dense_model(const brq_model::Model& model, const DenseRoad& road) {
   if (!model.cable_elements.empty())
-    throw AnalysisError(AnalysisError::CableRegime{std::string(cable_subject), kCableRemedy});
+    throw AnalysisError(AnalysisError::CableRegime{std::string(road.cable_subject), std::string(road.cable_remedy)});
   DenseModel out;
   try {
     out.index = brq_model::validate(model);
@@ -47,15 +56,14 @@ DenseModel prepare_dense_model(const brq_model::Model& model, std::string_view c
     throw AnalysisError(AnalysisError::Model(e));
   }
   out.dofs = assembly_step([&] { return brq_assembly::DofMap::build(model, out.index); });
-  if (out.dofs.n_free > kMaxDenseEigenOrder)
-    refuse(brq_model::fmt("modal: dense eigenproblem of order {} exceeds the limit of {}", out.dofs.n_free,
-                          kMaxDenseEigenOrder));
+  check_dense_order(out.dofs.n_free, road.order_refusal);
   out.rotations = brq_assembly::node_rotations(model, out.index);
   const auto bars = assembly_step([&] { return brq_assembly::bar_kinematics(model, out.index, out.rotations); });
   const auto springs = assembly_step([&] { return brq_assembly::elastic_springs(model, out.index); });
   out.stiffness = dense_from_csc(assembly_step([&] { return brq_assembly::assemble_stiffness(bars, out.dofs, springs); }));
-  for (double v : out.stiffness.values)
-    if (!std::isfinite(v)) refuse("modal: stiffness matrix has a non-finite entry");
+  if (!road.nonfinite_stiffness.empty())
+    for (double v : out.stiffness.values)
+      if (!std::isfinite(v)) refuse(std::string(road.nonfinite_stiffness));
   out.mass = assembly_step([&] { return brq_assembly::assemble_mass(bars, out.dofs, out.rotations); });
   return out;
 }

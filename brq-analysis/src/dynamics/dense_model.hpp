@@ -21,9 +21,24 @@ struct DenseModel {
   DenseMatrix mass;
 };
 
-// In order: the cable refusal (naming `cable_subject`), validation, numbering, the order limit,
-// stiffness (made dense and checked finite) and consistent mass. Throws AnalysisError.
-DenseModel prepare_dense_model(const brq_model::Model& model, std::string_view cable_subject);
+// The words of one dense analysis: its cable refusal, its order refusal (a pattern filled with the
+// order and kMaxDenseEigenOrder) and, when not empty, its refusal of a non-finite stiffness.
+struct DenseRoad {
+  std::string_view cable_subject;
+  std::string_view cable_remedy;
+  std::string_view order_refusal;
+  std::string_view nonfinite_stiffness;
+};
+
+// The words of the modal analyses.
+DenseRoad modal_road(std::string_view cable_subject);
+
+// In order: the cable refusal, validation, numbering, the order limit, stiffness (made dense and,
+// where the road says so, checked finite) and consistent mass. Throws AnalysisError.
+DenseModel prepare_dense_model(const brq_model::Model& model, const DenseRoad& road);
+
+// The order refusal of `pattern` when n exceeds kMaxDenseEigenOrder.
+void check_dense_order(std::size_t n, std::string_view pattern);
 
 // Both stored triangles of a compressed-column matrix, duplicates summed.
 DenseMatrix dense_from_csc(const brq_solver::CscMatrix& k);

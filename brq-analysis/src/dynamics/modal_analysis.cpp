@@ -38,7 +38,7 @@ ModalResult solve_modes(const brq_model::Model& model, detail::DenseModel dm) {
 }  // namespace
 
 ModalResult modal_analysis(const brq_model::Model& model, std::span<const NodalMass> nodal_masses) {
-  detail::DenseModel dm = detail::prepare_dense_model(model, kSubjectLumped);
+  detail::DenseModel dm = detail::prepare_dense_model(model, detail::modal_road(kSubjectLumped));
   for (const NodalMass& nm : nodal_masses) {
     const std::size_t p = mass_node(dm.index, nm.node, nm.values);
     // Masses on blocked DOFs are dropped: they take part in no motion.
@@ -49,7 +49,7 @@ ModalResult modal_analysis(const brq_model::Model& model, std::span<const NodalM
 }
 
 ModalResult modal_analysis_full(const brq_model::Model& model, std::span<const NodalMassBlock> nodal_blocks) {
-  detail::DenseModel dm = detail::prepare_dense_model(model, kSubjectFull);
+  detail::DenseModel dm = detail::prepare_dense_model(model, detail::modal_road(kSubjectFull));
   for (const NodalMassBlock& nb : nodal_blocks) {
     const std::size_t p = mass_node(dm.index, nb.node, nb.block);
     for (std::size_t i = 0; i < 6; ++i) {
@@ -63,7 +63,7 @@ ModalResult modal_analysis_full(const brq_model::Model& model, std::span<const N
 }
 
 std::vector<double> modal_frequencies(const brq_model::Model& model) {
-  detail::DenseModel dm = detail::prepare_dense_model(model, kSubjectLumped);
+  detail::DenseModel dm = detail::prepare_dense_model(model, detail::modal_road(kSubjectLumped));
   const std::optional<std::vector<double>> values = generalized_eigenvalues_sym(dm.stiffness, dm.mass);
   if (!values) detail::refuse("modal: mass matrix not positive-definite (define ρ on materials)");
   std::vector<double> omegas;

@@ -16,8 +16,10 @@
 #include "brq_model/model.hpp"
 #include "brq_st1/build_error.hpp"
 #include "brq_st1/expr.hpp"
+#include "brq_st1/interning.hpp"
 #include "brq_st1/limits.hpp"
 #include "brq_st1/list.hpp"
+#include "brq_st1/saturate.hpp"
 #include "brq_st1/toks.hpp"
 #include "brq_st1/variable_commands.hpp"
 
@@ -43,6 +45,33 @@ struct PendingEl {
 struct SkippedBlock {
   std::string verb;
   std::size_t line = 0;
+};
+
+// A CARA bar group whose properties later lines may still extend.
+struct PendingCara {
+  std::vector<double> bars;
+  brq_model::Props props;
+};
+
+// An open CARA VAR block collecting its OR, MI and EX stations; `axis` is absent for VAR PARA.
+struct PendingVar {
+  std::optional<brq_model::Props> or_, mi, ex;
+  std::vector<double> bars;
+  std::optional<char> axis;
+};
+
+// One soil zone of a CARA PSE bed: moduli per unit length up to the far edge `xl`.
+struct PendingZone {
+  double kfx = 0.0, kfy = 0.0, kfz = 0.0, kmx = 0.0;
+  std::optional<double> xl;
+};
+
+// A CARA PSE bed still collecting rows.
+struct PendingCaraPse {
+  std::vector<double> bars;
+  brq_model::Props props;
+  std::vector<PendingZone> zones;
+  bool in_zones = false;
 };
 
 // The converted deck: the only input of the script emitter.
@@ -89,6 +118,32 @@ class Builder {
                       brq_model::Flags6 blocked, std::optional<double> rot);
   void continue_el(toks::Toks row);
 
+  // Sections (CARA, CARA VAR, CARA ... SECTION n) and soil beds (CARA PSE).
+  void cmd_cara(toks::Toks args);
+  void read_props_into(brq_model::Props& props, toks::Toks tokens, std::size_t start) const;
+  // The completed properties' constant section, shared with an equal one; returns its id.
+  brq_model::Id intern_section(brq_model::Props props);
+  void flush_pending_cara_plain();
+  void cara_var_station(toks::Toks line);
+  void flush_pending_var();
+  void cara_pse(toks::Toks args);
+  void parse_cara_pse_kv(toks::Toks tokens, PendingCaraPse& entity);
+  void flush_pending_cara_pse();
+  // Materials.
+  void cmd_cons(toks::Toks args);
+  // Load cases: the header, the lines of an open case, the row readers.
+  void cmd_charg(toks::Toks args);
+  void process_charg_line(toks::Toks line);
+  void charg_noeud(toks::Toks args);
+  void charg_barre(toks::Toks args);
+  void charg_appui(toks::Toks args);
+  void charg_temp(toks::Toks args);
+  void charg_poids(toks::Toks line);
+  void charg_defor(toks::Toks args);
+  void defor_uni(toks::Toks args, const std::vector<double>& bars);
+  void defor_lin(toks::Toks args, const std::vector<double>& bars);
+  void process_comb_line(toks::Toks line);
+
   // The 1-based line of the command being run, as the lexer numbered it.
   std::optional<std::size_t> line;
   bool lenient = false;
@@ -101,6 +156,15 @@ class Builder {
   std::optional<std::string> title;
   std::vector<std::string> notes;
   std::optional<SkippedBlock> open_skip;
+  std::optional<PendingCara> pending_cara;
+  std::optional<PendingVar> pending_var;
+  std::optional<PendingCaraPse> pending_cara_pse;
+  // (fire-section id, armature id) of CARA ... SECTION n ARMA m.
+  std::vector<std::pair<brq_model::Id, brq_model::Id>> section_armature_links;
+  std::optional<std::size_t> current_case;
+  std::optional<std::size_t> comb_case;
+  // The row kind a load line without a row word continues: 0 none, 1 BARRE, 2 DEFOR, 3 TEMP.
+  std::uint8_t charg_rows = 0;
 
   const Limits& limits() const { return env.limits(); }
   // The deck line shown in messages for a lexer line.
@@ -126,6 +190,13 @@ class Builder {
   void assign(toks::Toks command, std::size_t eq);
   void array_assign(toks::Toks command, std::size_t close);
   void check_count(std::size_t count, std::string_view what) const;
+  void cara_row(toks::Toks args);
+  void cara_section_form(toks::Toks args, std::size_t at, const std::vector<double>& bars);
+  void cara_var_header(toks::Toks args);
+  void assign_section(const std::vector<double>& bars, brq_model::Id section);
+  // Room for `count` more loads: charged to the work budget and checked against the record cap.
+  void reserve_loads(std::size_t count);
+  void add_load(std::size_t case_at, brq_model::Load load);
 
   bool option_line_ = false;
   std::size_t depth_ = 0;
@@ -133,6 +204,14 @@ class Builder {
   std::unordered_map<const lexer::Token*, std::size_t> close_offset_;
   // Note hash -> positions in `notes`, so a repeat is found without a scan.
   std::unordered_multimap<std::size_t, std::size_t> note_at_;
+  FirstEqual<brq_model::Section, PropsKey> section_at_;
+  FirstEqual<brq_model::Material, MaterialKey> material_at_;
+  // Case id -> position of the first case with that id.
+  std::unordered_map<brq_model::Id, std::size_t> case_at_;
+  // Loads in all cases, against the record cap.
+  std::size_t loads_ = 0;
+  // The open load case already holds a self-weight.
+  bool case_has_self_weight_ = false;
 };
 
 // Index of the BlockClose matching the BlockOpen at `open`; "unbalanced" otherwise.
@@ -141,6 +220,19 @@ std::size_t matching_close(toks::Toks tokens, std::size_t end, std::size_t open)
 std::size_t find_block_open(toks::Toks tokens, std::size_t end, std::size_t start);
 // The lower-case words that end NOEUD, BARRE and APPUI rows and the drawing skip.
 bool ends_geometry_block(std::string_view lower_word);
+
+// Deck numbers as ids: list values truncate toward zero, numbers after a keyword round.
+inline brq_model::Id truncated_id(double v) { return saturating_cast<brq_model::Id>(v, Rounding::Truncate); }
+inline brq_model::Id rounded_id(double v) { return saturating_cast<brq_model::Id>(v, Rounding::HalfAwayFromZero); }
+
+// The thirteen section property words (lower case).
+bool is_cara_prop_keyword(std::string_view lower_word);
+// The words that continue a CARA PSE bed (lower case).
+bool is_cara_pse_keyword(std::string_view lower_word);
+// Sets the property named by `lower_word`; false for a word that names none.
+bool set_prop(brq_model::Props& props, std::string_view lower_word, double value);
+// The position of the first load case with `id`; "exec flambement" otherwise.
+std::size_t resolve_load_case(const std::vector<brq_model::LoadCase>& cases, brq_model::Id id);
 
 bool is_deferred_verb(std::string_view lower_word);
 bool is_deferred_block_verb(std::string_view lower_word);

@@ -13,6 +13,9 @@ namespace brq_st1::emit {
 // The whole script. Never fails: what the API cannot express becomes a `# NOTE:` line.
 std::string deck_to_python(const builder::Deck& deck);
 
+// The load-case section: one `m.load_case` handle per case, one call per load.
+void emit_load_cases(std::string& out, const brq_model::Model& m);
+
 // A float as a Python literal: shortest round-trip positional digits, "float('nan')" when not finite.
 std::string py_num(double value);
 // The first n values (3 or 4) as a Python list.

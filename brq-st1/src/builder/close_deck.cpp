@@ -26,8 +26,12 @@ void note_unclosed_skip(Builder& b) {
   b.skip_block = false;
 }
 
+void flush_var(Builder& b) { b.flush_pending_var(); }
+void flush_pse(Builder& b) { b.flush_pending_cara_pse(); }
+void flush_cara(Builder& b) { b.flush_pending_cara_plain(); }
+
 // Later blocks insert their closing steps at their place in this list.
-constexpr std::array<Step, 2> kEndSteps{fail_incomplete_el, note_unclosed_skip};
+constexpr std::array<Step, 5> kEndSteps{flush_var, flush_pse, flush_cara, fail_incomplete_el, note_unclosed_skip};
 
 }  // namespace
 

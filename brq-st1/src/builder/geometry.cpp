@@ -15,9 +15,6 @@ using lexer::Kind;
 
 namespace {
 
-Id truncated(double v) { return saturating_cast<Id>(v, Rounding::Truncate); }
-Id rounded(double v) { return saturating_cast<Id>(v, Rounding::HalfAwayFromZero); }
-
 std::optional<std::size_t> coordinate_letter(const lexer::Token* t) {
   if (!t || !t->is(Kind::Ident)) return std::nullopt;
   if (t->is_word("x")) return 0;
@@ -71,7 +68,7 @@ void Builder::cmd_noeud(toks::Toks args) {
   refuse_leftover(args, i, "noeud", "NOEUD <list> <coords>");
   const auto ids = node_values(parsed.list);
   for (const double v : ids) {
-    const Id id = truncated(v);
+    const Id id = truncated_id(v);
     if (!model.find_node(id)) check_count(model.model.nodes.size(), "nodes");
     model.put_node({id, {xyz[0], xyz[1], xyz[2]}});
   }
@@ -89,15 +86,15 @@ void Builder::cmd_barre(toks::Toks args) {
   refuse_leftover(args, j2.end, "barre", "BARRE <list> [DE] <j1> [A] <j2>");
   const auto ids = bar_values(parsed.list);
   for (const double v : ids) {
-    const Id id = truncated(v);
+    const Id id = truncated_id(v);
     if (!model.find_bar(id)) check_count(model.model.bars.size(), "bars");
-    model.put_bar(default_bar(id, truncated(j1.value), truncated(j2.value)));
+    model.put_bar(default_bar(id, truncated_id(j1.value), truncated_id(j2.value)));
   }
 }
 
 void Builder::cmd_gener(toks::Toks args) {
   const auto count_arg = take_expr(args, 0);
-  const Id count = rounded(count_arg.value);
+  const Id count = rounded_id(count_arg.value);
   if (count < 0 || count > 1'000'000)
     throw BuildError::malformed("gener", brq_model::fmt("count out of range: {}", count_arg.value));
   std::size_t i = count_arg.end;
@@ -147,13 +144,13 @@ void Builder::cmd_gener(toks::Toks args) {
   for (Id n = 0; n < count; ++n) {
     charge(1);
     const double k = static_cast<double>(n);
-    const Id id = rounded(start + increment * k);
+    const Id id = rounded_id(start + increment * k);
     if (nodes) {
       if (!model.find_node(id)) check_count(model.model.nodes.size(), "nodes");
       model.put_node({id, {value("x", k), value("y", k), value("z", k)}});
     } else {
       if (!model.find_bar(id)) check_count(model.model.bars.size(), "bars");
-      model.put_bar(default_bar(id, rounded(value("de", k)), rounded(value("a", k))));
+      model.put_bar(default_bar(id, rounded_id(value("de", k)), rounded_id(value("a", k))));
     }
   }
 }

@@ -53,6 +53,18 @@ void Builder::process(toks::Toks command) {
     return;
   }
   if (command.empty()) return;
+  if (pending_var) {
+    const auto& head = command[0];
+    if (head.is_word("or") || head.is_word("mi") || head.is_word("ex")) {
+      cara_var_station(command);
+      return;
+    }
+    flush_pending_var();
+  }
+  if (comb_case) {
+    process_comb_line(command);
+    return;
+  }
   if (command[0].is(Kind::Ident) && command.size() > 1) {
     if (command[1].is(Kind::Eq)) {
       assign(command, 1);
@@ -72,6 +84,10 @@ void Builder::process(toks::Toks command) {
         }
       }
     }
+  }
+  if (current_case) {
+    process_charg_line(command);
+    return;
   }
   if (row_mode != RowMode::None) {
     dispatch_rows(command);
@@ -113,7 +129,14 @@ void Builder::dispatch_rows(toks::Toks command) {
         row = !ends_geometry_block(lower_ascii(head.text()));
         break;
       case RowMode::Exc:
+      case RowMode::Cons:
         row = head.is_word("tout") || env.list(head.text()) != nullptr;
+        break;
+      case RowMode::Cara:
+        row = head.is_word("tout") || is_cara_prop_keyword(lower_ascii(head.text())) || env.list(head.text()) != nullptr;
+        break;
+      case RowMode::CaraPse:
+        row = is_cara_pse_keyword(lower_ascii(head.text()));
         break;
       default:
         break;
@@ -125,9 +148,14 @@ void Builder::dispatch_rows(toks::Toks command) {
       case RowMode::Barre: cmd_barre(command); return;
       case RowMode::Appui: cmd_appui(command); return;
       case RowMode::Exc: cmd_exc(command); return;
+      case RowMode::Cara: cmd_cara(command); return;
+      case RowMode::CaraPse: cara_pse(command); return;
+      case RowMode::Cons: cmd_cons(command); return;
       default: break;
     }
   }
+  flush_pending_cara_pse();
+  flush_pending_cara_plain();
   row_mode = RowMode::None;
   if (head.is_word("fin")) return;
   if (!dispatch_keyword(command)) throw BuildError::unknown_command(head.text());
@@ -152,6 +180,14 @@ bool Builder::dispatch_keyword(toks::Toks command) {
     if (args.empty()) row_mode = RowMode::Appui;
     cmd_appui(args);
   }
+  else if (word == "cara") {
+    row_mode = args.get(0) && args[0].is_word("pse") ? RowMode::CaraPse
+               : args.get(0) && args[0].is_word("var") ? RowMode::None
+                                                       : RowMode::Cara;
+    cmd_cara(args);
+  }
+  else if (word == "cons") { row_mode = RowMode::Cons; cmd_cons(args); }
+  else if (word == "charg") cmd_charg(args);
   else if (word == "gener") cmd_gener(args);
   else if (word == "option") cmd_option(args);
   else return false;

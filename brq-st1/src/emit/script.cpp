@@ -1,7 +1,9 @@
 // The script's frame and model: header, notes, model line, materials, sections, nodes, bars,
 // supports, then the static solve.
 #include <algorithm>
+#include <cmath>
 #include <set>
+#include <unordered_map>
 
 #include "brq_model/number_text.hpp"
 #include "brq_st1/emit.hpp"
@@ -154,6 +156,44 @@ void emit_bars(std::string& out, const brq_model::Model& m) {
   out += "\n";
 }
 
+// Per-zone beds (padded with a zero zone when they stop short of the bar's end), else the uniform bed.
+void emit_soil(std::string& out, const brq_model::Model& m) {
+  std::unordered_map<brq_model::Id, const brq_model::Node*> node_at;
+  for (const auto& n : m.nodes) node_at.try_emplace(n.id, &n);
+  bool any = false;
+  for (const auto& b : m.bars) {
+    if (!b.soil_zones.empty()) {
+      std::string zones;
+      const auto zone = [&](const brq_model::SoilProps& s, double x_end) {
+        if (!zones.empty()) zones += ", ";
+        zones += fmt("[{}, {}, {}, {}, {}]", py_num(s.kfx), py_num(s.kfy), py_num(s.kfz), py_num(s.kmx), py_num(x_end));
+      };
+      for (const auto& z : b.soil_zones) zone(z.soil, z.x_end);
+      const auto a = node_at.find(b.n1);
+      const auto e = node_at.find(b.n2);
+      if (a != node_at.end() && e != node_at.end()) {
+        const auto& p = a->second->pos;
+        const auto& q = e->second->pos;
+        const double length = std::hypot(q.x - p.x, q.y - p.y, q.z - p.z);
+        const double last = b.soil_zones.back().x_end;
+        if (last < length - 1e-9 * std::max(length, 1.0)) {
+          out += fmt("# NOTE: bar {} soil zones stop at {} but the bar is {} long; the uncovered span had no soil -- "
+                     "padded with an explicit zero-stiffness zone so the model is valid.\n",
+                     b.id, py_num(last), py_num(length));
+          zone({}, length);
+        }
+      }
+      out += fmt("m.bar_soil_zones(bars[{}], [{}])\n", b.id, zones);
+      any = true;
+    } else if (b.soil) {
+      out += fmt("m.bar_soil(bars[{}], kfx={}, kfy={}, kfz={}, kmx={})\n", b.id, py_num(b.soil->kfx), py_num(b.soil->kfy),
+                 py_num(b.soil->kfz), py_num(b.soil->kmx));
+      any = true;
+    }
+  }
+  if (any) out += "\n";
+}
+
 std::string support_line(const brq_model::Support& s) {
   const std::string rot = s.rot_alpha && *s.rot_alpha != 0.0 ? ", rot_alpha=" + py_num(*s.rot_alpha) : "";
   const auto rigid = [&] { return fmt("m.support(nodes[{}], dofs=\"{}\"{})\n", s.node, dofs_string(s.blocked), rot); };
@@ -213,7 +253,9 @@ std::string deck_to_python(const builder::Deck& deck) {
   emit_sections(out, m);
   emit_nodes(out, m);
   emit_bars(out, m);
+  emit_soil(out, m);
   emit_supports(out, m);
+  emit_load_cases(out, m);
   emit_static_solve(out, m);
   return out;
 }

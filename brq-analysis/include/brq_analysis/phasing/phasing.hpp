@@ -30,7 +30,7 @@ enum class HingeReject : std::uint8_t {
   EndForceNotZero,
 };
 
-enum class RegimeReject : std::uint8_t { RegimeSwitch, SaveOnNonlinearTimeline };
+enum class RegimeReject : std::uint8_t { EventUnderRegime, RegimeSwitch, SaveOnNonlinearTimeline };
 
 enum class StagingReject : std::uint8_t {
   EmptyStageChain,

@@ -1,0 +1,42 @@
+// One event of a staging run: the regime guard, then the handler of its family. Variants whose
+// handlers are not part of this run yet end the call as an internal fault, never silently.
+#include <stdexcept>
+#include <string>
+
+#include "brq_analysis/phasing/phasage_run.hpp"
+#include "event_handlers.hpp"
+
+namespace brq_analysis::phasing {
+
+namespace {
+
+struct Dispatch {
+  PhasingState& state;
+  const PhasingCtx& ctx;
+  const PhaseEvent& whole;
+
+  void operator()(const event::Activate& e) const { handlers::activate(state, ctx, e); }
+  void operator()(const event::Deactivate& e) const { handlers::deactivate(state, ctx, e); }
+  void operator()(const event::Charg& e) const { handlers::charg(state, ctx, e); }
+  void operator()(const event::Prestress& e) const { handlers::prestress(state, ctx, e); }
+  void operator()(const event::PrestressLosses& e) const { handlers::prestress_losses(state, ctx, e); }
+  void operator()(const event::PrestressLossRatio& e) const { handlers::prestress_loss_ratio(state, ctx, e); }
+  void operator()(const event::Detension& e) const { handlers::detension(state, ctx, e); }
+  void operator()(const event::Grout& e) const { handlers::grout(state, e); }
+  void operator()(const event::ReleaseBench& e) const { handlers::release_bench(state, ctx, e); }
+  void operator()(const event::Date& e) const { handlers::date(state, ctx, e); }
+  void operator()(const event::Etat& e) const { state.etats.emplace_back(e.label, state.acc); }
+  template <typename Other>
+  void operator()(const Other&) const {
+    throw std::logic_error(std::string("phasing: no handler for the ") + event_name(whole) + " event in this run");
+  }
+};
+
+}  // namespace
+
+void PhasageRun::apply(const PhaseEvent& event) {
+  handlers::guard_regime(state_, ctx_, event);
+  std::visit(Dispatch{state_, ctx_, event}, event);
+}
+
+}  // namespace brq_analysis::phasing

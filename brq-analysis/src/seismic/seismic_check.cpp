@@ -1,0 +1,85 @@
+// Report rows and error texts of the seismic checks.
+#include "brq_analysis/seismic/seismic_check.hpp"
+
+#include <cstdio>
+
+#include "brq_analysis/output/fmt_f64.hpp"
+#include "brq_model/number_text.hpp"
+
+namespace brq_analysis::seismic_check {
+namespace {
+
+output::ReportRow check_row(std::string quantity, double value, std::string unit, std::string entity, bool failed,
+                            double margin) {
+  output::ReportRow row = output::ReportRow::quantity_row(std::move(quantity), std::move(unit), std::move(entity), value);
+  row.citation = jra_note();
+  row.verdict = failed ? output::Verdict::Fail : output::Verdict::Pass;
+  row.margin = margin;
+  return row;
+}
+
+}  // namespace
+
+std::string jra_note() {
+  return "NOTE: JRA Part V capacity (ductility mu_a = delta_ls2/(alpha*delta_y); residual allowable delta_Ra) - "
+         "primary datum not held (docs/24 s7.4); user-supplied per the D-7 no-default rule. Demand is computed from "
+         "the F4 time-history response.";
+}
+
+SeismicCheckError SeismicCheckError::empty_history(const std::string& quantity) {
+  return {Kind::EmptyHistory, brq_model::fmt("seismic check: empty {} history - not a time-history result (a per-step "
+                                             "check needs at least one response step)",
+                                             quantity)};
+}
+
+SeismicCheckError SeismicCheckError::non_positive_yield(const std::string& quantity, double value) {
+  return {Kind::NonPositiveYield, brq_model::fmt("seismic check: {} yield datum must be > 0 (got {}); mu = "
+                                                 "response/yield is undefined for a non-positive yield",
+                                                 quantity, value)};
+}
+
+SeismicCheckError SeismicCheckError::capacity_not_supplied(const std::string& capacity, double value) {
+  return {Kind::CapacityNotSupplied,
+          brq_model::fmt("seismic check: capacity '{}' must be a finite positive value (got {}) - the JRA Part V "
+                         "capacity primary datum is not held (docs/24 s7.4); supply it explicitly (the D-7 "
+                         "no-default rule)",
+                         capacity, value)};
+}
+
+SeismicCheckError SeismicCheckError::non_finite_sample(const std::string& quantity, std::uint64_t step) {
+  return {Kind::NonFiniteSample,
+          brq_model::fmt("seismic check: non-finite {} sample at step {} - a poisoned response cannot be checked",
+                         quantity, step)};
+}
+
+SeismicCheckError SeismicCheckError::not_settled(double ratio, double tol) {
+  char ratio_text[64];
+  std::snprintf(ratio_text, sizeof ratio_text, "%.3f", ratio);
+  return {Kind::NotSettled,
+          brq_model::fmt("seismic check: residual displacement not settled - final speed is {} of the peak (> tol "
+                         "{}); the history was truncated mid-oscillation, so the final offset is not the permanent "
+                         "residual (extend the history or relax tol)",
+                         std::string(ratio_text), tol)};
+}
+
+SeismicCheckError SeismicCheckError::length_mismatch(std::uint64_t displacements, std::uint64_t velocities) {
+  return {Kind::LengthMismatch,
+          brq_model::fmt("seismic check: displacement history ({}) and velocity history ({}) differ in length - they "
+                         "must be the paired output of one time integration",
+                         displacements, velocities)};
+}
+
+std::vector<output::ReportRow> ductility_check_rows(const DuctilityCheck& check, const std::string& entity) {
+  std::string demand_entity =
+      brq_model::fmt("{}, peak |delta| = {} @ step {}", entity, output::fmt_f64(check.peak_abs), check.peak_step);
+  return {output::ReportRow::quantity_row("mu (ductility demand)", "", std::move(demand_entity), check.mu),
+          check_row("mu_a (capacity)", check.mu_capacity, "", entity, check.failed, check.margin)};
+}
+
+std::vector<output::ReportRow> residual_check_rows(const ResidualCheck& check, const std::string& entity,
+                                                   const std::string& unit) {
+  return {output::ReportRow::quantity_row("delta_R (residual displacement)", unit, entity, check.residual),
+          check_row("delta_Ra (allowable)", check.allowable, unit, entity, check.failed, check.margin)};
+}
+
+}  // namespace brq_analysis::seismic_check

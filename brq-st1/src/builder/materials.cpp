@@ -1,0 +1,54 @@
+// CONS: bars point at a material number, or at the material of their elastic constants, shared
+// with an earlier material of equal constants.
+#include "brq_model/number_text.hpp"
+#include "brq_st1/ascii.hpp"
+#include "brq_st1/builder.hpp"
+
+namespace brq_st1::builder {
+
+using brq_model::Id;
+using lexer::Kind;
+
+void Builder::cmd_cons(toks::Toks args) {
+  if (args.empty()) return;
+  const auto parsed = take_list(args, 0);
+  const auto bars = bar_values(parsed.list);
+  const auto assign = [&](Id material) {
+    for (const double v : bars)
+      if (auto* bar = model.find_bar(truncated_id(v))) bar->material = material;
+  };
+  if (const auto* t = args.get(parsed.consumed); t && t->is_word("mat")) {
+    assign(rounded_id(take_expr(args, parsed.consumed + 1).value));
+    return;
+  }
+  MaterialKey key{0.0, 0.2, 9.81, std::nullopt, std::nullopt};
+  bool damping = false;
+  for (std::size_t i = parsed.consumed; i < args.size();) {
+    if (!args[i].is(Kind::Ident)) throw BuildError::malformed("cara/cons", "keyword, got " + lexer::diag(args[i]));
+    const std::string word = lower_ascii(args[i].text());
+    const auto value = take_expr(args, i + 1);
+    if (word == "e") key.e = value.value;
+    else if (word == "nu") key.nu = value.value;
+    else if (word == "ro") key.rho = value.value;
+    else if (word == "temp") key.alpha_temp = value.value;
+    else if (word == "g_dyn") key.g_dyn = value.value;
+    else if (word == "amortissement") damping = true;
+    else throw BuildError::malformed("cara/cons", brq_model::fmt("unknown keyword '{}'", word));
+    i = value.end;
+  }
+  if (damping && lenient)
+    record_note(
+        "CONS ... AMORTISSEMENT (per-material damping-set reference) recognized but not yet applied -- brasquel has no "
+        "per-material damping; damping enters at the EXEC SPECTRE (CQC xi) / EXEC HISTORIQUE (Rayleigh alpha,beta) "
+        "step (a later converter commit).");
+  auto& materials = model.model.materials;
+  if (const auto at = material_at_.find(materials, key)) {
+    assign(materials[*at].id);
+    return;
+  }
+  const Id id = model.next_free_material_id();
+  materials.push_back({id, std::nullopt, key.e, key.nu, key.rho, key.g_dyn, key.alpha_temp});
+  assign(id);
+}
+
+}  // namespace brq_st1::builder
