@@ -12,6 +12,7 @@
 
 #include <cstddef>
 
+#include "bridge_frame.hpp"
 #include "brq_model/builder.hpp"
 
 namespace brq_bench {
@@ -47,14 +48,7 @@ inline brq_model::Model generate_grillage(const GrillageShape& s, std::size_t ca
   const double dx = s.span_length / s.per_span;
   for (int st = 0; st < n_stations; ++st)
     for (int g = 0; g < s.girders; ++g) m.add_node(st * dx, s.girder_gap * g, 0.0);
-  const auto bar = [&](Id n1, Id n2, Id section) {
-    Bar b;
-    b.n1 = n1;
-    b.n2 = n2;
-    b.section = section;
-    b.material = 1;
-    m.add_bar(std::move(b));
-  };
+  const auto bar = [&](Id n1, Id n2, Id section) { add_frame_bar(m, n1, n2, section); };
   for (int st = 0; st + 1 < n_stations; ++st)
     for (int g = 0; g < s.girders; ++g) bar(grillage_node(s, st, g), grillage_node(s, st + 1, g), 1);
   for (int st = 0; st < n_stations; ++st)

@@ -2,8 +2,6 @@
 // static benchmarks.
 #pragma once
 
-#include <sys/resource.h>
-
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 
@@ -26,6 +24,7 @@
 #include "brq_model/ordered_parallel.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
+#include "peak_rss.hpp"
 
 namespace brq_bench {
 
@@ -147,12 +146,6 @@ inline std::size_t parse_count(const char* text, std::size_t max) {
   return static_cast<std::size_t>(v);
 }
 
-inline double peak_rss_mb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 // Runs the model with each thread count of `threads` in turn (one worker thread and all cores
 // when empty), prints one row of phase times per run, the speed-ups of the parallel parts, the
 // peak RSS and whether every run gave bit-identical results; 0 when they did, else 1.
@@ -180,7 +173,7 @@ inline int run_and_report(const brq_model::Model& model, std::vector<std::size_t
                 speedup(first.recover, last.recover));
   bool same = true;
   for (const Timings& t : runs) same = same && t.hash == first.hash;
-  std::printf("  peak RSS %.0f MB; results bit-identical over the runs: %s; result hash %016llx\n", peak_rss_mb(),
+  std::printf("  peak RSS %ld MB; results bit-identical over the runs: %s; result hash %016llx\n", peak_rss_mb(),
               same ? "yes" : "NO", static_cast<unsigned long long>(first.hash));
   return same ? 0 : 1;
 }
