@@ -1,6 +1,8 @@
 // Frames with EI = L = 1 for the geometrically nonlinear analyses.
 #pragma once
 
+#include "error_text.hpp"
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -68,15 +70,6 @@ inline brq_analysis::corot::CorotElement element_of(const Model& model, std::siz
   return brq_analysis::corot::CorotElement::build(model, kin.at(bar));
 }
 
-// what() of the Error that f throws, or "no error".
-template <typename Error>
-std::string error_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "no error";
-}
+using test_support::error_text;
 
 }  // namespace corot_fixtures

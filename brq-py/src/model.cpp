@@ -227,7 +227,7 @@ ClassSpec model_spec() {
                             builder<PyModel, kUnilateralSupport>()},
                            model_load_case_methods(), model_solve_methods(),
                            model_foundation_methods(), model_element_methods(),
-                           model_carriageway_methods()})};
+                           model_material_nl_methods(), model_carriageway_methods()})};
 }
 
 }  // namespace

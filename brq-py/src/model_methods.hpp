@@ -12,6 +12,7 @@ std::vector<PyMethodDef> model_load_case_methods();    // load_case (load_case.c
 std::vector<PyMethodDef> model_solve_methods();        // solve
 std::vector<PyMethodDef> model_foundation_methods();   // bar_soil .. bar_soil_plastic
 std::vector<PyMethodDef> model_element_methods();      // add_cable_element, fibre promotions
+std::vector<PyMethodDef> model_material_nl_methods();  // solve_material_nl (material_nl.cpp)
 std::vector<PyMethodDef> model_carriageway_methods();  // add_carriageway
 
 }  // namespace brasquel

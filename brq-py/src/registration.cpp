@@ -17,6 +17,7 @@
 #include "brq_py/envelopes.hpp"
 #include "brq_py/errors.hpp"
 #include "brq_py/load_case.hpp"
+#include "brq_py/material_nl.hpp"
 #include "brq_py/model.hpp"
 #include "brq_py/prestress.hpp"
 #include "brq_py/results.hpp"
@@ -212,7 +213,7 @@ constexpr Entry kEntries[] = {
     not_built("SecondOrderResults"),  // 134
     not_built("RuinLoad"),  // 135
     not_built("ArcTrace"),  // 136
-    not_built("MaterialNlResults"),  // 137
+    class_entry("MaterialNlResults", material_nl_results_class),  // 137
     function_entry("cable_catenary", cable_catenary_function),  // 138
     function_entry("cable_tension_control", cable_tension_control_function),  // 139
     function_entry("cable_k_comb", cable_k_comb_function),  // 140

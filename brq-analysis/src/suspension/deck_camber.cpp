@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brq_analysis/nonlinear/node_box.hpp"
 #include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/assembly_error.hpp"
@@ -53,18 +54,6 @@ std::vector<std::size_t> target_positions(const brq_model::Model& model, std::sp
   return out;
 }
 
-double span_scale(const brq_model::Model& model) {
-  if (model.nodes.empty()) return 1.0;
-  brq_model::Vec3 lo = model.nodes.front().pos, hi = lo;
-  for (const brq_model::Node& n : model.nodes) {
-    lo = {std::min(lo.x, n.pos.x), std::min(lo.y, n.pos.y), std::min(lo.z, n.pos.z)};
-    hi = {std::max(hi.x, n.pos.x), std::max(hi.y, n.pos.y), std::max(hi.z, n.pos.z)};
-  }
-  const double d = std::sqrt((hi.x - lo.x) * (hi.x - lo.x) + (hi.y - lo.y) * (hi.y - lo.y) +
-                             (hi.z - lo.z) * (hi.z - lo.z));
-  return std::max(d, 1.0);
-}
-
 CamberState dead_load_state(const brq_model::Model& working, const CamberOptions& o, std::uint64_t pass) {
   if (!working.cable_elements.empty()) {
     try {
@@ -96,7 +85,7 @@ CamberSolution solve_deck_camber(const brq_model::Model& model, std::span<const 
                                  const CamberOptions& options) {
   check_request(model, targets, options);
   const std::vector<std::size_t> nodes = target_positions(model, targets);
-  const double scale = span_scale(model);
+  const double scale = nonlinear::span_scale(model.nodes);
   const double tol = options.tol_dev_rel * scale;
 
   std::vector<double> z0;

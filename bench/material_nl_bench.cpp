@@ -1,0 +1,143 @@
+// Timing of the material-nonlinear frame solve on multi-bay portals of fibre bars (bilinear
+// steel, 5 Gauss-Lobatto stations), loaded sideways to 80 % of the sway-collapse load in 4
+// substeps: time per Newton iteration split into element state determination, tangent fill,
+// refactorisation and solve; the count of symbolic analyses; element iterations with and without
+// warm starts; law evaluations per second.
+//
+// Build: make bench (from the repository root; the program lands in build-bench/bench/).
+// Usage: material_nl_bench
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "brq_model/builder.hpp"
+#include "matnl/nl_system.hpp"
+
+namespace {
+
+using namespace brq_fiber;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kE = 2.1e11, kFy = 3.55e8, kHeight = 4.0, kSpan = 6.0, kSide = 0.3;
+constexpr brq_model::Flags6 kClamped{true, true, true, true, true, true};
+
+// A square kSide x kSide section cut into ny x nz fibres: the same plastic moment about both axes.
+std::vector<Fiber> square_fibers(int ny, int nz) {
+  std::vector<Fiber> out;
+  for (int i = 0; i < ny; ++i)
+    for (int j = 0; j < nz; ++j)
+      out.push_back({-kSide / 2 + (i + 0.5) * kSide / ny, -kSide / 2 + (j + 0.5) * kSide / nz,
+                     kSide * kSide / (ny * nz), 0});
+  return out;
+}
+
+struct Case {
+  brq_model::Model model;
+  std::vector<matnl::FiberBarSpec> specs;
+};
+
+// `bays` bays: bays + 1 clamped columns, each beam in two bars; every bar a fibre bar. The
+// horizontal load at the column heads totals 80 % of the sway mechanism 2·(bays + 1)·Mp/h.
+Case portal(int bays, int ny, int nz) {
+  brq_model::ModelBuilder b;
+  brq_model::Material steel;
+  steel.e = kE;
+  steel.nu = 0.3;
+  b.add_material(steel);
+  const double a = kSide * kSide, i = a * kSide * kSide / 12;
+  b.add_section(brq_model::SectionConstant{brq_model::Props{.sx = a, .ix = 2.25 * i, .iy = i, .iz = i}});
+  const auto bar = [&](brq_model::Id n1, brq_model::Id n2) {
+    brq_model::Bar r;
+    r.n1 = n1, r.n2 = n2, r.section = 1, r.material = 1;
+    return b.add_bar(r);
+  };
+  std::vector<brq_model::Id> heads;
+  for (int c = 0; c <= bays; ++c) {
+    const brq_model::Id base = b.add_node(c * kSpan, 0.0, 0.0);
+    heads.push_back(b.add_node(c * kSpan, 0.0, kHeight));
+    b.add_support({base, kClamped, brq_model::SupportRigid{}, std::nullopt});
+    bar(base, heads.back());
+  }
+  for (int c = 0; c < bays; ++c) {
+    const brq_model::Id mid = b.add_node((c + 0.5) * kSpan, 0.0, kHeight);
+    bar(heads[c], mid);
+    bar(mid, heads[c + 1]);
+  }
+  const double mp = kFy * kSide * kSide * kSide / 4;
+  const double h_total = 0.8 * 2.0 * (bays + 1) * mp / kHeight;
+  brq_model::LoadCase& lc = b.add_load_case();
+  for (brq_model::Id head : heads) lc.loads.push_back(brq_model::load::NodalForce{head, {h_total / heads.size(), 0, 0, 0, 0, 0}});
+
+  Case out{b.model, {}};
+  const std::vector<Fiber> fibers = square_fibers(ny, nz);
+  for (const brq_model::Bar& r : b.model.bars)
+    out.specs.push_back({r.id, fibers, {ambient::Bilinear{kE, kFy, std::nullopt}}, GaussLobatto{5}});
+  return out;
+}
+
+void run(int bays, int ny, int nz) {
+  const Case c = portal(bays, ny, nz);
+  matnl::MaterialNlOptions options;
+  options.substeps = 4;
+  const std::size_t fibers = static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz);
+  std::printf("portal, %zu fibre bars of %zu fibres:\n", c.specs.size(), fibers);
+  for (bool cold : {false, true}) {
+    // The fastest of three runs: the cores are shared.
+    matnl::NewtonProfile p;
+    double total = 0.0;
+    std::uint64_t iterations = 0;
+    for (int run = 0; run < 3; ++run) {
+      matnl::NewtonProfile trial;
+      trial.cold_starts = cold;
+      const auto t0 = Clock::now();
+      iterations = matnl::solve_material_nl_profiled(c.model, c.specs, options, &trial).iterations;
+      const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+      if (run == 0 || t < total) total = t, p = trial;
+    }
+    const double n = static_cast<double>(iterations);
+    // Each station pass (the first of an evaluation, then one per element iteration) solves every
+    // station, evaluating every law once at its start and once per section iteration; the section
+    // iterations are those of the final solves, so the figure is an estimate.
+    const double passes = static_cast<double>(p.element_iterations + p.evaluations * c.specs.size());
+    const double per_solve = 1.0 + static_cast<double>(p.section_iterations) / static_cast<double>(p.station_solves);
+    const double law_evals = passes * 5.0 * static_cast<double>(fibers) * per_solve;
+    std::printf("  %s warm starts: %llu Newton iterations, %llu element evaluations, total %.3f s\n",
+                cold ? "without" : "with", static_cast<unsigned long long>(iterations),
+                static_cast<unsigned long long>(p.evaluations), total);
+    std::printf("    per Newton iteration: element state %.3f ms, tangent fill %.3f ms, refactorisation %.3f ms, "
+                "solve %.3f ms\n",
+                1e3 * p.evaluate_s / n, 1e3 * p.tangent_s / n, 1e3 * p.factor_s / n, 1e3 * p.solve_s / n);
+    std::printf("    symbolic analyses: %zu; element iterations %llu (%.2f per element evaluation)\n",
+                p.symbolic_analyses, static_cast<unsigned long long>(p.element_iterations),
+                static_cast<double>(p.element_iterations) / static_cast<double>(p.evaluations * c.specs.size()));
+    std::printf("    law evaluations: about %.3g, %.1f M/s of element state time\n", law_evals,
+                law_evals / p.evaluate_s / 1e6);
+  }
+}
+
+}  // namespace
+
+// One thread's rate of the section pass the station solves are made of, on the benchmark section.
+void time_law_pass(int ny, int nz) {
+  const std::vector<Fiber> fibers = square_fibers(ny, nz);
+  const std::vector<ambient::AmbientLaw> laws{ambient::Bilinear{kE, kFy, std::nullopt}};
+  const engine::StrainPlane plane{2e-4, 1.5e-2, -4e-3};  // partly yielded
+  const int reps = 20000;
+  double sink = 0.0;
+  const auto t0 = Clock::now();
+  for (int i = 0; i < reps; ++i) sink += engine::tangent_resultants_raw(fibers, laws, plane).k[1][1];
+  const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+  std::printf("section pass, %zu bilinear fibres, one thread: %.1f M law evaluations/s (stress and tangent)%s\n",
+              fibers.size(), static_cast<double>(reps) * static_cast<double>(fibers.size()) / t / 1e6,
+              sink == 0.0 ? " " : "");
+}
+
+int main() {
+  time_law_pass(10, 20);
+  time_law_pass(20, 50);
+  for (int bays : {3, 33}) {
+    run(bays, 10, 20);
+    run(bays, 20, 50);
+  }
+}

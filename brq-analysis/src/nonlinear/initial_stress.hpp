@@ -1,0 +1,42 @@
+// The initial-stress loop shared by the yielding soil drivers: one factorised pipeline, per load
+// case corrections that turn the elastic reaction of each yielding term into its clamped value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "brq_analysis/results/case_result.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
+#include "brq_model/model.hpp"
+
+namespace brq_analysis::nonlinear {
+
+// What the loop needs to know of each yielding term (a spring or a bar cap), by term position.
+struct YieldingTerms {
+  const char* subject = "";  // names the loop in its non-convergence error
+  std::vector<double> lower, upper;  // admissible reaction interval per term
+  // The load that applies correction c of term i.
+  std::function<brq_model::Load(std::size_t i, double c)> correction_load;
+  // The elastic reaction of term i in a solved case.
+  std::function<double(std::size_t i, const SolvedCase& solved)> elastic_reaction;
+};
+
+// The refusal of a pass limit of 0, before any work.
+void refuse_zero_pass_limit(const char* subject, std::uint64_t limit);
+
+// Passes of one load case until max |c' − c| ≤ 1e-10 · max(1, |R| of pass 1), at most `limit`
+// (AnalysisError NotConverged beyond). The reactions of the result include the corrections, so
+// that a clamped term reports its clamped value; displacements and bar forces are those of the
+// last working case.
+CaseResult solve_yielding_case(const StaticPipeline& pipe, const brq_model::Model& model,
+                               const brq_model::LoadCase& load_case, const YieldingTerms& terms,
+                               std::uint64_t limit);
+
+// Every case of the model through solve_yielding_case, marked non-superposable.
+StaticResults solve_yielding_cases(const StaticPipeline& pipe, const brq_model::Model& model,
+                                   const YieldingTerms& terms, std::uint64_t limit);
+
+}  // namespace brq_analysis::nonlinear

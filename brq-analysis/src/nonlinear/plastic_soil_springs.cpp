@@ -1,0 +1,84 @@
+// Nonlinear Winkler springs: reactions clamped to [f_lo, f_hi] on elastic-support components.
+#include <cmath>
+#include <optional>
+#include <variant>
+
+#include "brq_analysis/analysis_error.hpp"
+#include "brq_analysis/nonlinear/plastic_soil.hpp"
+#include "brq_analysis/static/static_pipeline.hpp"
+#include "brq_model/model_error.hpp"
+#include "brq_model/number_text.hpp"
+#include "nonlinear/initial_stress.hpp"
+#include "nonlinear/soil_refusals.hpp"
+#include "nonlinear/support_frame.hpp"
+
+namespace brq_analysis {
+namespace {
+
+constexpr const char* kSubject = "nonlinear Winkler soil";
+
+// A component index beyond rz, or bounds that admit no reaction, leave the clamp undefined.
+void check_spring(std::size_t i, const SoilSpring& s) {
+  using brq_model::fmt;
+  if (s.dof > 5)
+    nonlinear::refuse_soil_input(
+        fmt("soil spring {} (node {}): dof {} must be a SPATIALE index in 0..6", i, s.node, s.dof));
+  if (std::isnan(s.f_lo) || std::isnan(s.f_hi) || s.f_lo > s.f_hi)
+    nonlinear::refuse_soil_input(fmt(
+        "soil spring {} (node {}): f_lo = {} and f_hi = {} admit no reaction (need f_lo <= f_hi, "
+        "neither NaN)",
+        i, s.node, s.f_lo, s.f_hi));
+}
+
+double spring_stiffness(const brq_model::Model& model, const SoilSpring& s) {
+  for (const brq_model::Support& support : model.supports) {
+    if (support.node != s.node) continue;
+    const auto* elastic = std::get_if<brq_model::SupportElasticDiag>(&support.kind);
+    if (elastic != nullptr && elastic->stiffness[s.dof]) return *elastic->stiffness[s.dof];
+  }
+  return 0.0;
+}
+
+}  // namespace
+
+StaticResults solve_static_plastic_soil_capped(const brq_model::Model& model,
+                                               std::span<const SoilSpring> springs,
+                                               std::optional<std::uint64_t> cap) {
+  refuse_cable_elements(model, "the plastic/no-tension Winkler soil driver", nonlinear::kSoilCableRemedy);
+  if (springs.empty() || model.load_cases.empty()) return solve_static(model);
+  for (std::size_t i = 0; i < springs.size(); ++i) check_spring(i, springs[i]);
+  std::vector<double> stiffness;
+  stiffness.reserve(springs.size());
+  for (const SoilSpring& s : springs) stiffness.push_back(spring_stiffness(model, s));
+  const std::uint64_t limit = cap.value_or(kSoilPassLimit);
+  nonlinear::refuse_zero_pass_limit(kSubject, limit);
+
+  const StaticPipeline pipe = StaticPipeline::build_prevalidated(model, validate_for_analysis(model));
+  std::vector<std::optional<std::size_t>> position;
+  position.reserve(springs.size());
+  for (const SoilSpring& s : springs) {
+    const auto it = pipe.index.nodes.find(s.node);
+    position.push_back(it == pipe.index.nodes.end() ? std::nullopt : std::optional(it->second));
+  }
+
+  nonlinear::YieldingTerms terms;
+  terms.subject = kSubject;
+  for (const SoilSpring& s : springs) {
+    terms.lower.push_back(s.f_lo);
+    terms.upper.push_back(s.f_hi);
+  }
+  terms.correction_load = [&](std::size_t i, double c) -> brq_model::Load {
+    nonlinear::Six along{};
+    along[springs[i].dof] = c;
+    if (position[i]) along = nonlinear::global_components(pipe.rotations, *position[i], along);
+    return brq_model::load::NodalForce{springs[i].node, along};
+  };
+  terms.elastic_reaction = [&](std::size_t i, const SolvedCase& solved) {
+    if (!position[i]) return 0.0;
+    const nonlinear::Six u = nonlinear::support_frame_components(pipe.rotations, *position[i], solved.u_full);
+    return -stiffness[i] * u[springs[i].dof];
+  };
+  return nonlinear::solve_yielding_cases(pipe, model, terms, limit);
+}
+
+}  // namespace brq_analysis

@@ -1,0 +1,102 @@
+// Force-based (flexibility) 3-D frame element with fibre sections at stations along the bar.
+//
+// Basic forces q = [N, T, Mz1, Mz2, My1, My2] and their conjugate deformations v (elongation,
+// twist, end rotations about z then about y), in this order everywhere. Inside the element
+// N(ξ) = N, Mz(ξ) = (ξ − 1)·Mz1 + ξ·Mz2, My(ξ) = (ξ − 1)·My1 + ξ·My2: equilibrium is exact, the
+// torque is elastic. A section carries (N, Mz, My) and is solved in the engine convention for
+// (N, −Mz, My); its deformation is (eps0, −theta_z, theta_y).
+//
+// The element keeps no history: eval() answers for the deformations alone, a prior evaluation is
+// only a starting guess.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "brq_fiber/ambient/ambient_law.hpp"
+#include "brq_fiber/engine/section_engine.hpp"
+#include "brq_fiber/frame/frame_elem_error.hpp"
+#include "brq_fiber/linalg/small_lu.hpp"
+#include "brq_fiber/matnl/fiber_bar_spec.hpp"
+
+namespace brq_fiber::frame {
+
+using Matrix3 = linalg::Matrix<3>;
+using Matrix6 = linalg::Matrix<6>;
+using Vector6 = linalg::Vector<6>;
+using Matrix12 = std::array<double, 144>;  // row by row, local axes, end 1 then end 2
+
+struct Station {
+  double xi = 0.0;  // relative abscissa, 0 at the origin end
+  double w = 0.0;   // integration length
+  friend bool operator==(const Station&, const Station&) = default;
+};
+
+// Stations of a rule on a bar of length l, by ascending ξ; the rule must be valid.
+std::vector<Station> stations_of(const StationRule& rule, double l);
+
+struct StationState {
+  engine::StrainPlane plane;
+  engine::Resultants s;     // at `plane`, engine convention
+  engine::SectionTangent k{};  // at `plane`, engine convention
+  std::uint64_t iterations = 0;  // section iterations
+};
+
+struct FrameEval {
+  std::vector<StationState> stations;  // station order
+  Vector6 q{};
+  Matrix6 k{};  // basic stiffness: inverse of the converged flexibility
+  std::uint64_t iterations = 0;
+};
+
+struct FrameSolveOptions {
+  engine::SectionSolveOptions section;  // every station solve
+  engine::SectionSolveOptions element;  // the element iterations
+};
+
+// F += w·b(ξ)ᵀ·f·b(ξ).
+void accumulate_station_flex(Matrix6& f_elem, const Matrix3& f, double xi, double w);
+
+// Γᵀ·K·Γ: the local 12×12 stiffness of a basic stiffness on a bar of length l.
+Matrix12 local_stiffness_from_basic(const Matrix6& k, double l);
+// v = Γ·d for local end displacements d (per end: ux, uy, uz, rx, ry, rz).
+Vector6 basic_deformations(std::span<const double, 12> d_local, double l);
+// Γᵀ·q: local end forces.
+std::array<double, 12> local_end_forces(const Vector6& q, double l);
+
+class FiberFrameElement {
+ public:
+  // Throws FrameElemError: BadInput for the length, rigidities and rule (in that order), Section
+  // for the fibres or a singular sup-tangent, SingularFlexibility when the elastic element has a
+  // mode without flexibility.
+  static FiberFrameElement create(const StationRule& rule, std::vector<Fiber> fibers,
+                                  std::vector<ambient::AmbientLaw> laws, double l, double gj,
+                                  std::optional<double> gasy, std::optional<double> gasz);
+
+  std::vector<double> station_xis() const;
+  const std::vector<Station>& stations() const noexcept { return stations_; }
+  double length() const noexcept { return l_; }
+
+  // F_base + Σ w·b(ξ)ᵀ·f·b(ξ), one section flexibility f at every station.
+  Matrix6 flexibility_with(const Matrix3& f) const;
+
+  // Basic forces whose integrated section deformations give `v_target`, with the consistent
+  // stiffness. Throws FrameElemError.
+  FrameEval eval(const Vector6& v_target, const FrameEval* prior, const FrameSolveOptions& options) const;
+
+ private:
+  struct StationPass;
+  StationPass evaluate_stations(const Vector6& q, const std::vector<StationState>* warm,
+                                const engine::SectionSolveOptions& options) const;
+
+  std::vector<Station> stations_;
+  std::vector<Fiber> fibers_;
+  std::vector<ambient::AmbientLaw> laws_;
+  double l_ = 0.0;
+  Matrix6 f_base_{};
+  Matrix3 f0_{};  // elastic section flexibility, the fallback of a singular tangent
+};
+
+}  // namespace brq_fiber::frame

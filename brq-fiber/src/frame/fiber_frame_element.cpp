@@ -1,0 +1,201 @@
+// Construction of the frame element and its state determination: Newton on the basic forces with
+// the element flexibility, every trial solving the stations to equilibrium.
+#include "brq_fiber/frame/fiber_frame_element.hpp"
+
+#include <cmath>
+#include <utility>
+
+namespace brq_fiber::frame {
+
+using E = FrameElemError;
+
+namespace {
+
+[[noreturn]] void bad_input(const char* message) { throw E(E::BadInput{message}); }
+
+bool finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
+
+void check_rule(const StationRule& rule) {
+  if (const auto* gl = std::get_if<GaussLobatto>(&rule)) {
+    if (gl->points < 1 || gl->points > 7) bad_input("GaussLobatto points must be in 1..=7");
+    return;
+  }
+  const Concentrated& hinge = std::get<Concentrated>(rule);
+  if (!std::isfinite(hinge.xi) || hinge.xi < 0.0 || hinge.xi > 1.0) bad_input("Concentrated xi must be in [0, 1]");
+  if (!finite_positive(hinge.hinge_length)) bad_input("Concentrated hinge_length must be finite and > 0");
+}
+
+void check_element_options(const engine::SectionSolveOptions& o) {
+  if (o.max_iterations == 0 || o.max_backtracks == 0) bad_input("max_iterations and max_backtracks must be >= 1");
+  if (!finite_positive(o.tol_rel)) bad_input("tol_rel must be finite and > 0");
+  if (!finite_positive(o.eps_ref)) bad_input("eps_ref must be finite and > 0");
+}
+
+// D·k·D with D = diag(1, −1, 1): the engine tangent in the element's sign convention.
+Matrix3 to_element_signs(const engine::SectionTangent& k) {
+  Matrix3 m = k;
+  m[0][1] = -m[0][1], m[1][0] = -m[1][0], m[1][2] = -m[1][2], m[2][1] = -m[2][1];
+  return m;
+}
+
+Vector6 mat_vec(const Matrix6& m, const Vector6& x) {
+  Vector6 y{};
+  for (std::size_t i = 0; i < 6; ++i)
+    for (std::size_t j = 0; j < 6; ++j) y[i] += m[i][j] * x[j];
+  return y;
+}
+
+}  // namespace
+
+struct FiberFrameElement::StationPass {
+  std::vector<StationState> states;
+  Matrix6 f{};  // element flexibility
+  Vector6 v{};  // deformations of the section states
+};
+
+FiberFrameElement FiberFrameElement::create(const StationRule& rule, std::vector<Fiber> fibers,
+                                            std::vector<ambient::AmbientLaw> laws, double l, double gj,
+                                            std::optional<double> gasy, std::optional<double> gasz) {
+  if (!finite_positive(l)) bad_input("l must be finite and > 0");
+  if (!finite_positive(gj)) bad_input("gj must be finite and > 0");
+  if (gasy && !finite_positive(*gasy)) bad_input("gasy must be finite and > 0 when given");
+  if (gasz && !finite_positive(*gasz)) bad_input("gasz must be finite and > 0 when given");
+  check_rule(rule);
+
+  FiberFrameElement el;
+  try {
+    engine::validate_fibers(fibers, laws);
+  } catch (const engine::FiberEngineError& e) {
+    throw E(E::Section{e});
+  }
+  const std::optional<Matrix3> f0 = linalg::inv_via_lu(to_element_signs(engine::k0_matrix(fibers, laws)));
+  if (!f0) throw E(E::Section{engine::FiberEngineError(engine::FiberEngineError::SingularK0{})});
+
+  el.stations_ = stations_of(rule, l);
+  el.fibers_ = std::move(fibers);
+  el.laws_ = std::move(laws);
+  el.l_ = l;
+  el.f0_ = *f0;
+  el.f_base_[1][1] = l / gj;
+  // Shear flexibility of the basic system: V = (M1 + M2)/l in each bending plane.
+  for (const auto& [rigidity, first] : {std::pair{gasy, std::size_t{2}}, std::pair{gasz, std::size_t{4}}}) {
+    if (!rigidity) continue;
+    for (std::size_t i = first; i < first + 2; ++i)
+      for (std::size_t j = first; j < first + 2; ++j) el.f_base_[i][j] = 1.0 / (l * *rigidity);
+  }
+  if (!linalg::lu_pp(el.flexibility_with(el.f0_))) throw E(E::SingularFlexibility{});
+  return el;
+}
+
+std::vector<double> FiberFrameElement::station_xis() const {
+  std::vector<double> xis;
+  xis.reserve(stations_.size());
+  for (const Station& s : stations_) xis.push_back(s.xi);
+  return xis;
+}
+
+Matrix6 FiberFrameElement::flexibility_with(const Matrix3& f) const {
+  Matrix6 out = f_base_;
+  for (const Station& s : stations_) accumulate_station_flex(out, f, s.xi, s.w);
+  return out;
+}
+
+FiberFrameElement::StationPass FiberFrameElement::evaluate_stations(const Vector6& q,
+                                                                    const std::vector<StationState>* warm,
+                                                                    const engine::SectionSolveOptions& options) const {
+  StationPass pass;
+  pass.states.reserve(stations_.size());
+  pass.f = f_base_;
+  pass.v = mat_vec(f_base_, q);
+  for (std::size_t i = 0; i < stations_.size(); ++i) {
+    const Station& st = stations_[i];
+    const double mz = (st.xi - 1.0) * q[2] + st.xi * q[3];
+    const double my = (st.xi - 1.0) * q[4] + st.xi * q[5];
+    std::optional<engine::StrainPlane> start;
+    if (warm) start = (*warm)[i].plane;
+    const engine::SectionSolution sol =
+        engine::solve_resultants(fibers_, laws_, engine::Resultants{q[0], -mz, my}, start, options);
+    const std::optional<Matrix3> f = linalg::inv_via_lu(to_element_signs(sol.k));
+    accumulate_station_flex(pass.f, f ? *f : f0_, st.xi, st.w);
+    // e = (eps0, −theta_z, theta_y) spread by b(ξ)ᵀ.
+    const double e_mz = -sol.plane.theta_z, e_my = sol.plane.theta_y;
+    pass.v[0] += st.w * sol.plane.eps0;
+    pass.v[2] += st.w * (st.xi - 1.0) * e_mz;
+    pass.v[3] += st.w * st.xi * e_mz;
+    pass.v[4] += st.w * (st.xi - 1.0) * e_my;
+    pass.v[5] += st.w * st.xi * e_my;
+    pass.states.push_back({sol.plane, sol.s, sol.k, sol.iterations});
+  }
+  return pass;
+}
+
+FrameEval FiberFrameElement::eval(const Vector6& v_target, const FrameEval* prior,
+                                  const FrameSolveOptions& options) const {
+  for (double v : v_target)
+    if (!std::isfinite(v)) bad_input("basic deformations must be finite");
+  const engine::SectionSolveOptions& opt = options.element;
+  check_element_options(opt);
+
+  Vector6 q = prior ? prior->q : Vector6{};
+  // Planes of another element's stations are no guess for these: start those from zero.
+  const bool warm = prior && prior->stations.size() == stations_.size();
+  StationPass at;
+  try {
+    at = evaluate_stations(q, warm ? &prior->stations : nullptr, options.section);
+  } catch (const engine::FiberEngineError& e) {
+    throw E(E::Section{e});
+  }
+
+  Vector6 scale{};
+  scale[0] = std::fmax(std::abs(v_target[0]), opt.eps_ref * l_);
+  for (std::size_t j = 1; j < 6; ++j) scale[j] = std::fmax(std::abs(v_target[j]), opt.eps_ref);
+  const auto residual = [&](const Vector6& v) {
+    double r = 0.0;
+    for (std::size_t j = 0; j < 6; ++j) {
+      const double rj = std::abs(v[j] - v_target[j]) / scale[j];
+      if (std::isnan(rj)) return rj;
+      r = std::fmax(r, rj);
+    }
+    return r;
+  };
+
+  double r = residual(at.v);
+  std::uint64_t count = 0;
+  while (!(r <= opt.tol_rel)) {  // a NaN residual is not converged
+    if (count == opt.max_iterations) throw E(E::NotConverged{count});
+    const std::optional<linalg::LuFactors<6>> lu = linalg::lu_pp(at.f);
+    if (!lu) throw E(E::SingularFlexibility{});
+    Vector6 dv{};
+    for (std::size_t j = 0; j < 6; ++j) dv[j] = v_target[j] - at.v[j];
+    const Vector6 dq = linalg::lu_solve(*lu, dv);
+    ++count;
+
+    bool accepted = false;
+    double t = 1.0;
+    for (std::uint64_t trial = 0; trial < opt.max_backtracks && !accepted; ++trial, t *= 0.5) {
+      Vector6 q_trial = q;
+      for (std::size_t j = 0; j < 6; ++j) q_trial[j] += t * dq[j];
+      StationPass pass;
+      try {
+        pass = evaluate_stations(q_trial, &at.states, options.section);
+      } catch (const engine::FiberEngineError& e) {
+        if (e.is_unreachable()) continue;
+        throw E(E::Section{e});
+      }
+      const double r_trial = residual(pass.v);
+      if (r_trial < r || r_trial <= opt.tol_rel) {
+        q = q_trial;
+        at = std::move(pass);
+        r = r_trial;
+        accepted = true;
+      }
+    }
+    if (!accepted) throw E(E::NotConverged{count});
+  }
+
+  const std::optional<Matrix6> k = linalg::inv_via_lu(at.f);
+  if (!k) throw E(E::SingularFlexibility{});
+  return FrameEval{std::move(at.states), q, *k, count};
+}
+
+}  // namespace brq_fiber::frame

@@ -1,0 +1,151 @@
+// The Newton driver: load substeps, one tangent factorisation per iteration, a halving line
+// search on the same step, and the converged state expanded to every DOF.
+#include <chrono>
+#include <cmath>
+
+#include "brq_analysis/analysis_error.hpp"
+#include "brq_solver/solve_error.hpp"
+#include "nl_system.hpp"
+
+namespace brq_fiber::matnl {
+
+namespace {
+
+using E = MaterialNlError;
+
+// Runs `work` and, with a profile, adds its wall time to `seconds`.
+template <typename Work>
+auto timed(NewtonProfile* profile, double NewtonProfile::*seconds, Work&& work) {
+  if (!profile) return work();
+  const auto start = std::chrono::steady_clock::now();
+  struct Stop {
+    NewtonProfile* p;
+    double NewtonProfile::*s;
+    std::chrono::steady_clock::time_point t0;
+    ~Stop() { p->*s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
+  } stop{profile, seconds, start};
+  return work();
+}
+
+Evals evaluate_profiled(const NlSystem& sys, std::span<const double> u, const Evals& warm, NewtonProfile* profile) {
+  static const Evals cold;
+  Evals out = timed(profile, &NewtonProfile::evaluate_s,
+                    [&] { return sys.evaluate(u, profile && profile->cold_starts ? cold : warm); });
+  if (profile) {
+    ++profile->evaluations;
+    for (const std::optional<frame::FrameEval>& e : out) {
+      if (!e) continue;
+      profile->element_iterations += e->iterations;
+      for (const frame::StationState& st : e->stations) {
+        profile->section_iterations += st.iterations;
+        ++profile->station_solves;
+      }
+    }
+  }
+  return out;
+}
+
+Evals evaluate_or_fail(const NlSystem& sys, std::span<const double> u, NewtonProfile* profile) {
+  try {
+    return evaluate_profiled(sys, u, {}, profile);
+  } catch (const ElementFailure& f) {
+    throw E(E::Element{f.bar, f.error});
+  }
+}
+
+MaterialNlSolution converged_state(const NlSystem& sys, std::span<const double> u, const Evals& evals,
+                                   std::vector<double> trace, std::uint64_t iterations) {
+  MaterialNlSolution out;
+  out.displacements = sys.full_displacements(u);
+  out.reactions = sys.balance(u, evals, 1.0, 1.0, 0.0).f_int;
+  for (std::size_t p = 0; p < out.reactions.size(); ++p) out.reactions[p] -= sys.load_full[p];
+  for (const std::vector<double>* values : {&out.displacements, &out.reactions}) {
+    for (double v : *values) {
+      if (std::isfinite(v)) continue;
+      const brq_analysis::AnalysisError error(brq_analysis::AnalysisError::Solve(brq_solver::solve_error_text(
+          brq_solver::SolveErrorKind::NonFiniteSolution, "material-NL converged state")));
+      throw E(E::AnalysisLayer{error.what()});
+    }
+  }
+  for (std::size_t e : sys.fiber_elems) {
+    const DriverElem& el = sys.elems[e];
+    const frame::FrameEval& eval = *evals[e];
+    out.basic_forces.emplace_back(el.bar, eval.q);
+    const std::vector<double> xis = el.fiber->element.station_xis();
+    std::vector<StationResult> stations;
+    stations.reserve(xis.size());
+    for (std::size_t i = 0; i < xis.size(); ++i)
+      stations.push_back({xis[i], eval.stations[i].plane, eval.stations[i].s});
+    out.section_states.emplace_back(el.bar, std::move(stations));
+  }
+  out.residual_trace = std::move(trace);
+  out.node_ids = sys.node_ids;
+  out.iterations = iterations;
+  return out;
+}
+
+}  // namespace
+
+MaterialNlSolution solve_material_nl(const brq_model::Model& model, std::span<const FiberBarSpec> specs,
+                                     const MaterialNlOptions& options) {
+  return solve_material_nl_profiled(model, specs, options, nullptr);
+}
+
+MaterialNlSolution solve_material_nl_profiled(const brq_model::Model& model, std::span<const FiberBarSpec> specs,
+                                              const MaterialNlOptions& options, NewtonProfile* profile) {
+  admit(model, specs, options);
+  const NlSystem sys = NlSystem::build(model, specs, options);
+
+  std::vector<double> u(sys.dofs.n_free, 0.0);
+  Evals evals = evaluate_or_fail(sys, u, profile);
+  TangentFactor tangent;
+  std::vector<double> trace;
+  std::uint64_t total = 0;
+
+  for (std::uint64_t k = 1; k <= options.substeps; ++k) {
+    const double lambda = static_cast<double>(k) / static_cast<double>(options.substeps);
+    Balance at = sys.balance(u, evals, lambda, options.tol_rel, options.tol_abs);
+    trace.push_back(at.norm);
+    if (at.norm <= at.tolerance) continue;
+
+    const auto not_converged = [&](std::uint64_t n) {
+      return E(E::NotConverged{trace, k, options.substeps, n, at.norm, at.tolerance});
+    };
+    for (std::uint64_t n = 0;;) {
+      if (n == options.max_iterations) throw not_converged(n);
+      const brq_solver::CscMatrix k_t = timed(profile, &NewtonProfile::tangent_s, [&] { return sys.tangent(evals); });
+      timed(profile, &NewtonProfile::factor_s, [&] { tangent.factor(k_t); });
+      std::vector<double> du = at.residual;
+      timed(profile, &NewtonProfile::solve_s, [&] { tangent.solve_in_place(du); });
+      ++n;
+      ++total;
+
+      bool accepted = false;
+      double t = 1.0;
+      for (std::uint64_t trial = 0; trial < options.max_backtracks && !accepted; ++trial, t *= 0.5) {
+        std::vector<double> u_trial = u;
+        for (std::size_t i = 0; i < u.size(); ++i) u_trial[i] += t * du[i];
+        Evals trial_evals;
+        try {
+          trial_evals = evaluate_profiled(sys, u_trial, evals, profile);
+        } catch (const ElementFailure&) {
+          continue;
+        }
+        Balance b = sys.balance(u_trial, trial_evals, lambda, options.tol_rel, options.tol_abs);
+        if (b.norm < at.norm || b.norm <= b.tolerance) {
+          u = std::move(u_trial);
+          evals = std::move(trial_evals);
+          at = std::move(b);
+          accepted = true;
+        }
+      }
+      if (!accepted) throw not_converged(n);
+      trace.push_back(at.norm);
+      if (at.norm <= at.tolerance) break;
+    }
+  }
+  if (profile) profile->symbolic_analyses = tangent.symbolic_analyses();
+  return converged_state(sys, u, evals, std::move(trace), total);
+}
+
+}  // namespace brq_fiber::matnl

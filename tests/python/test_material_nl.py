@@ -1,0 +1,110 @@
+"""Model.solve_material_nl and MaterialNlResults: an elastic fibre cantilever against its closed
+form, the queries on the converged state, and the refusals behind the method's prefix."""
+
+import inspect
+
+import pytest
+
+import brasquel
+
+E = 2.0e11
+L = 2.0
+B, H = 0.2, 0.4
+P = -1.0e4
+
+
+def rectangle(ny=4, nz=10):
+    dy, dz = B / ny, H / nz
+    return [(-B / 2 + (i + 0.5) * dy, -H / 2 + (j + 0.5) * dz, dy * dz, 0) for i in range(ny) for j in range(nz)]
+
+
+@pytest.fixture
+def cantilever(probe):
+    """Bar 1 clamped at node 1, a fibre bar of elastic steel; bar 2 a linear extension to node 3."""
+    m = brasquel.Model()
+    for x in (0.0, L, 2 * L):
+        m.add_node(x, 0.0, 0.0)
+    fibers = rectangle()
+    iy = sum(z * z * a for _, z, a, _ in fibers)
+    iz = sum(y * y * a for y, _, a, _ in fibers)
+    mat = m.add_material(E, 0.3)
+    sec = m.add_section(sx=B * H, ix=0.229 * B**3 * H, iy=iy, iz=iz)
+    m.add_bar(1, 2, sec, mat)
+    m.add_bar(2, 3, sec, mat)
+    m.support(1, "dx dy dz rx ry rz")
+    m.load_case().nodal_force(3, fz=P)
+    m.add_fiber_bar(1, fibers, [probe.make_ambient_law(brasquel.AmbientLaw, 1e30)])
+    return m, iy
+
+
+def test_elastic_cantilever_and_queries(cantilever):
+    m, iy = cantilever
+    r = m.solve_material_nl(substeps=2)
+    length = 2 * L
+    assert r.node_disp(3, "dz") == pytest.approx(P * length**3 / (3 * E * iy), rel=1e-9)
+    assert r.node_disp(3, "DZ") == r.node_disp(3, "dz")
+    assert r.reaction(1, "dz") == pytest.approx(-P, rel=1e-9)
+    q = r.bar_basic_force(1)
+    assert len(q) == 6 and all(isinstance(v, float) for v in q)
+    assert abs(q[4]) == pytest.approx(abs(P) * length, rel=1e-9)
+    stations = r.bar_section_states(1)
+    assert [s[0] for s in stations] == pytest.approx([0.0, 0.1727, 0.5, 0.8273, 1.0], abs=1e-4)
+    xi, plane, forces = stations[0]
+    assert len(plane) == 3 and len(forces) == 3
+    assert isinstance(r.iterations, int) and r.iterations >= 2
+    trace = r.residual_trace
+    assert len(trace) >= 4 and trace is not r.residual_trace
+    trace.clear()
+    assert r.residual_trace
+
+
+def test_without_promotions_it_is_the_linear_solve(model):
+    for x in (0.0, L):
+        model.add_node(x, 0.0, 0.0)
+    model.add_bar(1, 2, model.add_section(sx=0.1, ix=1e-3, iy=2e-3, iz=3e-3), model.add_material(3e7))
+    model.support(1, "dx dy dz rx ry rz")
+    model.load_case().nodal_force(2, fy=5.0)
+    r = model.solve_material_nl()
+    assert r.node_disp(2, "dy") == pytest.approx(model.solve().node_disp(2, "dy"), rel=1e-10)
+    assert r.iterations == 1
+    with pytest.raises(ValueError, match="^unknown fiber bar 1$"):
+        r.bar_basic_force(1)
+
+
+PREFIX = "material-NL analysis failed: "
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda m: m.solve_material_nl(max_iterations=0), "bad material-NL options: max_iterations must be >= 1"),
+        (lambda m: m.solve_material_nl(tol_abs=-1.0), "bad material-NL options: tol_abs must be finite and >= 0"),
+        (lambda m: m.solve_material_nl(substeps=10**7),
+         "bad material-NL options: substeps × (max_iterations + 1) must not exceed 10000000"),
+        (lambda m: (m.load_case(), m.solve_material_nl()),
+         "material-NL analysis is nonlinear: exactly one load case is required (got 2; no superposition)"),
+        (lambda m: (m.add_fiber_bar(9, rectangle(), []), m.solve_material_nl()), "fiber spec references unknown bar 9"),
+    ],
+)
+def test_engine_refusals(cantilever, call, message):
+    m, _ = cantilever
+    with pytest.raises(ValueError) as info:
+        call(m)
+    assert str(info.value) == PREFIX + message
+
+
+def test_queries_and_conversions(cantilever):
+    m, _ = cantilever
+    r = m.solve_material_nl()
+    with pytest.raises(ValueError, match="^unknown node 7$"):
+        r.node_disp(7, "dx")
+    with pytest.raises(ValueError, match="^unknown fiber bar 2$"):
+        r.bar_section_states(2)
+    with pytest.raises(OverflowError):
+        m.solve_material_nl(substeps=-1)
+    with pytest.raises(TypeError):
+        brasquel.MaterialNlResults()
+    with pytest.raises(AttributeError):
+        r.iterations = 3
+    assert str(inspect.signature(brasquel.Model.solve_material_nl)) == (
+        "(self, /, max_iterations=60, tol_rel=1e-10, tol_abs=0.0, substeps=1, max_backtracks=40)")
