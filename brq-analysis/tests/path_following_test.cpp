@@ -231,7 +231,8 @@ std::string ruin_error(const brq_model::Model& model, const RuinOptions& opt) {
 }
 
 // A cantilever under a dead tip load stiffens as it bends and never fails, however stiff its
-// bars are axially (at ea = 1e6 rounding in the axial forces sits above 1e-10 of the load).
+// bars are axially (at ea = 1e6 rounding in the axial forces sits above 1e-10 of the load, the
+// default tolerance).
 TEST(RuinLoad, TipLoadedCantileverNeverFails) {
   for (double ea : {300.0, 1e4, 1e6}) {
     SCOPED_TRACE(ea);
@@ -240,7 +241,6 @@ TEST(RuinLoad, TipLoadedCantileverNeverFails) {
     b.load_case({frame_fixtures::nodal(t, 1, 1.0)});
     RuinOptions opt;
     opt.lambda_max = 64.0;
-    opt.tol_rel = ea < 1e6 ? 1e-10 : 1e-8;
     EXPECT_EQ(ruin_error(b.model, opt),
               "ruin-load: stable at every certified multiplier up to lambda_max = 6.400e1 \u2014 this load direction "
               "does not fail below the cap");
