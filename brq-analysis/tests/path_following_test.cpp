@@ -143,6 +143,20 @@ TEST(ArcLength, CutBudgetEndsTheTraceWithItsPoints) {
   }
 }
 
+// Bars stiff axially (ea = 1e6) carry axial rounding above 1e-10 of the load once the cantilever
+// bends far; the corrector must still meet the default tolerance (it has no line search to hide it).
+TEST(ArcLength, StiffCantileverTracesToLargeRotationUnderDefaultTolerances) {
+  Builder b = unit_builder(AnalysisOption::Plane, 1e6);
+  const Id t = cantilever(b, 20);
+  b.load_case({frame_fixtures::nodal(t, 1, 1.0)});
+  ArcOptions opt;
+  opt.arc_length = 0.1;
+  opt.stop_lambda = 5.0;
+  const auto trace = arc_length_trace(b.model, opt);
+  EXPECT_GE(trace.points.back().lambda, 5.0);
+  EXPECT_GT(trace.points.back().state[6 * (t - 1) + 5], 1.0);  // tip rotation beyond 1 rad
+}
+
 std::string arc_error(const brq_model::Model& model, const ArcOptions& opt) {
   return error_text<ArcError>([&] { arc_length_trace(model, opt); });
 }
