@@ -130,16 +130,14 @@ TEST(CorotSolve, TipLoadedCantileverFollowsTheElastica) {
   for (const Row& row : {Row{300.0, 30}, Row{1e4, 30}, Row{1e6, 100}}) {
     for (double k : {1.0, 2.0, 5.0, 10.0}) {
       SCOPED_TRACE(testing::Message() << "ea = " << row.ea << ", k = " << k);
-      Builder b = unit_builder(AnalysisOption::Plane, row.ea);
-      const Id t = cantilever(b, 20);
-      b.load_case({frame_fixtures::nodal(t, 1, k)});
+      const LoadedCantilever c = tip_loaded_cantilever(row.ea, 20, k);
       CorotOptions opt;
       opt.substeps = 10;
       opt.max_iterations = row.max_iterations;
-      const CorotResults r = solve_nonlinear(b.model, opt);
+      const CorotResults r = solve_nonlinear(c.b.model, opt);
       const auto [x, y] = elastica_tip(k, row.ea);
-      EXPECT_NEAR((1.0 + tip(r, t, 0)) / x, 1.0, 5e-3);
-      EXPECT_NEAR(tip(r, t, 1) / y, 1.0, 5e-3);
+      EXPECT_NEAR((1.0 + tip(r, c.tip, 0)) / x, 1.0, 5e-3);
+      EXPECT_NEAR(tip(r, c.tip, 1) / y, 1.0, 5e-3);
       EXPECT_LE(r.iterations, 300u);
     }
   }

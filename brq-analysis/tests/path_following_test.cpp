@@ -146,15 +146,13 @@ TEST(ArcLength, CutBudgetEndsTheTraceWithItsPoints) {
 // Bars stiff axially (ea = 1e6) carry axial rounding above 1e-10 of the load once the cantilever
 // bends far; the corrector must still meet the default tolerance (it has no line search to hide it).
 TEST(ArcLength, StiffCantileverTracesToLargeRotationUnderDefaultTolerances) {
-  Builder b = unit_builder(AnalysisOption::Plane, 1e6);
-  const Id t = cantilever(b, 20);
-  b.load_case({frame_fixtures::nodal(t, 1, 1.0)});
+  const LoadedCantilever c = tip_loaded_cantilever(1e6, 20, 1.0);
   ArcOptions opt;
   opt.arc_length = 0.1;
   opt.stop_lambda = 5.0;
-  const auto trace = arc_length_trace(b.model, opt);
+  const auto trace = arc_length_trace(c.b.model, opt);
   EXPECT_GE(trace.points.back().lambda, 5.0);
-  EXPECT_GT(trace.points.back().state[6 * (t - 1) + 5], 1.0);  // tip rotation beyond 1 rad
+  EXPECT_GT(trace.points.back().state[6 * (c.tip - 1) + 5], 1.0);  // tip rotation beyond 1 rad
 }
 
 std::string arc_error(const brq_model::Model& model, const ArcOptions& opt) {
@@ -250,12 +248,9 @@ std::string ruin_error(const brq_model::Model& model, const RuinOptions& opt) {
 TEST(RuinLoad, TipLoadedCantileverNeverFails) {
   for (double ea : {300.0, 1e4, 1e6}) {
     SCOPED_TRACE(ea);
-    Builder b = unit_builder(AnalysisOption::Plane, ea);
-    const Id t = cantilever(b, 20);
-    b.load_case({frame_fixtures::nodal(t, 1, 1.0)});
     RuinOptions opt;
     opt.lambda_max = 64.0;
-    EXPECT_EQ(ruin_error(b.model, opt),
+    EXPECT_EQ(ruin_error(tip_loaded_cantilever(ea, 20, 1.0).b.model, opt),
               "ruin-load: stable at every certified multiplier up to lambda_max = 6.400e1 \u2014 this load direction "
               "does not fail below the cap");
   }
