@@ -3,7 +3,8 @@
 // CorotSystem::build checks the model surface (one load case of nodal forces, prismatic bars,
 // rigid un-rotated supports, no cables), numbers it and builds one element per bar and the fixed
 // tangent pattern. Its three operations are pure: eval_all (every element at a state), residual
-// (out-of-balance force, its reference magnitude and rounding floor) and tangent (the sparse consistent tangent).
+// (out-of-balance force, its reference magnitude and rounding floor) and tangent (the sparse
+// consistent tangent).
 // solve_nonlinear drives them with load substeps, Newton iterations and a halving line search;
 // the arc-length and ruin-load drivers call them directly.
 #pragma once
