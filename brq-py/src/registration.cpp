@@ -16,6 +16,7 @@
 #include "brq_py/deck.hpp"
 #include "brq_py/envelopes.hpp"
 #include "brq_py/errors.hpp"
+#include "brq_py/fire.hpp"
 #include "brq_py/load_case.hpp"
 #include "brq_py/model.hpp"
 #include "brq_py/prestress.hpp"
@@ -234,10 +235,10 @@ constexpr Entry kEntries[] = {
     not_built("RcSection"),  // 156
     not_built("RebarLayout"),  // 157
     not_built("LayoutProperties"),  // 158
-    not_built("SteelFireMaterial"),  // 159
-    not_built("steel_fire_reinforcing"),  // 160
-    not_built("steel_fire_prestressing"),  // 161
-    not_built("steel_fire_structural"),  // 162
+    class_entry("SteelFireMaterial", steel_fire_material_class),  // 159
+    function_entry("steel_fire_reinforcing", steel_fire_reinforcing_function),  // 160
+    function_entry("steel_fire_prestressing", steel_fire_prestressing_function),  // 161
+    function_entry("steel_fire_structural", steel_fire_structural_function),  // 162
     not_built("ExposureCurve"),  // 163
     not_built("exposure_curve_standard"),  // 164
     not_built("exposure_curve_hydrocarbon"),  // 165
@@ -259,12 +260,12 @@ constexpr Entry kEntries[] = {
     not_built("fire_section_mesh"),  // 181
     not_built("ThermalHistory"),  // 182
     not_built("fire_thermal_history"),  // 183
-    not_built("RebarFiber"),  // 184
-    not_built("rebar_fiber"),  // 185
+    class_entry("RebarFiber", rebar_fiber_class),  // 184
+    function_entry("rebar_fiber", rebar_fiber_function),  // 185
     not_built("FireBar"),  // 186
     not_built("fire_bar"),  // 187
-    not_built("NewtonOptions"),  // 188
-    not_built("newton_options"),  // 189
+    class_entry("NewtonOptions", newton_options_class),  // 188
+    function_entry("newton_options", newton_options_function),  // 189
     not_built("FireBarState"),  // 190
     not_built("FireResult"),  // 191
     not_built("fire_solve"),  // 192
@@ -311,18 +312,18 @@ constexpr Entry kEntries[] = {
     function_entry("solve_cable_element", solve_cable_element_function),  // 233
     not_built("fiber_tangent_resultants"),  // 234
     not_built("fiber_solve_resultants"),  // 235
-    not_built("CompositeSection"),  // 236
-    not_built("composite_section_integrate"),  // 237
-    not_built("composite_section"),  // 238
+    class_entry("CompositeSection", composite_section_class),  // 236
+    function_entry("composite_section_integrate", composite_section_integrate_function),  // 237
+    function_entry("composite_section", composite_section_function),  // 238
     not_built("composite_section_from_mesh"),  // 239
-    not_built("principal_axis_angle"),  // 240
+    function_entry("principal_axis_angle", principal_axis_angle_function),  // 240
     not_built("fire_concrete_kc"),  // 241
     not_built("fire_concrete_ke"),  // 242
     not_built("fire_concrete_strains"),  // 243
     not_built("fire_concrete_thermal_strain"),  // 244
     not_built("fire_concrete_specific_heat"),  // 245
-    not_built("fire_rebar_reduction_factors"),  // 246
-    not_built("fire_carbon_reduction_factors"),  // 247
+    function_entry("fire_rebar_reduction_factors", fire_rebar_reduction_factors_function),  // 246
+    function_entry("fire_carbon_reduction_factors", fire_carbon_reduction_factors_function),  // 247
     not_built("fiber_stress"),  // 248
     not_built("fiber_secant_modulus"),  // 249
     not_built("fiber_tangent_modulus"),  // 250
