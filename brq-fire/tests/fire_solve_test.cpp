@@ -96,18 +96,28 @@ TEST(FireSolve, PureSecantIterationConvergesToo) {
   }
 }
 
-// Steel bars hot on the +y side, concrete dead: the frame's axis follows the hot centroid, so a
-// load through the nodes is concentric about the geometric centre and every bar carries N/4.
-TEST(FireSolve, ConcentricLoadOnAHotSideSection) {
-  brq_model::Model m = cantilever().model;
-  tip_force(m, -200e3);
-  const std::vector<RebarFiber> rebar = four_bars(kRebarSteel, 500.0, 20.0);
-  const FireSolution s = solve_one(m, uniform(1200.0), rebar);
-  const FireBarState& st = s.bars[0];
-  EXPECT_LT(st.section.yc, 0.0);
-  for (const double sigma : st.steel_stress) EXPECT_NEAR(sigma, -50e6, 1e-3);
-  for (const double sigma : st.fiber_stress) EXPECT_EQ(sigma, 0.0);
-  EXPECT_NEAR(st.n, -200e3, 1e-6);
+// Steel bars hot on the +y side, concrete dead: the frame's axis follows the hot centroid on top
+// of the bar's own rigid offsets, so a load through the nodes acts where the nodes are. Without
+// offsets it is concentric about the geometric centre and every bar carries N/4; with the bar's
+// axis 0.05 m towards +y it is eccentric and the rows share N as 1 : 3.
+TEST(FireSolve, LoadThroughTheNodesOfAHotSideSection) {
+  struct Case {
+    double offset_y, hot_row, cold_row;
+  };
+  for (const Case& c : {Case{0.0, -50e6, -50e6}, Case{0.05, -25e6, -75e6}}) {
+    SCOPED_TRACE(c.offset_y);
+    brq_model::Model m = cantilever().model;
+    if (c.offset_y != 0.0) m.bars[0].ecc_or = m.bars[0].ecc_ex = brq_model::Vec3{0.0, c.offset_y, 0.0};
+    tip_force(m, -200e3);
+    const std::vector<RebarFiber> rebar = four_bars(kRebarSteel, 500.0, 20.0);
+    const FireSolution s = solve_one(m, uniform(1200.0), rebar);
+    const FireBarState& st = s.bars[0];
+    EXPECT_LT(st.section.yc, 0.0);
+    for (std::size_t i = 0; i < rebar.size(); ++i)
+      EXPECT_NEAR(st.steel_stress[i], rebar[i].y > 0.0 ? c.hot_row : c.cold_row, 1e-3);
+    for (const double sigma : st.fiber_stress) EXPECT_EQ(sigma, 0.0);
+    EXPECT_NEAR(st.n, -200e3, 1e-6);
+  }
 }
 
 // Unloaded, the same section bows freely: curvature b = Δε_th/0.2 about z, tip deflection
