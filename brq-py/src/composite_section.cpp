@@ -37,6 +37,16 @@ constexpr Method kSectionTuple{
     "Integrates fibres (y, z, area, E, eps_thermal) into the 10-tuple\n"
     "(ES, N_th, yc, zc, EI_zz, EI_yz, EI_yy, M_th_z, M_th_y, beta)."};
 
+Ref from_mesh(const Borrowed<brq_fiber::mesh::FiberMesh>& mesh,
+              const Borrowed<brq_fiber::material::FireMaterial>& material, const std::vector<double>& temps_c) {
+  return make_instance(composite_section_class(), CompositeSection::from_mesh(*mesh, *material, temps_c));
+}
+constexpr Method kFromMesh{
+    Sig{"composite_section_from_mesh", instance<brq_fiber::mesh::FiberMesh, fiber_mesh_class>("mesh"),
+        instance<brq_fiber::material::FireMaterial, fire_material_class>("material"),
+        arg("temps_c", convert::f64_list)},
+    &from_mesh, "The hot section of a concrete mesh, one temperature (degC) per fibre."};
+
 Ref angle(double ei_zz, double ei_yz, double ei_yy) {
   return values::f64(brq_fiber::section::principal_axis_angle(ei_zz, ei_yz, ei_yy));
 }
@@ -98,5 +108,6 @@ ClassDef& composite_section_class() { return class_def<CompositeSection, section
 PyMethodDef* composite_section_integrate_function() { return function_def<kSectionTuple>(); }
 PyMethodDef* composite_section_function() { return function_def<kSection>(); }
 PyMethodDef* principal_axis_angle_function() { return function_def<kAngle>(); }
+PyMethodDef* composite_section_from_mesh_function() { return function_def<kFromMesh>(); }
 
 }  // namespace brasquel

@@ -247,28 +247,28 @@ constexpr Entry kEntries[] = {
     not_built("exposure_curve_constant"),  // 168
     not_built("exposure_curve_table"),  // 169
     not_built("protection_layer_resistance"),  // 170
-    not_built("FireMaterial"),  // 171
-    not_built("fire_material"),  // 172
-    not_built("FiberMesh"),  // 173
+    class_entry("FireMaterial", fire_material_class),  // 171
+    function_entry("fire_material", fire_material_function),  // 172
+    class_entry("FiberMesh", fiber_mesh_class),  // 173
     not_built("grid_germs"),  // 174
-    not_built("fiber_mesh"),  // 175
+    function_entry("fiber_mesh", fiber_mesh_function),  // 175
     not_built("EdgeBc"),  // 176
     not_built("edge_bc_adiabatic"),  // 177
     not_built("edge_bc_wall"),  // 178
     not_built("edge_bc_gas"),  // 179
     not_built("fire_thermal_step"),  // 180
-    not_built("fire_section_mesh"),  // 181
+    function_entry("fire_section_mesh", fire_section_mesh_function),  // 181
     not_built("ThermalHistory"),  // 182
     not_built("fire_thermal_history"),  // 183
     class_entry("RebarFiber", rebar_fiber_class),  // 184
     function_entry("rebar_fiber", rebar_fiber_function),  // 185
-    not_built("FireBar"),  // 186
-    not_built("fire_bar"),  // 187
+    class_entry("FireBar", fire_bar_class),  // 186
+    function_entry("fire_bar", fire_bar_function),  // 187
     class_entry("NewtonOptions", newton_options_class),  // 188
     function_entry("newton_options", newton_options_function),  // 189
-    not_built("FireBarState"),  // 190
-    not_built("FireResult"),  // 191
-    not_built("fire_solve"),  // 192
+    class_entry("FireBarState", fire_bar_state_class),  // 190
+    class_entry("FireResult", fire_result_class),  // 191
+    function_entry("fire_solve", fire_solve_function),  // 192
     not_built("BilinearLrb"),  // 193
     not_built("Hdr"),  // 194
     not_built("bilinear_lrb"),  // 195
@@ -315,18 +315,18 @@ constexpr Entry kEntries[] = {
     class_entry("CompositeSection", composite_section_class),  // 236
     function_entry("composite_section_integrate", composite_section_integrate_function),  // 237
     function_entry("composite_section", composite_section_function),  // 238
-    not_built("composite_section_from_mesh"),  // 239
+    function_entry("composite_section_from_mesh", composite_section_from_mesh_function),  // 239
     function_entry("principal_axis_angle", principal_axis_angle_function),  // 240
-    not_built("fire_concrete_kc"),  // 241
-    not_built("fire_concrete_ke"),  // 242
-    not_built("fire_concrete_strains"),  // 243
-    not_built("fire_concrete_thermal_strain"),  // 244
-    not_built("fire_concrete_specific_heat"),  // 245
+    function_entry("fire_concrete_kc", fire_concrete_kc_function),  // 241
+    function_entry("fire_concrete_ke", fire_concrete_ke_function),  // 242
+    function_entry("fire_concrete_strains", fire_concrete_strains_function),  // 243
+    function_entry("fire_concrete_thermal_strain", fire_concrete_thermal_strain_function),  // 244
+    function_entry("fire_concrete_specific_heat", fire_concrete_specific_heat_function),  // 245
     function_entry("fire_rebar_reduction_factors", fire_rebar_reduction_factors_function),  // 246
     function_entry("fire_carbon_reduction_factors", fire_carbon_reduction_factors_function),  // 247
-    not_built("fiber_stress"),  // 248
-    not_built("fiber_secant_modulus"),  // 249
-    not_built("fiber_tangent_modulus"),  // 250
+    function_entry("fiber_stress", fiber_stress_function),  // 248
+    function_entry("fiber_secant_modulus", fiber_secant_modulus_function),  // 249
+    function_entry("fiber_tangent_modulus", fiber_tangent_modulus_function),  // 250
     class_entry("KelvinChain", kelvin_chain_class),  // 251
     class_entry("KelvinState", kelvin_state_class),  // 252
     not_built("HystereticFiberLaw"),  // 253
