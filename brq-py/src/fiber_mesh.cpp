@@ -1,6 +1,10 @@
 // `FiberMesh`: the Voronoi fibre mesh of a section polygon, built from given germs or from a germ
 // grid, and its read-only queries.
+#include <cmath>
 #include <vector>
+
+#include "brq_fiber/mesh/mesh_error.hpp"
+#include "brq_model/number_text.hpp"
 
 #include "brq_fiber/mesh/fiber_mesh.hpp"
 #include "brq_py/fire.hpp"
@@ -13,6 +17,20 @@ namespace {
 using brq_fiber::mesh::FiberMesh;
 using brq_fiber::mesh::Point;
 using Points = std::vector<std::array<double, 2>>;
+
+Ref germ_grid(const Points& polygon, double spacing) {
+  if (!(std::isfinite(spacing) && spacing > 0.0))
+    throw TextError(brq_model::fmt("germ spacing must be finite and > 0, got {}", spacing));
+  const double candidates = brq_fiber::mesh::grid_candidate_count(polygon, spacing);
+  if (candidates > brq_fiber::mesh::max_grid_candidates)
+    throw brq_fiber::mesh::MeshError(brq_fiber::mesh::MeshError::GridTooLarge{spacing, candidates});
+  return values::list_of(brq_fiber::mesh::grid_germs(polygon, spacing),
+                         [](const Point& p) { return values::f64_tuple(p); });
+}
+constexpr Method kGridGerms{Sig{"grid_germs", arg("polygon", convert::f64_tuple_list<2>), f64("spacing")},
+                            &germ_grid,
+                            "Cell centres of a grid of about `spacing` strictly inside a counter-clockwise convex\n"
+                            "polygon, rows by z ascending, y ascending within a row."};
 
 Ref build(const Points& polygon, const Points& germs, double min_facet) {
   return make_instance(fiber_mesh_class(), FiberMesh::build(polygon, germs, min_facet));
@@ -61,6 +79,7 @@ ClassSpec mesh_spec() {
 }  // namespace
 
 ClassDef& fiber_mesh_class() { return class_def<FiberMesh, mesh_spec>(); }
+PyMethodDef* grid_germs_function() { return function_def<kGridGerms>(); }
 PyMethodDef* fiber_mesh_function() { return function_def<kBuild>(); }
 PyMethodDef* fire_section_mesh_function() { return function_def<kBuildSection>(); }
 

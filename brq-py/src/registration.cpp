@@ -250,7 +250,7 @@ constexpr Entry kEntries[] = {
     class_entry("FireMaterial", fire_material_class),  // 171
     function_entry("fire_material", fire_material_function),  // 172
     class_entry("FiberMesh", fiber_mesh_class),  // 173
-    not_built("grid_germs"),  // 174
+    function_entry("grid_germs", grid_germs_function),  // 174
     function_entry("fiber_mesh", fiber_mesh_function),  // 175
     not_built("EdgeBc"),  // 176
     not_built("edge_bc_adiabatic"),  // 177

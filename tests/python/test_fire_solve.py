@@ -56,6 +56,20 @@ def test_hot_concrete_refusals(call, message):
     assert str(error.value) == message
 
 
+def test_grid_germs():
+    unit = [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]
+    assert b.grid_germs(unit, 0.5) == [(0.25, 0.25), (0.75, 0.25), (0.25, 0.75), (0.75, 0.75)]
+    assert len(b.grid_germs(unit, 0.3)) == 16
+    assert b.grid_germs(unit, 5.0) == [(0.5, 0.5)]
+    assert b.grid_germs(unit[::-1], 0.5) == []
+    for spacing, shown in [(0.0, "0"), (-1.0, "-1"), (math.nan, "NaN")]:
+        with pytest.raises(ValueError) as error:
+            b.grid_germs(unit, spacing)
+        assert str(error.value) == f"germ spacing must be finite and > 0, got {shown}"
+    with pytest.raises(ValueError):
+        b.grid_germs(unit, 1e-4)  # 1e8 cells
+
+
 def test_fiber_meshes():
     unit = [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]
     germs = [(0.25, 0.25), (0.75, 0.25), (0.25, 0.75), (0.75, 0.75)]

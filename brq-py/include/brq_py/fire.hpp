@@ -50,6 +50,7 @@ PyMethodDef* fiber_secant_modulus_function();
 PyMethodDef* fiber_tangent_modulus_function();
 
 ClassDef& fiber_mesh_class();
+PyMethodDef* grid_germs_function();
 PyMethodDef* fiber_mesh_function();
 PyMethodDef* fire_section_mesh_function();
 
