@@ -2,10 +2,11 @@
 // freedom (N, m, Pa), 5 kN down at every deck node, carrying 10 heated struts 3 m tall on deck
 // nodes of its first span, each under 2 MN and heated on one face: a 0.6 × 1.5 m section of about
 // 2,000 fibres and 10 bars on the hot face. (Heated girders of the deck itself, restrained by the
-// continuous frame, crush under their own thermal bowing.) Prints the
-// iterations, the time per iteration, the share of the static solves (one solve of the working
-// model timed alone, times the iterations) and the peak memory of each run.
+// continuous frame, do not converge: within a few iterations their concrete is dead under the
+// restrained thermal bowing.) Prints the iterations, the time per iteration, the share of the
+// static solve in it (the fastest of three solves of the input model) and the peak memory.
 // Usage: fire_solve_bench
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -70,16 +71,22 @@ void run(double target_dofs) {
   std::vector<FireBar> bars;
   for (int k = 0; k < kStruts; ++k) bars.push_back({first_strut + k, mesh, concrete, temps, rebar});
 
-  auto t0 = std::chrono::steady_clock::now();
-  const brq_analysis::StaticResults cold = brq_analysis::solve_static(model);
-  const double static_s = seconds_since(t0);
-  t0 = std::chrono::steady_clock::now();
+  // The fastest of three static solves of the input model stands for one iteration's solve.
+  double static_s = 0.0;
+  std::size_t dofs = 0;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    const auto t = std::chrono::steady_clock::now();
+    dofs = brq_analysis::solve_static(model).cases[0].u_full.size();
+    const double s = seconds_since(t);
+    static_s = repeat == 0 ? s : std::min(static_s, s);
+  }
+  const auto t0 = std::chrono::steady_clock::now();
   const FireSolution s = solve_fire(model, bars, {});
   const double total = seconds_since(t0);
   const double per = total / static_cast<double>(s.iterations);
   std::printf("  %zu DOF, %zu fibres per bar: %llu iterations, %.3f s, %.4f s per iteration, static solve %.4f s "
               "(%.0f %%), fibre work and copies %.4f s per iteration\n",
-              cold.cases[0].u_full.size(), mesh.germs.size() + rebar.size(),
+              dofs, mesh.germs.size() + rebar.size(),
               static_cast<unsigned long long>(s.iterations), total, per, static_s, 100.0 * static_s / per,
               per - static_s);
 }
