@@ -4,7 +4,8 @@
 // 2,000 fibres and 10 bars on the hot face. (Heated girders of the deck itself, restrained by the
 // continuous frame, do not converge: within a few iterations their concrete is dead under the
 // restrained thermal bowing.) Prints the iterations, the time per iteration, the share of the
-// static solve in it (the fastest of three solves of the input model) and the peak memory.
+// static solve in it (the fastest of three solves of the input model) and the peak memory; first
+// the same struts alone, clamped, for the cost of the fibre work.
 // Usage: fire_solve_bench
 #include <algorithm>
 #include <chrono>
@@ -57,9 +58,34 @@ brq_model::Model bridge_with_struts(double target_dofs, brq_model::Id& first_str
   return std::move(b.model);
 }
 
+// The struts alone, each clamped at its foot: what an iteration costs beside a frame's solve.
+brq_model::Model struts_alone(brq_model::Id& first_strut) {
+  brq_model::ModelBuilder b;
+  brq_model::Material m;
+  m.e = 3.4e10;
+  const brq_model::Id mat = b.add_material(m);
+  const brq_model::Id section = b.add_section(brq_model::SectionConstant{{.sx = 0.9, .ix = 0.1, .iy = 0.17, .iz = 0.027}});
+  brq_model::LoadCase& lc = b.add_load_case();
+  first_strut = b.next.bar;
+  for (int k = 0; k < kStruts; ++k) {
+    const brq_model::Id foot = b.add_node(10.0 * k, 0.0, 0.0);
+    const brq_model::Id top = b.add_node(10.0 * k, 0.0, 3.0);
+    brq_model::Bar bar;
+    bar.n1 = foot;
+    bar.n2 = top;
+    bar.section = section;
+    bar.material = mat;
+    b.add_bar(bar);
+    b.add_support({foot, {true, true, true, true, true, true}, brq_model::SupportRigid{}, std::nullopt});
+    lc.loads.emplace_back(brq_model::load::NodalForce{top, {0, 0, -2e6, 0, 0, 0}});
+  }
+  return std::move(b.model);
+}
+
 void run(double target_dofs) {
   brq_model::Id first_strut = 0;
-  const brq_model::Model model = bridge_with_struts(target_dofs, first_strut);
+  const brq_model::Model model =
+      target_dofs > 0.0 ? bridge_with_struts(target_dofs, first_strut) : struts_alone(first_strut);
   const brq_fiber::material::FireMaterial concrete{false, 1.5, 2400.0, 3.4e10, 35e6, false};
   const auto rebar_steel = brq_fiber::steel_fire::SteelFireMaterial::reinforcing(200e9, 500e6, 0);
   const std::vector<Point> rectangle{{-0.3, -0.75}, {0.3, -0.75}, {0.3, 0.75}, {-0.3, 0.75}};
@@ -95,6 +121,6 @@ void run(double target_dofs) {
 
 int main() {
   std::printf("fire solve, 10 heated struts on a bridge frame\n");
-  for (const double dofs : {1e4, 5e4}) run_in_child([&] { run(dofs); });
+  for (const double dofs : {0.0, 1e4, 5e4}) run_in_child([&] { run(dofs); });
   return 0;
 }
