@@ -74,6 +74,17 @@ TEST(LateralTorsional, UniformMomentMatchesTheClosedForm) {
               1e-9 * framed.factor);
 }
 
+// Fork conditions only at the member's ends: a frame support on an interior joint, here blocking its
+// lateral translation and twist, leaves the reduced member free there.
+TEST(LateralTorsional, InteriorFrameSupportsAreNotRestraints) {
+  const std::vector<std::int64_t> member{1, 2, 3};
+  const double free_joints = lateral_torsional_buckling(Girder().b.model, member, 0).factor;
+  Girder braced;
+  braced.b.support(2, Flags6{false, true, false, true, false, false});
+  braced.b.support(3, Flags6{false, true, false, true, false, false});
+  EXPECT_NEAR(lateral_torsional_buckling(braced.b.model, member, 0).factor / free_joints, 1.0, 1e-12);
+}
+
 // Under axial compression the Wagner term N·i0² counts, with i0² = ipol/A and ipol = iy + iz when
 // the section gives none.
 TEST(LateralTorsional, PolarInertiaDefaultsToTheSumOfTheInertias) {
