@@ -13,19 +13,11 @@
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_model/validate.hpp"
+#include "model_error_guard.hpp"
 
 namespace brq_analysis::phasing {
 
 namespace {
-
-template <typename F>
-auto as_model_error(F&& f) {
-  try {
-    return f();
-  } catch (const brq_model::ModelError& e) {
-    throw AnalysisError(AnalysisError::Model(e));
-  }
-}
 
 AnalysisError stage_refusal(std::size_t stage, const std::string& detail) {
   return AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::unsupported(
