@@ -116,7 +116,7 @@ TEST(Fingerprint, OnlyTheStructureCounts) {
   Model moved = base;
   moved.nodes[1].pos.x = std::nextafter(10.0, 11.0);
   Model renamed = base;
-  renamed.sections[0].name = "S";
+  renamed.sections[0].name.emplace(1, 'S');
   Model reordered = base;
   std::swap(reordered.nodes[0], reordered.nodes[1]);
   Model negative_zero = base;

@@ -32,12 +32,12 @@ std::string real(double value) {
         out = digits.substr(0, whole) + "." + digits.substr(whole);
       }
     } else {
-      out = "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
+      out.assign("0.").append(static_cast<std::size_t>(-exp - 1), '0').append(digits);
     }
     return sign + out;
   }
   std::string out = digits.substr(0, 1);
-  if (digits.size() > 1) out += "." + digits.substr(1);
+  if (digits.size() > 1) out.append(".").append(digits, 1);
   return sign + out + "e" + std::to_string(exp);
 }
 

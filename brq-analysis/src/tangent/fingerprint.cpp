@@ -28,7 +28,6 @@ std::uint64_t fnv1a(std::uint64_t hash, std::string_view bytes) {
 
 std::string text(Id v) { return std::to_string(v); }
 std::string text(bool v) { return v ? "true" : "false"; }
-std::string text(double v) { return real(v); }
 
 template <typename T, typename F>
 std::string list(const T& items, F&& each) {
@@ -156,7 +155,7 @@ std::string bars(const brq_model::Model& model) {
            ", ry_ex: " + text(r.ry_ex) + ", rz_ex: " + text(r.rz_ex) + " }, ecc_or: " + optional(b.ecc_or, vec3) +
            ", ecc_ex: " + optional(b.ecc_ex, vec3) + ", soil: " + optional(b.soil, soil) + ", soil_zones: " +
            list(b.soil_zones,
-                [](const brq_model::SoilZone& z) { return "(" + soil(z.soil) + ", " + real(z.x_end) + ")"; }) +
+                [](const brq_model::SoilZone& z) { return std::string("(").append(soil(z.soil)).append(", ").append(real(z.x_end)).append(")"); }) +
            " }";
   });
 }
