@@ -15,6 +15,7 @@
 #include "brq_model/builder.hpp"
 #include "brq_model/model.hpp"
 #include "brq_st1/build_error.hpp"
+#include "brq_st1/definitions.hpp"
 #include "brq_st1/expr.hpp"
 #include "brq_st1/interning.hpp"
 #include "brq_st1/limits.hpp"
@@ -79,6 +80,16 @@ struct Deck {
   brq_model::Model model;
   std::optional<std::string> title;
   std::vector<std::string> notes;
+  std::vector<SpectrumDef> spectra;
+  std::vector<ResponseDef> responses;
+  std::vector<DampingDef> damping_sets;
+  std::vector<Accelerogram> accelerograms;
+  std::vector<ExpositionDef> fire_defs;
+  std::vector<FireSectionDef> fire_sections;
+  std::vector<AcierDef> acier_defs;
+  std::vector<ArmatureDef> armature_defs;
+  std::vector<FeuDef> feu_defs;
+  std::vector<IncendieDef> incendie_defs;
 };
 
 class Builder {
@@ -144,6 +155,43 @@ class Builder {
   void defor_lin(toks::Toks args, const std::vector<double>& bars);
   void process_comb_line(toks::Toks line);
 
+  // Lenient definition blocks: the opener receives the tokens after its keyword, the line
+  // handler every command while the block is open.
+  void cmd_spectre(toks::Toks args);
+  void process_spectre_line(toks::Toks line);
+  void finish_spectre();
+  void process_resp_line(toks::Toks line);
+  void finish_resp();
+  void cmd_amortissement(toks::Toks args);
+  void process_amort_line(toks::Toks line);
+  double find_ksi(toks::Toks line) const;
+  void cmd_accelerogram(toks::Toks args);
+  void process_accel_line(toks::Toks line);
+  void parse_integ_scheme(toks::Toks line);
+  void finish_damping();
+  void finish_accelerogram();
+  void cmd_acier_open(toks::Toks args);
+  void process_acier_line(toks::Toks line);
+  void cmd_armature_open(toks::Toks args);
+  void process_armature_line(toks::Toks line);
+  void cmd_feu_open(toks::Toks args);
+  void process_feu_line(toks::Toks line);
+  void cmd_incendie_open(toks::Toks args);
+  void process_incendie_line(toks::Toks line);
+  void finish_incendie();
+  void cmd_exposition_open(toks::Toks args);
+  void process_exposition_line(toks::Toks line);
+  void scan_exposition_row(ExpositionAccum& block, toks::Toks tokens, std::size_t start) const;
+  void finalize_exposition(ExpositionAccum block);
+  void finish_exposition();
+  void cmd_section_open(toks::Toks args);
+  void process_section_line(toks::Toks line);
+  void finish_section();
+  // `n ['name']`: the rounded number from the first token, and a quoted name right after it.
+  std::pair<brq_model::Id, std::optional<std::string>> named_opener(toks::Toks args) const;
+  // The armature links of CARA ... SECTION n ARMA m, onto the first fire section n.
+  void apply_armature_links();
+
   // The 1-based line of the command being run, as the lexer numbered it.
   std::optional<std::size_t> line;
   bool lenient = false;
@@ -166,6 +214,27 @@ class Builder {
   // The row kind a load line without a row word continues: 0 none, 1 BARRE, 2 DEFOR, 3 TEMP.
   std::uint8_t charg_rows = 0;
 
+  std::optional<SpectreAccum> open_spectre;
+  std::optional<ResponseAccum> open_response;
+  std::optional<DampingAccum> open_damping;
+  std::optional<AccelAccum> open_accelerogram;
+  std::optional<ExpositionAccum> open_exposition;
+  std::optional<SectionAccum> open_section;
+  std::optional<AcierDef> open_acier;
+  std::optional<ArmatureDef> open_armature;
+  std::optional<FeuDef> open_feu;
+  std::optional<IncendieAccum> open_incendie;
+  std::vector<SpectrumDef> spectra;
+  std::vector<ResponseDef> responses;
+  std::vector<DampingDef> damping_sets;
+  std::vector<Accelerogram> accelerograms;
+  std::vector<ExpositionDef> fire_defs;
+  std::vector<FireSectionDef> fire_sections;
+  std::vector<AcierDef> acier_defs;
+  std::vector<ArmatureDef> armature_defs;
+  std::vector<FeuDef> feu_defs;
+  std::vector<IncendieDef> incendie_defs;
+
   const Limits& limits() const { return env.limits(); }
   // The deck line shown in messages for a lexer line.
   std::size_t deck_line(std::size_t input_line) const;
@@ -184,6 +253,9 @@ class Builder {
   std::size_t close_of(toks::Toks view, std::size_t open);
   bool dispatch_keyword(toks::Toks command);
   bool take_deferred(std::string_view word);
+  // The first open definition block takes the command; false when none is open.
+  bool route_open_block(toks::Toks command);
+  bool dispatch_lenient_block(std::string_view word, toks::Toks args);
   void dispatch_rows(toks::Toks command);
   void apply_el(const PendingEl& el);
   void cmd_dim(toks::Toks args);
@@ -225,6 +297,8 @@ bool ends_geometry_block(std::string_view lower_word);
 inline brq_model::Id truncated_id(double v) { return saturating_cast<brq_model::Id>(v, Rounding::Truncate); }
 inline brq_model::Id rounded_id(double v) { return saturating_cast<brq_model::Id>(v, Rounding::HalfAwayFromZero); }
 
+// Completion by the model option: a plane frame bends about z only, a grill about y only.
+brq_model::Props completed(brq_model::Props p, brq_model::AnalysisOption option);
 // The thirteen section property words (lower case).
 bool is_cara_prop_keyword(std::string_view lower_word);
 // The words that continue a CARA PSE bed (lower case).
@@ -233,6 +307,17 @@ bool is_cara_pse_keyword(std::string_view lower_word);
 bool set_prop(brq_model::Props& props, std::string_view lower_word, double value);
 // The position of the first load case with `id`; "exec flambement" otherwise.
 std::size_t resolve_load_case(const std::vector<brq_model::LoadCase>& cases, brq_model::Id id);
+
+// Appends an open block's record to its list and closes the block; nothing when none is open.
+template <typename Record>
+void close_into(std::optional<Record>& open, std::vector<Record>& list) {
+  if (!open) return;
+  list.push_back(std::move(*open));
+  open.reset();
+}
+
+// The lower-cased first word of a block line; a line not headed by a name fails as "unexpected {}".
+std::string block_line_word(toks::Toks line, std::string_view context);
 
 bool is_deferred_verb(std::string_view lower_word);
 bool is_deferred_block_verb(std::string_view lower_word);
