@@ -225,13 +225,13 @@ TEST(FireSection, RecordsLinksAndReplacements) {
 
   // Replacing what CARA numbered moves its bars onto the fire section: said in a note, and later
   // CARA rows still share sections by their values, not by stale positions.
-  c = convert(kBars + "CARA 1 SX 1\nCARA 2 A 3 SX 2\nSECTION 2\nEPAISSEUR 0.5\nFIN\nCARA 1 SX 2\n", kLenient);
+  c = convert(kBars + "CARA 2 A 3 SX 2\nCARA 1 SX 1\nSECTION 1\nEPAISSEUR 0.5\nFIN\nCARA 1 SX 2\n", kLenient);
   ASSERT_TRUE(c.deck) << c.error;
-  EXPECT_EQ(c.deck->notes, std::vector<std::string>{"SECTION 2 replaces the section CARA made with that number; 2 "
+  EXPECT_EQ(c.deck->notes, std::vector<std::string>{"SECTION 1 replaces the section CARA made with that number; 2 "
                                                     "bar(s) now take the fire section (first: bar 2)"});
   std::vector<brq_model::Id> sections;
   for (const auto& bar : c.model().bars) sections.push_back(bar.section);
-  EXPECT_EQ(sections, (std::vector<brq_model::Id>{3, 2, 2}));
+  EXPECT_EQ(sections, (std::vector<brq_model::Id>{3, 1, 1}));
   EXPECT_EQ(props_of(c.model(), 3).sx, 2);
 }
 

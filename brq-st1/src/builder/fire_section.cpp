@@ -106,6 +106,8 @@ void Builder::finish_section() {
   auto& sections = model.model.sections;
   const auto n = block.number;
   const bool replaced = std::erase_if(sections, [n](const brq_model::Section& s) { return s.id == n; }) > 0;
+  // Positions shifted: the id and the equal-values indexes are rebuilt on their next lookup.
+  model.reindex();
   section_at_.forget();
   const bool earlier_block =
       std::any_of(fire_sections.begin(), fire_sections.end(), [n](const FireSectionDef& f) { return f.number == n; });
