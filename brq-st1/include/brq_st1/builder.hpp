@@ -90,6 +90,7 @@ struct Deck {
   std::vector<ArmatureDef> armature_defs;
   std::vector<FeuDef> feu_defs;
   std::vector<IncendieDef> incendie_defs;
+  std::vector<MaterialDef> material_defs;
 };
 
 class Builder {
@@ -184,6 +185,9 @@ class Builder {
   void scan_exposition_row(ExpositionAccum& block, toks::Toks tokens, std::size_t start) const;
   void finalize_exposition(ExpositionAccum block);
   void finish_exposition();
+  void cmd_materiau(toks::Toks args);
+  void process_materiau_line(toks::Toks line);
+  void flush_materiau();
   void cmd_section_open(toks::Toks args);
   void process_section_line(toks::Toks line);
   void finish_section();
@@ -234,6 +238,8 @@ class Builder {
   std::vector<ArmatureDef> armature_defs;
   std::vector<FeuDef> feu_defs;
   std::vector<IncendieDef> incendie_defs;
+  std::optional<MaterialAccum> open_materiau;
+  std::vector<MaterialDef> material_defs;
 
   const Limits& limits() const { return env.limits(); }
   // The deck line shown in messages for a lexer line.
@@ -315,6 +321,13 @@ void close_into(std::optional<Record>& open, std::vector<Record>& list) {
   list.push_back(std::move(*open));
   open.reset();
 }
+
+// How many bars name `id` in their `field` (section or material), and the first of them.
+struct BarUse {
+  std::size_t count = 0;
+  brq_model::Id first = 0;
+};
+BarUse bars_using(const brq_model::Model& model, brq_model::Id brq_model::Bar::*field, brq_model::Id id);
 
 // The lower-cased first word of a block line; a line not headed by a name fails as "unexpected {}".
 std::string block_line_word(toks::Toks line, std::string_view context);

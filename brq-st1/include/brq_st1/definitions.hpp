@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -195,6 +196,33 @@ struct SectionAccum {
   std::int64_t material = 0;
   bool polygon = false;
 };
+
+// A time-dependent concrete: its creep and shrinkage code, strength, cement and climate, and the
+// values only the fire analysis reads.
+struct MaterialDef {
+  std::int64_t number = 0;
+  std::optional<std::string> name;
+  std::string code = "ec2";
+  double fck = 0.0;
+  std::string cement = "normal";
+  std::optional<double> rh, h0, alpha_temp, rho_feu, emissivity, uu;
+  std::optional<std::string> aggregate;
+  bool shrinkage = false;
+  bool creep = false;
+  friend bool operator==(const MaterialDef&, const MaterialDef&) = default;
+};
+
+struct MaterialAccum {
+  MaterialDef def;
+  std::optional<double> rho;
+  // The last number written after E: the modulus comes from FCK all the same.
+  std::optional<double> dropped_e;
+};
+
+// E = 22000 ((fck + 8) / 10)^0.3 for a strength, else 35000.
+double concrete_modulus(double fck);
+// The creep codes a script's Concrete accepts.
+bool is_concrete_code(std::string_view code);
 
 // The area and centroidal second moments of a fire section's geometry.
 struct SectionGeometry {

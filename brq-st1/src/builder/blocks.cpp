@@ -11,6 +11,7 @@ bool Builder::route_open_block(toks::Toks command) {
   else if (open_response) process_resp_line(command);
   else if (open_damping) process_amort_line(command);
   else if (open_accelerogram) process_accel_line(command);
+  else if (open_materiau) process_materiau_line(command);
   else if (open_exposition) process_exposition_line(command);
   else if (open_section) process_section_line(command);
   else if (open_acier) process_acier_line(command);
@@ -31,8 +32,16 @@ bool Builder::dispatch_lenient_block(std::string_view word, toks::Toks args) {
   else if (word == "exposition") cmd_exposition_open(args);
   else if (word == "accelerogram" || word == "accelerogramme") cmd_accelerogram(args);
   else if (word == "amortissement") cmd_amortissement(args);
+  else if (word == "materiau") cmd_materiau(args);
   else return false;
   return true;
+}
+
+BarUse bars_using(const brq_model::Model& model, brq_model::Id brq_model::Bar::*field, brq_model::Id id) {
+  BarUse use;
+  for (const auto& bar : model.bars)
+    if (bar.*field == id && use.count++ == 0) use.first = bar.id;
+  return use;
 }
 
 std::string block_line_word(toks::Toks line, std::string_view context) {

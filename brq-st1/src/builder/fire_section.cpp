@@ -111,17 +111,10 @@ void Builder::finish_section() {
   section_at_.forget();
   const bool earlier_block =
       std::any_of(fire_sections.begin(), fire_sections.end(), [n](const FireSectionDef& f) { return f.number == n; });
-  if (replaced && !earlier_block) {
-    std::size_t count = 0;
-    brq_model::Id first = 0;
-    for (const auto& bar : model.model.bars)
-      if (bar.section == n && count++ == 0) first = bar.id;
-    if (count > 0)
-      record_note(brq_model::fmt(
-          "SECTION {} replaces the section CARA made with that number; {} bar(s) now take the fire section (first: "
-          "bar {})",
-          n, count, first));
-  }
+  if (const auto use = bars_using(model.model, &brq_model::Bar::section, n); replaced && !earlier_block && use.count)
+    record_note(brq_model::fmt("SECTION {} replaces the section CARA made with that number; {} bar(s) now take the "
+                               "fire section (first: bar {})",
+                               n, use.count, use.first));
   sections.push_back({n, block.name, brq_model::SectionConstant{props}});
 
   FireSectionDef def{n, std::move(block.name), std::nullopt, block.mesh, block.material, SlabShape{}};

@@ -97,6 +97,7 @@ Deck Builder::take_deck() && {
   deck.armature_defs = std::move(armature_defs);
   deck.feu_defs = std::move(feu_defs);
   deck.incendie_defs = std::move(incendie_defs);
+  deck.material_defs = std::move(material_defs);
   note_at_.clear();
   return deck;
 }
