@@ -91,6 +91,8 @@ struct Deck {
   std::vector<FeuDef> feu_defs;
   std::vector<IncendieDef> incendie_defs;
   std::vector<MaterialDef> material_defs;
+  std::vector<PrecDef> prec_defs;
+  std::vector<CableDef> cable_defs;
 };
 
 class Builder {
@@ -188,6 +190,14 @@ class Builder {
   void cmd_materiau(toks::Toks args);
   void process_materiau_line(toks::Toks line);
   void flush_materiau();
+  void cmd_prec_open(toks::Toks args);
+  void process_prec_line(toks::Toks line);
+  void flush_prec();
+  void cmd_cable_open(toks::Toks args);
+  void process_cable_line(toks::Toks line);
+  void finish_cable();
+  // Cable numbers of a staging row: [CABLE|CABLES] list; TOUT is every cable closed so far.
+  std::vector<std::int64_t> parse_cables_list(toks::Toks tokens);
   void cmd_section_open(toks::Toks args);
   void process_section_line(toks::Toks line);
   void finish_section();
@@ -240,6 +250,10 @@ class Builder {
   std::vector<IncendieDef> incendie_defs;
   std::optional<MaterialAccum> open_materiau;
   std::vector<MaterialDef> material_defs;
+  std::optional<PrecDef> open_prec;
+  std::optional<CableAccum> open_cable;
+  std::vector<PrecDef> prec_defs;
+  std::vector<CableDef> cable_defs;
 
   const Limits& limits() const { return env.limits(); }
   // The deck line shown in messages for a lexer line.

@@ -224,6 +224,31 @@ double concrete_modulus(double fck);
 // The creep codes a script's Concrete accepts.
 bool is_concrete_code(std::string_view code);
 
+// A prestressing steel.
+struct PrecDef {
+  std::int64_t number = 0;
+  std::optional<std::string> name;
+  std::optional<double> area, tension, e, rg, r1000;
+  std::optional<std::string> pretension;
+  std::optional<double> anchor_length, anchor_length_first, coef;
+  friend bool operator==(const PrecDef&, const PrecDef&) = default;
+};
+
+// One tendon: the bars it runs along, its steel and its passage points (x, y, z).
+struct CableDef {
+  std::int64_t number = 0;
+  std::vector<std::int64_t> bars;
+  std::vector<std::array<double, 3>> points;
+  std::int64_t prec = 0;
+  std::int64_t subdivisions = 1;
+  friend bool operator==(const CableDef&, const CableDef&) = default;
+};
+
+struct CableAccum {
+  CableDef def;
+  bool trace = false;
+};
+
 // The area and centroidal second moments of a fire section's geometry.
 struct SectionGeometry {
   double a = 0.0, iyy = 0.0, izz = 0.0;

@@ -12,6 +12,8 @@ bool Builder::route_open_block(toks::Toks command) {
   else if (open_damping) process_amort_line(command);
   else if (open_accelerogram) process_accel_line(command);
   else if (open_materiau) process_materiau_line(command);
+  else if (open_prec) process_prec_line(command);
+  else if (open_cable) process_cable_line(command);
   else if (open_exposition) process_exposition_line(command);
   else if (open_section) process_section_line(command);
   else if (open_acier) process_acier_line(command);
@@ -33,6 +35,8 @@ bool Builder::dispatch_lenient_block(std::string_view word, toks::Toks args) {
   else if (word == "accelerogram" || word == "accelerogramme") cmd_accelerogram(args);
   else if (word == "amortissement") cmd_amortissement(args);
   else if (word == "materiau") cmd_materiau(args);
+  else if (word == "prec") cmd_prec_open(args);
+  else if (word == "cable") cmd_cable_open(args);
   else return false;
   return true;
 }

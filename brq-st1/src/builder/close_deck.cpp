@@ -32,7 +32,11 @@ void close_spectre(Builder& b) { b.finish_spectre(); }
 void close_response(Builder& b) { b.finish_resp(); }
 void close_damping(Builder& b) { b.finish_damping(); }
 void close_accelerogram(Builder& b) { b.finish_accelerogram(); }
-void close_materiau(Builder& b) { b.flush_materiau(); }
+void close_materiau(Builder& b) {
+  b.flush_materiau();
+  b.flush_prec();
+  b.finish_cable();
+}
 void close_exposition(Builder& b) { b.finish_exposition(); }
 // Closed as at FIN, before the armature links, so a section closed here still takes its link.
 void close_fire_blocks(Builder& b) {

@@ -98,6 +98,8 @@ Deck Builder::take_deck() && {
   deck.feu_defs = std::move(feu_defs);
   deck.incendie_defs = std::move(incendie_defs);
   deck.material_defs = std::move(material_defs);
+  deck.prec_defs = std::move(prec_defs);
+  deck.cable_defs = std::move(cable_defs);
   note_at_.clear();
   return deck;
 }

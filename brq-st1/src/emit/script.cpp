@@ -302,6 +302,7 @@ std::string deck_to_python(const builder::Deck& deck) {
   emit_sections(out, m);
   emit_nodes(out, m);
   emit_bars(out, m);
+  emit_tendons(out, deck, m);
   emit_soil(out, m);
   emit_supports(out, m);
   note_hidden_cases(out, deck, m);
