@@ -93,6 +93,8 @@ struct Deck {
   std::vector<MaterialDef> material_defs;
   std::vector<PrecDef> prec_defs;
   std::vector<CableDef> cable_defs;
+  std::vector<EnvDef> env_defs;
+  std::optional<TablierDef> tablier;
 };
 
 class Builder {
@@ -198,6 +200,12 @@ class Builder {
   void finish_cable();
   // Cable numbers of a staging row: [CABLE|CABLES] list; TOUT is every cable closed so far.
   std::vector<std::int64_t> parse_cables_list(toks::Toks tokens);
+  void cmd_tablier_open();
+  void process_tablier_line(toks::Toks line);
+  void finish_tablier();
+  void cmd_env_open(toks::Toks args);
+  void process_env_line(toks::Toks line);
+  void finish_env();
   void cmd_section_open(toks::Toks args);
   void process_section_line(toks::Toks line);
   void finish_section();
@@ -254,6 +262,10 @@ class Builder {
   std::optional<CableAccum> open_cable;
   std::vector<PrecDef> prec_defs;
   std::vector<CableDef> cable_defs;
+  std::optional<EnvAccum> open_env;
+  std::optional<TablierAccum> open_tablier;
+  std::vector<EnvDef> env_defs;
+  std::optional<TablierDef> tablier;
 
   const Limits& limits() const { return env.limits(); }
   // The deck line shown in messages for a lexer line.

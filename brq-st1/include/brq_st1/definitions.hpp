@@ -249,6 +249,44 @@ struct CableAccum {
   bool trace = false;
 };
 
+// The carriageway that carries traffic: its bars, width and classes.
+struct TablierDef {
+  std::vector<std::int64_t> bars;
+  double width = -0.0;
+  std::uint32_t bridge_class = 1;
+  std::uint32_t traffic_class = 1;
+  friend bool operator==(const TablierDef&, const TablierDef&) = default;
+};
+
+struct TablierAccum {
+  std::vector<double> strips;
+  std::vector<std::int64_t> bars;
+  std::optional<std::uint32_t> bridge_class, traffic_class;
+  bool strip_rows = false;
+};
+
+// One source of an envelope: 0 CHARG, 1 ENV, 2 COMB, 3 SURCH, 4 SPECTRE, 5 ETAT, 6 PHASAGE,
+// 7 not resolvable.
+struct EnvTerm {
+  std::uint8_t source = 7;
+  std::vector<std::int64_t> ids;
+  double cfmin = 1.0, cfmax = 1.0;
+  friend bool operator==(const EnvTerm&, const EnvTerm&) = default;
+};
+
+struct EnvDef {
+  std::int64_t number = 0;
+  std::optional<std::string> name;
+  bool comb = false;
+  std::vector<EnvTerm> terms;
+  friend bool operator==(const EnvDef&, const EnvDef&) = default;
+};
+
+struct EnvAccum {
+  EnvDef def;
+  std::optional<std::uint8_t> source;
+};
+
 // The area and centroidal second moments of a fire section's geometry.
 struct SectionGeometry {
   double a = 0.0, iyy = 0.0, izz = 0.0;

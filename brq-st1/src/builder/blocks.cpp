@@ -11,6 +11,7 @@ bool Builder::route_open_block(toks::Toks command) {
   else if (open_response) process_resp_line(command);
   else if (open_damping) process_amort_line(command);
   else if (open_accelerogram) process_accel_line(command);
+  else if (open_env) process_env_line(command);
   else if (open_materiau) process_materiau_line(command);
   else if (open_prec) process_prec_line(command);
   else if (open_cable) process_cable_line(command);
@@ -20,6 +21,7 @@ bool Builder::route_open_block(toks::Toks command) {
   else if (open_armature) process_armature_line(command);
   else if (open_feu) process_feu_line(command);
   else if (open_incendie) process_incendie_line(command);
+  else if (open_tablier) process_tablier_line(command);
   else return false;
   return true;
 }
@@ -37,6 +39,7 @@ bool Builder::dispatch_lenient_block(std::string_view word, toks::Toks args) {
   else if (word == "materiau") cmd_materiau(args);
   else if (word == "prec") cmd_prec_open(args);
   else if (word == "cable") cmd_cable_open(args);
+  else if (word == "tablier") cmd_tablier_open();
   else return false;
   return true;
 }

@@ -32,12 +32,16 @@ void close_spectre(Builder& b) { b.finish_spectre(); }
 void close_response(Builder& b) { b.finish_resp(); }
 void close_damping(Builder& b) { b.finish_damping(); }
 void close_accelerogram(Builder& b) { b.finish_accelerogram(); }
+void close_env(Builder& b) { b.finish_env(); }
 void close_materiau(Builder& b) {
   b.flush_materiau();
   b.flush_prec();
   b.finish_cable();
 }
-void close_exposition(Builder& b) { b.finish_exposition(); }
+void close_exposition(Builder& b) {
+  b.finish_exposition();
+  b.finish_tablier();
+}
 // Closed as at FIN, before the armature links, so a section closed here still takes its link.
 void close_fire_blocks(Builder& b) {
   b.finish_section();
@@ -51,9 +55,9 @@ void flush_pse(Builder& b) { b.flush_pending_cara_pse(); }
 void flush_cara(Builder& b) { b.flush_pending_cara_plain(); }
 
 // Later blocks insert their closing steps at their place in this list.
-constexpr std::array<Step, 13> kEndSteps{flush_var,          flush_pse,          flush_cara,       fail_incomplete_el,
+constexpr std::array<Step, 14> kEndSteps{flush_var,          flush_pse,          flush_cara,       fail_incomplete_el,
                                           close_spectre,      close_response,     close_damping,    close_accelerogram,
-                                          close_materiau,     close_exposition,   close_fire_blocks,  link_armatures,   note_unclosed_skip};
+                                          close_env,          close_materiau,     close_exposition,   close_fire_blocks,  link_armatures,   note_unclosed_skip};
 
 }  // namespace
 

@@ -173,6 +173,7 @@ bool Builder::dispatch_keyword(toks::Toks command) {
   else if (word == "exc") { row_mode = RowMode::Exc; cmd_exc(args); }
   else if (word == "dim") cmd_dim(args);
   else if (word == "fin" && lenient) {}
+  else if (word == "env" && lenient) cmd_env_open(args);
   else if (word == "beta") cmd_beta(args);
   else if (word == "titre") cmd_titre(args);
   else if (word == "noeud") { row_mode = RowMode::Noeud; cmd_noeud(args); }

@@ -100,6 +100,8 @@ Deck Builder::take_deck() && {
   deck.material_defs = std::move(material_defs);
   deck.prec_defs = std::move(prec_defs);
   deck.cable_defs = std::move(cable_defs);
+  deck.env_defs = std::move(env_defs);
+  deck.tablier = std::move(tablier);
   note_at_.clear();
   return deck;
 }
