@@ -2,6 +2,7 @@
 // script emitter.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -75,11 +76,8 @@ struct PendingCaraPse {
   bool in_zones = false;
 };
 
-// The converted deck: the only input of the script emitter.
-struct Deck {
-  brq_model::Model model;
-  std::optional<std::string> title;
-  std::vector<std::string> notes;
+// The definitions the lenient blocks collect, in the converter state and then in the deck.
+struct Definitions {
   std::vector<SpectrumDef> spectra;
   std::vector<ResponseDef> responses;
   std::vector<DampingDef> damping_sets;
@@ -97,7 +95,14 @@ struct Deck {
   std::optional<TablierDef> tablier;
 };
 
-class Builder {
+// The converted deck: the only input of the script emitter.
+struct Deck : Definitions {
+  brq_model::Model model;
+  std::optional<std::string> title;
+  std::vector<std::string> notes;
+};
+
+class Builder : public Definitions {
  public:
   Builder(expr::Env env, bool lenient, bool option_line = false);
 
@@ -209,6 +214,19 @@ class Builder {
   void cmd_section_open(toks::Toks args);
   void process_section_line(toks::Toks line);
   void finish_section();
+  // Removes the model records numbered `n` (sections or materials); true when there was one.
+  template <typename Record>
+  bool remove_numbered(std::vector<Record>& records, brq_model::Id n) {
+    const bool removed = std::erase_if(records, [n](const Record& r) { return r.id == n; }) > 0;
+    // Positions shifted: the id and the equal-values indexes are rebuilt on their next lookup.
+    model.reindex();
+    section_at_.forget();
+    material_at_.forget();
+    return removed;
+  }
+  // The bars that now take a block's record in place of one that CARA or CONS numbered `n`, in a
+  // note made from `pattern` (number, count, first bar); nothing when no bar uses it.
+  void note_taken_over(brq_model::Id brq_model::Bar::*field, brq_model::Id n, std::string_view pattern);
   // `n ['name']`: the rounded number from the first token, and a quoted name right after it.
   std::pair<brq_model::Id, std::optional<std::string>> named_opener(toks::Toks args) const;
   // The armature links of CARA ... SECTION n ARMA m, onto the first fire section n.
@@ -246,26 +264,11 @@ class Builder {
   std::optional<ArmatureDef> open_armature;
   std::optional<FeuDef> open_feu;
   std::optional<IncendieAccum> open_incendie;
-  std::vector<SpectrumDef> spectra;
-  std::vector<ResponseDef> responses;
-  std::vector<DampingDef> damping_sets;
-  std::vector<Accelerogram> accelerograms;
-  std::vector<ExpositionDef> fire_defs;
-  std::vector<FireSectionDef> fire_sections;
-  std::vector<AcierDef> acier_defs;
-  std::vector<ArmatureDef> armature_defs;
-  std::vector<FeuDef> feu_defs;
-  std::vector<IncendieDef> incendie_defs;
   std::optional<MaterialAccum> open_materiau;
-  std::vector<MaterialDef> material_defs;
   std::optional<PrecDef> open_prec;
   std::optional<CableAccum> open_cable;
-  std::vector<PrecDef> prec_defs;
-  std::vector<CableDef> cable_defs;
   std::optional<EnvAccum> open_env;
   std::optional<TablierAccum> open_tablier;
-  std::vector<EnvDef> env_defs;
-  std::optional<TablierDef> tablier;
 
   const Limits& limits() const { return env.limits(); }
   // The deck line shown in messages for a lexer line.
@@ -354,6 +357,14 @@ struct BarUse {
   brq_model::Id first = 0;
 };
 BarUse bars_using(const brq_model::Model& model, brq_model::Id brq_model::Bar::*field, brq_model::Id id);
+
+// The same for a block whose record is its `def`.
+template <typename Accum, typename Record>
+void close_def_into(std::optional<Accum>& open, std::vector<Record>& list) {
+  if (!open) return;
+  list.push_back(std::move(open->def));
+  open.reset();
+}
 
 // The lower-cased first word of a block line; a line not headed by a name fails as "unexpected {}".
 std::string block_line_word(toks::Toks line, std::string_view context);

@@ -1,4 +1,5 @@
 // The lenient definition blocks: which open block takes a command, and the keywords that open them.
+#include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
 
@@ -49,6 +50,11 @@ BarUse bars_using(const brq_model::Model& model, brq_model::Id brq_model::Bar::*
   for (const auto& bar : model.bars)
     if (bar.*field == id && use.count++ == 0) use.first = bar.id;
   return use;
+}
+
+void Builder::note_taken_over(brq_model::Id brq_model::Bar::*field, brq_model::Id n, std::string_view pattern) {
+  const auto use = bars_using(model.model, field, n);
+  if (use.count > 0) record_note(brq_model::fmt(pattern, n, use.count, use.first));
 }
 
 std::string block_line_word(toks::Toks line, std::string_view context) {

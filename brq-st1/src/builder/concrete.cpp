@@ -118,17 +118,13 @@ void Builder::flush_materiau() {
                                "at its Concrete line",
                                n, def.code));
 
-  auto& materials = model.model.materials;
-  const bool replaced = std::erase_if(materials, [n](const brq_model::Material& m) { return m.id == n; }) > 0;
-  model.reindex();
-  material_at_.forget();
   const bool earlier_block =
       std::any_of(material_defs.begin(), material_defs.end(), [n](const MaterialDef& m) { return m.number == n; });
-  if (const auto use = bars_using(model.model, &brq_model::Bar::material, n); replaced && !earlier_block && use.count)
-    record_note(brq_model::fmt("MATERIAU {} replaces the material CONS made with that number; {} bar(s) now take the "
-                               "concrete (first: bar {})",
-                               n, use.count, use.first));
-  materials.push_back({n, def.name, e, 0.2, block.rho, 9.81, def.alpha_temp});
+  if (remove_numbered(model.model.materials, n) && !earlier_block)
+    note_taken_over(&brq_model::Bar::material, n,
+                    "MATERIAU {} replaces the material CONS made with that number; {} bar(s) now take the concrete "
+                    "(first: bar {})");
+  model.model.materials.push_back({n, def.name, e, 0.2, block.rho, 9.81, def.alpha_temp});
   material_defs.push_back(std::move(def));
 }
 

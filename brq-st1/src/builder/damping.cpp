@@ -74,12 +74,7 @@ void Builder::process_amort_line(toks::Toks line) {
   }
 }
 
-void Builder::finish_damping() {
-  if (!open_damping) return;
-  auto def = open_damping->def;
-  open_damping.reset();
-  damping_sets.push_back(def);
-}
+void Builder::finish_damping() { close_def_into(open_damping, damping_sets); }
 
 void Builder::cmd_accelerogram(toks::Toks args) {
   AccelAccum block;
@@ -142,11 +137,6 @@ void Builder::process_accel_line(toks::Toks line) {
   }
 }
 
-void Builder::finish_accelerogram() {
-  if (!open_accelerogram) return;
-  auto def = std::move(open_accelerogram->def);
-  open_accelerogram.reset();
-  accelerograms.push_back(std::move(def));
-}
+void Builder::finish_accelerogram() { close_def_into(open_accelerogram, accelerograms); }
 
 }  // namespace brq_st1::builder

@@ -79,11 +79,6 @@ void Builder::process_env_line(toks::Toks line) {
   block.def.terms.push_back(std::move(term));
 }
 
-void Builder::finish_env() {
-  if (!open_env) return;
-  auto def = std::move(open_env->def);
-  open_env.reset();
-  env_defs.push_back(std::move(def));
-}
+void Builder::finish_env() { close_def_into(open_env, env_defs); }
 
 }  // namespace brq_st1::builder

@@ -103,19 +103,14 @@ void Builder::finish_section() {
   props.iz = g.izz;
   props = completed(props, model.model.option);
 
-  auto& sections = model.model.sections;
   const auto n = block.number;
-  const bool replaced = std::erase_if(sections, [n](const brq_model::Section& s) { return s.id == n; }) > 0;
-  // Positions shifted: the id and the equal-values indexes are rebuilt on their next lookup.
-  model.reindex();
-  section_at_.forget();
   const bool earlier_block =
       std::any_of(fire_sections.begin(), fire_sections.end(), [n](const FireSectionDef& f) { return f.number == n; });
-  if (const auto use = bars_using(model.model, &brq_model::Bar::section, n); replaced && !earlier_block && use.count)
-    record_note(brq_model::fmt("SECTION {} replaces the section CARA made with that number; {} bar(s) now take the "
-                               "fire section (first: bar {})",
-                               n, use.count, use.first));
-  sections.push_back({n, block.name, brq_model::SectionConstant{props}});
+  if (remove_numbered(model.model.sections, n) && !earlier_block)
+    note_taken_over(&brq_model::Bar::section, n,
+                    "SECTION {} replaces the section CARA made with that number; {} bar(s) now take the fire section "
+                    "(first: bar {})");
+  model.model.sections.push_back({n, block.name, brq_model::SectionConstant{props}});
 
   FireSectionDef def{n, std::move(block.name), std::nullopt, block.mesh, block.material, SlabShape{}};
   if (block.polygon)

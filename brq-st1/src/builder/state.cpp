@@ -87,21 +87,7 @@ Deck Builder::take_deck() && {
   deck.model = std::move(model.model);
   deck.title = std::move(title);
   deck.notes = std::move(notes);
-  deck.spectra = std::move(spectra);
-  deck.responses = std::move(responses);
-  deck.damping_sets = std::move(damping_sets);
-  deck.accelerograms = std::move(accelerograms);
-  deck.fire_defs = std::move(fire_defs);
-  deck.fire_sections = std::move(fire_sections);
-  deck.acier_defs = std::move(acier_defs);
-  deck.armature_defs = std::move(armature_defs);
-  deck.feu_defs = std::move(feu_defs);
-  deck.incendie_defs = std::move(incendie_defs);
-  deck.material_defs = std::move(material_defs);
-  deck.prec_defs = std::move(prec_defs);
-  deck.cable_defs = std::move(cable_defs);
-  deck.env_defs = std::move(env_defs);
-  deck.tablier = std::move(tablier);
+  static_cast<Definitions&>(deck) = std::move(static_cast<Definitions&>(*this));
   note_at_.clear();
   return deck;
 }

@@ -112,12 +112,7 @@ void Builder::process_cable_line(toks::Toks line) {
   }
 }
 
-void Builder::finish_cable() {
-  if (!open_cable) return;
-  auto def = std::move(open_cable->def);
-  open_cable.reset();
-  cable_defs.push_back(std::move(def));
-}
+void Builder::finish_cable() { close_def_into(open_cable, cable_defs); }
 
 std::vector<std::int64_t> Builder::parse_cables_list(toks::Toks tokens) {
   const std::size_t start = tokens.get(0) && (tokens[0].is_word("cable") || tokens[0].is_word("cables")) ? 1 : 0;
