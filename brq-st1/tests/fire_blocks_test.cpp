@@ -65,6 +65,11 @@ TEST(Armature, LayersOnePerLine) {
     EXPECT_EQ(c.deck->armature_defs[0].name, "poutre");
     EXPECT_EQ(c.deck->armature_defs[0].layers, layers) << body;
   }
+  // Left open at the end of the deck: recorded as at FIN.
+  const auto open = convert("ARMATURE 7\nACIER 2 NOMBRE 3", kLenient);
+  ASSERT_TRUE(open.deck) << open.error;
+  ASSERT_EQ(open.deck->armature_defs.size(), 1u);
+  EXPECT_EQ(open.deck->armature_defs[0].layers, (std::vector<ArmatureLayer>{{2, 3, 0, true}}));
   // Without a side word the cover is the token after the number, and there is none.
   EXPECT_EQ(error_of("ARMATURE 1\nACIER 1 ENROBAGE 0.05", kLenient),
             "parse error: line 2: malformed value: expected a numeric value but the command ended early");

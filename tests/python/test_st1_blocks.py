@@ -35,8 +35,8 @@ def test_concretes_and_their_materials(tmp_path):
 
 
 def test_a_refused_creep_code_stops_at_its_concrete_line(tmp_path):
-    script = convert_file(tmp_path, PLANE + "MATERIAU 3\nE ACI FCK 30\nFIN\n")
-    assert ("# NOTE: MATERIAU 3 creep code 'aci' is not accepted by brasquel.Concrete -- the script stops at its "
+    script = convert_file(tmp_path, PLANE + "MATERIAU 3\nE ACI318 FCK 30\nFIN\n")
+    assert ("# NOTE: MATERIAU 3 creep code 'aci318' is not accepted by brasquel.Concrete -- the script stops at its "
             "Concrete line") in script
     with pytest.raises(ValueError):
         run(script)
