@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert.hpp"
+#include "deck_tokens.hpp"
 
 namespace {
 
@@ -79,6 +80,19 @@ TEST(Cable, BarsTracesAndSubdivisions) {
   ASSERT_EQ(c.deck->cable_defs.size(), 2u);
   EXPECT_EQ(c.deck->cable_defs[1].points, (std::vector<std::array<double, 3>>{{0, 0, 0}}));
   EXPECT_EQ(error_of("CABLE 1\nFIN"), "parse error: line 1: unknown command `cable`");
+}
+
+TEST(Cable, NumbersOfAStagingRow) {
+  brq_st1::testing::Interpreter interp("CABLE 4\nFIN\nCABLE 2\nFIN\nCABLE 9\nBARRE 1");
+  interp.b.lenient = true;
+  ASSERT_EQ(interp.run(), "ok");
+  // TOUT is every cable closed so far, in closing order; a list is taken as written, rounded.
+  const std::vector<std::pair<std::string, std::vector<std::int64_t>>> cases{
+      {"CABLES TOUT", {4, 2, 9}}, {"cable 2,3.5", {2, 4}}, {"7 A 9", {7, 8, 9}}};
+  for (const auto& [row, numbers] : cases) {
+    const auto fe = brq_st1::testing::tokens_of(row);
+    EXPECT_EQ(interp.b.parse_cables_list(fe->toks()), numbers) << row;
+  }
 }
 
 TEST(EmitTendons, EccentricitiesAlongTheBarsLocalY) {
