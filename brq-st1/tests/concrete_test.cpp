@@ -62,6 +62,11 @@ TEST(Materiau, RecordsAndTheModelMaterial) {
     EXPECT_EQ(c.model().materials.back().e, brq_st1::builder::concrete_modulus(want.fck)) << lines;
   }
   EXPECT_EQ(brq_st1::builder::concrete_modulus(0), 35000);
+  // RO goes to the model material only; TEMP to both.
+  c = convert("MATERIAU 5\nRO 25 TEMP 1E-5\nFIN", kLenient);
+  ASSERT_TRUE(c.deck) << c.error;
+  EXPECT_EQ(c.model().materials[0], (brq_model::Material{5, std::nullopt, 35000, 0.2, 25.0, 9.81, 1e-5}));
+  EXPECT_EQ(c.deck->material_defs[0].alpha_temp, 1e-5);
 
   EXPECT_EQ(error_of("MATERIAU 1\nFCK 30 RH", kLenient),
             "parse error: line 2: malformed value: expected a numeric value but the command ended early");
