@@ -26,6 +26,16 @@ TEST(EmitConcretes, ConcreteLawsAndTheirModuli) {
                           "mats[3] = m.add_material(E=concretes[3].modulus(28), nu=0.2)\n"
                           "mats[4] = m.add_material(E=210000, nu=0.2)\n"))
       << script;
+  // A bar material that only a MATERIAU record carries takes the concrete's modulus.
+  brq_st1::builder::Deck deck;
+  deck.material_defs.push_back({});
+  deck.material_defs.back().number = 7;
+  deck.model.bars.push_back({});
+  deck.model.bars.back().material = 7;
+  EXPECT_TRUE(has(brq_st1::emit::deck_to_python(deck),
+                  "# NOTE: material 7 is carried only by a time-dependent MATERIAU block; its static stiffness uses "
+                  "concretes[7].modulus(28), nu=0.2 (concrete).\nmats[7] = m.add_material(E=concretes[7].modulus(28), "
+                  "nu=0.2)\n"));
   // Without a MATERIAU block nothing of it is written.
   EXPECT_FALSE(has(script_of(kFrame, kLenient), "concretes"));
 }
