@@ -45,6 +45,10 @@ def check_shapes(script):
             func = node.func
             if isinstance(func, ast.Name):
                 assert func.id in PLAIN_CALLS, ast.dump(node)
+            elif isinstance(func, ast.Attribute) and isinstance(func.value, ast.Subscript):
+                # A concrete's modulus: concretes[n].modulus(28).
+                assert (func.attr == "modulus" and isinstance(func.value.value, ast.Name)
+                        and func.value.value.id == "concretes"), ast.dump(node)
             else:
                 assert isinstance(func, ast.Attribute) and isinstance(func.value, ast.Name), ast.dump(node)
                 root = func.value.id
@@ -210,6 +214,32 @@ def command():
                          "FAIRE I = 1, 3 << NOEUD I 0 0 0 >>", "SI 1 > 0 << BRISER >>", "N = 1, 2", "MAT"]),
         st.text(alphabet="NOEUD BARE<>'\"\\\n1;,", max_size=12),
         model_and_load_command(),
+        definition_line(),
+    )
+
+
+BLOCK_LINE = st.sampled_from([
+    "SPECTRE", "EUROCODE REDUIT", "HORIZONTAL X AX 2.5 S 1.2 Q 1.5 PERIODE 0.15 0.5 2", "VERTICAL AX 1 PERIODE 1 2",
+    "ACCELERATION", "PERIODE 0 AX 1 AY 2", "POND X 1 Z 0.3", "CQC", "BETA 30", "REPONSE", "MODE 1 A 3 KSI 0.02",
+    "ENERGIE KSI 0.04", "AUTOMATIQUE MASSE 0.1 RIGIDITE 0.001", "PAS_TEMPS 0.01", "METHODE 3 ALPHA -0.1",
+    "AX 0.1 AY 0.05", "E EC2 FCK 30 CIMENT R RH 70 H 250", "E 35000", "T_THERM", "GRANULAT CALCAIRE",
+    "TENSION 1000 SECTION 0.0015", "PRETENSION BILINEAIRE LG_SCEL 0.5 0.8", "PREC 1 SIMUL 2", "BARRE TOUT", "TRACE",
+    "X 0 Y 0", "X 5 Y -0.5", "LG_GAINE", "DIAMETRE 0.025 LAMINE FROID", "ACIER 1 NOMBRE 5 ENROBAGE SUP 0.05",
+    "ZONE_TRANS", "1 LARG 3.5", "2 LARG w", "CLASSE TRAFIC 2", "CLASSE", "CHARG 1,2 1.35 1", "SURCH 2",
+    "TEMP 900 DUREE 120", "FEU 1 CHARG 1", "CN PROTECTION 0.01", "LOI_GAZ", "0 20", "30 800", "ADIABATIQUE",
+    "PERIMETRE", "Y 0 Z 0 EXPOSITION 1", "Y 1 Z 1", "Y 0 0", "DALLE EPAISSEUR 0.2 LARGEUR 1.5", "MATERIAU 1", "FIN"])
+BLOCK_WORD = st.sampled_from(["SPECTRE", "AMORTISSEMENT", "ACCELEROGRAMME", "ACCELEROGRAM", "MATERIAU", "PREC",
+                              "CABLE", "ACIER", "ARMATURE", "TABLIER", "ENV", "FEU", "INCENDIE", "EXPOSITION",
+                              "EXPOSITION FEU", "SECTION"])
+
+
+def definition_line():
+    """Definition-block openers with quoted (and hostile) names, and the lines of their blocks."""
+    name = st.one_of(st.just(""), HOSTILE.map(lambda h: " '" + h.replace("'", "''") + "'"))
+    return st.one_of(
+        st.builds(lambda w, n, tail, q: f"{w} {n}{tail}{q}", BLOCK_WORD, NUMBER,
+                  st.sampled_from(["", " REPONSE", " COMB", " CN", " LOI_GAZ", " TEMP -300"]), name),
+        BLOCK_LINE,
     )
 
 

@@ -2,6 +2,7 @@
 // script emitter.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "brq_model/builder.hpp"
 #include "brq_model/model.hpp"
 #include "brq_st1/build_error.hpp"
+#include "brq_st1/definitions.hpp"
 #include "brq_st1/expr.hpp"
 #include "brq_st1/interning.hpp"
 #include "brq_st1/limits.hpp"
@@ -74,14 +76,33 @@ struct PendingCaraPse {
   bool in_zones = false;
 };
 
+// The definitions the lenient blocks collect, in the converter state and then in the deck.
+struct Definitions {
+  std::vector<SpectrumDef> spectra;
+  std::vector<ResponseDef> responses;
+  std::vector<DampingDef> damping_sets;
+  std::vector<Accelerogram> accelerograms;
+  std::vector<ExpositionDef> fire_defs;
+  std::vector<FireSectionDef> fire_sections;
+  std::vector<AcierDef> acier_defs;
+  std::vector<ArmatureDef> armature_defs;
+  std::vector<FeuDef> feu_defs;
+  std::vector<IncendieDef> incendie_defs;
+  std::vector<MaterialDef> material_defs;
+  std::vector<PrecDef> prec_defs;
+  std::vector<CableDef> cable_defs;
+  std::vector<EnvDef> env_defs;
+  std::optional<TablierDef> tablier;
+};
+
 // The converted deck: the only input of the script emitter.
-struct Deck {
+struct Deck : Definitions {
   brq_model::Model model;
   std::optional<std::string> title;
   std::vector<std::string> notes;
 };
 
-class Builder {
+class Builder : public Definitions {
  public:
   Builder(expr::Env env, bool lenient, bool option_line = false);
 
@@ -144,6 +165,73 @@ class Builder {
   void defor_lin(toks::Toks args, const std::vector<double>& bars);
   void process_comb_line(toks::Toks line);
 
+  // Lenient definition blocks: the opener receives the tokens after its keyword, the line
+  // handler every command while the block is open.
+  void cmd_spectre(toks::Toks args);
+  void process_spectre_line(toks::Toks line);
+  void finish_spectre();
+  void process_resp_line(toks::Toks line);
+  void finish_resp();
+  void cmd_amortissement(toks::Toks args);
+  void process_amort_line(toks::Toks line);
+  double find_ksi(toks::Toks line) const;
+  void cmd_accelerogram(toks::Toks args);
+  void process_accel_line(toks::Toks line);
+  void parse_integ_scheme(toks::Toks line);
+  void finish_damping();
+  void finish_accelerogram();
+  void cmd_acier_open(toks::Toks args);
+  void process_acier_line(toks::Toks line);
+  void cmd_armature_open(toks::Toks args);
+  void process_armature_line(toks::Toks line);
+  void cmd_feu_open(toks::Toks args);
+  void process_feu_line(toks::Toks line);
+  void cmd_incendie_open(toks::Toks args);
+  void process_incendie_line(toks::Toks line);
+  void finish_incendie();
+  void cmd_exposition_open(toks::Toks args);
+  void process_exposition_line(toks::Toks line);
+  void scan_exposition_row(ExpositionAccum& block, toks::Toks tokens, std::size_t start) const;
+  void finalize_exposition(ExpositionAccum block);
+  void finish_exposition();
+  void cmd_materiau(toks::Toks args);
+  void process_materiau_line(toks::Toks line);
+  void flush_materiau();
+  void cmd_prec_open(toks::Toks args);
+  void process_prec_line(toks::Toks line);
+  void flush_prec();
+  void cmd_cable_open(toks::Toks args);
+  void process_cable_line(toks::Toks line);
+  void finish_cable();
+  // Cable numbers of a staging row: [CABLE|CABLES] list; TOUT is every cable closed so far.
+  std::vector<std::int64_t> parse_cables_list(toks::Toks tokens);
+  void cmd_tablier_open();
+  void process_tablier_line(toks::Toks line);
+  void finish_tablier();
+  void cmd_env_open(toks::Toks args);
+  void process_env_line(toks::Toks line);
+  void finish_env();
+  void cmd_section_open(toks::Toks args);
+  void process_section_line(toks::Toks line);
+  void finish_section();
+  // Removes the model records numbered `n` (sections or materials); true when there was one.
+  template <typename Record>
+  bool remove_numbered(std::vector<Record>& records, brq_model::Id n) {
+    const bool removed = std::erase_if(records, [n](const Record& r) { return r.id == n; }) > 0;
+    // Positions shifted: the id and the equal-values indexes are rebuilt on their next lookup.
+    model.reindex();
+    section_at_.forget();
+    material_at_.forget();
+    return removed;
+  }
+  // The bars that now take a block's record in place of one that CARA or CONS numbered `n`, in a
+  // note made from `pattern` (number, count, first bar); nothing when no bar uses it.
+  void note_taken_over(brq_model::Id brq_model::Bar::*field, brq_model::Id n, std::string_view pattern);
+  // `n ['name']`: the rounded number from the first token, and a quoted name right after it.
+  std::pair<brq_model::Id, std::optional<std::string>> named_opener(toks::Toks args) const;
+  // The armature links of CARA ... SECTION n ARMA m, onto the first fire section n.
+  void apply_armature_links();
+
   // The 1-based line of the command being run, as the lexer numbered it.
   std::optional<std::size_t> line;
   bool lenient = false;
@@ -166,6 +254,22 @@ class Builder {
   // The row kind a load line without a row word continues: 0 none, 1 BARRE, 2 DEFOR, 3 TEMP.
   std::uint8_t charg_rows = 0;
 
+  std::optional<SpectreAccum> open_spectre;
+  std::optional<ResponseAccum> open_response;
+  std::optional<DampingAccum> open_damping;
+  std::optional<AccelAccum> open_accelerogram;
+  std::optional<ExpositionAccum> open_exposition;
+  std::optional<SectionAccum> open_section;
+  std::optional<AcierDef> open_acier;
+  std::optional<ArmatureDef> open_armature;
+  std::optional<FeuDef> open_feu;
+  std::optional<IncendieAccum> open_incendie;
+  std::optional<MaterialAccum> open_materiau;
+  std::optional<PrecDef> open_prec;
+  std::optional<CableAccum> open_cable;
+  std::optional<EnvAccum> open_env;
+  std::optional<TablierAccum> open_tablier;
+
   const Limits& limits() const { return env.limits(); }
   // The deck line shown in messages for a lexer line.
   std::size_t deck_line(std::size_t input_line) const;
@@ -184,6 +288,9 @@ class Builder {
   std::size_t close_of(toks::Toks view, std::size_t open);
   bool dispatch_keyword(toks::Toks command);
   bool take_deferred(std::string_view word);
+  // The first open definition block takes the command; false when none is open.
+  bool route_open_block(toks::Toks command);
+  bool dispatch_lenient_block(std::string_view word, toks::Toks args);
   void dispatch_rows(toks::Toks command);
   void apply_el(const PendingEl& el);
   void cmd_dim(toks::Toks args);
@@ -225,6 +332,8 @@ bool ends_geometry_block(std::string_view lower_word);
 inline brq_model::Id truncated_id(double v) { return saturating_cast<brq_model::Id>(v, Rounding::Truncate); }
 inline brq_model::Id rounded_id(double v) { return saturating_cast<brq_model::Id>(v, Rounding::HalfAwayFromZero); }
 
+// Completion by the model option: a plane frame bends about z only, a grill about y only.
+brq_model::Props completed(brq_model::Props p, brq_model::AnalysisOption option);
 // The thirteen section property words (lower case).
 bool is_cara_prop_keyword(std::string_view lower_word);
 // The words that continue a CARA PSE bed (lower case).
@@ -233,6 +342,32 @@ bool is_cara_pse_keyword(std::string_view lower_word);
 bool set_prop(brq_model::Props& props, std::string_view lower_word, double value);
 // The position of the first load case with `id`; "exec flambement" otherwise.
 std::size_t resolve_load_case(const std::vector<brq_model::LoadCase>& cases, brq_model::Id id);
+
+// Appends an open block's record to its list and closes the block; nothing when none is open.
+template <typename Record>
+void close_into(std::optional<Record>& open, std::vector<Record>& list) {
+  if (!open) return;
+  list.push_back(std::move(*open));
+  open.reset();
+}
+
+// How many bars name `id` in their `field` (section or material), and the first of them.
+struct BarUse {
+  std::size_t count = 0;
+  brq_model::Id first = 0;
+};
+BarUse bars_using(const brq_model::Model& model, brq_model::Id brq_model::Bar::*field, brq_model::Id id);
+
+// The same for a block whose record is its `def`.
+template <typename Accum, typename Record>
+void close_def_into(std::optional<Accum>& open, std::vector<Record>& list) {
+  if (!open) return;
+  list.push_back(std::move(open->def));
+  open.reset();
+}
+
+// The lower-cased first word of a block line; a line not headed by a name fails as "unexpected {}".
+std::string block_line_word(toks::Toks line, std::string_view context);
 
 bool is_deferred_verb(std::string_view lower_word);
 bool is_deferred_block_verb(std::string_view lower_word);

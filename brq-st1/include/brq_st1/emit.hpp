@@ -1,6 +1,7 @@
 // The script emitter: a converted deck as the text of a Python script over the module's API.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,11 @@ std::string deck_to_python(const builder::Deck& deck);
 
 // The load-case section: one `m.load_case` handle per case, one call per load.
 void emit_load_cases(std::string& out, const brq_model::Model& m);
+
+// One line per CABLE: a Tendon per bar, eccentric by the trace along the bar's local y.
+void emit_tendons(std::string& out, const builder::Deck& deck, const brq_model::Model& m);
+// The trace's y at abscissa x: piecewise linear over the points in stored order, flat beyond them.
+double trace_y(std::span<const std::array<double, 3>> points, double x);
 
 // A float as a Python literal: shortest round-trip positional digits, "float('nan')" when not finite.
 std::string py_num(double value);

@@ -68,6 +68,11 @@ class FirstEqual {
     if (it == first_.end()) return std::nullopt;
     return it->second;
   }
+  // Records were removed or reordered: index them again on the next lookup.
+  void forget() {
+    first_.clear();
+    seen_ = 0;
+  }
 
  private:
   struct Hash {

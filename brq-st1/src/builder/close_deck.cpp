@@ -27,11 +27,37 @@ void note_unclosed_skip(Builder& b) {
 }
 
 void flush_var(Builder& b) { b.flush_pending_var(); }
+void close_spectre(Builder& b) { b.finish_spectre(); }
+// A response without its spectrum fails here as at its FIN.
+void close_response(Builder& b) { b.finish_resp(); }
+void close_damping(Builder& b) { b.finish_damping(); }
+void close_accelerogram(Builder& b) { b.finish_accelerogram(); }
+void close_env(Builder& b) { b.finish_env(); }
+void close_materiau(Builder& b) {
+  b.flush_materiau();
+  b.flush_prec();
+  b.finish_cable();
+}
+void close_exposition(Builder& b) {
+  b.finish_exposition();
+  b.finish_tablier();
+}
+// Closed as at FIN, before the armature links, so a section closed here still takes its link.
+void close_fire_blocks(Builder& b) {
+  b.finish_section();
+  close_into(b.open_acier, b.acier_defs);
+  close_into(b.open_armature, b.armature_defs);
+  close_into(b.open_feu, b.feu_defs);
+  b.finish_incendie();
+}
+void link_armatures(Builder& b) { b.apply_armature_links(); }
 void flush_pse(Builder& b) { b.flush_pending_cara_pse(); }
 void flush_cara(Builder& b) { b.flush_pending_cara_plain(); }
 
 // Later blocks insert their closing steps at their place in this list.
-constexpr std::array<Step, 5> kEndSteps{flush_var, flush_pse, flush_cara, fail_incomplete_el, note_unclosed_skip};
+constexpr std::array<Step, 14> kEndSteps{flush_var,          flush_pse,          flush_cara,       fail_incomplete_el,
+                                          close_spectre,      close_response,     close_damping,    close_accelerogram,
+                                          close_env,          close_materiau,     close_exposition,   close_fire_blocks,  link_armatures,   note_unclosed_skip};
 
 }  // namespace
 

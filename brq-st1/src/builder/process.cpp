@@ -65,6 +65,7 @@ void Builder::process(toks::Toks command) {
     process_comb_line(command);
     return;
   }
+  if (route_open_block(command)) return;
   if (command[0].is(Kind::Ident) && command.size() > 1) {
     if (command[1].is(Kind::Eq)) {
       assign(command, 1);
@@ -167,11 +168,12 @@ bool Builder::dispatch_keyword(toks::Toks command) {
     throw BuildError::malformed("?", "command must start with a keyword, got " + lexer::diag_opt(&head));
   const std::string word = lower_ascii(head.text());
   const auto args = command.from(1);
-  if (lenient && take_deferred(word)) return true;
+  if (lenient && (dispatch_lenient_block(word, args) || take_deferred(word))) return true;
   if (word == "art") cmd_art(args);
   else if (word == "exc") { row_mode = RowMode::Exc; cmd_exc(args); }
   else if (word == "dim") cmd_dim(args);
   else if (word == "fin" && lenient) {}
+  else if (word == "env" && lenient) cmd_env_open(args);
   else if (word == "beta") cmd_beta(args);
   else if (word == "titre") cmd_titre(args);
   else if (word == "noeud") { row_mode = RowMode::Noeud; cmd_noeud(args); }

@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::string_view kVar = "cara var";
 
-// Completion by the model option: a plane frame bends about z only, a grill about y only.
+}  // namespace
+
 Props completed(Props p, brq_model::AnalysisOption option) {
   if (option == brq_model::AnalysisOption::Plane) {
     if (p.iy == 0.0) p.iy = p.iz;
@@ -26,8 +27,6 @@ Props completed(Props p, brq_model::AnalysisOption option) {
   }
   return p;
 }
-
-}  // namespace
 
 bool set_prop(Props& p, std::string_view w, double v) {
   if (w == "sx") p.sx = v;

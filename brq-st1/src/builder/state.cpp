@@ -87,6 +87,7 @@ Deck Builder::take_deck() && {
   deck.model = std::move(model.model);
   deck.title = std::move(title);
   deck.notes = std::move(notes);
+  static_cast<Definitions&>(deck) = std::move(static_cast<Definitions&>(*this));
   note_at_.clear();
   return deck;
 }

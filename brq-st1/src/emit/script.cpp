@@ -2,6 +2,7 @@
 // supports, then the static solve.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -37,12 +38,28 @@ void emit_notes(std::string& out, const builder::Deck& deck) {
   out += "\n";
 }
 
-void emit_materials(std::string& out, const brq_model::Model& m) {
+// One Concrete per MATERIAU block: the code, strength and cement, the climate when given.
+void emit_concretes(std::string& out, const std::vector<builder::MaterialDef>& defs) {
+  if (defs.empty()) return;
+  out += "concretes = {}\n";
+  for (const auto& d : defs) {
+    std::string args = fmt("{}, {}, cement={}", py_str(d.code), py_num(d.fck), py_str(d.cement));
+    if (d.rh) args += ", rh=" + py_num(*d.rh);
+    if (d.h0) args += ", h0=" + py_num(*d.h0);
+    out += fmt("concretes[{}] = brasquel.Concrete({}, material={})\n", d.number, args, d.number);
+  }
+  out += "\n";
+}
+
+void emit_materials(std::string& out, const brq_model::Model& m, const std::vector<builder::MaterialDef>& defs) {
+  std::set<brq_model::Id> concrete;
+  for (const auto& d : defs) concrete.insert(d.number);
   out += "mats = {}\n";
   std::set<brq_model::Id> have;
   for (const auto& mat : m.materials) {
     have.insert(mat.id);
-    std::string args = "E=" + py_num(mat.e) + ", nu=" + py_num(mat.nu);
+    std::string args = concrete.count(mat.id) ? fmt("E=concretes[{}].modulus(28), nu={}", mat.id, py_num(mat.nu))
+                                              : "E=" + py_num(mat.e) + ", nu=" + py_num(mat.nu);
     if (mat.rho) args += ", rho=" + py_num(*mat.rho / mat.g_dyn);
     if (std::abs(mat.g_dyn - 9.81) > 1e-12) args += ", g_dyn=" + py_num(mat.g_dyn);
     if (mat.alpha_temp) args += ", alpha_temp=" + py_num(*mat.alpha_temp);
@@ -52,6 +69,13 @@ void emit_materials(std::string& out, const brq_model::Model& m) {
   for (const auto& bar : m.bars)
     if (!have.count(bar.material)) missing.insert(bar.material);
   for (const auto id : missing) {
+    if (concrete.count(id)) {
+      out += fmt("# NOTE: material {} is carried only by a time-dependent MATERIAU block; its static stiffness uses "
+                 "concretes[{}].modulus(28), nu=0.2 (concrete).\n",
+                 id, id);
+      out += fmt("mats[{}] = m.add_material(E=concretes[{}].modulus(28), nu=0.2)\n", id, id);
+      continue;
+    }
     out += fmt("# NOTE: the deck defines no elastic material for bar material id {} (a traffic/forfaitaire deck needs "
                "none). A flagged default is emitted so the model CONSTRUCTS; set a real E via m.add_material before "
                "any stiffness analysis.\n",
@@ -240,21 +264,48 @@ void emit_static_solve(std::string& out, const brq_model::Model& m) {
   out += fmt("for nid in nodes:\n    print(f\"  node {nid} {}=\"+repr(res.node_disp(nodes[nid], \"{}\", 0)))\n", w, w);
 }
 
+// The last fire case's load case, when the model has it: the fire solve needs a one-case model.
+std::optional<brq_model::Model> fire_model(const builder::Deck& deck) {
+  if (deck.incendie_defs.empty()) return std::nullopt;
+  const auto charg = deck.incendie_defs.back().charg;
+  const auto& cases = deck.model.load_cases;
+  if (std::none_of(cases.begin(), cases.end(), [charg](const brq_model::LoadCase& c) { return c.id == charg; }))
+    return std::nullopt;
+  brq_model::Model copy = deck.model;
+  std::erase_if(copy.load_cases, [charg](const brq_model::LoadCase& c) { return c.id != charg; });
+  return copy;
+}
+
+void note_hidden_cases(std::string& out, const builder::Deck& deck, const brq_model::Model& emitted) {
+  if (emitted.load_cases.size() == deck.model.load_cases.size()) return;
+  const auto& fire = deck.incendie_defs.back();
+  std::string hidden;
+  for (const auto& c : deck.model.load_cases)
+    if (c.id != fire.charg) hidden += (hidden.empty() ? "" : ", ") + std::to_string(c.id);
+  out += fmt("# NOTE: INCENDIE {} keeps only load case {} in this script (the fire solve needs a one-case model); "
+             "load case(s) [{}] of the deck are not emitted.\n",
+             fire.number, fire.charg, hidden);
+}
+
 }  // namespace
 
 std::string deck_to_python(const builder::Deck& deck) {
-  const auto& m = deck.model;
+  const auto fire = fire_model(deck);
+  const auto& m = fire ? *fire : deck.model;
   std::string out;
   out.reserve(256 + 64 * (m.nodes.size() + m.bars.size() + m.supports.size()));
   emit_header(out, deck);
   emit_notes(out, deck);
   out += fmt("m = brasquel.Model(option=\"{}\")\n\n", option_word(m.option));
-  emit_materials(out, m);
+  emit_concretes(out, deck.material_defs);
+  emit_materials(out, m, deck.material_defs);
   emit_sections(out, m);
   emit_nodes(out, m);
   emit_bars(out, m);
+  emit_tendons(out, deck, m);
   emit_soil(out, m);
   emit_supports(out, m);
+  note_hidden_cases(out, deck, m);
   emit_load_cases(out, m);
   emit_static_solve(out, m);
   return out;

@@ -1,0 +1,142 @@
+// AMORTISSEMENT blocks (one damping set: Rayleigh coefficients or one damping ratio) and
+// ACCELEROGRAMME blocks (a sampled ground motion with its integration scheme).
+#include <cmath>
+
+#include "brq_model/number_text.hpp"
+#include "brq_st1/ascii.hpp"
+#include "brq_st1/builder.hpp"
+
+namespace brq_st1::builder {
+
+using lexer::Kind;
+
+namespace {
+
+constexpr std::string_view kAmort = "amortissement";
+constexpr std::string_view kAccel = "accelerogramme";
+
+}  // namespace
+
+void Builder::cmd_amortissement(toks::Toks args) {
+  DampingAccum block;
+  block.def.id = rounded_id(take_expr(args, 0).value);
+  open_damping = std::move(block);
+}
+
+double Builder::find_ksi(toks::Toks line) const {
+  for (std::size_t i = 0; i < line.size(); ++i)
+    if (line[i].is_word("ksi")) return take_expr(line, i + 1).value;
+  throw BuildError::malformed(kAmort, "expected KSI <value>");
+}
+
+void Builder::process_amort_line(toks::Toks line) {
+  const std::string word = block_line_word(line, kAmort);
+  auto& block = *open_damping;
+  auto& def = block.def;
+  if (word == "fin") {
+    finish_damping();
+  } else if (word == "pond") {
+    def.pond = take_expr(line, 1).value;
+  } else if (word == "energie") {
+    def.ksi_or_mass = find_ksi(line);
+    def.kind = 2;
+    def.stiffness = 0.0;
+    block.has_kind = true;
+  } else if (word == "mode") {
+    const double ksi = find_ksi(line);
+    if (!block.has_kind) {
+      def.kind = 1;
+      def.ksi_or_mass = ksi;
+      block.has_kind = true;
+    } else if (def.kind == 1 && std::abs(ksi - def.ksi_or_mass) > 1e-12) {
+      record_note(brq_model::fmt("AMORTISSEMENT has per-mode damping (MODE ... KSI varies: {}, {}, ...) -- the "
+                                 "converter uses a single representative modal xi for the CQC.",
+                                 def.ksi_or_mass, ksi));
+    }
+  } else if (word == "automatique") {
+    double mass = 0.0, stiffness = 0.0;
+    for (std::size_t i = 1; i < line.size();) {
+      if (!line[i].is(Kind::Ident))
+        throw BuildError::malformed(kAmort, "expected MASSE/RIGIDITE, got " + lexer::diag_opt(&line[i]));
+      const auto value = take_expr(line, i + 1);
+      const std::string key = lower_ascii(line[i].text());
+      if (key == "masse") mass = value.value;
+      else if (key == "rigidite") stiffness = value.value;
+      else throw BuildError::malformed(kAmort, brq_model::fmt("unknown AUTOMATIQUE keyword '{}'", key));
+      i = value.end;
+    }
+    def.kind = 0;
+    def.ksi_or_mass = mass;
+    def.stiffness = stiffness;
+    block.has_kind = true;
+  } else {
+    throw BuildError::malformed(kAmort, brq_model::fmt("unexpected keyword '{}'", word));
+  }
+}
+
+void Builder::finish_damping() { close_def_into(open_damping, damping_sets); }
+
+void Builder::cmd_accelerogram(toks::Toks args) {
+  AccelAccum block;
+  block.def.id = rounded_id(take_expr(args, 0).value);
+  open_accelerogram = std::move(block);
+}
+
+void Builder::parse_integ_scheme(toks::Toks line) {
+  auto& def = open_accelerogram->def;
+  const auto n = take_expr(line, 1);
+  const auto method = rounded_id(n.value);
+  if (method < 1 || method > 3)
+    throw BuildError::malformed(kAccel, brq_model::fmt("METHODE must be 1/2/3, got {}", method));
+  def.scheme = static_cast<std::uint32_t>(method - 1);
+  def.alpha = 0.0;
+  if (method == 3)
+    if (const auto* t = line.get(n.end); t && t->is_word("alpha")) def.alpha = take_expr(line, n.end + 1).value;
+}
+
+void Builder::process_accel_line(toks::Toks line) {
+  const std::string word = block_line_word(line, kAccel);
+  auto& block = *open_accelerogram;
+  if (word == "fin") {
+    finish_accelerogram();
+  } else if (block.sampling && (word == "ax" || word == "ay" || word == "az")) {
+    std::array<double, 3> sample{0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < line.size();) {
+      if (!line[i].is(Kind::Ident))
+        throw BuildError::malformed(kAccel, "expected ax/ay/az, got " + lexer::diag_opt(&line[i]));
+      const auto value = take_expr(line, i + 1);
+      const std::string key = lower_ascii(line[i].text());
+      if (key == "ax") sample[0] = value.value;
+      else if (key == "ay") sample[1] = value.value;
+      else if (key == "az") sample[2] = value.value;
+      else throw BuildError::malformed(kAccel, brq_model::fmt("unknown acceleration component '{}'", key));
+      i = value.end;
+    }
+    block.def.samples.push_back(sample);
+  } else if (word == "acceleration") {
+    block.sampling = true;
+  } else if (word == "pas_temps") {
+    block.def.dt = take_expr(line, 1).value;
+  } else if (word == "pond") {
+    block.def.pond = take_expr(line, 1).value;
+  } else if (word == "methode") {
+    parse_integ_scheme(line);
+  } else if (word == "beta") {
+    try {
+      const double beta = take_expr(line, 1).value;
+      if (beta != 0.0)
+        record_note(brq_model::fmt("ACCELEROGRAMME BETA={} (off-axis local ground-motion frame) is not represented "
+                                   "-- the converted time history excites along the global axes.",
+                                   beta));
+    } catch (const BuildError&) {
+    }
+  } else if (word == "reac" || word == "depla" || word == "contr" || word == "press" || word == "contrg" ||
+             word == "effort") {
+  } else {
+    throw BuildError::malformed(kAccel, brq_model::fmt("unexpected keyword '{}'", word));
+  }
+}
+
+void Builder::finish_accelerogram() { close_def_into(open_accelerogram, accelerograms); }
+
+}  // namespace brq_st1::builder

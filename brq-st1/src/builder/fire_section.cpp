@@ -1,0 +1,131 @@
+// SECTION blocks: the cross-section of a member for the fire analysis (a slab strip or a polygon),
+// also put into the model as a constant section of the same geometry.
+#include <algorithm>
+#include <cmath>
+
+#include "brq_model/number_text.hpp"
+#include "brq_st1/builder.hpp"
+
+namespace brq_st1::builder {
+
+using lexer::Kind;
+
+SectionGeometry slab_geometry(double t, double b) {
+  const double a = std::abs(t) * std::abs(b);
+  return {a, b * b * a / 12.0, t * t * a / 12.0};
+}
+
+SectionGeometry polygon_geometry(const std::vector<std::pair<double, double>>& p) {
+  if (p.size() < 3) return {};
+  double s2 = 0.0, sy = 0.0, sz = 0.0, syy = 0.0, szz = 0.0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const auto [y0, z0] = p[i];
+    const auto [y1, z1] = p[(i + 1) % p.size()];
+    const double c = y0 * z1 - y1 * z0;
+    s2 += c;
+    sy += (y0 + y1) * c;
+    sz += (z0 + z1) * c;
+    syy += (y0 * y0 + y0 * y1 + y1 * y1) * c;
+    szz += (z0 * z0 + z0 * z1 + z1 * z1) * c;
+  }
+  const double s = s2 / 2.0;
+  if (std::abs(s) < 1e-15) return {};
+  const double yc = sy / (6.0 * s), zc = sz / (6.0 * s);
+  return {std::abs(s), std::abs(szz / 12.0 - zc * zc * s), std::abs(syy / 12.0 - yc * yc * s)};
+}
+
+void Builder::cmd_section_open(toks::Toks args) {
+  auto [number, name] = named_opener(args);
+  SectionAccum block;
+  block.number = number;
+  block.name = std::move(name);
+  open_section = std::move(block);
+}
+
+void Builder::process_section_line(toks::Toks line) {
+  if (line.get(0) && line[0].is_word("fin")) {
+    finish_section();
+    return;
+  }
+  auto& block = *open_section;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto& t = line[i];
+    if (t.is_word("y")) {
+      const auto y = take_expr(line, i + 1);
+      if (!(line.get(y.end) && line[y.end].is_word("z")))
+        throw BuildError::malformed("section", "PERIMETRE point row needs 'z <expr>' after 'y <expr>'");
+      const auto z = take_expr(line, y.end + 1);
+      i = z.end;
+      std::int64_t exposure = 0;
+      if (line.get(i) && line[i].is_word("exposition")) {
+        const auto e = take_expr(line, i + 1);
+        exposure = rounded_id(e.value);
+        i = e.end;
+      }
+      block.polygon = true;
+      block.points.emplace_back(y.value, z.value);
+      block.point_exposures.push_back(exposure);
+      continue;
+    }
+    if (t.is_word("perimetre") || t.is_word("dalle")) {
+      block.polygon = t.is_word("perimetre");
+      ++i;
+      continue;
+    }
+    const bool valued = t.is_word("epaisseur") || t.is_word("largeur") || t.is_word("sup") || t.is_word("inf") ||
+                        t.is_word("maille") || t.is_word("materiau");
+    if (!valued) {
+      ++i;
+      continue;
+    }
+    const auto value = take_expr(line, i + 1);
+    const double v = value.value;
+    if (t.is_word("epaisseur")) block.thickness = v;
+    else if (t.is_word("largeur")) block.width = v;
+    else if (t.is_word("sup")) block.top_exposure = rounded_id(v);
+    else if (t.is_word("inf")) block.bottom_exposure = rounded_id(v);
+    else if (t.is_word("maille")) block.mesh = v;
+    else block.material = rounded_id(v);
+    i = value.end;
+  }
+}
+
+void Builder::finish_section() {
+  if (!open_section) return;
+  auto block = std::move(*open_section);
+  open_section.reset();
+  const double thickness = block.thickness.value_or(1.0);
+  const auto g = block.polygon ? polygon_geometry(block.points) : slab_geometry(thickness, block.width);
+  brq_model::Props props;
+  props.sx = g.a;
+  props.ix = g.iyy + g.izz;
+  props.iy = g.iyy;
+  props.iz = g.izz;
+  props = completed(props, model.model.option);
+
+  const auto n = block.number;
+  const bool earlier_block =
+      std::any_of(fire_sections.begin(), fire_sections.end(), [n](const FireSectionDef& f) { return f.number == n; });
+  if (remove_numbered(model.model.sections, n) && !earlier_block)
+    note_taken_over(&brq_model::Bar::section, n,
+                    "SECTION {} replaces the section CARA made with that number; {} bar(s) now take the fire section "
+                    "(first: bar {})");
+  model.model.sections.push_back({n, block.name, brq_model::SectionConstant{props}});
+
+  FireSectionDef def{n, std::move(block.name), std::nullopt, block.mesh, block.material, SlabShape{}};
+  if (block.polygon)
+    def.shape = PolygonShape{std::move(block.points), std::move(block.point_exposures)};
+  else
+    def.shape = SlabShape{thickness, block.width, block.top_exposure.value_or(0), block.bottom_exposure.value_or(0)};
+  fire_sections.push_back(std::move(def));
+}
+
+void Builder::apply_armature_links() {
+  for (const auto& [section, armature] : section_armature_links) {
+    const auto it = std::find_if(fire_sections.begin(), fire_sections.end(),
+                                 [section](const FireSectionDef& f) { return f.number == section; });
+    if (it != fire_sections.end()) it->armature = armature;
+  }
+}
+
+}  // namespace brq_st1::builder

@@ -1,0 +1,67 @@
+// ACIER blocks (a reinforcing steel grade) and ARMATURE blocks (layers of bars of such grades).
+#include <numbers>
+
+#include "brq_st1/builder.hpp"
+
+namespace brq_st1::builder {
+
+using lexer::Kind;
+
+void Builder::cmd_acier_open(toks::Toks args) {
+  auto [number, name] = named_opener(args);
+  open_acier = AcierDef{number, std::move(name)};
+}
+
+void Builder::process_acier_line(toks::Toks line) {
+  if (line.get(0) && line[0].is_word("fin")) return close_into(open_acier, acier_defs);
+  auto& block = *open_acier;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto& t = line[i];
+    double* target = t.is_word("e") ? &block.e : t.is_word("fyk") ? &block.fyk : t.is_word("section") ? &block.area
+                                                                                                      : nullptr;
+    if (target || t.is_word("diametre")) {
+      const auto value = take_expr(line, i + 1);
+      if (target) *target = value.value;
+      else if (block.area == 0.0) block.area = value.value * value.value * std::numbers::pi / 4.0;
+      i = value.end;
+      continue;
+    }
+    if (t.is_word("lamine")) {
+      const auto* next = line.get(i + 1);
+      block.class_ = next && next->is_word("froid") ? "N_cold" : "N_hot";
+    }
+    ++i;
+  }
+}
+
+void Builder::cmd_armature_open(toks::Toks args) {
+  auto [number, name] = named_opener(args);
+  open_armature = ArmatureDef{number, std::move(name), {}};
+}
+
+void Builder::process_armature_line(toks::Toks line) {
+  if (line.get(0) && line[0].is_word("fin")) return close_into(open_armature, armature_defs);
+  auto& block = *open_armature;
+  ArmatureLayer layer;
+  bool has_acier = false;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto& t = line[i];
+    if (t.is_word("nombre") || t.is_word("acier")) {
+      const auto value = take_expr(line, i + 1);
+      (t.is_word("nombre") ? layer.count : layer.acier) = rounded_id(value.value);
+      has_acier = has_acier || t.is_word("acier");
+      i = value.end;
+    } else if (t.is_word("enrobage")) {
+      const auto* side = line.get(i + 1);
+      layer.bottom = !(side && side->is_word("sup"));
+      const auto value = take_expr(line, i + 2);
+      layer.cover = value.value;
+      i = value.end;
+    } else {
+      ++i;
+    }
+  }
+  if (has_acier) block.layers.push_back(layer);
+}
+
+}  // namespace brq_st1::builder
