@@ -79,3 +79,12 @@ TEST(NumberText, FormatterFillsPlaceholdersInOrder) {
 }
 
 }  // namespace
+
+TEST(NumberText, ShortFormDropsPlusSignAndExponentPadding) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case { double value; const char* text; } cases[] = {
+      {0.0, "0.0"}, {-0.0, "-0.0"}, {1.0, "1.0"}, {-2.5, "-2.5"}, {1e-5, "1e-5"}, {0.0001, "0.0001"},
+      {1.5e20, "1.5e20"}, {1e16, "1e16"}, {9999999999999998.0, "9999999999999998.0"},
+      {std::nan(""), "NaN"}, {inf, "inf"}, {-inf, "-inf"}};
+  for (const auto& c : cases) EXPECT_EQ(brq_model::num_short(c.value), c.text) << c.text;
+}

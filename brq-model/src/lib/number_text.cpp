@@ -63,14 +63,15 @@ namespace {
 
 // Positional for decimal exponents from `min_positional` to 15 (with at least one fractional
 // digit), otherwise one digit, a point and the rest, then the signed exponent, zero-padded to
-// two digits when `pad_exponent`. Python's repr is (-4, padded); the JSON form (-5, unpadded).
-std::string point_or_exponent(const Shortest& s, int min_positional, bool pad_exponent) {
+// two digits when `pad_exponent`, a positive one with "+" when `plus_sign`. Python's repr is
+// (-4, padded, plus); the JSON form (-5, unpadded, plus); the short form (-4, unpadded, no plus).
+std::string point_or_exponent(const Shortest& s, int min_positional, bool pad_exponent, bool plus_sign = true) {
   std::string out = s.negative ? "-" : "";
   const int n = static_cast<int>(s.digits.size());
   if (s.exp10 < min_positional || s.exp10 >= 16) {
     out.append(s.digits, 0, 1);
     if (n > 1) out.append(".").append(s.digits, 1);
-    out.append(s.exp10 < 0 ? "e-" : "e+");
+    out.append(s.exp10 < 0 ? "e-" : (plus_sign ? "e+" : "e"));
     const int mag = std::abs(s.exp10);
     if (pad_exponent && mag < 10) out.push_back('0');
     out.append(std::to_string(mag));
@@ -91,6 +92,11 @@ std::string num_repr(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   return point_or_exponent(shortest(value), -4, true);
+}
+
+std::string num_short(double value) {
+  if (!std::isfinite(value)) return non_finite(value);
+  return point_or_exponent(shortest(value), -4, false, false);
 }
 
 std::string num_json(double value) {
