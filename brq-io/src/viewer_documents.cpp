@@ -88,6 +88,12 @@ class Document {
     for (const ViewerCell& cell : cells) index(cell[0]).index(cell[1]);
     return end();
   }
+  // step, 2 step, ..., count step
+  Document& offsets_line(std::size_t spaces, std::size_t count, std::uint64_t step) {
+    indent(spaces);
+    for (std::size_t i = 1; i <= count; ++i) index(step * i);
+    return end();
+  }
 
   std::string take() { return std::move(out_); }
 
@@ -97,6 +103,27 @@ class Document {
 
 void sign_convention_comment(Document& doc) {
   doc.text("<!-- EFFORT cell-data sign convention: ").text(kBarForceSignConvention).text(" -->").end();
+}
+
+// The VTK point coordinates block.
+void points_block(Document& doc, std::span<const ViewerPoint> points) {
+  doc.line(6, "<Points>");
+  doc.line(8, "<DataArray type=\"Float64\" NumberOfComponents=\"3\" format=\"ascii\">");
+  for (const ViewerPoint& p : points) doc.triple(10, p);
+  doc.line(8, "</DataArray>");
+  doc.line(6, "</Points>");
+}
+
+// A VTK PointData or CellData block of scalar fields, the first one active; nothing without fields.
+void scalar_block(Document& doc, std::string_view tag, std::span<const CellScalar> fields) {
+  if (fields.empty()) return;
+  doc.indent(6).text("<").text(tag).text(" Scalars=\"").name(fields.front().name).text("\">").end();
+  for (const CellScalar& field : fields) {
+    doc.indent(8).text("<DataArray type=\"Float64\" Name=\"").name(field.name).text("\" format=\"ascii\">").end();
+    doc.scalar_line(10, field.values);
+    doc.line(8, "</DataArray>");
+  }
+  doc.indent(6).text("</").text(tag).text(">").end();
 }
 
 }  // namespace
@@ -109,11 +136,7 @@ std::string vtp_string(std::span<const ViewerPoint> points, std::span<const Cell
   doc.line(2, "<PolyData>");
   doc.indent(4).text("<Piece NumberOfPoints=\"").count(n).text("\" NumberOfVerts=\"").count(n);
   doc.text("\" NumberOfLines=\"0\" NumberOfStrips=\"0\" NumberOfPolys=\"0\">").end();
-  doc.line(6, "<Points>");
-  doc.line(8, "<DataArray type=\"Float64\" NumberOfComponents=\"3\" format=\"ascii\">");
-  for (const ViewerPoint& p : points) doc.triple(10, p);
-  doc.line(8, "</DataArray>");
-  doc.line(6, "</Points>");
+  points_block(doc, points);
   doc.line(6, "<Verts>");
   doc.line(8, "<DataArray type=\"Int64\" Name=\"connectivity\" format=\"ascii\">");
   doc.indent(10);
@@ -121,20 +144,10 @@ std::string vtp_string(std::span<const ViewerPoint> points, std::span<const Cell
   doc.end();
   doc.line(8, "</DataArray>");
   doc.line(8, "<DataArray type=\"Int64\" Name=\"offsets\" format=\"ascii\">");
-  doc.indent(10);
-  for (std::size_t i = 1; i <= n; ++i) doc.index(i);
-  doc.end();
+  doc.offsets_line(10, n, 1);
   doc.line(8, "</DataArray>");
   doc.line(6, "</Verts>");
-  if (!fields.empty()) {
-    doc.indent(6).text("<PointData Scalars=\"").name(fields.front().name).text("\">").end();
-    for (const CellScalar& field : fields) {
-      doc.indent(8).text("<DataArray type=\"Float64\" Name=\"").name(field.name).text("\" format=\"ascii\">").end();
-      doc.scalar_line(10, field.values);
-      doc.line(8, "</DataArray>");
-    }
-    doc.line(6, "</PointData>");
-  }
+  scalar_block(doc, "PointData", fields);
   doc.line(4, "</Piece>");
   doc.line(2, "</PolyData>");
   doc.line(0, "</VTKFile>");
@@ -151,19 +164,13 @@ std::string vtu_string_with_cells(std::span<const ViewerPoint> points, std::span
   doc.line(0, "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"LittleEndian\">");
   doc.line(2, "<UnstructuredGrid>");
   doc.indent(4).text("<Piece NumberOfPoints=\"").count(n).text("\" NumberOfCells=\"").count(m).text("\">").end();
-  doc.line(6, "<Points>");
-  doc.line(8, "<DataArray type=\"Float64\" NumberOfComponents=\"3\" format=\"ascii\">");
-  for (const ViewerPoint& p : points) doc.triple(10, p);
-  doc.line(8, "</DataArray>");
-  doc.line(6, "</Points>");
+  points_block(doc, points);
   doc.line(6, "<Cells>");
   doc.line(8, "<DataArray type=\"Int64\" Name=\"connectivity\" format=\"ascii\">");
   doc.cell_line(10, cells);
   doc.line(8, "</DataArray>");
   doc.line(8, "<DataArray type=\"Int64\" Name=\"offsets\" format=\"ascii\">");
-  doc.indent(10);
-  for (std::size_t i = 1; i <= m; ++i) doc.index(2 * i);
-  doc.end();
+  doc.offsets_line(10, m, 2);
   doc.line(8, "</DataArray>");
   doc.line(8, "<DataArray type=\"UInt8\" Name=\"types\" format=\"ascii\">");
   doc.indent(10);
@@ -181,15 +188,7 @@ std::string vtu_string_with_cells(std::span<const ViewerPoint> points, std::span
     }
     doc.line(6, "</PointData>");
   }
-  if (!cell_fields.empty()) {
-    doc.indent(6).text("<CellData Scalars=\"").name(cell_fields.front().name).text("\">").end();
-    for (const CellScalar& field : cell_fields) {
-      doc.indent(8).text("<DataArray type=\"Float64\" Name=\"").name(field.name).text("\" format=\"ascii\">").end();
-      doc.scalar_line(10, field.values);
-      doc.line(8, "</DataArray>");
-    }
-    doc.line(6, "</CellData>");
-  }
+  scalar_block(doc, "CellData", cell_fields);
   doc.line(4, "</Piece>");
   doc.line(2, "</UnstructuredGrid>");
   doc.line(0, "</VTKFile>");

@@ -272,3 +272,20 @@ def test_point_scalar_repr(name, values, text):
 def test_point_scalar_refuses_a_string_of_values():
     with pytest.raises(TypeError):
         brasquel.PointScalar("T", "123")
+
+
+def test_no_cell_read_back(solved, tmp_path):
+    """Nodes without bars: VTK reads the .vtu and meshio the .xdmf (each the reader that copes)."""
+    _, results = solved
+    nodes = brasquel.Model()
+    for x in (0.0, LENGTH, 5.0):
+        nodes.add_node(x, 0.0, 0.0)
+    nodes.write_vtu(results, str(tmp_path / "n.vtu"))
+    nodes.write_xdmf(results, str(tmp_path / "n.xdmf"))
+    assert 'Dimensions="0 2"' in (tmp_path / "n.xdmf").read_text()
+    grid = vtk_read(vtk.vtkXMLUnstructuredGridReader, tmp_path / "n.vtu")
+    assert (grid.GetNumberOfPoints(), grid.GetNumberOfCells()) == (3, 0)
+    assert bits(vtk_array(grid.GetPointData(), "disp_case1")) == bits(expected_disp(results, 0)[:3])
+    mesh = meshio.read(tmp_path / "n.xdmf")
+    assert len(mesh.points) == 3
+    assert bits(mesh.point_data["disp_case1"]) == bits(expected_disp(results, 0)[:3])
