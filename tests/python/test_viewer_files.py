@@ -289,3 +289,17 @@ def test_no_cell_read_back(solved, tmp_path):
     mesh = meshio.read(tmp_path / "n.xdmf")
     assert len(mesh.points) == 3
     assert bits(mesh.point_data["disp_case1"]) == bits(expected_disp(results, 0)[:3])
+
+
+@pytest.mark.parametrize("points, scalars, error, text", [
+    ([(0.0, 0.0)], [], ValueError, "expected a sequence of length 3 (got 2)"),
+    ("xyz", [], TypeError, "Can't extract `str` to `Vec`"),
+    ([(0.0, 0.0, 0.0)], [(0.0,)], TypeError, "is not an instance of 'PointScalar'"),
+])
+def test_vtp_argument_kinds(tmp_path, points, scalars, error, text):
+    for call in (lambda: brasquel.vtp_string(points, scalars),
+                 lambda: brasquel.write_vtp(str(tmp_path / "c.vtp"), points, scalars)):
+        with pytest.raises(error) as info:
+            call()
+        assert text in str(info.value)
+    assert not (tmp_path / "c.vtp").exists()
