@@ -1,4 +1,5 @@
 // The PolyData, UnstructuredGrid and XDMF document texts, each built in one reserved buffer.
+#include <charconv>
 #include <string_view>
 
 #include "brq_io/stored_results.hpp"
@@ -48,7 +49,8 @@ class Document {
     return *this;
   }
   Document& count(std::uint64_t value) {
-    out_ += std::to_string(value);
+    char buf[24];
+    out_.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
     return *this;
   }
   Document& end() {
@@ -59,23 +61,23 @@ class Document {
   Document& line(std::size_t spaces, std::string_view text) { return indent(spaces).text(text).end(); }
   // Every value followed by one blank.
   Document& value(double v) {
-    out_ += brq_model::num(v);
+    brq_model::append_num(out_, v);
     out_ += ' ';
     return *this;
   }
   Document& index(std::uint64_t v) {
-    out_ += std::to_string(v);
+    count(v);
     out_ += ' ';
     return *this;
   }
   // "x y z" without a trailing blank.
   Document& triple(std::size_t spaces, const ViewerPoint& p) {
     indent(spaces);
-    out_ += brq_model::num(p[0]);
+    brq_model::append_num(out_, p[0]);
     out_ += ' ';
-    out_ += brq_model::num(p[1]);
+    brq_model::append_num(out_, p[1]);
     out_ += ' ';
-    out_ += brq_model::num(p[2]);
+    brq_model::append_num(out_, p[2]);
     return end();
   }
   Document& scalar_line(std::size_t spaces, const std::vector<double>& values) {

@@ -11,6 +11,8 @@ namespace brq_model {
 // Shortest text that reads back to the same double, positional (no exponent), no ".0" for whole
 // values: 28, 0.5, 0.00025. NaN is "NaN", infinities "inf" and "-inf".
 std::string num(double value);
+// The same text appended to `out`, without a temporary string.
+void append_num(std::string& out, double value);
 
 // Python's float repr: 28.0, 0.5, 1e-05, 1e+16, nan, inf.
 std::string num_repr(double value);

@@ -41,21 +41,42 @@ Shortest shortest(double value) {
 
 }  // namespace
 
-std::string num(double value) {
-  if (!std::isfinite(value)) return non_finite(value);
-  // Shortest digits laid out positionally: 1e300 is a 1 and 300 zeros, not the exact binary
-  // value that a fixed-format conversion would spell out.
-  const Shortest s = shortest(value);
-  std::string out = s.negative ? "-" : "";
-  const int n = static_cast<int>(s.digits.size());
-  if (s.exp10 < 0) {
-    out.append("0.").append(static_cast<std::size_t>(-s.exp10 - 1), '0').append(s.digits);
-  } else if (n <= s.exp10 + 1) {
-    out.append(s.digits).append(static_cast<std::size_t>(s.exp10 + 1 - n), '0');
-  } else {
-    const auto point = static_cast<std::size_t>(s.exp10 + 1);
-    out.append(s.digits, 0, point).append(".").append(s.digits, point);
+void append_num(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += std::isnan(value) ? "NaN" : (value > 0 ? "inf" : "-inf");
+    return;
   }
+  // Shortest digits laid out positionally: 1e300 is a 1 and 300 zeros, not the exact binary
+  // value that a fixed-format conversion would spell out. Kept off the heap: the file writers
+  // call this once per value.
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const char* p = buf;
+  if (*p == '-') {
+    out += '-';
+    ++p;
+  }
+  char digits[24];
+  int n = 0;
+  const char* e = p;
+  for (; e < res.ptr && *e != 'e'; ++e)
+    if (*e != '.') digits[n++] = *e;
+  int exp10 = 0;
+  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, exp10);
+  while (n > 1 && digits[n - 1] == '0') --n;
+  if (exp10 < 0) {
+    out.append("0.").append(static_cast<std::size_t>(-exp10 - 1), '0').append(digits, static_cast<std::size_t>(n));
+  } else if (n <= exp10 + 1) {
+    out.append(digits, static_cast<std::size_t>(n)).append(static_cast<std::size_t>(exp10 + 1 - n), '0');
+  } else {
+    const auto point = static_cast<std::size_t>(exp10 + 1);
+    out.append(digits, point).append(".").append(digits + point, static_cast<std::size_t>(n) - point);
+  }
+}
+
+std::string num(double value) {
+  std::string out;
+  append_num(out, value);
   return out;
 }
 
