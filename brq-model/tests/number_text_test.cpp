@@ -79,3 +79,35 @@ TEST(NumberText, FormatterFillsPlaceholdersInOrder) {
 }
 
 }  // namespace
+
+TEST(NumberText, ShortFormDropsPlusSignAndExponentPadding) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case { double value; const char* text; } cases[] = {
+      {0.0, "0.0"}, {-0.0, "-0.0"}, {1.0, "1.0"}, {-2.5, "-2.5"}, {1e-5, "1e-5"}, {0.0001, "0.0001"},
+      {1.5e20, "1.5e20"}, {1e16, "1e16"}, {9999999999999998.0, "9999999999999998.0"},
+      {std::nan(""), "NaN"}, {inf, "inf"}, {-inf, "-inf"}};
+  for (const auto& c : cases) EXPECT_EQ(brq_model::num_short(c.value), c.text) << c.text;
+}
+
+// The positional form of every finite bit pattern reads back bit for bit, and the appending form
+// leaves what the text already held.
+TEST(NumberText, MessageFormRoundTripsRandomBitPatterns) {
+  std::mt19937_64 rng(20261213);
+  std::string appended = "x";
+  for (int checked = 0; checked < 20000;) {
+    const std::uint64_t bits = rng();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    ++checked;
+    const std::string text = num(value);
+    double back = 0.0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
+    ASSERT_EQ(res.ptr, text.data() + text.size()) << text;
+    ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
+    ASSERT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+    appended.resize(1);
+    brq_model::append_num(appended, value);
+    ASSERT_EQ(appended, "x" + text);
+  }
+}

@@ -228,7 +228,7 @@ ClassSpec model_spec() {
                            model_load_case_methods(), model_solve_methods(),
                            model_foundation_methods(), model_element_methods(),
                            model_material_nl_methods(), model_carriageway_methods(),
-                           model_results_json_methods()})};
+                           model_results_json_methods(), model_viewer_file_methods()})};
 }
 
 }  // namespace

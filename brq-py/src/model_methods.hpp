@@ -15,5 +15,6 @@ std::vector<PyMethodDef> model_element_methods();      // add_cable_element, fib
 std::vector<PyMethodDef> model_material_nl_methods();  // solve_material_nl (material_nl.cpp)
 std::vector<PyMethodDef> model_carriageway_methods();  // add_carriageway
 std::vector<PyMethodDef> model_results_json_methods();  // results_to_json
+std::vector<PyMethodDef> model_viewer_file_methods();   // vtu_string, write_vtu, write_xdmf
 
 }  // namespace brasquel

@@ -27,6 +27,7 @@
 #include "brq_py/st1.hpp"
 #include "brq_py/stored_results.hpp"
 #include "brq_py/study.hpp"
+#include "brq_py/viewer_files.hpp"
 
 namespace brasquel {
 
@@ -297,9 +298,9 @@ constexpr Entry kEntries[] = {
     class_entry("StoredResults", stored_results_class),  // 216
     function_entry("results_from_json", results_from_json_function),  // 217
     function_entry("read_results", read_results_function),  // 218
-    not_built("PointScalar"),  // 219
-    not_built("vtp_string"),  // 220
-    not_built("write_vtp"),  // 221
+    class_entry("PointScalar", point_scalar_class),  // 219
+    function_entry("vtp_string", vtp_string_function),  // 220
+    function_entry("write_vtp", write_vtp_function),  // 221
     not_built("ScatteredInfluenceSurface"),  // 222
     not_built("BucklingMode"),  // 223
     class_entry("CableTrace", cable_trace_class),  // 224

@@ -1,7 +1,6 @@
 // Short float and optional-text notation for `repr`.
 #include "value_text.hpp"
 
-#include <cmath>
 #include <cstdint>
 
 #include "brq_model/number_text.hpp"
@@ -24,33 +23,18 @@ void append_hex(std::string& out, std::uint32_t code) {
 
 }  // namespace
 
-std::string short_float(double value) {
-  if (std::isnan(value)) return "NaN";
-  // Python's repr, with the exponent written without plus sign or leading zeros.
-  std::string text = brq_model::num_repr(value);
-  const std::size_t e = text.find('e');
-  if (e == std::string::npos) return text;
-  std::size_t digits = e + 1;
-  const bool negative = text[digits] == '-';
-  if (text[digits] == '+' || negative) ++digits;
-  while (digits + 1 < text.size() && text[digits] == '0') ++digits;
-  return text.substr(0, e + 1) + (negative ? "-" : "") + text.substr(digits);
-}
-
 std::string short_float_list(const std::vector<double>& values) {
   std::string out = "[";
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out += ", ";
-    out += short_float(values[i]);
+    out += brq_model::num_short(values[i]);
   }
   out += ']';
   return out;
 }
 
-std::string optional_text(const std::optional<std::string>& text) {
-  if (!text) return "None";
-  std::string out = "Some(\"";
-  const std::string& s = *text;
+std::string quoted_text(std::string_view s) {
+  std::string out = "\"";
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto byte = static_cast<unsigned char>(s[i]);
     switch (byte) {
@@ -74,8 +58,13 @@ std::string optional_text(const std::optional<std::string>& text) {
       out += static_cast<char>(byte);
     }
   }
-  out += "\")";
+  out += '"';
   return out;
+}
+
+std::string optional_text(const std::optional<std::string>& text) {
+  if (!text) return "None";
+  return "Some(" + quoted_text(*text) + ")";
 }
 
 }  // namespace brasquel

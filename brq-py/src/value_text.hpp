@@ -8,15 +8,14 @@
 
 namespace brasquel {
 
-// Shortest round-trip digits; positional with at least one decimal ("0.5", "1.0", "-0.0") for
-// zero and magnitudes in [1e-4, 1e16), otherwise a mantissa and exponent without ".0" or plus
-// sign ("1e-5", "1.5e16"). "NaN", "inf", "-inf".
-std::string short_float(double value);
-
-// "[a, b, c]" with each value as a short float.
+// "[a, b, c]" with each value in brq_model's short form.
 std::string short_float_list(const std::vector<double>& values);
 
-// None, or Some("text") with quotes, backslashes and control characters escaped.
+// "text" with quotes and backslashes behind a backslash, \t \r \n \0, and any other control
+// character (C1 included) as \u{hex}.
+std::string quoted_text(std::string_view text);
+
+// None, or Some("text") in the quoted form.
 std::string optional_text(const std::optional<std::string>& text);
 
 }  // namespace brasquel

@@ -11,9 +11,15 @@ namespace brq_model {
 // Shortest text that reads back to the same double, positional (no exponent), no ".0" for whole
 // values: 28, 0.5, 0.00025. NaN is "NaN", infinities "inf" and "-inf".
 std::string num(double value);
+// The same text appended to `out`, without a temporary string.
+void append_num(std::string& out, double value);
 
 // Python's float repr: 28.0, 0.5, 1e-05, 1e+16, nan, inf.
 std::string num_repr(double value);
+
+// The short form of reprs and point lists: repr's layout with the exponent written without plus
+// sign or leading zeros ("0.0", "-2.5", "1e-5", "1.5e20"); "NaN", "inf", "-inf".
+std::string num_short(double value);
 
 // The JSON number form: repr's layout with the exponent unpadded (1e-6, 2.5e-7, 1e+16, 2.0,
 // 0.00001); a non-finite value is "null".

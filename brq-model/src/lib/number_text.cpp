@@ -41,21 +41,42 @@ Shortest shortest(double value) {
 
 }  // namespace
 
-std::string num(double value) {
-  if (!std::isfinite(value)) return non_finite(value);
-  // Shortest digits laid out positionally: 1e300 is a 1 and 300 zeros, not the exact binary
-  // value that a fixed-format conversion would spell out.
-  const Shortest s = shortest(value);
-  std::string out = s.negative ? "-" : "";
-  const int n = static_cast<int>(s.digits.size());
-  if (s.exp10 < 0) {
-    out.append("0.").append(static_cast<std::size_t>(-s.exp10 - 1), '0').append(s.digits);
-  } else if (n <= s.exp10 + 1) {
-    out.append(s.digits).append(static_cast<std::size_t>(s.exp10 + 1 - n), '0');
-  } else {
-    const auto point = static_cast<std::size_t>(s.exp10 + 1);
-    out.append(s.digits, 0, point).append(".").append(s.digits, point);
+void append_num(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += std::isnan(value) ? "NaN" : (value > 0 ? "inf" : "-inf");
+    return;
   }
+  // Shortest digits laid out positionally: 1e300 is a 1 and 300 zeros, not the exact binary
+  // value that a fixed-format conversion would spell out. Kept off the heap: the file writers
+  // call this once per value.
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const char* p = buf;
+  if (*p == '-') {
+    out += '-';
+    ++p;
+  }
+  char digits[24];
+  int n = 0;
+  const char* e = p;
+  for (; e < res.ptr && *e != 'e'; ++e)
+    if (*e != '.') digits[n++] = *e;
+  int exp10 = 0;
+  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, exp10);
+  while (n > 1 && digits[n - 1] == '0') --n;
+  if (exp10 < 0) {
+    out.append("0.").append(static_cast<std::size_t>(-exp10 - 1), '0').append(digits, static_cast<std::size_t>(n));
+  } else if (n <= exp10 + 1) {
+    out.append(digits, static_cast<std::size_t>(n)).append(static_cast<std::size_t>(exp10 + 1 - n), '0');
+  } else {
+    const auto point = static_cast<std::size_t>(exp10 + 1);
+    out.append(digits, point).append(".").append(digits + point, static_cast<std::size_t>(n) - point);
+  }
+}
+
+std::string num(double value) {
+  std::string out;
+  append_num(out, value);
   return out;
 }
 
@@ -63,14 +84,15 @@ namespace {
 
 // Positional for decimal exponents from `min_positional` to 15 (with at least one fractional
 // digit), otherwise one digit, a point and the rest, then the signed exponent, zero-padded to
-// two digits when `pad_exponent`. Python's repr is (-4, padded); the JSON form (-5, unpadded).
-std::string point_or_exponent(const Shortest& s, int min_positional, bool pad_exponent) {
+// two digits when `pad_exponent`, a positive one with "+" when `plus_sign`. Python's repr is
+// (-4, padded, plus); the JSON form (-5, unpadded, plus); the short form (-4, unpadded, no plus).
+std::string point_or_exponent(const Shortest& s, int min_positional, bool pad_exponent, bool plus_sign = true) {
   std::string out = s.negative ? "-" : "";
   const int n = static_cast<int>(s.digits.size());
   if (s.exp10 < min_positional || s.exp10 >= 16) {
     out.append(s.digits, 0, 1);
     if (n > 1) out.append(".").append(s.digits, 1);
-    out.append(s.exp10 < 0 ? "e-" : "e+");
+    out.append(s.exp10 < 0 ? "e-" : (plus_sign ? "e+" : "e"));
     const int mag = std::abs(s.exp10);
     if (pad_exponent && mag < 10) out.push_back('0');
     out.append(std::to_string(mag));
@@ -91,6 +113,11 @@ std::string num_repr(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   return point_or_exponent(shortest(value), -4, true);
+}
+
+std::string num_short(double value) {
+  if (!std::isfinite(value)) return non_finite(value);
+  return point_or_exponent(shortest(value), -4, false, false);
 }
 
 std::string num_json(double value) {
