@@ -5,30 +5,33 @@ Run after `make build` (BRQ_TESTS=ON builds the companion module):
     PYTHONPATH=build/python python3 bench/py_wrapper_bench.py [target_dofs] [repeats]
 """
 
+import math
 import sys
 import time
 
 import _brasquel_probe as probe
 
 
-def best_of(repeats, call):
-    times = []
-    for _ in range(repeats):
-        t0 = time.perf_counter()
-        call()
-        times.append(time.perf_counter() - t0)
-    return min(times)
+def timed(call):
+    t0 = time.perf_counter()
+    call()
+    return time.perf_counter() - t0
 
 
 def main():
     target = float(sys.argv[1]) if len(sys.argv) > 1 else 2.0e5
     repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    for what, unilateral, method in (("second_order", False, "solve_second_order"),
-                                     ("uplift", True, "solve_uplift")):
+    # the engine side of "second_order" uses the same tolerances
+    runs = (("second_order", False, "solve_second_order", {"tol_rel_du": 1e-10, "tol_rel_res": 1e-8}),
+            ("uplift", True, "solve_uplift", {}))
+    for what, unilateral, method, options in runs:
         model = probe.bench_bridge(target, unilateral)
         nodes = len(probe.model_record(model)["nodes"])
-        engine = min(probe.engine_time(model, what) for _ in range(repeats))
-        wrapped = best_of(repeats, getattr(model, method))
+        # interleaved, so that a change of machine load strikes both sides alike; best of each
+        engine, wrapped = math.inf, math.inf
+        for _ in range(repeats):
+            engine = min(engine, probe.engine_time(model, what))
+            wrapped = min(wrapped, timed(lambda: getattr(model, method)(**options)))
         print(f"{method}: {6 * nodes} DOF, engine {engine:.3f} s, from Python {wrapped:.3f} s, "
               f"wrapper {100.0 * (wrapped - engine) / engine:+.1f} %")
 

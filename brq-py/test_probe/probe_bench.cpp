@@ -17,12 +17,19 @@ namespace {
 
 using namespace brasquel;
 
-// The deck-loaded bridge of the nonlinear benchmarks; with `unilateral` every support's vertical
-// component becomes compression-only.
+// The deck-loaded bridge of the nonlinear benchmarks. With `unilateral` every support's vertical
+// component becomes compression-only; without, the cross-beam releases and the girder offsets are
+// dropped, which the second-order assembly does not represent.
 Ref bench_bridge(double target_dofs, bool unilateral) {
   PyModel payload;
   payload.model = brq_bench::deck_loaded_bridge(brq_bench::shape_for(target_dofs));
-  if (unilateral) {
+  if (!unilateral) {
+    for (brq_model::Bar& bar : payload.model.bars) {
+      bar.releases = {};
+      bar.ecc_or.reset();
+      bar.ecc_ex.reset();
+    }
+  } else {
     for (brq_model::Support& s : payload.model.supports) {
       brq_model::OptF6 signs{};
       signs[2] = 1.0;
@@ -39,7 +46,9 @@ Ref engine_time(PyObject* object, const std::string& what) {
   const brq_model::Model& model = box.value.model;
   const auto t0 = std::chrono::steady_clock::now();
   if (what == "second_order") {
-    brq_analysis::nonlinear::solve_second_order(model, 0, {30, 1e-12, 1e-10, 1e-12, 1e12});
+    // Tolerances above the rounding level of a frame this size: solve_second_order(case=0,
+    // tol_rel_du=1e-10, tol_rel_res=1e-8) from Python.
+    brq_analysis::nonlinear::solve_second_order(model, 0, {30, 1e-10, 1e-8, 1e-12, 1e12});
   } else if (what == "uplift") {
     brq_analysis::solve_static_uplift_plastic_capped(model, {}, std::nullopt);
   } else {

@@ -210,3 +210,9 @@ def test_camber_refusals(make, targets, message):
     with pytest.raises(ValueError) as info:
         make().solve_deck_camber(targets)
     assert str(info.value).startswith(message)
+
+
+def test_counts_beyond_32_bits_do_not_wrap():
+    m, j = two_cables()
+    big = m.solve_cable_static(max_iterations=2**32)  # wrapped, this would be 0 and refused
+    assert big.u_full() == m.solve_cable_static().u_full()

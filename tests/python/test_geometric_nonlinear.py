@@ -203,3 +203,29 @@ def test_ruin_load_brackets_the_cantilever_euler_load():
     assert ruin.node_disp(nodes[-1], "dy") < 0.0
     with pytest.raises(ValueError, match="^unknown node 999$"):
         ruin.node_disp(999, "dy")
+
+
+def three_node_frame(kind):
+    """A 'plane' cantilever of two bars with a hinge and a prop, an eccentric second bar or a soil
+    bed on it: all accepted by the co-rotational solve."""
+    m = brasquel.Model("plane")
+    n = [m.add_node(x, 0.0, 0.0) for x in (0.0, 2.0, 4.0)]
+    mat = m.add_material(E=1.0e4)
+    sec = m.add_section(sx=1.0, iz=1.0)
+    m.add_bar(n[0], n[1], sec, mat)
+    if kind == "release":
+        m.add_bar(n[1], n[2], sec, mat, rz_or=True)
+        m.support(n[2], "dy")
+    elif kind == "eccentricity":
+        m.add_bar(n[1], n[2], sec, mat, ecc_or=(0.0, 0.3, 0.0))
+    else:
+        m.bar_soil(m.add_bar(n[1], n[2], sec, mat), kfy=50.0)
+    m.support(n[0], "dx dy rz")
+    m.load_case().nodal_force(n[1], fy=-1e-3)
+    return m, n
+
+
+@pytest.mark.parametrize("kind", ["release", "eccentricity", "soil bed"])
+def test_corotational_small_load_meets_the_linear_solve(kind):
+    m, n = three_node_frame(kind)
+    assert m.solve_nonlinear().node_disp(n[1], "dy") == pytest.approx(m.solve().node_disp(n[1], "dy"), rel=1e-9)
