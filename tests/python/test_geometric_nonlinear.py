@@ -229,3 +229,14 @@ def three_node_frame(kind):
 def test_corotational_small_load_meets_the_linear_solve(kind):
     m, n = three_node_frame(kind)
     assert m.solve_nonlinear().node_disp(n[1], "dy") == pytest.approx(m.solve().node_disp(n[1], "dy"), rel=1e-9)
+
+
+def test_ruin_load_reports_a_diverged_probe():
+    m, nodes = column(None)
+    m.load_case().nodal_force(nodes[-1], fx=0.1, fy=-1.0)
+    ruin = m.ruin_load(max_iterations=3, substeps=1)  # too few iterations for any sizeable load
+    fired = re.fullmatch(r"diverged\(lambda=(\d\.\d{12}e-?[1-9]\d*), iters=3, residual=(\d\.\d{3}e-?[1-9]\d*)\)",
+                         ruin.oracle)
+    assert fired, ruin.oracle
+    assert float(fired.group(1)) == pytest.approx(ruin.lambda_upper, rel=1e-11)
+    assert float(fired.group(2)) > 0.0
