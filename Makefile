@@ -53,11 +53,12 @@ bench: deps
 	cmake -S . -B build-bench -G Ninja -DBRQ_BENCH=ON -DBRQ_PYTHON=OFF -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS)
 
-# libFuzzer on the ST1 front end and the YAML deck under AddressSanitizer and UndefinedBehaviorSanitizer:
+# libFuzzer on the ST1 front end, the YAML deck and the stored results under AddressSanitizer and
+# UndefinedBehaviorSanitizer:
 # FUZZ_RUNS inputs per target on top of the seed corpus (CI uses FUZZ_RUNS=50000).
 FUZZ_RUNS ?= 1000000
 FUZZ_TARGETS := lex eval list front_end convert
-FUZZ_IO_TARGETS := deck_yaml
+FUZZ_IO_TARGETS := deck_yaml stored_results
 FUZZ_SAN := -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 fuzz-deps:
@@ -69,7 +70,7 @@ fuzz-deps:
 
 fuzz: fuzz-deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DBRQ_FUZZ=ON -DBRQ_PYTHON=OFF \
-	  -DBRQ_ONLY="brq-model;brq-st1;brq-io" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBRQ_ONLY="brq-model;brq-elements;brq-cable;brq-assembly;brq-solver;brq-analysis;brq-st1;brq-io" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $(FUZZ_SAN)" -DCMAKE_EXE_LINKER_FLAGS="$(FUZZ_SAN)"
 	cmake --build build-fuzz -j $(JOBS)
 	@for t in $(FUZZ_TARGETS); do \

@@ -110,6 +110,18 @@ inline brq_model::Id girder_bar(const BridgeShape& s, int element, int girder) {
   return static_cast<brq_model::Id>(element) * s.girders + girder + 1;
 }
 
+// Appends a bar on material 1 and returns it (valid until the next bar is added).
+inline brq_model::Bar& add_frame_bar(brq_model::ModelBuilder& m, brq_model::Id n1, brq_model::Id n2,
+                                     brq_model::Id section) {
+  brq_model::Bar b;
+  b.n1 = n1;
+  b.n2 = n2;
+  b.section = section;
+  b.material = 1;
+  m.add_bar(std::move(b));
+  return m.model.bars.back();
+}
+
 // The frame without load cases.
 inline brq_model::Model generate_bridge(const BridgeShape& s) {
   using namespace brq_model;
@@ -129,15 +141,7 @@ inline brq_model::Model generate_bridge(const BridgeShape& s) {
   for (int st = 0; st < n_stations; ++st)
     for (int g = 0; g < s.girders; ++g) m.add_node(st * dx, s.girder_gap * g, 0.0);  // deck_node(s, st, g)
 
-  const auto bar = [&](Id n1, Id n2, Id section) -> Bar& {
-    Bar b;
-    b.n1 = n1;
-    b.n2 = n2;
-    b.section = section;
-    b.material = 1;
-    m.add_bar(std::move(b));
-    return m.model.bars.back();
-  };
+  const auto bar = [&](Id n1, Id n2, Id section) -> Bar& { return add_frame_bar(m, n1, n2, section); };
   for (int st = 0; st + 1 < n_stations; ++st)
     for (int g = 0; g < s.girders; ++g) {
       Bar& b = bar(deck_node(s, st, g), deck_node(s, st + 1, g), 1);

@@ -63,9 +63,9 @@ std::uint64_t corot_run(const Model& m, bool print) {
     auto t0 = Clock::now();
     auto ev = std::get<brq_analysis::corot::Evaluations>(sys.eval_all(u, u_full));
     const double t_eval = seconds_since(t0);
-    const auto [r_norm, reference] = sys.residual(ev, sys.loads.rhs, f_int, r);
-    if (print) std::printf("  iteration %d: residual %.3e (reference %.3e)", it, r_norm, reference);
-    if (r_norm <= 1e-10 * reference) {
+    const brq_analysis::corot::ResidualNorms norms = sys.residual(ev, sys.loads.rhs, f_int, r);
+    if (print) std::printf("  iteration %d: residual %.3e (reference %.3e)", it, norms.norm, norms.reference);
+    if (norms.norm <= brq_analysis::corot::residual_tolerance(norms, 1e-10, 0.0)) {
       if (print) std::printf(" converged; element evaluation %.3f s\n", t_eval);
       break;
     }

@@ -13,38 +13,22 @@
 // Usage: static_bench                        every configuration, one process each
 //        static_bench <target DOF> <cases>   one configuration
 // Exit status 1 when the two runs differ, 2 on bad arguments.
-#include <sys/resource.h>
-
-#include <tbb/global_control.h>
-#include <tbb/info.h>
-
-#include <chrono>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "bridge_frame.hpp"
-#include "brq_analysis/static/case_recovery.hpp"
-#include "brq_analysis/static/static_pipeline.hpp"
-#include "brq_assembly/global_matrices.hpp"
-#include "brq_assembly/load_vectors.hpp"
+#include "static_phases.hpp"
 #include "brq_model/model.hpp"
-#include "brq_model/ordered_parallel.hpp"
-#include "brq_model/validate.hpp"
 #include "brq_solver/blas.hpp"
-#include "brq_solver/sparse_cholesky.hpp"
 
 namespace {
 
 using namespace brq_model;
-using Clock = std::chrono::steady_clock;
 
 // Every case holds a full solution vector and its bar results: keep the count within memory.
 constexpr std::size_t kMaxCases = 10000;
@@ -85,157 +69,23 @@ void add_cases(Model& m, const brq_bench::BridgeShape& s, std::size_t cases) {
   }
 }
 
-double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-struct Timings {
-  double validate = 0, assemble = 0, factor = 0, loads = 0, solve = 0, gate = 0, recover = 0;
-  std::uint64_t hash = 0;
-};
-
-// FNV-1a over the bits of every result value.
-void mix(std::uint64_t& h, const void* data, std::size_t bytes) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
-}
-std::uint64_t hash_results(const std::vector<brq_analysis::CaseResult>& cases) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (const auto& c : cases) {
-    mix(h, c.u_full.data(), c.u_full.size() * sizeof(double));
-    mix(h, c.reactions.data(), c.reactions.size() * sizeof(double));
-    mix(h, &c.case_id, sizeof c.case_id);
-    const unsigned char flag = c.non_superposable ? 1 : 0;
-    mix(h, &flag, 1);
-    for (const auto& b : c.bar_forces) {
-      mix(h, &b.bar, sizeof b.bar);
-      for (double v : {b.length, b.eiy, b.eiz, b.gasy, b.gasz}) mix(h, &v, sizeof v);
-      mix(h, b.f_local.data(), sizeof b.f_local);
-      mix(h, b.d_local.data(), sizeof b.d_local);
-      mix(h, b.span_load.data(), sizeof b.span_load);
-      if (b.ea) mix(h, &*b.ea, sizeof *b.ea);
-      const std::uint64_t n = b.local_loads.size();
-      mix(h, &n, sizeof n);
-      for (const auto& l : b.local_loads) {
-        if (const auto* p = std::get_if<brq_analysis::BarPointLoad>(&l)) {
-          mix(h, "P", 1);
-          mix(h, &p->at, sizeof p->at);
-          mix(h, p->force.data(), sizeof p->force);
-        } else if (const auto* q = std::get_if<brq_analysis::BarPatchLoad>(&l)) {
-          mix(h, "Q", 1);
-          for (double v : {q->x1, q->x2}) mix(h, &v, sizeof v);
-          mix(h, q->w1.data(), sizeof q->w1);
-          mix(h, q->w2.data(), sizeof q->w2);
-        } else {
-          const auto& c = std::get<brq_analysis::BarCubicLoad>(l);
-          mix(h, "C", 1);
-          for (double v : {c.x1, c.x2}) mix(h, &v, sizeof v);
-          mix(h, c.density.data(), sizeof c.density);
-        }
-      }
-    }
-  }
-  return h;
-}
-
-// The steps of solve_static one by one, timed.
-Timings run(const Model& model, std::size_t threads) {
-  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-  Timings t;
-  auto t0 = Clock::now();
-  Index index = validate(model);
-  t.validate = seconds_since(t0);
-
-  t0 = Clock::now();
-  brq_analysis::StaticPipeline pipe;
-  pipe.dofs = brq_assembly::DofMap::build(model, index);
-  pipe.rotations = brq_assembly::node_rotations(model, index);
-  pipe.bars = brq_assembly::bar_kinematics(model, index, pipe.rotations);
-  pipe.springs = brq_assembly::elastic_springs(model, index);
-  pipe.stiffness = brq_assembly::assemble_stiffness(pipe.bars, pipe.dofs, pipe.springs);
-  t.assemble = seconds_since(t0);
-
-  t0 = Clock::now();
-  pipe.factor = brq_solver::SparseCholesky::factor(pipe.stiffness).take_or_throw();
-  t.factor = seconds_since(t0);
-  pipe.index = std::move(index);
-
-  const std::size_t count = model.load_cases.size();
-  t0 = Clock::now();
-  std::vector<brq_assembly::LoadVectors> assembled =
-      brq_model::parallel_map_ordered<brq_assembly::LoadVectors>(count, 1, [&](std::size_t i) {
-        return brq_assembly::assemble_loads(model.load_cases[i], pipe.index, pipe.bars, pipe.dofs,
-                                            pipe.rotations);
-      });
-  brq_analysis::CaseLoads loads;
-  for (auto& v : assembled) loads.push_back(std::move(v));
-  t.loads = seconds_since(t0);
-
-  t0 = Clock::now();
-  brq_analysis::SolutionMatrix u(pipe.dofs.n_free, std::max<std::size_t>(count, 1));
-  for (std::size_t i = 0; i < count; ++i)
-    std::copy(loads.free[i].begin(), loads.free[i].end(), u.column(i).begin());
-  brq_solver::SparseCholesky::solve_in_place(pipe.factor, {u.values.data(), u.rows, u.cols});
-  t.solve = seconds_since(t0);
-
-  t0 = Clock::now();
-  pipe.residual_gate(model.load_cases, count, loads.free, u);
-  t.gate = seconds_since(t0);
-
-  t0 = Clock::now();
-  const auto results = pipe.recover_cases(model, model.load_cases, count, u, loads);
-  t.recover = seconds_since(t0);
-  t.hash = hash_results(results);
-  return t;
-}
-
-double peak_rss_mb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 int run_one(std::size_t target_dofs, std::size_t cases) {
   brq_solver::init_blas();
   const brq_bench::BridgeShape shape = static_shape(target_dofs);
   Model model = brq_bench::generate_bridge(shape);
   add_cases(model, shape, cases);
-  const std::size_t all = tbb::info::default_concurrency();
-  const Timings serial = run(model, 1);
-  const Timings parallel = run(model, all);
   std::printf("%zu nodes, %zu bars, %zu cases (%d girders x %d spans x %d elements)\n", model.nodes.size(),
               model.bars.size(), cases, shape.girders, shape.spans, shape.per_span);
-  std::printf("  %-10s %9s %9s %9s %9s %9s %9s %9s\n", "threads", "validate", "assemble", "factor",
-              "loads", "solve", "gate", "recover");
-  for (const auto& [n, t] : {std::pair{std::size_t{1}, serial}, std::pair{all, parallel}})
-    std::printf("  %-10zu %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f\n", n, t.validate, t.assemble,
-                t.factor, t.loads, t.solve, t.gate, t.recover);
-  const auto speedup = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-  std::printf("  speed-up 1 -> %zu threads: assemble %.2fx, loads %.2fx, gate %.2fx, recover %.2fx\n", all,
-              speedup(serial.assemble, parallel.assemble), speedup(serial.loads, parallel.loads),
-              speedup(serial.gate, parallel.gate), speedup(serial.recover, parallel.recover));
-  std::printf("  peak RSS %.0f MB; results bit-identical 1 vs %zu threads: %s\n", peak_rss_mb(), all,
-              serial.hash == parallel.hash ? "yes" : "NO");
-  std::printf("  result hash %016llx (1 thread) %016llx (%zu threads)\n",
-              static_cast<unsigned long long>(serial.hash), static_cast<unsigned long long>(parallel.hash), all);
-  return serial.hash == parallel.hash ? 0 : 1;
+  return brq_bench::run_and_report(model);
 }
 
 }  // namespace
 
-// A whole decimal count within [1, max], or 0 when the text is anything else.
-static std::size_t parse_count(const char* text, std::size_t max) {
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long v = std::strtoull(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || v < 1 || v > max) return 0;
-  return static_cast<std::size_t>(v);
-}
 
 int main(int argc, char** argv) {
   if (argc == 3) {
-    const std::size_t dofs = parse_count(argv[1], static_cast<std::size_t>(brq_bench::kMaxBridgeDofs));
-    const std::size_t cases = parse_count(argv[2], kMaxCases);
+    const std::size_t dofs = brq_bench::parse_count(argv[1], static_cast<std::size_t>(brq_bench::kMaxBridgeDofs));
+    const std::size_t cases = brq_bench::parse_count(argv[2], kMaxCases);
     if (dofs == 0 || cases == 0) {
       std::fprintf(stderr, "usage: static_bench [<target DOF 1..%.0f> <cases 1..%zu>]\n", brq_bench::kMaxBridgeDofs,
                    kMaxCases);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -181,6 +182,33 @@ TEST(BarRecovery, OneCaseOutsideABatchMatchesTheBatch) {
   }
 }
 
+// Cases recovered together walk the bars once for the whole block; each must come out exactly as
+// when recovered alone, whatever the block it falls in (released and loaded cross-beams included).
+TEST(BarRecovery, BlocksOfCasesMatchCasesRecoveredAlone) {
+  Model model = grillage();
+  for (std::size_t b = 48; b < model.bars.size(); b += 2) model.bars[b].releases.rz_ex = true;
+  const auto pipe = StaticPipeline::build_prevalidated(model, brq_model::validate(model));
+  const std::size_t count = model.load_cases.size();
+  brq_analysis::CaseLoads loads;
+  for (const LoadCase& c : model.load_cases)
+    loads.push_back(brq_assembly::assemble_loads(c, pipe.index, pipe.bars, pipe.dofs, pipe.rotations));
+  const brq_analysis::SolutionMatrix u = pipe.solve_gated(model.load_cases, count, loads.free);
+  const brq_analysis::BarMaps maps = brq_analysis::build_bar_maps(model, pipe.bars);
+  const brq_analysis::RecoveryBatch batch{pipe, model, model.load_cases, u, loads, maps};
+  ASSERT_TRUE(std::any_of(loads.released_loads.begin(), loads.released_loads.end(),
+                          [](const auto& r) { return !r.empty(); }));
+  struct Block {
+    std::size_t first, count;
+  };
+  for (const Block block : {Block{0, count}, Block{3, 5}, Block{count - 1, 1}}) {
+    const auto together = brq_analysis::recover_case_block(batch, block.first, block.count);
+    ASSERT_EQ(together.size(), block.count);
+    for (std::size_t i = 0; i < block.count; ++i)
+      EXPECT_TRUE(together[i] == brq_analysis::recover_case(batch, block.first + i))
+          << "case " << block.first + i << " in a block of " << block.count;
+  }
+}
+
 TEST(BarRecovery, NonFiniteSolutionNamesTheFirstSuchCase) {
   Builder b = continuous_beam(1, kL);
   for (int i = 0; i < 3; ++i) b.load_case();
@@ -191,7 +219,7 @@ TEST(BarRecovery, NonFiniteSolutionNamesTheFirstSuchCase) {
   for (int i = 0; i < 3; ++i) {
     loads.full.emplace_back(12, 0.0);
     loads.free.emplace_back(pipe.dofs.n_free, 0.0);
-    loads.bar_equiv.emplace_back(1, brq_elements::Vec12{});
+    loads.bar_equiv.emplace_back();
     loads.prescribed.emplace_back();
   }
   brq_analysis::SolutionMatrix u(pipe.dofs.n_free, 3);

@@ -121,6 +121,36 @@ TEST(CorotElement, TangentMatchesCentralDifferences) {
   }
 }
 
+// The axial rounding measure counts end travel along the deformed chord only: sliding across the
+// chord does not stretch it, and an offset end moves with its node's rotation.
+TEST(CorotElement, AxialRoundingFollowsEndTravelAlongTheChord) {
+  constexpr double kEa = 1e6, kAx = kEa / 1.5;  // member from (0.5, 0) to (2, 0)
+  Builder b = unit_builder(AnalysisOption::Plane, kEa);
+  const Id a = b.node(0.0, 0.0), c = b.node(2.0, 0.0);
+  b.support(a, frame_fixtures::kFixed);
+  b.bar(a, c).ecc_or = Vec3{0.5, 0.0, 0.0};
+  const CorotElement el = element_of(b.model);
+  const double psi = 0.4;  // rotation of node a about Z swings its offset end by (0.5·(cos ψ − 1), 0.5·sin ψ)
+  const double dax = 0.5 * (std::cos(psi) - 1.0), day = 0.5 * std::sin(psi);
+  const double cx = 1.5 - dax, cy = -day, ln = std::hypot(cx, cy);
+  struct Case {
+    const char* name;
+    Vec12 d;
+    double expected;
+  };
+  const Case cases[] = {
+      {"at rest", Vec12{}, 0.0},
+      {"both ends slide along the chord", Vec12{0.3, 0, 0, 0, 0, 0, 0.3, 0, 0, 0, 0, 0}, kAx * 0.6},
+      {"both ends slide across the chord", Vec12{0, 0.3, 0, 0, 0, 0, 0, 0.3, 0, 0, 0, 0}, 0.0},
+      {"offset end swung by its node", Vec12{0, 0, 0, 0, 0, psi, 0, 0, 0, 0, 0, 0},
+       kAx * (std::fabs(cx) * std::fabs(dax) + std::fabs(cy) * std::fabs(day)) / ln},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_NEAR(ok(el.eval(k.d)).axial_rounding, k.expected, 1e-9 * kEa);
+  }
+}
+
 TEST(CorotElement, ReleasedEndRotationCarriesNoMoment) {
   const CorotElement el = skew_element(Variant::Releases);
   const Vec12 d{0.01, -0.02, 0.015, 0.1, 0.05, -0.2, -0.012, 0.03, 0.02, 0.3, -0.1, 0.2};

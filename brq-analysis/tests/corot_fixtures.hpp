@@ -47,6 +47,19 @@ inline Id cantilever(Builder& b, int n, Vec3 tip = {1.0, 0.0, 0.0}) {
   return prev;
 }
 
+struct LoadedCantilever {
+  Builder b;
+  Id tip = 0;
+};
+
+// A plane cantilever of n bars along X (EI = L = 1, EA = ea) under a tip load p along Y.
+inline LoadedCantilever tip_loaded_cantilever(double ea, int n, double p) {
+  LoadedCantilever c{unit_builder(AnalysisOption::Plane, ea)};
+  c.tip = cantilever(c.b, n);
+  c.b.load_case({frame_fixtures::nodal(c.tip, 1, p)});
+  return c;
+}
+
 // A parabolic arch of n bars (span 2, rise 0.1) pinned at both springings, under a unit downward
 // crown load; returns the crown node id.
 inline Id shallow_arch(Builder& b, int n) {

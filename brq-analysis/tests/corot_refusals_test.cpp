@@ -1,13 +1,16 @@
 // Co-rotational options and model surface: each refusal with its exact text, in check order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
 
 #include "brq_analysis/corot/corot_system.hpp"
+#include "brq_analysis/nonlinear/arc_length.hpp"
 #include "brq_analysis/nonlinear/norms.hpp"
+#include "brq_analysis/nonlinear/ruin_load.hpp"
 #include "corot_fixtures.hpp"
 
 namespace {
@@ -90,6 +93,14 @@ TEST(CorotRefusals, ModelSurfaceInCheckOrder) {
        "load class SupportDisp is not supported by corot v1 (nodal forces only: linear fixed-end load vectors rotate with the element and need a corotated consistent treatment \u2014 a later NL-2.x lift)"},
       {"missing node", [](Builder& b) { b.model.bars[1].n2 = 99; },
        "analysis layer failed: model error: "},
+      {"NaN load", [](Builder& b) { b.model.load_cases[0].loads.push_back(frame_fixtures::nodal(2, 0, kNaN)); },
+       "node 2 component 0 carries a non-finite load (NaN); every load value must be finite"},
+      {"infinite load added to a finite one",
+       [](Builder& b) { b.model.load_cases[0].loads.push_back(frame_fixtures::nodal(3, 1, -kInf)); },
+       "node 3 component 1 carries a non-finite load (-inf); every load value must be finite"},
+      {"infinite load at a blocked component",
+       [](Builder& b) { b.model.load_cases[0].loads.push_back(frame_fixtures::nodal(1, 5, kInf)); },
+       "node 1 component 5 carries a non-finite load (inf); every load value must be finite"},
       {"free node without a bar", [](Builder& b) { b.node(5.0); },
        "node 4 component 0 is free but no bar attaches to it \u2014 the tangent would be structurally singular; block it with a support"},
       {"eccentric chord collapse", [](Builder& b) { b.model.bars[1].ecc_ex = Vec3{-0.5, 0.0, 0.0}; },
@@ -135,15 +146,33 @@ TEST(CorotRefusals, NonFiniteResidualNeverPassesTheTests) {
   const auto evals = std::get<brq_analysis::corot::Evaluations>(sys.eval_all(u, u_full));
   std::vector<double> load(sys.n_free, 0.0);
   load[1] = kNaN;
-  const auto [norm, reference] = sys.residual(evals, load, f_int, r);
-  EXPECT_TRUE(std::isnan(norm));
-  EXPECT_FALSE(norm <= reference);
+  const brq_analysis::corot::ResidualNorms norms = sys.residual(evals, load, f_int, r);
+  EXPECT_TRUE(std::isnan(norms.norm));
+  EXPECT_FALSE(norms.norm <= brq_analysis::corot::residual_tolerance(norms, 1e-10, 0.0));
 
-  // The whole driver: a NaN load never converges.
+  // Evaluations whose rounding measure is NaN or infinite leave the floor finite.
+  auto bad = evals;
+  bad[0].axial_rounding = kNaN;
+  bad[1].axial_rounding = kInf;
+  std::fill(load.begin(), load.end(), 0.0);
+  const brq_analysis::corot::ResidualNorms at_rest = sys.residual(bad, load, f_int, r);
+  EXPECT_EQ(at_rest.floor, 0.0);
+  EXPECT_EQ(brq_analysis::corot::residual_tolerance(at_rest, 1e-10, 0.0), 1e-10 * at_rest.reference);
+}
+
+// A non-finite load is refused before any step: a ruin search would otherwise shrink to zero and
+// report a failure of a structure that carries any finite load.
+TEST(CorotRefusals, EveryDriverRefusesANonFiniteLoad) {
+  Builder b = loaded_cantilever();
   b.model.load_cases[0].loads.push_back(frame_fixtures::nodal(2, 0, kNaN));
-  const std::string text = error_of([&] { solve_nonlinear(b.model, CorotOptions{}); });
-  EXPECT_EQ(text.rfind("corot Newton: no convergence in substep 1/1 after 1 iterations (residual NaN > tol", 0), 0u)
-      << text;
+  const std::string refusal = "node 2 component 0 carries a non-finite load (NaN); every load value must be finite";
+  EXPECT_EQ(error_of([&] { solve_nonlinear(b.model, CorotOptions{}); }), refusal);
+  EXPECT_EQ(error_text<brq_analysis::nonlinear::RuinError>([&] { brq_analysis::nonlinear::ruin_load(b.model, {}); }),
+            "ruin-load (corot surface): " + refusal);
+  brq_analysis::nonlinear::ArcOptions arc;
+  arc.arc_length = 0.01;
+  EXPECT_EQ(error_text<brq_analysis::nonlinear::ArcError>([&] { brq_analysis::nonlinear::arc_length_trace(b.model, arc); }),
+            "arc-length trace (corot surface): " + refusal);
 }
 
 // The tangent written through the slot map equals the triplet build of the same list, bit for bit.

@@ -119,29 +119,25 @@ std::pair<double, double> elastica_tip(double k, double ea) {
 }
 
 // Real members are stiff axially (EA·L²/EI of 1e4 to 1e6): the full Newton step of a large
-// rotation overstretches the chords and must not stall the line search. At ea = 1e6 the axial
-// forces carry a rounding noise of about ea·1e-16, above 1e-10 of the load, so that row asks for
-// 1e-8; its first substeps need more than 30 iterations.
+// rotation overstretches the chords and must not stall the line search, and at ea = 1e6 the
+// rounding of the axial forces, above 1e-10 of the load, must not stall Newton under the default
+// tolerances. That row's first substeps need more than 30 iterations.
 TEST(CorotSolve, TipLoadedCantileverFollowsTheElastica) {
   struct Row {
     double ea;
-    double tol_rel;
     std::uint64_t max_iterations;
   };
-  for (const Row& row : {Row{300.0, 1e-10, 30}, Row{1e4, 1e-10, 30}, Row{1e6, 1e-8, 100}}) {
+  for (const Row& row : {Row{300.0, 30}, Row{1e4, 30}, Row{1e6, 100}}) {
     for (double k : {1.0, 2.0, 5.0, 10.0}) {
       SCOPED_TRACE(testing::Message() << "ea = " << row.ea << ", k = " << k);
-      Builder b = unit_builder(AnalysisOption::Plane, row.ea);
-      const Id t = cantilever(b, 20);
-      b.load_case({frame_fixtures::nodal(t, 1, k)});
+      const LoadedCantilever c = tip_loaded_cantilever(row.ea, 20, k);
       CorotOptions opt;
       opt.substeps = 10;
-      opt.tol_rel = row.tol_rel;
       opt.max_iterations = row.max_iterations;
-      const CorotResults r = solve_nonlinear(b.model, opt);
+      const CorotResults r = solve_nonlinear(c.b.model, opt);
       const auto [x, y] = elastica_tip(k, row.ea);
-      EXPECT_NEAR((1.0 + tip(r, t, 0)) / x, 1.0, 5e-3);
-      EXPECT_NEAR(tip(r, t, 1) / y, 1.0, 5e-3);
+      EXPECT_NEAR((1.0 + tip(r, c.tip, 0)) / x, 1.0, 5e-3);
+      EXPECT_NEAR(tip(r, c.tip, 1) / y, 1.0, 5e-3);
       EXPECT_LE(r.iterations, 300u);
     }
   }

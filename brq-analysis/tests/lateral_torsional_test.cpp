@@ -35,19 +35,23 @@ constexpr double kIzWeak = 6.038e-6, kIyMajor = 8.356e-5, kIt = 2.012e-7, kIw = 
 const double kG = kE / (2.0 * (1.0 + kNu));
 const double kIpeMcr = closed_form(kE * kIzWeak, kG * kIt, kE * kIw, 6.0);
 
-// A 6 m member of three collinear bars along X, ends supported, uniform moment `m` about local y.
+// A 6 m member of three collinear bars along X, ends supported, uniform moment `m` about local y
+// (or, with the inertias swapped, about local z).
 struct Girder {
   frame_fixtures::Builder b;
-  explicit Girder(double m = 1.0) {
+  explicit Girder(double m = 1.0, bool major_about_z = false) {
     b.model.materials[0].e = kE;
     b.model.materials[0].nu = kNu;
-    b.model.sections[0].kind = SectionConstant{Props{.sx = kArea, .ix = kIt, .iy = kIyMajor, .iz = kIzWeak}};
+    b.model.sections[0].kind =
+        major_about_z ? SectionConstant{Props{.sx = kArea, .ix = kIt, .iy = kIzWeak, .iz = kIyMajor}}
+                      : SectionConstant{Props{.sx = kArea, .ix = kIt, .iy = kIyMajor, .iz = kIzWeak}};
     b.model.warping_sections.push_back(WarpingSection{1, kIw, 0.0});
     for (int i = 0; i <= 3; ++i) b.node(2.0 * i);
     for (int i = 1; i <= 3; ++i) b.bar(i, i + 1);
     b.support(1, Flags6{true, true, true, true, false, false});
     b.support(4, Flags6{false, true, true, true, false, false});
-    b.load_case({frame_fixtures::nodal(1, 4, m), frame_fixtures::nodal(4, 4, -m)});
+    const std::size_t axis = major_about_z ? 5 : 4;
+    b.load_case({frame_fixtures::nodal(1, axis, m), frame_fixtures::nodal(4, axis, -m)});
   }
 };
 
@@ -69,9 +73,22 @@ TEST(LateralTorsional, UniformMomentMatchesTheClosedForm) {
   // A reversed moment on the doubly symmetric section gives the same multiplier.
   EXPECT_NEAR(lateral_torsional_buckling(Girder(-1.0).b.model, member, 0).factor, framed.factor,
               1e-9 * framed.factor);
+  // With iy the smaller inertia the weak axis is y and the major-axis moment is Mz.
+  EXPECT_NEAR(lateral_torsional_buckling(Girder(1.0, true).b.model, member, 0).factor / kIpeMcr, 1.0, 1e-4);
   // With 2 kN·m the multiplier halves.
   EXPECT_NEAR(lateral_torsional_buckling(Girder(2e3).b.model, member, 0).factor * 2e3, framed.factor,
               1e-9 * framed.factor);
+}
+
+// Fork conditions only at the member's ends: a frame support on an interior joint, here blocking its
+// lateral translation and twist, leaves the reduced member free there.
+TEST(LateralTorsional, InteriorFrameSupportsAreNotRestraints) {
+  const std::vector<std::int64_t> member{1, 2, 3};
+  const double free_joints = lateral_torsional_buckling(Girder().b.model, member, 0).factor;
+  Girder braced;
+  braced.b.support(2, Flags6{false, true, false, true, false, false});
+  braced.b.support(3, Flags6{false, true, false, true, false, false});
+  EXPECT_NEAR(lateral_torsional_buckling(braced.b.model, member, 0).factor / free_joints, 1.0, 1e-12);
 }
 
 // Under axial compression the Wagner term N·i0² counts, with i0² = ipol/A and ipol = iy + iz when

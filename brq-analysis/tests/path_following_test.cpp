@@ -143,6 +143,18 @@ TEST(ArcLength, CutBudgetEndsTheTraceWithItsPoints) {
   }
 }
 
+// Bars stiff axially (ea = 1e6) carry axial rounding above 1e-10 of the load once the cantilever
+// bends far; the corrector must still meet the default tolerance (it has no line search to hide it).
+TEST(ArcLength, StiffCantileverTracesToLargeRotationUnderDefaultTolerances) {
+  const LoadedCantilever c = tip_loaded_cantilever(1e6, 20, 1.0);
+  ArcOptions opt;
+  opt.arc_length = 0.1;
+  opt.stop_lambda = 5.0;
+  const auto trace = arc_length_trace(c.b.model, opt);
+  EXPECT_GE(trace.points.back().lambda, 5.0);
+  EXPECT_GT(trace.points.back().state[6 * (c.tip - 1) + 5], 1.0);  // tip rotation beyond 1 rad
+}
+
 std::string arc_error(const brq_model::Model& model, const ArcOptions& opt) {
   return error_text<ArcError>([&] { arc_length_trace(model, opt); });
 }
@@ -231,17 +243,14 @@ std::string ruin_error(const brq_model::Model& model, const RuinOptions& opt) {
 }
 
 // A cantilever under a dead tip load stiffens as it bends and never fails, however stiff its
-// bars are axially (at ea = 1e6 rounding in the axial forces sits above 1e-10 of the load).
+// bars are axially (at ea = 1e6 rounding in the axial forces sits above 1e-10 of the load, the
+// default tolerance).
 TEST(RuinLoad, TipLoadedCantileverNeverFails) {
   for (double ea : {300.0, 1e4, 1e6}) {
     SCOPED_TRACE(ea);
-    Builder b = unit_builder(AnalysisOption::Plane, ea);
-    const Id t = cantilever(b, 20);
-    b.load_case({frame_fixtures::nodal(t, 1, 1.0)});
     RuinOptions opt;
     opt.lambda_max = 64.0;
-    opt.tol_rel = ea < 1e6 ? 1e-10 : 1e-8;
-    EXPECT_EQ(ruin_error(b.model, opt),
+    EXPECT_EQ(ruin_error(tip_loaded_cantilever(ea, 20, 1.0).b.model, opt),
               "ruin-load: stable at every certified multiplier up to lambda_max = 6.400e1 \u2014 this load direction "
               "does not fail below the cap");
   }

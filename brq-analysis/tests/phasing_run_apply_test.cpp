@@ -55,7 +55,9 @@ Outcome outcome_of(ph::PhasageRun& run, const ph::PhaseEvent& event) {
   try {
     run.apply(event);
   } catch (const AnalysisError& e) {
-    return std::holds_alternative<AnalysisError::Regime>(e.payload()) ? Outcome::Refused : Outcome::Passes;
+    // Sauver passes the guard and applies its own regime refusal.
+    const bool guard = std::string(e.what()).starts_with("phasage analysis-regime guard (E5): event ");
+    return std::holds_alternative<AnalysisError::Regime>(e.payload()) && guard ? Outcome::Refused : Outcome::Passes;
   } catch (const std::logic_error&) {
     return Outcome::InternalFault;
   }
@@ -76,8 +78,7 @@ TEST(PhasageApply, EventNamesInDeclarationOrder) {
 }
 
 // Under a non-linear regime only the structure-building and observing events pass; a Date only
-// under second_order on a kelvin_chain run. The events that pass reach handlers this run does
-// not have yet (the non-linear increment, snapshots, placements, sections, regimes).
+// under second_order on a kelvin_chain run.
 TEST(PhasageApply, RegimeGuard) {
   const Law law = creeping_concrete();
   const ph::CreepKernel kelvin = ph::KelvinChainKernel{brq_model::hereditary::KelvinChain::fit_default(law)};
@@ -114,7 +115,7 @@ TEST(PhasageApply, RegimeGuard) {
 
 TEST(PhasageApply, VariantsWithoutAHandlerAreAnInternalFaultNeverANoOp) {
   const auto events = one_of_each();
-  for (std::size_t i = 11; i < events.size(); ++i) {
+  for (std::size_t i = 20; i < events.size(); ++i) {
     auto run = run_on(beam());
     run.apply(ev::Activate{{1}, {1, 2}});
     EXPECT_THROW(run.apply(events[i]), std::logic_error) << i;

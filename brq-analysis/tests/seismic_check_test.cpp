@@ -1,6 +1,7 @@
 // Calculation-note rows of the seismic checks and the texts of their errors.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ TEST(SeismicCheckErrors, ExactTexts) {
        "seismic check: non-finite velocity sample at step 12 - a poisoned response cannot be checked"},
       {SeismicCheckError::not_settled(0.12345, 0.05),
        "seismic check: residual displacement not settled - final speed is 0.123 of the peak (> tol 0.05); the "
+       "history was truncated mid-oscillation, so the final offset is not the permanent residual (extend the "
+       "history or relax tol)"},
+      // A ratio without a value is written as every other message writes it.
+      {SeismicCheckError::not_settled(std::numeric_limits<double>::quiet_NaN(), 0.05),
+       "seismic check: residual displacement not settled - final speed is NaN of the peak (> tol 0.05); the "
        "history was truncated mid-oscillation, so the final offset is not the permanent residual (extend the "
        "history or relax tol)"},
       {SeismicCheckError::length_mismatch(10, 9),

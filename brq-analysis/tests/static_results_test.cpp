@@ -141,6 +141,23 @@ TEST(StaticResultsReads, ShortVectorsReadAsAbsent) {
   EXPECT_EQ(empty->reaction(0, 20, 3), std::nullopt);
 }
 
+TEST(StaticResultsReads, BarLookupTakesTheFirstRecord) {
+  StaticResults r = three_cases();
+  r.cases[1].bar_forces.push_back(bar_record(7, 99.0));  // a repeated id: the earlier record wins
+  for (std::size_t c = 0; c < 3; ++c) {
+    const auto first = r.first_bar_records(c);
+    ASSERT_EQ(first.size(), 2u);
+    for (const std::int64_t bar : {7, 3}) {
+      ASSERT_NE(r.bar_forces(c, bar), nullptr);
+      EXPECT_EQ(r.bar_forces(c, bar), first.at(bar));
+      EXPECT_EQ(r.bar_forces(c, bar), &r.cases[c].bar_forces[bar == 7 ? 0 : 1]);
+    }
+  }
+  EXPECT_EQ(r.bar_forces(0, 4), nullptr);
+  EXPECT_EQ(r.bar_forces(3, 7), nullptr);
+  EXPECT_TRUE(r.first_bar_records(3).empty());
+}
+
 TEST(StaticResultsCombination, SumsLinearFieldsAndCopiesDescriptiveOnes) {
   const StaticResults r = three_cases();
   const auto& c = r.cases;

@@ -179,19 +179,25 @@ TEST(StiffnessAssemblyTest, ZeroSpringsDroppedCancellingSumsKept) {
   }
 }
 
+// Large enough (about 21k bars) for the sparse build to count and fill in several parts on the
+// pool; springs on nodes of the first and last bars must still sum after every bar.
 TEST(StiffnessAssemblyTest, ResultDoesNotDependOnThreadCount) {
   ModelBuilder b;
-  for (int i = 0; i < 40; ++i)
-    for (int j = 0; j < 5; ++j) b.node(i, j, 0.01 * i * j);
+  constexpr Id kLong = 1000, kWide = 11;
+  for (Id i = 0; i < kLong; ++i)
+    for (Id j = 0; j < kWide; ++j) b.node(double(i), double(j), 0.01 * double(i * j));
   b.material();
   b.section(rect_props());
-  for (Id i = 0; i < 40; ++i)
-    for (Id j = 0; j < 5; ++j) {
-      const Id n = 5 * i + j + 1;
-      if (i + 1 < 40) b.bar(n, n + 5);
-      if (j + 1 < 5) b.bar(n, n + 1);
+  for (Id i = 0; i < kLong; ++i)
+    for (Id j = 0; j < kWide; ++j) {
+      const Id n = kWide * i + j + 1;
+      if (i + 1 < kLong) b.bar(n, n + kWide);
+      if (j + 1 < kWide) b.bar(n, n + 1);
     }
-  for (Id j = 1; j <= 5; ++j) b.fixed(j);
+  for (Id j = 1; j <= kWide; ++j) b.fixed(j);
+  brq_model::SupportElasticDiag springs;
+  springs.stiffness = {1e5, 2e5, 3e5, std::nullopt, 4e5, std::nullopt};
+  for (Id n : {Id{kWide + 1}, Id{kLong * kWide}}) b.support(n, kFree, springs);
   const auto same_matrix = [](const brq_solver::CscMatrix& x, const brq_solver::CscMatrix& y) {
     return x.colptr == y.colptr && x.rowind == y.rowind && x.values == y.values;
   };

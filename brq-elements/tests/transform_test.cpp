@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "brq_elements/rigid_links.hpp"
 #include "element_test_support.hpp"
 
 namespace {
@@ -81,6 +82,30 @@ TEST(Eccentricity, TransformMovesEndsByTheRigidLink) {
           for (int j = 0; j < 12; ++j) EXPECT_EQ(t[12 * (b + i) + j], b + i == j ? 1.0 : 0.0);
       }
     }
+  }
+}
+
+// The links applied by blocks give the bits of the dense transform: T·d for displacements, Tᵀ·f
+// for forces, at both ends, one end or none.
+TEST(Eccentricity, BlockLinksReproduceTheDenseTransform) {
+  struct Case {
+    std::optional<Vec3> e_or, e_ex;
+  };
+  const Case cases[] = {{Vec3{0.3, -0.2, 0.5}, std::nullopt},
+                        {std::nullopt, Vec3{-1.0, 0.0, 2.0}},
+                        {Vec3{0.0, 0.4, -0.6}, Vec3{0.1, 0.2, 0.3}},
+                        {std::nullopt, std::nullopt}};
+  Vec12 v{};
+  for (std::size_t i = 0; i < 12; ++i) v[i] = std::sin(1.7 * double(i + 1)) * (i % 3 ? 1e3 : 1e-3);
+  for (const Case& c : cases) {
+    const Mat12 t = exc_transform(c.e_or, c.e_ex);
+    const RigidLinks links = rigid_links(c.e_or, c.e_ex);
+    Mat12 tt{};
+    for (std::size_t i = 0; i < 12; ++i)
+      for (std::size_t j = 0; j < 12; ++j) tt[12 * j + i] = t[12 * i + j];
+    EXPECT_EQ(node_to_end(links, v), matvec12(t, v));
+    EXPECT_EQ(end_to_node(links, v), matvec12(tt, v));
+    EXPECT_EQ(link_transform(links), t);
   }
 }
 

@@ -6,57 +6,98 @@
 namespace brq_io {
 namespace {
 
-void write(const Json& value, int depth, std::string& out);
-
-void newline(int depth, std::string& out) {
-  out += '\n';
-  out.append(static_cast<std::size_t>(2 * depth), ' ');
-}
+void write(const Json& value, JsonWriter& out);
 
 struct Writer {
-  int depth;
-  std::string& out;
-  void operator()(std::nullptr_t) const { out += "null"; }
-  void operator()(bool v) const { out += v ? "true" : "false"; }
-  void operator()(std::int64_t v) const { out += std::to_string(v); }
-  void operator()(std::uint64_t v) const { out += std::to_string(v); }
-  void operator()(double v) const { out += brq_model::num_json(v); }
-  void operator()(const std::string& v) const { out += json_string(v); }
+  JsonWriter& out;
+  void operator()(std::nullptr_t) const { out.value(nullptr); }
+  void operator()(bool v) const { out.value(v); }
+  void operator()(std::int64_t v) const { out.value(v); }
+  void operator()(std::uint64_t v) const { out.value(v); }
+  void operator()(double v) const { out.value(v); }
+  void operator()(const std::string& v) const { out.value(std::string_view(v)); }
   void operator()(const Json::Array& items) const {
-    if (items.empty()) {
-      out += "[]";
-      return;
-    }
-    out += '[';
-    for (std::size_t k = 0; k < items.size(); ++k) {
-      newline(depth + 1, out);
-      write(items[k], depth + 1, out);
-      if (k + 1 < items.size()) out += ',';
-    }
-    newline(depth, out);
-    out += ']';
+    out.begin_array();
+    for (const Json& item : items) write(item, out);
+    out.end_array();
   }
   void operator()(const Json::Object& members) const {
-    if (members.empty()) {
-      out += "{}";
-      return;
+    out.begin_object();
+    for (const auto& [key, item] : members) {
+      out.key(key);
+      write(item, out);
     }
-    out += '{';
-    for (std::size_t k = 0; k < members.size(); ++k) {
-      newline(depth + 1, out);
-      out += json_string(members[k].first);
-      out += ": ";
-      write(members[k].second, depth + 1, out);
-      if (k + 1 < members.size()) out += ',';
-    }
-    newline(depth, out);
-    out += '}';
+    out.end_object();
   }
 };
 
-void write(const Json& value, int depth, std::string& out) { std::visit(Writer{depth, out}, value.value()); }
+void write(const Json& value, JsonWriter& out) { std::visit(Writer{out}, value.value()); }
 
 }  // namespace
+
+void JsonWriter::next() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (counts_.empty()) return;  // the root value
+  if (counts_.back()++ > 0) out_ += ',';
+  out_ += '\n';
+  out_.append(2 * counts_.size(), ' ');
+}
+
+void JsonWriter::open(char bracket) {
+  next();
+  out_ += bracket;
+  counts_.push_back(0);
+}
+
+void JsonWriter::close(char bracket) {
+  const bool empty = counts_.back() == 0;
+  counts_.pop_back();
+  if (!empty) {
+    out_ += '\n';
+    out_.append(2 * counts_.size(), ' ');
+  }
+  out_ += bracket;
+}
+
+void JsonWriter::key(std::string_view name) {
+  next();
+  out_ += json_string(name);
+  out_ += ": ";
+  after_key_ = true;
+}
+
+void JsonWriter::value(std::nullptr_t) {
+  next();
+  out_ += "null";
+}
+
+void JsonWriter::value(bool v) {
+  next();
+  out_ += v ? "true" : "false";
+}
+
+void JsonWriter::value(std::int64_t v) {
+  next();
+  out_ += std::to_string(v);
+}
+
+void JsonWriter::value(std::uint64_t v) {
+  next();
+  out_ += std::to_string(v);
+}
+
+void JsonWriter::value(double v) {
+  next();
+  out_ += brq_model::num_json(v);
+}
+
+void JsonWriter::value(std::string_view v) {
+  next();
+  out_ += json_string(v);
+}
 
 Json& Json::add(std::string key, Json value) {
   members().emplace_back(std::move(key), std::move(value));
@@ -68,7 +109,7 @@ Json& Json::push(Json value) {
   return *this;
 }
 
-std::string json_string(const std::string& text) {
+std::string json_string(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
   out.reserve(text.size() + 2);
@@ -98,7 +139,8 @@ std::string json_string(const std::string& text) {
 
 std::string to_pretty_json(const Json& value) {
   std::string out;
-  write(value, 0, out);
+  JsonWriter writer(out);
+  write(value, writer);
   return out;
 }
 

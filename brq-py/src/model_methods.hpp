@@ -14,6 +14,7 @@ std::vector<PyMethodDef> model_foundation_methods();   // bar_soil .. bar_soil_p
 std::vector<PyMethodDef> model_element_methods();      // add_cable_element, fibre promotions
 std::vector<PyMethodDef> model_material_nl_methods();  // solve_material_nl (material_nl.cpp)
 std::vector<PyMethodDef> model_carriageway_methods();  // add_carriageway
+std::vector<PyMethodDef> model_results_json_methods();  // results_to_json
 std::vector<PyMethodDef> model_nonlinear_methods();    // solve_nonlinear .. buckling_lambda_bisection
 std::vector<PyMethodDef> model_cable_static_methods(); // solve_cable_static, solve_cable_static_about
 std::vector<PyMethodDef> model_form_finding_methods(); // solve_uelm, solve_initial_state

@@ -16,6 +16,7 @@
 #include "brq_py/deck.hpp"
 #include "brq_py/envelopes.hpp"
 #include "brq_py/errors.hpp"
+#include "brq_py/fire.hpp"
 #include "brq_py/load_case.hpp"
 #include "brq_py/material_nl.hpp"
 #include "brq_py/model.hpp"
@@ -25,6 +26,7 @@
 #include "brq_py/ref.hpp"
 #include "brq_py/report.hpp"
 #include "brq_py/st1.hpp"
+#include "brq_py/stored_results.hpp"
 #include "brq_py/study.hpp"
 
 namespace brasquel {
@@ -236,10 +238,10 @@ constexpr Entry kEntries[] = {
     not_built("RcSection"),  // 156
     not_built("RebarLayout"),  // 157
     not_built("LayoutProperties"),  // 158
-    not_built("SteelFireMaterial"),  // 159
-    not_built("steel_fire_reinforcing"),  // 160
-    not_built("steel_fire_prestressing"),  // 161
-    not_built("steel_fire_structural"),  // 162
+    class_entry("SteelFireMaterial", steel_fire_material_class),  // 159
+    function_entry("steel_fire_reinforcing", steel_fire_reinforcing_function),  // 160
+    function_entry("steel_fire_prestressing", steel_fire_prestressing_function),  // 161
+    function_entry("steel_fire_structural", steel_fire_structural_function),  // 162
     not_built("ExposureCurve"),  // 163
     not_built("exposure_curve_standard"),  // 164
     not_built("exposure_curve_hydrocarbon"),  // 165
@@ -248,28 +250,28 @@ constexpr Entry kEntries[] = {
     not_built("exposure_curve_constant"),  // 168
     not_built("exposure_curve_table"),  // 169
     not_built("protection_layer_resistance"),  // 170
-    not_built("FireMaterial"),  // 171
-    not_built("fire_material"),  // 172
-    not_built("FiberMesh"),  // 173
-    not_built("grid_germs"),  // 174
-    not_built("fiber_mesh"),  // 175
+    class_entry("FireMaterial", fire_material_class),  // 171
+    function_entry("fire_material", fire_material_function),  // 172
+    class_entry("FiberMesh", fiber_mesh_class),  // 173
+    function_entry("grid_germs", grid_germs_function),  // 174
+    function_entry("fiber_mesh", fiber_mesh_function),  // 175
     not_built("EdgeBc"),  // 176
     not_built("edge_bc_adiabatic"),  // 177
     not_built("edge_bc_wall"),  // 178
     not_built("edge_bc_gas"),  // 179
     not_built("fire_thermal_step"),  // 180
-    not_built("fire_section_mesh"),  // 181
+    function_entry("fire_section_mesh", fire_section_mesh_function),  // 181
     not_built("ThermalHistory"),  // 182
     not_built("fire_thermal_history"),  // 183
-    not_built("RebarFiber"),  // 184
-    not_built("rebar_fiber"),  // 185
-    not_built("FireBar"),  // 186
-    not_built("fire_bar"),  // 187
-    not_built("NewtonOptions"),  // 188
-    not_built("newton_options"),  // 189
-    not_built("FireBarState"),  // 190
-    not_built("FireResult"),  // 191
-    not_built("fire_solve"),  // 192
+    class_entry("RebarFiber", rebar_fiber_class),  // 184
+    function_entry("rebar_fiber", rebar_fiber_function),  // 185
+    class_entry("FireBar", fire_bar_class),  // 186
+    function_entry("fire_bar", fire_bar_function),  // 187
+    class_entry("NewtonOptions", newton_options_class),  // 188
+    function_entry("newton_options", newton_options_function),  // 189
+    class_entry("FireBarState", fire_bar_state_class),  // 190
+    class_entry("FireResult", fire_result_class),  // 191
+    function_entry("fire_solve", fire_solve_function),  // 192
     not_built("BilinearLrb"),  // 193
     not_built("Hdr"),  // 194
     not_built("bilinear_lrb"),  // 195
@@ -293,9 +295,9 @@ constexpr Entry kEntries[] = {
     value_entry("SNAPSHOT_SCHEMA_VERSION", snapshot_schema_version),  // 213
     value_entry("BAR_FORCE_SIGN_CONVENTION", bar_force_sign_convention),  // 214
     function_entry("model_schema_json", model_schema_json_function),  // 215
-    not_built("StoredResults"),  // 216
-    not_built("results_from_json"),  // 217
-    not_built("read_results"),  // 218
+    class_entry("StoredResults", stored_results_class),  // 216
+    function_entry("results_from_json", results_from_json_function),  // 217
+    function_entry("read_results", read_results_function),  // 218
     not_built("PointScalar"),  // 219
     not_built("vtp_string"),  // 220
     not_built("write_vtp"),  // 221
@@ -313,21 +315,21 @@ constexpr Entry kEntries[] = {
     function_entry("solve_cable_element", solve_cable_element_function),  // 233
     not_built("fiber_tangent_resultants"),  // 234
     not_built("fiber_solve_resultants"),  // 235
-    not_built("CompositeSection"),  // 236
-    not_built("composite_section_integrate"),  // 237
-    not_built("composite_section"),  // 238
-    not_built("composite_section_from_mesh"),  // 239
-    not_built("principal_axis_angle"),  // 240
-    not_built("fire_concrete_kc"),  // 241
-    not_built("fire_concrete_ke"),  // 242
-    not_built("fire_concrete_strains"),  // 243
-    not_built("fire_concrete_thermal_strain"),  // 244
-    not_built("fire_concrete_specific_heat"),  // 245
-    not_built("fire_rebar_reduction_factors"),  // 246
-    not_built("fire_carbon_reduction_factors"),  // 247
-    not_built("fiber_stress"),  // 248
-    not_built("fiber_secant_modulus"),  // 249
-    not_built("fiber_tangent_modulus"),  // 250
+    class_entry("CompositeSection", composite_section_class),  // 236
+    function_entry("composite_section_integrate", composite_section_integrate_function),  // 237
+    function_entry("composite_section", composite_section_function),  // 238
+    function_entry("composite_section_from_mesh", composite_section_from_mesh_function),  // 239
+    function_entry("principal_axis_angle", principal_axis_angle_function),  // 240
+    function_entry("fire_concrete_kc", fire_concrete_kc_function),  // 241
+    function_entry("fire_concrete_ke", fire_concrete_ke_function),  // 242
+    function_entry("fire_concrete_strains", fire_concrete_strains_function),  // 243
+    function_entry("fire_concrete_thermal_strain", fire_concrete_thermal_strain_function),  // 244
+    function_entry("fire_concrete_specific_heat", fire_concrete_specific_heat_function),  // 245
+    function_entry("fire_rebar_reduction_factors", fire_rebar_reduction_factors_function),  // 246
+    function_entry("fire_carbon_reduction_factors", fire_carbon_reduction_factors_function),  // 247
+    function_entry("fiber_stress", fiber_stress_function),  // 248
+    function_entry("fiber_secant_modulus", fiber_secant_modulus_function),  // 249
+    function_entry("fiber_tangent_modulus", fiber_tangent_modulus_function),  // 250
     class_entry("KelvinChain", kelvin_chain_class),  // 251
     class_entry("KelvinState", kelvin_state_class),  // 252
     not_built("HystereticFiberLaw"),  // 253

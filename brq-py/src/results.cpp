@@ -19,10 +19,9 @@ const brq_analysis::BarForces& PyResults::bar_forces(const brq_analysis::StaticR
   if (case_index >= results.cases.size()) {
     throw TextError(brq_model::fmt("case {} out of range", static_cast<std::uint64_t>(case_index)));
   }
-  for (const brq_analysis::BarForces& record : results.cases[case_index].bar_forces) {
-    if (record.bar == bar) return record;
-  }
-  throw TextError(brq_model::fmt("no bar {} in results", bar));
+  const brq_analysis::BarForces* record = results.bar_forces(case_index, bar);
+  if (record == nullptr) throw TextError(brq_model::fmt("no bar {} in results", bar));
+  return *record;
 }
 
 Ref make_results(brq_analysis::StaticResults results) {

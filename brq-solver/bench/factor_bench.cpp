@@ -6,6 +6,10 @@
 // Usage: factor_bench [sizes...]  where a size is 50k, 200k or 1m (default: all three); 1m-block
 // (110 x 55 x 28 nodes, factor ~20 GB) and 1m-wide (400 x 20 x 21, factor ~12 GB) are heavier
 // shapes of the same size.
+//        factor_bench orderings  compares the fill-reducing orderings (AMD, METIS, CHOLMOD's nested
+// dissection) and the supernodal and simplicial layouts, analysis and numeric LLᵀ timed with
+// their flop counts, on long narrow decks (8 nodes wide, like an 8-girder grillage, 104k and 1M
+// DOF) and on compact blocks.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +22,8 @@
 #include "brq_solver/blas.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
+#include "cholmod_session.hpp"
+#include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
 
 namespace {
@@ -163,6 +169,57 @@ void run(const char* label, const Grid& g) {
               max_residual(a, x, b));
 }
 
+struct Ordering {
+  const char* name;
+  int method;
+};
+
+// One CHOLMOD analysis and numeric LLᵀ with the given ordering and layout.
+void run_ordering(const CscMatrix& a, const Ordering& ordering, bool supernodal) {
+  using clock = std::chrono::steady_clock;
+  using namespace brq_solver::detail;
+  CholmodSession session(supernodal ? CholmodSession::LayoutChoice::ForceSupernodal
+                                    : CholmodSession::LayoutChoice::Automatic);
+  cholmod_common* cc = session.get();
+  cc->method[0].ordering = ordering.method;
+  if (!supernodal) cc->supernodal = CHOLMOD_SIMPLICIAL;
+  cc->final_ll = 1;
+  const PermutedTriangle upper = summed_upper(a);
+  cholmod_sparse view = upper_view(upper, a.n);
+  auto t0 = clock::now();
+  FactorPtr l(cholmod_l_analyze(&view, cc), FactorDeleter{cc});
+  const double t_analysis = seconds_since(t0);
+  if (!l) {
+    std::printf("    %-8s %-11s analysis failed (status %d)\n", ordering.name,
+                supernodal ? "supernodal" : "simplicial", cc->status);
+    return;
+  }
+  t0 = clock::now();
+  cholmod_l_factorize(&view, l.get(), cc);
+  const double t_numeric = seconds_since(t0);
+  std::printf("    %-8s %-11s analysis %7.3f s  numeric %7.3f s  nnz(L) %9.3g  %9.3g flop  %6.2f Gflop/s\n",
+              ordering.name, supernodal ? "supernodal" : "simplicial", t_analysis, t_numeric, cc->lnz, cc->fl,
+              cc->fl / std::max(t_numeric, 1e-9) / 1e9);
+}
+
+void compare_orderings() {
+  const Ordering orderings[] = {{"AMD", CHOLMOD_AMD}, {"METIS", CHOLMOD_METIS}, {"NESDIS", CHOLMOD_NESDIS}};
+  struct Shape {
+    const char* label;
+    Grid grid;
+  };
+  const Shape shapes[] = {{"long narrow deck, 104k DOF", {2167, 8, 1}},
+                          {"long narrow deck, 1M DOF", {20939, 8, 1}},
+                          {"compact block, 48k DOF", {40, 20, 10}},
+                          {"compact slab, 104k DOF", {132, 132, 1}}};
+  for (const Shape& shape : shapes) {
+    const CscMatrix a = frame_matrix(shape.grid);
+    std::printf("%s: %zu x %zu x %zu nodes, n = %zu\n", shape.label, shape.grid.nx, shape.grid.ny, shape.grid.nz, a.n);
+    for (const Ordering& ordering : orderings)
+      for (bool supernodal : {true, false}) run_ordering(a, ordering, supernodal);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,12 +229,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) sizes.emplace_back(argv[i]);
   if (sizes.empty()) sizes = {"50k", "200k", "1m"};
   for (const std::string& size : sizes) {
-    if (size == "50k") run("~50k DOF", {40, 20, 10});
+    if (size == "orderings") compare_orderings();
+    else if (size == "50k") run("~50k DOF", {40, 20, 10});
     else if (size == "200k") run("~200k DOF", {64, 32, 16});
     else if (size == "1m") run("~1M DOF, long deck", {2800, 10, 6});
     else if (size == "1m-wide") run("~1M DOF, wide deck", {400, 20, 21});
     else if (size == "1m-block") run("~1M DOF, compact block", {110, 55, 28});
-    else std::printf("unknown size %s (50k, 200k, 1m, 1m-wide, 1m-block)\n", size.c_str());
+    else std::printf("unknown size %s (50k, 200k, 1m, 1m-wide, 1m-block, orderings)\n", size.c_str());
   }
   return 0;
 }

@@ -30,6 +30,13 @@ void check_thread_independence(const CscMatrix& a) {
     EXPECT_LT(relative_residual(a, solve(), rhs_columns(a.n, 24 * width), 5), 1e-12);
     EXPECT_TRUE(brq_testing::same_on_any_thread_count(solve)) << "width " << width;
   }
+  // One call with many columns spreads its column blocks over the pool itself.
+  const auto one_call = [&] {
+    std::vector<double> x = rhs_columns(a.n, 21);
+    Solver::solve_in_place(factor.value(), DenseColumns{x.data(), a.n, 21});
+    return x;
+  };
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count(one_call));
 }
 
 TEST(ConcurrentSolve, EightThreadsReproduceOneThreadBitForBit) {

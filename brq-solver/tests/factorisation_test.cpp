@@ -102,23 +102,29 @@ TEST_P(Factorisation, IndefiniteMatrixFailsLltAndGivesLdltInertia) {
   EXPECT_LT(relative_residual(a, x, b), 1e-9);
 }
 
-// Many right-hand sides in one call agree with one call per column; zero columns touch nothing.
+template <typename Solver>
+void check_columns(const CscMatrix& a, const typename Solver::Factor& factor, std::size_t m) {
+  std::vector<double> block = rhs_columns(a.n, m);
+  const std::vector<double> b = block;
+  Solver::solve_in_place(factor, view(block, a.n));
+  const double scale = max_abs(block);
+  for (std::size_t c = 0; c < m; ++c) {
+    std::vector<double> single(b.begin() + c * a.n, b.begin() + (c + 1) * a.n);
+    Solver::solve_in_place(factor, view(single, a.n));
+    for (std::size_t i = 0; i < a.n; ++i) {
+      ASSERT_NEAR(block[c * a.n + i], single[i], 1e-13 * scale) << m << " columns, column " << c << " row " << i;
+    }
+  }
+}
+
+// Many right-hand sides in one call (fewer than one column block, and several blocks with a
+// partial last one) agree with one call per column; zero columns touch nothing.
 template <typename Solver>
 void check_multi_column(const CscMatrix& a) {
   auto factor = Solver::factor(a);
   ASSERT_TRUE(factor.ok());
-  const std::size_t m = 7;
-  std::vector<double> block = rhs_columns(a.n, m);
-  const std::vector<double> b = block;
-  Solver::solve_in_place(factor.value(), view(block, a.n));
-  const double scale = max_abs(block);
-  for (std::size_t c = 0; c < m; ++c) {
-    std::vector<double> single(b.begin() + c * a.n, b.begin() + (c + 1) * a.n);
-    Solver::solve_in_place(factor.value(), view(single, a.n));
-    for (std::size_t i = 0; i < a.n; ++i) {
-      ASSERT_NEAR(block[c * a.n + i], single[i], 1e-13 * scale) << "column " << c << " row " << i;
-    }
-  }
+  for (const std::size_t m : {7u, 19u}) check_columns<Solver>(a, factor.value(), m);
+  const std::vector<double> b = rhs_columns(a.n, 1);
   std::vector<double> untouched = b;
   Solver::solve_in_place(factor.value(), DenseColumns{untouched.data(), a.n, 0});
   EXPECT_EQ(untouched, b);

@@ -44,6 +44,11 @@ using JVec = std::array<J, 3>;
 using JMat = std::array<J, 9>;
 using NaturalJets = std::array<J, 7>;
 
+struct Natural {
+  NaturalJets dn;
+  double chord_travel = 0.0;  // Σ_i |e1_i|·(|Δa_i| + |Δb_i|), Δ the member end displacements
+};
+
 constexpr std::array<std::size_t, 7> kNaturalDofs{6, 3, 4, 5, 9, 10, 11};
 
 JVec cross(const JVec& a, const JVec& b) {
@@ -92,9 +97,8 @@ double max_ignoring_nan(double a, double b) {
   return a > b ? a : b;
 }
 
-std::variant<NaturalJets, CorotInvalid> natural_deformations(const CorotElement& el,
-                                                             const brq_elements::Vec12& d,
-                                                             bool offsets) {
+std::variant<Natural, CorotInvalid> natural_deformations(const CorotElement& el, const brq_elements::Vec12& d,
+                                                         bool offsets) {
   using Kind = CorotInvalid::Kind;
   for (std::size_t base : {std::size_t{3}, std::size_t{9}}) {
     const double theta = norm3(d[base], d[base + 1], d[base + 2]);
@@ -138,7 +142,9 @@ std::variant<NaturalJets, CorotInvalid> natural_deformations(const CorotElement&
   const JVec e2 = cross(e3, e1);
   const std::array<JVec, 3> e{e1, e2, e3};
 
-  NaturalJets dn;
+  Natural out;
+  NaturalJets& dn = out.dn;
+  for (int i = 0; i < 3; ++i) out.chord_travel += std::fabs(e1[i].v) * (std::fabs(dpa[i].v) + std::fabs(dpb[i].v));
   double s_max = std::numeric_limits<double>::quiet_NaN();
   for (int end = 0; end < 2; ++end) {
     const JMat& r = end == 0 ? ra : rb;
@@ -154,13 +160,14 @@ std::variant<NaturalJets, CorotInvalid> natural_deformations(const CorotElement&
   JVec sum;
   for (int i = 0; i < 3; ++i) sum[i] = c[i] + dx[i];
   dn[0] = dot(dd, sum) / (ln + el.l0);
-  return dn;
+  return out;
 }
 
 CorotEvalResult evaluate(const CorotElement& el, const brq_elements::Vec12& d, bool nodal) {
   auto natural = natural_deformations(el, d, nodal);
   if (auto* bad = std::get_if<CorotInvalid>(&natural)) return *bad;
-  const NaturalJets& dn = std::get<NaturalJets>(natural);
+  const Natural& nat = std::get<Natural>(natural);
+  const NaturalJets& dn = nat.dn;
 
   std::array<double, 7> q{};
   for (int m = 0; m < 7; ++m)
@@ -168,6 +175,7 @@ CorotEvalResult evaluate(const CorotElement& el, const brq_elements::Vec12& d, b
 
   CorotElementEval out;
   for (int m = 0; m < 7; ++m) out.deformations[m] = dn[m].v;
+  out.axial_rounding = std::fabs(el.k_nat[0]) * nat.chord_travel;
   for (int m = 0; m < 7; ++m)
     for (std::size_t i = 0; i < 12; ++i) out.f_global[i] += q[m] * dn[m].g[i];
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_assembly/bar_kinematics.hpp"
@@ -17,6 +18,10 @@ namespace {
 using E = NonlinearError;
 
 constexpr double kSmallestNormal = 2.2250738585072014e-308;
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Newton stalls at 0.2–0.6 of eps·axial_rounding on stiff members; 8 leaves a wide margin.
+constexpr double kRoundingMultiple = 8.0;
 
 [[noreturn]] void fail_assembly(const std::exception& e) {
   throw E(E::Analysis{AnalysisError(AnalysisError::Assembly(e))});
@@ -71,6 +76,11 @@ CorotSystem CorotSystem::build(const brq_model::Model& model) {
   }
   sys.n_free = sys.dof_map.n_free;
   sys.n_full = sys.dof_map.n_full();
+  // A non-finite load has no multiple to trace and would read as a failing structure.
+  for (std::size_t p = 0; p < sys.n_full; ++p) {
+    const double v = sys.loads.full[p];
+    if (!std::isfinite(v)) throw E(E::NonFiniteLoad{model.nodes.at(p / 6).id, p % 6, v});
+  }
 
   std::vector<bool> attached(sys.n_full, false);
   sys.elements.reserve(kin.size());
@@ -155,8 +165,8 @@ void CorotSystem::internal_forces(const Evaluations& evals, std::span<double> f_
   }
 }
 
-std::pair<double, double> CorotSystem::residual(const Evaluations& evals, std::span<const double> f_ext,
-                                                std::span<double> f_int, std::span<double> r) const {
+ResidualNorms CorotSystem::residual(const Evaluations& evals, std::span<const double> f_ext,
+                                    std::span<double> f_int, std::span<double> r) const {
   if (f_ext.size() != n_free) throw std::invalid_argument("corot residual: external load of wrong length");
   internal_forces(evals, f_int);
   std::copy(f_ext.begin(), f_ext.end(), r.begin());
@@ -173,8 +183,18 @@ std::pair<double, double> CorotSystem::residual(const Evaluations& evals, std::s
     const double a = std::fabs(v);
     if (a > load) load = a;
   }
-  const double r_norm = nonlinear::inf_norm(r.first(n_free));
-  return {r_norm, std::max({load, largest_internal, kSmallestNormal})};
+  // Stiff members leave an out-of-balance of about eps·k_ax·|Δ| that no iteration removes; a
+  // NaN or infinite measure adds nothing (such a state has a NaN norm anyway).
+  double rounding = 0.0;
+  for (const CorotElementEval& e : evals) {
+    if (e.axial_rounding > rounding && e.axial_rounding < kInfinity) rounding = e.axial_rounding;
+  }
+  return {nonlinear::inf_norm(r.first(n_free)), std::max({load, largest_internal, kSmallestNormal}),
+          kRoundingMultiple * kEpsilon * rounding};
+}
+
+double residual_tolerance(const ResidualNorms& norms, double tol_rel, double tol_abs) {
+  return std::max({tol_rel * norms.reference, tol_abs, norms.floor});
 }
 
 brq_solver::CscMatrix CorotSystem::tangent(const Evaluations& evals) const {

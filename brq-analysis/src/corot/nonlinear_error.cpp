@@ -50,6 +50,10 @@ struct Renderer {
                p.substep, p.substeps, p.iterations, brq_model::num_exp(p.residual, 3),
                brq_model::num_exp(p.tolerance, 3));
   }
+  std::string operator()(const E::NonFiniteLoad& p) const {
+    return fmt("node {} component {} carries a non-finite load ({}); every load value must be finite", p.node,
+               p.component, brq_model::num_exp(p.value, 3));
+  }
 };
 
 }  // namespace

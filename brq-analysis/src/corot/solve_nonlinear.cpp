@@ -61,9 +61,10 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
   for (std::uint64_t k = 1; k <= steps; ++k) {
     const double factor = static_cast<double>(k) / static_cast<double>(steps);
     for (std::size_t i = 0; i < n; ++i) scratch.load[i] = factor * sys.loads.rhs[i];
-    auto [r_norm, reference] = sys.residual(cur.evals, scratch.load, scratch.f_int, scratch.residual);
+    const ResidualNorms start = sys.residual(cur.evals, scratch.load, scratch.f_int, scratch.residual);
+    double r_norm = start.norm;
     trace.push_back(r_norm);
-    double tol_r = std::max(opt.tol_rel * reference, opt.tol_abs);
+    double tol_r = residual_tolerance(start, opt.tol_rel, opt.tol_abs);
     if (r_norm <= tol_r) continue;
 
     double e_ref = 0.0;
@@ -85,9 +86,9 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
         auto evaluated = sys.eval_all(u_trial, u_full);
         if (std::holds_alternative<EvalFailure>(evaluated)) continue;
         trial_evals = std::move(std::get<Evaluations>(evaluated));
-        double ref_t = 0.0;
-        std::tie(r_t_norm, ref_t) = sys.residual(trial_evals, scratch.load, scratch.f_int, r_trial);
-        tol_t = std::max(opt.tol_rel * ref_t, opt.tol_abs);
+        const ResidualNorms at_trial = sys.residual(trial_evals, scratch.load, scratch.f_int, r_trial);
+        r_t_norm = at_trial.norm;
+        tol_t = residual_tolerance(at_trial, opt.tol_rel, opt.tol_abs);
         if (nonlinear::accept_trial(slots, du, r_old, r_norm, r_trial, r_t_norm, tol_t)) {
           accepted = true;
           break;

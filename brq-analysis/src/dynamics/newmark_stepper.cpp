@@ -61,10 +61,12 @@ std::vector<double> EnvelopeFactor::solve(std::span<const double> b) const {
   assert(b.size() >= n);
   std::vector<double> y(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
   for (std::size_t i = 0; i < n; ++i) {
-    const double* row = &packed_rows[row_start[i]] - row_first[i];
+    // Row i holds L(i, first .. i); index it from its own start, never before the buffer.
+    const std::size_t first = row_first[i];
+    const double* row = packed_rows.data() + row_start[i];
     double s = y[i];
-    for (std::size_t j = row_first[i]; j < i; ++j) s -= row[j] * y[j];
-    y[i] = s / row[i];
+    for (std::size_t j = first; j < i; ++j) s -= row[j - first] * y[j];
+    y[i] = s / row[i - first];
   }
   // Column i of L below the diagonal is row i of Lᵀ; the pivot is its first stored entry.
   std::vector<double> x(n, 0.0);

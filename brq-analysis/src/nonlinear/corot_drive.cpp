@@ -63,9 +63,9 @@ std::optional<Evaluated> evaluate_at(const corot::CorotSystem& sys, const std::v
   if (std::holds_alternative<corot::EvalFailure>(evaluated)) return std::nullopt;
   Evaluated out{std::move(std::get<corot::Evaluations>(evaluated)), 0.0, 0.0};
   for (std::size_t i = 0; i < sys.n_free; ++i) scratch.load[i] = lambda * sys.loads.rhs[i];
-  const auto [r_norm, reference] = sys.residual(out.evals, scratch.load, scratch.f_int, scratch.residual);
-  out.r_norm = r_norm;
-  out.tol = std::max(tol_rel * reference, tol_abs);
+  const corot::ResidualNorms norms = sys.residual(out.evals, scratch.load, scratch.f_int, scratch.residual);
+  out.r_norm = norms.norm;
+  out.tol = corot::residual_tolerance(norms, tol_rel, tol_abs);
   return out;
 }
 

@@ -41,8 +41,9 @@ std::optional<Oracle> newton(const corot::CorotSystem& sys, FactorSlots& slots, 
                              NewtonScratch& scratch, const RuinOptions& opt, double lambda) {
   const std::size_t n = sys.n_free;
   for (std::size_t i = 0; i < n; ++i) scratch.load[i] = lambda * sys.loads.rhs[i];
-  auto [r_norm, reference] = sys.residual(state.evals, scratch.load, scratch.f_int, scratch.residual);
-  double tol = std::max(opt.tol_rel * reference, opt.tol_abs);
+  const corot::ResidualNorms start = sys.residual(state.evals, scratch.load, scratch.f_int, scratch.residual);
+  double r_norm = start.norm;
+  double tol = corot::residual_tolerance(start, opt.tol_rel, opt.tol_abs);
   std::vector<double> r_trial(n);
   for (std::uint64_t j = 0; !(r_norm <= tol);) {
     if (j == opt.max_iterations) return Oracle{Oracle::Diverged{lambda, opt.max_iterations, r_norm}};
@@ -59,8 +60,9 @@ std::optional<Oracle> newton(const corot::CorotSystem& sys, FactorSlots& slots, 
       auto evaluated = sys.eval_all(scratch.u_trial, state.u_full);
       if (std::holds_alternative<corot::EvalFailure>(evaluated)) continue;
       auto evals = std::move(std::get<corot::Evaluations>(evaluated));
-      const auto [r_t, ref_t] = sys.residual(evals, scratch.load, scratch.f_int, r_trial);
-      const double tol_t = std::max(opt.tol_rel * ref_t, opt.tol_abs);
+      const corot::ResidualNorms at_trial = sys.residual(evals, scratch.load, scratch.f_int, r_trial);
+      const double r_t = at_trial.norm;
+      const double tol_t = corot::residual_tolerance(at_trial, opt.tol_rel, opt.tol_abs);
       if (accept_trial(slots, du, scratch.residual, r_norm, r_trial, r_t, tol_t)) {
         state.u = scratch.u_trial;
         state.evals = std::move(evals);

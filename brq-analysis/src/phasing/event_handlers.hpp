@@ -3,7 +3,12 @@
 #pragma once
 
 #include "brq_analysis/phasing/phase_event.hpp"
+#include "brq_analysis/phasing/phasing_snapshot.hpp"
 #include "brq_analysis/phasing/phasing_state.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace brq_analysis::phasing::handlers {
 
@@ -22,6 +27,24 @@ void release_bench(PhasingState& state, const PhasingCtx& ctx, const event::Rele
 
 // The clock: creep, shrinkage and deferred losses (date_event.cpp).
 void date(PhasingState& state, const PhasingCtx& ctx, const event::Date& e);
+
+// Save points (save_events.cpp): appends (label, snapshot) to the run's list.
+void sauver(const PhasingState& state, const PhasingCtx& ctx, const event::Sauver& e,
+            std::vector<std::pair<std::string, PhasingSnapshot>>& snapshots);
+
+// Jacks and support replacement (support_events.cpp).
+void jack(PhasingState& state, const PhasingCtx& ctx, const event::Jack& e);
+void jack_to_zero(PhasingState& state, const PhasingCtx& ctx, const event::JackToZero& e);
+void replace_support(PhasingState& state, const PhasingCtx& ctx, const event::ReplaceSupport& e);
+
+// Phase hinges (hinge_events.cpp).
+void place_hinge(PhasingState& state, const PhasingCtx& ctx, const event::PlaceHinge& e);
+void close_hinge(PhasingState& state, const event::CloseHinge& e);
+void replace_hinge(PhasingState& state, const PhasingCtx& ctx, const event::ReplaceHinge& e);
+
+// Placed activation (placement_events.cpp) and section swaps (section_events.cpp).
+void activate_placed(PhasingState& state, const PhasingCtx& ctx, const event::ActivatePlaced& e);
+void modify_section(PhasingState& state, const PhasingCtx& ctx, const event::ModifySection& e);
 
 // The regime guard (regime_guard.cpp): throws the event-under-regime refusal.
 void guard_regime(const PhasingState& state, const PhasingCtx& ctx, const PhaseEvent& event);

@@ -10,19 +10,11 @@
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/validate.hpp"
+#include "model_error_guard.hpp"
 
 namespace brq_analysis::phasing {
 
 namespace {
-
-template <typename F>
-auto as_model_error(F&& f) {
-  try {
-    return f();
-  } catch (const brq_model::ModelError& e) {
-    throw AnalysisError(AnalysisError::Model(e));
-  }
-}
 
 double chord(const brq_model::Node& a, const brq_model::Node& b) {
   const double dx = b.pos.x - a.pos.x, dy = b.pos.y - a.pos.y, dz = b.pos.z - a.pos.z;

@@ -13,6 +13,7 @@ namespace {
 struct Dispatch {
   PhasingState& state;
   const PhasingCtx& ctx;
+  std::vector<std::pair<std::string, PhasingSnapshot>>& snapshots;
   const PhaseEvent& whole;
 
   void operator()(const event::Activate& e) const { handlers::activate(state, ctx, e); }
@@ -26,6 +27,15 @@ struct Dispatch {
   void operator()(const event::ReleaseBench& e) const { handlers::release_bench(state, ctx, e); }
   void operator()(const event::Date& e) const { handlers::date(state, ctx, e); }
   void operator()(const event::Etat& e) const { state.etats.emplace_back(e.label, state.acc); }
+  void operator()(const event::Sauver& e) const { handlers::sauver(state, ctx, e, snapshots); }
+  void operator()(const event::Jack& e) const { handlers::jack(state, ctx, e); }
+  void operator()(const event::JackToZero& e) const { handlers::jack_to_zero(state, ctx, e); }
+  void operator()(const event::ReplaceSupport& e) const { handlers::replace_support(state, ctx, e); }
+  void operator()(const event::PlaceHinge& e) const { handlers::place_hinge(state, ctx, e); }
+  void operator()(const event::CloseHinge& e) const { handlers::close_hinge(state, e); }
+  void operator()(const event::ReplaceHinge& e) const { handlers::replace_hinge(state, ctx, e); }
+  void operator()(const event::ActivatePlaced& e) const { handlers::activate_placed(state, ctx, e); }
+  void operator()(const event::ModifySection& e) const { handlers::modify_section(state, ctx, e); }
   template <typename Other>
   void operator()(const Other&) const {
     throw std::logic_error(std::string("phasing: no handler for the ") + event_name(whole) + " event in this run");
@@ -36,7 +46,7 @@ struct Dispatch {
 
 void PhasageRun::apply(const PhaseEvent& event) {
   handlers::guard_regime(state_, ctx_, event);
-  std::visit(Dispatch{state_, ctx_, event}, event);
+  std::visit(Dispatch{state_, ctx_, snapshots_, event}, event);
 }
 
 }  // namespace brq_analysis::phasing

@@ -148,14 +148,20 @@ void deactivate(PhasingState& state, const PhasingCtx& ctx, const event::Deactiv
     append_bar_release(ctx, ctx.model().bars[pos->second], state.acc.bar_forces[pos->second], remaining, loads);
   }
 
-  for (const std::size_t offset : offsets)
-    for (CaseResult* c : {&state.acc, &state.ledgers.s_g, &state.ledgers.s_po, &state.ledgers.s_dp})
-      for (std::size_t k = 0; k < 6; ++k) c->reactions[offset + k] = 0.0;
+  const auto zero_released = [&] {
+    for (const std::size_t offset : offsets)
+      for (CaseResult* c : {&state.acc, &state.ledgers.s_g, &state.ledgers.s_po, &state.ledgers.s_dp})
+        for (std::size_t k = 0; k < 6; ++k) c->reactions[offset + k] = 0.0;
+  };
+  zero_released();
   if (!state.placements.empty()) {
     std::erase_if(state.placements, [&](const auto& entry) { return !remaining.contains(entry.first); });
   }
   if (loads.empty()) return;
   solve_into(state, ctx, state.ledgers.s_g, std::move(loads), "deactivate-release", Redistribution::Apply);
+  // A released node left free reads the residual of the release solve as a reaction: rounding
+  // noise where no support is any more.
+  zero_released();
 }
 
 void charg(PhasingState& state, const PhasingCtx& ctx, const event::Charg& e) {

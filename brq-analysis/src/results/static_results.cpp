@@ -51,6 +51,22 @@ std::optional<double> StaticResults::reaction(std::size_t case_index, std::int64
   return read_entry(*this, &CaseResult::reactions, case_index, node, dof);
 }
 
+const BarForces* StaticResults::bar_forces(std::size_t case_index, std::int64_t bar) const {
+  if (case_index >= cases.size()) return nullptr;
+  for (const BarForces& record : cases[case_index].bar_forces) {
+    if (record.bar == bar) return &record;
+  }
+  return nullptr;
+}
+
+std::unordered_map<std::int64_t, const BarForces*> StaticResults::first_bar_records(std::size_t case_index) const {
+  std::unordered_map<std::int64_t, const BarForces*> first;
+  if (case_index >= cases.size()) return first;
+  first.reserve(cases[case_index].bar_forces.size());
+  for (const BarForces& record : cases[case_index].bar_forces) first.try_emplace(record.bar, &record);
+  return first;
+}
+
 std::optional<StaticResults> StaticResults::combination(const Combination& terms) const {
   std::optional<CaseResult> combined = combine_cases(terms);
   if (!combined) return std::nullopt;

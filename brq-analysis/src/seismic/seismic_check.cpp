@@ -1,8 +1,6 @@
 // Report rows and error texts of the seismic checks.
 #include "brq_analysis/seismic/seismic_check.hpp"
 
-#include <cstdio>
-
 #include "brq_analysis/output/fmt_f64.hpp"
 #include "brq_model/number_text.hpp"
 
@@ -53,13 +51,11 @@ SeismicCheckError SeismicCheckError::non_finite_sample(const std::string& quanti
 }
 
 SeismicCheckError SeismicCheckError::not_settled(double ratio, double tol) {
-  char ratio_text[64];
-  std::snprintf(ratio_text, sizeof ratio_text, "%.3f", ratio);
   return {Kind::NotSettled,
           brq_model::fmt("seismic check: residual displacement not settled - final speed is {} of the peak (> tol "
                          "{}); the history was truncated mid-oscillation, so the final offset is not the permanent "
                          "residual (extend the history or relax tol)",
-                         std::string(ratio_text), tol)};
+                         brq_model::num_fixed(ratio, 3), tol)};
 }
 
 SeismicCheckError SeismicCheckError::length_mismatch(std::uint64_t displacements, std::uint64_t velocities) {

@@ -34,13 +34,6 @@ brq_elements::Vec12 to_global(const brq_elements::Mat3& r, const brq_elements::V
   return out;
 }
 
-brq_elements::Vec12 transposed_times(const brq_elements::Mat12& t, const brq_elements::Vec12& v) {
-  brq_elements::Vec12 out{};
-  for (std::size_t j = 0; j < 12; ++j)
-    for (std::size_t i = 0; i < 12; ++i) out[j] += t[12 * i + j] * v[i];
-  return out;
-}
-
 // Displacement field of the bed along the chord, per local axis x, y, z and the twist, as
 // cubic coefficients in ξ: linear for u and θx, Hermite for v and w (the shapes of the bed's
 // stiffness).
@@ -135,11 +128,11 @@ std::array<double, 6> node_displacements(const brq_assembly::DofMap& dofs,
 BarEndState recover_bar_forces(const brq_assembly::BarKinematics& bar, const brq_elements::Vec12& d) {
   BarEndState state;
   // Node displacements → bar-end displacements through the rigid offsets.
-  const brq_elements::Vec12 ends = bar.ecc ? brq_elements::matvec12(*bar.ecc, d) : d;
+  const brq_elements::Vec12 ends = bar.ecc ? brq_elements::node_to_end(*bar.ecc, d) : d;
   state.d_local = to_local(bar.frame, ends);
   state.f_k = brq_elements::matvec12(bar.k_local, state.d_local);
   const brq_elements::Vec12 global = to_global(bar.frame, state.f_k);
-  state.nodal = bar.ecc ? transposed_times(*bar.ecc, global) : global;
+  state.nodal = bar.ecc ? brq_elements::end_to_node(*bar.ecc, global) : global;
   return state;
 }
 
@@ -166,50 +159,89 @@ BarRecord bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInpu
   return record;
 }
 
-CaseResult recover_case(const RecoveryBatch& batch, std::size_t a) {
-  const StaticPipeline& pipe = batch.pipeline;
-  const brq_model::LoadCase& load_case = batch.cases[a];
+namespace {
+
+// What one case of a block carries from bar to bar.
+struct CaseInBlock {
   CaseResult result;
-  result.u_full = scatter_full_displacements(pipe.dofs, pipe.rotations, batch.u.column(a),
-                                             batch.loads.prescribed.at(a));
-  const std::size_t bar_count = batch.model.bars.size();
-  const auto spans = span_load_polynomials(bar_count, pipe.bars, load_case.loads, batch.maps);
-  const auto locals = bar_local_loads(bar_count, load_case.loads, batch.maps);
-  const auto& fixed_end = batch.loads.bar_equiv.at(a);
+  std::optional<std::vector<SpanLoad>> spans;
+  std::optional<std::vector<std::vector<BarLocalLoad>>> locals;
+  std::vector<BarFixedEnd>::const_iterator next_fixed_end, fixed_end_end;
+  std::vector<brq_assembly::ReleasedLoad>::const_iterator next_released, released_end;
+  std::vector<double> acc;  // Σ bar end forces on the nodes, global axes
+};
+
+CaseInBlock start_case(const RecoveryBatch& batch, std::size_t a) {
   static const std::vector<brq_assembly::ReleasedLoad> kNone;
+  const StaticPipeline& pipe = batch.pipeline;
+  CaseInBlock c;
+  c.result.u_full = scatter_full_displacements(pipe.dofs, pipe.rotations, batch.u.column(a),
+                                               batch.loads.prescribed.at(a));
+  const std::size_t bar_count = batch.model.bars.size();
+  c.spans = span_load_polynomials(bar_count, pipe.bars, batch.cases[a].loads, batch.maps);
+  c.locals = bar_local_loads(bar_count, batch.cases[a].loads, batch.maps);
+  const std::vector<BarFixedEnd>& fixed_end = batch.loads.bar_equiv.at(a);
+  c.next_fixed_end = fixed_end.begin();
+  c.fixed_end_end = fixed_end.end();
+  // Ascending bar positions, walked with the bars.
   const auto& released = a < batch.loads.released_loads.size() ? batch.loads.released_loads[a] : kNone;
-  auto next_released = released.begin();  // ascending bar positions, walked with the bars
+  c.next_released = released.begin();
+  c.released_end = released.end();
+  c.acc.assign(c.result.u_full.size(), 0.0);
+  c.result.bar_forces.reserve(pipe.bars.size());
+  return c;
+}
 
-  std::vector<double> acc(result.u_full.size(), 0.0);
-  result.bar_forces.reserve(pipe.bars.size());
-  for (std::size_t b = 0; b < pipe.bars.size(); ++b) {
-    const brq_assembly::BarKinematics& bar = pipe.bars[b];
-    const std::size_t o = kDofs * bar.node_or, e = kDofs * bar.node_ex;
-    BarRecordInput in{batch.model.bars.at(b), {}, fixed_end.at(b)};
-    for (std::size_t c = 0; c < kDofs; ++c) {
-      in.d[c] = result.u_full.at(o + c);
-      in.d[kDofs + c] = result.u_full.at(e + c);
-    }
-    while (next_released != released.end() && next_released->bar < b) ++next_released;
-    if (next_released != released.end() && next_released->bar == b) in.released = &next_released->step_loads;
-    if (spans && b < spans->size()) in.span = &(*spans)[b];
-    if (locals && b < locals->size()) in.local = &(*locals)[b];
-    BarRecord record = bar_record(bar, in);
-    for (std::size_t c = 0; c < kDofs; ++c) {
-      acc[o + c] += record.nodal[c];
-      acc[e + c] += record.nodal[kDofs + c];
-    }
-    result.bar_forces.push_back(std::move(record.forces));
+void add_bar(CaseInBlock& c, const RecoveryBatch& batch, std::size_t b) {
+  const brq_assembly::BarKinematics& bar = batch.pipeline.bars[b];
+  const std::size_t o = kDofs * bar.node_or, e = kDofs * bar.node_ex;
+  BarRecordInput in{batch.model.bars.at(b), {}, {}};
+  while (c.next_fixed_end != c.fixed_end_end && c.next_fixed_end->bar < b) ++c.next_fixed_end;
+  if (c.next_fixed_end != c.fixed_end_end && c.next_fixed_end->bar == b) in.fixed_end = c.next_fixed_end->forces;
+  for (std::size_t k = 0; k < kDofs; ++k) {
+    in.d[k] = c.result.u_full.at(o + k);
+    in.d[kDofs + k] = c.result.u_full.at(e + k);
   }
+  while (c.next_released != c.released_end && c.next_released->bar < b) ++c.next_released;
+  if (c.next_released != c.released_end && c.next_released->bar == b) in.released = &c.next_released->step_loads;
+  if (c.spans && b < c.spans->size()) in.span = &(*c.spans)[b];
+  if (c.locals && b < c.locals->size()) in.local = &(*c.locals)[b];
+  BarRecord record = bar_record(bar, in);
+  for (std::size_t k = 0; k < kDofs; ++k) {
+    c.acc[o + k] += record.nodal[k];
+    c.acc[e + k] += record.nodal[kDofs + k];
+  }
+  c.result.bar_forces.push_back(std::move(record.forces));
+}
 
-  // Σ bar end forces − applied load = the force supports, springs and soil put on each node.
+// Σ bar end forces − applied load = the force supports, springs and soil put on each node.
+CaseResult finish_case(CaseInBlock& c, const RecoveryBatch& batch, std::size_t a) {
   const std::vector<double>& full = batch.loads.full.at(a);
-  const std::size_t n = std::min(acc.size(), full.size());
-  for (std::size_t k = 0; k < n; ++k) acc[k] -= full[k];
-  result.reactions = std::move(acc);
-  result.case_id = load_case.id;
-  result.non_superposable = false;
-  return result;
+  const std::size_t n = std::min(c.acc.size(), full.size());
+  for (std::size_t k = 0; k < n; ++k) c.acc[k] -= full[k];
+  c.result.reactions = std::move(c.acc);
+  c.result.case_id = batch.cases[a].id;
+  c.result.non_superposable = false;
+  return std::move(c.result);
+}
+
+}  // namespace
+
+std::vector<CaseResult> recover_case_block(const RecoveryBatch& batch, std::size_t first, std::size_t count) {
+  std::vector<CaseInBlock> block;
+  block.reserve(count);
+  for (std::size_t a = first; a < first + count; ++a) block.push_back(start_case(batch, a));
+  // Bar-major: a bar's set-up record is read once for the whole block.
+  for (std::size_t b = 0; b < batch.pipeline.bars.size(); ++b)
+    for (CaseInBlock& c : block) add_bar(c, batch, b);
+  std::vector<CaseResult> out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) out.push_back(finish_case(block[i], batch, first + i));
+  return out;
+}
+
+CaseResult recover_case(const RecoveryBatch& batch, std::size_t a) {
+  return std::move(recover_case_block(batch, a, 1).front());
 }
 
 }  // namespace brq_analysis

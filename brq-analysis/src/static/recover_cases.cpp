@@ -12,6 +12,8 @@
 namespace brq_analysis {
 namespace {
 
+constexpr std::size_t kMaxBlock = 8;
+
 bool all_finite(const std::vector<double>& v) {
   return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
 }
@@ -34,8 +36,18 @@ std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& mo
     throw std::invalid_argument("recover_cases: batch sizes do not match");
   const BarMaps maps = needs_bar_maps(cases, count) ? build_bar_maps(model, bars) : BarMaps{};
   const RecoveryBatch batch{*this, model, cases, u, loads, maps};
-  std::vector<CaseResult> results = brq_model::parallel_map_ordered<CaseResult>(
-      count, 1, [&](std::size_t a) { return recover_case(batch, a); });
+  // Blocks of cases share each bar's read of its set-up record; as many blocks as threads, at
+  // most kMaxBlock cases each. Every case is computed alike in any block: the block width
+  // changes the speed, never the bits.
+  const std::size_t workers = std::max<std::size_t>(1, brq_model::worker_count());
+  const std::size_t width = std::clamp<std::size_t>((count + workers - 1) / workers, 1, kMaxBlock);
+  const std::size_t blocks = (count + width - 1) / width;
+  std::vector<std::vector<CaseResult>> parts = brq_model::parallel_map_ordered<std::vector<CaseResult>>(
+      blocks, 1, [&](std::size_t k) { return recover_case_block(batch, k * width, std::min(width, count - k * width)); });
+  std::vector<CaseResult> results;
+  results.reserve(count);
+  for (std::vector<CaseResult>& part : parts)
+    for (CaseResult& r : part) results.push_back(std::move(r));
   for (const CaseResult& r : results) {
     if (!all_finite(r.u_full) || !all_finite(r.reactions))
       throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(

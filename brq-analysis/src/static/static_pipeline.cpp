@@ -1,6 +1,7 @@
 // Building the pipeline once, and the solve of a batch of cases or of one case on it.
 #include "brq_analysis/static/static_pipeline.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -65,9 +66,24 @@ StaticPipeline StaticPipeline::build_prevalidated(const brq_model::Model& model,
 void CaseLoads::push_back(brq_assembly::LoadVectors v) {
   full.push_back(std::move(v.full));
   free.push_back(std::move(v.rhs));
-  bar_equiv.push_back(std::move(v.bar_equiv));
+  std::vector<BarFixedEnd>& loaded = bar_equiv.emplace_back();
+  for (std::size_t b = 0; b < v.bar_equiv.size(); ++b) {
+    const brq_elements::Vec12& f = v.bar_equiv[b];
+    if (std::any_of(f.begin(), f.end(), [](double x) { return x != 0.0; })) loaded.push_back({b, f});
+  }
   released_loads.push_back(std::move(v.released_loads));
   prescribed.push_back(std::move(v.prescribed));
+}
+
+void CaseLoads::append(CaseLoads&& more) {
+  const auto move_all = [](auto& to, auto& from) {
+    for (auto& entry : from) to.push_back(std::move(entry));
+  };
+  move_all(full, more.full);
+  move_all(free, more.free);
+  move_all(bar_equiv, more.bar_equiv);
+  move_all(released_loads, more.released_loads);
+  move_all(prescribed, more.prescribed);
 }
 
 StaticResults StaticPipeline::solve_cases(const brq_model::Model& model,
@@ -82,12 +98,14 @@ StaticResults StaticPipeline::solve_cases(const brq_model::Model& model,
 std::vector<CaseResult> StaticPipeline::solve_cases_prepared(
     const brq_model::Model& model, std::span<const brq_model::LoadCase> cases) const {
   const std::size_t count = cases.size();
-  std::vector<brq_assembly::LoadVectors> assembled =
-      brq_model::parallel_map_ordered<brq_assembly::LoadVectors>(
-          count, 1, [&](std::size_t i) { return case_loads(*this, cases[i]); });
-
+  // Each case's dense vectors are condensed where they are built.
+  std::vector<CaseLoads> assembled = brq_model::parallel_map_ordered<CaseLoads>(count, 1, [&](std::size_t i) {
+    CaseLoads one;
+    one.push_back(case_loads(*this, cases[i]));
+    return one;
+  });
   CaseLoads loads;
-  for (brq_assembly::LoadVectors& v : assembled) loads.push_back(std::move(v));
+  for (CaseLoads& one : assembled) loads.append(std::move(one));
   assembled.clear();
   for (std::size_t i = 0; i < count; ++i) fold_springs(*this, loads.prescribed[i], loads.free[i]);
 

@@ -10,6 +10,7 @@
 #include "brq_elements/frame.hpp"
 #include "brq_elements/matrix12.hpp"
 #include "brq_elements/releases.hpp"
+#include "brq_elements/rigid_links.hpp"
 #include "brq_model/model.hpp"
 
 namespace brq_assembly {
@@ -31,7 +32,7 @@ struct BarKinematics {
   brq_elements::Mat3 frame{};  // rows: local x, y, z in global components
   brq_model::SectionKind section;
   brq_elements::ReleaseOp releases;      // empty when no end is released
-  std::optional<brq_elements::Mat12> ecc;  // rigid-offset transform, when an end is offset
+  std::optional<brq_elements::RigidLinks> ecc;  // rigid end links, when an end is offset
   brq_elements::Mat12 k_local{};   // elastic, releases condensed; no soil, local frame
   brq_elements::Mat12 k_global{};  // + transform, offsets, soil, support frames
   double e = 0.0;

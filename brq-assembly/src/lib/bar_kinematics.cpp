@@ -67,8 +67,8 @@ BarKinematics kinematics_of(const brq_model::Model& model, std::size_t b, const 
 
   Mat12 kg = brq_elements::transform_to_global(kin.k_local, kin.frame);
   if (bar.ecc_or || bar.ecc_ex) {
-    kin.ecc = brq_elements::exc_transform(bar.ecc_or, bar.ecc_ex);
-    kg = brq_elements::congruence12(kg, *kin.ecc);
+    kin.ecc = brq_elements::rigid_links(bar.ecc_or, bar.ecc_ex);
+    kg = brq_elements::congruence12(kg, brq_elements::exc_transform(bar.ecc_or, bar.ecc_ex));
   }
   // The soil bed acts along the chord: neither condensed nor offset.
   if (has_soil(bar)) {

@@ -2,7 +2,9 @@
 #include "csc_build.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
+#include <stdexcept>
 
 #include "brq_model/ordered_parallel.hpp"
 
@@ -57,6 +59,25 @@ std::size_t merge_sorted(std::uint32_t* rows, double* values, std::size_t len) {
 }
 
 }  // namespace
+
+void place_chunks(std::size_t n, std::vector<std::vector<std::uint32_t>>& counts, std::vector<std::size_t>& start) {
+  start.assign(n + 1, 0);
+  for (std::size_t j = 0; j < n; ++j) {
+    std::uint64_t in_column = 0;
+    for (std::vector<std::uint32_t>& count : counts) {
+      const std::uint64_t here = count[j];
+      count[j] = static_cast<std::uint32_t>(in_column);
+      in_column += here;
+    }
+    if (in_column > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("sparse column too long");
+    start[j + 1] = start[j] + in_column;
+  }
+}
+
+std::size_t chunk_count(std::size_t items) {
+  constexpr std::size_t kMinItems = 4096;
+  return std::clamp<std::size_t>(items / kMinItems, 1, std::max<std::size_t>(brq_model::worker_count(), 1));
+}
 
 brq_solver::CscMatrix merge_columns(std::size_t n, ColumnBuckets& buckets) {
   std::vector<std::size_t> distinct(n + 1, 0);

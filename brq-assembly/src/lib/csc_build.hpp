@@ -1,7 +1,7 @@
 // Compressed-column build from an ordered stream of (row, column, value) contributions.
 //
-// The stream is produced twice by the caller's `emit(sink)`: once to count the entries of each
-// column, once to store them. Entries with the same (row, column) are summed in stream order
+// The stream is produced twice by the caller: once to count the entries of each column, once to
+// store them. Entries with the same (row, column) are summed in stream order
 // (the first plus the second, plus the third …), exactly like a stable sort by (column, row)
 // followed by an in-order merge; a sum that cancels stays in the pattern as an explicit zero.
 // Rows are ascending within each column.
@@ -16,6 +16,7 @@
 
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_model/number_text.hpp"
+#include "brq_model/ordered_parallel.hpp"
 #include "brq_solver/csc_matrix.hpp"
 
 namespace brq_assembly::detail {
@@ -32,28 +33,43 @@ struct ColumnBuckets {
 // Sorts every column by row (stably) and sums duplicates; returns the compressed matrix.
 brq_solver::CscMatrix merge_columns(std::size_t n, ColumnBuckets& buckets);
 
-template <typename Emit>
-brq_solver::CscMatrix build_csc(std::size_t n, Emit&& emit) {
+// Column starts and, per chunk, each column's first slot relative to its start: chunk c's
+// entries of a column follow those of chunks 0..c−1. Throws std::length_error past 2³² entries
+// of one column.
+void place_chunks(std::size_t n, std::vector<std::vector<std::uint32_t>>& counts, std::vector<std::size_t>& start);
+
+// The stream is cut into `chunks` consecutive parts, emit_chunk(c, sink) producing part c; the
+// parts are counted and stored side by side on the worker pool, each in its own slots, so the
+// matrix is the one the whole stream would give in order, bit for bit, whatever the number of
+// chunks or threads. Memory: one 32-bit counter per column and chunk.
+template <typename EmitChunk>
+brq_solver::CscMatrix build_csc_chunked(std::size_t n, std::size_t chunks, EmitChunk&& emit_chunk) {
   if (n > kMaxSparseOrder)
     throw AssemblyError::sparse_build(brq_model::fmt("matrix order {} exceeds the index range", n));
   std::size_t total = 0;
   try {
     ColumnBuckets buckets;
-    buckets.start.assign(n + 1, 0);
-    emit([&](std::size_t row, std::size_t col, double) {
-      if (row >= n || col >= n) throw std::out_of_range("sparse entry outside the matrix");
-      ++buckets.start[col + 1];
+    std::vector<std::vector<std::uint32_t>> counts(chunks, std::vector<std::uint32_t>(n, 0));
+    brq_model::parallel_for_ordered(chunks, 1, [&](std::size_t c) {
+      std::uint32_t* count = counts[c].data();
+      emit_chunk(c, [&](std::size_t row, std::size_t col, double) {
+        if (row >= n || col >= n) throw std::out_of_range("sparse entry outside the matrix");
+        ++count[col];
+      });
     });
-    for (std::size_t j = 0; j < n; ++j) buckets.start[j + 1] += buckets.start[j];
+    place_chunks(n, counts, buckets.start);
     total = buckets.start[n];
     buckets.rows.resize(total);
     buckets.values.resize(total);
-    std::vector<std::size_t> next(buckets.start.begin(), buckets.start.end() - 1);
-    emit([&](std::size_t row, std::size_t col, double value) {
-      const std::size_t at = next[col]++;
-      buckets.rows[at] = static_cast<std::uint32_t>(row);
-      buckets.values[at] = value;
+    brq_model::parallel_for_ordered(chunks, 1, [&](std::size_t c) {
+      std::uint32_t* next = counts[c].data();
+      emit_chunk(c, [&](std::size_t row, std::size_t col, double value) {
+        const std::size_t at = buckets.start[col] + next[col]++;
+        buckets.rows[at] = static_cast<std::uint32_t>(row);
+        buckets.values[at] = value;
+      });
     });
+    counts.clear();
     return merge_columns(n, buckets);
   } catch (const std::bad_alloc&) {
     throw AssemblyError::sparse_build(
@@ -63,5 +79,15 @@ brq_solver::CscMatrix build_csc(std::size_t n, Emit&& emit) {
         brq_model::fmt("out of memory for a matrix of order {} with {} entries", n, total));
   }
 }
+
+// The whole stream as one part.
+template <typename Emit>
+brq_solver::CscMatrix build_csc(std::size_t n, Emit&& emit) {
+  return build_csc_chunked(n, 1, [&](std::size_t, auto&& sink) { emit(sink); });
+}
+
+// Parts for a stream of `items` element matrices: one per worker thread, none of fewer than a few
+// thousand elements (no result depends on the count).
+std::size_t chunk_count(std::size_t items);
 
 }  // namespace brq_assembly::detail

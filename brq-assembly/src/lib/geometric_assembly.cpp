@@ -21,11 +21,12 @@ brq_solver::CscMatrix assemble_geometric(std::span<const BarKinematics> bars, co
     brq_elements::Mat12 k = brq_elements::geometric_stiffness(-axial[bar.bar], bar.length);
     k = bar.releases.congruence12(k);
     k = brq_elements::transform_to_global(k, bar.frame);
-    if (bar.ecc) k = brq_elements::congruence12(k, *bar.ecc);
+    if (bar.ecc) k = brq_elements::congruence12(k, brq_elements::link_transform(*bar.ecc));
     kg[b] = apply_nodal_rot(k, rotations, bar.node_or, bar.node_ex);
   });
-  return detail::build_csc(dofs.n_free, [&](auto&& sink) {
-    for (std::size_t b = 0; b < bars.size(); ++b)
+  const std::size_t chunks = detail::chunk_count(bars.size());
+  return detail::build_csc_chunked(dofs.n_free, chunks, [&](std::size_t c, auto&& sink) {
+    for (std::size_t b = bars.size() * c / chunks; b < bars.size() * (c + 1) / chunks; ++b)
       detail::emit_element(kg[b], detail::bar_equations(bars[b], dofs), sink);
   });
 }

@@ -18,13 +18,7 @@ void scatter_bar_equiv(std::vector<double>& full, std::vector<brq_elements::Vec1
       g[3 * blk + i] = r[i] * fc[3 * blk] + r[3 + i] * fc[3 * blk + 1] + r[6 + i] * fc[3 * blk + 2];
 
   // End loads reach the nodes through the rigid links: Tᵀ·g.
-  if (apply_ecc && bar.ecc) {
-    const brq_elements::Mat12& t = *bar.ecc;
-    brq_elements::Vec12 moved{};
-    for (std::size_t i = 0; i < 12; ++i)
-      for (std::size_t k = 0; k < 12; ++k) moved[i] += t[12 * k + i] * g[k];
-    g = moved;
-  }
+  if (apply_ecc && bar.ecc) g = brq_elements::end_to_node(*bar.ecc, g);
 
   for (std::size_t k = 0; k < 6; ++k) {
     full.at(dofs_per_node * bar.node_or + k) += g[k];

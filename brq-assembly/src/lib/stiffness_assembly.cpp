@@ -5,11 +5,14 @@
 #include "csc_build.hpp"
 
 namespace brq_assembly {
-
 brq_solver::CscMatrix assemble_stiffness(std::span<const BarKinematics> bars, const DofMap& dofs,
                                          std::span<const SpringTriplet> springs) {
-  return detail::build_csc(dofs.n_free, [&](auto&& sink) {
-    for (const BarKinematics& bar : bars) detail::emit_element(bar.k_global, detail::bar_equations(bar, dofs), sink);
+  // Bars in consecutive parts, the springs after the last bar.
+  const std::size_t chunks = detail::chunk_count(bars.size());
+  return detail::build_csc_chunked(dofs.n_free, chunks, [&](std::size_t c, auto&& sink) {
+    for (std::size_t b = bars.size() * c / chunks; b < bars.size() * (c + 1) / chunks; ++b)
+      detail::emit_element(bars[b].k_global, detail::bar_equations(bars[b], dofs), sink);
+    if (c + 1 < chunks) return;
     for (const SpringTriplet& s : springs) {
       if (s.k == 0.0) continue;
       const auto row = dofs.equation(s.row);

@@ -23,13 +23,12 @@ Mat12 identity12() {
   return m;
 }
 
+// Column by column: the twelve row sums advance side by side instead of one long dependency
+// chain after another; each row still adds its terms in order k = 0..11.
 Vec12 matvec12(const Mat12& a, const Vec12& x) {
   Vec12 y{};
-  for (std::size_t i = 0; i < 12; ++i) {
-    double s = 0.0;
-    for (std::size_t k = 0; k < 12; ++k) s += a[12 * i + k] * x[k];
-    y[i] = s;
-  }
+  for (std::size_t k = 0; k < 12; ++k)
+    for (std::size_t i = 0; i < 12; ++i) y[i] += a[12 * i + k] * x[k];
   return y;
 }
 

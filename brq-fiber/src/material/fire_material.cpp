@@ -9,12 +9,13 @@
 #include <stdexcept>
 
 #include "brq_model/number_text.hpp"
+#include "material/temperature_table.hpp"
 
 namespace brq_fiber::material {
 
 namespace {
 
-using Row = std::array<double, 13>;
+using Row = TemperatureRow;
 constexpr Row kc_siliceous{1.00, 1.00, 0.95, 0.85, 0.75, 0.60, 0.45, 0.30, 0.15, 0.08, 0.04, 0.01, 0.00};
 constexpr Row kc_calcareous{1.00, 1.00, 0.97, 0.91, 0.85, 0.74, 0.60, 0.43, 0.27, 0.15, 0.06, 0.02, 0.00};
 constexpr Row eps_c1_row{0.0025, 0.0040, 0.0055, 0.0070, 0.0100, 0.0150, 0.0250,
@@ -22,25 +23,12 @@ constexpr Row eps_c1_row{0.0025, 0.0040, 0.0055, 0.0070, 0.0100, 0.0150, 0.0250,
 constexpr Row eps_cu1_row{0.0200, 0.0225, 0.0250, 0.0275, 0.0300, 0.0325, 0.0350,
                           0.0375, 0.0400, 0.0425, 0.0450, 0.0475, 0.0475};
 
-double clamp_theta(double theta) { return std::clamp(theta, 20.0, 1200.0); }
-
-double grid_temperature(std::size_t i) { return i == 0 ? 20.0 : 100.0 * static_cast<double>(i); }
-
-// A grid temperature falls into the interval that ends at it; NaN runs through to the result.
-double lookup(const Row& row, double theta) {
-  const double t = clamp_theta(theta);
-  std::size_t i = 0;
-  while (i < 11 && !(t <= grid_temperature(i + 1))) ++i;
-  const double t0 = grid_temperature(i), t1 = grid_temperature(i + 1);
-  return row[i] + (t - t0) * (row[i + 1] - row[i]) / (t1 - t0);
-}
-
 }  // namespace
 
-double kc(bool calcareous, double theta) { return lookup(calcareous ? kc_calcareous : kc_siliceous, theta); }
+double kc(bool calcareous, double theta) { return table_lookup(calcareous ? kc_calcareous : kc_siliceous, theta); }
 
-double FireMaterial::eps_c1(double theta) const { return lookup(eps_c1_row, theta); }
-double FireMaterial::eps_cu1(double theta) const { return lookup(eps_cu1_row, theta); }
+double FireMaterial::eps_c1(double theta) const { return table_lookup(eps_c1_row, theta); }
+double FireMaterial::eps_cu1(double theta) const { return table_lookup(eps_cu1_row, theta); }
 double FireMaterial::fc(double theta) const { return kc(calcareous, theta) * fck_20; }
 
 double FireMaterial::e_modulus(double theta) const {

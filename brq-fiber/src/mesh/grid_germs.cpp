@@ -11,6 +11,10 @@
 
 namespace brq_fiber::mesh {
 
+double grid_candidate_count(std::span<const Point> polygon, double spacing) {
+  return detail::grid_candidates(detail::bounding_box(polygon), spacing);
+}
+
 std::vector<Point> grid_germs(std::span<const Point> polygon, double spacing) {
   if (!(std::isfinite(spacing) && spacing > 0.0)) {
     throw std::logic_error(brq_model::fmt("germ spacing must be finite and > 0, got {}", spacing));

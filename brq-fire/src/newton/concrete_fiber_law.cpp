@@ -5,41 +5,47 @@
 namespace brq_fire::newton {
 
 namespace {
-
-struct Point {
-  double f, eps1, epsu, x;  // strength, peak strain, ultimate strain, compression -ε
-};
-
-Point at(const brq_fiber::material::FireMaterial& m, double theta, double eps) {
-  return {m.fc(theta), m.eps_c1(theta), m.eps_cu1(theta), -eps};
-}
-
 double cube(double r) { return r * r * r; }
-
 }  // namespace
 
-double fiber_stress(const brq_fiber::material::FireMaterial& material, double theta, double eps) {
+HotConcrete HotConcrete::at(const brq_fiber::material::FireMaterial& material, double theta) {
+  return {material.fc(theta), material.eps_c1(theta), material.eps_cu1(theta)};
+}
+
+double concrete_stress(const HotConcrete& p, double eps) {
   if (eps >= 0.0) return 0.0;
-  const Point p = at(material, theta, eps);
-  if (p.x <= p.eps1) return 3.0 * eps * p.f / (p.eps1 * (2.0 + cube(p.x / p.eps1)));
-  if (p.x <= p.epsu) return -p.f * (eps + p.epsu) / (p.epsu - p.eps1);
+  const double x = -eps;
+  if (x <= p.eps_c1) return 3.0 * eps * p.f / (p.eps_c1 * (2.0 + cube(x / p.eps_c1)));
+  if (x <= p.eps_cu1) return -p.f * (eps + p.eps_cu1) / (p.eps_cu1 - p.eps_c1);
   return 0.0;
+}
+
+double concrete_secant(const HotConcrete& p, double eps) {
+  if (eps > 0.0) return 0.0;
+  const double x = -eps;
+  if (x <= p.eps_c1) return 3.0 * p.f / (p.eps_c1 * (2.0 + cube(x / p.eps_c1)));
+  if (x <= p.eps_cu1) return p.f * (eps + p.eps_cu1) / ((p.eps_cu1 - p.eps_c1) * x);
+  return 0.0;
+}
+
+double concrete_tangent(const HotConcrete& p, double eps) {
+  if (eps > 0.0) return 0.0;
+  const double x = -eps;
+  if (x > p.eps_c1) return 0.0;
+  const double r3 = cube(x / p.eps_c1);
+  return 6.0 * p.f * (1.0 - r3) / (p.eps_c1 * (2.0 + r3) * (2.0 + r3));
+}
+
+double fiber_stress(const brq_fiber::material::FireMaterial& material, double theta, double eps) {
+  return concrete_stress(HotConcrete::at(material, theta), eps);
 }
 
 double fiber_secant_modulus(const brq_fiber::material::FireMaterial& material, double theta, double eps) {
-  if (eps > 0.0) return 0.0;
-  const Point p = at(material, theta, eps);
-  if (p.x <= p.eps1) return 3.0 * p.f / (p.eps1 * (2.0 + cube(p.x / p.eps1)));
-  if (p.x <= p.epsu) return p.f * (eps + p.epsu) / ((p.epsu - p.eps1) * p.x);
-  return 0.0;
+  return concrete_secant(HotConcrete::at(material, theta), eps);
 }
 
 double fiber_tangent_modulus(const brq_fiber::material::FireMaterial& material, double theta, double eps) {
-  if (eps > 0.0) return 0.0;
-  const Point p = at(material, theta, eps);
-  if (p.x > p.eps1) return 0.0;
-  const double r3 = cube(p.x / p.eps1);
-  return 6.0 * p.f * (1.0 - r3) / (p.eps1 * (2.0 + r3) * (2.0 + r3));
+  return concrete_tangent(HotConcrete::at(material, theta), eps);
 }
 
 }  // namespace brq_fire::newton

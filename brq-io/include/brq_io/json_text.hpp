@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -49,8 +51,37 @@ class Json {
 
 // A JSON string literal: quote and backslash escaped, \b \f \n \r \t, other control characters
 // as \u00xx (lowercase hex), everything else unchanged.
-std::string json_string(const std::string& text);
+std::string json_string(std::string_view text);
 
 std::string to_pretty_json(const Json& value);
+
+// The same pretty text written as it goes, for documents too large to build as a Json tree first.
+// The caller opens and closes containers in order and gives each object member its key first.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out) : out_(out) {}
+
+  void begin_object() { open('{'); }
+  void end_object() { close('}'); }
+  void begin_array() { open('['); }
+  void end_array() { close(']'); }
+  void key(std::string_view name);
+
+  void value(std::nullptr_t);
+  void value(bool v);
+  void value(std::int64_t v);
+  void value(std::uint64_t v);
+  void value(double v);
+  void value(std::string_view v);
+
+ private:
+  void open(char bracket);
+  void close(char bracket);
+  void next();  // separator, line break and indent before a member or element
+
+  std::string& out_;
+  std::vector<std::size_t> counts_;  // per open container: members or elements written
+  bool after_key_ = false;
+};
 
 }  // namespace brq_io

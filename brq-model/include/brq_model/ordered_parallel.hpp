@@ -38,6 +38,10 @@ class FirstFailure {
 
 }  // namespace detail
 
+// Threads the pool may use now (the current arena's, capped by any global limit). For sizing
+// work only: no result may depend on it.
+std::size_t worker_count();
+
 // body(i) for i in [0, n); ranges of items split while longer than `grain`.
 template <typename Body>
 void parallel_for_ordered(std::size_t n, std::size_t grain, Body&& body) {

@@ -2,7 +2,20 @@
 #include "brq_model/ordered_parallel.hpp"
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+
+namespace brq_model {
+
+std::size_t worker_count() {
+  const auto arena = static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+  return std::min(arena, tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
+}
+
+}  // namespace brq_model
 
 namespace brq_model::detail {
 

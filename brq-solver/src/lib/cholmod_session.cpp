@@ -2,6 +2,7 @@
 #include "cholmod_session.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 #include <type_traits>
 
@@ -9,12 +10,28 @@
 #include "simplicial_pattern.hpp"
 #include "symbolic_structure.hpp"
 
+extern "C" void omp_set_max_active_levels(int max_levels);
+
 namespace brq_solver::detail {
+
+namespace {
+
+// CHOLMOD opens OpenMP teams of a fixed size inside every supernodal factorisation. Beside the
+// worker pool, or on a busy machine, their spinning barriers cost up to 60x the factorisation
+// itself; the loops they split are element-wise copies, so running them on the calling thread
+// changes no bits.
+void keep_openmp_on_the_calling_thread() {
+  static std::once_flag once;
+  std::call_once(once, [] { omp_set_max_active_levels(0); });
+}
+
+}  // namespace
 
 static_assert(std::is_same_v<SuiteSparse_long, Index>,
               "index arrays are handed to CHOLMOD as they are");
 
 CholmodSession::CholmodSession(LayoutChoice choice) {
+  keep_openmp_on_the_calling_thread();
   cholmod_l_start(&common_);
   common_.print = 0;
   common_.nmethods = 1;

@@ -1,12 +1,19 @@
 // Permuted forward, diagonal and backward substitution in both layouts.
 #include "triangular_solve.hpp"
 
+#include <algorithm>
 #include <vector>
+
+#include "brq_model/ordered_parallel.hpp"
 
 #include "blas_kernels.hpp"
 
 namespace brq_solver::detail {
 namespace {
+
+// Columns per task of a multi-column solve: enough for the BLAS-3 sweep, few enough to spread a
+// batch of load cases over the cores.
+constexpr std::size_t kColumnBlock = 8;
 
 // Column by column; the same arithmetic for every column, whatever the column count.
 void solve_simplicial(const SymbolicStructure& s, std::span<const double> x, FactorKind kind,
@@ -81,18 +88,15 @@ void solve_supernodal(const SymbolicStructure& s, std::span<const double> x, Fac
   }
 }
 
-}  // namespace
-
-void solve_with_factor(const SymbolicStructure& s, std::span<const double> values,
-                       FactorKind kind, DenseColumns rhs) {
+// Columns [0, m) of the n-row block at b, permuted into local scratch and back.
+void solve_block(const SymbolicStructure& s, std::span<const double> values, FactorKind kind, double* b,
+                 std::size_t m) {
   const std::size_t n = s.n;
-  const std::size_t m = rhs.cols;
-  if (n == 0 || m == 0) return;
   std::vector<double> y(n * m);
   for (std::size_t c = 0; c < m; ++c) {
-    const double* b = rhs.data + c * n;
+    const double* bc = b + c * n;
     double* yc = y.data() + c * n;
-    for (std::size_t k = 0; k < n; ++k) yc[k] = b[s.perm[k]];
+    for (std::size_t k = 0; k < n; ++k) yc[k] = bc[s.perm[k]];
   }
   if (s.layout == FactorLayout::Supernodal) {
     solve_supernodal(s, values, kind, y.data(), m);
@@ -100,10 +104,27 @@ void solve_with_factor(const SymbolicStructure& s, std::span<const double> value
     for (std::size_t c = 0; c < m; ++c) solve_simplicial(s, values, kind, y.data() + c * n);
   }
   for (std::size_t c = 0; c < m; ++c) {
-    double* b = rhs.data + c * n;
+    double* bc = b + c * n;
     const double* yc = y.data() + c * n;
-    for (std::size_t k = 0; k < n; ++k) b[s.perm[k]] = yc[k];
+    for (std::size_t k = 0; k < n; ++k) bc[s.perm[k]] = yc[k];
   }
+}
+
+}  // namespace
+
+void solve_with_factor(const SymbolicStructure& s, std::span<const double> values,
+                       FactorKind kind, DenseColumns rhs) {
+  const std::size_t n = s.n;
+  const std::size_t m = rhs.cols;
+  if (n == 0 || m == 0) return;
+  // Fixed column blocks, solved side by side on the pool: the boundaries depend on the column
+  // count alone, so every column gets the same arithmetic on any number of threads.
+  const std::size_t blocks = (m + kColumnBlock - 1) / kColumnBlock;
+  brq_model::parallel_for_ordered(blocks, 1, [&](std::size_t blk) {
+    const std::size_t first = blk * kColumnBlock;
+    const std::size_t width = std::min(kColumnBlock, m - first);
+    solve_block(s, values, kind, rhs.data + first * n, width);
+  });
 }
 
 }  // namespace brq_solver::detail

@@ -35,6 +35,10 @@ struct CorotElementEval {
   brq_elements::Vec12 f_global{};
   brq_elements::Vec12 f_local{};   // co-rotated frame; index 6 is N, tension-positive
   std::array<double, 7> deformations{};  // ubar, s1 (3), s2 (3)
+  // k_ax·Σ_i |e1_i|·(|Δa_i| + |Δb_i|), Δ the member end displacements: each component is held
+  // to eps·|Δ_i|, so the chord stretch, and N, is known only to about eps times this. NaN with
+  // the state.
+  double axial_rounding = 0.0;
 };
 
 using CorotEvalResult = std::variant<CorotElementEval, CorotInvalid>;

@@ -3,7 +3,8 @@
 // CorotSystem::build checks the model surface (one load case of nodal forces, prismatic bars,
 // rigid un-rotated supports, no cables), numbers it and builds one element per bar and the fixed
 // tangent pattern. Its three operations are pure: eval_all (every element at a state), residual
-// (out-of-balance force and its reference magnitude) and tangent (the sparse consistent tangent).
+// (out-of-balance force, its reference magnitude and rounding floor) and tangent (the sparse
+// consistent tangent).
 // solve_nonlinear drives them with load substeps, Newton iterations and a halving line search;
 // the arc-length and ruin-load drivers call them directly.
 #pragma once
@@ -12,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -75,6 +75,16 @@ struct EvalFailure {
 
 using Evaluations = std::vector<CorotElementEval>;
 
+// The out-of-balance force of a state and the magnitudes its tolerance is measured against.
+struct ResidualNorms {
+  double norm = 0.0;       // ‖r‖∞; NaN when r holds a NaN or infinite entry
+  double reference = 0.0;  // max(|load|, largest free |f_int|)
+  double floor = 0.0;      // the rounding floor of the axial forces (finite, ≥ 0)
+};
+
+// The residual tolerance max(tol_rel·reference, tol_abs, floor).
+double residual_tolerance(const ResidualNorms& norms, double tol_rel, double tol_abs);
+
 struct CorotSystem {
   brq_assembly::DofMap dof_map;
   brq_assembly::LoadVectors loads;  // `full` six per node, `rhs` = F on the free DOFs
@@ -97,10 +107,9 @@ struct CorotSystem {
   // the first failing element ends the evaluation.
   std::variant<Evaluations, EvalFailure> eval_all(std::span<const double> u, std::span<double> u_full) const;
 
-  // r = f_ext − f_int on the free DOFs; returns (‖r‖∞, reference magnitude). ‖r‖∞ is NaN when r
-  // holds a NaN or infinite entry. f_ext must hold n_free entries, f_int n_full.
-  std::pair<double, double> residual(const Evaluations& evals, std::span<const double> f_ext,
-                                     std::span<double> f_int, std::span<double> r) const;
+  // r = f_ext − f_int on the free DOFs and its norms. f_ext must hold n_free entries, f_int n_full.
+  ResidualNorms residual(const Evaluations& evals, std::span<const double> f_ext, std::span<double> f_int,
+                         std::span<double> r) const;
 
   // The symmetrised element tangents summed on the fixed pattern (slot order, like
   // brq_assembly::csc_from_triplets of the triplet list).

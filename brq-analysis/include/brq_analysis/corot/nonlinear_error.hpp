@@ -50,10 +50,15 @@ class NonlinearError : public std::runtime_error {
     double tolerance = 0.0;
     std::vector<double> residual_trace;
   };
+  struct NonFiniteLoad {
+    std::int64_t node = 0;
+    std::uint64_t component = 0;  // 0..5: dx, dy, dz, rx, ry, rz
+    double value = 0.0;
+  };
 
   using Payload = std::variant<BadOptions, LoadCaseCount, VariableSection, CableElements,
                                NonRigidSupport, UnsupportedLoad, UnattachedDof, ElementFailure,
-                               Analysis, NoConvergence>;
+                               Analysis, NoConvergence, NonFiniteLoad>;
 
   explicit NonlinearError(Payload payload)
       : std::runtime_error(render(payload)), payload_(std::move(payload)) {}

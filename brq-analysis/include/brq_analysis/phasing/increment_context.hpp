@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <unordered_map>
@@ -115,6 +116,9 @@ class PhasingCtx {
                               std::vector<BarSpanTerms> spans = {}) const;
 
   const brq_model::Model& model() const { return *model_; }
+  // The shared model and law, for building a sibling context on them.
+  const std::shared_ptr<const brq_model::Model>& shared_model() const { return model_; }
+  const std::shared_ptr<const brq_model::creep::TimeDependentConcrete>& shared_law() const { return law_; }
   const brq_model::creep::TimeDependentConcrete& law() const { return *law_; }
   const brq_model::Index& index() const { return index_; }
   // one_shot after create; the run driver sets the kernel it was asked for.
@@ -128,6 +132,9 @@ class PhasingCtx {
   std::span<const double> chord_lengths() const { return length_; }
   // The cached substructure, null before the first solving increment.
   const SubstructureCache* cache() const { return cache_.get(); }
+  // Fingerprints of the model and of the law, computed once on first use.
+  std::uint64_t model_fingerprint() const;
+  std::uint64_t concrete_fingerprint() const;
 
  private:
   PhasingCtx() = default;
@@ -145,6 +152,8 @@ class PhasingCtx {
   double t0_ = 0.0;
   mutable std::unique_ptr<SubstructureCache> cache_;
   mutable bool cache_taken_ = false;  // the cell is held exclusively during a solve
+  mutable std::optional<std::uint64_t> model_fp_;
+  mutable std::optional<std::uint64_t> law_fp_;
 };
 
 // The loads an increment may not take: a bar load on an inactive bar (PhasageInactiveLoadBar), or

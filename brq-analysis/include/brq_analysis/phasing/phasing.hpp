@@ -41,7 +41,7 @@ enum class StagingReject : std::uint8_t {
   PlasticSoilBed,
 };
 
-enum class PlacementReject : std::uint8_t { UnknownBar, CarrierNotPlaced, AmbiguousCarriers };
+enum class PlacementReject : std::uint8_t { UnknownBar, UnknownCarrier, CarrierNotPlaced, AmbiguousCarriers };
 
 enum class CablePhaseReject : std::uint8_t {
   NoCableElements,

@@ -55,6 +55,8 @@ struct HingeRelease {
   friend bool operator==(const HingeRelease&, const HingeRelease&) = default;
 };
 
+struct PhasingSnapshot;
+
 struct PhasingState {
   std::vector<LiveTendon> live_tendons;  // tensioning order
   CaseResult acc;                        // full model layout
@@ -77,6 +79,14 @@ struct PhasingState {
 
   // The zero state at the context's t0, with the hereditary state of its kernel.
   static PhasingState create(const PhasingCtx& ctx);
+
+  // The state in canonical form with the fingerprints of the context's model and law (SAUVER).
+  PhasingSnapshot to_snapshot(const PhasingCtx& ctx, const std::string& label) const;
+  // The state a snapshot describes, once it is checked to fit the context's model: layout
+  // lengths, bar order, canonical orders, section and cable references. Linear regime, no stamps,
+  // no hereditary history. Throws AnalysisError (the first failing check); the fingerprints are
+  // the caller's to compare.
+  static PhasingState from_snapshot(const PhasingCtx& ctx, const PhasingSnapshot& snapshot);
 
   // Bars not yet active enter stress-free with their clock at `date`; supports switch on. No solve.
   void activate(const PhasingCtx& ctx, std::span<const Id> bars, std::span<const Id> supports);

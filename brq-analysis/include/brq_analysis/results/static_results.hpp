@@ -44,6 +44,12 @@ struct StaticResults {
   // does not hold.
   std::optional<double> node_disp(std::size_t case_index, std::int64_t node, std::size_t dof) const;
   std::optional<double> reaction(std::size_t case_index, std::int64_t node, std::size_t dof) const;
+  // The first record of bar `bar` in the case at `case_index` (linear search, stored order); null
+  // for a position out of range or a bar the case does not hold.
+  const BarForces* bar_forces(std::size_t case_index, std::int64_t bar) const;
+  // The same rule for every bar of a case at once: bar id -> its first record; empty for a
+  // position out of range.
+  std::unordered_map<std::int64_t, const BarForces*> first_bar_records(std::size_t case_index) const;
 
   // Σ coefficient × case. Bar layout and descriptive bar fields come from case 0. Absent when a
   // position is out of range, a case is non-superposable, or a case's bar records differ from

@@ -43,17 +43,27 @@ struct SolutionMatrix {
   std::span<const double> column(std::size_t j) const { return {values.data() + j * rows, rows}; }
 };
 
+// The fixed-end forces of one loaded bar: local axes, releases condensed.
+struct BarFixedEnd {
+  std::size_t bar = 0;  // position
+  brq_elements::Vec12 forces{};
+};
+
 // The loads of a batch of cases split by kind, one entry per case in case order.
 struct CaseLoads {
   std::vector<std::vector<double>> full;               // six per node, global axes
   std::vector<std::vector<double>> free;               // one per equation
-  std::vector<std::vector<brq_elements::Vec12>> bar_equiv;  // local fixed-end forces per bar
+  // Fixed-end forces of the bars that have any, by ascending bar position; the others have none.
+  std::vector<std::vector<BarFixedEnd>> bar_equiv;
   // Loads met by the condensation of the loaded released bars (may be shorter: none).
   std::vector<std::vector<brq_assembly::ReleasedLoad>> released_loads;
   std::vector<std::vector<Prescribed>> prescribed;
 
-  // Appends one case's vectors (the right-hand side as `free`).
+  // Appends one case's vectors (the right-hand side as `free`, the bars' non-zero fixed-end
+  // forces as `bar_equiv`).
   void push_back(brq_assembly::LoadVectors v);
+  // Moves the cases of `more` behind these.
+  void append(CaseLoads&& more);
 };
 
 // One case solved outside a batch.

@@ -54,4 +54,8 @@ std::vector<Point> grid_germs(std::span<const Point> polygon, double spacing);
 
 inline constexpr double max_grid_candidates = 1.0e6;
 
+// The number of grid cells grid_germs tries for a positive finite spacing (0 for a polygon whose
+// bounding box has no positive width or height), to compare with max_grid_candidates.
+double grid_candidate_count(std::span<const Point> polygon, double spacing);
+
 }  // namespace brq_fiber::mesh

@@ -1,14 +1,32 @@
 // The error of the composite section integration.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <variant>
 
 namespace brq_fiber::section {
 
-// Its text is the whole message.
+// Its text is the whole message; the detail says which check failed and with what.
 class SectionError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  struct NoFibers {};
+  struct BadFiber { std::uint64_t fiber = 0; };
+  struct NegativeArea { std::uint64_t fiber = 0; };
+  struct NegativeModulus { std::uint64_t fiber = 0; };
+  struct DeadSection {};
+  struct FieldLength { std::uint64_t expected = 0, given = 0; };  // mesh fibres, temperatures given
+  struct Relayed { std::string message; };  // known by its message alone
+  using Detail = std::variant<NoFibers, BadFiber, NegativeArea, NegativeModulus, DeadSection, FieldLength, Relayed>;
+
+  explicit SectionError(Detail detail);
+  explicit SectionError(const std::string& message);  // Relayed
+
+  const Detail& detail() const noexcept { return detail_; }
+
+ private:
+  Detail detail_;
 };
 
 }  // namespace brq_fiber::section

@@ -6,6 +6,16 @@
 
 namespace brq_fire::newton {
 
+// The law's parameters at one temperature: f_c,θ, ε_c1,θ, ε_cu1,θ.
+struct HotConcrete {
+  double f = 0.0, eps_c1 = 0.0, eps_cu1 = 0.0;
+  static HotConcrete at(const brq_fiber::material::FireMaterial& material, double theta);
+};
+
+double concrete_stress(const HotConcrete& p, double eps);
+double concrete_secant(const HotConcrete& p, double eps);
+double concrete_tangent(const HotConcrete& p, double eps);
+
 // σ ≤ 0 in Pa: the ascending curve to -f at ε_c1, a straight descent to 0 at ε_cu1, 0 beyond.
 double fiber_stress(const brq_fiber::material::FireMaterial& material, double theta, double eps);
 

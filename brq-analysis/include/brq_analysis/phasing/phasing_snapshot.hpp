@@ -1,0 +1,43 @@
+// A saved staging state (SAUVER): every list in one canonical order, so the same state always
+// gives the same snapshot. The regime stamps, the regime and the hereditary history are not part
+// of it; a resumed run starts linear.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brq_analysis/phasing/phasing_state.hpp"
+
+namespace brq_analysis::phasing {
+
+// Members in the order the file writer emits them.
+struct PhasingSnapshot {
+  std::string label;
+  std::uint64_t model_fingerprint = 0;
+  std::uint64_t concrete_fingerprint = 0;
+  double t0_start = 0.0;  // the run's clock start, days
+  double date = 0.0;
+  double shr_prev = 0.0;
+  std::vector<Id> active_bars;                  // strictly ascending
+  std::vector<Id> active_supports;              // strictly ascending
+  std::vector<std::pair<Id, double>> bar_t0;    // ascending by bar
+  std::vector<LiveTendon> live_tendons;         // tensioning order
+  std::vector<HingeEntry> hinges;               // strictly ascending by (bar, end)
+  CaseResult acc;
+  std::vector<std::pair<std::string, CaseResult>> etats;  // timeline order
+  std::vector<brq_model::Support> support_overrides;      // ascending by node
+  CaseResult ledger_g;
+  CaseResult ledger_po;
+  CaseResult ledger_dp;
+  std::optional<std::string> ledger_invalidated_by;
+  std::vector<PlacementRecord> placements;             // strictly ascending by node
+  std::vector<std::pair<Id, Id>> section_overrides;    // (bar, section), strictly ascending by bar
+  std::vector<SectionStage> section_stages;            // swap order
+  std::vector<std::pair<Id, double>> active_cables;    // (cable, L0), strictly ascending by cable
+  friend bool operator==(const PhasingSnapshot&, const PhasingSnapshot&) = default;
+};
+
+}  // namespace brq_analysis::phasing
