@@ -115,6 +115,9 @@ def test_soil_spring_registry_is_read():
     m.soil_spring(nodes[1], "dy", f_lo=0.0, f_hi=2.0)
     capped = m.solve_plastic_soil()
     assert capped.node_disp(nodes[1], "dy") < linear < 0.0
+    # the spring reports its clamped reaction, the clamp carries the rest
+    assert capped.reaction(nodes[1], "dy") == pytest.approx(2.0, rel=1e-8)
+    assert capped.reaction(nodes[0], "dy") == pytest.approx(8.0, rel=1e-8)
     with pytest.raises(ValueError) as info:
         m.solve_plastic_soil_capped(cap=0)
     assert str(info.value).startswith(
