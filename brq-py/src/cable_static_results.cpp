@@ -1,6 +1,7 @@
 // `CableStaticResults`: a converged cable-static state (frame results, cable channel, iterations),
 // and `CablePhaseState`, the per-cable state of a cable-aware staging run.
 #include "brq_analysis/cable_static/cable_static.hpp"
+#include "brq_analysis/phasing/phasage_run.hpp"
 #include "brq_py/nonlinear.hpp"
 #include "brq_py/results.hpp"
 #include "py_values.hpp"
@@ -11,6 +12,7 @@ namespace {
 
 using brq_analysis::cable_static::CableForceRecord;
 using brq_analysis::cable_static::CableStaticResults;
+using brq_analysis::phasing::CablePhaseState;
 
 Ref results(const CableStaticResults& self) { return make_results(self.results); }
 constexpr Method kResults{Sig{"results"}, &results,
@@ -49,21 +51,21 @@ ClassSpec results_spec() {
           .getters = {property<C, iterations>("iterations", "Newton iterations over all substeps.")}};
 }
 
-Ref cable(const PyCablePhaseState& self) { return values::i64(self.cable); }
-Ref l0(const PyCablePhaseState& self) { return values::f64(self.l0); }
-Ref h(const PyCablePhaseState& self) { return values::f64(self.h); }
-Ref t1(const PyCablePhaseState& self) { return values::f64(self.t1); }
-Ref t2(const PyCablePhaseState& self) { return values::f64(self.t2); }
+Ref cable(const CablePhaseState& self) { return values::i64(self.cable); }
+Ref l0(const CablePhaseState& self) { return values::f64(self.l0); }
+Ref h(const CablePhaseState& self) { return values::f64(self.h); }
+Ref t1(const CablePhaseState& self) { return values::f64(self.t1); }
+Ref t2(const CablePhaseState& self) { return values::f64(self.t2); }
 
-Ref force_anchor1(const PyCablePhaseState& self) { return values::f64_tuple(self.force_anchor1); }
+Ref force_anchor1(const CablePhaseState& self) { return values::f64_tuple(self.force_anchor1); }
 constexpr Method kForceAnchor1{Sig{"force_anchor1"}, &force_anchor1,
                                "Global force `(fx, fy, fz)` of the cable on anchor 1."};
-Ref force_anchor2(const PyCablePhaseState& self) { return values::f64_tuple(self.force_anchor2); }
+Ref force_anchor2(const CablePhaseState& self) { return values::f64_tuple(self.force_anchor2); }
 constexpr Method kForceAnchor2{Sig{"force_anchor2"}, &force_anchor2,
                                "Global force `(fx, fy, fz)` of the cable on anchor 2."};
 
 ClassSpec phase_state_spec() {
-  using C = PyCablePhaseState;
+  using C = CablePhaseState;
   return {.name = "CablePhaseState",
           .doc = "State of one cable after a cable-aware staging run (`brasquel.CablePhaseState`).",
           .methods = {reader<C, kForceAnchor1>(), reader<C, kForceAnchor2>()},
@@ -76,6 +78,6 @@ ClassSpec phase_state_spec() {
 }  // namespace
 
 ClassDef& cable_static_results_class() { return class_def<CableStaticResults, results_spec>(); }
-ClassDef& cable_phase_state_class() { return class_def<PyCablePhaseState, phase_state_spec>(); }
+ClassDef& cable_phase_state_class() { return class_def<CablePhaseState, phase_state_spec>(); }
 
 }  // namespace brasquel
