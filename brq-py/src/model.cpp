@@ -228,7 +228,10 @@ ClassSpec model_spec() {
                            model_load_case_methods(), model_solve_methods(),
                            model_foundation_methods(), model_element_methods(),
                            model_material_nl_methods(), model_carriageway_methods(),
-                           model_results_json_methods(), model_viewer_file_methods()})};
+                           model_results_json_methods(), model_viewer_file_methods(),
+                           model_nonlinear_methods(), model_cable_static_methods(),
+                           model_form_finding_methods(), model_camber_methods(),
+                           model_soil_methods()})};
 }
 
 }  // namespace

@@ -16,5 +16,10 @@ std::vector<PyMethodDef> model_material_nl_methods();  // solve_material_nl (mat
 std::vector<PyMethodDef> model_carriageway_methods();  // add_carriageway
 std::vector<PyMethodDef> model_results_json_methods();  // results_to_json
 std::vector<PyMethodDef> model_viewer_file_methods();   // vtu_string, write_vtu, write_xdmf
+std::vector<PyMethodDef> model_nonlinear_methods();    // solve_nonlinear .. buckling_lambda_bisection
+std::vector<PyMethodDef> model_cable_static_methods(); // solve_cable_static, solve_cable_static_about
+std::vector<PyMethodDef> model_form_finding_methods(); // solve_uelm, solve_initial_state
+std::vector<PyMethodDef> model_camber_methods();       // solve_deck_camber (deck_camber.cpp)
+std::vector<PyMethodDef> model_soil_methods();         // solve_uplift .. solve_plastic_soil_bars_capped
 
 }  // namespace brasquel

@@ -20,6 +20,7 @@
 #include "brq_py/load_case.hpp"
 #include "brq_py/material_nl.hpp"
 #include "brq_py/model.hpp"
+#include "brq_py/nonlinear.hpp"
 #include "brq_py/prestress.hpp"
 #include "brq_py/results.hpp"
 #include "brq_py/ref.hpp"
@@ -135,18 +136,18 @@ constexpr Entry kEntries[] = {
     not_built("PhaseLoads"),  // 53
     not_built("Timeline"),  // 54
     not_built("Phasage"),  // 55
-    not_built("CablePhaseState"),  // 56
-    not_built("FormFindingResults"),  // 57
+    class_entry("CablePhaseState", cable_phase_state_class),  // 56
+    class_entry("FormFindingResults", form_finding_results_class),  // 57
     not_built("ReglageResults"),  // 58
-    not_built("UelmResults"),  // 59
-    not_built("CamberResults"),  // 60
-    not_built("uelm_stage1"),  // 61
+    class_entry("UelmResults", uelm_results_class),  // 59
+    class_entry("CamberResults", camber_results_class),  // 60
+    function_entry("uelm_stage1", uelm_stage1_function),  // 61
     function_entry("solve_yaml", solve_yaml_function),  // 62
     class_entry("StudySection", study_section_class),  // 63
     function_entry("solve_yaml_study", solve_yaml_study_function),  // 64
     not_built("al_magnitude"),  // 65
-    not_built("SupportYieldCap"),  // 66
-    not_built("hanger_l0"),  // 67
+    class_entry("SupportYieldCap", support_yield_cap_class),  // 66
+    function_entry("hanger_l0", hanger_l0_function),  // 67
     not_built("combine_lanes"),  // 68
     not_built("system_a_intensity"),  // 69
     not_built("coef_majoration_dynamique"),  // 70
@@ -211,11 +212,11 @@ constexpr Entry kEntries[] = {
     function_entry("elastic_shortening_loss", elastic_shortening_loss_function),  // 129
     function_entry("deferred_loss", deferred_loss_function),  // 130
     class_entry("CableEndForces", cable_end_forces_class),  // 131
-    not_built("CableStaticResults"),  // 132
-    not_built("NonlinearResults"),  // 133
-    not_built("SecondOrderResults"),  // 134
-    not_built("RuinLoad"),  // 135
-    not_built("ArcTrace"),  // 136
+    class_entry("CableStaticResults", cable_static_results_class),  // 132
+    class_entry("NonlinearResults", nonlinear_results_class),  // 133
+    class_entry("SecondOrderResults", second_order_results_class),  // 134
+    class_entry("RuinLoad", ruin_load_class),  // 135
+    class_entry("ArcTrace", arc_trace_class),  // 136
     class_entry("MaterialNlResults", material_nl_results_class),  // 137
     function_entry("cable_catenary", cable_catenary_function),  // 138
     function_entry("cable_tension_control", cable_tension_control_function),  // 139

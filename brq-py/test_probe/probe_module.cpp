@@ -13,6 +13,7 @@
 #include "brq_py/registration.hpp"
 #include "brq_py/words.hpp"
 #include "brq_st1/driver.hpp"
+#include "probe_bench.hpp"
 #include "probe_extras.hpp"
 #include "probe_loads.hpp"
 
@@ -350,6 +351,8 @@ PyMethodDef* probe_methods() {
       probe::carriageway_record_def(),
       probe::make_ambient_law_def(),
       probe::engine_error_def(),
+      probe::bench_bridge_def(),
+      probe::engine_time_def(),
       {nullptr, nullptr, 0, nullptr},
   };
   return table;

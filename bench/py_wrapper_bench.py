@@ -1,0 +1,47 @@
+"""What the Python wrappers of the second-order and uplift solves cost on the benchmark bridge:
+the Model method against the engine call alone (timed in C++ by the test companion module).
+
+Run after `make build` (BRQ_TESTS=ON builds the companion module):
+    PYTHONPATH=build/python python3 bench/py_wrapper_bench.py [target_dofs] [repeats] [second_order|uplift]
+"""
+
+import math
+import sys
+import time
+
+import _brasquel_probe as probe
+
+
+def timed(call):
+    t0 = time.perf_counter()
+    call()
+    return time.perf_counter() - t0
+
+
+def main():
+    target = float(sys.argv[1]) if len(sys.argv) > 1 else 2.0e5
+    repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    only = sys.argv[3] if len(sys.argv) > 3 else None
+    # the engine side of "second_order" uses the same tolerances
+    runs = (("second_order", False, "solve_second_order", {"tol_rel_du": 1e-10, "tol_rel_res": 1e-8}),
+            ("uplift", True, "solve_uplift", {}))
+    for what, unilateral, method, options in runs:
+        if only is not None and what != only:
+            continue
+        model = probe.bench_bridge(target, unilateral)
+        nodes = len(probe.model_record(model)["nodes"])
+        # interleaved, which side goes first alternating, so that a change of machine load strikes
+        # both sides alike; best of each
+        engine, wrapped = math.inf, math.inf
+        for i in range(repeats):
+            for side in ((0, 1) if i % 2 == 0 else (1, 0)):
+                if side == 0:
+                    engine = min(engine, probe.engine_time(model, what))
+                else:
+                    wrapped = min(wrapped, timed(lambda: getattr(model, method)(**options)))
+        print(f"{method}: {6 * nodes} DOF, engine {engine:.3f} s, from Python {wrapped:.3f} s, "
+              f"wrapper {100.0 * (wrapped - engine) / engine:+.1f} %")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,12 @@
+// Test companion functions for the wrapper benchmark: the benchmark bridge as a Model object, and
+// the engine calls alone on a Model's record, timed in C++.
+#pragma once
+
+#include "brq_py/python.hpp"
+
+namespace probe {
+
+PyMethodDef bench_bridge_def();  // bench_bridge(target_dofs, unilateral) -> Model
+PyMethodDef engine_time_def();   // engine_time(model, what) -> seconds of one engine call
+
+}  // namespace probe
