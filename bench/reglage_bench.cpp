@@ -98,14 +98,20 @@ void bench_optim(std::size_t n, std::size_t targets) {
   }
 }
 
-// A grillage of `girders` girders of 40 bars at 2 m, cross beams every other node.
-brq_model::Model grillage(int girders, std::size_t cases, std::vector<std::uint64_t>& deck_nodes) {
+// A builder with one concrete material and one deck section (id 1 each).
+brq_model::ModelBuilder concrete_builder() {
   brq_model::ModelBuilder b;
   brq_model::Material m;
   m.e = 3e7;
   m.nu = 0.2;
   b.add_material(m);
   b.add_section(brq_model::SectionConstant{brq_model::Props{.sx = 0.5, .ix = 0.02, .iy = 0.05, .iz = 0.3}});
+  return b;
+}
+
+// A grillage of `girders` girders of 40 bars at 2 m, cross beams every other node.
+brq_model::Model grillage(int girders, std::size_t cases, std::vector<std::uint64_t>& deck_nodes) {
+  brq_model::ModelBuilder b = concrete_builder();
   constexpr int stations = 41;
   std::vector<std::vector<brq_model::Id>> n(girders);
   for (int g = 0; g < girders; ++g)
@@ -163,12 +169,7 @@ void bench_linear(int girders) {
 }
 
 void bench_cable(int hangers) {
-  brq_model::ModelBuilder b;
-  brq_model::Material m;
-  m.e = 3e7;
-  m.nu = 0.2;
-  b.add_material(m);
-  b.add_section(brq_model::SectionConstant{brq_model::Props{.sx = 0.5, .ix = 0.02, .iy = 0.05, .iz = 0.3}});
+  brq_model::ModelBuilder b = concrete_builder();
   std::vector<brq_model::Id> deck;
   for (int i = 0; i <= hangers + 1; ++i) deck.push_back(b.add_node(5.0 * i, 0.0, 0.0));
   for (std::size_t i = 0; i + 1 < deck.size(); ++i) {
