@@ -229,4 +229,20 @@ TEST(ReglageOptim, RandomRangeProblemsPassTheirCertificates) {
   }
 }
 
+
+// A square, poorly conditioned equality system (Vandermonde rows, condition about 1e6): the
+// active set must stop at the working-set minimum instead of chasing the rounding noise of its
+// next step until the cap.
+TEST(ReglageOptim, PoorlyConditionedSquareEqualitiesUnderL2) {
+  constexpr std::size_t n = 8;
+  OptimProblem p = problem(std::vector<double>(n, 1.0));
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<double> a(n);
+    for (std::size_t j = 0; j < n; ++j) a[j] = std::pow((j + 1.0) / n, static_cast<double>(i));
+    p.equalities.push_back(row(Kind::TargetEquality, i, a, 1.0 + static_cast<double>(i)));
+  }
+  const OptimSolution s = solve(p, RegNorm::L2);
+  expect_kkt_small(s);
+}
+
 }  // namespace

@@ -68,6 +68,10 @@ ScaledAnswer solve_l2_active_set(std::size_t n, const std::vector<double>& weigh
   std::vector<std::size_t> working;
   const std::uint64_t cap = 50 * (n + eq.size() + ineq.size()) + 50;
   std::uint64_t solves = 0;
+  // After a full step that met no row, x minimises f on the working set: the next solve only
+  // supplies the multipliers, its step being rounding noise that could otherwise be chased until
+  // the cap on a poorly conditioned system.
+  bool at_working_minimum = false;
   for (;;) {
     ++solves;
     const std::size_t order = n + eq.size() + working.size();
@@ -89,7 +93,8 @@ ScaledAnswer solve_l2_active_set(std::size_t n, const std::vector<double>& weigh
     const std::vector<double> sol = gauss_solve(std::move(k), std::move(rhs));
     const std::vector<double> p(sol.begin(), sol.begin() + static_cast<std::ptrdiff_t>(n));
 
-    if (max_abs(p) <= (max_abs(x) + 1.0) * 1e-12) {
+    if (at_working_minimum || max_abs(p) <= (max_abs(x) + 1.0) * 1e-12) {
+      at_working_minimum = false;
       std::size_t leave = working.size();
       double most = -1e-11;
       for (std::size_t w = 0; w < working.size(); ++w) {
@@ -127,6 +132,7 @@ ScaledAnswer solve_l2_active_set(std::size_t n, const std::vector<double>& weigh
         }
       }
       for (std::size_t i = 0; i < n; ++i) x[i] += alpha * p[i];
+      at_working_minimum = blocking == ineq.size();
       if (blocking < ineq.size()) working.insert(std::upper_bound(working.begin(), working.end(), blocking), blocking);
     }
     if (solves >= cap) throw OptimError(OptimError::PivotCap{cap, "QP active set"});
