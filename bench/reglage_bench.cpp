@@ -3,13 +3,13 @@
 // optim <n> <targets>: random well-posed problems (range targets around a feasible point, every
 //   factor bounded) under l2, l1 and linf; time, simplex pivots of the linear programmes, peak
 //   memory. Defaults: the caps, 256 factors and 1024 range targets.
-// linear <girders>: a deck grillage of about 1e4 DOF, 256 template nodal-load cases and 1024
-//   range targets on deflections and bar moments; time of the whole call, split into the static
+// linear <girders> <n> <targets>: a deck grillage of about 1e4 DOF, n template nodal-load cases
+//   (default 256) and range targets on deflections (default 1024); time of the whole call, split into the static
 //   solve and the passes.
 // cable <hangers>: a deck hung from inclined hangers, one length change per hanger tuned to level
 //   the deck; time per pass split into the equilibrium and the tangent plus sensitivities.
 //
-// Build: make bench. Usage: reglage_bench optim [256 1024] | linear [40] | cable [20]
+// Build: make bench. Usage: reglage_bench optim [256 1024] | linear [40 256 1024] | cable [20]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -144,14 +144,14 @@ brq_model::Model grillage(int girders, std::size_t cases, std::vector<std::uint6
   return b.model;
 }
 
-void bench_linear(int girders) {
+void bench_linear(int girders, std::size_t n, std::size_t m) {
   std::vector<std::uint64_t> deck;
-  const brq_model::Model model = grillage(girders, 256, deck);
+  const brq_model::Model model = grillage(girders, n, deck);
   std::vector<UnknownEntry> unknowns;
-  for (std::uint64_t c = 2; c < 2 + 256; ++c) unknowns.push_back({CaseFactor{c}, 1.0, -10.0, 10.0});
+  for (std::uint64_t c = 2; c < 2 + n; ++c) unknowns.push_back({CaseFactor{c}, 1.0, -10.0, 10.0});
   std::vector<TargetEntry> targets;
-  for (std::size_t j = 0; j < 1024; ++j) {
-    targets.push_back({Range{-0.05, 0.05}, Displacement{deck[(j * 13) % deck.size()], 2}});
+  for (std::size_t j = 0; j < m; ++j) {
+    targets.push_back({Range{1e-5, 0.05}, Displacement{deck[(j * 13) % deck.size()], 2}});
   }
   std::printf("linear: %zu nodes (%zu DOF), %zu unknowns, %zu range targets\n", model.nodes.size(),
               6 * model.nodes.size(), unknowns.size(), targets.size());
@@ -160,11 +160,17 @@ void bench_linear(int girders) {
   const double static_s = seconds_since(t0);
   for (RegNorm norm : {RegNorm::L2, RegNorm::L1}) {
     t0 = Clock::now();
-    const ReglageResult r = solve_reglage(model, unknowns, targets, norm, {});
+    ReglageResult r;
+    try {
+      r = solve_reglage(model, unknowns, targets, norm, {});
+    } catch (const ReglageError& e) {
+      std::printf("  %-4s failed after %.2f s: %s\n", norm == RegNorm::L2 ? "l2" : "l1", seconds_since(t0), e.what());
+      continue;
+    }
     const double total = seconds_since(t0);
-    std::printf("  %-4s total %.2f s (static solve %.2f s, %llu passes %.2f s)  peak %ld MB\n",
+    std::printf("  %-4s total %.2f s (a static solve alone: %.2f s), %llu passes, objective %.4g  peak %ld MB\n",
                 norm == RegNorm::L2 ? "l2" : "l1", total, static_s, static_cast<unsigned long long>(r.iterations),
-                total - static_s, peak_rss_mb());
+                r.objective, peak_rss_mb());
   }
 }
 
@@ -200,6 +206,8 @@ void bench_cable(int hangers) {
   b.add_load_case().loads.push_back(brq_model::load::SelfWeight{});
   ReglageOptions options;
   options.cable = {brq_cable::CatenaryOptions{100, 1e-12, 200, 1e-13}, 60, 1e-10, 1, 40};
+  // The levelling system is square and stiff: the factors settle to about 1e-9 relative.
+  options.tol_drift_rel = 1e-8;
 
   std::printf("cable: %d hangers, %zu nodes\n", hangers, b.model.nodes.size());
   auto t0 = Clock::now();
@@ -235,11 +243,12 @@ int main(int argc, char** argv) {
   if (mode == "optim") {
     bench_optim(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 256, argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1024);
   } else if (mode == "linear") {
-    bench_linear(argc > 2 ? std::atoi(argv[2]) : 40);
+    bench_linear(argc > 2 ? std::atoi(argv[2]) : 40, argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 256,
+                 argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 1024);
   } else if (mode == "cable") {
     bench_cable(argc > 2 ? std::atoi(argv[2]) : 20);
   } else {
-    std::fprintf(stderr, "usage: reglage_bench optim [n targets] | linear [girders] | cable [hangers]\n");
+    std::fprintf(stderr, "usage: reglage_bench optim [n targets] | linear [girders n targets] | cable [hangers]\n");
     return 2;
   }
   return 0;
