@@ -1,0 +1,75 @@
+// The refusals and failures of the tuning, what() being the whole message.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "brq_analysis/analysis_error.hpp"
+#include "brq_analysis/cable_static/cable_static_error.hpp"
+#include "brq_analysis/reglage/optim_error.hpp"
+
+namespace brq_analysis::reglage {
+
+inline constexpr std::uint64_t kMaxUnknowns = 256;
+inline constexpr std::uint64_t kMaxTargets = 1024;
+
+class ReglageError : public std::runtime_error {
+ public:
+  using Indices = std::vector<std::uint64_t>;
+
+  struct BadOptions { std::string text; };
+  struct NoUnknowns {};
+  struct NoTargets {};
+  struct DenseCaps { std::uint64_t unknowns = 0; std::uint64_t targets = 0; };
+  struct DuplicateUnknown { std::uint64_t index = 0; };
+  struct BadWeight { std::uint64_t index = 0; double weight = 0.0; };
+  struct BoundsOrder { std::uint64_t index = 0; };
+  struct MissingCase { std::uint64_t case_id = 0; };
+  struct MissingCableUnknown { std::uint64_t cable = 0; };
+  struct MissingNode { std::uint64_t node = 0; };
+  struct MissingBar { std::uint64_t bar = 0; };
+  struct MissingCableTarget { std::uint64_t cable = 0; };
+  struct BadTarget { std::uint64_t index = 0; std::string text; };
+  struct ReactionNotBlocked { std::uint64_t node = 0; std::uint64_t dof = 0; };
+  struct BlockedDisplacement { std::uint64_t node = 0; std::uint64_t dof = 0; };
+  struct RotatedSupportReaction { std::uint64_t node = 0; };
+  struct Unilateral { std::int64_t node = 0; };
+  struct CableBaseCases { std::uint64_t count = 0; };
+  struct CableCaseLoadKind { std::uint64_t case_id = 0; std::string kind; };
+  struct Overdetermined { std::uint64_t equalities = 0; std::uint64_t unknowns = 0; };
+  struct DependentEqualities { Indices targets; };
+  struct ContradictoryEqualities { Indices targets; };
+  struct Infeasible { std::vector<std::string> texts; };
+  struct SvdNoConvergence { std::uint64_t sweeps = 0; };
+  struct Optimizer { optim::OptimError error; };
+  struct CableSolve { cable_static::CableStaticError error; };
+  struct Linear { AnalysisError error; };
+  struct NoConvergence {
+    std::uint64_t passes = 0;
+    double max_violation = 0.0;
+    double drift = 0.0;
+    std::vector<double> trace;
+  };
+
+  using Payload = std::variant<BadOptions, NoUnknowns, NoTargets, DenseCaps, DuplicateUnknown, BadWeight,
+                               BoundsOrder, MissingCase, MissingCableUnknown, MissingNode, MissingBar,
+                               MissingCableTarget, BadTarget, ReactionNotBlocked, BlockedDisplacement,
+                               RotatedSupportReaction, Unilateral, CableBaseCases, CableCaseLoadKind,
+                               Overdetermined, DependentEqualities, ContradictoryEqualities, Infeasible,
+                               SvdNoConvergence, Optimizer, CableSolve, Linear, NoConvergence>;
+
+  explicit ReglageError(Payload payload) : std::runtime_error(render(payload)), payload_(std::move(payload)) {}
+
+  const Payload& payload() const noexcept { return payload_; }
+  std::size_t kind() const noexcept { return payload_.index(); }
+
+  static std::string render(const Payload& payload);
+
+ private:
+  Payload payload_;
+};
+
+}  // namespace brq_analysis::reglage

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "brq_analysis/reglage/optim.hpp"
+
+namespace {
+
+using brq_analysis::reglage::RegNorm;
+using namespace brq_analysis::reglage::optim;
+using Kind = ConstraintRef::Kind;
+
+LinRow row(Kind kind, std::size_t index, std::vector<double> a, double b) { return LinRow{{kind, index}, std::move(a), b}; }
+
+OptimProblem problem(std::vector<double> weights, std::vector<LinRow> eq = {}, std::vector<LinRow> ineq = {}) {
+  const std::size_t n = weights.size();
+  return OptimProblem{std::move(weights), std::move(eq), std::move(ineq), n};
+}
+
+void expect_kkt_small(const OptimSolution& s) {
+  EXPECT_LE(s.kkt.stationarity, 1e-9);
+  EXPECT_LE(s.kkt.primal_feasibility, 1e-9);
+  EXPECT_LE(s.kkt.dual_feasibility, 1e-9);
+  EXPECT_LE(s.kkt.complementarity, 1e-9);
+}
+
+std::string error_of(const OptimProblem& p, RegNorm norm) {
+  try {
+    solve(p, norm);
+  } catch (const OptimError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+// x1 + x2 = 1 with weights (1, 2): each norm's optimum, objective and equality multiplier.
+TEST(ReglageOptim, SumToOneUnderEachNorm) {
+  struct Case {
+    RegNorm norm;
+    double x1, x2, objective, lambda;
+  };
+  const Case cases[] = {
+      {RegNorm::L2, 0.8, 0.2, 0.8, -1.6},
+      {RegNorm::L1, 1.0, 0.0, 1.0, -1.0},
+      {RegNorm::Linf, 2.0 / 3.0, 1.0 / 3.0, 2.0 / 3.0, -2.0 / 3.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.norm));
+    for (double scale : {1.0, 10.0}) {
+      const OptimSolution s = solve(problem({scale, 2 * scale}, {row(Kind::TargetEquality, 0, {1, 1}, 1)}), c.norm);
+      const double factor = c.norm == RegNorm::L2 ? scale * scale : scale;
+      EXPECT_NEAR(s.x[0], c.x1, 1e-12);
+      EXPECT_NEAR(s.x[1], c.x2, 1e-12);
+      EXPECT_NEAR(s.objective, c.objective * factor, 1e-12 * factor);
+      ASSERT_EQ(s.equality_multipliers.size(), 1u);
+      EXPECT_NEAR(s.equality_multipliers[0], c.lambda * factor, 1e-12 * factor);
+      expect_kkt_small(s);
+    }
+  }
+}
+
+// Objectives are the norms themselves: not halved, not square-rooted.
+TEST(ReglageOptim, ObjectiveIsTheNormOfTheWeightedFactors) {
+  const auto fixed = [](double a, double b) {
+    return problem({1, 2}, {row(Kind::TargetEquality, 0, {1, 0}, a), row(Kind::TargetEquality, 1, {0, 1}, b)});
+  };
+  EXPECT_NEAR(solve(fixed(1, -1), RegNorm::Linf).objective, 2.0, 1e-12);
+  EXPECT_NEAR(solve(fixed(1, -1), RegNorm::L1).objective, 3.0, 1e-12);
+  EXPECT_NEAR(solve(fixed(1, 1), RegNorm::L2).objective, 5.0, 1e-12);
+}
+
+TEST(ReglageOptim, LowerBoundActiveUnderL2) {
+  const OptimSolution s = solve(problem({1}, {}, {row(Kind::UnknownLower, 0, {-1}, -1)}), RegNorm::L2);
+  EXPECT_NEAR(s.x[0], 1.0, 1e-12);
+  EXPECT_NEAR(s.inequality_multipliers[0], 2.0, 1e-12);
+  EXPECT_NEAR(s.objective, 1.0, 1e-12);
+  expect_kkt_small(s);
+}
+
+TEST(ReglageOptim, EqualBoundsFixTheFactor) {
+  for (RegNorm norm : {RegNorm::L1, RegNorm::L2, RegNorm::Linf}) {
+    const OptimSolution s = solve(problem({1, 1}, {row(Kind::TargetEquality, 0, {1, 1}, 3)},
+                                          {row(Kind::UnknownUpper, 0, {1, 0}, 0.5), row(Kind::UnknownLower, 0, {-1, 0}, -0.5)}),
+                                  norm);
+    EXPECT_NEAR(s.x[0], 0.5, 1e-12);
+    EXPECT_NEAR(s.x[1], 2.5, 1e-12);
+    expect_kkt_small(s);
+  }
+}
+
+TEST(ReglageOptim, NoRowGivesZero) {
+  for (RegNorm norm : {RegNorm::L1, RegNorm::L2, RegNorm::Linf}) {
+    const OptimSolution s = solve(problem({1, 3}), norm);
+    EXPECT_EQ(s.x, (std::vector<double>{0, 0}));
+    EXPECT_EQ(s.objective, 0.0);
+  }
+}
+
+// A linf optimum at zero passes on the sign test alone.
+TEST(ReglageOptim, LinfOptimumAtZero) {
+  const OptimSolution s = solve(problem({1, 2}, {}, {row(Kind::TargetUpper, 0, {1, 1}, 1)}), RegNorm::Linf);
+  EXPECT_EQ(s.x, (std::vector<double>{0, 0}));
+  EXPECT_EQ(s.objective, 0.0);
+}
+
+// Empty rows: dropped within 1e-11 of holding, offending beyond.
+TEST(ReglageOptim, EmptyRows) {
+  struct Case {
+    bool equality;
+    double rhs;
+    const char* error;
+  };
+  const Case cases[] = {
+      {true, 1e-12, nullptr},
+      {true, 1e-10, "infeasible constraint set; offending: target 1 (equality)"},
+      {false, -1e-12, nullptr},
+      {false, -1e-10, "infeasible constraint set; offending: target 1 (upper range side)"},
+  };
+  for (const Case& c : cases) {
+    for (RegNorm norm : {RegNorm::L1, RegNorm::L2, RegNorm::Linf}) {
+      const LinRow empty = row(c.equality ? Kind::TargetEquality : Kind::TargetUpper, 1, {0, 0}, c.rhs);
+      const LinRow kept = row(Kind::TargetEquality, 0, {2, 0}, 2);
+      const OptimProblem p = c.equality ? problem({1, 1}, {kept, empty}) : problem({1, 1}, {kept}, {empty});
+      if (c.error) {
+        EXPECT_EQ(error_of(p, norm), c.error);
+        continue;
+      }
+      const OptimSolution s = solve(p, norm);
+      EXPECT_NEAR(s.x[0], 1.0, 1e-12);
+      const std::vector<double>& dropped = c.equality ? s.equality_multipliers : s.inequality_multipliers;
+      EXPECT_EQ(dropped.back(), 0.0);
+    }
+  }
+}
+
+TEST(ReglageOptim, ContradictoryBoundsAreInfeasible) {
+  const OptimProblem p =
+      problem({1}, {}, {row(Kind::UnknownUpper, 0, {1}, -1), row(Kind::UnknownLower, 0, {-1}, -1)});
+  for (RegNorm norm : {RegNorm::L1, RegNorm::L2, RegNorm::Linf}) {
+    const std::string text = error_of(p, norm);
+    EXPECT_EQ(text.rfind("infeasible constraint set; offending: unknown 0 (", 0), 0u) << text;
+  }
+}
+
+TEST(ReglageOptim, DuplicatedEqualityMakesTheQpSystemSingular) {
+  const OptimProblem p = problem({1, 1}, {row(Kind::TargetEquality, 0, {1, 1}, 1), row(Kind::TargetEquality, 1, {2, 2}, 2)});
+  EXPECT_EQ(error_of(p, RegNorm::L2), "singular KKT system in QP working-set KKT system");
+  // The linear programmes accept the redundant row: its artificial stays basic at zero.
+  const OptimSolution s = solve(p, RegNorm::L1);
+  EXPECT_NEAR(s.x[0] + s.x[1], 1.0, 1e-12);
+  expect_kkt_small(s);
+}
+
+TEST(ReglageOptim, ErrorTexts) {
+  EXPECT_STREQ(OptimError(OptimError::PivotCap{1234, "simplex phase 2"}).what(),
+               "simplex phase 2: pivot cap hit after 1234 iterations");
+  EXPECT_STREQ(OptimError(OptimError::KktViolated{0.0025, 1e-9, "stationarity"}).what(),
+               "KKT invariant violated at the candidate solution: stationarity residual 2.500e-3 > 1.0e-9 (solver "
+               "bug \u2014 hard error by construction)");
+  EXPECT_STREQ(OptimError(OptimError::Infeasible{{{Kind::TargetLower, 3}, {Kind::UnknownUpper, 0}}}).what(),
+               "infeasible constraint set; offending: target 3 (lower range side), unknown 0 (upper bound)");
+}
+
+TEST(ReglageOptim, CheckKktNamesTheFirstFailingResidual) {
+  NormalisedProblem p;
+  p.inequalities.push_back(NormalisedRow{{Kind::UnknownUpper, 0}, {1.0}, 0.0, 1.0, 0});
+  // x = 1 violates a.x <= 0 by 1 while g + mu a = 0 holds.
+  EXPECT_THROW(
+      {
+        try {
+          check_kkt(1.0, {1.0}, {-2.0}, p, {}, {2.0});
+        } catch (const OptimError& e) {
+          EXPECT_EQ(std::get<OptimError::KktViolated>(e.payload()).check, "primal feasibility");
+          throw;
+        }
+      },
+      OptimError);
+  EXPECT_THROW(check_kkt(1.0, {0.0}, {std::nan("")}, p, {}, {0.0}), OptimError);
+}
+
+// Random well-posed problems: ranges around a feasible point, bounded factors; every norm must
+// find a feasible point whose certificates hold and whose norm is no worse than the seed point.
+TEST(ReglageOptim, RandomRangeProblemsPassTheirCertificates) {
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int trial = 0; trial < 20; ++trial) {
+    const std::size_t n = 6 + static_cast<std::size_t>(trial % 5);
+    const std::size_t m = 12;
+    std::vector<double> w(n);
+    for (double& e : w) e = 0.5 + std::abs(u(gen));
+    std::vector<double> x0(n);
+    for (double& e : x0) e = u(gen);
+    OptimProblem p = problem(w);
+    for (std::size_t j = 0; j < m; ++j) {
+      std::vector<double> a(n);
+      double ax = 0.0;
+      for (std::size_t i = 0; i < n; ++i) ax += (a[i] = u(gen)) * x0[i];
+      p.inequalities.push_back(row(Kind::TargetUpper, j, a, ax + 0.1));
+      for (double& e : a) e = -e;
+      p.inequalities.push_back(row(Kind::TargetLower, j, a, -(ax - 0.1)));
+    }
+    p.equalities.push_back(row(Kind::TargetEquality, m, std::vector<double>(n, 1.0), [&] {
+                                 double s = 0.0;
+                                 for (double e : x0) s += e;
+                                 return s;
+                               }()));
+    for (std::size_t i = 0; i < n; ++i) {
+      std::vector<double> e(n, 0.0);
+      e[i] = 1.0;
+      p.inequalities.push_back(row(Kind::UnknownUpper, i, e, 2.0));
+    }
+    for (RegNorm norm : {RegNorm::L1, RegNorm::L2, RegNorm::Linf}) {
+      const OptimSolution s = solve(p, norm);
+      expect_kkt_small(s);
+      double norm_x = 0.0;
+      double norm_x0 = 0.0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const double a = w[i] * std::abs(s.x[i]);
+        const double b = w[i] * std::abs(x0[i]);
+        norm_x = norm == RegNorm::Linf ? std::max(norm_x, a) : norm_x + (norm == RegNorm::L2 ? a * a : a);
+        norm_x0 = norm == RegNorm::Linf ? std::max(norm_x0, b) : norm_x0 + (norm == RegNorm::L2 ? b * b : b);
+      }
+      EXPECT_NEAR(s.objective, norm_x, 1e-9 * (1 + norm_x));
+      EXPECT_LE(s.objective, norm_x0 + 1e-9);  // x0 is feasible, so the optimum is no worse
+    }
+  }
+}
+
+
+// A square, poorly conditioned equality system (Vandermonde rows, condition about 1e6): the
+// active set must stop at the working-set minimum instead of chasing the rounding noise of its
+// next step until the cap.
+TEST(ReglageOptim, PoorlyConditionedSquareEqualitiesUnderL2) {
+  constexpr std::size_t n = 8;
+  OptimProblem p = problem(std::vector<double>(n, 1.0));
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<double> a(n);
+    for (std::size_t j = 0; j < n; ++j) a[j] = std::pow((j + 1.0) / n, static_cast<double>(i));
+    p.equalities.push_back(row(Kind::TargetEquality, i, a, 1.0 + static_cast<double>(i)));
+  }
+  const OptimSolution s = solve(p, RegNorm::L2);
+  expect_kkt_small(s);
+}
+
+}  // namespace
