@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brq_analysis/static/static_pipeline.hpp"
@@ -14,6 +15,7 @@ namespace brq_fire::newton {
 namespace {
 
 using namespace brq_fire::testing;
+using brq_fiber::steel_fire::steel_stress_params;
 
 std::vector<double> uniform(double t) { return std::vector<double>(square_mesh().germs.size(), t); }
 
@@ -96,25 +98,30 @@ TEST(FireSolve, PureSecantIterationConvergesToo) {
   }
 }
 
-// Steel bars hot on the +y side, concrete dead: the frame's axis follows the hot centroid on top
-// of the bar's own rigid offsets, so a load through the nodes acts where the nodes are. Without
-// offsets it is concentric about the geometric centre and every bar carries N/4; with the bar's
-// axis 0.05 m towards +y it is eccentric and the rows share N as 1 : 3.
+// Steel bars hot on the +y (or +z) side, concrete dead: the frame's axis follows the hot centroid
+// on top of the bar's own rigid offsets, so a load through the nodes acts where the nodes are.
+// Without offsets it is concentric about the geometric centre and every bar carries N/4; with the
+// bar's axis 0.05 m towards the hot side it is eccentric and the rows share N as 1 : 3.
 TEST(FireSolve, LoadThroughTheNodesOfAHotSideSection) {
   struct Case {
-    double offset_y, hot_row, cold_row;
+    bool hot_on_z;
+    double offset, hot_row, cold_row;
   };
-  for (const Case& c : {Case{0.0, -50e6, -50e6}, Case{0.05, -25e6, -75e6}}) {
-    SCOPED_TRACE(c.offset_y);
+  for (const Case& c : {Case{false, 0.0, -50e6, -50e6}, Case{false, 0.05, -25e6, -75e6}, Case{true, 0.0, -50e6, -50e6},
+                        Case{true, 0.05, -25e6, -75e6}}) {
+    SCOPED_TRACE(c.offset + (c.hot_on_z ? 1.0 : 0.0));
     brq_model::Model m = cantilever().model;
-    if (c.offset_y != 0.0) m.bars[0].ecc_or = m.bars[0].ecc_ex = brq_model::Vec3{0.0, c.offset_y, 0.0};
+    const brq_model::Vec3 offset = c.hot_on_z ? brq_model::Vec3{0.0, 0.0, c.offset} : brq_model::Vec3{0.0, c.offset, 0.0};
+    if (c.offset != 0.0) m.bars[0].ecc_or = m.bars[0].ecc_ex = offset;
     tip_force(m, -200e3);
-    const std::vector<RebarFiber> rebar = four_bars(kRebarSteel, 500.0, 20.0);
+    std::vector<RebarFiber> rebar = four_bars(kRebarSteel, 500.0, 20.0);
+    if (c.hot_on_z)
+      for (RebarFiber& r : rebar) std::swap(r.y, r.z);
     const FireSolution s = solve_one(m, uniform(1200.0), rebar);
     const FireBarState& st = s.bars[0];
-    EXPECT_LT(st.section.yc, 0.0);
+    EXPECT_LT(c.hot_on_z ? st.section.zc : st.section.yc, 0.0);
     for (std::size_t i = 0; i < rebar.size(); ++i)
-      EXPECT_NEAR(st.steel_stress[i], rebar[i].y > 0.0 ? c.hot_row : c.cold_row, 1e-3);
+      EXPECT_NEAR(st.steel_stress[i], (c.hot_on_z ? rebar[i].z : rebar[i].y) > 0.0 ? c.hot_row : c.cold_row, 1e-3);
     for (const double sigma : st.fiber_stress) EXPECT_EQ(sigma, 0.0);
     EXPECT_NEAR(st.n, -200e3, 1e-6);
   }
@@ -136,6 +143,38 @@ TEST(FireSolve, FreeBowingMatchesAColdThermalGradient) {
   cold.load_cases.front().loads.emplace_back(brq_model::load::Thermal{1, 0.0, b / alpha, 0.0});
   const brq_analysis::StaticResults r = brq_analysis::solve_static(cold);
   EXPECT_NEAR(r.cases[0].u_full[6 + 1], tip_dy, 1e-12);
+}
+
+// Steel bars hot on the +y side, concrete dead, the bar's bowing and expansion held by its far
+// end (twist left free). Clamped in all else, every total strain is 0 and each bar carries its
+// law at −ε_th; with the end free to slide, the strain is uniform and the bars balance.
+TEST(FireSolve, RestrainedBowingAndExpansion) {
+  struct Case {
+    double hot_c;
+    bool slides;
+  };
+  for (const Case& c : {Case{100.0, false}, Case{300.0, false}, Case{500.0, false}, Case{500.0, true}}) {
+    SCOPED_TRACE(c.hot_c + (c.slides ? 0.5 : 0.0));
+    brq_model::ModelBuilder b = cantilever();
+    brq_model::Support far;
+    far.node = 2;
+    far.blocked = {!c.slides, true, true, false, true, true};
+    b.add_support(far);
+    const std::vector<RebarFiber> rebar = four_bars(kRebarSteel, c.hot_c, 20.0);
+    const FireSolution s = solve_one(b.model, uniform(1200.0), rebar);
+    const FireBarState& st = s.bars[0];
+    EXPECT_LE(s.iterations, 5u);
+    double n = 0.0;
+    for (std::size_t i = 0; i < rebar.size(); ++i) {
+      const double eps_th = rebar[i].material.thermal_strain(rebar[i].temp_c);
+      const double eps = c.slides ? st.steel_strain[0] : 0.0;
+      EXPECT_NEAR(st.steel_strain[i], eps, 1e-12);
+      EXPECT_NEAR(st.steel_stress[i], steel_stress_params(rebar[i].material.hot_params(rebar[i].temp_c), eps - eps_th),
+                  1e-3);
+      n += st.steel_stress[i] * rebar[i].area;
+    }
+    EXPECT_NEAR(n, c.slides ? 0.0 : s.case_result.bar_forces[0].forces_at(0.5)[0], 1e-3);
+  }
 }
 
 // A tie pulled to 5 % strain sits on the yield plateau, where every tangent is 0: the bar runs
