@@ -71,17 +71,8 @@ std::vector<double> state_axial_field(std::span<const brq_model::Bar> pool, std:
   return axial;
 }
 
-InfluenceLine influence_line_about(const brq_model::Model& model, const TangentState& tangent,
-                                   const InfluenceEffect& effect, std::span<const std::uint64_t> load_nodes,
-                                   std::size_t load_comp) {
-  const TangentProvenance& p = tangent.provenance;
+void check_consumable(const brq_model::Model& model, const TangentProvenance& p) {
   const auto refuse = [](const char* reason) { return AnalysisError(AnalysisError::TangentRefused{reason}); };
-  if (std::holds_alternative<source::CableState>(p.source)) {
-    throw refuse(
-        "the tangent is a cable-aware CableState snapshot, but this influence sweep re-assembles a frame-only "
-        "operator and would silently drop the cable stiffness — use suspension::cable_influence_about "
-        "(displacement effects, solved against the saved coupled tangent)");
-  }
   const std::uint64_t presented = model_fingerprint(model);
   if (presented != p.model_fingerprint) {
     throw AnalysisError(AnalysisError::StructureFingerprintMismatch{p.model_fingerprint, presented});
@@ -96,6 +87,20 @@ InfluenceLine influence_line_about(const brq_model::Model& model, const TangentS
         "a numerical regularization was still active in the saved tangent — reset it and re-save (the "
         "polluted-SAUVER trap)");
   }
+}
+
+InfluenceLine influence_line_about(const brq_model::Model& model, const TangentState& tangent,
+                                   const InfluenceEffect& effect, std::span<const std::uint64_t> load_nodes,
+                                   std::size_t load_comp) {
+  const TangentProvenance& p = tangent.provenance;
+  const auto refuse = [](const char* reason) { return AnalysisError(AnalysisError::TangentRefused{reason}); };
+  if (std::holds_alternative<source::CableState>(p.source)) {
+    throw refuse(
+        "the tangent is a cable-aware CableState snapshot, but this influence sweep re-assembles a frame-only "
+        "operator and would silently drop the cable stiffness — use suspension::cable_influence_about "
+        "(displacement effects, solved against the saved coupled tangent)");
+  }
+  check_consumable(model, p);
   const WorkingModel working = resolve_working_model(model, p);
   return influence_line(working.get(), effect, load_nodes, load_comp);
 }

@@ -102,6 +102,10 @@ WorkingModel resolve_working_model(const brq_model::Model& model, const TangentP
 std::vector<double> state_axial_field(std::span<const brq_model::Bar> pool,
                                       std::span<const brq_model::Bar> working, const CaseResult& state);
 
+// What every consumer of a tangent checks after its own source test, in this order: the presented
+// model's fingerprint, a converged state, no regularisation. Throws AnalysisError.
+void check_consumable(const brq_model::Model& model, const TangentProvenance& provenance);
+
 // The influence line of the structure the tangent was linearised on. Throws AnalysisError: a
 // cable tangent, a fingerprint mismatch, a state not converged or regularised, and whatever
 // influence_line throws.
