@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "brq_model/number_text.hpp"
-#include "phasing_run_fixtures.hpp"
+#include "phasing_staged_timeline.hpp"
 
 namespace {
 
@@ -98,12 +98,12 @@ TEST(PhasageApply, RegimeGuard) {
     }
   }
   auto run = run_on(beam());
-  run.state_mut().regime = Regime::SecondOrder;
+  run.apply(ev::SetRegime{Regime::SecondOrder});
   EXPECT_EQ(error_of([&] { run.apply(ev::Date{40.0}); }),
             "phasage analysis-regime guard (E5): event Date under the second_order regime: its algebra is a "
             "superposition (linear-only) construct in v1 — switch back with SetRegime(Linear) first, or keep the "
             "stage linear (each lift is its own roadmap derivation)");
-  run.state_mut().regime = Regime::Corotational;
+  run.apply(ev::SetRegime{Regime::Corotational});
   EXPECT_EQ(error_of([&] { run.apply(ev::Deactivate{}); }),
             "phasage analysis-regime guard (E5): event Deactivate under the corotational regime: its algebra is a "
             "superposition (linear-only) construct in v1 — switch back with SetRegime(Linear) first, or keep the "
@@ -115,12 +115,73 @@ TEST(PhasageApply, RegimeGuard) {
 
 TEST(PhasageApply, VariantsWithoutAHandlerAreAnInternalFaultNeverANoOp) {
   const auto events = one_of_each();
-  for (std::size_t i = 20; i < events.size(); ++i) {
+  for (std::size_t i = 20; i < 23; ++i) {
     auto run = run_on(beam());
     run.apply(ev::Activate{{1}, {1, 2}});
     EXPECT_THROW(run.apply(events[i]), std::logic_error) << i;
     EXPECT_EQ(run.state().acc, run.ctx().zero_increment()) << i;
   }
+}
+
+// A non-linear regime is refused where its tangents cannot carry the run's state, in this order;
+// a refusal changes nothing, and switching to the current regime or back to linear always works.
+TEST(PhasageApply, SetRegimeRefusalsInOrder) {
+  const Law law = creeping_concrete();
+  const ph::CreepKernel kelvin = ph::KelvinChainKernel{brq_model::hereditary::KelvinChain::fit_default(law)};
+  const std::string prefix = "phasage analysis-regime guard (E5): SetRegime(";
+  const std::string open_hinges =
+      " with OPEN phase hinges: a hinge is an ART-class end release, unrepresentable in both GNL tangents (E1 gate "
+      "/ ADR-015) — clavage (CloseHinge) first";
+  const std::string live_tendons =
+      " with live loss-tracked tendons: the K = 1 elastic redistribution is a superposition construct — tension "
+      "after the GNL stage, or use constant-force tendons";
+  const ph::TendonWithLosses lossy = phasing_staged_timeline::lossy_tendon(1);
+  struct Row {
+    const char* what;
+    ph::CreepKernel kernel;
+    std::vector<ph::PhaseEvent> before;
+    Regime regime;
+    std::string text;  // empty: accepted
+  };
+  const std::vector<ph::PhaseEvent> hinged = {ev::Activate{{1, 2}, {1, 2, 3}},
+                                              ev::PlaceHinge{2, true, false, brq_analysis::BarEnd::Origin}};
+  const std::vector<ph::PhaseEvent> tensioned = {ev::Activate{{1, 2}, {1, 2, 3}}, ev::PrestressLosses{{lossy}}};
+  const std::vector<Row> rows = {
+      {"volterra before the hinge", ph::VolterraKernel{}, hinged, Regime::SecondOrder,
+       prefix + "second_order) on a volterra-kernel run: the Volterra integrator re-walks the full stress history "
+                "per window (the out-of-loop oracle — exactness over speed) and is not interleaved with the GNL "
+                "machinery; the supported composition is kernel kelvin_chain x regime second_order (E12)"},
+      {"corotational on kelvin_chain", kelvin, hinged, Regime::Corotational,
+       prefix + "corotational) on a kelvin_chain-kernel run: the v1 corotational increment starts stress-free at "
+                "the accumulated configuration"},
+      {"second_order on kelvin_chain", kelvin, {}, Regime::SecondOrder, ""},
+      {"open hinge", ph::OneShotKernel{}, hinged, Regime::Corotational, prefix + "corotational)" + open_hinges},
+      {"closed hinge", ph::OneShotKernel{}, {hinged[0], hinged[1], ev::CloseHinge{2, brq_analysis::BarEnd::Origin}},
+       Regime::SecondOrder, ""},
+      {"loss-tracked tendon", ph::OneShotKernel{}, tensioned, Regime::SecondOrder,
+       prefix + "second_order)" + live_tendons},
+      {"back to linear with a tendon", ph::OneShotKernel{}, tensioned, Regime::Linear, ""},
+  };
+  for (const Row& row : rows) {
+    auto run = run_on(beam(), law, row.kernel);
+    run.run(row.before);
+    const Regime before = run.state().regime;
+    if (row.text.empty()) {
+      run.apply(ev::SetRegime{row.regime});
+      EXPECT_EQ(run.state().regime, row.regime) << row.what;
+      continue;
+    }
+    EXPECT_EQ(error_of([&] { run.apply(ev::SetRegime{row.regime}); }).substr(0, row.text.size()), row.text)
+        << row.what;
+    EXPECT_EQ(run.state().regime, before) << row.what;
+  }
+
+  // Active cables refuse a non-linear regime; they cannot be activated yet through an event.
+  auto run = run_on(beam());
+  run.state_mut().active_cables = {{1, 10.0}};
+  EXPECT_EQ(error_of([&] { run.apply(ev::SetRegime{Regime::SecondOrder}); }),
+            prefix + "second_order) with ACTIVE cable elements: the coupled cable kernel composes a LINEAR frame; "
+                     "GNL frame x exact catenary is a separate roadmap item (docs/21 s.5.4 rule 11) and rejects in v1");
 }
 
 TEST(PhasageApply, DateRefusalsComeBeforeAnyChange) {

@@ -61,11 +61,11 @@ TEST(PhasingSnapshot, SauverRefusals) {
       "): the regime stamps are not part of snapshot schema v2 and a silently stamp-less snapshot would resume "
       "claiming all-linear provenance — hard reject (the HereditarySnapshotUnsupported doctrine)";
   auto run = run_on(model, law);
-  run.state_mut().regime = ph::AnalysisRegime::SecondOrder;
+  run.apply(ev::SetRegime{ph::AnalysisRegime::SecondOrder});
   EXPECT_EQ(error_of([&] { run.apply(ev::Sauver{"gnl"}); }),
             "phasage analysis-regime guard (E5): SAUVER 'gnl' on a GNL-bearing timeline (regime second_order active" +
                 tail);
-  run.state_mut().regime = ph::AnalysisRegime::Linear;
+  run.apply(ev::SetRegime{ph::AnalysisRegime::Linear});
   run.apply(ev::Sauver{"clean"});  // a non-linear regime that solved nothing leaves no stamp
   run.state_mut().regime_stamps = {{"charg", ph::AnalysisRegime::Linear}, {"charg", ph::AnalysisRegime::Corotational},
                                    {"date-creep", ph::AnalysisRegime::SecondOrder}};

@@ -46,6 +46,9 @@ void replace_hinge(PhasingState& state, const PhasingCtx& ctx, const event::Repl
 void activate_placed(PhasingState& state, const PhasingCtx& ctx, const event::ActivatePlaced& e);
 void modify_section(PhasingState& state, const PhasingCtx& ctx, const event::ModifySection& e);
 
+// The regime switch (regime_switch.cpp): refusals in order, nothing changed on a refusal.
+void set_regime(PhasingState& state, const PhasingCtx& ctx, const event::SetRegime& e);
+
 // The regime guard (regime_guard.cpp): throws the event-under-regime refusal.
 void guard_regime(const PhasingState& state, const PhasingCtx& ctx, const PhaseEvent& event);
 

@@ -36,6 +36,7 @@ struct Dispatch {
   void operator()(const event::ReplaceHinge& e) const { handlers::replace_hinge(state, ctx, e); }
   void operator()(const event::ActivatePlaced& e) const { handlers::activate_placed(state, ctx, e); }
   void operator()(const event::ModifySection& e) const { handlers::modify_section(state, ctx, e); }
+  void operator()(const event::SetRegime& e) const { handlers::set_regime(state, ctx, e); }
   template <typename Other>
   void operator()(const Other&) const {
     throw std::logic_error(std::string("phasing: no handler for the ") + event_name(whole) + " event in this run");

@@ -33,33 +33,13 @@ void require_ascending(bool ok, const char* field) {
   }
 }
 
-void check_layout(const CaseResult& c, const std::string& name, std::size_t n, std::size_t b) {
-  const auto check = [&](std::size_t found, const char* vector, std::size_t required) {
-    if (found != required) {
-      throw AnalysisError(AnalysisError::SnapshotFieldLength{name + "." + vector, required, found});
-    }
-  };
-  check(c.u_full.size(), "u_full", n);
-  check(c.reactions.size(), "reactions", n);
-  check(c.bar_forces.size(), "bar_forces", b);
-}
-
 void check_snapshot(const PhasingCtx& ctx, const PhasingSnapshot& s) {
   const brq_model::Model& model = ctx.model();
-  const std::size_t n = 6 * model.nodes.size(), b = model.bars.size();
-  check_layout(s.acc, "acc", n, b);
-  for (std::size_t i = 0; i < s.etats.size(); ++i) check_layout(s.etats[i].second, "etats[" + std::to_string(i) + "]", n, b);
-  check_layout(s.ledger_g, "ledger_g", n, b);
-  check_layout(s.ledger_po, "ledger_po", n, b);
-  check_layout(s.ledger_dp, "ledger_dp", n, b);
-
-  for (std::size_t i = 0; i < b; ++i) {
-    if (s.acc.bar_forces[i].bar != model.bars[i].id) {
-      throw unsupported("phasing snapshot: acc.bar_forces[" + std::to_string(i) + "] is bar " +
-                        std::to_string(s.acc.bar_forces[i].bar) + " but the model's bar at that position is " +
-                        std::to_string(model.bars[i].id) + " — the snapshot's bar order does not match the model");
-    }
-  }
+  check_acc_fits(s.acc, model);
+  for (std::size_t i = 0; i < s.etats.size(); ++i) check_state_lengths(s.etats[i].second, "etats[" + std::to_string(i) + "]", model);
+  check_state_lengths(s.ledger_g, "ledger_g", model);
+  check_state_lengths(s.ledger_po, "ledger_po", model);
+  check_state_lengths(s.ledger_dp, "ledger_dp", model);
   if (!strictly_ascending(s.hinges, [](const HingeEntry& h) { return std::pair{h.bar, h.end}; })) {
     throw unsupported(
         "phasing snapshot: hinges is not strictly ascending by (bar, end) — the canonical ledger form is violated");
@@ -117,6 +97,35 @@ void check_snapshot(const PhasingCtx& ctx, const PhasingSnapshot& s) {
 }
 
 }  // namespace
+
+void check_state_lengths(const CaseResult& c, const std::string& name, const brq_model::Model& model) {
+  const auto check = [&](std::size_t found, const char* vector, std::size_t required) {
+    if (found != required) {
+      throw AnalysisError(AnalysisError::SnapshotFieldLength{name + "." + vector, required, found});
+    }
+  };
+  const std::size_t n = 6 * model.nodes.size();
+  check(c.u_full.size(), "u_full", n);
+  check(c.reactions.size(), "reactions", n);
+  check(c.bar_forces.size(), "bar_forces", model.bars.size());
+}
+
+std::optional<std::size_t> first_misplaced_bar(const CaseResult& c, const brq_model::Model& model) {
+  const std::size_t b = std::min(c.bar_forces.size(), model.bars.size());
+  for (std::size_t i = 0; i < b; ++i)
+    if (c.bar_forces[i].bar != model.bars[i].id) return i;
+  return std::nullopt;
+}
+
+void check_acc_fits(const CaseResult& acc, const brq_model::Model& model) {
+  check_state_lengths(acc, "acc", model);
+  if (const auto i = first_misplaced_bar(acc, model)) {
+    throw unsupported("phasing snapshot: acc.bar_forces[" + std::to_string(*i) + "] is bar " +
+                      std::to_string(acc.bar_forces[*i].bar) + " but the model's bar at that position is " +
+                      std::to_string(model.bars[*i].id) + " — the snapshot's bar order does not match the model");
+  }
+}
+
 
 PhasingSnapshot PhasingState::to_snapshot(const PhasingCtx& ctx, const std::string& label) const {
   const PhasingState& state = *this;

@@ -3,6 +3,7 @@
 // of it; a resumed run starts linear.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,5 +40,15 @@ struct PhasingSnapshot {
   std::vector<std::pair<Id, double>> active_cables;    // (cable, L0), strictly ascending by cable
   friend bool operator==(const PhasingSnapshot&, const PhasingSnapshot&) = default;
 };
+
+// The lengths of one saved state against the model: u_full and reactions six per node, then one
+// bar record per bar. Throws AnalysisError SnapshotFieldLength naming "{name}.u_full" and so on.
+void check_state_lengths(const CaseResult& state, const std::string& name, const brq_model::Model& model);
+
+// The first position whose bar record is not the model's bar at that position.
+std::optional<std::size_t> first_misplaced_bar(const CaseResult& state, const brq_model::Model& model);
+
+// The lengths of `acc`, then its bar order. Throws AnalysisError.
+void check_acc_fits(const CaseResult& acc, const brq_model::Model& model);
 
 }  // namespace brq_analysis::phasing
