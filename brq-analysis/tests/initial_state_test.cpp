@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 
 #include "brq_analysis/form_finding/cable_state.hpp"
@@ -83,6 +84,20 @@ TEST(InitialState, InverseVFindsBothUnstrainedLengths) {
   EXPECT_EQ(at.iterations, 0u);
   EXPECT_EQ(at.sigma_ratio, 1.0);
   EXPECT_EQ(at.deviation_trace.size(), 1u);
+}
+
+TEST(InitialState, TargetsAtATurnedSupportFrameStayGlobal) {
+  // The apex's support frame turned about Z: its equations no longer run along the global axes
+  // the targets name, yet the answer is that of the unturned inverse V.
+  for (const double alpha : {0.3, std::numbers::pi / 2}) {
+    SCOPED_TRACE(alpha);
+    Builder b = inverse_v();
+    b.model.supports[2].rot_alpha = alpha;
+    const double init[] = {5.37, 5.375};
+    const InitialStateResult r = solve_initial_state(b.model, kBothCables, kApex, init, FormFindingOptions{});
+    EXPECT_NEAR(r.values[0], inverse_v_l0(), 1e-8);
+    EXPECT_NEAR(r.values[1], inverse_v_l0(), 1e-8);
+  }
 }
 
 TEST(InitialState, LeastSquaresTakesMoreTargetsThanUnknowns) {

@@ -134,6 +134,7 @@ TEST(PlasticSoilSprings, Refusals) {
     std::optional<std::uint64_t> cap;
     bool cable;
     std::string message;
+    AnalysisOption option = AnalysisOption::Spatiale;
   } cases[] = {
       {"cable", {2, 0, 0.0, 0.5}, {}, true,
        "model carries cable elements, which the plastic/no-tension Winkler soil driver cannot represent (an exact "
@@ -149,11 +150,18 @@ TEST(PlasticSoilSprings, Refusals) {
        "f_lo <= f_hi, neither NaN)"},
       {"cap 0", {2, 0, 0.0, 0.5}, 0, false, "nonlinear Winkler soil did not converge within 0 iterations"},
       {"cap 1", {2, 0, 0.0, 0.5}, 1, false, "nonlinear Winkler soil did not converge within 1 iterations"},
+      // No elastic reaction, yet 0 is outside [f_lo, f_hi]: the first correction needs a load.
+      {"missing node", {9, 0, 1.0, 2.0}, {}, false, "model error: load case 1 references missing node 9"},
+      {"inactive component", {2, 2, 1.0, 2.0}, {}, false,
+       "model error: unsupported feature: nodal force on node 2 (case 1) has a non-zero dz component (1), which is "
+       "inactive under Plane",
+       AnalysisOption::Plane},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SpringBar m(1.0, -2.0);
     if (c.cable) m.b.add_cable_element(CableElement{0, 1, 2, 1.0, 1.0, 0.0});
+    m.b.model.option = c.option;
     EXPECT_EQ(error_of([&] { brq_analysis::solve_static_plastic_soil_capped(m.b.model, {&c.spring, 1}, c.cap); }),
               c.message);
   }

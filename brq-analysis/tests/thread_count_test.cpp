@@ -14,6 +14,7 @@
 #include "brq_analysis/nonlinear/arc_length.hpp"
 #include "brq_analysis/nonlinear/ruin_load.hpp"
 #include "brq_analysis/nonlinear/second_order.hpp"
+#include "brq_analysis/nonlinear/uplift.hpp"
 #include "brq_analysis/scatter/scattered_surface.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/dof_map.hpp"
@@ -149,6 +150,23 @@ std::vector<EntryPoint> entry_points() {
        [] {
          const brq_model::Model model = grillage();
          return same_on_any_thread_count([&] { return brq_analysis::solve_static(model).cases; });
+       }},
+      {"DECOL active set of a many-span beam, one support capped",
+       [] {
+         // Every third span lifted: the supports beside it lift off, the first interior one yields.
+         Builder b = continuous_beam(kManyBars, 1.0);
+         for (std::size_t s = 1; s < b.model.supports.size(); ++s) {
+           OptF6 signs{};
+           signs[2] = 1.0;
+           b.model.supports[s].kind = SupportUnilateral{signs};
+         }
+         std::vector<brq_model::Load> loads;
+         for (Id bar = 1; bar <= kManyBars; ++bar) loads.push_back(uniform(bar, bar % 3 == 0 ? 2.0 : -1.0));
+         b.load_case(loads);
+         const brq_analysis::SupportYieldCap cap{2, 2, 0.5};
+         return same_on_any_thread_count([&] {
+           return brq_analysis::solve_static_uplift_plastic_capped(b.model, {&cap, 1}, std::nullopt).results.cases;
+         });
        }},
       {"first failing case in case order",
        [] {
