@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,6 +117,20 @@ TEST(Materiau, NotesModelMaterialsAndTheEndOfTheDeck) {
   std::vector<brq_model::Id> used;
   for (const auto& bar : c.model().bars) used.push_back(bar.material);
   EXPECT_EQ(used, (std::vector<brq_model::Id>{3, 2, 2}));
+}
+
+TEST(Materiau, ManyNumberedBlocksStayLinear) {
+  // Each new MATERIAU or SECTION number used to pass over every earlier block and record and to
+  // drop the model's id indexes; 1e5 of each then took minutes.
+  constexpr int n = 100000;
+  const std::string deck = "NOEUD 1 0 0 0\nNOEUD 2 1 0 0\nBARRE 1 1 2\nFAIRE I = 1, " + std::to_string(n) +
+                           " <<\nMATERIAU I\nFCK 30\nFIN\nSECTION I\nEPAISSEUR 0.2 LARGEUR 1.5\nFIN\nBETA 1 0\n>>\n";
+  const auto start = std::chrono::steady_clock::now();
+  const auto converted = convert(deck, kLenient);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_TRUE(converted.deck) << converted.error;
+  EXPECT_EQ(converted.model().materials.size(), std::size_t{n});
+  EXPECT_EQ(converted.model().sections.size(), std::size_t{n});
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "convert.hpp"
+#include "brq_st1/emit.hpp"
 #include "deck_tokens.hpp"
 
 namespace {
@@ -137,6 +140,55 @@ TEST(EmitTendons, TraceFunction) {
   for (const auto& [x, y] : cases) EXPECT_EQ(trace_y(points, x), y) << x;
   EXPECT_EQ(trace_y(points, std::nan("")), 5);  // no pair brackets it: the last y
   EXPECT_EQ(trace_y({}, 3), 0);
+}
+
+TEST(EmitTendons, TraceReadAtManyAbscissaeMatchesTheScan) {
+  using Points = std::vector<std::array<double, 3>>;
+  const std::vector<Points> traces{
+      {},
+      {{4, 2, 0}},
+      {{0, 1, 0}, {10, 3, 0}, {10, 5, 0}, {20, 5, 0}},                 // a step: the first segment wins
+      {{0, 0, 0}, {5, -0.5, 0}, {5 + 1e-13, 7, 0}, {10, 0, 0}},         // a segment shorter than 1e-12
+      {{0, 0, 0}, {10, 1, 0}, {5, 2, 0}, {20, 3, 0}},                   // out of order: scanned
+      {{0, 0, 0}, {std::nan(""), 1, 0}, {20, 3, 0}},                    // a NaN abscissa: scanned
+      {{-3, 1, 0}, {-1, 2, 0}, {2, -4, 0}, {2, 6, 0}, {2, 8, 0}, {9, 0, 0}},
+  };
+  const std::vector<double> xs{-10, -3, -2, -1, 0, 0.5, 2, 3, 4, 5, 5 + 5e-14, 7.5, 9, 10, 15, 20, 30,
+                               std::nan(""), INFINITY, -INFINITY};
+  for (const Points& points : traces) {
+    const brq_st1::emit::Trace trace(points);
+    for (const double x : xs) {
+      const double scanned = brq_st1::emit::trace_y(points, x);
+      const double read = trace(x);
+      EXPECT_TRUE(read == scanned || (std::isnan(read) && std::isnan(scanned))) << points.size() << " points, x " << x;
+    }
+  }
+}
+
+TEST(EmitTendons, ALongCableStaysLinear) {
+  // 2e5 bars under one trace of 2e5 + 1 points: a scan of the trace per station would take
+  // about 6e10 steps.
+  constexpr std::int64_t n = 200000;
+  brq_st1::builder::Deck deck;
+  CableDef cable;
+  cable.number = 1;
+  for (std::int64_t k = 0; k <= n; ++k) {
+    const auto x = static_cast<double>(k);
+    deck.model.nodes.push_back({k + 1, {x, 0.0, 0.0}});
+    cable.points.push_back({x, k % 2 == 1 ? -0.5 : 0.0, 0.0});
+    if (k == n) break;
+    brq_model::Bar bar;
+    bar.id = k + 1, bar.n1 = k + 1, bar.n2 = k + 2;
+    deck.model.bars.push_back(bar);
+    cable.bars.push_back(k + 1);
+  }
+  deck.cable_defs.push_back(std::move(cable));
+  std::string out;
+  const auto start = std::chrono::steady_clock::now();
+  brq_st1::emit::emit_tendons(out, deck, deck.model);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_NE(out.find("brasquel.Tendon(bars[2], -0.5, -0.25, 0, 0), brasquel.Tendon(bars[3], 0, -0.25, -0.5, 0)"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -217,6 +218,12 @@ class Builder : public Definitions {
   // Removes the model records numbered `n` (sections or materials); true when there was one.
   template <typename Record>
   bool remove_numbered(std::vector<Record>& records, brq_model::Id n) {
+    // A number no record has costs one indexed lookup, not a pass over the records and a new index.
+    const bool present = [&] {
+      if constexpr (std::is_same_v<Record, brq_model::Material>) return model.find_material(n) != nullptr;
+      else return model.find_section(n) != nullptr;
+    }();
+    if (!present) return false;
     const bool removed = std::erase_if(records, [n](const Record& r) { return r.id == n; }) > 0;
     // Positions shifted: the id and the equal-values indexes are rebuilt on their next lookup.
     model.reindex();

@@ -21,6 +21,17 @@ void emit_load_cases(std::string& out, const brq_model::Model& m);
 void emit_tendons(std::string& out, const builder::Deck& deck, const brq_model::Model& m);
 // The trace's y at abscissa x: piecewise linear over the points in stored order, flat beyond them.
 double trace_y(std::span<const std::array<double, 3>> points, double x);
+// The same function read at many abscissae: points in ascending finite x are searched by
+// bisection, any other order is scanned as trace_y does.
+class Trace {
+ public:
+  explicit Trace(std::span<const std::array<double, 3>> points);
+  double operator()(double x) const;
+
+ private:
+  std::span<const std::array<double, 3>> points_;
+  bool ascending_;
+};
 
 // A float as a Python literal: shortest round-trip positional digits, "float('nan')" when not finite.
 std::string py_num(double value);

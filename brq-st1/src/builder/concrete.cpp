@@ -118,9 +118,10 @@ void Builder::flush_materiau() {
                                "at its Concrete line",
                                n, def.code));
 
-  const bool earlier_block =
-      std::any_of(material_defs.begin(), material_defs.end(), [n](const MaterialDef& m) { return m.number == n; });
-  if (remove_numbered(model.model.materials, n) && !earlier_block)
+  const auto earlier_block = [&] {
+    return std::any_of(material_defs.begin(), material_defs.end(), [n](const MaterialDef& m) { return m.number == n; });
+  };
+  if (remove_numbered(model.model.materials, n) && !earlier_block())
     note_taken_over(&brq_model::Bar::material, n,
                     "MATERIAU {} replaces the material CONS made with that number; {} bar(s) now take the concrete "
                     "(first: bar {})");

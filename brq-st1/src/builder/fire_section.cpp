@@ -104,9 +104,11 @@ void Builder::finish_section() {
   props = completed(props, model.model.option);
 
   const auto n = block.number;
-  const bool earlier_block =
-      std::any_of(fire_sections.begin(), fire_sections.end(), [n](const FireSectionDef& f) { return f.number == n; });
-  if (remove_numbered(model.model.sections, n) && !earlier_block)
+  const auto earlier_block = [&] {
+    return std::any_of(fire_sections.begin(), fire_sections.end(),
+                       [n](const FireSectionDef& f) { return f.number == n; });
+  };
+  if (remove_numbered(model.model.sections, n) && !earlier_block())
     note_taken_over(&brq_model::Bar::section, n,
                     "SECTION {} replaces the section CARA made with that number; {} bar(s) now take the fire section "
                     "(first: bar {})");

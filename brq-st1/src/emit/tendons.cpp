@@ -12,6 +12,14 @@ namespace brq_st1::emit {
 
 using brq_model::fmt;
 
+namespace {
+
+double segment_y(const std::array<double, 3>& a, const std::array<double, 3>& b, double x) {
+  return std::abs(b[0] - a[0]) < 1e-12 ? a[1] : a[1] + (x - a[0]) * (b[1] - a[1]) / (b[0] - a[0]);
+}
+
+}  // namespace
+
 double trace_y(std::span<const std::array<double, 3>> points, double x) {
   if (points.empty()) return 0.0;
   if (x <= points.front()[0]) return points.front()[1];
@@ -19,24 +27,34 @@ double trace_y(std::span<const std::array<double, 3>> points, double x) {
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
     const auto& a = points[i];
     const auto& b = points[i + 1];
-    if (a[0] <= x && x <= b[0]) return std::abs(b[0] - a[0]) < 1e-12 ? a[1] : a[1] + (x - a[0]) * (b[1] - a[1]) / (b[0] - a[0]);
+    if (a[0] <= x && x <= b[0]) return segment_y(a, b, x);
   }
   return points.back()[1];
 }
 
-namespace {
-
-double tendon_force(const builder::Deck& deck, std::int64_t prec) {
-  for (const auto& p : deck.prec_defs)
-    if (p.number == prec) return p.tension.value_or(0.0);
-  return 0.0;
+Trace::Trace(std::span<const std::array<double, 3>> points) : points_(points) {
+  const auto finite = [](const auto& p) { return std::isfinite(p[0]); };
+  const auto before = [](const auto& a, const auto& b) { return a[0] < b[0]; };
+  ascending_ =
+      std::all_of(points.begin(), points.end(), finite) && std::is_sorted(points.begin(), points.end(), before);
 }
+
+double Trace::operator()(double x) const {
+  if (!ascending_ || std::isnan(x) || points_.empty()) return trace_y(points_, x);
+  if (x <= points_.front()[0]) return points_.front()[1];
+  if (x >= points_.back()[0]) return points_.back()[1];
+  // The first point at or past x closes the first segment that holds x.
+  const auto at = std::lower_bound(points_.begin(), points_.end(), x, [](const auto& p, double v) { return p[0] < v; });
+  const auto i = static_cast<std::size_t>(at - points_.begin());
+  return segment_y(points_[i - 1], points_[i], x);
+}
+
+namespace {
 
 // Eccentricities along the bar's local y: the trace's height above the chord, projected on y.
 // Absent when the bar has no usable local y in the trace's plane.
-std::optional<std::array<double, 3>> local_eccentricities(std::span<const std::array<double, 3>> points,
-                                                          const brq_model::Vec3& a, const brq_model::Vec3& b,
-                                                          double beta) {
+std::optional<std::array<double, 3>> local_eccentricities(const Trace& trace, const brq_model::Vec3& a,
+                                                          const brq_model::Vec3& b, double beta) {
   brq_elements::BarFrame frame;
   try {
     frame = brq_elements::local_frame(a, b, beta);
@@ -49,7 +67,7 @@ std::optional<std::array<double, 3>> local_eccentricities(std::span<const std::a
   const double xs[3] = {a.x, (a.x + b.x) / 2.0, b.x};
   const double ys[3] = {a.y, (a.y + b.y) / 2.0, b.y};
   for (std::size_t k = 0; k < 3; ++k) {
-    e[k] = y_y * (trace_y(points, xs[k]) - ys[k]);
+    e[k] = y_y * (trace(xs[k]) - ys[k]);
     if (e[k] == 0.0) e[k] = 0.0;
   }
   return e;
@@ -68,9 +86,15 @@ void emit_tendons(std::string& out, const builder::Deck& deck, const brq_model::
     return it == node_at.end() ? nullptr : it->second;
   };
 
+  // The force of a cable is the TENSION of the first PREC with its number.
+  std::unordered_map<std::int64_t, double> force_of;
+  for (const auto& p : deck.prec_defs) force_of.try_emplace(p.number, p.tension.value_or(0.0));
+
   out += "tendons = {}\n";
   for (const auto& cable : deck.cable_defs) {
-    const double force = tendon_force(deck, cable.prec);
+    const auto known = force_of.find(cable.prec);
+    const double force = known == force_of.end() ? 0.0 : known->second;
+    const Trace trace(cable.points);
     std::string elements;
     for (const auto id : cable.bars) {
       std::array<double, 3> e{};
@@ -80,7 +104,7 @@ void emit_tendons(std::string& out, const builder::Deck& deck, const brq_model::
         const auto* a = bar ? node(bar->n1) : nullptr;
         const auto* b = bar ? node(bar->n2) : nullptr;
         std::optional<std::array<double, 3>> local;
-        if (a && b) local = local_eccentricities(cable.points, a->pos, b->pos, bar->beta);
+        if (a && b) local = local_eccentricities(trace, a->pos, b->pos, bar->beta);
         if (local) {
           e = *local;
         } else {
@@ -88,7 +112,7 @@ void emit_tendons(std::string& out, const builder::Deck& deck, const brq_model::
                      "traced.\n",
                      cable.number, id);
           const double x_or = a ? a->pos.x : 0.0, x_ex = b ? b->pos.x : 0.0;
-          e = {trace_y(cable.points, x_or), trace_y(cable.points, (x_or + x_ex) / 2.0), trace_y(cable.points, x_ex)};
+          e = {trace(x_or), trace((x_or + x_ex) / 2.0), trace(x_ex)};
         }
       }
       if (!elements.empty()) elements += ", ";
