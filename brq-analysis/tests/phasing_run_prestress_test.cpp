@@ -194,6 +194,21 @@ TEST(PhasagePrestress, LossRatioRunsFromTheClock) {
   EXPECT_NEAR(axial(s.acc), -(p - full), 1e-14);
 }
 
+// Past the design horizon no deferred loss remains: a fraction of it changes nothing, where
+// reading the clock beyond the horizon would give the steel its relaxation back.
+TEST(PhasagePrestress, LossRatioPastTheHorizonLeavesTheForce) {
+  const double p = 1395.0 * 0.0015;
+  auto run = tensioned(10.0, {centred(p, relaxing())}, elsewhere());
+  run.apply(ev::Date{28.0 + 40000.0});
+  const ph::PhasingState& s = run.state();
+  const double force = s.live_tendons[0].force;
+  const auto stamps = s.regime_stamps.size();
+  run.apply(ev::PrestressLossRatio{{1}, 1.0});
+  EXPECT_EQ(s.live_tendons[0].force, force);
+  EXPECT_EQ(s.live_tendons[0].manual_loss_credit, 0.0);
+  EXPECT_EQ(s.regime_stamps.size(), stamps);
+}
+
 TEST(PhasagePrestress, LossRatioThenDateAccruesOnlyTheRest) {
   const double p = 1395.0 * 0.0015;
   auto run = tensioned(10.0, {centred(p, relaxing())}, elsewhere());

@@ -222,6 +222,28 @@ TEST(PhasageSupport, NonRigidSupportsAreRefusedPerEvent) {
   }
 }
 
+// A snapshot keeps ids as they are: an override on a node the model does not have is no
+// support of this structure, and the support events say so instead of failing a look-up.
+TEST(PhasageSupport, OverrideOnANodeOutsideTheModelIsNoSupport) {
+  const Model model = two_spans();
+  auto saved = loaded_two_spans();
+  saved.apply(ev::Sauver{"s"});
+  ph::PhasingSnapshot snap = saved.snapshots().front().second;
+  snap.active_supports.push_back(99);
+  snap.support_overrides.push_back(Support{99, kFixed, SupportRigid{}, {}});
+  const ph::PhaseEvent events[] = {ev::Jack{ph::JackMode::Relatif, 0.1, 99, 2}, ev::JackToZero{std::nullopt, 99},
+                                   ev::JackToZero{std::uint8_t{2}, 99},
+                                   ev::ReplaceSupport{Support{99, kPinned, SupportRigid{}, {}}}};
+  for (const auto& event : events) {
+    auto run = ph::PhasageRun::resume(std::make_shared<const Model>(model), law_of(), snap);
+    EXPECT_EQ(error_of([&] { run.apply(event); }),
+              "phasage jack/support event targets support node 99, which is not an active support at this point of "
+              "the timeline (never activated, deactivated, or absent from the support pool) — activate the support "
+              "before jacking or replacing it")
+        << ph::event_name(event);
+  }
+}
+
 TEST(PhasageSupport, ReactionJackRefusedWithActiveCablesBeforeAnySolve) {
   auto run = loaded_two_spans();
   run.state_mut().active_cables[1] = 10.0;

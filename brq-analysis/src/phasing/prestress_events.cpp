@@ -79,18 +79,19 @@ void prestress_loss_ratio(PhasingState& state, const PhasingCtx& ctx, const even
     const std::size_t i = pos->second;
     const TendonLosses& l = t.losses;
     // The loss still to come from the clock to the horizon; what earlier dates accrued is not
-    // counted again.
+    // counted again, and past the horizon nothing remains.
     const double t_end = t.t0 + kLossHorizonDays;
+    const double from = std::min(state.date, t_end);
     double dphi = 0.0, deps_sh = 0.0;
     if (covered_by_law(law, ctx.model().bars[i])) {
-      dphi = law.creep_coefficient(t_end, t.t0) - law.creep_coefficient(state.date, t.t0);
-      deps_sh = law.shrinkage(t_end) - law.shrinkage(state.date);
+      dphi = law.creep_coefficient(t_end, t.t0) - law.creep_coefficient(from, t.t0);
+      deps_sh = law.shrinkage(t_end) - law.shrinkage(from);
     }
     const double e_mod = ctx.moduli()[i];
     const Rigidity rig = effective_rig(ctx, state.section_overrides, i);
     const double sigma_c = tendon_level_stress_coupled(state.acc.bar_forces[i], t, l.bonded, e_mod, rig[0], rig[2]).first;
     const double relax = (5.0 / 6.0) * (relaxation_after(l, kLossHorizonHours) -
-                                        relaxation_after(l, 24.0 * (state.date - t.t0)));
+                                        relaxation_after(l, 24.0 * (from - t.t0)));
     const double e_over_r = e_mod / r;
     const double creep = e_over_r > 0.0 ? dphi * (l.ep / e_over_r) * (-sigma_c) : 0.0;
     const double dp = l.ap * e.ratio * (relax + l.ep * deps_sh + creep);

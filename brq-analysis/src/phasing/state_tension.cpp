@@ -117,7 +117,6 @@ void PhasingState::tension(const PhasingCtx& ctx, std::span<const TendonWithLoss
   accumulate(acc, inc);
   accumulate(ledgers.s_po, inc);
   if (!tendons.empty()) regime_stamps.push_back({"prestress", regime});
-  // Only the tendons tensioned before this event shorten under it.
   // Only the tendons tensioned before this event shorten under it; the fresh ones are set aside
   // and put back even when the redistribution fails.
   struct SetAside {

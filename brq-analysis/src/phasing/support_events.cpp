@@ -34,7 +34,15 @@ void require_blocked(const brq_model::Support& s, Id node, std::size_t dof) {
   throw AnalysisError(AnalysisError::PhasageJackNotRigid{node, dof});
 }
 
-// Offset 6p of the node in the full layout; the node is an active support of the model.
+// The support in force at a node of the model. A restored state may name a node the model does
+// not have; that is no support of this structure.
+brq_model::Support support_in_force(const PhasingState& state, const PhasingCtx& ctx, Id node) {
+  brq_model::Support s = state.effective_support(ctx.model(), node);
+  if (!ctx.index().nodes.contains(node)) throw AnalysisError(AnalysisError::PhasageInactiveSupport{node});
+  return s;
+}
+
+// Offset 6p of the node in the full layout; the node is a model node (support_in_force).
 std::size_t node_offset(const PhasingCtx& ctx, Id node) { return 6 * ctx.index().nodes.at(node); }
 
 bool share_in_displacement(const PhasingState& s, std::size_t i) {
@@ -54,7 +62,7 @@ double largest_entry(const brq_solver::CscMatrix& k) {
 }  // namespace
 
 void jack(PhasingState& state, const PhasingCtx& ctx, const event::Jack& e) {
-  const brq_model::Support s = state.effective_support(ctx.model(), e.node);
+  const brq_model::Support s = support_in_force(state, ctx, e.node);
   require_rigid(s, "Jack", e.node);
   require_blocked(s, e.node, e.dof);
   if (!std::isfinite(e.value)) {
@@ -85,7 +93,7 @@ void jack(PhasingState& state, const PhasingCtx& ctx, const event::Jack& e) {
 }
 
 void jack_to_zero(PhasingState& state, const PhasingCtx& ctx, const event::JackToZero& e) {
-  const brq_model::Support s = state.effective_support(ctx.model(), e.node);
+  const brq_model::Support s = support_in_force(state, ctx, e.node);
   require_rigid(s, "JackToZero", e.node);
   const std::size_t base = node_offset(ctx, e.node);
   if (!e.reaction_dof) {
@@ -144,7 +152,7 @@ void jack_to_zero(PhasingState& state, const PhasingCtx& ctx, const event::JackT
 void replace_support(PhasingState& state, const PhasingCtx& ctx, const event::ReplaceSupport& e) {
   const brq_model::Support& fresh = e.support;
   const Id node = fresh.node;
-  const brq_model::Support old = state.effective_support(ctx.model(), node);
+  const brq_model::Support old = support_in_force(state, ctx, node);
   require_rigid(old, "ReplaceSupport (old definition)", node);
   require_rigid(fresh, "ReplaceSupport (new definition)", node);
   state.support_overrides[node] = fresh;
