@@ -60,6 +60,21 @@ TEST(SecondOrder, CantileverAmplificationMatchesTheBeamColumn) {
   }
 }
 
+// With 400 short bars the products K·u cancel far below the stiffness terms: the residual rests
+// at its rounding (rel_res near 2e-10, over the default 1e-10) while the iterate no longer moves.
+TEST(SecondOrder, ResidualAtItsRoundingFloorConverges) {
+  Builder b = compressed_cantilever(400, 1.0, 1e-3);
+  const Id t = 401;
+  const SecondOrderOptions o;
+  const auto so = solve_second_order(b.model, 0, o);
+  ASSERT_FALSE(so.trace.empty());
+  EXPECT_LE(so.trace.back().first, o.tol_rel_du);
+  EXPECT_GT(so.trace.back().second, o.tol_rel_res);
+  EXPECT_LT(so.trace.back().second, 1e-9);
+  const auto lin = brq_analysis::solve_static(b.model);
+  EXPECT_NEAR(tip_uy(so.results, t) / tip_uy(lin, t), 3.0 * (std::tan(1.0) - 1.0), 1e-6);
+}
+
 TEST(SecondOrder, AboveTheCriticalLoadTheTangentIsIndefinite) {
   Builder b = compressed_cantilever(1, 2.5, 1e-3);
   EXPECT_EQ(error_of([&] { solve_second_order(b.model, 0, SecondOrderOptions{}); }),

@@ -1,6 +1,7 @@
 // Second-order P-Delta fixed point [K_e − KG(N(u))]·u = F on one fixed tangent structure.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_analysis/nonlinear/norms.hpp"
@@ -14,6 +15,9 @@ namespace {
 
 using E = SecondOrderError;
 constexpr double kSmallestNormal = 2.2250738585072014e-308;
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+// Measured stalls sit at 0.35–1.0 of eps times the absolute products; 8 leaves a wide margin.
+constexpr double kRoundingMultiple = 8.0;
 
 void refuse_unrepresentable(const brq_model::Model& model, std::size_t case_position) {
   detail::refuse_cables(model, "the second-order (P-Delta) machinery",
@@ -87,6 +91,20 @@ void add_geometric_share(const StaticPipeline& pipe, std::span<const double> axi
     if (!std::isfinite(r)) detail::fail_non_finite("second-order corrected reactions");
 }
 
+// max_i Σ_j (|K_ij| + |KG_ij|)·|u_j|. Each residual entry is a sum of such terms, so it is known
+// only to about eps times this; the products K·u and KG·u cancel and can be far smaller.
+// NaN when any term is not finite.
+double absolute_product_peak(const brq_solver::CscMatrix& k, const brq_solver::CscMatrix& kg,
+                             std::span<const double> u, std::vector<double>& work) {
+  std::fill(work.begin(), work.end(), 0.0);
+  for (const brq_solver::CscMatrix* m : {&k, &kg})
+    for (std::size_t j = 0; j < m->n; ++j) {
+      const double uj = std::fabs(u[j]);
+      for (std::size_t p = m->colptr[j]; p < m->colptr[j + 1]; ++p) work[m->rowind[p]] += std::fabs(m->values[p]) * uj;
+    }
+  return inf_norm(work);
+}
+
 }  // namespace
 
 SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_t case_position,
@@ -116,7 +134,7 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
     const std::span<brq_assembly::Triplet> slots(list.data() + base, list.size() - base);
     brq_solver::CscMatrix kg_cur = detail::geometric(pipe, n_cur);
     FactorSlots factor;
-    std::vector<double> u_prev = u, ku(n), kgu(n), r(n), diff(n);
+    std::vector<double> u_prev = u, ku(n), kgu(n), r(n), diff(n), work(n);
     for (std::uint64_t k = 0;;) {
       try {
         write_kg_slots(templ, kg_cur, slots);
@@ -142,13 +160,19 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
       sparse_matvec(kg1, u, kgu);
       for (std::size_t i = 0; i < n; ++i) r[i] = f_solved[i] - ku[i] + kgu[i];
       const double scale = std::max({inf_norm(f_solved), inf_norm(ku), inf_norm(kgu), kSmallestNormal});
-      const double rel_res = inf_norm(r) / scale;
+      const double res_norm = inf_norm(r);
+      const double rel_res = res_norm / scale;
       trace.emplace_back(rel_du, rel_res);
+      // The relative test alone cannot pass once the residual is down to the rounding of its terms.
+      const bool res_ok =
+          rel_res <= opt.tol_rel_res ||
+          (rel_du <= opt.tol_rel_du &&
+           res_norm <= kRoundingMultiple * kEpsilon * absolute_product_peak(pipe.stiffness, kg1, u, work));
       ++k;
       n_cur = std::move(n1);
       kg_cur = std::move(kg1);
       u_prev = u;
-      if (rel_du <= opt.tol_rel_du && rel_res <= opt.tol_rel_res) break;
+      if (rel_du <= opt.tol_rel_du && res_ok) break;
       if (k >= opt.max_iterations) throw E(E::NotConverged{k, opt.tol_rel_du, opt.tol_rel_res, trace});
     }
   }
