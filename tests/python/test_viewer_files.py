@@ -1,6 +1,7 @@
 """Viewer files: PointScalar, vtp_string, write_vtp, Model.vtu_string, Model.write_vtu and
 Model.write_xdmf, read back by meshio and VTK's own readers."""
 
+import inspect
 import math
 import struct
 import xml.etree.ElementTree as ET
@@ -303,3 +304,15 @@ def test_vtp_argument_kinds(tmp_path, points, scalars, error, text):
             call()
         assert text in str(info.value)
     assert not (tmp_path / "c.vtp").exists()
+
+
+@pytest.mark.parametrize("callable_, shown", [
+    (brasquel.PointScalar, "(name, values)"),
+    (brasquel.vtp_string, "(points, scalars)"),
+    (brasquel.write_vtp, "(path, points, scalars)"),
+    (brasquel.Model().vtu_string, "(results)"),
+    (brasquel.Model().write_vtu, "(results, path)"),
+    (brasquel.Model().write_xdmf, "(results, path)"),
+])
+def test_argument_names_and_order(callable_, shown):
+    assert str(inspect.signature(callable_)) == shown
