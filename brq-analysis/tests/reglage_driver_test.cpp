@@ -275,4 +275,17 @@ TEST(ReglageCompile, RowsAndNetMultipliers) {
   EXPECT_EQ(net.bounds, (std::vector<double>{-0.3, 0.4}));
 }
 
+// A NaN observable is never met: it must not hide behind a max that starts from 0.
+TEST(ReglageCompile, ScaledViolationKeepsNaN) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<ResolvedTarget> targets{
+      {ResolvedTarget::Goal::Equality, 2.0, 2.0, {}, 0, 0, 2.0},
+      {ResolvedTarget::Goal::Range, -kInf, 5.0, {}, 0, 0, 5.0},
+      {ResolvedTarget::Goal::Range, 1.0, 3.0, {}, 0, 0, 3.0},
+  };
+  EXPECT_DOUBLE_EQ(max_scaled_violation(targets, {3.0, 4.0, 0.0}), 0.5);
+  const std::vector<std::vector<double>> unmeasured{{nan, 4.0, 2.0}, {2.0, nan, 2.0}, {2.0, 4.0, nan}};
+  for (const std::vector<double>& y : unmeasured) EXPECT_TRUE(std::isnan(max_scaled_violation(targets, y)));
+}
+
 }  // namespace

@@ -245,4 +245,20 @@ TEST(ReglageOptim, PoorlyConditionedSquareEqualitiesUnderL2) {
   expect_kkt_small(s);
 }
 
+// A NaN in a row must never be dropped with the empty rows and come back as a solution.
+TEST(ReglageOptim, NaNRowsAreNeverDropped) {
+  const double nan = std::nan("");
+  const std::vector<std::pair<OptimProblem, std::string>> cases{
+      {problem({1}, {row(Kind::TargetEquality, 0, {0}, nan)}), "infeasible constraint set; offending: target 0 (equality)"},
+      {problem({1}, {}, {row(Kind::TargetUpper, 1, {0}, nan)}),
+       "infeasible constraint set; offending: target 1 (upper range side)"},
+      {problem({1, 1}, {row(Kind::TargetEquality, 0, {nan, 0}, 0)}), "KKT invariant violated"},
+  };
+  for (const auto& [p, text] : cases) {
+    for (RegNorm norm : {RegNorm::L2, RegNorm::L1, RegNorm::Linf}) {
+      EXPECT_EQ(error_of(p, norm).rfind(text, 0), 0u) << text;
+    }
+  }
+}
+
 }  // namespace

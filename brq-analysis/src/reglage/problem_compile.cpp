@@ -81,6 +81,7 @@ std::string describe(const ConstraintRef& row, std::span<const TargetEntry> targ
 }
 
 double scaled_violation(const ResolvedTarget& target, double y) {
+  if (std::isnan(y)) return y;  // an unmeasured observable never reads as met
   if (target.goal == ResolvedTarget::Goal::Equality) return std::abs(y - target.lower) / target.scale;
   double v = 0.0;
   if (std::isfinite(target.lower)) v = std::max(v, target.lower - y);
@@ -90,7 +91,11 @@ double scaled_violation(const ResolvedTarget& target, double y) {
 
 double max_scaled_violation(const std::vector<ResolvedTarget>& targets, const std::vector<double>& y) {
   double v = 0.0;
-  for (std::size_t j = 0; j < targets.size(); ++j) v = std::max(v, scaled_violation(targets[j], y[j]));
+  for (std::size_t j = 0; j < targets.size(); ++j) {
+    const double s = scaled_violation(targets[j], y[j]);
+    if (std::isnan(s)) return s;
+    v = std::max(v, s);
+  }
   return v;
 }
 

@@ -15,9 +15,11 @@ NormalisedProblem normalise(const OptimProblem& problem) {
     for (std::size_t k = 0; k < rows.size(); ++k) {
       const LinRow& row = rows[k];
       double a_max = 0.0;
-      for (double a : row.coefficients) a_max = std::max(a_max, std::abs(a));
+      // A NaN coefficient keeps the row (and fails the final check); a NaN right-hand side
+      // never holds.
+      for (double a : row.coefficients) a_max = std::isnan(a) ? a : std::max(a_max, std::abs(a));
       if (a_max == 0.0) {
-        if (equality ? std::abs(row.rhs) > 1e-11 : row.rhs < -1e-11) offending.push_back(row.ref);
+        if (equality ? !(std::abs(row.rhs) <= 1e-11) : !(row.rhs >= -1e-11)) offending.push_back(row.ref);
         continue;
       }
       NormalisedRow n{row.ref, row.coefficients, row.rhs / a_max, a_max, k};
