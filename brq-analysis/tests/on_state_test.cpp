@@ -19,6 +19,7 @@
 #include "brq_model/number_text.hpp"
 #include "cable_fixtures.hpp"
 #include "modal_fixtures.hpp"
+#include "phasing_run_fixtures.hpp"
 #include "refusal_table.hpp"
 
 namespace {
@@ -113,6 +114,23 @@ TEST(OnState, StagedBucklingUnderATinyLoadIsNotEmpty) {
   const std::vector<BucklingMode> modes = buckling_on_state(model, tangent_of(model), end_force(-p_cr / 2e10));
   ASSERT_FALSE(modes.empty());
   EXPECT_NEAR(modes[0].factor, 2e10, 1e-8 * 2e10);
+}
+
+// A staged tangent stands for its working model: two active spans, bar 2 on section 2. The
+// vertical deck load on rollers makes no axial force, so the modes are those of the same
+// structure built by hand.
+TEST(OnState, StagedTangentUsesItsWorkingModel) {
+  const auto [model, snapshot] = phasing_run_fixtures::staged_snapshot();
+  const tg::TangentState t = tg::TangentState::of_phasing_snapshot(model, snapshot);
+  Model by_hand = model;
+  by_hand.load_cases.clear();
+  by_hand.bars.pop_back();
+  by_hand.supports.pop_back();
+  by_hand.nodes.pop_back();
+  by_hand.bars[1].section = 2;
+  std::vector<NodalMass> masses;
+  for (Id node : {1, 2, 3}) masses.push_back({node, {3.0, 3.0, 3.0, 1.0, 1.0, 1.0}});
+  expect_close(omegas(modal_analysis_on_state(model, t, masses)), omegas(modal_analysis(by_hand, masses)), 1e-9);
 }
 
 TEST(OnState, NodalMassesOnBlockedComponentsAreDropped) {

@@ -59,4 +59,26 @@ inline double rel_diff(double a, double b) {
   return scale == 0.0 ? 0.0 : std::abs(a - b) / scale;
 }
 
+// Bars 1 and 2 of a three-span deck active on supports 1 to 3, span 1 loaded, bar 2 swapped to a
+// stiffer section 2, then SAUVER "s".
+struct StagedSnapshot {
+  Model model;
+  ph::PhasingSnapshot snapshot;
+};
+
+inline StagedSnapshot staged_snapshot() {
+  Builder b = line({0.0, 10.0, 20.0, 30.0});
+  b.add_section(SectionConstant{Props{.sx = kArea, .ix = kIy, .iy = 4.0 * kIy, .iz = 4.0 * kIy}});
+  b.support(1, kPinned);
+  b.support(2, kRoller);
+  b.support(3, kRoller);
+  b.support(4, kRoller);
+  Law law;
+  law.material = 99;  // no bar creeps, so the section swap is allowed
+  auto run = run_on(b.model, law);
+  run.run({ev::Activate{{1, 2}, {1, 2, 3}}, ev::Charg{{uniform(1, -10.0)}}, ev::ModifySection{2, 2},
+           ev::Sauver{"s"}});
+  return {b.model, run.snapshots().front().second};
+}
+
 }  // namespace phasing_run_fixtures
