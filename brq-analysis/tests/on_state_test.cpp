@@ -122,12 +122,7 @@ TEST(OnState, StagedBucklingUnderATinyLoadIsNotEmpty) {
 TEST(OnState, StagedTangentUsesItsWorkingModel) {
   const auto [model, snapshot] = phasing_run_fixtures::staged_snapshot();
   const tg::TangentState t = tg::TangentState::of_phasing_snapshot(model, snapshot);
-  Model by_hand = model;
-  by_hand.load_cases.clear();
-  by_hand.bars.pop_back();
-  by_hand.supports.pop_back();
-  by_hand.nodes.pop_back();
-  by_hand.bars[1].section = 2;
+  const Model by_hand = phasing_run_fixtures::staged_by_hand(model);
   std::vector<NodalMass> masses;
   for (Id node : {1, 2, 3}) masses.push_back({node, {3.0, 3.0, 3.0, 1.0, 1.0, 1.0}});
   expect_close(omegas(modal_analysis_on_state(model, t, masses)), omegas(modal_analysis(by_hand, masses)), 1e-9);

@@ -81,4 +81,15 @@ inline StagedSnapshot staged_snapshot() {
   return {b.model, run.snapshots().front().second};
 }
 
+// The working model of staged_snapshot built by hand: the third span, its support and its node
+// gone, bar 2 on section 2, no load cases.
+inline Model staged_by_hand(Model model) {
+  model.load_cases.clear();
+  model.bars.pop_back();
+  model.supports.pop_back();
+  model.nodes.pop_back();
+  model.bars[1].section = 2;
+  return model;
+}
+
 }  // namespace phasing_run_fixtures

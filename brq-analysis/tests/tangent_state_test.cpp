@@ -122,12 +122,7 @@ TEST(TangentOfSnapshot, StagedWorkingModelAndItsInfluenceLine) {
   EXPECT_EQ(t.n_free(), brq_assembly::DofMap::build(w, brq_model::validate(w)).n_free);
 
   // The same structure built by hand: the third span, its support and its node gone.
-  Model by_hand = model;
-  by_hand.load_cases.clear();
-  by_hand.bars.pop_back();
-  by_hand.supports.pop_back();
-  by_hand.nodes.pop_back();
-  by_hand.bars[1].section = 2;
+  const Model by_hand = staged_by_hand(model);
   const std::vector<std::uint64_t> load_nodes{2, 3};
   const brq_analysis::InfluenceEffect effect = brq_analysis::influence::Reaction{1, 2};
   const auto about = tg::influence_line_about(model, t, effect, load_nodes, 4);
