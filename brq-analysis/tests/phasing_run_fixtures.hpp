@@ -59,4 +59,37 @@ inline double rel_diff(double a, double b) {
   return scale == 0.0 ? 0.0 : std::abs(a - b) / scale;
 }
 
+// Bars 1 and 2 of a three-span deck active on supports 1 to 3, span 1 loaded, bar 2 swapped to a
+// stiffer section 2, then SAUVER "s".
+struct StagedSnapshot {
+  Model model;
+  ph::PhasingSnapshot snapshot;
+};
+
+inline StagedSnapshot staged_snapshot() {
+  Builder b = line({0.0, 10.0, 20.0, 30.0});
+  b.add_section(SectionConstant{Props{.sx = kArea, .ix = kIy, .iy = 4.0 * kIy, .iz = 4.0 * kIy}});
+  b.support(1, kPinned);
+  b.support(2, kRoller);
+  b.support(3, kRoller);
+  b.support(4, kRoller);
+  Law law;
+  law.material = 99;  // no bar creeps, so the section swap is allowed
+  auto run = run_on(b.model, law);
+  run.run({ev::Activate{{1, 2}, {1, 2, 3}}, ev::Charg{{uniform(1, -10.0)}}, ev::ModifySection{2, 2},
+           ev::Sauver{"s"}});
+  return {b.model, run.snapshots().front().second};
+}
+
+// The working model of staged_snapshot built by hand: the third span, its support and its node
+// gone, bar 2 on section 2, no load cases.
+inline Model staged_by_hand(Model model) {
+  model.load_cases.clear();
+  model.bars.pop_back();
+  model.supports.pop_back();
+  model.nodes.pop_back();
+  model.bars[1].section = 2;
+  return model;
+}
+
 }  // namespace phasing_run_fixtures

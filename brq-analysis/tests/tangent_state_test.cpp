@@ -103,28 +103,6 @@ TEST(TangentOfStaticCase, RefusesResultsThatAreNotALinearCaseOfThisModel) {
   }
 }
 
-// Bars 1 and 2 of a three-span deck active on supports 1 to 3, span 1 loaded, bar 2 swapped to a
-// stiffer section 2, then SAUVER "s".
-struct StagedSnapshot {
-  Model model;
-  ph::PhasingSnapshot snapshot;
-};
-
-StagedSnapshot staged_snapshot() {
-  Builder b = line({0.0, 10.0, 20.0, 30.0});
-  b.add_section(SectionConstant{Props{.sx = kArea, .ix = kIy, .iy = 4.0 * kIy, .iz = 4.0 * kIy}});
-  b.support(1, kPinned);
-  b.support(2, kRoller);
-  b.support(3, kRoller);
-  b.support(4, kRoller);
-  Law law;
-  law.material = 99;  // no bar creeps, so the section swap is allowed
-  auto run = run_on(b.model, law);
-  run.run({ev::Activate{{1, 2}, {1, 2, 3}}, ev::Charg{{uniform(1, -10.0)}}, ev::ModifySection{2, 2},
-           ev::Sauver{"s"}});
-  return {b.model, run.snapshots().front().second};
-}
-
 TEST(TangentOfSnapshot, StagedWorkingModelAndItsInfluenceLine) {
   const auto [model, snapshot] = staged_snapshot();
   const tg::TangentState t = tg::TangentState::of_phasing_snapshot(model, snapshot);
@@ -144,12 +122,7 @@ TEST(TangentOfSnapshot, StagedWorkingModelAndItsInfluenceLine) {
   EXPECT_EQ(t.n_free(), brq_assembly::DofMap::build(w, brq_model::validate(w)).n_free);
 
   // The same structure built by hand: the third span, its support and its node gone.
-  Model by_hand = model;
-  by_hand.load_cases.clear();
-  by_hand.bars.pop_back();
-  by_hand.supports.pop_back();
-  by_hand.nodes.pop_back();
-  by_hand.bars[1].section = 2;
+  const Model by_hand = staged_by_hand(model);
   const std::vector<std::uint64_t> load_nodes{2, 3};
   const brq_analysis::InfluenceEffect effect = brq_analysis::influence::Reaction{1, 2};
   const auto about = tg::influence_line_about(model, t, effect, load_nodes, 4);

@@ -36,7 +36,10 @@ SolvedFrame solve_frame(const brq_model::Model& model) {
   return {std::move(pipe), std::move(cases), std::move(k)};
 }
 
-// Tension-positive axial force at the origin end of every bar.
+}  // namespace
+
+namespace detail {
+
 std::vector<double> axial_field(const CaseResult& c) {
   std::vector<double> n;
   n.reserve(c.bar_forces.size());
@@ -44,12 +47,31 @@ std::vector<double> axial_field(const CaseResult& c) {
   return n;
 }
 
-DenseMatrix geometric(const StaticPipeline& pipe, const std::vector<double>& axial) {
-  return detail::dense_from_csc(brq_analysis::detail::assembly_step(
-      [&] { return brq_assembly::assemble_geometric(pipe.bars, pipe.dofs, axial, pipe.rotations); }));
+DenseMatrix geometric(std::span<const brq_assembly::BarKinematics> bars, const brq_assembly::DofMap& dofs,
+                      const std::vector<double>& axial, const brq_assembly::NodeRotations& rotations) {
+  return dense_from_csc(brq_analysis::detail::assembly_step(
+      [&] { return brq_assembly::assemble_geometric(bars, dofs, axial, rotations); }));
 }
 
-}  // namespace
+DenseMatrix geometric(const StaticPipeline& pipe, const std::vector<double>& axial) {
+  return geometric(pipe.bars, pipe.dofs, axial, pipe.rotations);
+}
+
+std::vector<BucklingMode> modes_above_cut(const GeneralizedEigen& eigen, const brq_assembly::DofMap& dofs) {
+  const double cut = multiplier_cut(eigen.values);
+  std::vector<BucklingMode> modes;
+  for (std::size_t j = 0; j < eigen.values.size(); ++j)
+    if (eigen.values[j] > cut) modes.push_back({scatter_unit_crest(eigen.vectors[j], dofs), 1.0 / eigen.values[j], false});
+  std::stable_sort(modes.begin(), modes.end(),
+                   [](const BucklingMode& a, const BucklingMode& b) { return a.factor < b.factor; });
+  return modes;
+}
+
+void subtract(DenseMatrix& a, const DenseMatrix& b) {
+  for (std::size_t e = 0; e < a.values.size(); ++e) a.values[e] -= b.values[e];
+}
+
+}  // namespace detail
 
 std::vector<double> scatter_unit_crest(std::span<const double> x, const brq_assembly::DofMap& dofs) {
   const double c = x.empty() ? 1.0 : x[detail::crest_index(x)];
@@ -63,7 +85,7 @@ std::vector<double> buckling_loads(const brq_model::Model& model, std::size_t re
   const SolvedFrame frame = solve_frame(model);
   if (ref_case >= frame.cases.size())
     detail::refuse(brq_model::fmt("buckling: reference load case {} out of range", ref_case));
-  const DenseMatrix kg = geometric(frame.pipe, axial_field(frame.cases[ref_case]));
+  const DenseMatrix kg = detail::geometric(frame.pipe, detail::axial_field(frame.cases[ref_case]));
   const std::optional<std::vector<double>> mus = generalized_eigenvalues_sym(kg, frame.stiffness);
   if (!mus) detail::refuse("buckling: stiffness matrix not positive-definite");
   const double cut = detail::multiplier_cut(*mus);
@@ -79,7 +101,7 @@ std::vector<BucklingMode> buckling_modes_impl(const brq_model::Model& model, std
   SolvedFrame frame = solve_frame(model);
   if (var_case >= frame.cases.size())
     detail::refuse(brq_model::fmt("buckling: {} load case {} out of range", "variable", var_case));
-  const std::vector<double> n_var = axial_field(frame.cases[var_case]);
+  const std::vector<double> n_var = detail::axial_field(frame.cases[var_case]);
   if (std::all_of(n_var.begin(), n_var.end(), [](double v) { return v == 0.0; }))
     detail::refuse(brq_model::fmt(
         "buckling: variable load case {} produces zero axial force in every bar — there is no geometric stiffness "
@@ -89,10 +111,9 @@ std::vector<BucklingMode> buckling_modes_impl(const brq_model::Model& model, std
   if (cte_case) {
     if (*cte_case >= frame.cases.size())
       detail::refuse(brq_model::fmt("buckling: {} load case {} out of range", "constant", *cte_case));
-    const DenseMatrix kg_cte = geometric(frame.pipe, axial_field(frame.cases[*cte_case]));
-    for (std::size_t e = 0; e < kg_cte.values.size(); ++e) frame.stiffness.values[e] -= kg_cte.values[e];
+    detail::subtract(frame.stiffness, detail::geometric(frame.pipe, detail::axial_field(frame.cases[*cte_case])));
   }
-  const DenseMatrix kg_var = geometric(frame.pipe, n_var);
+  const DenseMatrix kg_var = detail::geometric(frame.pipe, n_var);
   const std::optional<GeneralizedEigen> eigen = generalized_eigen_sym(kg_var, frame.stiffness);
   if (!eigen) {
     if (cte_case)
@@ -101,14 +122,7 @@ std::vector<BucklingMode> buckling_modes_impl(const brq_model::Model& model, std
                                     *cte_case));
     detail::refuse("buckling: stiffness matrix not positive-definite");
   }
-  const double cut = detail::multiplier_cut(eigen->values);
-  std::vector<BucklingMode> modes;
-  for (std::size_t j = 0; j < eigen->values.size(); ++j)
-    if (eigen->values[j] > cut)
-      modes.push_back({scatter_unit_crest(eigen->vectors[j], frame.pipe.dofs), 1.0 / eigen->values[j], false});
-  std::stable_sort(modes.begin(), modes.end(),
-                   [](const BucklingMode& a, const BucklingMode& b) { return a.factor < b.factor; });
-  return modes;
+  return detail::modes_above_cut(*eigen, frame.pipe.dofs);
 }
 
 }  // namespace brq_analysis::dynamics

@@ -1,0 +1,38 @@
+// Shared by the modal analyses of the frame and about a saved state: nodal masses, the solve of
+// the eigenproblem into a ModalResult, and angular frequencies from eigenvalues.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "brq_analysis/dynamics/modal.hpp"
+
+namespace brq_analysis::dynamics::detail {
+
+inline constexpr const char* kMassNotPositiveLumped = "modal: mass matrix not positive-definite (define ρ or nodal mass)";
+inline constexpr const char* kMassNotPositiveConsistent =
+    "modal: mass matrix not positive-definite (define ρ on materials)";
+
+// Position of the node, after checking that every value is finite. Throws AnalysisError.
+std::size_t mass_node(const brq_model::Index& index, std::int64_t node, std::span<const double> values);
+
+// Free equation of component c of the node at position `node`, if any.
+std::optional<std::size_t> mass_equation(const brq_assembly::DofMap& dofs, std::size_t node, std::size_t c);
+
+// Adds each lumped value on the diagonal at its free component; blocked components are dropped.
+void add_nodal_masses(DenseMatrix& mass, const brq_model::Index& index, const brq_assembly::DofMap& dofs,
+                      std::span<const NodalMass> nodal_masses);
+
+// The modes of K φ = ω² M φ; `not_positive` is the refusal when M is not positive definite.
+ModalResult modes_of(std::span<const brq_model::Node> nodes, const brq_model::Index& index,
+                     const brq_assembly::DofMap& dofs, const brq_assembly::NodeRotations& rotations,
+                     DenseMatrix stiffness, const DenseMatrix& mass, std::string_view not_positive);
+
+// ω = √max(λ, 0) per eigenvalue, in order; a NaN eigenvalue gives 0.
+std::vector<double> omegas_of(std::span<const double> eigenvalues);
+
+}  // namespace brq_analysis::dynamics::detail
