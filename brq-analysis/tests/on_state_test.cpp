@@ -6,6 +6,7 @@
 #include <tbb/global_control.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,26 @@ TEST(OnState, RefusalsInTheirOrder) {
       {"state beyond buckling", [&] { buckling_on_state(beyond, tangent_of(beyond), add); },
        kUnsupported + "buckling-on-state: K − KG(state) is not positive-definite — the structure is already "
                       "unstable under the locked-in stage state alone"},
+  };
+  expect_refusals(cases);
+}
+
+// A state whose axial force is not a number must not reach the eigen solvers: they would turn it
+// into a zero frequency or an empty list of modes.
+TEST(OnState, NonFiniteStateIsRefused) {
+  const Model model = column({-2.0});
+  tg::TangentState nan_state = tangent_of(model);
+  nan_state.state.bar_forces[3].f_local[0] = std::nan("");
+  tg::TangentState nan_operator = tangent_of(model);
+  nan_operator.operator_.values[0] = std::numeric_limits<double>::infinity();
+  const std::string modal = kUnsupported + "modal: stiffness matrix has a non-finite entry";
+  const std::string buckling = kUnsupported + "buckling-on-state: stiffness matrix has a non-finite entry";
+  const std::vector<Refusal> cases{
+      {"state, modal", [&] { modal_analysis_on_state(model, nan_state, {}); }, modal},
+      {"state, frequencies", [&] { modal_frequencies_on_state(model, nan_state); }, modal},
+      {"state, buckling", [&] { buckling_on_state(model, nan_state, end_force(-1.0)); }, buckling},
+      {"operator, frequencies", [&] { modal_frequencies_on_state(model, nan_operator); }, modal},
+      {"operator, buckling", [&] { buckling_on_state(model, nan_operator, end_force(-1.0)); }, buckling},
   };
   expect_refusals(cases);
 }

@@ -2,7 +2,9 @@
 #include "brq_analysis/dynamics/on_state.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <string_view>
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
@@ -32,13 +34,17 @@ void check_free_count(std::size_t saved, std::size_t rebuilt, const char* analys
                                   analysis, saved, rebuilt));
 }
 
-// K_T made dense, less K_G(N_state) when the state carries any axial force.
+// K_T made dense, less K_G(N_state) when the state carries any axial force. A non-finite entry
+// (from the saved operator or the state) is refused: the eigen solvers would read it as a zero
+// frequency or no mode at all.
 DenseMatrix state_stiffness(const tangent::TangentState& tangent, const std::vector<double>& n_state,
                             std::span<const brq_assembly::BarKinematics> bars, const brq_assembly::DofMap& dofs,
-                            const brq_assembly::NodeRotations& rotations) {
+                            const brq_assembly::NodeRotations& rotations, std::string_view nonfinite) {
   DenseMatrix k = detail::dense_from_csc(tangent.operator_);
   if (std::any_of(n_state.begin(), n_state.end(), [](double v) { return v != 0.0; }))
     detail::subtract(k, detail::geometric(bars, dofs, n_state, rotations));
+  if (!std::all_of(k.values.begin(), k.values.end(), [](double v) { return std::isfinite(v); }))
+    detail::refuse(std::string(nonfinite));
   return k;
 }
 
@@ -57,7 +63,8 @@ OnStateOperators on_state_operators(const brq_model::Model& model, const tangent
   ops.rotations = brq_assembly::node_rotations(working, ops.index);
   const auto bars = assembly_step([&] { return brq_assembly::bar_kinematics(working, ops.index, ops.rotations); });
   const std::vector<double> n_state = tangent::state_axial_field(model.bars, working.bars, tangent.state);
-  ops.stiffness = state_stiffness(tangent, n_state, bars, ops.dofs, ops.rotations);
+  ops.stiffness = state_stiffness(tangent, n_state, bars, ops.dofs, ops.rotations,
+                                  detail::modal_road(kModalCableSubject).nonfinite_stiffness);
   ops.mass = assembly_step([&] { return brq_assembly::assemble_mass(bars, ops.dofs, ops.rotations); });
   return ops;
 }
@@ -97,7 +104,8 @@ std::vector<BucklingMode> buckling_on_state(const brq_model::Model& model, const
         "brasquel rejects by design — pass an explicit non-zero additional load)");
 
   const std::vector<double> n_state = tangent::state_axial_field(model.bars, working.get().bars, tangent.state);
-  const DenseMatrix k_s = state_stiffness(tangent, n_state, pipe.bars, pipe.dofs, pipe.rotations);
+  const DenseMatrix k_s = state_stiffness(tangent, n_state, pipe.bars, pipe.dofs, pipe.rotations,
+                                          "buckling-on-state: stiffness matrix has a non-finite entry");
   const DenseMatrix kg_add = detail::geometric(pipe, n_add);
   const std::optional<GeneralizedEigen> eigen = generalized_eigen_sym(kg_add, k_s);
   if (!eigen)
