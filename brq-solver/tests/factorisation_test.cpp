@@ -7,6 +7,7 @@
 
 #include "brq_solver/sparse_cholesky.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
+#include "brq_testing/thread_count.hpp"
 #include "test_matrices.hpp"
 
 namespace brq_solver::testing {
@@ -134,6 +135,22 @@ TEST_P(Factorisation, MultiColumnSolveEqualsSingleSolves) {
   const CscMatrix a = GetParam().spd();
   check_multi_column<SparseCholesky>(a);
   check_multi_column<SparseLdlt>(a);
+}
+
+// Column blocks are solved side by side on the pool: the bits of every column (the partial last
+// block included) must not depend on how many threads take part.
+TEST_P(Factorisation, MultiColumnSolveIsBitwiseTheSameOnAnyThreadCount) {
+  const CscMatrix a = GetParam().spd();
+  auto factor = SparseLdlt::factor(a);
+  ASSERT_TRUE(factor.ok());
+  const std::vector<double> b = rhs_columns(a.n, 19);
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count(
+      [&] {
+        std::vector<double> x = b;
+        SparseLdlt::solve_in_place(factor.value(), view(x, a.n));
+        return x;
+      },
+      brq_testing::SameBits{}));
 }
 
 TEST_P(Factorisation, RefactorOnTheSameAnalysisMatchesAFreshFactor) {
