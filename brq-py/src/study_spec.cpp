@@ -54,8 +54,8 @@ ClassSpec study_spec_spec() {
           .getters = {property<StudySection, get_bar>("bar", "Bar id the sections lie on."),
                       property<StudySection, get_name>(
                           "name", "Optional study-section label (echoed into the output rows)."),
-                      property<StudySection, get_abscissa>("abscissa",
-                                                           "The abscissa specification.")},
+                      property<StudySection, get_abscissa>(
+                          "abscissa", "Where the sections lie along the bar (a SectionAbscissa).")},
           .slots = {repr_slot<StudySection, repr>()}};
 }
 

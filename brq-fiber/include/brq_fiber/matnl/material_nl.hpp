@@ -1,4 +1,4 @@
-// Material-nonlinear frame solve: bars with a fibre specification become force-based fibre
+// Material-nonlinear frame solve: bars given a fibre section become force-based fibre
 // elements, the others stay linear; small-displacement Newton with load substeps and a halving
 // line search on one case of nodal forces, rigid supports only.
 #pragma once
