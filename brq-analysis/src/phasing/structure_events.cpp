@@ -132,8 +132,9 @@ void deactivate(PhasingState& state, const PhasingCtx& ctx, const event::Deactiv
   std::vector<Id> released;
   for (const Id node : e.supports)
     if (state.active_supports.contains(node)) released.push_back(node);
-  auto [support_loads, offsets] =
-      release_supports(e.supports, state.active_supports, ctx.index().nodes, state.acc.reactions);
+  auto release = release_supports(e.supports, state.active_supports, ctx.index().nodes, state.acc.reactions);
+  std::vector<brq_model::Load>& support_loads = release.first;
+  const std::vector<std::size_t>& offsets = release.second;
   for (const Id node : released) state.support_overrides.erase(node);
 
   // A spring-back load is only taken by a node that stays in the structure; anywhere else it
