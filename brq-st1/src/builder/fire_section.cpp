@@ -125,7 +125,7 @@ void Builder::finish_section() {
 void Builder::apply_armature_links() {
   for (const auto& [section, armature] : section_armature_links) {
     const auto it = std::find_if(fire_sections.begin(), fire_sections.end(),
-                                 [section](const FireSectionDef& f) { return f.number == section; });
+                                 [n = section](const FireSectionDef& f) { return f.number == n; });
     if (it != fire_sections.end()) it->armature = armature;
   }
 }
