@@ -9,8 +9,12 @@
 
 #include "brq_analysis/fascicule61/il_prefix.hpp"
 #include "brq_analysis/fascicule61/pattern_extreme.hpp"
+#include "line_fixtures.hpp"
 
 namespace {
+
+using line_fixtures::line_of;
+using line_fixtures::zigzag;
 
 using brq_analysis::IlPrefix;
 using brq_analysis::InfluenceLine;
@@ -19,17 +23,6 @@ using brq_analysis::fascicule61::il_integral_between;
 using brq_analysis::fascicule61::pattern_extreme;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-InfluenceLine line_of(std::vector<double> x, std::vector<double> v) {
-  InfluenceLine line;
-  for (std::size_t i = 0; i < x.size(); ++i) line.load_nodes.push_back(i + 1);
-  line.x = std::move(x);
-  line.values = std::move(v);
-  return line;
-}
-
-// 0 → 2 → −1 over x = 0, 1, 3, a jump at x = 3 up to 4, then 0 at x = 5.
-InfluenceLine zigzag() { return line_of({0.0, 1.0, 3.0, 3.0, 5.0}, {0.0, 2.0, -1.0, 4.0, 0.0}); }
 
 // Positive triangle of area 10 over [0, 20].
 InfluenceLine triangle() { return line_of({0.0, 10.0, 20.0}, {0.0, 1.0, 0.0}); }
