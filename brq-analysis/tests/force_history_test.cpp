@@ -81,6 +81,7 @@ TEST(MovingConvoyForce, SegmentsSpreadWithTheAxleWeights) {
       {"zero length", {12.0, 0.0, 100.0}, {0, 0, 0, 0}},
       {"negative length", {12.0, -3.0, 100.0}, {0, 0, 0, 0}},
       {"outside", {31.0, 5.0, 100.0}, {0, 0, 0, 0}},
+      {"NaN start", {std::nan(""), 5.0, 100.0}, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     const std::vector<double> got = one_instant({{}, {c.segment}});

@@ -43,7 +43,8 @@ class PathLoads {
   // Intensity w over [a, b]: on each path interval the part inside [a, b] has length ℓ and
   // midpoint m, and the hat of each end station integrates to w·ℓ times its value at m.
   void segment(std::vector<double>& row, double a, double b, double w) const {
-    if (st_.size() < 2) return;
+    // fmax and fmin would take the path's ends for a NaN bound.
+    if (st_.size() < 2 || std::isnan(a) || std::isnan(b)) return;
     const double lo = std::fmax(a, s_.front()), hi = std::fmin(b, s_.back());
     if (!(hi > lo)) return;
     for (std::size_t i = std::max<std::size_t>(first_at_or_beyond(lo), 1); i < st_.size(); ++i) {
