@@ -76,6 +76,24 @@ TEST(ResonanceSweep, HslmA1PeaksTowardCoachLengthTimesFrequency) {
   for (std::size_t i = 0; i < speeds.size(); ++i) EXPECT_EQ(peaks[i].first, speeds[i]);
 }
 
+TEST(ResonanceSweep, PeakIsTheLargestDisplacementOfTheDirectIntegration) {
+  const Span s = span(6, 12.0, {3.0e6, 2.0, 1.0, 0.5});
+  const ConvoyPattern train = brq_analysis::railway::lm71_pattern(1.0, 3.0);
+  const NewmarkParams hht{0.6, 0.3025, -0.1};
+  const double v = 30.0, dt = (12.0 + 4.8) / v / 300.0;  // segments do not lengthen the crossing
+  const std::vector<double> speeds = {v};
+  const auto sweep = hslm_resonance_sweep_dynamic(s.model, s.path, train, kDy, s.mid_dof, speeds, 0.2, 1e-4, -3.0,
+                                                  hht, 300);
+  const auto forces =
+      brq_analysis::dynamics::moving_convoy_force_history(s.model, s.path, train, kDy, 300, v, -3.0, dt);
+  const auto history = brq_analysis::dynamics::time_integrate(s.model, forces, {}, {}, hht, dt, 0.2, 1e-4);
+  double peak = 0.0;
+  for (const auto& u : history.displacements) peak = std::max(peak, std::abs(u[s.mid_dof]));
+  ASSERT_EQ(sweep.size(), 1u);
+  EXPECT_GT(peak, 0.0);
+  EXPECT_EQ(sweep[0].second, peak);
+}
+
 TEST(ResonanceSweep, RefusalsInOrder) {
   const Span s = span(4, 1.0, {});
   const ConvoyPattern force{{{0.0, 1.0}}, {}};

@@ -1,4 +1,5 @@
-// The speed sweep: force history and integration rebuilt per speed, nothing shared between them.
+// The speed sweep: force history, dense operators and integration rebuilt per speed, nothing
+// shared between speeds.
 #include "brq_analysis/railway/resonance_sweep.hpp"
 
 #include <algorithm>
@@ -6,11 +7,31 @@
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_model/number_text.hpp"
+#include "dynamics/dense_model.hpp"
+#include "dynamics/newmark_stepper.hpp"
 
 namespace brq_analysis::railway {
 namespace {
 
 [[noreturn]] void refuse(std::string text) { throw AnalysisError(AnalysisError::Message{std::move(text)}); }
+
+// The largest |u[dof]| of the direct integration from rest: time_integrate's run and refusals, with
+// only the peak kept instead of every instant.
+double integrated_peak(const brq_model::Model& model, const dynamics::ForceHistory& forces, std::size_t dof,
+                       const dynamics::NewmarkParams& params, double dt, double rayleigh_a, double rayleigh_b) {
+  namespace detail = dynamics::detail;
+  detail::DenseModel dm = detail::prepare_dense_model(model, detail::time_integration_road());
+  const detail::NewmarkOperators ops =
+      detail::newmark_operators(dm.stiffness, dm.mass, rayleigh_a, rayleigh_b, params, dt);
+  dm = detail::DenseModel{};
+  double peak = 0.0;
+  detail::newmark_steps(
+      ops, params, dt, {}, {}, forces.size(), [&](std::size_t k) { return std::span<const double>(forces[k]); },
+      [&](std::span<const double> u, std::span<const double>, std::span<const double>) {
+        peak = std::fmax(peak, std::abs(u[dof]));
+      });
+  return peak;
+}
 
 }  // namespace
 
@@ -39,12 +60,7 @@ std::vector<std::pair<double, double>> hslm_resonance_sweep_dynamic(
     if (dof >= forces.front().size())
       refuse(brq_model::fmt("hslm_resonance_sweep_dynamic: dof {} is not a free DOF (the model has {})", dof,
                             forces.front().size()));
-    const dynamics::TimeHistory history =
-        dynamics::time_integrate(model, forces, {}, {}, params, dt, rayleigh_a, rayleigh_b);
-    double peak = 0.0;
-    for (const std::vector<double>& u : history.displacements)
-      if (dof < u.size()) peak = std::fmax(peak, std::abs(u[dof]));
-    out.emplace_back(v, peak);
+    out.emplace_back(v, integrated_peak(model, forces, dof, params, dt, rayleigh_a, rayleigh_b));
   }
   return out;
 }

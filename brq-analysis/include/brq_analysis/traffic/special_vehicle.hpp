@@ -12,7 +12,8 @@ struct SpecialVehicle {
   enum Value : std::uint8_t { C1, C2, D2F1, D3F1, D3F2, E2F1, E3F1, E3F2, VS_48_GRUE };
   Value value = C1;
 
-  constexpr SpecialVehicle(Value v) : value(v) {}  // NOLINT: a vehicle is its library entry
+  // Implicit, so that SpecialVehicle::C1 is a vehicle.
+  constexpr SpecialVehicle(Value v) : value(v) {}
   friend bool operator==(SpecialVehicle, SpecialVehicle) = default;
 
   // The vehicle's geometry with its loads in tonnes.
