@@ -214,25 +214,36 @@ TEST(GnlIncrement, CorotationalSolvesAboutTheMovedGeometry) {
   EXPECT_EQ(run.state().regime_stamps.back(), (ph::RegimeStamp{"charg", Regime::Corotational}));
 }
 
-// Under second_order on a kelvin_chain run, a Date solves its creep with the staged second-order
-// increment and says so in the ledger note.
+// Under second_order on a kelvin_chain run, a Date solves its creep, taken from the rate bank,
+// with the staged second-order increment and says so in the ledger note. On a cantilever that
+// carries no axial force it creeps as the linear regime's history walk does over one window.
 TEST(GnlIncrement, KelvinChainDateUnderSecondOrder) {
   Law law = creeping_concrete();
   const ph::CreepKernel kelvin = ph::KelvinChainKernel{brq_model::hereditary::KelvinChain::fit_default(law)};
   Builder b = line({0.0, 10.0, 20.0});
   b.support(1, kFixed);
-  auto run = run_on(b.model, law, kelvin);
-  run.run({ev::Activate{{1, 2}, {1}}, ev::Charg{{uniform(1, -10.0), uniform(2, -10.0)}},
-           ev::SetRegime{Regime::SecondOrder}, ev::Date{400.0}});
+  const auto timeline = [&](Regime regime) {
+    auto run = run_on(b.model, law, kelvin);
+    run.run({ev::Activate{{1, 2}, {1}}, ev::Charg{{uniform(1, -10.0), uniform(2, -10.0)}}, ev::SetRegime{regime}});
+    return run;
+  };
+  const double elastic_tip = timeline(Regime::Linear).state().acc.u_full[6 * 2 + 2];
+  auto linear = timeline(Regime::Linear);
+  auto run = timeline(Regime::SecondOrder);
+  linear.apply(ev::Date{400.0});
+  run.apply(ev::Date{400.0});
   const auto& s = run.state();
+  for (std::size_t i = 0; i < s.acc.u_full.size(); ++i)
+    EXPECT_NEAR(s.acc.u_full[i], linear.state().acc.u_full[i], 1e-12 + 1e-9 * std::abs(linear.state().acc.u_full[i]))
+        << i;
   EXPECT_EQ(s.regime_stamps.back(), (ph::RegimeStamp{"date-creep", Regime::SecondOrder}));
   EXPECT_EQ(s.date, 400.0);
   EXPECT_EQ(s.ledgers.ledger_invalidated_by,
             "Date creep solved under the second_order regime at date 400 (ledger weighting is a superposition "
             "construct — linear-regime timelines only, docs/21 s.5.4; the raw ledgers stay readable and their sum "
             "still reproduces the master state)");
-  // The cantilever keeps creeping downward.
-  EXPECT_LT(s.acc.u_full[6 * 2 + 2], 0.0);
+  // The cantilever creeps further down.
+  EXPECT_LT(s.acc.u_full[6 * 2 + 2], 1.5 * elastic_tip);
 }
 
 // A compressed deck grillage loaded under second_order: the same bits on any number of threads.
