@@ -246,27 +246,31 @@ TEST(GnlIncrement, KelvinChainDateUnderSecondOrder) {
   EXPECT_LT(s.acc.u_full[6 * 2 + 2], 1.5 * elastic_tip);
 }
 
-// A compressed deck grillage loaded under second_order: the same bits on any number of threads.
-TEST(GnlIncrement, SecondOrderIsIndependentOfTheThreadCount) {
+// A compressed deck grillage loaded under either regime: the same bits on any number of threads.
+TEST(GnlIncrement, IndependentOfTheThreadCount) {
   Deck deck;
   std::vector<Id> bars;
   for (const auto& bar : deck.b.model.bars) bars.push_back(bar.id);
   std::vector<Id> supports;
   for (const auto& row : deck.grid) supports.insert(supports.end(), {static_cast<Id>(row.front()), static_cast<Id>(row.back())});
-  std::vector<Load> push, deck_loads;
+  std::vector<Load> push, on_bars, on_nodes;
   for (const auto& row : deck.grid) push.push_back(nodal(static_cast<Id>(row.back()), kDx, -2.0e3));
-  for (Id bar = 1; bar <= 18; ++bar) deck_loads.push_back(uniform(bar, -3.0 - bar % 4));
-  EXPECT_TRUE(brq_testing::same_on_any_thread_count(
-      [&] {
-        auto run = run_on(deck.b.model);
-        run.run({ev::Activate{bars, supports}, ev::Charg{push}, ev::SetRegime{Regime::SecondOrder},
-                 ev::Charg{deck_loads}});
-        return run.state().acc;
-      },
-      [](const CaseResult& a, const CaseResult& b) {
-        return brq_testing::SameBits{}(a.u_full, b.u_full) && brq_testing::SameBits{}(a.reactions, b.reactions) &&
-               a == b;
-      }));
+  for (Id bar = 1; bar <= 18; ++bar) on_bars.push_back(uniform(bar, -3.0 - bar % 4));
+  for (const std::uint64_t node : deck.flat) on_nodes.push_back(nodal(static_cast<Id>(node), 2, -1.0 - node % 3));
+  for (const auto& [regime, loads] : {std::pair{Regime::SecondOrder, on_bars}, std::pair{Regime::Corotational, on_nodes}}) {
+    SCOPED_TRACE(ph::regime_name(regime));
+    const auto final_state = [&] {
+      auto run = run_on(deck.b.model);
+      run.run({ev::Activate{bars, supports}, ev::Charg{push}, ev::SetRegime{regime}, ev::Charg{loads}});
+      return run.state().acc;
+    };
+    ASSERT_NO_THROW(final_state());
+    EXPECT_TRUE(brq_testing::same_on_any_thread_count(
+        final_state, [](const CaseResult& a, const CaseResult& b) {
+          return brq_testing::SameBits{}(a.u_full, b.u_full) && brq_testing::SameBits{}(a.reactions, b.reactions) &&
+                 a == b;
+        }));
+  }
 }
 
 }  // namespace

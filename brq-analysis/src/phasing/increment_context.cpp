@@ -135,8 +135,10 @@ PhasingCtx::WorkingModel PhasingCtx::working_model_of(const ActiveView& view) co
 const SubstructureCache& PhasingCtx::prepared(const ActiveView& view) const {
   ActiveSetKey key = ActiveSetKey::of(view);
   if (cache_ && cache_->key == key) return *cache_;
-  auto [working, changed] = working_model_of(view);
-  brq_model::Index index = as_model_error([&, &working = working, changed = changed] {
+  WorkingModel reduced = working_model_of(view);
+  brq_model::Model& working = reduced.model;
+  const bool changed = reduced.overridden;
+  brq_model::Index index = as_model_error([&] {
     if (changed) return brq_model::validate(working);
     brq_model::Index built = brq_model::build_index(working);
     brq_model::check_translational_restraint(working);
