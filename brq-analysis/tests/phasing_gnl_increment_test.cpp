@@ -148,6 +148,24 @@ TEST(GnlIncrement, SecondOrderFoldsTheDisplacedSupportsGeometricCoupling) {
   }
 }
 
+// A spring coupling the settling dz of a support to its free dx loads the bar axially: the
+// second-order increment keeps that load in every right-hand side, as the linear solve does.
+TEST(GnlIncrement, SecondOrderKeepsTheSpringCouplingOfADisplacedSupport) {
+  constexpr double kSpring = 2.0e5, kCoupling = 5.0e4, kSettle = -0.01, kLength = 5.0;
+  Builder b = continuous_beam(1, kLength);
+  SupportElasticFull full;
+  full.packed[0] = kSpring;    // K(dx, dx)
+  full.packed[2] = kCoupling;  // K(dz, dx)
+  b.model.supports[1].kind = full;
+  auto run = run_on(b.model);
+  OptF6 settle{};
+  settle[2] = kSettle;
+  run.run({ev::Activate{{1}, {1, 2}}, ev::SetRegime{Regime::SecondOrder}, ev::Charg{{load::SupportDisp{2, settle}}}});
+  const double ux = -kCoupling * kSettle / (kE * kArea / kLength + kSpring);
+  EXPECT_LT(rel_diff(run.state().acc.u_full[6 + kDx], ux), 1e-12);
+  EXPECT_NE(run.state().acc.bar_forces[0].f_local[0], 0.0);
+}
+
 // The refusals that come before any solve, in both regimes: the loads the linear increment
 // refuses, and active cable elements even with no load at all.
 TEST(GnlIncrement, RefusalsBeforeTheSolve) {
