@@ -275,11 +275,15 @@ TEST(GnlIncrement, IndependentOfTheThreadCount) {
   for (const auto& row : deck.grid) push.push_back(nodal(static_cast<Id>(row.back()), kDx, -2.0e3));
   for (Id bar = 1; bar <= 18; ++bar) on_bars.push_back(uniform(bar, -3.0 - bar % 4));
   for (const std::uint64_t node : deck.flat) on_nodes.push_back(nodal(static_cast<Id>(node), 2, -1.0 - node % 3));
-  for (const auto& [regime, loads] : {std::pair{Regime::SecondOrder, on_bars}, std::pair{Regime::Corotational, on_nodes}}) {
-    SCOPED_TRACE(ph::regime_name(regime));
+  struct Row {
+    Regime regime;
+    std::vector<Load> loads;
+  };
+  for (const Row& row : {Row{Regime::SecondOrder, on_bars}, Row{Regime::Corotational, on_nodes}}) {
+    SCOPED_TRACE(ph::regime_name(row.regime));
     const auto final_state = [&] {
       auto run = run_on(deck.b.model);
-      run.run({ev::Activate{bars, supports}, ev::Charg{push}, ev::SetRegime{regime}, ev::Charg{loads}});
+      run.run({ev::Activate{bars, supports}, ev::Charg{push}, ev::SetRegime{row.regime}, ev::Charg{row.loads}});
       return run.state().acc;
     };
     ASSERT_NO_THROW(final_state());
