@@ -14,6 +14,7 @@
 
 #include "bridge_frame.hpp"
 #include "brq_io/snapshot.hpp"
+#include "brq_model/number_text.hpp"
 #include "peak_rss.hpp"
 #include "static_phases.hpp"
 
@@ -50,7 +51,7 @@ brq_analysis::phasing::PhasingSnapshot saved_state(const brq_model::Model& model
   for (const brq_model::Support& support : model.supports) s.active_supports.push_back(support.node);
   std::sort(s.active_supports.begin(), s.active_supports.end());
   s.active_supports.erase(std::unique(s.active_supports.begin(), s.active_supports.end()), s.active_supports.end());
-  for (std::size_t i = 0; i < cases.size(); ++i) s.etats.emplace_back("E" + std::to_string(i + 1), cases[i]);
+  for (std::size_t i = 0; i < cases.size(); ++i) s.etats.emplace_back(brq_model::fmt("E{}", i + 1), cases[i]);
   s.acc = cases.back();
   s.ledger_g = cases[0];
   s.ledger_po = cases[cases.size() / 2];

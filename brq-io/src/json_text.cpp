@@ -91,7 +91,7 @@ void JsonWriter::value(std::uint64_t v) {
 
 void JsonWriter::value(double v) {
   next();
-  out_ += brq_model::num_json(v);
+  brq_model::append_num_json(out_, v);
 }
 
 void JsonWriter::value(std::string_view v) {
