@@ -75,13 +75,21 @@ int main(int argc, char** argv) {
               model.bars.size(), etats);
 
   const brq_bench::Timings steps = brq_bench::run(model, 1);
-  std::printf("one factorisation     %8.3f s                    peak %5ld MiB\n", steps.factor, peak_rss_mb());
+  const double solve = steps.validate + steps.assemble + steps.factor + steps.loads + steps.solve + steps.gate +
+                       steps.recover;
+  std::printf("one factorisation     %8.3f s  (static solve of the %d cases %.3f s)  peak %5ld MiB\n", steps.factor,
+              etats, solve, peak_rss_mb());
   const brq_analysis::StaticResults results = brq_analysis::solve_static(model);
   const brq_analysis::phasing::PhasingSnapshot state = saved_state(model, results.cases);
 
+  // snapshot_to_json in its two steps: the scan and the records, then their text.
   auto t = Clock::now();
-  const std::string text = brq_io::snapshot_to_json(state, {"brq-py 1.2.1", "bench"});
-  const double write = brq_bench::seconds_since(t);
+  const brq_io::PhasingSnapshotDto records = brq_io::snapshot_to_dto(state, {"brq-py 1.2.1", "bench"});
+  const double convert = brq_bench::seconds_since(t);
+  std::printf("snapshot_to_dto       %8.3f s                    peak %5ld MiB\n", convert, peak_rss_mb());
+  t = Clock::now();
+  const std::string text = brq_io::write_snapshot_dto(records);
+  const double write = convert + brq_bench::seconds_since(t);
   const double mb = static_cast<double>(text.size()) / 1.0e6;
   std::printf("snapshot_to_json      %8.3f s  %7.1f MB/s (%5.1f%% of a factorisation, %.1f MB)  peak %5ld MiB\n",
               write, mb / write, 100.0 * write / steps.factor, mb, peak_rss_mb());
