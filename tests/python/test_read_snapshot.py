@@ -68,7 +68,8 @@ def test_a_written_document_comes_back_byte_for_byte(tmp_path):
 
 
 def test_the_returned_text_is_the_writers_form(tmp_path):
-    doc = document(comment="dropped", date=28, bar_t0=[[1, 7], {"bar": 2, "t0": 14.5}])
+    doc = document(comment="dropped", date=28, bar_t0=[[1, 7], {"bar": 2, "t0": 14.5}],
+                   acc=dict(empty_case(), extra={"nested": [1, None]}))
     del doc["hinges"]
     text = brasquel.read_snapshot(write(tmp_path, json.dumps(doc) + "\n"))
     assert text == json.dumps(document(), indent=2)
