@@ -64,14 +64,7 @@ brq_model::Model girder(std::vector<dynamics::PathStation>& path) {
     b.add_node(s, 0.0, 0.0);
     path.emplace_back(i + 1, s);
   }
-  for (int i = 1; i < kNodes; ++i) {
-    brq_model::Bar bar;
-    bar.n1 = i;
-    bar.n2 = i + 1;
-    bar.section = 1;
-    bar.material = 1;
-    b.add_bar(bar);
-  }
+  for (int i = 1; i < kNodes; ++i) b.add_bar(brq_model::Bar{.n1 = i, .n2 = i + 1, .section = 1, .material = 1});
   b.add_support(brq_model::Support{1, {true, true, true, true, false, false}, brq_model::SupportRigid{}, std::nullopt});
   b.add_support(brq_model::Support{kNodes, {false, true, true, false, false, false}, brq_model::SupportRigid{}, std::nullopt});
   return b.model;
