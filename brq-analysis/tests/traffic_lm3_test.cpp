@@ -2,8 +2,6 @@
 // clear of its footprint, the carriageway placement and its refusals in order.
 #include <gtest/gtest.h>
 
-#include <tbb/global_control.h>
-
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -18,6 +16,7 @@
 #include "brq_analysis/traffic/lane_placement.hpp"
 #include "brq_analysis/traffic/lm3.hpp"
 #include "brq_analysis/traffic/traffic_error.hpp"
+#include "brq_testing/thread_count.hpp"
 #include "traffic_fixtures.hpp"
 
 namespace {
@@ -62,13 +61,8 @@ TEST(Convoy, AConvoyWithoutLoadIsRefused) {
   const Convoy cases[] = {Convoy::repeated(two_axle_truck(), 0, 10.0), Convoy::repeated(no_wheels, 3, 5.0),
                           Convoy{{{0.0, cancelling}}}};
   for (const Convoy& c : cases) {
-    try {
-      c.to_pattern();
-      ADD_FAILURE() << "no error";
-    } catch (const TrafficError& e) {
-      EXPECT_EQ(e.variant(), TrafficError::EmptyConvoy);
-      EXPECT_EQ(std::string(e.what()), empty);
-    }
+    EXPECT_EQ(traffic_fixtures::variant_of([&] { c.to_pattern(); }), TrafficError::EmptyConvoy);
+    EXPECT_EQ(test_support::error_text<TrafficError>([&] { c.to_pattern(); }), empty);
   }
 }
 
@@ -135,41 +129,29 @@ TEST(Lm3Custom, RefusalsInTheirOrder) {
   const Carriageway three = Carriageway::create({}, BridgeClass::Premiere, 9.0);
   const ConvoyPattern vehicle{{{0.0, 240.0}, {1.65, 240.0}}, {}};
   const std::vector<double> bad_weights{1.0};
-  struct Case {
-    const char* name;
-    const Carriageway& cw;
-    std::vector<std::uint64_t> vs_lanes;
-    EurocodeClass traffic_class;
-    std::optional<std::vector<double>> weights;
-    int variant;
-    std::string begins;
+  const auto custom = [&](const Carriageway& cw, std::vector<std::uint64_t> vs_lanes, EurocodeClass traffic_class,
+                          std::optional<std::vector<double>> weights) {
+    return [&il, &cw, &vehicle, vs_lanes, traffic_class, weights] {
+      lm3_custom(il, cw, vehicle, vs_lanes, traffic_class, weights, 1.0, 20);
+    };
   };
-  const Case cases[] = {
-      {"no designated lane, before everything", two, {}, EurocodeClass::Class3, bad_weights, 3,
+  traffic_fixtures::expect_refusals({
+      {"no designated lane, before everything", custom(two, {}, EurocodeClass::Class3, bad_weights), 3,
        "traffic load system 'EN 1991-2 LM3' has no bundled primary data; supply it explicitly per at least one "
        "designated VS lane (vs_lanes is empty); the special vehicle must run on a named carriageway lane (no "
        "numbers from memory)"},
-      {"lane beyond the carriageway", two, {3}, EurocodeClass::Class1, std::nullopt, 1,
+      {"lane beyond the carriageway", custom(two, {3}, EurocodeClass::Class1, std::nullopt), 1,
        "lane count 4 contradicts Fascicule 61 Titre II Art. 2.2: a chargeable width of 7 m yields 2 lane(s) (n = "
        "floor(width/3), with 5..6 m -> 2); the count is derived, not chosen"},
-      {"each index before the count", three, {0, 1, 5}, EurocodeClass::Class1, std::nullopt, 1, "lane count 6 "},
-      {"two designated lanes", three, {0, 1}, EurocodeClass::Class3, bad_weights, 6,
-       "EN 1991-2 LM3 was given 2 designated VS lanes"},
-      {"weights before the class", three, {1}, EurocodeClass::Class3, bad_weights, 4,
+      {"each index before the count", custom(three, {0, 1, 5}, EurocodeClass::Class1, std::nullopt), 1,
+       "lane count 6 ", true},
+      {"two designated lanes", custom(three, {0, 1}, EurocodeClass::Class3, bad_weights), 6,
+       "EN 1991-2 LM3 was given 2 designated VS lanes", true},
+      {"weights before the class", custom(three, {1}, EurocodeClass::Class3, bad_weights), 4,
        "transverse weight vector has 1 entries but the carriageway has 3 lane(s)"},
-      {"class 3", three, {1}, EurocodeClass::Class3, std::nullopt, 3,
-       "traffic load system 'EN 1991-2 LM1 class 3'"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      lm3_custom(il, c.cw, vehicle, c.vs_lanes, c.traffic_class, c.weights, 1.0, 20);
-      ADD_FAILURE() << "no error";
-    } catch (const TrafficError& e) {
-      EXPECT_EQ(e.variant(), c.variant);
-      EXPECT_EQ(std::string(e.what()).rfind(c.begins, 0), 0u) << e.what();
-    }
-  }
+      {"class 3", custom(three, {1}, EurocodeClass::Class3, std::nullopt), 3,
+       "traffic load system 'EN 1991-2 LM1 class 3'", true},
+  });
 }
 
 TEST(Lm3Custom, VehicleLaneAndFrequentLm1OnTheOthers) {
@@ -214,19 +196,7 @@ TEST(TrafficThreads, ResultsAreTheSameBitsOnOneAndEightThreads) {
                                       LaneMode::ConvoyFileNumbering, std::vector<double>{1.0, 0.7, 0.4, -0.2}, 30000);
     return std::vector<double>{lm3.first, lm3.second, en.max, en.min, numbered.max, numbered.min};
   };
-  std::vector<double> one, eight;
-  {
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
-    one = run();
-  }
-  {
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
-    eight = run();
-  }
-  for (std::size_t i = 0; i < one.size(); ++i) {
-    EXPECT_EQ(std::signbit(one[i]), std::signbit(eight[i])) << i;
-    EXPECT_EQ(one[i], eight[i]) << i;
-  }
+  EXPECT_TRUE(brq_testing::same_on_any_thread_count(run, brq_testing::SameBits{}));
 }
 
 }  // namespace

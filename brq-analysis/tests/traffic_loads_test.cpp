@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,31 +17,12 @@
 namespace {
 
 using namespace brq_analysis::traffic;
+using traffic_fixtures::expect_refusals;
 using traffic_fixtures::line_of;
 using traffic_fixtures::midspan_moment;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-struct Refusal {
-  const char* name;
-  std::function<void()> run;
-  int variant;
-  std::string text;
-};
-
-void expect_refusals(const std::vector<Refusal>& cases) {
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      c.run();
-      ADD_FAILURE() << "no error";
-    } catch (const TrafficError& e) {
-      EXPECT_EQ(e.variant(), c.variant);
-      EXPECT_EQ(std::string(e.what()), c.text);
-    }
-  }
-}
 
 const std::string kClass3 =
     "traffic load system 'EN 1991-2 LM1 class 3' has no bundled primary data; supply it explicitly per the legacy "

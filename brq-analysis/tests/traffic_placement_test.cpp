@@ -29,15 +29,7 @@ Carriageway lanes_of(double width) { return Carriageway::create({1, 2}, BridgeCl
 
 LaneLoad udl(double q) { return LaneLoad{{}, {}, q}; }
 
-template <typename F>
-std::string refusal(F&& f) {
-  try {
-    f();
-  } catch (const TrafficError& e) {
-    return e.what();
-  }
-  return "no error";
-}
+std::string refusal(const std::function<void()>& f) { return test_support::error_text<TrafficError>(f); }
 
 TEST(IndependentFiles, WeightedAdversePartsOfEveryLane) {
   // Per lane (10, −4); weights (1, −0.5): max 10 + 2, min −4 − 5.

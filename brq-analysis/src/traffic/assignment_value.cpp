@@ -12,26 +12,27 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Column matched to each row of the square cost matrix `cost` for the least total cost.
-std::vector<std::size_t> least_cost_matching(const std::vector<std::vector<double>>& cost) {
-  const std::size_t n = cost.size();
+// Column matched to each row of the n × n cost matrix `cost` (row-major) for the least total.
+std::vector<std::size_t> least_cost_matching(const std::vector<double>& cost, std::size_t n) {
   // 1-based: index 0 is the virtual start of each augmenting path.
   std::vector<double> u(n + 1, 0.0), v(n + 1, 0.0), reach(n + 1);
   std::vector<std::size_t> row_of(n + 1, 0), previous(n + 1, 0);
-  std::vector<bool> done(n + 1);
+  std::vector<char> done(n + 1);
   for (std::size_t i = 1; i <= n; ++i) {
     row_of[0] = i;
     std::size_t j0 = 0;
     std::fill(reach.begin(), reach.end(), kInf);
-    std::fill(done.begin(), done.end(), false);
+    std::fill(done.begin(), done.end(), 0);
     do {
-      done[j0] = true;
+      done[j0] = 1;
       const std::size_t i0 = row_of[j0];
+      const double* row = cost.data() + (i0 - 1) * n;
+      const double ui = u[i0];
       double delta = kInf;
       std::size_t j1 = 0;
       for (std::size_t j = 1; j <= n; ++j) {
         if (done[j]) continue;
-        const double reduced = cost[i0 - 1][j - 1] - u[i0] - v[j];
+        const double reduced = row[j - 1] - ui - v[j];
         if (reduced < reach[j]) {
           reach[j] = reduced;
           previous[j] = j0;
@@ -68,20 +69,20 @@ double best_assignment_value(const std::vector<std::vector<double>>& gains, bool
   const std::size_t n = gains.size();
   // A row may stay unassigned (worth 0), so only gains better than 0 count; NaN counts as 0.
   const double sign = maximise ? 1.0 : -1.0;
-  std::vector<std::vector<double>> cost(n, std::vector<double>(n, 0.0));
+  std::vector<double> cost(n * n, 0.0);
   for (std::size_t r = 0; r < n; ++r) {
     for (std::size_t c = 0; c < n; ++c) {
       const double g = sign * gains[r][c];
       if (!(g > 0.0)) continue;
       // One infinitely adverse gain decides the search outright.
       if (std::isinf(g)) return sign * kInf;
-      cost[r][c] = -g;
+      cost[r * n + c] = -g;
     }
   }
-  const std::vector<std::size_t> column = least_cost_matching(cost);
+  const std::vector<std::size_t> column = least_cost_matching(cost, n);
   double value = 0.0;
   for (std::size_t r = n; r-- > 0;) {
-    if (cost[r][column[r]] < 0.0) value = gains[r][column[r]] + value;
+    if (cost[r * n + column[r]] < 0.0) value = gains[r][column[r]] + value;
   }
   return value;
 }
