@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -230,6 +231,22 @@ TEST(BestLaneAssignment, CubicSearchAgreesWithTheExhaustiveOne) {
     }
     EXPECT_NEAR(detail::best_assignment_value(plus, true), rec(plus, 6, 0, used, true).value, 1e-12) << trial;
     EXPECT_NEAR(detail::best_assignment_value(plus, false), rec(plus, 6, 0, used, false).value, 1e-12) << trial;
+  }
+}
+
+TEST(BestLaneAssignment, CubicSearchSkipsNaNAndFollowsInfinities) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<std::vector<double>>> cases = {
+      {{nan, 3.0, 1.0}, {2.0, nan, 5.0}, {nan, nan, nan}},
+      {{1.0, inf, 2.0}, {-inf, 4.0, 0.0}, {3.0, 1.0, nan}},
+      {{-1.0, -inf, 2.0}, {nan, -3.0, 0.5}, {-2.0, 1.0, -0.5}},
+  };
+  for (const auto& rows : cases) {
+    for (const bool maximise : {true, false}) {
+      std::vector<bool> used(3, false);
+      EXPECT_EQ(detail::best_assignment_value(rows, maximise), rec(rows, 3, 0, used, maximise).value) << maximise;
+    }
   }
 }
 
