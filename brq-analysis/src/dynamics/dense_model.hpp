@@ -32,6 +32,8 @@ struct DenseRoad {
 
 // The words of the modal analyses.
 DenseRoad modal_road(std::string_view cable_subject);
+// The words of the direct time integration (time_integrate and the callers that stream its steps).
+DenseRoad time_integration_road();
 
 // In order: the cable refusal, validation, numbering, the order limit, stiffness (made dense and,
 // where the road says so, checked finite) and consistent mass. Throws AnalysisError.
