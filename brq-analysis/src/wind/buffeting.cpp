@@ -9,6 +9,7 @@
 
 #include "brq_analysis/wind/wind_error.hpp"
 #include "brq_model/number_text.hpp"
+#include "dynamics/lapack.hpp"
 #include "wind/buffeting_profile.hpp"
 #include "wind/wind_structure.hpp"
 
@@ -127,6 +128,24 @@ DofStatistics dof_statistics(double s0, double s2, double gust_period) {
   return out;
 }
 
+// op(A)·op(B) of row-major matrices by the linked BLAS: a row-major matrix is its transpose in
+// column-major order, so the column-major call forms op(B)ᵀ·op(A)ᵀ = (op(A)·op(B))ᵀ.
+RowMatrix product(const RowMatrix& a, bool a_transposed, const RowMatrix& b, bool b_transposed) {
+  const auto rows = a_transposed ? a.cols() : a.rows();
+  const auto inner = a_transposed ? a.rows() : a.cols();
+  const auto cols = b_transposed ? b.rows() : b.cols();
+  RowMatrix c = RowMatrix::Zero(rows, cols);
+  if (rows == 0 || cols == 0 || inner == 0) return c;
+  using dynamics::detail::lapack_int;
+  const int m = lapack_int(static_cast<std::size_t>(cols)), n = lapack_int(static_cast<std::size_t>(rows)),
+            k = lapack_int(static_cast<std::size_t>(inner));
+  const int ldb = lapack_int(static_cast<std::size_t>(b.cols())), lda = lapack_int(static_cast<std::size_t>(a.cols()));
+  const double one = 1.0, zero = 0.0;
+  dgemm_(b_transposed ? "T" : "N", a_transposed ? "T" : "N", &m, &n, &k, &one, b.data(), &ldb, a.data(), &lda, &zero,
+         c.data(), &m, 1, 1);
+  return c;
+}
+
 // The component block S[3i+c][3j+c] of a velocity cross-spectrum.
 RowMatrix component_block(const DenseMatrix& s, std::size_t c, std::size_t n) {
   RowMatrix out(n, n);
@@ -227,7 +246,8 @@ WindSpectralResult spectral_buffeting_timed(const brq_model::Model& model, std::
   WindSpectralResult out;
   out.frequencies = FrequencyGrid::frequencies(turbulence.grid);
   const std::vector<double> weights = trapezoid_weights(out.frequencies);
-  Eigen::MatrixXd c0 = Eigen::MatrixXd::Zero(nm, nm), c2 = Eigen::MatrixXd::Zero(nm, nm);
+  dynamics::detail::pin_blas_threads();
+  RowMatrix c0 = RowMatrix::Zero(nm, nm), c2 = RowMatrix::Zero(nm, nm);
   Eigen::VectorXd h_re(nm), h_im(nm);
   BuffetingTimes local;
   for (std::size_t f = 0; f < out.frequencies.size(); ++f) {
@@ -250,7 +270,10 @@ WindSpectralResult spectral_buffeting_timed(const brq_model::Model& model, std::
     local.g += seconds_since(start);
 
     start = Clock::now();
-    const Eigen::MatrixXd s_qq_forces = g_u.transpose() * (s_u * g_u) + g_w.transpose() * (s_w * g_w);
+    RowMatrix g_stack(2 * ns, nm), t_stack(2 * ns, nm);  // [G_u; G_w] and [S_u·G_u; S_w·G_w]
+    g_stack << g_u, g_w;
+    t_stack << s_u * g_u, s_w * g_w;
+    const RowMatrix s_qq_forces = product(g_stack, true, t_stack, false);  // S_QQ = Σ_c G_cᵀ·S_c·G_c
     const double omega = 2.0 * std::numbers::pi * n;
     for (std::size_t m = 0; m < nm; ++m) {
       h_re[m] = h_im[m] = 0.0;
@@ -261,23 +284,31 @@ WindSpectralResult spectral_buffeting_timed(const brq_model::Model& model, std::
       h_re[m] = re / den;
       h_im[m] = -im / den;
     }
-    const Eigen::MatrixXd s_qq =
-        s_qq_forces.cwiseProduct(h_re * h_re.transpose() + h_im * h_im.transpose());
     local.s_qq += seconds_since(start);
 
+    // C0 += w·S_qq, C2 += n²·w·S_qq with S_qq[j][k] = S_QQ[j][k]·Re(H_j·conj(H_k)).
     start = Clock::now();
-    c0 += weights[f] * s_qq;
-    c2 += (n * n * weights[f]) * s_qq;
+    const double w0 = weights[f], w2 = n * n * weights[f];
+    for (std::size_t j = 0; j < nm; ++j)
+      for (std::size_t k = 0; k < nm; ++k) {
+        const double s_qq = s_qq_forces(j, k) * (h_re[j] * h_re[k] + h_im[j] * h_im[k]);
+        c0(j, k) += w0 * s_qq;
+        c2(j, k) += w2 * s_qq;
+      }
     local.moments += seconds_since(start);
 
-    // psd(r) = φ(r)ᵀ·S_qq·φ(r) = Σ over (u, w) × (Re H, Im H) of yᵀ·S_c·y with y = G_c·diag(H)·φ(r).
+    // psd(r) = φ(r)ᵀ·S_qq·φ(r) = Σ over (u, w) × (Re H, Im H) of yᵀ·S_c·y with y = G_c·diag(H)·φ(r):
+    // one product of the shapes with the four scaled force maps, then the station quadratic forms.
     start = Clock::now();
+    RowMatrix scaled(4 * ns, nm);
+    scaled << g_u * h_re.asDiagonal(), g_u * h_im.asDiagonal(), g_w * h_re.asDiagonal(), g_w * h_im.asDiagonal();
+    const RowMatrix y = product(shapes, false, scaled, true);
     Eigen::VectorXd psd = Eigen::VectorXd::Zero(static_cast<Eigen::Index>(active.size()));
-    for (const Eigen::VectorXd* h : {&h_re, &h_im})
-      for (const auto& [g, s] : {std::pair<const RowMatrix*, const RowMatrix*>{&g_u, &s_u}, {&g_w, &s_w}}) {
-        const RowMatrix y = shapes * (h->asDiagonal() * g->transpose());
-        psd += (y * *s).cwiseProduct(y).rowwise().sum();
-      }
+    const auto block_ns = static_cast<Eigen::Index>(ns);
+    for (Eigen::Index b = 0; b < 4; ++b) {
+      const auto y_b = y.middleCols(b * block_ns, block_ns);
+      psd += (y_b * (b < 2 ? s_u : s_w)).cwiseProduct(y_b).rowwise().sum();
+    }
     std::vector<double> row(n_full, 0.0);
     for (std::size_t i = 0; i < active.size(); ++i) row[active[i]] = psd[static_cast<Eigen::Index>(i)];
     out.psd.push_back(std::move(row));
@@ -288,7 +319,7 @@ WindSpectralResult spectral_buffeting_timed(const brq_model::Model& model, std::
   out.peak_fluct.assign(n_full, 0.0);
   out.peak_factor.assign(n_full, 0.0);
   out.crossing_rate.assign(n_full, 0.0);
-  const RowMatrix m0 = shapes * c0, m2 = shapes * c2;
+  const RowMatrix m0 = product(shapes, false, c0, false), m2 = product(shapes, false, c2, false);
   for (std::size_t i = 0; i < active.size(); ++i) {
     const auto row = static_cast<Eigen::Index>(i);
     const DofStatistics st = dof_statistics(m0.row(row).dot(shapes.row(row)), m2.row(row).dot(shapes.row(row)),
