@@ -65,11 +65,7 @@ std::vector<StationPlacement> place_stations(const brq_model::Model& model, cons
   for (const detail::BarStation& bs : detail::bar_stations(model, numbered.index, field, d)) {
     StationPlacement p;
     p.length = bs.length;
-    p.station.point = TurbulenceField::wind_point(turbulence, field.profile, bs.midpoint);
-    p.station.coeffs = AeroSection::coeffs_at(*bs.section, bs.frame.alpha);
-    p.station.b_ref = bs.section->b_ref;
-    p.station.rho = field.rho;
-    BuffetingStation::validate(p.station);
+    p.station = detail::buffeting_station(bs, turbulence, field);
     p.modal_proj.reserve(modes.size());
     for (const dynamics::Mode& mode : modes) {
       const double* a = &mode.shape[6 * bs.p1];

@@ -83,12 +83,7 @@ WindTimeResult temporal_wind_timed(const brq_model::Model& model, const Turbulen
   std::vector<StationLoad> loads;
   StochasticWindField stochastic;
   for (const BarStation& bs : bar_stations(model, numbered.index, field, d)) {
-    BuffetingStation station;
-    station.point = TurbulenceField::wind_point(turbulence, field.profile, bs.midpoint);
-    station.coeffs = AeroSection::coeffs_at(*bs.section, bs.frame.alpha);
-    station.b_ref = bs.section->b_ref;
-    station.rho = field.rho;
-    BuffetingStation::validate(station);
+    const BuffetingStation station = buffeting_station(bs, turbulence, field);
     loads.push_back(station_load(bs, station, numbered.dofs, rotations));
     WindPoint in_wind_frame = station.point;  // coherence over the lateral and vertical separations
     in_wind_frame.pos = wind_frame_position(station.point.pos, d);

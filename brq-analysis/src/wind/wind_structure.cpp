@@ -56,6 +56,16 @@ std::vector<BarStation> bar_stations(const brq_model::Model& model, const brq_mo
   return out;
 }
 
+BuffetingStation buffeting_station(const BarStation& bar, const TurbulenceField& turbulence, const WindField& field) {
+  BuffetingStation station;
+  station.point = TurbulenceField::wind_point(turbulence, field.profile, bar.midpoint);
+  station.coeffs = AeroSection::coeffs_at(*bar.section, bar.frame.alpha);
+  station.b_ref = bar.section->b_ref;
+  station.rho = field.rho;
+  BuffetingStation::validate(station);
+  return station;
+}
+
 Vec3 unit_direction(const WindField& field) {
   const std::optional<Vec3> d = WindField::direction_unit(field);
   if (d) return *d;

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "brq_analysis/wind/spectra.hpp"
 #include "brq_analysis/wind/wind_field.hpp"
 #include "brq_assembly/dof_map.hpp"
 #include "brq_model/model.hpp"
@@ -37,6 +38,10 @@ struct BarStation {
 // the bar must have a length (ZeroLengthBar), and a bar along the wind is skipped.
 std::vector<BarStation> bar_stations(const brq_model::Model& model, const brq_model::Index& index,
                                      const WindField& field, const Vec3& d);
+
+// The validated buffeting station of a bar: the wind point at its midpoint from the profile and
+// the turbulence laws, the coefficients at its incidence, the section width and the air density.
+BuffetingStation buffeting_station(const BarStation& bar, const TurbulenceField& turbulence, const WindField& field);
 
 // The unit direction of a validated field (DegenerateDirection otherwise).
 Vec3 unit_direction(const WindField& field);
