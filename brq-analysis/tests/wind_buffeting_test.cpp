@@ -294,6 +294,20 @@ TEST(WindBuffetingTest, RefusalsInTheirOrder) {
        "wind: modal basis does not match the model - mode 1 has a non-finite shape value or frequency"},
       {"no station", [](OneStation& c, double&, double&) { c.field.default_aero.reset(); },
        "wind: no bar carries an aerodynamic section"},
+      {"mean case",
+       [](OneStation& c, double&, double&) {
+         // A second bar without section: no station of its own, but the mean case needs one.
+         c.model.nodes.push_back({3, {8.0, 0.0, 10.0}});
+         brq_model::Bar extra = c.model.bars[0];
+         extra.id = 2;
+         extra.n1 = 2;
+         extra.n2 = 3;
+         c.model.bars.push_back(extra);
+         for (Mode& m : c.modes) m.shape.resize(18, 0.0);
+         c.field.bar_aero[1] = *c.field.default_aero;
+         c.field.default_aero.reset();
+       },
+       "wind: bar 2 has no aerodynamic section and no default was provided"},
   };
   for (const Case& c : cases) {
     OneStation in = ok;

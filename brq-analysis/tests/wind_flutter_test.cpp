@@ -232,7 +232,7 @@ TEST(WindFlutterTest, RefusalsInTheirOrder) {
        "eigenproblem has no restoring stiffness"},
       {"height", [](Section& s) { s.field.profile.law = WindProfile::Log{2.0, 20.0, 0.4}; },
        "wind: node 1 height z = 10 is out of the profile's valid range (must exceed 20)"},
-      {"speed", [](Section& s) { s.field.profile.law = WindProfile::Power{-3.0, 10.0, 0.0}; },
+      {"profile", [](Section& s) { s.field.profile.law = WindProfile::Power{-3.0, 10.0, 0.0}; },
        "wind: profile parameter 'u_ref'"},
       {"no station", [](Section& s) { s.field.default_aero.reset(); }, "wind: no bar carries an aerodynamic section"},
       {"too many modes",

@@ -175,7 +175,8 @@ TEST(WindTemporalTest, RefusalsInTheirOrder) {
       {"synthesis", [](OneDof& c, std::uint64_t&, double&) { c.opts.n_freq = 0; },
        "wind: temporal-synthesis grid invalid - n_freq (number of frequency intervals) must be >= 1"},
       {"integrator", [](OneDof& c, std::uint64_t&, double&) { c.model.materials[0].rho.reset(); },
-       "wind: temporal-wind Newmark integration failed - "},
+       "wind: temporal-wind Newmark integration failed - assembly error: unsupported: time_integrate: mass matrix not "
+       "positive-definite"},
   };
   for (const Case& c : cases) {
     OneDof in;
@@ -185,6 +186,9 @@ TEST(WindTemporalTest, RefusalsInTheirOrder) {
     const std::string text = message_of([&] { in.run(1, n, dt); });
     EXPECT_EQ(text.rfind(c.text, 0), 0u) << c.name << ": " << text;
   }
+  OneDof massless;
+  massless.model.materials[0].rho.reset();
+  EXPECT_EQ(message_of([&] { massless.run(1, 10); }), cases.back().text);
 }
 
 }  // namespace
