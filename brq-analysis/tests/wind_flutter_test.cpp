@@ -164,8 +164,22 @@ TEST(WindFlutterTest, PolynomialKernels) {
   EXPECT_TRUE(std::isnan(last));
 }
 
+TEST(WindFlutterTest, ProbeSpeedActsAtEveryStation) {
+  const AeroDerivatives plate{AeroDerivatives::FlatPlate{}};
+  const FlutterStation slow{{0.05}, {0.0}, 1.0, 2.0, 1.25, 1.0};
+  FlutterStation fast = slow;
+  fast.u = 30.0;
+  const std::vector<double> hats{1.0};
+  const FlutterProbe a = flutter_probe(std::vector<FlutterStation>{slow}, plate, hats, 1, 0.01, 3.0, 30.0);
+  const FlutterProbe b = flutter_probe(std::vector<FlutterStation>{fast}, plate, hats, 1, 0.01, 3.0, 30.0);
+  EXPECT_EQ(a.re, b.re);
+  EXPECT_EQ(a.im, b.im);
+  EXPECT_LT(a.re, -0.01);  // heave gains aerodynamic damping
+  EXPECT_TRUE(a.stable);
+}
+
 TEST(WindFlutterTest, UnconvergedRootsAreReportedWithTheSpeed) {
-  FlutterStation st{{0.1}, {0.0}, 20.0, 2.0, std::nan(""), 1.0};
+  FlutterStation st{{0.1}, {0.0}, 7.0, 2.0, std::nan(""), 1.0};  // the probe's speed replaces u
   const std::string text = message_of([&] {
     flutter_probe(std::vector<FlutterStation>{st}, {AeroDerivatives::FlatPlate{}}, std::vector<double>{1.0}, 1, 0.01,
                   3.0, 20.0);

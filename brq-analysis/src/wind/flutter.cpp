@@ -152,8 +152,11 @@ std::pair<DenseMatrix, DenseMatrix> flutter_totals(std::span<const FlutterStatio
 
 FlutterProbe flutter_probe(std::span<const FlutterStation> stations, const AeroDerivatives& derivs,
                            std::span<const double> omega_hats, std::size_t n, double zeta, double omega_ref, double u) {
+  // The profile's speed only gated the stations: the probe speed acts at every one.
+  std::vector<FlutterStation> at_speed(stations.begin(), stations.end());
+  for (FlutterStation& s : at_speed) s.u = u;
   const auto polynomial = [&](double omega_hat) {
-    const auto [k, c] = flutter_totals(stations, derivs, omega_hats, n, zeta, omega_ref, omega_hat);
+    const auto [k, c] = flutter_totals(at_speed, derivs, omega_hats, n, zeta, omega_ref, omega_hat);
     return flutter_char_poly(k, c, n);
   };
   FlutterProbe out;
@@ -215,12 +218,9 @@ FlutterResult flutter_speed(const brq_model::Model& model, std::span<const dynam
   const std::size_t n = taking_part.size();
   std::vector<double> omega_hats;
   for (std::size_t i : taking_part) omega_hats.push_back(modes[elastic[i]].omega / omega_ref);
-  std::vector<FlutterStation> stations = keep_modes(all, taking_part);
+  const std::vector<FlutterStation> stations = keep_modes(all, taking_part);
 
-  const auto probe = [&](double u) {
-    for (FlutterStation& s : stations) s.u = u;  // the sweep speed acts at every station
-    return flutter_probe(stations, derivs, omega_hats, n, zeta, omega_ref, u);
-  };
+  const auto probe = [&](double u) { return flutter_probe(stations, derivs, omega_hats, n, zeta, omega_ref, u); };
   if (!probe(sweep.u_min).stable) throw WindError::unstable_at_lower_bound(sweep.u_min);
   const double step = (sweep.u_max - sweep.u_min) / static_cast<double>(sweep.n_intervals);
   double lo = sweep.u_min, hi = 0.0;

@@ -32,7 +32,7 @@ struct FlutterSweep {
 struct FlutterStation {
   std::vector<double> heave;  // mean end translation along lift_dir
   std::vector<double> twist;  // mean end rotation about the bar axis
-  double u = 0.0;             // mean wind speed at the midpoint (the probe puts the sweep speed here)
+  double u = 0.0;             // mean wind speed at the midpoint (flutter_totals' speed)
   double b = 0.0;             // reference width B
   double rho = 0.0;
   double length = 0.0;
@@ -63,7 +63,8 @@ FlutterResult flutter_speed(const brq_model::Model& model, std::span<const dynam
                             const WindField& field, const AeroDerivatives& derivs, const FlutterSweep& sweep,
                             double zeta);
 
-// Every station's u is taken as the speed. Throws WindError (FlutterRootsNotConverged).
+// The least-damped branch at speed u (which replaces every station's own u) and the stability of
+// the polynomial at its frequency. Throws WindError (FlutterRootsNotConverged).
 FlutterProbe flutter_probe(std::span<const FlutterStation> stations, const AeroDerivatives& derivs,
                            std::span<const double> omega_hats, std::size_t n, double zeta, double omega_ref, double u);
 
