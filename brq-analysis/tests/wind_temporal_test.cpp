@@ -106,6 +106,17 @@ TEST(WindTemporalTest, OneHourRecordMatchesTheSpectralResponse) {
   EXPECT_EQ(temporal.mean, spectral.mean);
 }
 
+TEST(WindTemporalTest, ForcesEnterATurnedSupportFrame) {
+  // The tip's support frame turned by 90° about Z: its free x' axis is global y, along the wind.
+  const OneDof straight;
+  OneDof turned;
+  brq_model::Support& tip = turned.model.supports.back();
+  tip.rot_alpha = std::numbers::pi / 2.0;
+  tip.blocked = {false, true, true, true, true, true};
+  const double expected = straight.run(2, 300).rms[kTipDy];
+  EXPECT_NEAR(turned.run(2, 300).rms[6], expected, 1e-9 * expected);
+}
+
 TEST(WindTemporalTest, SeedsAndThreads) {
   const OneDof c;
   const auto run = [&](int threads, std::uint64_t seed) {
