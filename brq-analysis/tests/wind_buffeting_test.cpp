@@ -296,16 +296,8 @@ TEST(WindBuffetingTest, RefusalsInTheirOrder) {
        "wind: no bar carries an aerodynamic section"},
       {"mean case",
        [](OneStation& c, double&, double&) {
-         // A second bar without section: no station of its own, but the mean case needs one.
-         c.model.nodes.push_back({3, {8.0, 0.0, 10.0}});
-         brq_model::Bar extra = c.model.bars[0];
-         extra.id = 2;
-         extra.n1 = 2;
-         extra.n2 = 3;
-         c.model.bars.push_back(extra);
-         for (Mode& m : c.modes) m.shape.resize(18, 0.0);
-         c.field.bar_aero[1] = *c.field.default_aero;
-         c.field.default_aero.reset();
+         // No station of its own, but the mean case needs a section.
+         wind_fixtures::add_bar_without_section(c.model, c.modes, c.field, 8.0);
        },
        "wind: bar 2 has no aerodynamic section and no default was provided"},
   };

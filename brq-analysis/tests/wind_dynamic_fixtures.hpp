@@ -50,6 +50,21 @@ inline brq_model::Model tip_bar(brq_model::Flags6 free, double density = 0.0) {
   return b.model;
 }
 
+// Extends a tip_bar case by a bar 2 from node 2 to a new node 3 at (x, 0, 10) that carries no
+// section: the default section becomes bar 1's own, the mode shapes gain node 3 at rest.
+inline void add_bar_without_section(brq_model::Model& model, std::vector<brq_analysis::dynamics::Mode>& modes,
+                                    WindField& field, double x) {
+  model.nodes.push_back({3, {x, 0.0, 10.0}});
+  brq_model::Bar extra = model.bars[0];
+  extra.id = 2;
+  extra.n1 = 2;
+  extra.n2 = 3;
+  model.bars.push_back(extra);
+  for (auto& m : modes) m.shape.resize(18, 0.0);
+  field.bar_aero[1] = *field.default_aero;
+  field.default_aero.reset();
+}
+
 // A native mode with the given full-layout entries.
 inline brq_analysis::dynamics::Mode mode(std::size_t n_full, double omega,
                                          std::vector<std::pair<std::size_t, double>> entries) {

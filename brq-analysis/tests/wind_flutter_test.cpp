@@ -201,15 +201,7 @@ TEST(WindFlutterTest, SweepEdgeCases) {
 
   // A bar without section is left out.
   Section extra = s;
-  extra.model.nodes.push_back({3, {2.0, 0.0, 10.0}});
-  brq_model::Bar bar = extra.model.bars[0];
-  bar.id = 2;
-  bar.n1 = 2;
-  bar.n2 = 3;
-  extra.model.bars.push_back(bar);
-  for (Mode& m : extra.modes) m.shape.resize(18, 0.0);
-  extra.field.bar_aero[1] = *extra.field.default_aero;
-  extra.field.default_aero.reset();
+  wind_fixtures::add_bar_without_section(extra.model, extra.modes, extra.field, 2.0);
   EXPECT_EQ(extra.run().u_cr, u_cr);
 }
 
