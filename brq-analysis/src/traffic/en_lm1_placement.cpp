@@ -6,6 +6,7 @@
 
 #include "brq_analysis/traffic/lane_placement.hpp"
 #include "brq_analysis/traffic/traffic_error.hpp"
+#include "nan_extreme.hpp"
 
 namespace brq_analysis::traffic {
 
@@ -49,6 +50,10 @@ std::vector<std::uint64_t> numbering(const en_best_lane_assignment::Assignment& 
 EnLm1Placement en_lm1_worst_placement(const InfluenceLine& il, const EnNotionalLanes& lanes,
                                       EurocodeClass traffic_class, const std::optional<std::vector<double>>& weights,
                                       std::uint64_t steps) {
+  // The exhaustive numbering search costs the cube of the position count.
+  if (lanes.count == 0 || lanes.count > kMaxNumberedLanes) {
+    throw TrafficError::lane_placement(kMaxNumberedLanes, lanes.roulable_width, lanes.count);
+  }
   const auto n = static_cast<std::size_t>(lanes.count);
   if (weights && weights->size() != n) throw TrafficError::weight_length(weights->size(), lanes.count);
   EnLm1Placement result;
@@ -70,8 +75,8 @@ EnLm1Placement en_lm1_worst_placement(const InfluenceLine& il, const EnNotionalL
     base_min += adverse_min(w[k], other_max, other_min);
   }
   for (std::size_t k = 0; k < n; ++k) {
-    result.residual_max = std::max(result.residual_max, adverse_max(w[k], res_max, res_min));
-    result.residual_min = std::min(result.residual_min, adverse_min(w[k], res_max, res_min));
+    result.residual_max = detail::larger_or_nan(result.residual_max, adverse_max(w[k], res_max, res_min));
+    result.residual_min = detail::smaller_or_nan(result.residual_min, adverse_min(w[k], res_max, res_min));
   }
 
   std::vector<std::vector<double>> gain_max(t, std::vector<double>(n)), gain_min(t, std::vector<double>(n));
