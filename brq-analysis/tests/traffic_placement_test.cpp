@@ -232,6 +232,38 @@ TEST(BestLaneAssignment, TiesKeepTheEarlierCandidate) {
   }
 }
 
+TEST(BestLaneAssignment, TheAssignmentAttainsTheValueAndFreesItsColumns) {
+  // Small whole numbers make many ties; the sum is formed last row first, as the search forms it.
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<int> entry(-3, 3);
+  for (int trial = 0; trial < 200; ++trial) {
+    const std::size_t row_count = 1 + trial % 3, columns = row_count + trial % 4;
+    std::vector<std::vector<double>> rows(row_count, std::vector<double>(columns));
+    for (auto& row : rows) {
+      for (double& g : row) g = entry(rng);
+    }
+    for (const bool maximise : {true, false}) {
+      std::vector<bool> used(columns, false);
+      used[columns - 1] = trial % 2 == 0;
+      const std::vector<bool> before = used;
+      const auto best = rec(rows, columns, 0, used, maximise);
+      EXPECT_EQ(used, before);
+      double sum = 0.0;
+      std::vector<bool> taken = before;
+      for (std::size_t r = row_count; r-- > 0;) {
+        if (!best.assignment[r]) continue;
+        const std::size_t c = *best.assignment[r];
+        ASSERT_FALSE(taken[c]) << trial;
+        taken[c] = true;
+        // A column taken for no change in value would break the tie rule.
+        EXPECT_NE(rows[r][c], 0.0) << trial;
+        sum = rows[r][c] + sum;
+      }
+      EXPECT_EQ(best.value, sum) << trial;
+    }
+  }
+}
+
 TEST(BestLaneAssignment, CubicSearchAgreesWithTheExhaustiveOne) {
   std::mt19937_64 rng(2026);
   std::uniform_real_distribution<double> value(-50.0, 120.0);

@@ -12,20 +12,48 @@ namespace brq_analysis::traffic {
 
 namespace en_best_lane_assignment {
 
-Best rec(const std::vector<std::vector<double>>& rows, std::size_t columns, std::size_t depth,
-         std::vector<bool>& used, bool maximise) {
-  if (depth == rows.size()) return {0.0, Assignment(rows.size())};
-  Best best = rec(rows, columns, depth + 1, used, maximise);
+namespace {
+
+// The best value alone, by the same steps and sums as rec, without building any assignment.
+double best_value(const std::vector<std::vector<double>>& rows, std::size_t columns, std::size_t depth,
+                  std::vector<bool>& used, bool maximise) {
+  if (depth == rows.size()) return 0.0;
+  double best = best_value(rows, columns, depth + 1, used, maximise);
   for (std::size_t i = 0; i < columns; ++i) {
     if (used[i]) continue;
     used[i] = true;
-    Best candidate = rec(rows, columns, depth + 1, used, maximise);
+    const double candidate = rows[depth][i] + best_value(rows, columns, depth + 1, used, maximise);
     used[i] = false;
-    candidate.value = rows[depth][i] + candidate.value;
-    if (maximise ? candidate.value > best.value : candidate.value < best.value) {
-      candidate.assignment[depth] = i;
-      best = std::move(candidate);
+    if (maximise ? candidate > best : candidate < best) best = candidate;
+  }
+  return best;
+}
+
+}  // namespace
+
+// Row by row, the choice the exhaustive search keeps at that row (its values recomputed), then the
+// rows below with that column taken: the same value and assignment, with no assignment copied at
+// every partial one.
+Best rec(const std::vector<std::vector<double>>& rows, std::size_t columns, std::size_t depth,
+         std::vector<bool>& used, bool maximise) {
+  Best best{0.0, Assignment(rows.size())};
+  for (std::size_t row = depth; row < rows.size(); ++row) {
+    double value = best_value(rows, columns, row + 1, used, maximise);
+    for (std::size_t i = 0; i < columns; ++i) {
+      if (used[i]) continue;
+      used[i] = true;
+      const double candidate = rows[row][i] + best_value(rows, columns, row + 1, used, maximise);
+      used[i] = false;
+      if (maximise ? candidate > value : candidate < value) {
+        value = candidate;
+        best.assignment[row] = i;
+      }
     }
+    if (row == depth) best.value = value;
+    if (best.assignment[row]) used[*best.assignment[row]] = true;
+  }
+  for (std::size_t row = depth; row < rows.size(); ++row) {
+    if (best.assignment[row]) used[*best.assignment[row]] = false;
   }
   return best;
 }
