@@ -3,6 +3,7 @@
 #include "brq_analysis/traffic/en_lm1_placement.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "brq_analysis/traffic/lane_placement.hpp"
 #include "brq_analysis/traffic/traffic_error.hpp"
@@ -14,43 +15,47 @@ namespace en_best_lane_assignment {
 
 namespace {
 
-// The best value alone, by the same steps and sums as rec, without building any assignment.
+struct Choice {
+  double value = 0.0;
+  std::optional<std::size_t> column;  // none: the row stays unassigned
+};
+
 double best_value(const std::vector<std::vector<double>>& rows, std::size_t columns, std::size_t depth,
-                  std::vector<bool>& used, bool maximise) {
-  if (depth == rows.size()) return 0.0;
-  double best = best_value(rows, columns, depth + 1, used, maximise);
+                  std::vector<bool>& used, bool maximise);
+
+// The exhaustive search's choice for row `depth` given the columns already used: leaving the row
+// unassigned first, then each free column in ascending order, kept only when strictly better.
+Choice best_choice(const std::vector<std::vector<double>>& rows, std::size_t columns, std::size_t depth,
+                   std::vector<bool>& used, bool maximise) {
+  Choice best{best_value(rows, columns, depth + 1, used, maximise), std::nullopt};
   for (std::size_t i = 0; i < columns; ++i) {
     if (used[i]) continue;
     used[i] = true;
     const double candidate = rows[depth][i] + best_value(rows, columns, depth + 1, used, maximise);
     used[i] = false;
-    if (maximise ? candidate > best : candidate < best) best = candidate;
+    if (maximise ? candidate > best.value : candidate < best.value) best = {candidate, i};
   }
   return best;
 }
 
+// The best value of rows depth… alone, without building any assignment.
+double best_value(const std::vector<std::vector<double>>& rows, std::size_t columns, std::size_t depth,
+                  std::vector<bool>& used, bool maximise) {
+  return depth == rows.size() ? 0.0 : best_choice(rows, columns, depth, used, maximise).value;
+}
+
 }  // namespace
 
-// Row by row, the choice the exhaustive search keeps at that row (its values recomputed), then the
-// rows below with that column taken: the same value and assignment, with no assignment copied at
-// every partial one.
+// Row by row, the choice the exhaustive search keeps at that row, then the rows below with that
+// column taken: the same value and assignment, with no assignment copied at every partial one.
 Best rec(const std::vector<std::vector<double>>& rows, std::size_t columns, std::size_t depth,
          std::vector<bool>& used, bool maximise) {
   Best best{0.0, Assignment(rows.size())};
   for (std::size_t row = depth; row < rows.size(); ++row) {
-    double value = best_value(rows, columns, row + 1, used, maximise);
-    for (std::size_t i = 0; i < columns; ++i) {
-      if (used[i]) continue;
-      used[i] = true;
-      const double candidate = rows[row][i] + best_value(rows, columns, row + 1, used, maximise);
-      used[i] = false;
-      if (maximise ? candidate > value : candidate < value) {
-        value = candidate;
-        best.assignment[row] = i;
-      }
-    }
-    if (row == depth) best.value = value;
-    if (best.assignment[row]) used[*best.assignment[row]] = true;
+    const Choice choice = best_choice(rows, columns, row, used, maximise);
+    if (row == depth) best.value = choice.value;
+    best.assignment[row] = choice.column;
+    if (choice.column) used[*choice.column] = true;
   }
   for (std::size_t row = depth; row < rows.size(); ++row) {
     if (best.assignment[row]) used[*best.assignment[row]] = false;
