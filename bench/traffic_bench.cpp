@@ -1,5 +1,6 @@
 // Timing of the road-traffic sweeps: LM3 with the accompanying LM1 on one thread and on every
-// thread, and the lane-numbering placement at 12, 100 and 1000 lanes.
+// thread, the lane-numbering placement at 12, 100 and 1000 lanes, and the EN notional-lane
+// placement (exhaustive numbering of three lanes) at 12, 100 and 1000 notional lanes.
 //
 // Build: make bench (from the repository root; the program lands in build-bench/bench/).
 // Usage: traffic_bench [samples=10000] [steps=1000000]
@@ -15,6 +16,7 @@
 
 #include "brq_analysis/influence/influence_line.hpp"
 #include "brq_analysis/traffic/carriageway.hpp"
+#include "brq_analysis/traffic/en_lm1_placement.hpp"
 #include "brq_analysis/traffic/lane_placement.hpp"
 #include "brq_analysis/traffic/lm3.hpp"
 
@@ -81,6 +83,16 @@ int main(int argc, char** argv) {
     std::printf("place_lanes ConvoyFileNumbering: %llu lanes, 200 steps: %.3f s (lane sweeps alone %.3f s; max "
                 "%.9g, min %.9g)\n",
                 static_cast<unsigned long long>(lanes), numbering, sweeps, g.max, g.min);
+  }
+
+  for (const std::uint64_t lanes : {12u, 100u, 1000u}) {
+    const EnNotionalLanes notional = EnNotionalLanes::divide(3.0 * static_cast<double>(lanes));
+    std::vector<double> weights;
+    for (std::uint64_t i = 0; i < lanes; ++i) weights.push_back(std::cos(0.1 * static_cast<double>(i)));
+    const auto t0 = std::chrono::steady_clock::now();
+    const EnLm1Placement p = en_lm1_worst_placement(il, notional, EurocodeClass::Class1, weights, 200);
+    std::printf("en_lm1_worst_placement: %llu notional lanes, 200 steps: %.3f s (max %.9g, min %.9g)\n",
+                static_cast<unsigned long long>(lanes), seconds_since(t0), p.max, p.min);
   }
   return 0;
 }

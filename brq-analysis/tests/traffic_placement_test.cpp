@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -154,6 +155,31 @@ TEST(LaneModes, EachModeCombinesTheLanesItsOwnWay) {
                 "directly (diagnostics, not silence - docs/23 s.6)");
 }
 
+TEST(LaneModes, ALaneThatIsNotANumberIsNotPassedOver) {
+  // Lane 0's effect is NaN; lane 1 alone would give (10, −4), which must not be reported.
+  const InfluenceLine il = plus_ten_minus_four();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<LaneLoad> loads;
+    LaneMode mode;
+    std::optional<std::vector<double>> weights;
+  };
+  const Case cases[] = {
+      {"longitudinal", {udl(nan), udl(1.0)}, LaneMode::ConvoyLongitudinal, std::nullopt},
+      {"longitudinal, NaN last", {udl(1.0), udl(nan)}, LaneMode::DistributedLongitudinal, std::nullopt},
+      {"numbering", {udl(nan), udl(1.0)}, LaneMode::ConvoyFileNumbering, std::nullopt},
+      {"numbering, NaN weight", {udl(1.0), udl(1.0)}, LaneMode::ConvoyFileNumbering, std::vector<double>{1.0, nan}},
+      {"cumul", {udl(nan), udl(1.0)}, LaneMode::ConvoyFileCumul, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GoverningPlacement g = place_lanes(il, lanes_of(6.0), c.loads, c.mode, c.weights, 8);
+    EXPECT_TRUE(std::isnan(g.max)) << g.max;
+    EXPECT_TRUE(std::isnan(g.min)) << g.min;
+  }
+}
+
 TEST(LaneModes, FrontAbreastMovesTheLanesTogether) {
   // Two lanes with the same 100 kN axle side by side act as one 200 kN axle; each lane alone
   // reports its own 100 kN sweep.
@@ -203,6 +229,38 @@ TEST(BestLaneAssignment, TiesKeepTheEarlierCandidate) {
     EXPECT_EQ(best.value, c.value);
     EXPECT_EQ(best.assignment, c.assignment);
     EXPECT_EQ(used, std::vector<bool>(columns, false));
+  }
+}
+
+TEST(BestLaneAssignment, TheAssignmentAttainsTheValueAndFreesItsColumns) {
+  // Small whole numbers make many ties; the sum is formed last row first, as the search forms it.
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<int> entry(-3, 3);
+  for (int trial = 0; trial < 200; ++trial) {
+    const std::size_t row_count = 1 + trial % 3, columns = row_count + trial % 4;
+    std::vector<std::vector<double>> rows(row_count, std::vector<double>(columns));
+    for (auto& row : rows) {
+      for (double& g : row) g = entry(rng);
+    }
+    for (const bool maximise : {true, false}) {
+      std::vector<bool> used(columns, false);
+      used[columns - 1] = trial % 2 == 0;
+      const std::vector<bool> before = used;
+      const auto best = rec(rows, columns, 0, used, maximise);
+      EXPECT_EQ(used, before);
+      double sum = 0.0;
+      std::vector<bool> taken = before;
+      for (std::size_t r = row_count; r-- > 0;) {
+        if (!best.assignment[r]) continue;
+        const std::size_t c = *best.assignment[r];
+        ASSERT_FALSE(taken[c]) << trial;
+        taken[c] = true;
+        // A column taken for no change in value would break the tie rule.
+        EXPECT_NE(rows[r][c], 0.0) << trial;
+        sum = rows[r][c] + sum;
+      }
+      EXPECT_EQ(best.value, sum) << trial;
+    }
   }
 }
 
@@ -309,6 +367,27 @@ TEST(EnLm1Placement, LanesGoWhereTheyGainMost) {
   EXPECT_EQ(refusal([&] { en_lm1_worst_placement(midspan_moment(), lanes, EurocodeClass::Class3, std::nullopt, 4); })
                 .rfind("traffic load system 'EN 1991-2 LM1 class 3'", 0),
             0u);
+}
+
+TEST(EnLm1Placement, PositionCountBoundsTheNumberingSearch) {
+  // Without notional lanes nothing would be placed and (0, 0) reported; beyond 1000 the cubic
+  // search runs for minutes. Both are refused before the weights are looked at.
+  EnNotionalLanes none;
+  none.roulable_width = 2.0;
+  const std::vector<double> one{1.0};
+  EXPECT_EQ(refusal([&] { en_lm1_worst_placement(midspan_moment(), none, EurocodeClass::Class1, one, 4); }),
+            "lane placement needs between 1 and 1000 lanes, but the carriageway (chargeable width 2 m) has 0");
+  const EnNotionalLanes wide = EnNotionalLanes::divide(3003.0);
+  EXPECT_EQ(refusal([&] { en_lm1_worst_placement(midspan_moment(), wide, EurocodeClass::Class1, one, 4); }),
+            "lane placement needs between 1 and 1000 lanes, but the carriageway (chargeable width 3003 m) has 1001");
+}
+
+TEST(EnLm1Placement, ANaNOrdinateReachesTheResidualToo) {
+  // The NaN falls in the negative area, so every minimum and the maxima built on it are NaN.
+  const InfluenceLine il = line_of({0.0, 10.0, 20.0}, {0.0, std::numeric_limits<double>::quiet_NaN(), 0.0});
+  const EnLm1Placement p = en_lm1_worst_placement(il, EnNotionalLanes::divide(3.5), EurocodeClass::Class1,
+                                                  std::nullopt, 10);
+  for (const double v : {p.max, p.min, p.residual_max, p.residual_min}) EXPECT_TRUE(std::isnan(v)) << v;
 }
 
 }  // namespace

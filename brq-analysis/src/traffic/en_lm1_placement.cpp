@@ -3,28 +3,62 @@
 #include "brq_analysis/traffic/en_lm1_placement.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "brq_analysis/traffic/lane_placement.hpp"
 #include "brq_analysis/traffic/traffic_error.hpp"
+#include "nan_extreme.hpp"
 
 namespace brq_analysis::traffic {
 
 namespace en_best_lane_assignment {
 
-Best rec(const std::vector<std::vector<double>>& rows, std::size_t columns, std::size_t depth,
-         std::vector<bool>& used, bool maximise) {
-  if (depth == rows.size()) return {0.0, Assignment(rows.size())};
-  Best best = rec(rows, columns, depth + 1, used, maximise);
+namespace {
+
+struct Choice {
+  double value = 0.0;
+  std::optional<std::size_t> column;  // none: the row stays unassigned
+};
+
+double best_value(const std::vector<std::vector<double>>& rows, std::size_t columns, std::size_t depth,
+                  std::vector<bool>& used, bool maximise);
+
+// The exhaustive search's choice for row `depth` given the columns already used: leaving the row
+// unassigned first, then each free column in ascending order, kept only when strictly better.
+Choice best_choice(const std::vector<std::vector<double>>& rows, std::size_t columns, std::size_t depth,
+                   std::vector<bool>& used, bool maximise) {
+  Choice best{best_value(rows, columns, depth + 1, used, maximise), std::nullopt};
   for (std::size_t i = 0; i < columns; ++i) {
     if (used[i]) continue;
     used[i] = true;
-    Best candidate = rec(rows, columns, depth + 1, used, maximise);
+    const double candidate = rows[depth][i] + best_value(rows, columns, depth + 1, used, maximise);
     used[i] = false;
-    candidate.value = rows[depth][i] + candidate.value;
-    if (maximise ? candidate.value > best.value : candidate.value < best.value) {
-      candidate.assignment[depth] = i;
-      best = std::move(candidate);
-    }
+    if (maximise ? candidate > best.value : candidate < best.value) best = {candidate, i};
+  }
+  return best;
+}
+
+// The best value of rows depth… alone, without building any assignment.
+double best_value(const std::vector<std::vector<double>>& rows, std::size_t columns, std::size_t depth,
+                  std::vector<bool>& used, bool maximise) {
+  return depth == rows.size() ? 0.0 : best_choice(rows, columns, depth, used, maximise).value;
+}
+
+}  // namespace
+
+// Row by row, the choice the exhaustive search keeps at that row, then the rows below with that
+// column taken: the same value and assignment, with no assignment copied at every partial one.
+Best rec(const std::vector<std::vector<double>>& rows, std::size_t columns, std::size_t depth,
+         std::vector<bool>& used, bool maximise) {
+  Best best{0.0, Assignment(rows.size())};
+  for (std::size_t row = depth; row < rows.size(); ++row) {
+    const Choice choice = best_choice(rows, columns, row, used, maximise);
+    if (row == depth) best.value = choice.value;
+    best.assignment[row] = choice.column;
+    if (choice.column) used[*choice.column] = true;
+  }
+  for (std::size_t row = depth; row < rows.size(); ++row) {
+    if (best.assignment[row]) used[*best.assignment[row]] = false;
   }
   return best;
 }
@@ -49,6 +83,10 @@ std::vector<std::uint64_t> numbering(const en_best_lane_assignment::Assignment& 
 EnLm1Placement en_lm1_worst_placement(const InfluenceLine& il, const EnNotionalLanes& lanes,
                                       EurocodeClass traffic_class, const std::optional<std::vector<double>>& weights,
                                       std::uint64_t steps) {
+  // The exhaustive numbering search costs the cube of the position count.
+  if (lanes.count == 0 || lanes.count > kMaxNumberedLanes) {
+    throw TrafficError::lane_placement(kMaxNumberedLanes, lanes.roulable_width, lanes.count);
+  }
   const auto n = static_cast<std::size_t>(lanes.count);
   if (weights && weights->size() != n) throw TrafficError::weight_length(weights->size(), lanes.count);
   EnLm1Placement result;
@@ -70,8 +108,8 @@ EnLm1Placement en_lm1_worst_placement(const InfluenceLine& il, const EnNotionalL
     base_min += adverse_min(w[k], other_max, other_min);
   }
   for (std::size_t k = 0; k < n; ++k) {
-    result.residual_max = std::max(result.residual_max, adverse_max(w[k], res_max, res_min));
-    result.residual_min = std::min(result.residual_min, adverse_min(w[k], res_max, res_min));
+    result.residual_max = detail::larger_or_nan(result.residual_max, adverse_max(w[k], res_max, res_min));
+    result.residual_min = detail::smaller_or_nan(result.residual_min, adverse_min(w[k], res_max, res_min));
   }
 
   std::vector<std::vector<double>> gain_max(t, std::vector<double>(n)), gain_min(t, std::vector<double>(n));

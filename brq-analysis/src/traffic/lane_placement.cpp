@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "assignment_value.hpp"
+#include "nan_extreme.hpp"
 #include "brq_analysis/fascicule61/pattern_extreme.hpp"
 #include "brq_analysis/traffic/traffic_error.hpp"
 
@@ -62,8 +63,8 @@ GoverningPlacement single_worst_lane(const InfluenceLine& il, const std::vector<
   result.weights.assign(lane_loads.size(), 1.0);
   result.per_lane = per_lane_extremes(il, lane_loads, steps);
   for (const auto& [m_max, m_min] : result.per_lane) {
-    result.max = std::max(result.max, m_max);
-    result.min = std::min(result.min, m_min);
+    result.max = detail::larger_or_nan(result.max, m_max);
+    result.min = detail::smaller_or_nan(result.min, m_min);
   }
   return result;
 }
@@ -76,15 +77,19 @@ GoverningPlacement numbered_files(const InfluenceLine& il, const std::vector<Lan
   result.per_lane = per_lane_extremes(il, lane_loads, steps);
   const std::size_t n = weights.size();
   std::vector<std::vector<double>> gain_max(n, std::vector<double>(n)), gain_min(n, std::vector<double>(n));
+  // A NaN gain would be left out of the search as if that lane could not matter.
+  bool nan_max = false, nan_min = false;
   for (std::size_t j = 0; j < n; ++j) {
     const auto [m_max, m_min] = result.per_lane[j];
     for (std::size_t k = 0; k < n; ++k) {
       gain_max[j][k] = adverse_max(weights[k], m_max, m_min);
       gain_min[j][k] = adverse_min(weights[k], m_max, m_min);
+      nan_max = nan_max || std::isnan(gain_max[j][k]);
+      nan_min = nan_min || std::isnan(gain_min[j][k]);
     }
   }
-  result.max = detail::best_assignment_value(gain_max, true);
-  result.min = detail::best_assignment_value(gain_min, false);
+  result.max = nan_max ? kNaN : detail::best_assignment_value(gain_max, true);
+  result.min = nan_min ? kNaN : detail::best_assignment_value(gain_min, false);
   result.weights = std::move(weights);
   return result;
 }

@@ -45,7 +45,8 @@ Best rec(const std::vector<std::vector<double>>& rows, std::size_t columns, std:
 // LM1 lanes 1 … min(n, 3) each at its best position, the other positions under the other-lane
 // density αqr·2.5·(lane width), the residual area added at the single most adverse position; a
 // numbered lane is left out where it would not improve on the density. Weights default to 1.0
-// each. TrafficError: weights not one per notional lane, class 3.
+// each. TrafficError: no notional lane or more than kMaxNumberedLanes (lane placement), weights not
+// one per notional lane, class 3.
 EnLm1Placement en_lm1_worst_placement(const InfluenceLine& il, const EnNotionalLanes& lanes,
                                       EurocodeClass traffic_class, const std::optional<std::vector<double>>& weights,
                                       std::uint64_t steps);

@@ -35,7 +35,8 @@ enum class LaneMode : std::uint8_t {
   DistributedDamier,
 };
 
-// Most lanes the lane-numbering mode assigns (its search is cubic in the lane count).
+// Most lanes the lane-numbering searches assign, on a carriageway or on notional lanes (both
+// searches are cubic in the lane count).
 inline constexpr std::uint64_t kMaxNumberedLanes = 1000;
 
 // The adverse parts of one weighted lane; NaN when either extreme is NaN.
