@@ -2,6 +2,7 @@
 // of its prepared pipeline, and the linear increment mapped back onto the whole model.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -118,20 +119,9 @@ CaseResult PhasingCtx::zero_increment() const {
 const SubstructureCache& PhasingCtx::prepared(const ActiveView& view) const {
   ActiveSetKey key = ActiveSetKey::of(view);
   if (cache_ && cache_->key == key) return *cache_;
-  brq_model::Model working =
-      active_working_model(*model_, view.bars, view.supports, view.hinges);
-  // The kept supports come first, the automatic clamps after them; an override of a support that
-  // is not active must not free a clamped node.
-  const auto kept = std::count_if(model_->supports.begin(), model_->supports.end(),
-                                  [&](const brq_model::Support& s) { return view.supports.contains(s.node); });
-  bool changed = apply_support_overrides(std::span(working.supports).first(static_cast<std::size_t>(kept)),
-                                         view.support_overrides);
-  for (auto& bar : working.bars) {
-    const auto it = view.section_overrides.find(bar.id);
-    if (it == view.section_overrides.end() || it->second == bar.section) continue;
-    bar.section = it->second;
-    changed = true;
-  }
+  StagedWorkingModel staged = staged_working_model(*model_, view);
+  brq_model::Model& working = staged.model;
+  const bool changed = staged.overridden;
   brq_model::Index index = as_model_error([&] {
     if (changed) return brq_model::validate(working);
     brq_model::Index built = brq_model::build_index(working);
@@ -144,11 +134,12 @@ const SubstructureCache& PhasingCtx::prepared(const ActiveView& view) const {
   return *cache_;
 }
 
-CaseResult PhasingCtx::solve_increment(const ActiveView& view, std::span<const double> /*acc_u*/,
+CaseResult PhasingCtx::solve_increment(const ActiveView& view, std::span<const double> acc_u,
                                        std::vector<brq_model::Load> loads) const {
   guard_increment_loads(view, *model_, loads);
   if (!view.cables.empty()) {
-    throw std::logic_error("phasing: increment with active cable elements has no cable path");
+    const std::vector<cable_increment::CableSpec> specs = cable_specs(view.cables, {}, {});
+    return solve_increment_cables(view, acc_u, std::move(loads), specs);
   }
   if (loads.empty()) return zero_increment();
   const bool any_bar = std::any_of(model_->bars.begin(), model_->bars.end(),
@@ -164,16 +155,18 @@ CaseResult PhasingCtx::solve_increment(const ActiveView& view, std::span<const d
   });
   std::vector<CaseResult> solved =
       cache.pipeline.solve_cases_prepared(cache.working, std::span(&load_case, 1));
-  CaseResult& one = solved.front();
+  return to_full_layout(std::move(solved.front()));
+}
 
+CaseResult PhasingCtx::to_full_layout(CaseResult solved) const {
   const std::size_t n = 6 * model_->nodes.size();
   std::vector<double> u(n, 0.0), r(n, 0.0);
-  std::copy_n(one.u_full.begin(), std::min(n, one.u_full.size()), u.begin());
-  std::copy_n(one.reactions.begin(), std::min(n, one.reactions.size()), r.begin());
+  std::copy_n(solved.u_full.begin(), std::min(n, solved.u_full.size()), u.begin());
+  std::copy_n(solved.reactions.begin(), std::min(n, solved.reactions.size()), r.begin());
   const std::size_t nb = model_->bars.size();
   std::vector<std::array<double, 12>> f(nb), d(nb);
   std::vector<BarSpanTerms> spans(nb);
-  for (auto& rec : one.bar_forces) {
+  for (auto& rec : solved.bar_forces) {
     const auto it = bar_pos_.find(rec.bar);
     if (it == bar_pos_.end()) continue;
     const std::size_t b = it->second;
@@ -183,8 +176,8 @@ CaseResult PhasingCtx::solve_increment(const ActiveView& view, std::span<const d
     }
     for (std::size_t axis = 0; axis < 3; ++axis)
       for (std::size_t k = 0; k < 3; ++k) spans[b].span_load[axis][k] += rec.span_load[axis][k];
-    spans[b].local_loads.insert(spans[b].local_loads.end(), rec.local_loads.begin(),
-                                rec.local_loads.end());
+    spans[b].local_loads.insert(spans[b].local_loads.end(), std::make_move_iterator(rec.local_loads.begin()),
+                                std::make_move_iterator(rec.local_loads.end()));
   }
   return full_layout_case(std::move(u), std::move(r), std::move(f), std::move(d), std::move(spans));
 }

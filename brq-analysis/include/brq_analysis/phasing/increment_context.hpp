@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "brq_analysis/cable_increment/cable_increment.hpp"
 #include "brq_analysis/phasing/creep_kernel.hpp"
 #include "brq_analysis/results/bar_end.hpp"
 #include "brq_analysis/results/case_result.hpp"
@@ -86,6 +87,14 @@ brq_model::Model active_working_model(const brq_model::Model& model, const std::
 bool apply_support_overrides(std::span<brq_model::Support> supports,
                              const std::map<Id, brq_model::Support>& overrides);
 
+// The working model of a view: the active substructure with the overrides of its active supports
+// and the swapped sections; `overridden` tells whether either changed a record of it.
+struct StagedWorkingModel {
+  brq_model::Model model;
+  bool overridden = false;
+};
+StagedWorkingModel staged_working_model(const brq_model::Model& model, const ActiveView& view);
+
 // The distributed and part-length loads a solved bar carried, kept so that forces along a staged
 // bar read the loads between its ends.
 struct BarSpanTerms {
@@ -104,8 +113,23 @@ class PhasingCtx {
   // One linear increment on the active substructure. Refuses a load on an inactive bar and a
   // load on a node the active structure does not reach, before anything else; reuses the cached
   // pipeline when the view's key matches. `acc_u` is read only by the cable path.
+  // With active cables the whole increment goes through solve_increment_cables instead.
   CaseResult solve_increment(const ActiveView& view, std::span<const double> acc_u,
                              std::vector<brq_model::Load> loads) const;
+
+  // The cables taking part in an increment, in model cable order: each active one with its
+  // current length as baseline and the length `orders` gives it (else the same), then each one
+  // `activated` now at its model length without baseline. Others take no part.
+  std::vector<cable_increment::CableSpec> cable_specs(const std::map<Id, double>& active,
+                                                      std::span<const Id> activated,
+                                                      const std::map<Id, double>& orders) const;
+  // One coupled cable+frame increment about the accumulated displacements `acc_u` (six per
+  // node), in full layout. Refuses an anchor the active structure does not carry before anything
+  // is solved; an increment without loads whose cables keep their lengths is zero without a
+  // solve. Never reads or replaces the substructure cache. Throws AnalysisError.
+  CaseResult solve_increment_cables(const ActiveView& view, std::span<const double> acc_u,
+                                    std::vector<brq_model::Load> loads,
+                                    std::span<const cable_increment::CableSpec> specs) const;
 
   CaseResult zero_increment() const;
   // Wraps full-layout vectors into an increment record; bar ids and lengths come from the model.
@@ -139,6 +163,9 @@ class PhasingCtx {
  private:
   PhasingCtx() = default;
   const SubstructureCache& prepared(const ActiveView& view) const;
+  // A working model's solved increment placed on the whole model: nodes in the same order, bar
+  // records by id (ids the model lacks skipped), absent bars zero, span loads kept.
+  CaseResult to_full_layout(CaseResult solved) const;
 
   std::shared_ptr<const brq_model::Model> model_;
   std::shared_ptr<const brq_model::creep::TimeDependentConcrete> law_;
