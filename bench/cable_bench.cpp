@@ -5,10 +5,10 @@
 //   deck nodes; prints the Newton steps and, per step, the time of the cable evaluations
 //   (line-search trials included), of the tangent rebuild and of the refactorisation, with the
 //   number of symbolic analyses (1 expected) and the whole call's time.
-// increment <target DOF> <cables>: the same frame and cables in a staging run, the whole
-//   structure active and the deck case loaded, then every cable activated in one event (timed
-//   whole); then a re-tensioning increment of every cable on the engine's steps, with the Newton
-//   steps and per step the cable evaluation, tangent values and refactorisation times.
+// increment <target DOF> <cables>: the same frame and cables in a staging run: the whole frame
+//   active, every cable activated in one event (timed whole), then the deck case as one staged
+//   cable increment on the engine's steps (Newton steps; per step the cable evaluation, tangent
+//   values and refactorisation times) and as a Charg event (timed whole).
 // camber <target DOF>: the frame alone, the mid-span deck nodes of the first span cambered
 //   against their dead-load sag; prints the passes and the time per pass.
 //
@@ -84,29 +84,30 @@ int increment_run(double target, int cables) {
   for (const Bar& b : m.bars) bars.push_back(b.id);
   for (const Support& s : m.supports) supports.push_back(s.node);
   for (const CableElement& c : m.cable_elements) cable_ids.push_back(c.id);
+  const std::vector<Load>& deck = m.load_cases[0].loads;
   auto run = ph::PhasageRun::new_with_cables(std::make_shared<const Model>(m),
                                              std::make_shared<const creep::TimeDependentConcrete>(), 28.0);
+  run.apply(ph::event::Activate{bars, supports});
   auto t0 = Clock::now();
-  run.run({ph::event::Activate{bars, supports}, ph::event::Charg{m.load_cases[0].loads}});
-  const double t_linear = seconds_since(t0);
-  t0 = Clock::now();
   run.apply(ph::event::ActivateCables{cable_ids});
   const double t_activate = seconds_since(t0);
 
-  // Every cable shortened by 1e-4 of its length, no loads: the increment of a TensionCables.
-  std::map<Id, double> orders;
-  for (const auto& [id, l0] : run.state().active_cables) orders[id] = l0 * (1.0 - 1e-4);
-  const auto specs = run.ctx().cable_specs(run.state().active_cables, {}, orders);
+  // The deck case on the hung frame, on the engine's steps: the staged cable increment with its
+  // cables at their lengths (what a Charg solves), then the same through the event.
+  const auto specs = run.ctx().cable_specs(run.state().active_cables, {}, {});
   Model working = clone_without_cases(m);
   working.cable_elements.clear();
   brq_analysis::cable_static::detail::NewtonTimes times;
   t0 = Clock::now();
-  brq_analysis::cable_increment::detail::solve_cable_increment_timed(working, {}, run.state().acc.u_full, specs,
+  brq_analysis::cable_increment::detail::solve_cable_increment_timed(working, deck, run.state().acc.u_full, specs,
                                                                     {100, 1e-12, 200, 1e-13}, &times);
   const double t_increment = seconds_since(t0);
-  std::printf("%zu nodes, %d cables: linear Activate + Charg %.3f s; ActivateCables event %.3f s\n",
-              m.nodes.size(), cables, t_linear, t_activate);
-  std::printf("re-tensioning increment: %zu Newton steps, %.3f s\n", times.factorisations, t_increment);
+  t0 = Clock::now();
+  run.apply(ph::event::Charg{deck});
+  const double t_charg = seconds_since(t0);
+  std::printf("%zu free DOF, %d cables: ActivateCables event %.3f s; deck Charg event %.3f s\n",
+              brq_bench::free_dofs(working), cables, t_activate, t_charg);
+  std::printf("deck cable increment: %zu Newton steps, %.3f s\n", times.factorisations, t_increment);
   print_split(times, static_cast<double>(std::max<std::size_t>(times.factorisations, 1)));
   return 0;
 }
