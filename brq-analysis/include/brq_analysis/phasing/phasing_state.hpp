@@ -1,6 +1,6 @@
 // The accumulated state of a staging run and the operations the event handlers change it by:
-// activation, tendon tensioning, jack increments, support lookup, node placements, the hinge
-// list and the hereditary force record.
+// activation, tendon tensioning, jack and cable increments, support lookup, node placements,
+// the hinge list and the hereditary force record.
 //
 // Every container whose order drives loads or sums is sorted; increments are solved through
 // the run's PhasingCtx on the view of this state (view()).
