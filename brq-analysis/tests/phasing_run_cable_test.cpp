@@ -314,8 +314,7 @@ TEST(PhasageCables, TensionOrderRefusals) {
             coupled + "1: tension-control target must be > 0 (got -1)");
 }
 
-// Orders see the state before the event, so two cables re-tensioned together each get the length
-// their own anchors ask for.
+// A length order alone drives the increment; the ledgers keep the origins apart.
 TEST(PhasageCables, LengthOrdersDriveTheIncrement) {
   auto run = cable_run(stubs().model);
   run.run(kStubsUp);
@@ -334,6 +333,30 @@ TEST(PhasageCables, LengthOrdersDriveTheIncrement) {
   run.apply(ev::TensionCables{{{1, Kind::L0, 0, 20.02}}});
   EXPECT_EQ(run.state().acc, now.acc);
   EXPECT_EQ(run.state().regime_stamps.size(), now.regime_stamps.size() + 1);
+}
+
+// Every order of one event reads the anchors as they stood before it: a weightless cable ordered
+// beside another takes the length of the chord before either moved the tips.
+TEST(PhasageCables, OrdersOfOneEventReadTheStateBeforeIt) {
+  Builder b = stubs();
+  b.add_cable_element(CableElement{0, 2, 3, 19.99, 1e4, 0.0});
+  const std::vector<ph::TensionOrder> orders = {{1, Kind::H, 0, 80.0}, {2, Kind::T, 0, 50.0}};
+  const std::vector<ph::PhaseEvent> up = {ev::Activate{{1, 3}, {1, 4}}, ev::ActivateCables{{1, 2}}};
+  auto together = cable_run(b.model);
+  together.run(up);
+  const auto at = [&](std::size_t p) { return together.state().anchor_position(together.ctx(), Id(p + 1)).at; };
+  const brq_model::Vec3 x2 = at(1), x3 = at(2);
+  const double dx = x3.x - x2.x, dy = x3.y - x2.y, dz = x3.z - x2.z;
+  const double lh = std::sqrt(dx * dx + dy * dy);
+  const double chord = std::sqrt(lh * lh + dz * dz);
+  together.apply(ev::TensionCables{orders});
+  EXPECT_EQ(together.state().active_cables.at(2), chord * 1e4 / (50.0 + 1e4));
+  EXPECT_EQ(together.state().regime_stamps.back().increment_class, "cable-tension");
+  auto apart = cable_run(b.model);
+  apart.run(up);
+  apart.run({ev::TensionCables{{orders[0]}}, ev::TensionCables{{orders[1]}}});
+  EXPECT_EQ(apart.state().active_cables.at(1), together.state().active_cables.at(1));
+  EXPECT_NE(apart.state().active_cables.at(2), together.state().active_cables.at(2));
 }
 
 TEST(PhasageCables, ThermalLengthsCompound) {
