@@ -64,8 +64,8 @@ CaseResult PhasingCtx::solve_increment_cables(const ActiveView& view, std::span<
   });
   if (loads.empty() && lengths_kept) return zero_increment();
 
-  const StagedWorkingModel working = staged_working_model(*model_, view);
-  return to_full_layout(
+  const WorkingModel working = working_model_of(view);
+  return full_layout_of(
       cable_increment::solve_cable_increment(working.model, std::move(loads), acc_u, specs, kStagingCatenary));
 }
 

@@ -2,7 +2,6 @@
 // of its prepared pipeline, and the linear increment mapped back onto the whole model.
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -116,12 +115,29 @@ CaseResult PhasingCtx::zero_increment() const {
                           std::vector<std::array<double, 12>>(b), std::vector<std::array<double, 12>>(b));
 }
 
+PhasingCtx::WorkingModel PhasingCtx::working_model_of(const ActiveView& view) const {
+  WorkingModel out{active_working_model(*model_, view.bars, view.supports, view.hinges), false};
+  // The kept supports come first, the automatic clamps after them; an override of a support that
+  // is not active must not free a clamped node.
+  const auto kept = std::count_if(model_->supports.begin(), model_->supports.end(),
+                                  [&](const brq_model::Support& s) { return view.supports.contains(s.node); });
+  out.overridden = apply_support_overrides(
+      std::span(out.model.supports).first(static_cast<std::size_t>(kept)), view.support_overrides);
+  for (auto& bar : out.model.bars) {
+    const auto it = view.section_overrides.find(bar.id);
+    if (it == view.section_overrides.end() || it->second == bar.section) continue;
+    bar.section = it->second;
+    out.overridden = true;
+  }
+  return out;
+}
+
 const SubstructureCache& PhasingCtx::prepared(const ActiveView& view) const {
   ActiveSetKey key = ActiveSetKey::of(view);
   if (cache_ && cache_->key == key) return *cache_;
-  StagedWorkingModel staged = staged_working_model(*model_, view);
-  brq_model::Model& working = staged.model;
-  const bool changed = staged.overridden;
+  WorkingModel reduced = working_model_of(view);
+  brq_model::Model& working = reduced.model;
+  const bool changed = reduced.overridden;
   brq_model::Index index = as_model_error([&] {
     if (changed) return brq_model::validate(working);
     brq_model::Index built = brq_model::build_index(working);
@@ -155,10 +171,10 @@ CaseResult PhasingCtx::solve_increment(const ActiveView& view, std::span<const d
   });
   std::vector<CaseResult> solved =
       cache.pipeline.solve_cases_prepared(cache.working, std::span(&load_case, 1));
-  return to_full_layout(std::move(solved.front()));
+  return full_layout_of(solved.front());
 }
 
-CaseResult PhasingCtx::to_full_layout(CaseResult solved) const {
+CaseResult PhasingCtx::full_layout_of(const CaseResult& solved) const {
   const std::size_t n = 6 * model_->nodes.size();
   std::vector<double> u(n, 0.0), r(n, 0.0);
   std::copy_n(solved.u_full.begin(), std::min(n, solved.u_full.size()), u.begin());
@@ -166,7 +182,7 @@ CaseResult PhasingCtx::to_full_layout(CaseResult solved) const {
   const std::size_t nb = model_->bars.size();
   std::vector<std::array<double, 12>> f(nb), d(nb);
   std::vector<BarSpanTerms> spans(nb);
-  for (auto& rec : solved.bar_forces) {
+  for (const auto& rec : solved.bar_forces) {
     const auto it = bar_pos_.find(rec.bar);
     if (it == bar_pos_.end()) continue;
     const std::size_t b = it->second;
@@ -176,8 +192,8 @@ CaseResult PhasingCtx::to_full_layout(CaseResult solved) const {
     }
     for (std::size_t axis = 0; axis < 3; ++axis)
       for (std::size_t k = 0; k < 3; ++k) spans[b].span_load[axis][k] += rec.span_load[axis][k];
-    spans[b].local_loads.insert(spans[b].local_loads.end(), std::make_move_iterator(rec.local_loads.begin()),
-                                std::make_move_iterator(rec.local_loads.end()));
+    spans[b].local_loads.insert(spans[b].local_loads.end(), rec.local_loads.begin(),
+                                rec.local_loads.end());
   }
   return full_layout_case(std::move(u), std::move(r), std::move(f), std::move(d), std::move(spans));
 }

@@ -1,5 +1,4 @@
 // The working model of the active substructure and the per-bar rigidities of a staging run.
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <unordered_set>
@@ -84,24 +83,6 @@ bool apply_support_overrides(std::span<brq_model::Support> supports,
     replaced = true;
   }
   return replaced;
-}
-
-StagedWorkingModel staged_working_model(const brq_model::Model& model, const ActiveView& view) {
-  StagedWorkingModel out{active_working_model(model, view.bars, view.supports, view.hinges), false};
-  brq_model::Model& working = out.model;
-  // The kept supports come first, the automatic clamps after them; an override of a support that
-  // is not active must not free a clamped node.
-  const auto kept = std::count_if(model.supports.begin(), model.supports.end(),
-                                  [&](const brq_model::Support& s) { return view.supports.contains(s.node); });
-  out.overridden = apply_support_overrides(std::span(working.supports).first(static_cast<std::size_t>(kept)),
-                                           view.support_overrides);
-  for (auto& bar : working.bars) {
-    const auto it = view.section_overrides.find(bar.id);
-    if (it == view.section_overrides.end() || it->second == bar.section) continue;
-    bar.section = it->second;
-    out.overridden = true;
-  }
-  return out;
 }
 
 }  // namespace brq_analysis::phasing

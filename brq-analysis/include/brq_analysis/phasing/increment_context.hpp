@@ -87,14 +87,6 @@ brq_model::Model active_working_model(const brq_model::Model& model, const std::
 bool apply_support_overrides(std::span<brq_model::Support> supports,
                              const std::map<Id, brq_model::Support>& overrides);
 
-// The working model of a view: the active substructure with the overrides of its active supports
-// and the swapped sections; `overridden` tells whether either changed a record of it.
-struct StagedWorkingModel {
-  brq_model::Model model;
-  bool overridden = false;
-};
-StagedWorkingModel staged_working_model(const brq_model::Model& model, const ActiveView& view);
-
 // The distributed and part-length loads a solved bar carried, kept so that forces along a staged
 // bar read the loads between its ends.
 struct BarSpanTerms {
@@ -116,6 +108,19 @@ class PhasingCtx {
   // With active cables the whole increment goes through solve_increment_cables instead.
   CaseResult solve_increment(const ActiveView& view, std::span<const double> acc_u,
                              std::vector<brq_model::Load> loads) const;
+
+  // The active substructure every increment solves on: active_working_model with the
+  // active supports' overrides and the section overrides applied; `overridden` when either
+  // changed it.
+  struct WorkingModel {
+    brq_model::Model model;
+    bool overridden = false;
+  };
+  WorkingModel working_model_of(const ActiveView& view) const;
+
+  // A solved case of the working model mapped onto the whole model: displacements and reactions
+  // by node position, bar records by bar id (their loads kept), ids unknown to the model skipped.
+  CaseResult full_layout_of(const CaseResult& solved) const;
 
   // The cables taking part in an increment, in model cable order: each active one with its
   // current length as baseline and the length `orders` gives it (else the same), then each one
@@ -163,9 +168,6 @@ class PhasingCtx {
  private:
   PhasingCtx() = default;
   const SubstructureCache& prepared(const ActiveView& view) const;
-  // A working model's solved increment placed on the whole model: nodes in the same order, bar
-  // records by id (ids the model lacks skipped), absent bars zero, span loads kept.
-  CaseResult to_full_layout(CaseResult solved) const;
 
   std::shared_ptr<const brq_model::Model> model_;
   std::shared_ptr<const brq_model::creep::TimeDependentConcrete> law_;
