@@ -18,6 +18,7 @@
 
 #include "brq_analysis/cable_increment/cable_increment.hpp"
 #include "brq_analysis/phasing/creep_kernel.hpp"
+#include "brq_analysis/phasing/regime.hpp"
 #include "brq_analysis/results/bar_end.hpp"
 #include "brq_analysis/results/case_result.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
@@ -108,6 +109,17 @@ class PhasingCtx {
   // With active cables the whole increment goes through solve_increment_cables instead.
   CaseResult solve_increment(const ActiveView& view, std::span<const double> acc_u,
                              std::vector<brq_model::Load> loads) const;
+
+  // One increment under the second_order or corotational regime about the accumulated state
+  // `acc` (full layout). Refuses the loads the linear increment refuses and any active cable
+  // element, even with no loads. Nothing is cached between calls.
+  //
+  // second_order iterates [K_e − KG(N_acc + N(Δu))]·Δu = F on one symbolic analysis of the
+  // tangent; corotational runs the co-rotational Newton on the working model moved to the
+  // accumulated translations, where it starts stress-free: the accumulated forces neither
+  // stiffen nor soften it. Throws AnalysisError.
+  CaseResult solve_increment_gnl(const ActiveView& view, const CaseResult& acc, AnalysisRegime regime,
+                                 std::vector<brq_model::Load> loads) const;
 
   // The active substructure every increment solves on: active_working_model with the
   // active supports' overrides and the section overrides applied; `overridden` when either
