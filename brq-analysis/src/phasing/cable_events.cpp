@@ -1,6 +1,7 @@
 // ActivateCables, TensionCables and CableThermal: each one coupled cable+frame increment without
 // loads, after refusals that change nothing. Every length order is resolved against the state
 // before the event and all of an event's new lengths enter one increment together.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "brq_cable/cable_error.hpp"
 #include "brq_cable/control.hpp"
+#include "brq_model/number_text.hpp"
 #include "cable_staging.hpp"
 #include "event_handlers.hpp"
 

@@ -7,7 +7,6 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_cable/kernel.hpp"
 #include "brq_model/model.hpp"
-#include "brq_model/number_text.hpp"
 
 namespace brq_analysis::phasing {
 
