@@ -189,6 +189,21 @@ TEST(PhasageCables, LoadIncrementsWithActiveCables) {
             "inactive bar would take no effect; activate the bar before loading it)");
 }
 
+// A jack on a clamp is a prescribed displacement of the coupled increment: the stub's tip and the
+// cable follow it, and the clamps still carry exactly the cable's weight.
+TEST(PhasageCables, AJackMovesAnAnchorThroughTheCablePath) {
+  auto run = cable_run(stubs().model);
+  run.run(kStubsUp);
+  const ph::PhasingState before = run.state();
+  run.apply(ev::Jack{ph::JackMode::Relatif, -0.01, 4, 2});
+  const CaseResult& acc = run.state().acc;
+  EXPECT_EQ(acc.u_full[6 * 3 + 2], -0.01);
+  EXPECT_LT(acc.u_full[6 * 2 + 2], before.acc.u_full[6 * 2 + 2] - 0.009);  // tip 3 rides down with its clamp
+  const double wl = 0.3 * 20.05;
+  EXPECT_NEAR(sum_at(acc.reactions, {0, 3}, 2), wl, 1e-8 * wl);
+  EXPECT_EQ(run.state().regime_stamps.back().increment_class, "jack");
+}
+
 TEST(PhasageCables, EventGateAndActivationRefusals) {
   Builder b = stubs();
   b.add_cable_element(CableElement{0, 2, 3, 20.1, 2e5, 0.3});
