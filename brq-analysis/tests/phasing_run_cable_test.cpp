@@ -97,7 +97,7 @@ TEST(PhasageCables, CableSpecsInModelOrder) {
 }
 
 // Anchors must hang on an active bar end or an active support; with nothing carried the first
-// spec's origin is named.
+// cable's origin anchor is named.
 TEST(PhasageCables, IncrementRefusesAnAnchorOffTheStructure) {
   const Model model = stubs().model;
   const auto ctx = ph::PhasingCtx::create(std::make_shared<const Model>(model), law_of(), 28.0);
