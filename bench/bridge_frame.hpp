@@ -209,6 +209,26 @@ inline brq_model::Model deck_loaded_bridge(const BridgeShape& shape) {
   return m;
 }
 
+// `count` taut cables (EA 2e6, w 0.5) from clamped anchors 30 m above and 5 m along from deck
+// nodes spread over the stations.
+inline void hang_cables(brq_model::Model& m, const BridgeShape& shape, int count) {
+  using namespace brq_model;
+  Id next_node = 0;
+  for (const Node& n : m.nodes) next_node = std::max(next_node, n.id);
+  const int st_count = stations(shape);
+  for (int c = 0; c < count; ++c) {
+    const int st = static_cast<int>((static_cast<long>(c) * st_count) / count);
+    const int g = c % shape.girders;
+    const Id deck = deck_node(shape, st, g);
+    const Vec3 p = m.nodes[static_cast<std::size_t>(deck - 1)].pos;
+    const Id anchor = ++next_node;
+    m.nodes.push_back(Node{anchor, Vec3{p.x + 5.0, p.y, p.z + 30.0}});
+    m.supports.push_back(Support{anchor, {true, true, true, true, true, true}, SupportRigid{}, std::nullopt});
+    const double chord = std::sqrt(25.0 + 900.0);
+    m.cable_elements.push_back(CableElement{c + 1, anchor, deck, chord * (1.0 - 2e-4), 2.0e6, 0.5});
+  }
+}
+
 // The shape of the dense (modal, time-history, buckling) benchmarks: three girders 3 m apart,
 // spans of 10 two-metre elements, a cross-beam every other station, piers of two columns,
 // abutment columns on springs in a turned frame.

@@ -5,23 +5,31 @@
 //   deck nodes; prints the Newton steps and, per step, the time of the cable evaluations
 //   (line-search trials included), of the tangent rebuild and of the refactorisation, with the
 //   number of symbolic analyses (1 expected) and the whole call's time.
+// increment <target DOF> <cables>: the same frame and cables in a staging run: the whole frame
+//   active, every cable activated in one event (timed whole), then the deck case as one staged
+//   cable increment on the engine's steps (Newton steps; per step the cable evaluation, tangent
+//   values and refactorisation times) and as a Charg event (timed whole).
 // camber <target DOF>: the frame alone, the mid-span deck nodes of the first span cambered
 //   against their dead-load sag; prints the passes and the time per pass.
 //
-// Build: make bench. Usage: cable_bench cable 20000 100 | camber 20000
+// Build: make bench. Usage: cable_bench cable 20000 100 | increment 10000 20 | camber 20000
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bridge_frame.hpp"
 #include "brq_analysis/cable_static/cable_static.hpp"
+#include "brq_analysis/phasing/phasage_run.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_analysis/suspension/deck_camber.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_solver/blas.hpp"
+#include "cable_increment/timed_increment.hpp"
 #include "cable_static/coupled_newton.hpp"
 
 namespace {
@@ -31,28 +39,17 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-// `count` cables from fixed anchors above the deck to deck nodes spread over the stations.
-void hang_cables(Model& m, const brq_bench::BridgeShape& shape, int count) {
-  Id next_node = 0;
-  for (const Node& n : m.nodes) next_node = std::max(next_node, n.id);
-  const int st_count = brq_bench::stations(shape);
-  for (int c = 0; c < count; ++c) {
-    const int st = static_cast<int>((static_cast<long>(c) * st_count) / count);
-    const int g = c % shape.girders;
-    const Id deck = brq_bench::deck_node(shape, st, g);
-    const Vec3 p = m.nodes[static_cast<std::size_t>(deck - 1)].pos;
-    const Id anchor = ++next_node;
-    m.nodes.push_back(Node{anchor, Vec3{p.x + 5.0, p.y, p.z + 30.0}});
-    m.supports.push_back(Support{anchor, {true, true, true, true, true, true}, SupportRigid{}, std::nullopt});
-    const double chord = std::sqrt(25.0 + 900.0);
-    m.cable_elements.push_back(CableElement{c + 1, anchor, deck, chord * (1.0 - 2e-4), 2.0e6, 0.5});
-  }
+void print_split(const brq_analysis::cable_static::detail::NewtonTimes& times, double steps) {
+  std::printf("  per step: cable evaluations %.4f s (%.1f evaluations), tangent values %.4f s, "
+              "refactorisation %.4f s; symbolic analyses %zu, factorisations %zu\n",
+              times.evaluation / steps, static_cast<double>(times.evaluations) / steps, times.tangent / steps,
+              times.factor / steps, times.symbolic_analyses, times.factorisations);
 }
 
 int cable_run(double target, int cables) {
   const brq_bench::BridgeShape shape = brq_bench::shape_for(target);
   Model m = brq_bench::deck_loaded_bridge(shape);
-  hang_cables(m, shape, cables);
+  brq_bench::hang_cables(m, shape, cables);
 
   auto t0 = Clock::now();
   const auto whole = brq_analysis::cable_static::solve_cable_static_impl(m, {});
@@ -73,12 +70,46 @@ int cable_run(double target, int cables) {
 
   std::printf("%zu free DOF, %d cables: %llu Newton steps, whole call %.3f s\n", frame.dofs.n_free, cables,
               static_cast<unsigned long long>(whole.iterations), t_whole);
-  std::printf("  per step: cable evaluations %.4f s (%.1f evaluations), tangent rebuild %.4f s, "
-              "refactorisation %.4f s; symbolic analyses %zu, factorisations %zu, %s\n",
-              times.evaluation / steps, static_cast<double>(times.evaluations) / steps, times.tangent / steps,
-              times.factor / steps, times.symbolic_analyses, times.factorisations,
-              end.converged ? "converged" : "NOT CONVERGED");
+  print_split(times, steps);
+  if (!end.converged) std::printf("  NOT CONVERGED\n");
   return end.converged ? 0 : 1;
+}
+
+int increment_run(double target, int cables) {
+  namespace ph = brq_analysis::phasing;
+  const brq_bench::BridgeShape shape = brq_bench::shape_for(target);
+  Model m = brq_bench::deck_loaded_bridge(shape);
+  brq_bench::hang_cables(m, shape, cables);
+  std::vector<Id> bars, supports, cable_ids;
+  for (const Bar& b : m.bars) bars.push_back(b.id);
+  for (const Support& s : m.supports) supports.push_back(s.node);
+  for (const CableElement& c : m.cable_elements) cable_ids.push_back(c.id);
+  const std::vector<Load>& deck = m.load_cases[0].loads;
+  auto run = ph::PhasageRun::new_with_cables(std::make_shared<const Model>(m),
+                                             std::make_shared<const creep::TimeDependentConcrete>(), 28.0);
+  run.apply(ph::event::Activate{bars, supports});
+  auto t0 = Clock::now();
+  run.apply(ph::event::ActivateCables{cable_ids});
+  const double t_activate = seconds_since(t0);
+
+  // The deck case on the hung frame, on the engine's steps: the staged cable increment with its
+  // cables at their lengths (what a Charg solves), then the same through the event.
+  const auto specs = run.ctx().cable_specs(run.state().active_cables, {}, {});
+  Model working = clone_without_cases(m);
+  working.cable_elements.clear();
+  brq_analysis::cable_static::detail::NewtonTimes times;
+  t0 = Clock::now();
+  brq_analysis::cable_increment::detail::solve_cable_increment_timed(working, deck, run.state().acc.u_full, specs,
+                                                                    {100, 1e-12, 200, 1e-13}, &times);
+  const double t_increment = seconds_since(t0);
+  t0 = Clock::now();
+  run.apply(ph::event::Charg{deck});
+  const double t_charg = seconds_since(t0);
+  std::printf("%zu free DOF, %d cables: ActivateCables event %.3f s; deck Charg event %.3f s\n",
+              brq_bench::free_dofs(working), cables, t_activate, t_charg);
+  std::printf("deck cable increment: %zu Newton steps, %.3f s\n", times.factorisations, t_increment);
+  print_split(times, static_cast<double>(std::max<std::size_t>(times.factorisations, 1)));
+  return 0;
 }
 
 int camber_run(double target) {
@@ -99,7 +130,8 @@ int camber_run(double target) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: cable_bench cable <target DOF> <cables> | camber <target DOF>\n");
+  std::fprintf(stderr,
+               "usage: cable_bench cable <target DOF> <cables> | increment <target DOF> <cables> | camber <target DOF>\n");
   return 2;
 }
 
@@ -113,6 +145,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   brq_solver::init_blas();
   if (what == "cable" && argc == 4) return cable_run(target, std::atoi(argv[3]));
+  if (what == "increment" && argc == 4) return increment_run(target, std::atoi(argv[3]));
   if (what == "camber" && argc == 3) return camber_run(target);
   return usage();
 }

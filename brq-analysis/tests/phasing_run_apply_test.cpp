@@ -113,12 +113,16 @@ TEST(PhasageApply, RegimeGuard) {
   EXPECT_EQ(run.state().etats.size(), 1u);
 }
 
-TEST(PhasageApply, VariantsWithoutAHandlerAreAnInternalFaultNeverANoOp) {
+// A cable-free run refuses every cable event before anything changes.
+TEST(PhasageApply, CableEventsOnACableFreeModelAreRefused) {
   const auto events = one_of_each();
   for (std::size_t i = 20; i < 23; ++i) {
     auto run = run_on(beam());
     run.apply(ev::Activate{{1}, {1, 2}});
-    EXPECT_THROW(run.apply(events[i]), std::logic_error) << i;
+    EXPECT_EQ(error_of([&] { run.apply(events[i]); }),
+              "phasage cable event rejected: the model has no cable elements: add Model::cables entries (Python "
+              "add_cable_element) and run the cable-aware driver (solve_phasage_cables / PhasageRun::new_with_cables)")
+        << i;
     EXPECT_EQ(run.state().acc, run.ctx().zero_increment()) << i;
   }
 }
@@ -176,7 +180,7 @@ TEST(PhasageApply, SetRegimeRefusalsInOrder) {
     EXPECT_EQ(run.state().regime, before) << row.what;
   }
 
-  // Active cables refuse a non-linear regime; they cannot be activated yet through an event.
+  // Active cables refuse a non-linear regime.
   auto run = run_on(beam());
   run.state_mut().active_cables = {{1, 10.0}};
   EXPECT_EQ(error_of([&] { run.apply(ev::SetRegime{Regime::SecondOrder}); }),

@@ -1,4 +1,5 @@
 #include "brq_analysis/cable_increment/cable_increment.hpp"
+#include "timed_increment.hpp"
 
 #include <stdexcept>
 
@@ -107,6 +108,13 @@ std::vector<double> baseline_resisting(std::span<const brq_model::Vec3> coords,
 CaseResult solve_cable_increment(const brq_model::Model& working, std::vector<brq_model::Load> loads,
                                  std::span<const double> u_acc, std::span<const CableSpec> specs,
                                  const brq_cable::CatenaryOptions& kernel) {
+  return detail::solve_cable_increment_timed(working, std::move(loads), u_acc, specs, kernel, nullptr);
+}
+
+CaseResult detail::solve_cable_increment_timed(const brq_model::Model& working, std::vector<brq_model::Load> loads,
+                                               std::span<const double> u_acc, std::span<const CableSpec> specs,
+                                               const brq_cable::CatenaryOptions& kernel,
+                                               cable_static::detail::NewtonTimes* times) {
   check_layout(working.nodes.size(), u_acc, specs);
   brq_model::LoadCase load_case;
   load_case.id = -1;
@@ -138,6 +146,7 @@ CaseResult solve_cable_increment(const brq_model::Model& working, std::vector<br
   problem.tol_rel = kTolRel;
   problem.max_iterations = kMaxIterations;
   problem.max_backtracks = kMaxBacktracks;
+  problem.times = times;
   if (const std::optional<std::size_t> d = cable_static::detail::unsourced_dof(working, frame, problem.setups))
     throw E(E::CablePhase{{phasing::CablePhaseReject::FreeDofWithoutStiffness,
                            cable_static::free_without_stiffness_text(working.nodes[*d / 6].id, *d % 6)}});

@@ -46,6 +46,11 @@ void replace_hinge(PhasingState& state, const PhasingCtx& ctx, const event::Repl
 void activate_placed(PhasingState& state, const PhasingCtx& ctx, const event::ActivatePlaced& e);
 void modify_section(PhasingState& state, const PhasingCtx& ctx, const event::ModifySection& e);
 
+// Cable events (cable_events.cpp): one coupled cable increment each.
+void activate_cables(PhasingState& state, const PhasingCtx& ctx, const event::ActivateCables& e);
+void tension_cables(PhasingState& state, const PhasingCtx& ctx, const event::TensionCables& e);
+void cable_thermal(PhasingState& state, const PhasingCtx& ctx, const event::CableThermal& e);
+
 // The regime switch (regime_switch.cpp): refusals in order, nothing changed on a refusal.
 void set_regime(PhasingState& state, const PhasingCtx& ctx, const event::SetRegime& e);
 

@@ -150,11 +150,12 @@ const SubstructureCache& PhasingCtx::prepared(const ActiveView& view) const {
   return *cache_;
 }
 
-CaseResult PhasingCtx::solve_increment(const ActiveView& view, std::span<const double> /*acc_u*/,
+CaseResult PhasingCtx::solve_increment(const ActiveView& view, std::span<const double> acc_u,
                                        std::vector<brq_model::Load> loads) const {
   guard_increment_loads(view, *model_, loads);
   if (!view.cables.empty()) {
-    throw std::logic_error("phasing: increment with active cable elements has no cable path");
+    const std::vector<cable_increment::CableSpec> specs = cable_specs(view.cables, {}, {});
+    return solve_increment_cables(view, acc_u, std::move(loads), specs);
   }
   if (loads.empty()) return zero_increment();
   const bool any_bar = std::any_of(model_->bars.begin(), model_->bars.end(),

@@ -1,6 +1,4 @@
-// One event of a staging run: the regime guard, then the handler of its family. Variants whose
-// handlers are not part of this run yet end the call as an internal fault, never silently.
-#include <stdexcept>
+// One event of a staging run: the regime guard, then the handler of its family.
 #include <string>
 
 #include "brq_analysis/phasing/phasage_run.hpp"
@@ -14,7 +12,6 @@ struct Dispatch {
   PhasingState& state;
   const PhasingCtx& ctx;
   std::vector<std::pair<std::string, PhasingSnapshot>>& snapshots;
-  const PhaseEvent& whole;
 
   void operator()(const event::Activate& e) const { handlers::activate(state, ctx, e); }
   void operator()(const event::Deactivate& e) const { handlers::deactivate(state, ctx, e); }
@@ -36,18 +33,17 @@ struct Dispatch {
   void operator()(const event::ReplaceHinge& e) const { handlers::replace_hinge(state, ctx, e); }
   void operator()(const event::ActivatePlaced& e) const { handlers::activate_placed(state, ctx, e); }
   void operator()(const event::ModifySection& e) const { handlers::modify_section(state, ctx, e); }
+  void operator()(const event::ActivateCables& e) const { handlers::activate_cables(state, ctx, e); }
+  void operator()(const event::TensionCables& e) const { handlers::tension_cables(state, ctx, e); }
+  void operator()(const event::CableThermal& e) const { handlers::cable_thermal(state, ctx, e); }
   void operator()(const event::SetRegime& e) const { handlers::set_regime(state, ctx, e); }
-  template <typename Other>
-  void operator()(const Other&) const {
-    throw std::logic_error(std::string("phasing: no handler for the ") + event_name(whole) + " event in this run");
-  }
 };
 
 }  // namespace
 
 void PhasageRun::apply(const PhaseEvent& event) {
   handlers::guard_regime(state_, ctx_, event);
-  std::visit(Dispatch{state_, ctx_, snapshots_, event}, event);
+  std::visit(Dispatch{state_, ctx_, snapshots_}, event);
 }
 
 }  // namespace brq_analysis::phasing

@@ -4,26 +4,21 @@
 #include "brq_analysis/phasing/phasage_run.hpp"
 #include "brq_cable/cable_error.hpp"
 #include "brq_cable/element3.hpp"
+#include "cable_staging.hpp"
 
 namespace brq_analysis::phasing {
 
 std::vector<CablePhaseState> PhasageRun::cable_states() const {
   const brq_model::Model& model = ctx_.model();
-  const brq_cable::CatenaryOptions settings{100, 1e-12, 200, 1e-13};
-  const auto displaced = [&](Id node) {
-    const std::size_t p = ctx_.index().nodes.at(node);
-    const brq_model::Vec3& x = model.nodes[p].pos;
-    const double* u = &state_.acc.u_full[6 * p];
-    return brq_model::Vec3{x.x + u[0], x.y + u[1], x.z + u[2]};
-  };
+  const auto displaced = [&](Id node) { return state_.anchor_position(ctx_, node).at; };
   std::vector<CablePhaseState> out;
   out.reserve(state_.active_cables.size());
   for (const auto& [id, l0] : state_.active_cables) {
     const brq_model::CableElement& cable = model.cable_elements[ctx_.cable_positions().at(id)];
     brq_cable::element3::CableElementForces f;
     try {
-      f = brq_cable::element3::solve_cable_element(displaced(cable.n1), displaced(cable.n2), settings, l0, cable.ea,
-                                                   cable.w);
+      f = brq_cable::element3::solve_cable_element(displaced(cable.n1), displaced(cable.n2), kStagingCatenary, l0,
+                                                   cable.ea, cable.w);
     } catch (const brq_cable::CableError& e) {
       throw AnalysisError(AnalysisError::CoupledCableElement{e.what(), id});
     }

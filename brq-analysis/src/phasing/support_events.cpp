@@ -45,9 +45,6 @@ brq_model::Support support_in_force(const PhasingState& state, const PhasingCtx&
 // Offset 6p of the node in the full layout; the node is a model node (support_in_force).
 std::size_t node_offset(const PhasingCtx& ctx, Id node) { return 6 * ctx.index().nodes.at(node); }
 
-bool share_in_displacement(const PhasingState& s, std::size_t i) {
-  return s.ledgers.s_po.u_full[i] != 0.0 || s.ledgers.s_dp.u_full[i] != 0.0;
-}
 bool share_in_reaction(const PhasingState& s, std::size_t i) {
   return s.ledgers.s_po.reactions[i] != 0.0 || s.ledgers.s_dp.reactions[i] != 0.0;
 }
@@ -85,7 +82,7 @@ void jack(PhasingState& state, const PhasingCtx& ctx, const event::Jack& e) {
   }
   if (e.mode != JackMode::Relatif) {
     if (delta == 0.0) return;
-    state.mark_jack_invalidation("Jack (state-derived mode)", e.node, share_in_displacement(state, i));
+    state.mark_jack_invalidation("Jack (state-derived mode)", e.node, state.ledgers.prestress_displaced(i));
   }
   brq_model::OptF6 values{};
   values[e.dof] = delta;
@@ -104,7 +101,7 @@ void jack_to_zero(PhasingState& state, const PhasingCtx& ctx, const event::JackT
       if (!s.blocked[k] || u == 0.0) continue;
       values[k] = -u;
       any = true;
-      share = share || share_in_displacement(state, base + k);
+      share = share || state.ledgers.prestress_displaced(base + k);
     }
     if (!any) return;
     state.mark_jack_invalidation("JackToZero (displacement form)", e.node, share);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "brq_analysis/cable_increment/cable_increment.hpp"
 #include "brq_analysis/phasing/creep_kernel.hpp"
 #include "brq_analysis/phasing/regime.hpp"
 #include "brq_analysis/results/bar_end.hpp"
@@ -105,6 +106,7 @@ class PhasingCtx {
   // One linear increment on the active substructure. Refuses a load on an inactive bar and a
   // load on a node the active structure does not reach, before anything else; reuses the cached
   // pipeline when the view's key matches. `acc_u` is read only by the cable path.
+  // With active cables the whole increment goes through solve_increment_cables instead.
   CaseResult solve_increment(const ActiveView& view, std::span<const double> acc_u,
                              std::vector<brq_model::Load> loads) const;
 
@@ -131,6 +133,20 @@ class PhasingCtx {
   // A solved case of the working model mapped onto the whole model: displacements and reactions
   // by node position, bar records by bar id (their loads kept), ids unknown to the model skipped.
   CaseResult full_layout_of(const CaseResult& solved) const;
+
+  // The cables taking part in an increment, in model cable order: each active one with its
+  // current length as baseline and the length `orders` gives it (else the same), then each one
+  // `activated` now at its model length without baseline. Others take no part.
+  std::vector<cable_increment::CableSpec> cable_specs(const std::map<Id, double>& active,
+                                                      std::span<const Id> activated,
+                                                      const std::map<Id, double>& orders) const;
+  // One coupled cable+frame increment about the accumulated displacements `acc_u` (six per
+  // node), in full layout. Refuses an anchor the active structure does not carry before anything
+  // is solved; an increment without loads whose cables keep their lengths is zero without a
+  // solve. Never reads or replaces the substructure cache. Throws AnalysisError.
+  CaseResult solve_increment_cables(const ActiveView& view, std::span<const double> acc_u,
+                                    std::vector<brq_model::Load> loads,
+                                    std::span<const cable_increment::CableSpec> specs) const;
 
   CaseResult zero_increment() const;
   // Wraps full-layout vectors into an increment record; bar ids and lengths come from the model.

@@ -1,6 +1,6 @@
 // The accumulated state of a staging run and the operations the event handlers change it by:
-// activation, tendon tensioning, jack increments, support lookup, node placements, the hinge
-// list and the hereditary force record.
+// activation, tendon tensioning, jack and cable increments, support lookup, node placements,
+// the hinge list and the hereditary force record.
 //
 // Every container whose order drives loads or sums is sorted; increments are solved through
 // the run's PhasingCtx on the view of this state (view()).
@@ -53,6 +53,16 @@ struct HingeRelease {
   bool rz = false;
   bool closed = false;
   friend bool operator==(const HingeRelease&, const HingeRelease&) = default;
+};
+
+// The ledger a cable increment joins: S(G) or S(Po).
+enum class CableLedger : std::uint8_t { Permanent, Prestress };
+
+// A node's position in the model's node list and where it stands now: its model coordinates
+// plus its accumulated translations.
+struct AnchorPosition {
+  std::size_t index = 0;
+  brq_model::Vec3 at{};
 };
 
 struct PhasingSnapshot;
@@ -110,6 +120,19 @@ struct PhasingState {
   void apply_jack_increment(const PhasingCtx& ctx, Id node, const brq_model::OptF6& disp);
   // Notes the first state-derived jack on a DOF with a prestress share.
   void mark_jack_invalidation(std::string_view event_text, Id node, bool prestress_share);
+
+  // The gate of every cable event, on its cable ids in event order: the model has cables, the
+  // list is not empty, each id is a model cable named once. Reads no state. Throws AnalysisError.
+  static void check_cable_event(const PhasingCtx& ctx, std::span<const Id> ids);
+  // One coupled cable increment without loads on this state's view, added to `acc` and to the
+  // chosen ledger and stamped; then the cables take their new lengths (`updates`) and the live
+  // tendons shorten under the increment. Throws AnalysisError; a failed solve changes nothing.
+  void apply_cable_increment(const PhasingCtx& ctx, std::span<const cable_increment::CableSpec> specs,
+                             std::span<const std::pair<Id, double>> updates, CableLedger ledger,
+                             const char* increment_class);
+  // Where a model node stands in the accumulated state; a node the model lacks is an internal
+  // fault (std::logic_error).
+  AnchorPosition anchor_position(const PhasingCtx& ctx, Id node) const;
 
   // End nodes of the active model bars, and the active support nodes.
   std::set<Id> active_structure_nodes(const PhasingCtx& ctx) const;

@@ -2,6 +2,7 @@
 // tensioning, deferred prestress losses; and the state with those origins weighted.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,10 @@ struct PrestressLedgers {
   // Throws AnalysisError: a non-finite weight (w_g first), invalidated ledgers, a ledger whose
   // layout differs from the final state's.
   CaseResult weighted(const CaseResult& final_state, double w_g, double w_po, double w_dp) const;
+
+  // Whether prestress (S(Po) or S(ΔP)) has moved full DOF i: a state-derived increment there
+  // cannot be split by origin.
+  bool prestress_displaced(std::size_t i) const { return s_po.u_full[i] != 0.0 || s_dp.u_full[i] != 0.0; }
 
   friend bool operator==(const PrestressLedgers&, const PrestressLedgers&) = default;
 };
