@@ -101,6 +101,49 @@ TEST(GnlIncrement, SecondOrderBeyondCriticalLeavesTheStateUnchanged) {
   EXPECT_EQ(run.state().regime_stamps.size(), stamps);
 }
 
+// A shallow two-bar arch clamped at both feet, its crown pushed down: the bars' compression grows
+// with the crown's drop, so the fixed point moves N from one iterate to the next. Below the limit
+// load it converges to the value of an independent plane-frame P-Delta iteration; just below the
+// limit it creeps too slowly for 30 iterations; above it the iterates drift until the tangent
+// turns indefinite. A failure leaves the state as it was.
+TEST(GnlIncrement, SecondOrderShallowArchOutcomes) {
+  Builder arch;
+  arch.node(-1.0);
+  arch.node(0.0, 0.0, 0.1);
+  arch.node(1.0);
+  arch.bar(1, 2);
+  arch.bar(2, 3);
+  arch.support(1, kFixed);
+  arch.support(3, kFixed);
+  struct Row {
+    double load;
+    std::string error;  // the start of the error text; empty when the increment converges
+  };
+  const std::vector<Row> rows = {
+      {1.0e5, ""},
+      {2.4e5,
+       "phasage SecondOrder stage increment [not_converged]: P-Delta fixed point: no convergence after 30 iterations "
+       "(last rel_du "},
+      {3.0e5,
+       "phasage SecondOrder stage increment [beyond_critical]: tangent K_e - KG(N_acc + N(du)) went indefinite at "
+       "iteration 6 (1 negative pivots)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.load);
+    auto run = run_on(arch.model);
+    run.run({ev::Activate{{1, 2}, {1, 3}}, ev::SetRegime{Regime::SecondOrder}});
+    const std::string error = error_of([&] { run.apply(ev::Charg{{nodal(2, 2, -row.load)}}); });
+    if (row.error.empty()) {
+      EXPECT_EQ(error, "no error");
+      EXPECT_LT(rel_diff(run.state().acc.u_full[6 + 2], -0.23043310988007762), 1e-9);
+      continue;
+    }
+    EXPECT_EQ(error.substr(0, row.error.size()), row.error);
+    EXPECT_EQ(run.state().acc, run.ctx().zero_increment());
+    EXPECT_TRUE(run.state().regime_stamps.empty());
+  }
+}
+
 // No axial force anywhere, accumulated or from the increment: the linear increment exactly, bar
 // loads along the span kept, and no tangent factorised.
 TEST(GnlIncrement, SecondOrderWithoutAxialForceIsTheLinearIncrement) {
