@@ -191,6 +191,38 @@ TEST(GnlIncrement, SecondOrderFoldsTheDisplacedSupportsGeometricCoupling) {
   }
 }
 
+// The same round trip through a prop whose frame is turned about Z: the settlement is given along
+// the turned axis, so the fold and the reactions must pass through the support frame. The prop is
+// placed after the compression so that both columns carry the same P.
+TEST(GnlIncrement, SecondOrderFoldsTheCouplingOfATurnedSupport) {
+  const double p = 0.6 * kPcr, delta = 1e-3, alpha = 0.3;
+  const Builder column = cantilever();
+  Builder propped = column;
+  propped.support(kTip, Flags6{false, true, false, false, false, false}).rot_alpha = alpha;
+  auto imposed = run_on(propped.model);
+  OptF6 disp{};
+  disp[kDy] = delta;
+  imposed.run({ev::Activate{all_bars(), {1}}, ev::Charg{{nodal(kTip, kDx, -p)}}, ev::Activate{{}, {kTip}},
+               ev::SetRegime{Regime::SecondOrder}, ev::Charg{{load::SupportDisp{kTip, disp}}}});
+  const auto& r = imposed.state().acc.reactions;
+  const double fx = r[6 * (kTip - 1) + kDx], fy = r[6 * (kTip - 1) + kDy];
+  ASSERT_GT(std::abs(fy), 0.0);
+
+  auto loaded = run_on(column.model);
+  loaded.run({ev::Activate{all_bars(), {1}}, ev::Charg{{nodal(kTip, kDx, -p)}}, ev::SetRegime{Regime::SecondOrder},
+              ev::Charg{{load::NodalForce{kTip, {fx, fy, 0.0, 0.0, 0.0, 0.0}}}}});
+  const auto along_turned_y = [&](const ph::PhasageRun& run, const ph::PhasageRun& base) {
+    return -std::sin(alpha) * (tip(run.state().acc, kDx) - tip(base.state().acc, kDx)) +
+           std::cos(alpha) * (tip(run.state().acc, kDy) - tip(base.state().acc, kDy));
+  };
+  auto compressed_only = run_on(column.model);
+  compressed_only.run({ev::Activate{all_bars(), {1}}, ev::Charg{{nodal(kTip, kDx, -p)}}});
+  EXPECT_LT(rel_diff(along_turned_y(imposed, compressed_only), delta), 1e-12);
+  EXPECT_LT(rel_diff(along_turned_y(loaded, compressed_only), delta), 1e-9);
+  EXPECT_LT(rel_diff(tip(loaded.state().acc, kDx), tip(imposed.state().acc, kDx)), 1e-9);
+  EXPECT_LT(rel_diff(tip(loaded.state().acc, kRz), tip(imposed.state().acc, kRz)), 1e-9);
+}
+
 // A spring coupling the settling dz of a support to its free dx loads the bar axially: the
 // second-order increment keeps that load in every right-hand side, as the linear solve does.
 TEST(GnlIncrement, SecondOrderKeepsTheSpringCouplingOfADisplacedSupport) {
