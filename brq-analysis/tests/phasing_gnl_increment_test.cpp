@@ -144,6 +144,28 @@ TEST(GnlIncrement, SecondOrderShallowArchOutcomes) {
   }
 }
 
+// With 400 short bars the products K·u cancel far below the stiffness terms: the residual rests
+// at its rounding, above the relative tolerance, while the iterate no longer moves. The increment
+// still converges, to the beam-column tip at kL = 1.
+TEST(GnlIncrement, SecondOrderResidualAtItsRoundingFloorConverges) {
+  constexpr int kFine = 400;
+  Builder b;
+  b.model.materials[0].e = 1.0;
+  b.model.sections[0].kind = SectionConstant{Props{.sx = 1.0e6, .ix = 1.0, .iy = 1.0, .iz = 1.0}};
+  std::vector<Id> bars;
+  for (int i = 0; i <= kFine; ++i) b.node(static_cast<double>(i) / kFine);
+  for (Id i = 1; i <= kFine; ++i) bars.push_back(b.bar(i, i + 1).id);
+  b.support(1, kFixed);
+  const Id end = kFine + 1;
+  const double h = 1e-3;
+  auto run = run_on(b.model);
+  run.run({ev::Activate{bars, {1}}, ev::Charg{{nodal(end, kDx, -1.0)}}, ev::SetRegime{Regime::SecondOrder}});
+  const double before = run.state().acc.u_full[6 * kFine + kDy];
+  EXPECT_EQ(error_of([&] { run.apply(ev::Charg{{nodal(end, kDy, h)}}); }), "no error");
+  const double got = run.state().acc.u_full[6 * kFine + kDy] - before;
+  EXPECT_NEAR(got / (h / 3.0), 3.0 * (std::tan(1.0) - 1.0), 1e-6);
+}
+
 // No axial force anywhere, accumulated or from the increment: the linear increment exactly, bar
 // loads along the span kept, and no tangent factorised.
 TEST(GnlIncrement, SecondOrderWithoutAxialForceIsTheLinearIncrement) {
