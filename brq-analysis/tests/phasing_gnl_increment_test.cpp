@@ -144,6 +144,31 @@ TEST(GnlIncrement, SecondOrderShallowArchOutcomes) {
   }
 }
 
+// Clamped ends whose end bars release both bending rotations make a pin-ended beam-column: under
+// P = Pcr/2 a mid-span load Q deflects it by Q·(tan(kL/2) − kL/2)/(2·P·k), and the clamps, which
+// the released ends cannot bend, take no moment once the geometric share of the reactions has
+// passed through the release condensation as KG did.
+TEST(GnlIncrement, SecondOrderThroughEndReleases) {
+  Builder b = cantilever();
+  b.model.bars.front().releases = EndReleases{.ry_or = true, .rz_or = true};
+  b.model.bars.back().releases = EndReleases{.ry_ex = true, .rz_ex = true};
+  b.support(kTip, Flags6{false, true, true, true, true, true});
+  const double p = std::numbers::pi * std::numbers::pi / 2.0, q = 1e-3;
+  const Id mid = kElements / 2 + 1;
+  auto run = compressed(b.model, p, Regime::SecondOrder, {1, kTip});
+  const CaseResult before = run.state().acc;
+  run.apply(ev::Charg{{nodal(mid, kDy, q)}});
+  const auto& acc = run.state().acc;
+  const double k = std::sqrt(p);
+  const double exact = q * (std::tan(k / 2.0) - k / 2.0) / (2.0 * p * k);
+  EXPECT_LT(rel_diff(acc.u_full[6 * (mid - 1) + kDy] - before.u_full[6 * (mid - 1) + kDy], exact), 1e-3);
+  for (const Id node : {Id{1}, kTip}) {
+    SCOPED_TRACE(node);
+    EXPECT_NEAR(acc.reactions[6 * (node - 1) + kRz], 0.0, 1e-12 * q);
+    EXPECT_NEAR(acc.reactions[6 * (node - 1) + kDy], -q / 2.0, 1e-9 * q);
+  }
+}
+
 // With 400 short bars the products K·u cancel far below the stiffness terms: the residual rests
 // at its rounding, above the relative tolerance, while the iterate no longer moves. The increment
 // still converges, to the beam-column tip at kL = 1.
