@@ -270,6 +270,20 @@ TEST(GnlIncrement, SecondOrderFoldsTheCouplingOfATurnedSupport) {
   EXPECT_LT(rel_diff(tip(loaded.state().acc, kRz), tip(imposed.state().acc, kRz)), 1e-9);
 }
 
+// The fold reads six prescribed values per node and writes one value per free equation: shorter
+// vectors are refused rather than read or written past their end.
+TEST(GnlIncrement, FoldRefusesShortVectors) {
+  const Model model = cantilever().model;
+  const auto pipe = brq_analysis::StaticPipeline::build_prevalidated(model, brq_analysis::validate_for_analysis(model));
+  const std::vector<double> axial(model.bars.size(), -1.0);
+  std::vector<double> u_p(6 * model.nodes.size(), 0.0), rhs(pipe.dofs.n_free, 0.0);
+  u_p[kDy] = 1e-3;
+  EXPECT_NO_THROW(gnl::fold_geometric_kfp(pipe, axial, u_p, rhs));
+  EXPECT_NE(rhs[*pipe.dofs.equation(6 + kDy)], 0.0);
+  EXPECT_THROW(gnl::fold_geometric_kfp(pipe, axial, std::span(u_p).first(6), rhs), std::invalid_argument);
+  EXPECT_THROW(gnl::fold_geometric_kfp(pipe, axial, u_p, std::span(rhs).first(3)), std::invalid_argument);
+}
+
 // A spring coupling the settling dz of a support to its free dx loads the bar axially: the
 // second-order increment keeps that load in every right-hand side, as the linear solve does.
 TEST(GnlIncrement, SecondOrderKeepsTheSpringCouplingOfADisplacedSupport) {
