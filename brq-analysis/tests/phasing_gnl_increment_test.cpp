@@ -101,6 +101,96 @@ TEST(GnlIncrement, SecondOrderBeyondCriticalLeavesTheStateUnchanged) {
   EXPECT_EQ(run.state().regime_stamps.size(), stamps);
 }
 
+// A shallow two-bar arch clamped at both feet, its crown pushed down: the bars' compression grows
+// with the crown's drop, so the fixed point moves N from one iterate to the next. Below the limit
+// load it converges to the value of an independent plane-frame P-Delta iteration; just below the
+// limit it creeps too slowly for 30 iterations; above it the iterates drift until the tangent
+// turns indefinite. A failure leaves the state as it was.
+TEST(GnlIncrement, SecondOrderShallowArchOutcomes) {
+  Builder arch;
+  arch.node(-1.0);
+  arch.node(0.0, 0.0, 0.1);
+  arch.node(1.0);
+  arch.bar(1, 2);
+  arch.bar(2, 3);
+  arch.support(1, kFixed);
+  arch.support(3, kFixed);
+  struct Row {
+    double load;
+    std::string error;  // the start of the error text; empty when the increment converges
+  };
+  const std::vector<Row> rows = {
+      {1.0e5, ""},
+      {2.4e5,
+       "phasage SecondOrder stage increment [not_converged]: P-Delta fixed point: no convergence after 30 iterations "
+       "(last rel_du "},
+      {3.0e5,
+       "phasage SecondOrder stage increment [beyond_critical]: tangent K_e - KG(N_acc + N(du)) went indefinite at "
+       "iteration 6 (1 negative pivots)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.load);
+    auto run = run_on(arch.model);
+    run.run({ev::Activate{{1, 2}, {1, 3}}, ev::SetRegime{Regime::SecondOrder}});
+    const std::string error = error_of([&] { run.apply(ev::Charg{{nodal(2, 2, -row.load)}}); });
+    if (row.error.empty()) {
+      EXPECT_EQ(error, "no error");
+      EXPECT_LT(rel_diff(run.state().acc.u_full[6 + 2], -0.23043310988007762), 1e-9);
+      continue;
+    }
+    EXPECT_EQ(error.substr(0, row.error.size()), row.error);
+    EXPECT_EQ(run.state().acc, run.ctx().zero_increment());
+    EXPECT_TRUE(run.state().regime_stamps.empty());
+  }
+}
+
+// Clamped ends whose end bars release both bending rotations make a pin-ended beam-column: under
+// P = Pcr/2 a mid-span load Q deflects it by Q·(tan(kL/2) − kL/2)/(2·P·k), and the clamps, which
+// the released ends cannot bend, take no moment once the geometric share of the reactions has
+// passed through the release condensation as KG did.
+TEST(GnlIncrement, SecondOrderThroughEndReleases) {
+  Builder b = cantilever();
+  b.model.bars.front().releases = EndReleases{.ry_or = true, .rz_or = true};
+  b.model.bars.back().releases = EndReleases{.ry_ex = true, .rz_ex = true};
+  b.support(kTip, Flags6{false, true, true, true, true, true});
+  const double p = std::numbers::pi * std::numbers::pi / 2.0, q = 1e-3;
+  const Id mid = kElements / 2 + 1;
+  auto run = compressed(b.model, p, Regime::SecondOrder, {1, kTip});
+  const CaseResult before = run.state().acc;
+  run.apply(ev::Charg{{nodal(mid, kDy, q)}});
+  const auto& acc = run.state().acc;
+  const double k = std::sqrt(p);
+  const double exact = q * (std::tan(k / 2.0) - k / 2.0) / (2.0 * p * k);
+  EXPECT_LT(rel_diff(acc.u_full[6 * (mid - 1) + kDy] - before.u_full[6 * (mid - 1) + kDy], exact), 1e-3);
+  for (const Id node : {Id{1}, kTip}) {
+    SCOPED_TRACE(node);
+    EXPECT_NEAR(acc.reactions[6 * (node - 1) + kRz], 0.0, 1e-12 * q);
+    EXPECT_NEAR(acc.reactions[6 * (node - 1) + kDy], -q / 2.0, 1e-9 * q);
+  }
+}
+
+// With 400 short bars the products K·u cancel far below the stiffness terms: the residual rests
+// at its rounding, above the relative tolerance, while the iterate no longer moves. The increment
+// still converges, to the beam-column tip at kL = 1.
+TEST(GnlIncrement, SecondOrderResidualAtItsRoundingFloorConverges) {
+  constexpr int kFine = 400;
+  Builder b;
+  b.model.materials[0].e = 1.0;
+  b.model.sections[0].kind = SectionConstant{Props{.sx = 1.0e6, .ix = 1.0, .iy = 1.0, .iz = 1.0}};
+  std::vector<Id> bars;
+  for (int i = 0; i <= kFine; ++i) b.node(static_cast<double>(i) / kFine);
+  for (Id i = 1; i <= kFine; ++i) bars.push_back(b.bar(i, i + 1).id);
+  b.support(1, kFixed);
+  const Id end = kFine + 1;
+  const double h = 1e-3;
+  auto run = run_on(b.model);
+  run.run({ev::Activate{bars, {1}}, ev::Charg{{nodal(end, kDx, -1.0)}}, ev::SetRegime{Regime::SecondOrder}});
+  const double before = run.state().acc.u_full[6 * kFine + kDy];
+  EXPECT_EQ(error_of([&] { run.apply(ev::Charg{{nodal(end, kDy, h)}}); }), "no error");
+  const double got = run.state().acc.u_full[6 * kFine + kDy] - before;
+  EXPECT_NEAR(got / (h / 3.0), 3.0 * (std::tan(1.0) - 1.0), 1e-6);
+}
+
 // No axial force anywhere, accumulated or from the increment: the linear increment exactly, bar
 // loads along the span kept, and no tangent factorised.
 TEST(GnlIncrement, SecondOrderWithoutAxialForceIsTheLinearIncrement) {
@@ -146,6 +236,52 @@ TEST(GnlIncrement, SecondOrderFoldsTheDisplacedSupportsGeometricCoupling) {
     EXPECT_LT(rel_diff(tip(loaded.state().acc, kDy), delta), 1e-9);
     EXPECT_LT(rel_diff(tip(loaded.state().acc, kRz), tip(imposed.state().acc, kRz)), 1e-9);
   }
+}
+
+// The same round trip through a prop whose frame is turned about Z: the settlement is given along
+// the turned axis, so the fold and the reactions must pass through the support frame. The prop is
+// placed after the compression so that both columns carry the same P.
+TEST(GnlIncrement, SecondOrderFoldsTheCouplingOfATurnedSupport) {
+  const double p = 0.6 * kPcr, delta = 1e-3, alpha = 0.3;
+  const Builder column = cantilever();
+  Builder propped = column;
+  propped.support(kTip, Flags6{false, true, false, false, false, false}).rot_alpha = alpha;
+  auto imposed = run_on(propped.model);
+  OptF6 disp{};
+  disp[kDy] = delta;
+  imposed.run({ev::Activate{all_bars(), {1}}, ev::Charg{{nodal(kTip, kDx, -p)}}, ev::Activate{{}, {kTip}},
+               ev::SetRegime{Regime::SecondOrder}, ev::Charg{{load::SupportDisp{kTip, disp}}}});
+  const auto& r = imposed.state().acc.reactions;
+  const double fx = r[6 * (kTip - 1) + kDx], fy = r[6 * (kTip - 1) + kDy];
+  ASSERT_GT(std::abs(fy), 0.0);
+
+  auto loaded = run_on(column.model);
+  loaded.run({ev::Activate{all_bars(), {1}}, ev::Charg{{nodal(kTip, kDx, -p)}}, ev::SetRegime{Regime::SecondOrder},
+              ev::Charg{{load::NodalForce{kTip, {fx, fy, 0.0, 0.0, 0.0, 0.0}}}}});
+  const auto along_turned_y = [&](const ph::PhasageRun& run, const ph::PhasageRun& base) {
+    return -std::sin(alpha) * (tip(run.state().acc, kDx) - tip(base.state().acc, kDx)) +
+           std::cos(alpha) * (tip(run.state().acc, kDy) - tip(base.state().acc, kDy));
+  };
+  auto compressed_only = run_on(column.model);
+  compressed_only.run({ev::Activate{all_bars(), {1}}, ev::Charg{{nodal(kTip, kDx, -p)}}});
+  EXPECT_LT(rel_diff(along_turned_y(imposed, compressed_only), delta), 1e-12);
+  EXPECT_LT(rel_diff(along_turned_y(loaded, compressed_only), delta), 1e-9);
+  EXPECT_LT(rel_diff(tip(loaded.state().acc, kDx), tip(imposed.state().acc, kDx)), 1e-9);
+  EXPECT_LT(rel_diff(tip(loaded.state().acc, kRz), tip(imposed.state().acc, kRz)), 1e-9);
+}
+
+// The fold reads six prescribed values per node and writes one value per free equation: shorter
+// vectors are refused rather than read or written past their end.
+TEST(GnlIncrement, FoldRefusesShortVectors) {
+  const Model model = cantilever().model;
+  const auto pipe = brq_analysis::StaticPipeline::build_prevalidated(model, brq_analysis::validate_for_analysis(model));
+  const std::vector<double> axial(model.bars.size(), -1.0);
+  std::vector<double> u_p(6 * model.nodes.size(), 0.0), rhs(pipe.dofs.n_free, 0.0);
+  u_p[kDy] = 1e-3;
+  EXPECT_NO_THROW(gnl::fold_geometric_kfp(pipe, axial, u_p, rhs));
+  EXPECT_NE(rhs[*pipe.dofs.equation(6 + kDy)], 0.0);
+  EXPECT_THROW(gnl::fold_geometric_kfp(pipe, axial, std::span(u_p).first(6), rhs), std::invalid_argument);
+  EXPECT_THROW(gnl::fold_geometric_kfp(pipe, axial, u_p, std::span(rhs).first(3)), std::invalid_argument);
 }
 
 // A spring coupling the settling dz of a support to its free dx loads the bar axially: the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "../nonlinear/second_order_common.hpp"
@@ -89,6 +90,9 @@ std::vector<brq_assembly::Triplet> csc_triplets(const brq_solver::CscMatrix& mat
 
 void fold_geometric_kfp(const StaticPipeline& pipe, std::span<const double> axial, std::span<const double> u_p,
                         std::span<double> rhs) {
+  if (u_p.size() < pipe.dofs.n_full() || rhs.size() < pipe.dofs.n_free)
+    throw std::invalid_argument("fold_geometric_kfp: fewer prescribed values or right-hand-side entries than degrees "
+                                "of freedom");
   const std::size_t count = std::min(pipe.bars.size(), axial.size());
   for (std::size_t b = 0; b < count; ++b) {
     if (axial[b] == 0.0) continue;

@@ -19,7 +19,8 @@ std::vector<brq_assembly::Triplet> csc_triplets(const brq_solver::CscMatrix& mat
 // global axes, rigid end links, support frames). This is the geometric share of −K_fp·u_p: with
 // it a displaced support couples into the tangent K_e − KG as the elastic fold couples it into
 // K_e. `axial` holds one tension-positive force per pipeline bar, `u_p` six values per node (the
-// prescribed values in the support frames, zeros elsewhere), `rhs` one value per free equation.
+// prescribed values in the support frames, zeros elsewhere), `rhs` one value per free equation;
+// std::invalid_argument when either of the last two is shorter.
 void fold_geometric_kfp(const StaticPipeline& pipe, std::span<const double> axial, std::span<const double> u_p,
                         std::span<double> rhs);
 
