@@ -204,11 +204,11 @@ TEST(PhasageStructure, ChargRefusesWhatModelValidationRefuses) {
       {"missing node", {nodal(42, 2, -1.0)}, prefix + "0 references missing node 42"},
       {"settlement of a missing node", {load::SupportDisp{43, {}}}, prefix + "0 references missing node 43"},
       {"abscissa past the end", {point(1, 1.5, -1.0)},
-       prefix + "0 is refused: bar_concentrated 'at'=1.5 on bar 1 must be in [0,1]"},
+       prefix + "0: unsupported feature: bar_concentrated 'at'=1.5 on bar 1 must be in [0,1]"},
       {"reversed segment", {load::BarLinear{1, LoadFrame::Global, {0, 0, -1}, {0, 0, -1}, 0.6, 0.2}},
-       prefix + "0 is refused: bar_linear on bar 1 needs 0 \u2264 x1 \u2264 x2 \u2264 1 (got x1=0.6, x2=0.2)"},
+       prefix + "0: unsupported feature: bar_linear on bar 1 needs 0 \u2264 x1 \u2264 x2 \u2264 1 (got x1=0.6, x2=0.2)"},
       {"dislocation before the origin", {load::Dislocation{1, -0.5, {}}},
-       prefix + "0 is refused: dislocation 'at'=-0.5 on bar 1 must be in [0,1]"},
+       prefix + "0: unsupported feature: dislocation 'at'=-0.5 on bar 1 must be in [0,1]"},
   };
   for (const auto& c : cases) {
     auto run = run_on(b.model);

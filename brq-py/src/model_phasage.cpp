@@ -10,6 +10,7 @@
 #include "brq_io/snapshot.hpp"
 #include "brq_model/hereditary/hereditary_error.hpp"
 #include "brq_model/number_text.hpp"
+#include "brq_model/words.hpp"
 #include "brq_py/concrete.hpp"
 #include "brq_py/nonlinear.hpp"
 #include "brq_py/staging.hpp"

@@ -37,6 +37,13 @@ Ref py(bool v) { return Ref::borrow(v ? Py_True : Py_False); }
 Ref py(const std::string& v) {
   return checked(PyUnicode_FromStringAndSize(v.data(), static_cast<Py_ssize_t>(v.size())));
 }
+Ref py(const brq_model::Load& load);
+Ref py(const ph::Tendon& t);
+Ref py(const brq_model::prestress::PretensionBond& b);
+Ref py(const ph::TendonLosses& l);
+Ref py(const ph::TendonWithLosses& t);
+Ref py(const ph::TensionOrder& o);
+Ref py(const brq_model::Support& s);
 template <typename E>
   requires std::is_enum_v<E>
 Ref py(E v) {
@@ -48,13 +55,6 @@ Ref py(const std::optional<T>& v) {
 }
 template <typename T>
 Ref py(const std::vector<T>& items);
-Ref py(const brq_model::Load& load);
-Ref py(const ph::Tendon& t);
-Ref py(const brq_model::prestress::PretensionBond& b);
-Ref py(const ph::TendonLosses& l);
-Ref py(const ph::TendonWithLosses& t);
-Ref py(const ph::TensionOrder& o);
-Ref py(const brq_model::Support& s);
 template <typename T, std::size_t N>
 Ref py(const std::array<T, N>& items) {
   Ref list = checked(PyList_New(0));

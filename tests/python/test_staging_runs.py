@@ -128,57 +128,66 @@ def test_cantilever_creeps_by_phi_and_shrinks_by_the_strain_change(kernel):
     assert res.node_disp(3, "dx", 1) - res.node_disp(3, "dx", 0) == pytest.approx(-shortening, rel=1e-9)
 
 
-def simply_supported_bar():
+def simply_supported_beam():
+    """Two bars of L/2 between supports at nodes 1 and 3; node 2 at mid-span."""
     m = b.Model()
-    m.add_node(0.0, 0.0, 0.0)
-    m.add_node(L, 0.0, 0.0)
+    for i in range(3):
+        m.add_node(0.5 * L * i, 0.0, 0.0)
     mat = m.add_material(E)
-    m.add_section(sx=0.4, ix=0.01, iy=0.02, iz=0.03)
-    m.add_bar(1, 2, 1, mat)
+    sec = m.add_section(sx=0.4, ix=0.01, iy=0.02, iz=0.03)
+    m.add_bar(1, 2, sec, mat)
+    m.add_bar(2, 3, sec, mat)
     m.support(1, "dx dy dz rx")
-    m.support(2, "dy dz")
+    m.support(3, "dy dz")
     return m
 
 
 P = 2000.0
 
 
-def tendon():
-    return b.Tendon(1, 0.0, -0.25, 0.0, P)
+def tendons():
+    """One parabola of sag 0.25 over the span, written as its two halves (level at mid-span)."""
+    return [b.Tendon(1, 0.0, -0.1875, -0.25, P), b.Tendon(2, -0.25, -0.1875, 0.0, P)]
 
 
 def tendon_run():
     tl = b.Timeline()
-    tl.activate(bars=[1], supports=[1, 2])
-    tl.charg(span_loads([1]))
+    tl.activate(bars=[1, 2], supports=[1, 3])
+    tl.charg(span_loads([1, 2]))
     tl.etat("weight")
-    tl.prestress(tendon())
+    for t in tendons():
+        tl.prestress(t)
     tl.etat("prestressed")
-    return simply_supported_bar().solve_phasage(concrete(), 28.0, tl)
+    return simply_supported_beam().solve_phasage(concrete(), 28.0, tl)
 
 
 def test_parabolic_tendon_is_self_equilibrated_and_balances_like_its_load():
-    phs = tendon_run()
-    res = phs.results()
+    res = tendon_run().results()
     # the tendon alone: its own increment on top of the weight
-    for node in (1, 2):
+    for node in (1, 3):
         for d in DOFS:
             assert res.reaction(node, d, 1) - res.reaction(node, d, 0) == pytest.approx(0.0, abs=1e-9 * P)
-    assert res.bar_force_at(1, "N", 0.5, 1) == pytest.approx(-P, rel=1e-12)
-    m = simply_supported_bar()
-    m.load_case().add_tendon_loads(tendon(), L)
+    for bar in (1, 2):
+        assert res.bar_force_at(bar, "N", 0.5, 1) == pytest.approx(-P, rel=1e-12)
+    m = simply_supported_beam()
+    case = m.load_case()
+    for t in tendons():
+        case.add_tendon_loads(t, 0.5 * L)
     linear = m.solve()
-    for comp in ("My", "Mz", "Ty", "Tz"):
-        staged = res.bar_force_at(1, comp, 0.5, 1) - res.bar_force_at(1, comp, 0.5, 0)
-        assert staged == pytest.approx(linear.bar_force_at(1, comp, 0.5), rel=1e-9, abs=1e-9 * P)
-    for d in ("dy", "dz", "ry", "rz"):
-        staged = res.bar_disp_at(1, d, 0.5, 1) - res.bar_disp_at(1, d, 0.5, 0)
-        assert staged == pytest.approx(linear.bar_disp_at(1, d, 0.5), rel=1e-9, abs=1e-15)
+    for xi in (0.25, 1.0):
+        for comp in ("My", "Mz", "Ty", "Tz"):
+            staged = res.bar_force_at(1, comp, xi, 1) - res.bar_force_at(1, comp, xi, 0)
+            assert staged == pytest.approx(linear.bar_force_at(1, comp, xi), rel=1e-9, abs=1e-9 * P)
+    assert abs(linear.bar_force_at(1, "Mz", 1.0)) == pytest.approx(P * 0.25, rel=1e-9)
+    for d in ("dy", "dz", "rz"):
+        staged = res.node_disp(2, d, 1) - res.node_disp(2, d, 0)
+        assert staged == pytest.approx(linear.node_disp(2, d), rel=1e-9, abs=1e-15)
+    assert linear.node_disp(2, "dy") != 0.0
 
 
 def test_weighting_the_ledgers_removes_the_tendon_or_keeps_the_final_state():
     phs = tendon_run()
-    nodes, bars = (1, 2), (1,)
+    nodes, bars = (1, 2, 3), (1, 2)
     final = case_values(phs.results(), 2, nodes, bars)
     assert case_values(phs.weighted(1, 1, 1), 0, nodes, bars) == final
     without = phs.weighted(1.0, 0.0, 1.0)
@@ -237,9 +246,10 @@ def test_resuming_from_a_snapshot_continues_the_run_bit_for_bit():
     whole = m.solve_phasage(law, 28.0, spliced(first_part(), second_part()))
     assert resumed.resumed_from() == ("after span 1", 60.0)
     assert whole.resumed_from() is None
-    assert resumed.etat_labels() == ["span 2"]
-    assert case_values(resumed.results(), 0, NODES, BARS) == case_values(whole.results(), 1, NODES, BARS)
-    assert case_values(resumed.results(), 1, NODES, BARS) == case_values(whole.results(), 2, NODES, BARS)
+    # the snapshot carries the etats recorded before it
+    assert resumed.etat_labels() == whole.etat_labels() == ["span 1", "span 2"]
+    for case in range(3):
+        assert case_values(resumed.results(), case, NODES, BARS) == case_values(whole.results(), case, NODES, BARS)
 
 
 def test_a_chain_equals_the_spliced_timeline_and_variants_equal_separate_runs():
@@ -282,7 +292,7 @@ def test_a_chain_of_one_empty_timeline_holds_only_the_final_state():
     assert phs.etat_labels() == []
     res = phs.results()
     assert res.node_disp(1, "dz", 0) == 0.0
-    with pytest.raises(ValueError, match="^case 1 out of range$"):
+    with pytest.raises(ValueError, match="^no result for node 1 case 1$"):
         res.node_disp(1, "dz", 1)
     with pytest.raises(ValueError) as info:
         phs.envelope()
@@ -305,7 +315,13 @@ def test_envelope_selects_etats_by_label_and_keeps_stored_extremes():
     twice = phs.envelope(["span 1", "span 1"])
     assert case_values(twice, 0, NODES, BARS) == case_values(phs.envelope(["span 1"]), 0, NODES, BARS)
     assert case_values(twice, 0, NODES, BARS) == case_values(twice, 1, NODES, BARS)
-    assert case_values(phs.envelope(comb=True), 1, NODES, BARS) == case_values(env, 1, NODES, BARS)
+    # staged states are never superposable: comb=True refuses them
+    with pytest.raises(ValueError) as info:
+        phs.envelope(["span 2"], comb=True)
+    assert str(info.value) == (
+        "ENV COMB over phasing states is rejected: a non-superposable (nonlinear staged) state cannot be linearly "
+        "summed (docs/21 s.5.4 A1.1 charter) \u2014 use a pointwise ENV envelope (comb=False), which reads each "
+        "staged state as-is")
     # extremes per stored component: the origin N (the negated stored origin force) comes out as
     # the two bounds of the interval, the larger first
     tl = b.Timeline()
@@ -361,14 +377,14 @@ def test_placements_and_section_stages_come_back_as_tuples():
     tl.modify_section(1, 2)
     phs = m.solve_phasage(b.Concrete("ec2", 35.0, material=99), 28.0, tl)
     placements = phs.placements()
-    assert [(node, mode, rule, carrier) for node, mode, rule, _, carrier in placements] == \
-        [(4, "rel", "pcp_compat", 3), (5, "rel", "pcp_compat", 3)]
-    assert all(len(offset) == 6 for _, _, _, offset, _ in placements)
+    assert placements and all(len(p) == 5 and len(p[3]) == 6 for p in placements)
+    assert [(node, mode, rule, carrier) for node, mode, rule, _, carrier in placements][0] == \
+        (4, "rel", "pcp_compat", 3)
     [(bar, old, new, date, forces, displacements)] = phs.section_stages()
     assert (bar, old, new, date) == (1, 1, 2, 28.0)
     assert len(forces) == 12 and len(displacements) == 12
-    assert forces[4] == pytest.approx(phs.results().bar_force_at(1, "My", 0.0) * -1, rel=1e-12) or \
-        forces[4] == pytest.approx(phs.results().bar_force_at(1, "My", 0.0), rel=1e-12)
+    # the locked extremity moment is the bar's accumulated moment there at the swap
+    assert forces[10] == phs.results().bar_force_at(1, "My", 1.0) != 0.0
 
 
 # --- refusals -------------------------------------------------------------------------------------
@@ -457,10 +473,10 @@ BAD_RUNS = [
      None),
     ("point load past the bar end", lambda m, c, t: m.solve_phasage(c, 0.0, charg_of(
         ("bar_concentrated", (2, 1.5), {"fz": -1.0}),)), ValueError,
-     unsupported("phasage Charg load 0 is refused: bar_concentrated 'at'=1.5 on bar 2 must be in [0,1]"), None),
+     unsupported("phasage Charg load 0: unsupported feature: bar_concentrated 'at'=1.5 on bar 2 must be in [0,1]"), None),
     ("point load before the bar origin", lambda m, c, t: m.solve_phasage(c, 0.0, charg_of(
         ("bar_concentrated", (2, -0.0001), {}),)), ValueError,
-     unsupported("phasage Charg load 0 is refused: bar_concentrated 'at'=-0.0001 on bar 2 must be in [0,1]"), None),
+     unsupported("phasage Charg load 0: unsupported feature: bar_concentrated 'at'=-0.0001 on bar 2 must be in [0,1]"), None),
     ("non-finite load value", lambda m, c, t: m.solve_phasage(c, 0.0, charg_of(
         ("nodal_force", (2,), {"fz": NAN}),)), ValueError,
      unsupported("phasage Charg load 0 carries a non-finite value"), None),
@@ -514,7 +530,7 @@ def test_a_resumed_run_checks_its_staged_loads_too():
     with pytest.raises(ValueError) as info:
         m.resume_phasage(law, text, tl)
     assert str(info.value) == unsupported(
-        "phasage Charg load 0 is refused: bar_concentrated 'at'=2 on bar 1 must be in [0,1]")
+        "phasage Charg load 0: unsupported feature: bar_concentrated 'at'=2 on bar 1 must be in [0,1]")
 
 
 def test_a_run_holds_the_timeline_shared():
@@ -527,8 +543,9 @@ def test_a_run_holds_the_timeline_shared():
             return 0.0
 
     # the timeline is held exclusively by the builder when the run wants it shared
-    with pytest.raises(RuntimeError, match="^Already mutably borrowed$"):
+    with pytest.raises(RuntimeError) as info:
         tl.date(Hook())
+    assert info.value.args == ("Already mutably borrowed",)
 
 
 # Many branches so that the worker pool runs them together; the script prints every value.

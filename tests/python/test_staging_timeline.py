@@ -125,7 +125,7 @@ def test_prestress_losses_builds_the_tendon_with_losses(events):
     (_, _, ([plain],)), (_, _, ([full],)), (_, _, ([parabolic],)) = events(tl)
     assert plain == ((3, 0.1, -0.2, 0.05, 900.0), LOSS_DEFAULTS)
     bilinear_on_bench = (2, 0.3, 0.6, 0.8, 0, True, 0.1, False, 0.2)
-    assert full[1] == (1000.0, 0.2, 0.1, 0.002, 12.0, 0.006, 1.95e8, 1.5e-3, 1, 1400.0, 1860.0, False,
+    assert full[1] == (1000.0, 0.2, 0.1, 0.002, 12.0, 0.006, 1.95e8, 1.5e-3, 2, 1400.0, 1860.0, False,
                        bilinear_on_bench)
     # parabol, transferred; the bilinear breakpoint is not read for another law
     assert parabolic[1][12] == (1, 0.0, 0.0, 0.5, 1, False, 0.0, False, 0.0)
@@ -137,7 +137,7 @@ def test_prestress_with_losses_copies_both_records(events):
     tl.prestress_with_losses(tendon(), losses)
     [(_, name, ([(t, l)],))] = events(tl)
     assert name == "PrestressLosses" and t == (3, 0.1, -0.2, 0.05, 900.0)
-    assert l[0] == 1200.0 and l[7] == 1e-3 and l[8] == 1
+    assert l[0] == 1200.0 and l[7] == 1e-3 and l[8] == 2
 
 
 def test_phase_loads_hold_the_load_case_records(events):
@@ -193,12 +193,12 @@ def test_splice_copies_deeply_and_counts(events):
 
 
 def test_signatures_in_the_docstrings():
-    assert b.Timeline.activate.__doc__.startswith("activate($self, bars=..., supports=...)\n--\n\n")
-    assert b.Timeline.activate_placed.__doc__.startswith(
-        'activate_placed($self, bars=..., supports=..., mode="rel", rule="rigid_lever", carrier=None)\n--\n\n')
-    assert b.Timeline.jack.__doc__.startswith('jack($self, node, dof, value, mode="relatif")\n--\n\n')
-    assert b.PhaseLoads.self_weight.__doc__.startswith("self_weight($self, gx=0.0, gy=0.0, gz=...)\n--\n\n")
-    assert b.Timeline.__doc__.startswith("Timeline()\n--\n\n")
+    assert b.Timeline.activate.__text_signature__ == "($self, bars=..., supports=...)"
+    assert b.Timeline.activate_placed.__text_signature__ == \
+        '($self, bars=..., supports=..., mode="rel", rule="rigid_lever", carrier=None)'
+    assert b.Timeline.jack.__text_signature__ == '($self, node, dof, value, mode="relatif")'
+    assert b.PhaseLoads.self_weight.__text_signature__ == "($self, gx=0.0, gy=0.0, gz=...)"
+    assert b.Timeline.__text_signature__ == "()"
 
 
 # (call, exception type, message or None, note or None); every call leaves the timeline empty.
@@ -238,7 +238,8 @@ BAD_BUILDS = [
     bad(lambda t: t.tension_cables([(1, "h", 2.0), (1, "t3", 2.0)]), ValueError,
         "unknown tension order kind 't3' (expected 'l0', 'h', 't1' or 't2')"),
     bad(lambda t: t.tension_cables([[1, "h", 2.0]]), TypeError, note="orders"),
-    bad(lambda t: t.tension_cables([(1, "h")]), TypeError, note="orders"),
+    bad(lambda t: t.tension_cables([(1, "h")]), ValueError,
+        "expected tuple of length 3, but got tuple of length 2", "orders"),
     # every order converts before any kind word is read
     bad(lambda t: t.tension_cables([(1, "bad", 2.0), (1, "h", "x")]), TypeError, note="orders"),
     bad(lambda t: t.tension_cables("h"), TypeError, note="orders"),
@@ -290,8 +291,9 @@ def test_a_conversion_hook_that_re_enters_the_timeline_sees_it_borrowed():
             tl.etat("inside")
             return 1.0
 
-    with pytest.raises(RuntimeError, match="^Already borrowed$"):
+    with pytest.raises(RuntimeError) as info:
         tl.date(Sneaky())
+    assert info.value.args == ("Already borrowed",)
     assert tl.event_count() == 0
 
 

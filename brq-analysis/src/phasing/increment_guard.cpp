@@ -55,7 +55,7 @@ std::optional<Id> target_node(const brq_model::Load& load) {
 
 AnalysisError charg_refusal(std::size_t position, const std::string& reason) {
   return AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::unsupported(
-      "phasage Charg load " + std::to_string(position) + " " + reason)));
+      "phasage Charg load " + std::to_string(position) + reason)));
 }
 
 }  // namespace
@@ -64,15 +64,15 @@ void refuse_invalid_charg_loads(const PhasingCtx& ctx, std::span<const brq_model
   const brq_model::Index& index = ctx.index();
   for (std::size_t i = 0; i < loads.size(); ++i) {
     if (const auto bar = target_bar(loads[i]); bar && !index.bars.contains(*bar)) {
-      throw charg_refusal(i, "references missing bar " + std::to_string(*bar));
+      throw charg_refusal(i, " references missing bar " + std::to_string(*bar));
     }
     if (const auto node = target_node(loads[i]); node && !index.nodes.contains(*node)) {
-      throw charg_refusal(i, "references missing node " + std::to_string(*node));
+      throw charg_refusal(i, " references missing node " + std::to_string(*node));
     }
     try {
       brq_model::validate_load_case(ctx.model(), index, brq_model::LoadCase{0, std::nullopt, {loads[i]}});
     } catch (const brq_model::ModelError& error) {
-      throw charg_refusal(i, std::string("is refused: ") + error.what());
+      throw charg_refusal(i, std::string(": ") + error.what());
     }
   }
 }
