@@ -600,3 +600,47 @@ def test_variants_do_not_depend_on_the_thread_count():
         runs[mode] = (int(cpus), values)
     assert runs["one"][0] == 1 and runs["all"][0] > 1
     assert runs["one"][1] == runs["all"][1]
+
+
+def hanging_pair():
+    """Two cables between fixed anchors, their joint node free in x and z."""
+    m = b.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(100.0, 0.0, -1.0)
+    m.add_node(200.0, 0.0, 0.0)
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(3, "dx dy dz rx ry rz")
+    m.support(2, "dy rx ry rz")
+    m.add_cable_element(1, 2, 101.0, 1.0e5, 1.0)
+    m.add_cable_element(2, 3, 101.0, 1.0e5, 1.0)
+    return m
+
+
+def test_cable_aware_runs_take_only_models_with_cables():
+    m, law = hanging_pair(), concrete()
+    tl = b.Timeline()
+    tl.activate(supports=[1, 2, 3])
+    tl.etat("anchors")
+    tl.sauver("anchors")
+    phs, states = m.solve_phasage_cables(law, 0.0, tl)
+    assert phs.etat_labels() == ["anchors"] and states == []
+    resumed, states = m.resume_phasage_cables(law, phs.snapshot_json("anchors"), b.Timeline())
+    assert resumed.resumed_from() == ("anchors", 0.0) and states == []
+    with pytest.raises(ValueError, match="^phasage failed: "):
+        m.solve_phasage(law, 0.0, tl)
+    with pytest.raises(ValueError, match="^resume failed: "):
+        m.resume_phasage(law, phs.snapshot_json("anchors"), b.Timeline())
+
+
+def test_invalidated_ledgers_refuse_every_weighting():
+    tl = staged_beam_timeline()
+    tl.deactivate(bars=[4], supports=[5])
+    phs = two_span_beam().solve_phasage(concrete(), 28.0, tl)
+    note = phs.ledger_note()
+    assert note.startswith("Deactivate of force-carrying bars [4] at date 28 ")
+    assert phs.ledger_labels() == ["S(G)", "S(Po)", "S(DeltaP)"]
+    for weights in ((1.0, 1.0, 1.0), (1.0, 0.0, 1.0)):
+        with pytest.raises(ValueError) as info:
+            phs.weighted(*weights)
+        assert str(info.value).startswith(
+            "weighted state failed: the S(G)/S(Po)/S(DeltaP) origin ledgers were invalidated by: " + note + " \u2014 ")
