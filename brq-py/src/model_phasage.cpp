@@ -68,20 +68,21 @@ ph::CreepKernel parse_kernel(const std::string& word, const TimeDependentConcret
   throw TextError(brq_model::fmt("unknown creep kernel '{}' (expected one_shot / volterra / kelvin_chain)", lower));
 }
 
-ph::PhasingSnapshot parse_snapshot(const std::string& text) {
+// The run rebuilt by `resume` (PhasageRun::resume or resume_with_cables) from a snapshot's JSON
+// text, on the caller's model and law: the run never outlives the call, so it holds them without
+// owning them.
+using ResumeEntry = decltype(&ph::PhasageRun::resume);
+ph::PhasageRun resumed_run(const PyModel& self, const Concrete& concrete, const std::string& text,
+                           ResumeEntry resume) {
+  ph::PhasingSnapshot snapshot;
   try {
-    return brq_io::snapshot_from_json(text).snapshot;
+    snapshot = brq_io::snapshot_from_json(text).snapshot;
   } catch (const brq_io::IoError& error) {
     throw TextError(std::string("snapshot parse failed: ") + error.what());
   }
-}
-
-// The model and the law as the run's shared handles; the run never outlives the call.
-std::shared_ptr<const brq_model::Model> model_handle(const PyModel& self) {
-  return {std::shared_ptr<const brq_model::Model>{}, &self.model};
-}
-std::shared_ptr<const TimeDependentConcrete> law_handle(const Concrete& concrete) {
-  return {std::shared_ptr<const TimeDependentConcrete>{}, &*concrete};
+  const std::shared_ptr<const brq_model::Model> model{std::shared_ptr<const brq_model::Model>{}, &self.model};
+  const std::shared_ptr<const TimeDependentConcrete> law{std::shared_ptr<const TimeDependentConcrete>{}, &*concrete};
+  return engine_call("resume failed: ", [&] { return resume(model, law, snapshot); });
 }
 
 Ref with_cable_states(const PyModel& self, ph::PhasageResult result, const std::vector<ph::CablePhaseState>& states) {
@@ -108,10 +109,7 @@ constexpr Method kSolvePhasage{
 
 Ref resume_phasage(const PyModel& self, const Concrete& concrete, const std::string& snapshot_json,
                    const Borrowed<PyTimeline>& timeline) {
-  const ph::PhasingSnapshot snapshot = parse_snapshot(snapshot_json);
-  ph::PhasageRun run = engine_call("resume failed: ", [&] {
-    return ph::PhasageRun::resume(model_handle(self), law_handle(concrete), snapshot);
-  });
+  ph::PhasageRun run = resumed_run(self, concrete, snapshot_json, &ph::PhasageRun::resume);
   engine_call("phasage failed: ", [&] { run.run(timeline->events); });
   return phasage_to_py(self.model, std::move(run).into_result());
 }
@@ -166,10 +164,7 @@ constexpr Method kSolvePhasageCables{
 
 Ref resume_phasage_cables(const PyModel& self, const Concrete& concrete, const std::string& snapshot_json,
                           const Borrowed<PyTimeline>& timeline) {
-  const ph::PhasingSnapshot snapshot = parse_snapshot(snapshot_json);
-  ph::PhasageRun run = engine_call("resume failed: ", [&] {
-    return ph::PhasageRun::resume_with_cables(model_handle(self), law_handle(concrete), snapshot);
-  });
+  ph::PhasageRun run = resumed_run(self, concrete, snapshot_json, &ph::PhasageRun::resume_with_cables);
   engine_call("cable phasage failed: ", [&] { run.run(timeline->events); });
   const std::vector<ph::CablePhaseState> states =
       engine_call("cable state evaluation failed: ", [&] { return run.cable_states(); });

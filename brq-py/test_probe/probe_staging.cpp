@@ -1,15 +1,15 @@
 // The events of a Timeline as plain Python values, and the staging run timed without the binding.
-// Objects of the public module are reached through their layout (see probe_extras.cpp).
+// Objects of the public module are reached through their layout (see probe_layout.hpp).
 #include "probe_staging.hpp"
 
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <variant>
 
 #include "brq_analysis/phasing/phasage_run.hpp"
 #include "brq_py/functions.hpp"
 #include "brq_py/model.hpp"
+#include "probe_layout.hpp"
 #include "brq_py/staging.hpp"
 
 namespace probe {
@@ -19,15 +19,6 @@ namespace {
 using namespace brasquel;
 namespace ph = brq_analysis::phasing;
 namespace ev = brq_analysis::phasing::event;
-
-template <typename T>
-T& payload_of(PyObject* object, const char* type_name) {
-  if (std::strcmp(Py_TYPE(object)->tp_name, type_name) != 0 ||
-      Py_TYPE(object)->tp_basicsize != static_cast<Py_ssize_t>(sizeof(Box<T>))) {
-    convert::type_error(object, type_name);
-  }
-  return unbox<T>(object).value;
-}
 
 // Python values of the payload fields.
 Ref py(double v) { return checked(PyFloat_FromDouble(v)); }

@@ -2,9 +2,6 @@
 creep and shrinkage of a cantilever, a tendon's origins, resumed, chained and branched runs, and
 the Phasage result object."""
 
-import os
-import subprocess
-import sys
 import textwrap
 
 import pytest
@@ -21,19 +18,28 @@ def concrete():
     return b.Concrete("ec2", 35.0)
 
 
+def line_model(xs, supports, section):
+    """Nodes along X at the abscissae `xs`, one bar between each pair of neighbours, the given
+    supports {node: DOF words}."""
+    m = b.Model()
+    for x in xs:
+        m.add_node(x, 0.0, 0.0)
+    mat = m.add_material(E)
+    sec = m.add_section(**section)
+    for i in range(len(xs) - 1):
+        m.add_bar(i + 1, i + 2, sec, mat)
+    for node, dofs in supports.items():
+        m.support(node, dofs)
+    return m
+
+
+BEAM = {"sx": 0.3, "ix": 0.01, "iy": 0.02, "iz": 0.015}
+STOCKY = {"sx": 0.4, "ix": 0.01, "iy": 0.02, "iz": 0.03}
+
+
 def two_span_beam():
     """Nodes A(1) m1(2) B(3) m2(4) C(5) along X, each span in two bars, supports at A, B, C."""
-    m = b.Model()
-    for i in range(5):
-        m.add_node(0.5 * L * i, 0.0, 0.0)
-    mat = m.add_material(E)
-    sec = m.add_section(sx=0.3, ix=0.01, iy=0.02, iz=0.015)
-    for i in range(4):
-        m.add_bar(i + 1, i + 2, sec, mat)
-    m.support(1, "dx dy dz rx")
-    m.support(3, "dy dz")
-    m.support(5, "dy dz")
-    return m
+    return line_model([0.5 * L * i for i in range(5)], {1: "dx dy dz rx", 3: "dy dz", 5: "dy dz"}, BEAM)
 
 
 def span_loads(bars):
@@ -97,15 +103,7 @@ def test_reactions_balance_the_applied_loads_in_every_etat():
 
 
 def cantilever():
-    m = b.Model()
-    for i in range(3):
-        m.add_node(0.5 * L * i, 0.0, 0.0)
-    mat = m.add_material(E)
-    sec = m.add_section(sx=0.4, ix=0.01, iy=0.02, iz=0.03)
-    m.add_bar(1, 2, sec, mat)
-    m.add_bar(2, 3, sec, mat)
-    m.support(1, "dx dy dz rx ry rz")
-    return m
+    return line_model([0.0, 0.5 * L, L], {1: "dx dy dz rx ry rz"}, STOCKY)
 
 
 @pytest.mark.parametrize("kernel", ["one_shot", "ONESHOT"])
@@ -130,16 +128,7 @@ def test_cantilever_creeps_by_phi_and_shrinks_by_the_strain_change(kernel):
 
 def simply_supported_beam():
     """Two bars of L/2 between supports at nodes 1 and 3; node 2 at mid-span."""
-    m = b.Model()
-    for i in range(3):
-        m.add_node(0.5 * L * i, 0.0, 0.0)
-    mat = m.add_material(E)
-    sec = m.add_section(sx=0.4, ix=0.01, iy=0.02, iz=0.03)
-    m.add_bar(1, 2, sec, mat)
-    m.add_bar(2, 3, sec, mat)
-    m.support(1, "dx dy dz rx")
-    m.support(3, "dy dz")
-    return m
+    return line_model([0.0, 0.5 * L, L], {1: "dx dy dz rx", 3: "dy dz"}, STOCKY)
 
 
 P = 2000.0
@@ -587,19 +576,9 @@ THREAD_SCRIPT = textwrap.dedent(
 )
 
 
-def test_variants_do_not_depend_on_the_thread_count():
-    if not hasattr(os, "sched_setaffinity") or len(os.sched_getaffinity(0)) < 2:
-        pytest.skip("needs a process CPU affinity of at least two CPUs")
-    env = dict(os.environ)
-    env["PYTHONPATH"] = os.pathsep.join(p for p in sys.path if p)
-    runs = {}
-    for mode in ("one", "all"):
-        done = subprocess.run([sys.executable, "-c", THREAD_SCRIPT, mode], env=env,
-                              capture_output=True, text=True, check=True, timeout=300)
-        cpus, values = done.stdout.split(" ", 1)
-        runs[mode] = (int(cpus), values)
-    assert runs["one"][0] == 1 and runs["all"][0] > 1
-    assert runs["one"][1] == runs["all"][1]
+def test_variants_do_not_depend_on_the_thread_count(one_and_all_cpus):
+    one, every = one_and_all_cpus(THREAD_SCRIPT)
+    assert one == every
 
 
 def hanging_pair():
