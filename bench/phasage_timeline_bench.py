@@ -46,7 +46,8 @@ def timed(call):
 def main():
     target = float(sys.argv[1]) if len(sys.argv) > 1 else 1.0e4
     repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    model = probe.bench_bridge(target, False)
+    model = b.Model()
+    probe.load_bench_bridge(model, target)
     record = probe.model_record(model)
     law = b.Concrete("ec2", 40.0)
     build, tl = timed(lambda: timeline(record))

@@ -356,6 +356,7 @@ PyMethodDef* probe_methods() {
       probe::engine_time_def(),
       probe::timeline_events_def(),
       probe::phasage_engine_time_def(),
+      probe::load_bench_bridge_def(),
       {nullptr, nullptr, 0, nullptr},
   };
   return table;

@@ -9,6 +9,7 @@
 #include "brq_analysis/phasing/phasage_run.hpp"
 #include "brq_py/functions.hpp"
 #include "brq_py/model.hpp"
+#include "probe_bench.hpp"
 #include "probe_layout.hpp"
 #include "brq_py/staging.hpp"
 
@@ -147,6 +148,15 @@ Ref phasage_engine_time(PyObject* model, PyObject* concrete, double t0, PyObject
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return checked(PyFloat_FromDouble(seconds));
 }
+// The benchmark bridge (without girder offsets and releases) written into a public `Model`, so
+// that the public classes (`Concrete`, `Timeline`) can run on it.
+Ref load_bench_bridge(PyObject* model, double target_dofs) {
+  payload_of<PyModel>(model, "Model").model = bridge_record(target_dofs, false);
+  return none();
+}
+constexpr Method kLoadBenchBridge{Sig{"load_bench_bridge", object("model"), f64("target_dofs")},
+                                  &load_bench_bridge};
+
 constexpr Method kPhasageEngineTime{
     Sig{"phasage_engine_time", object("model"), object("concrete"), f64("t0"), object("timeline")},
     &phasage_engine_time};
@@ -155,5 +165,6 @@ constexpr Method kPhasageEngineTime{
 
 PyMethodDef timeline_events_def() { return function<kTimelineEvents>(); }
 PyMethodDef phasage_engine_time_def() { return function<kPhasageEngineTime>(); }
+PyMethodDef load_bench_bridge_def() { return function<kLoadBenchBridge>(); }
 
 }  // namespace probe
