@@ -329,10 +329,13 @@ def test_envelope_selects_etats_by_label_and_keeps_stored_extremes():
 
 def test_snapshots_are_found_by_exact_label_and_written_to_files(tmp_path):
     tl = first_part()
+    tl.date(100.0)
     tl.sauver("after span 1")
     tl.sauver("A")
     phs = two_span_beam().solve_phasage(concrete(), 28.0, tl)
     text = phs.snapshot_json("after span 1")
+    # of two snapshots under one label, the first
+    assert text == two_span_beam().solve_phasage(concrete(), 28.0, first_part()).snapshot_json("after span 1")
     assert '"generator": "brq-py 1.2.1"' in text and '"note": "after span 1"' in text
     assert not text.endswith("\n")
     path = tmp_path / "s.json"
