@@ -28,4 +28,23 @@ brq_solver::CscMatrix geometric(const StaticPipeline& pipe, std::span<const doub
 // The matrix of a fixed-pattern list.
 brq_solver::CscMatrix build(std::size_t n, std::span<const brq_assembly::Triplet> list);
 
+// The twelve global displacements of a bar's origin and extremity nodes.
+brq_elements::Vec12 bar_displacements(const brq_assembly::BarKinematics& bar, std::span<const double> u_full);
+
+// Tension-positive axial force of every bar for the displacements u_full (six per node) and the
+// bars' fixed-end forces of `loads`, as the linear recovery reports it.
+std::vector<double> axial_forces(const StaticPipeline& pipe, const brq_assembly::LoadVectors& loads,
+                                 std::span<const double> u_full);
+
+// The geometric share of a state under the axial forces `axial` (bar positions): reactions
+// −KG·d in global axes, through the bar's release condensation and rigid end links as KG was
+// assembled, and bar forces −KG_l·d_l. Reactions may come out non-finite: the caller checks.
+void add_geometric_share(const StaticPipeline& pipe, std::span<const double> axial, CaseResult& result);
+
+// True when ‖r‖∞ is down to the rounding of its terms: at most a few eps times
+// max_i Σ_j (|K_ij| + |KG_ij|)·|u_j|, since the products K·u and KG·u cancel and can be far
+// smaller than the terms. False when any term is not finite. `work` holds n values.
+bool residual_at_rounding(double residual_norm, const brq_solver::CscMatrix& k, const brq_solver::CscMatrix& kg,
+                          std::span<const double> u, std::vector<double>& work);
+
 }  // namespace brq_analysis::nonlinear::detail

@@ -15,9 +15,6 @@ namespace {
 
 using E = SecondOrderError;
 constexpr double kSmallestNormal = 2.2250738585072014e-308;
-constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
-// Measured stalls sit at 0.35–1.0 of eps times the absolute products; 8 leaves a wide margin.
-constexpr double kRoundingMultiple = 8.0;
 
 void refuse_unrepresentable(const brq_model::Model& model, std::size_t case_position) {
   detail::refuse_cables(model, "the second-order (P-Delta) machinery",
@@ -51,60 +48,6 @@ void refuse_unrepresentable(const brq_model::Model& model, std::size_t case_posi
   }
 }
 
-brq_elements::Vec12 bar_displacements(const brq_assembly::BarKinematics& bar, std::span<const double> u_full) {
-  brq_elements::Vec12 d{};
-  for (std::size_t c = 0; c < 6; ++c) {
-    d[c] = u_full[6 * bar.node_or + c];
-    d[6 + c] = u_full[6 * bar.node_ex + c];
-  }
-  return d;
-}
-
-// Tension-positive axial force of every bar, as the linear recovery reports it.
-std::vector<double> axial_forces(const StaticPipeline& pipe, const SolvedCase& solved, std::span<const double> u_full) {
-  std::vector<double> n(pipe.bars.size(), 0.0);
-  for (std::size_t b = 0; b < pipe.bars.size(); ++b) {
-    const BarEndState state = recover_bar_forces(pipe.bars[b], bar_displacements(pipe.bars[b], u_full));
-    n[b] = solved.loads.bar_equiv.at(b)[0] - state.f_k[0];
-  }
-  return n;
-}
-
-// Reactions −KG·d in global axes, bar forces −KG_l·d_l: the geometric share of the final state.
-void add_geometric_share(const StaticPipeline& pipe, std::span<const double> axial, CaseResult& result) {
-  const std::size_t count = std::min(pipe.bars.size(), axial.size());
-  for (std::size_t b = 0; b < count; ++b) {
-    if (axial[b] == 0.0) continue;
-    const brq_assembly::BarKinematics& bar = pipe.bars[b];
-    const brq_elements::Mat12 kg_local = brq_elements::geometric_stiffness(-axial[b], bar.length);
-    const brq_elements::Vec12 f = brq_elements::matvec12(brq_elements::transform_to_global(kg_local, bar.frame),
-                                                         bar_displacements(bar, result.u_full));
-    for (std::size_t c = 0; c < 6; ++c) {
-      result.reactions[6 * bar.node_or + c] -= f[c];
-      result.reactions[6 * bar.node_ex + c] -= f[6 + c];
-    }
-    BarForces& forces = result.bar_forces.at(b);
-    const brq_elements::Vec12 f_local = brq_elements::matvec12(kg_local, forces.d_local);
-    for (std::size_t k = 0; k < 12; ++k) forces.f_local[k] -= f_local[k];
-  }
-  for (double r : result.reactions)
-    if (!std::isfinite(r)) detail::fail_non_finite("second-order corrected reactions");
-}
-
-// max_i Σ_j (|K_ij| + |KG_ij|)·|u_j|. Each residual entry is a sum of such terms, so it is known
-// only to about eps times this; the products K·u and KG·u cancel and can be far smaller.
-// NaN when any term is not finite.
-double absolute_product_peak(const brq_solver::CscMatrix& k, const brq_solver::CscMatrix& kg,
-                             std::span<const double> u, std::vector<double>& work) {
-  std::fill(work.begin(), work.end(), 0.0);
-  for (const brq_solver::CscMatrix* m : {&k, &kg})
-    for (std::size_t j = 0; j < m->n; ++j) {
-      const double uj = std::fabs(u[j]);
-      for (std::size_t p = m->colptr[j]; p < m->colptr[j + 1]; ++p) work[m->rowind[p]] += std::fabs(m->values[p]) * uj;
-    }
-  return inf_norm(work);
-}
-
 }  // namespace
 
 SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_t case_position,
@@ -123,7 +66,7 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
   // Support displacements are refused, so no spring folding shapes the free load vector.
   const std::vector<double> f_solved = solved.loads.rhs;
 
-  std::vector<double> n_cur = axial_forces(pipe, solved, solved.u_full);
+  std::vector<double> n_cur = detail::axial_forces(pipe, solved.loads, solved.u_full);
   SecondOrderTrace trace;
   std::vector<double> u = solved.u_free;
   if (std::any_of(n_cur.begin(), n_cur.end(), [](double v) { return v != 0.0; })) {
@@ -154,7 +97,7 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
       const double rel_du = inf_norm(diff) / std::max(inf_norm(u), kSmallestNormal);
       const std::vector<double> u_full =
           scatter_full_displacements(pipe.dofs, pipe.rotations, u, solved.loads.prescribed);
-      std::vector<double> n1 = axial_forces(pipe, solved, u_full);
+      std::vector<double> n1 = detail::axial_forces(pipe, solved.loads, u_full);
       brq_solver::CscMatrix kg1 = detail::geometric(pipe, n1);
       sparse_matvec(pipe.stiffness, u, ku);
       sparse_matvec(kg1, u, kgu);
@@ -163,11 +106,9 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
       const double res_norm = inf_norm(r);
       const double rel_res = res_norm / scale;
       trace.emplace_back(rel_du, rel_res);
-      // The relative test alone cannot pass once the residual is down to the rounding of its terms.
-      const bool res_ok =
-          rel_res <= opt.tol_rel_res ||
-          (rel_du <= opt.tol_rel_du &&
-           res_norm <= kRoundingMultiple * kEpsilon * absolute_product_peak(pipe.stiffness, kg1, u, work));
+      const bool res_ok = rel_res <= opt.tol_rel_res ||
+                          (rel_du <= opt.tol_rel_du &&
+                           detail::residual_at_rounding(res_norm, pipe.stiffness, kg1, u, work));
       ++k;
       n_cur = std::move(n1);
       kg_cur = std::move(kg1);
@@ -184,7 +125,9 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
   } catch (AnalysisError& e) {
     detail::fail(std::move(e));
   }
-  add_geometric_share(pipe, n_cur, result);
+  detail::add_geometric_share(pipe, n_cur, result);
+  for (double r : result.reactions)
+    if (!std::isfinite(r)) detail::fail_non_finite("second-order corrected reactions");
   result.non_superposable = true;
   SecondOrderSolution out;
   out.results = StaticResults::from_snapshots(model, {std::move(result)});

@@ -98,6 +98,35 @@ std::vector<brq_model::Load> hereditary_creep_loads(const PhasingCtx& ctx, const
       }));
 }
 
+std::vector<brq_model::Load> kelvin_window_creep_loads(const PhasingCtx& ctx, const std::set<Id>& active,
+                                                       const std::map<Id, Id>& section_overrides,
+                                                       const CaseResult& acc, std::span<const EndValues> window_creep,
+                                                       const CreepWindow& window) {
+  const auto& law = ctx.law();
+  const auto& bars = ctx.model().bars;
+  const double r = law.creep_strain_ratio();
+  const std::size_t n = std::min({acc.bar_forces.size(), bars.size(), window_creep.size()});
+  return collect(brq_model::parallel_map_ordered<std::optional<brq_model::Load>>(
+      n, kHereditaryGrain, [&](std::size_t i) -> std::optional<brq_model::Load> {
+        if (!active.contains(bars[i].id) || !covered_by_law(law, bars[i])) return std::nullopt;
+        BarForces record;
+        record.bar = bars[i].id;
+        record.length = acc.bar_forces[i].length;
+        record.f_local = window_creep[i];
+        const auto load = creep_strain_load(record, effective_rig(ctx, section_overrides, i), r, 1.0, 0.0);
+        brq_model::load::ImposedStrainParabolic strain =
+            load ? std::get<brq_model::load::ImposedStrainParabolic>(*load)
+                 : brq_model::load::ImposedStrainParabolic{bars[i].id, {}, {}, {}};
+        bool any = false;
+        for (brq_model::F4* part : {&strain.e0, &strain.emid, &strain.e1}) {
+          (*part)[0] -= window.d_eps_sh;
+          for (double v : *part) any = any || v != 0.0;
+        }
+        if (!any) return std::nullopt;
+        return strain;
+      }));
+}
+
 std::vector<brq_model::Load> legacy_creep_loads(const brq_model::Model& model,
                                                 const brq_model::creep::TimeDependentConcrete& law,
                                                 const CaseResult& forces, std::span<const Rigidity> rig,

@@ -36,6 +36,18 @@ std::vector<brq_model::Load> creep_loads(PhasingState& state, const PhasingCtx& 
                                 *state.hereditary, window);
 }
 
+// The window's creep under the second-order regime, from the Kelvin rate bank itself.
+std::vector<brq_model::Load> nonlinear_creep_loads(PhasingState& state, const PhasingCtx& ctx, const CreepWindow& window) {
+  const auto* kelvin = std::get_if<KelvinChainKernel>(&ctx.kernel());
+  if (!kelvin || !state.hereditary || !state.hereditary->bank) {
+    throw std::logic_error("phasing: a non-linear Date off a kelvin_chain run with its rate bank");
+  }
+  state.hereditary_record_diffs(window.t_a);
+  const std::vector<EndValues> creep =
+      state.hereditary->bank->advance_window(kelvin->chain, state.hereditary->histories, window.t_a, window.t_b);
+  return kelvin_window_creep_loads(ctx, state.active_bars, state.section_overrides, state.acc, creep, window);
+}
+
 // The creep term of a tendon's deferred loss over the window, Ep/(E/r)·(creep strain of the
 // concrete at its level), from the accumulated stress (one_shot) or its recorded history.
 double tendon_creep_term(PhasingState& state, const PhasingCtx& ctx, std::size_t tendon, double sigma_c,
@@ -114,11 +126,19 @@ void date(PhasingState& state, const PhasingCtx& ctx, const event::Date& e) {
              ") with ACTIVE cable elements: the cable-creep coupling of the interval is not implemented (docs/21 "
              "s.5.4 rule 4) — advance the clock before activating cables, or keep the cable stages date-free"}});
   }
-  if (state.regime != AnalysisRegime::Linear) {
-    throw std::logic_error("phasing: a Date under a non-linear regime needs the non-linear staged increment");
-  }
   const double shr_t = ctx.law().shrinkage(t);
   const double deps_sh = shr_t - state.shr_prev;
+  if (state.regime != AnalysisRegime::Linear) {
+    // Only second_order on kelvin_chain passes the regime guard; no tendon tracks losses here.
+    std::vector<brq_model::Load> creep = nonlinear_creep_loads(state, ctx, {state.date, t, deps_sh});
+    if (!creep.empty()) {
+      solve_into(state, ctx, state.ledgers.s_g, std::move(creep), "date-creep", Redistribution::Skip);
+      note_nonlinear_solve(state, "Date creep", t);
+    }
+    state.date = t;
+    state.shr_prev = shr_t;
+    return;
+  }
   std::vector<brq_model::Load> creep = creep_loads(state, ctx, {state.date, t, deps_sh});
   if (!creep.empty()) solve_into(state, ctx, state.ledgers.s_g, std::move(creep), "date-creep", Redistribution::Skip);
   std::vector<brq_model::Load> losses = loss_loads(state, ctx, t, deps_sh);

@@ -49,6 +49,10 @@ void modify_section(PhasingState& state, const PhasingCtx& ctx, const event::Mod
 // The regime switch (regime_switch.cpp): refusals in order, nothing changed on a refusal.
 void set_regime(PhasingState& state, const PhasingCtx& ctx, const event::SetRegime& e);
 
+// After `subject` ("Charg", "Date creep") was solved under a non-linear regime at `date`: the
+// ledger note, unless an earlier event already set one (nonlinear_note.cpp).
+void note_nonlinear_solve(PhasingState& state, const char* subject, double date);
+
 // The regime guard (regime_guard.cpp): throws the event-under-regime refusal.
 void guard_regime(const PhasingState& state, const PhasingCtx& ctx, const PhaseEvent& event);
 

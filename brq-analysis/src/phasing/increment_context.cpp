@@ -115,23 +115,29 @@ CaseResult PhasingCtx::zero_increment() const {
                           std::vector<std::array<double, 12>>(b), std::vector<std::array<double, 12>>(b));
 }
 
-const SubstructureCache& PhasingCtx::prepared(const ActiveView& view) const {
-  ActiveSetKey key = ActiveSetKey::of(view);
-  if (cache_ && cache_->key == key) return *cache_;
-  brq_model::Model working =
-      active_working_model(*model_, view.bars, view.supports, view.hinges);
+PhasingCtx::WorkingModel PhasingCtx::working_model_of(const ActiveView& view) const {
+  WorkingModel out{active_working_model(*model_, view.bars, view.supports, view.hinges), false};
   // The kept supports come first, the automatic clamps after them; an override of a support that
   // is not active must not free a clamped node.
   const auto kept = std::count_if(model_->supports.begin(), model_->supports.end(),
                                   [&](const brq_model::Support& s) { return view.supports.contains(s.node); });
-  bool changed = apply_support_overrides(std::span(working.supports).first(static_cast<std::size_t>(kept)),
-                                         view.support_overrides);
-  for (auto& bar : working.bars) {
+  out.overridden = apply_support_overrides(
+      std::span(out.model.supports).first(static_cast<std::size_t>(kept)), view.support_overrides);
+  for (auto& bar : out.model.bars) {
     const auto it = view.section_overrides.find(bar.id);
     if (it == view.section_overrides.end() || it->second == bar.section) continue;
     bar.section = it->second;
-    changed = true;
+    out.overridden = true;
   }
+  return out;
+}
+
+const SubstructureCache& PhasingCtx::prepared(const ActiveView& view) const {
+  ActiveSetKey key = ActiveSetKey::of(view);
+  if (cache_ && cache_->key == key) return *cache_;
+  WorkingModel reduced = working_model_of(view);
+  brq_model::Model& working = reduced.model;
+  const bool changed = reduced.overridden;
   brq_model::Index index = as_model_error([&] {
     if (changed) return brq_model::validate(working);
     brq_model::Index built = brq_model::build_index(working);
@@ -164,16 +170,18 @@ CaseResult PhasingCtx::solve_increment(const ActiveView& view, std::span<const d
   });
   std::vector<CaseResult> solved =
       cache.pipeline.solve_cases_prepared(cache.working, std::span(&load_case, 1));
-  CaseResult& one = solved.front();
+  return full_layout_of(solved.front());
+}
 
+CaseResult PhasingCtx::full_layout_of(const CaseResult& solved) const {
   const std::size_t n = 6 * model_->nodes.size();
   std::vector<double> u(n, 0.0), r(n, 0.0);
-  std::copy_n(one.u_full.begin(), std::min(n, one.u_full.size()), u.begin());
-  std::copy_n(one.reactions.begin(), std::min(n, one.reactions.size()), r.begin());
+  std::copy_n(solved.u_full.begin(), std::min(n, solved.u_full.size()), u.begin());
+  std::copy_n(solved.reactions.begin(), std::min(n, solved.reactions.size()), r.begin());
   const std::size_t nb = model_->bars.size();
   std::vector<std::array<double, 12>> f(nb), d(nb);
   std::vector<BarSpanTerms> spans(nb);
-  for (auto& rec : one.bar_forces) {
+  for (const auto& rec : solved.bar_forces) {
     const auto it = bar_pos_.find(rec.bar);
     if (it == bar_pos_.end()) continue;
     const std::size_t b = it->second;

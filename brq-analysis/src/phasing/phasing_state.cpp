@@ -140,7 +140,9 @@ void solve_into(PhasingState& state, const PhasingCtx& ctx, CaseResult& ledger, 
   const bool stamp = !loads.empty();
   const auto hinge_list = state.hinge_ledger();
   const ActiveView active = state.view(hinge_list);
-  const CaseResult inc = ctx.solve_increment(active, state.acc.u_full, std::move(loads));
+  const CaseResult inc = state.regime == AnalysisRegime::Linear
+                             ? ctx.solve_increment(active, state.acc.u_full, std::move(loads))
+                             : ctx.solve_increment_gnl(active, state.acc, state.regime, std::move(loads));
   accumulate(state.acc, inc);
   accumulate(ledger, inc);
   if (stamp) state.regime_stamps.push_back({increment_class, state.regime});

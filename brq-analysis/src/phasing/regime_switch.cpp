@@ -40,9 +40,7 @@ void set_regime(PhasingState& state, const PhasingCtx& ctx, const event::SetRegi
                     "tangents (E1 gate / ADR-015) — clavage (CloseHinge) first");
     }
     if (!state.active_cables.empty()) {
-      throw refusal("SetRegime(" + name +
-                    ") with ACTIVE cable elements: the coupled cable kernel composes a LINEAR frame; GNL frame x "
-                    "exact catenary is a separate roadmap item (docs/21 s.5.4 rule 11) and rejects in v1");
+      throw refusal(active_cables_refusal(e.regime));
     }
     if (std::any_of(state.live_tendons.begin(), state.live_tendons.end(),
                     [](const LiveTendon& t) { return t.losses.ap > 0.0 && t.losses.ep > 0.0; })) {

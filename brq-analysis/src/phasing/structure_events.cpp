@@ -1,7 +1,6 @@
 // Activate, Deactivate and Charg: bookkeeping of the active structure, the spring-back of what
 // removed bars and supports carried, and sustained-load increments.
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
 #include "brq_analysis/analysis_error.hpp"
@@ -172,10 +171,8 @@ void charg(PhasingState& state, const PhasingCtx& ctx, const event::Charg& e) {
     }
   }
   refuse_invalid_charg_loads(ctx, e.loads);
-  if (state.regime != AnalysisRegime::Linear) {
-    throw std::logic_error("phasing: a Charg under a non-linear regime needs the non-linear staged increment");
-  }
   solve_into(state, ctx, state.ledgers.s_g, e.loads, "charg", Redistribution::Apply);
+  if (state.regime != AnalysisRegime::Linear) note_nonlinear_solve(state, "Charg", state.date);
 }
 
 }  // namespace brq_analysis::phasing::handlers

@@ -109,6 +109,14 @@ std::vector<brq_model::Load> hereditary_creep_loads(const PhasingCtx& ctx, const
                                                     const CaseResult& acc, const HereditaryState& state,
                                                     const CreepWindow& window);
 
+// The Kelvin-chain window under the second-order regime: each active covered bar's creep of the
+// window in end-force units (`window_creep[i]`, from KelvinBank::advance_window) as strains with
+// a = r, b = 1, less the window's free shrinkage on the axial strains. Loads in bar order.
+std::vector<brq_model::Load> kelvin_window_creep_loads(const PhasingCtx& ctx, const std::set<Id>& active,
+                                                       const std::map<Id, Id>& section_overrides,
+                                                       const CaseResult& acc, std::span<const EndValues> window_creep,
+                                                       const CreepWindow& window);
+
 // The held-load creep map: every covered bar of `forces` with the caller's rigidities and factors.
 std::vector<brq_model::Load> legacy_creep_loads(const brq_model::Model& model,
                                                 const brq_model::creep::TimeDependentConcrete& law,

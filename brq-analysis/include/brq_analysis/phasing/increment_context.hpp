@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "brq_analysis/phasing/creep_kernel.hpp"
+#include "brq_analysis/phasing/regime.hpp"
 #include "brq_analysis/results/bar_end.hpp"
 #include "brq_analysis/results/case_result.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
@@ -106,6 +107,30 @@ class PhasingCtx {
   // pipeline when the view's key matches. `acc_u` is read only by the cable path.
   CaseResult solve_increment(const ActiveView& view, std::span<const double> acc_u,
                              std::vector<brq_model::Load> loads) const;
+
+  // One increment under the second_order or corotational regime about the accumulated state
+  // `acc` (full layout). Refuses the loads the linear increment refuses and any active cable
+  // element, even with no loads. Nothing is cached between calls.
+  //
+  // second_order iterates [K_e − KG(N_acc + N(Δu))]·Δu = F on one symbolic analysis of the
+  // tangent; corotational runs the co-rotational Newton on the working model moved to the
+  // accumulated translations, where it starts stress-free: the accumulated forces neither
+  // stiffen nor soften it. Throws AnalysisError.
+  CaseResult solve_increment_gnl(const ActiveView& view, const CaseResult& acc, AnalysisRegime regime,
+                                 std::vector<brq_model::Load> loads) const;
+
+  // The active substructure every increment solves on: active_working_model with the
+  // active supports' overrides and the section overrides applied; `overridden` when either
+  // changed it.
+  struct WorkingModel {
+    brq_model::Model model;
+    bool overridden = false;
+  };
+  WorkingModel working_model_of(const ActiveView& view) const;
+
+  // A solved case of the working model mapped onto the whole model: displacements and reactions
+  // by node position, bar records by bar id (their loads kept), ids unknown to the model skipped.
+  CaseResult full_layout_of(const CaseResult& solved) const;
 
   CaseResult zero_increment() const;
   // Wraps full-layout vectors into an increment record; bar ids and lengths come from the model.

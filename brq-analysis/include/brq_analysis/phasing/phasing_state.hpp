@@ -127,7 +127,8 @@ struct PhasingState {
 
 enum class Redistribution : std::uint8_t { Skip, Apply };
 
-// The solving pattern of the events: `loads` solved as one increment on the state's view, added
+// The solving pattern of the events: `loads` solved as one increment on the state's view (the
+// linear increment, or the non-linear one under a non-linear regime), added
 // to `acc` and to `ledger` (one of the state's three), stamped (class, regime) when there were
 // loads, then, when asked, the elastic shortening of the live tendons under it. Throws
 // AnalysisError; a failed solve changes nothing.

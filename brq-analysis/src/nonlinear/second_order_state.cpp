@@ -1,0 +1,70 @@
+// Axial forces, the geometric share of the recovered forces and the rounding floor of the
+// residual: shared by the second-order analysis and the staged second-order increment.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "brq_analysis/nonlinear/norms.hpp"
+#include "brq_analysis/static/case_recovery.hpp"
+#include "brq_elements/geometric.hpp"
+#include "brq_elements/rigid_links.hpp"
+#include "second_order_common.hpp"
+
+namespace brq_analysis::nonlinear::detail {
+
+namespace {
+// Measured stalls sit at 0.35–1.0 of eps times the absolute products; 8 leaves a wide margin.
+constexpr double kRoundingMultiple = 8.0;
+}  // namespace
+
+brq_elements::Vec12 bar_displacements(const brq_assembly::BarKinematics& bar, std::span<const double> u_full) {
+  brq_elements::Vec12 d{};
+  for (std::size_t c = 0; c < 6; ++c) {
+    d[c] = u_full[6 * bar.node_or + c];
+    d[6 + c] = u_full[6 * bar.node_ex + c];
+  }
+  return d;
+}
+
+std::vector<double> axial_forces(const StaticPipeline& pipe, const brq_assembly::LoadVectors& loads,
+                                 std::span<const double> u_full) {
+  std::vector<double> n(pipe.bars.size(), 0.0);
+  for (std::size_t b = 0; b < pipe.bars.size(); ++b) {
+    const BarEndState state = recover_bar_forces(pipe.bars[b], bar_displacements(pipe.bars[b], u_full));
+    n[b] = loads.bar_equiv.at(b)[0] - state.f_k[0];
+  }
+  return n;
+}
+
+void add_geometric_share(const StaticPipeline& pipe, std::span<const double> axial, CaseResult& result) {
+  const std::size_t count = std::min(pipe.bars.size(), axial.size());
+  for (std::size_t b = 0; b < count; ++b) {
+    if (axial[b] == 0.0) continue;
+    const brq_assembly::BarKinematics& bar = pipe.bars[b];
+    const brq_elements::Mat12 kg_local =
+        bar.releases.congruence12(brq_elements::geometric_stiffness(-axial[b], bar.length));
+    brq_elements::Mat12 kg_global = brq_elements::transform_to_global(kg_local, bar.frame);
+    if (bar.ecc) kg_global = brq_elements::congruence12(kg_global, brq_elements::link_transform(*bar.ecc));
+    const brq_elements::Vec12 f = brq_elements::matvec12(kg_global, bar_displacements(bar, result.u_full));
+    for (std::size_t c = 0; c < 6; ++c) {
+      result.reactions[6 * bar.node_or + c] -= f[c];
+      result.reactions[6 * bar.node_ex + c] -= f[6 + c];
+    }
+    BarForces& forces = result.bar_forces.at(b);
+    const brq_elements::Vec12 f_local = brq_elements::matvec12(kg_local, forces.d_local);
+    for (std::size_t k = 0; k < 12; ++k) forces.f_local[k] -= f_local[k];
+  }
+}
+
+bool residual_at_rounding(double residual_norm, const brq_solver::CscMatrix& k, const brq_solver::CscMatrix& kg,
+                          std::span<const double> u, std::vector<double>& work) {
+  std::fill(work.begin(), work.end(), 0.0);
+  for (const brq_solver::CscMatrix* m : {&k, &kg})
+    for (std::size_t j = 0; j < m->n; ++j) {
+      const double uj = std::fabs(u[j]);
+      for (std::size_t p = m->colptr[j]; p < m->colptr[j + 1]; ++p) work[m->rowind[p]] += std::fabs(m->values[p]) * uj;
+    }
+  return residual_norm <= kRoundingMultiple * std::numeric_limits<double>::epsilon() * inf_norm(work);
+}
+
+}  // namespace brq_analysis::nonlinear::detail
