@@ -199,6 +199,9 @@ def test_signatures_in_the_docstrings():
     assert b.Timeline.jack.__text_signature__ == '($self, node, dof, value, mode="relatif")'
     assert b.PhaseLoads.self_weight.__text_signature__ == "($self, gx=0.0, gy=0.0, gz=...)"
     assert b.Timeline.__text_signature__ == "()"
+    assert b.Phasage.envelope.__text_signature__ == "($self, labels=..., comb=False)"
+    assert b.Model.solve_phasage.__text_signature__ == '($self, concrete, t0, timeline, kernel="one_shot")'
+    assert b.Model.solve_phasage_variants.__text_signature__ == "($self, concrete, t0, prefix, branches)"
 
 
 # (call, exception type, message or None, note or None); every call leaves the timeline empty.
