@@ -39,7 +39,13 @@ const CaseResult& etat_state(const PyPhasage& self, const std::string& label) {
   throw TextError(brq_model::fmt("no ETAT labelled '{}' in this phasage run", label));
 }
 
-Ref results(const PyPhasage& self) { return make_results(self.results); }
+Ref results(const PyPhasage& self) {
+  std::vector<CaseResult> cases;
+  cases.reserve(self.etats.size() + 1);
+  for (const auto& [label, state] : self.etats) cases.push_back(state);
+  cases.push_back(self.final_state);
+  return results_of(self, std::move(cases));
+}
 constexpr Method kResults{Sig{"results"}, &results,
                           "The recorded states as a `Results`: case i is etat i, the last case the final state."};
 
@@ -196,11 +202,6 @@ Ref phasage_to_py(const brq_model::Model& model, ph::PhasageResult result) {
       throw TextError(std::string("snapshot serialization failed: ") + error.what());
     }
   }
-  std::vector<CaseResult> cases;
-  cases.reserve(out.etats.size() + 1);
-  for (const auto& [label, state] : out.etats) cases.push_back(state);
-  cases.push_back(result.acc);
-  out.results = StaticResults::from_snapshots(model, std::move(cases));
   out.model = model;
   out.ledgers = std::move(result.ledgers);
   out.final_state = std::move(result.acc);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "brq_analysis/phasing/phasage_run.hpp"
-#include "brq_analysis/results/static_results.hpp"
 #include "brq_model/model.hpp"
 #include "brq_py/classes.hpp"
 
@@ -25,9 +24,9 @@ struct PyPhaseLoads {
   void append(brq_model::Load load) { loads.push_back(std::move(load)); }
 };
 
-// Everything a `Phasage` shows, copied out of the engine result at conversion.
+// Everything a `Phasage` shows, taken over from the engine result at conversion; the result sets
+// are built from it on each call.
 struct PyPhasage {
-  brq_analysis::StaticResults results;  // case i = etat i, last case = the final state
   std::vector<std::string> etat_labels;
   std::vector<std::pair<std::string, std::string>> snapshots;  // (label, JSON text)
   brq_analysis::phasing::PrestressLedgers ledgers;
