@@ -82,6 +82,7 @@ struct Renderer {
   std::string operator()(const E::PrestressLossRatio& p) const {
     return fill(k, p.reason.message());
   }
+  std::string operator()(const E::Message& p) const { return fill(k, p.text); }
 };
 
 static_assert(std::variant_size_v<AnalysisError::Payload> ==

@@ -7,7 +7,7 @@
 namespace brq_analysis::detail {
 
 // Placeholders are "{}"; fingerprints and the exponent-form numbers are formatted before insertion.
-inline constexpr std::array<std::string_view, 34> kAnalysisErrorTemplates = {
+inline constexpr std::array<std::string_view, 35> kAnalysisErrorTemplates = {
     "model error: {}",
     "assembly error: {}",
     "solve error: {}",
@@ -42,6 +42,7 @@ inline constexpr std::array<std::string_view, 34> kAnalysisErrorTemplates = {
     "phasage ReleaseBench event rejected: {}",
     "phasage Detension event rejected: {}",
     "phasage PrestressLossRatio event rejected: {}",
+    "{}",
 };
 
 }  // namespace brq_analysis::detail

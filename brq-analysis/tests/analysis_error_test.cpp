@@ -111,6 +111,8 @@ TEST(AnalysisError, RejectReasonsAreShownAloneOrAfterTheirPrefix) {
       {E::Detension{{"d"}}, "phasage Detension event rejected: d"},
       {E::PrestressLossRatio{{"ratio 2 outside (0, 1]"}},
        "phasage PrestressLossRatio event rejected: ratio 2 outside (0, 1]"},
+      // Exactly its text, braces included.
+      {E::Message{"sweep: dof {} is 7"}, "sweep: dof {} is 7"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(std::string(AnalysisError(c.payload).what()), c.text) << c.payload.index();
@@ -124,6 +126,7 @@ TEST(AnalysisError, FixedSentencesAndVariantNumbers) {
   EXPECT_EQ(none.kind(), 18u);
   EXPECT_EQ(AnalysisError(E::Model(std::string("x"))).kind(), 0u);
   EXPECT_EQ(AnalysisError(E::PrestressLossRatio{{"x"}}).kind(), 33u);
+  EXPECT_EQ(AnalysisError(E::Message{"x"}).kind(), 34u);
 
   // The error is a copyable value that keeps its payload.
   const AnalysisError original(E::PhasageInactiveSupport{42});

@@ -7,24 +7,17 @@
 #include <vector>
 
 #include "brq_analysis/influence/influence_line.hpp"
+#include "line_fixtures.hpp"
 
 namespace {
+
+using line_fixtures::line_of;
+using line_fixtures::zigzag;
 
 using brq_analysis::Axle;
 using brq_analysis::InfluenceLine;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-InfluenceLine line_of(std::vector<double> x, std::vector<double> v) {
-  InfluenceLine line;
-  for (std::size_t i = 0; i < x.size(); ++i) line.load_nodes.push_back(i + 1);
-  line.x = std::move(x);
-  line.values = std::move(v);
-  return line;
-}
-
-// 0 → 2 → −1 over x = 0, 1, 3, with a jump at x = 3 to 4 and a last sample at 5.
-InfluenceLine zigzag() { return line_of({0.0, 1.0, 3.0, 3.0, 5.0}, {0.0, 2.0, -1.0, 4.0, 0.0}); }
 
 TEST(InfluenceLineAt, Ordinates) {
   const InfluenceLine line = zigzag();

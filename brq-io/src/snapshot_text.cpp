@@ -236,15 +236,16 @@ std::size_t numbers_in(const CaseStateDto& state) {
   return n;
 }
 
-// A generous estimate of the text's size, so that it is rarely copied while it grows: about 30
-// characters per number line with its indent.
+// A generous estimate of the text's size, so that it is not copied while it grows: 40 characters
+// per number line with its indent (a bar record's numbers stand 12 spaces in); reserved pages
+// that stay unused are never touched.
 std::size_t size_estimate(const PhasingSnapshotDto& d) {
   std::size_t numbers = numbers_in(d.acc);
   for (const EtatDto& etat : d.etats) numbers += numbers_in(etat.state);
   for (const auto* ledger : {&d.ledger_g, &d.ledger_po, &d.ledger_dp}) {
     if (*ledger) numbers += numbers_in(**ledger);
   }
-  return 4096 + 32 * numbers;
+  return 4096 + 40 * numbers;
 }
 
 }  // namespace

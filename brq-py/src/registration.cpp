@@ -22,6 +22,7 @@
 #include "brq_py/model.hpp"
 #include "brq_py/nonlinear.hpp"
 #include "brq_py/prestress.hpp"
+#include "brq_py/read_snapshot.hpp"
 #include "brq_py/results.hpp"
 #include "brq_py/ref.hpp"
 #include "brq_py/report.hpp"
@@ -94,7 +95,7 @@ constexpr Entry kEntries[] = {
     function_entry("require_citation", require_citation_function),  // 10
     function_entry("import_st1", import_st1_function),  // 11
     function_entry("import_st1_file", import_st1_file_function),  // 12
-    not_built("read_snapshot"),  // 13
+    function_entry("read_snapshot", read_snapshot_function),  // 13
     not_built("DuctilityCheck"),  // 14
     not_built("ResidualCheck"),  // 15
     not_built("jra_note"),  // 16

@@ -146,8 +146,12 @@ class AnalysisError : public std::runtime_error {
   struct PrestressLossRatio {
     phasing::EventReject reason;
   };
+  // A refusal whose whole message is its text.
+  struct Message {
+    std::string text;
+  };
 
-  // The alternative's position is the variant number (0 Model ... 33 PrestressLossRatio).
+  // The alternative's position is the variant number (0 Model ... 34 Message).
   using Payload = std::variant<
       Model, Assembly, Solve, NotConverged, PhasageDateBackward, PhasageDeactivatedTendonBar,
       PhasageInactiveLoadBar, PhasageHinge, CableRegime, StructureFingerprintMismatch,
@@ -155,7 +159,7 @@ class AnalysisError : public std::runtime_error {
       PhasageJackNotRigid, PhasageJackZeroScale, NonFiniteWeight, LedgersInvalidated,
       NoVariantBranches, Staging, ActivatePlaced, HereditarySnapshot, ModifySection, CablePhase,
       Grout, CoupledCableElement, CoupledNoConvergence, Regime, SecondOrderIncrement,
-      CorotationalIncrement, PretensionBond, ReleaseBench, Detension, PrestressLossRatio>;
+      CorotationalIncrement, PretensionBond, ReleaseBench, Detension, PrestressLossRatio, Message>;
 
   // what() is the rendered message, nothing before or after it.
   explicit AnalysisError(Payload payload)

@@ -2,15 +2,15 @@
 #include "dense_model.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_assembly/bar_kinematics.hpp"
 #include "brq_assembly/global_matrices.hpp"
 #include "brq_assembly/springs.hpp"
-#include "brq_model/model_error.hpp"
 #include "brq_model/number_text.hpp"
-#include "brq_model/validate.hpp"
+#include "numbered_model.hpp"
 #include "static/assembly_step.hpp"
 
 namespace brq_analysis::dynamics::detail {
@@ -50,12 +50,9 @@ DenseModel prepare_dense_model(const brq_model::Model& model, const DenseRoad& r
   if (!model.cable_elements.empty())
     throw AnalysisError(AnalysisError::CableRegime{std::string(road.cable_subject), std::string(road.cable_remedy)});
   DenseModel out;
-  try {
-    out.index = brq_model::validate(model);
-  } catch (const brq_model::ModelError& e) {
-    throw AnalysisError(AnalysisError::Model(e));
-  }
-  out.dofs = assembly_step([&] { return brq_assembly::DofMap::build(model, out.index); });
+  NumberedModel numbered = number_model(model);
+  out.index = std::move(numbered.index);
+  out.dofs = std::move(numbered.dofs);
   check_dense_order(out.dofs.n_free, road.order_refusal);
   out.rotations = brq_assembly::node_rotations(model, out.index);
   const auto bars = assembly_step([&] { return brq_assembly::bar_kinematics(model, out.index, out.rotations); });

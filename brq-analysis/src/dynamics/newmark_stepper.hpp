@@ -10,6 +10,7 @@
 
 #include "brq_analysis/dynamics/dense_kernels.hpp"
 #include "brq_analysis/dynamics/time_integration.hpp"
+#include "dense_model.hpp"
 
 namespace brq_analysis::dynamics::detail {
 
@@ -38,6 +39,9 @@ struct EnvelopeFactor {
   static EnvelopeFactor of(const DenseMatrix& l);
   std::vector<double> solve(std::span<const double> b) const;
 };
+
+// The refusal words of the direct integration, for every caller that prepares its model.
+const DenseRoad& time_integration_road();
 
 // K, M and C of a run, and the two factors (of M and of the effective matrix), made once.
 struct NewmarkOperators {

@@ -10,14 +10,6 @@
 namespace brq_analysis::dynamics {
 namespace {
 
-const detail::DenseRoad kRoad{
-    "linear time-history integration (Newmark/HHT)",
-    "linear/dynamic consumption of the Card-1 K_comb surrogate with a cable_regime stamp (docs/24 s.3.1; docs/21 "
-    "s.5.4 rule 1 amendment)",
-    "time_integrate: dense matrices of order {} exceed the limit of {}",
-    "",  // a non-finite stiffness propagates into the run
-};
-
 void check_length(const std::string& what, std::size_t found, std::size_t n) {
   if (found != n)
     detail::refuse(brq_model::fmt("time_integrate: {} has {} entries, expected {} free DOFs", what, found, n));
@@ -31,10 +23,25 @@ double dot(std::span<const double> x, std::span<const double> y) {
 
 }  // namespace
 
+namespace detail {
+
+const DenseRoad& time_integration_road() {
+  static const DenseRoad road{
+      "linear time-history integration (Newmark/HHT)",
+      "linear/dynamic consumption of the Card-1 K_comb surrogate with a cable_regime stamp (docs/24 s.3.1; docs/21 "
+      "s.5.4 rule 1 amendment)",
+      "time_integrate: dense matrices of order {} exceed the limit of {}",
+      "",  // a non-finite stiffness propagates into the run
+  };
+  return road;
+}
+
+}  // namespace detail
+
 TimeHistory time_integrate(const brq_model::Model& model, std::span<const std::vector<double>> force,
                            std::span<const double> u0, std::span<const double> v0, const NewmarkParams& params,
                            double dt, double rayleigh_a, double rayleigh_b) {
-  detail::DenseModel dm = detail::prepare_dense_model(model, kRoad);
+  detail::DenseModel dm = detail::prepare_dense_model(model, detail::time_integration_road());
   const std::size_t n = dm.dofs.n_free;
   if (!u0.empty()) check_length("u0", u0.size(), n);
   if (!v0.empty()) check_length("v0", v0.size(), n);

@@ -39,27 +39,34 @@ struct Extreme {
   }
 };
 
-// Positions 0..count−1 (count ≥ 1), `chunk` positions per task; `effect(k)` must be callable
-// concurrently.
-template <typename Effect>
-std::pair<double, double> extreme_over_positions(std::uint64_t count, std::uint64_t chunk, Effect&& effect) {
+// `fold(acc, k)` over positions 0..count−1 (count ≥ 1), `chunk` positions per task, each task
+// into its own fresh accumulator; the accumulators are merged in position order. `fold` must be
+// callable concurrently.
+template <typename Acc, typename Fold>
+Acc fold_over_positions(std::uint64_t count, std::uint64_t chunk, Fold&& fold) {
   // Chunks of one group run in parallel; groups run one after another.
   constexpr std::uint64_t kChunksPerGroup = 4096;
   const std::uint64_t chunks = count / chunk + (count % chunk != 0 ? 1 : 0);
-  Extreme total;
+  Acc total;
   for (std::uint64_t g0 = 0; g0 < chunks; g0 += kChunksPerGroup) {
     const std::uint64_t g1 = std::min(chunks, g0 + std::min(kChunksPerGroup, chunks - g0));
-    const std::vector<Extreme> slots =
-        brq_model::parallel_map_ordered<Extreme>(static_cast<std::size_t>(g1 - g0), 1, [&](std::size_t i) {
+    const std::vector<Acc> slots =
+        brq_model::parallel_map_ordered<Acc>(static_cast<std::size_t>(g1 - g0), 1, [&](std::size_t i) {
           const std::uint64_t c = g0 + i;
-          Extreme local;
+          Acc local;
           const std::uint64_t end = std::min(count, c * chunk + chunk);
-          for (std::uint64_t k = c * chunk; k < end; ++k) local.add(effect(k));
+          for (std::uint64_t k = c * chunk; k < end; ++k) fold(local, k);
           return local;
         });
-    for (const Extreme& s : slots) total.merge(s);
+    for (const Acc& s : slots) total.merge(s);
   }
-  return total.result();
+  return total;
+}
+
+// (max, min) of `effect(k)` over positions 0..count−1, as fold_over_positions.
+template <typename Effect>
+std::pair<double, double> extreme_over_positions(std::uint64_t count, std::uint64_t chunk, Effect&& effect) {
+  return fold_over_positions<Extreme>(count, chunk, [&](Extreme& e, std::uint64_t k) { e.add(effect(k)); }).result();
 }
 
 }  // namespace brq_analysis::detail

@@ -6,40 +6,17 @@
 
 #include "brq_analysis/influence/influence_line.hpp"
 #include "influence/influence_extreme.hpp"
+#include "influence/signed_area.hpp"
 
 namespace brq_analysis {
 namespace {
 
-// Below this a segment is a jump: its left value holds and it has no slope.
-constexpr double kZeroWidth = 2.220446049250313e-16;  // 2^-52
+using detail::kZeroWidth;
+using Areas = detail::SignedArea;
+
 constexpr std::uint64_t kMinChunk = 512;
 // Keeps steps + 1 and the chunk arithmetic from wrapping; far beyond any useful sweep.
 constexpr std::uint64_t kMaxSteps = std::uint64_t{1} << 62;
-
-struct Areas {
-  double positive = 0.0;
-  double negative = 0.0;
-
-  // Trapezoid of width d between ordinates a and b, split at a zero crossing.
-  void add(double a, double b, double d) {
-    if (a >= 0.0 && b >= 0.0) {
-      positive += d * (a + b) * 0.5;
-    } else if (!(a > 0.0) && !(b > 0.0)) {
-      negative += d * (a + b) * 0.5;
-    } else {
-      const double h = d * (a / (a - b));
-      const double first = a * (h * 0.5);
-      const double second = b * ((d - h) * 0.5);
-      if (a > 0.0) {
-        positive += first;
-        negative += second;
-      } else {
-        negative += first;
-        positive += second;
-      }
-    }
-  }
-};
 
 }  // namespace
 

@@ -5,22 +5,8 @@
 #include <utility>
 
 #include "brq_analysis/traffic/traffic_error.hpp"
-#include "brq_model/number_text.hpp"
 
 namespace brq_analysis::traffic {
-
-TrafficError TrafficError::chargeable_width(double width) {
-  return TrafficError(
-      0, brq_model::fmt("carriageway chargeable width = {} m must be finite and > 0 "
-                        "(Fascicule 61 Titre II Art. 2.1)",
-                        width));
-}
-
-TrafficError TrafficError::too_many_lanes(double width, std::uint64_t limit) {
-  return TrafficError(0, brq_model::fmt("carriageway chargeable width = {} m gives more than {} "
-                                        "lanes (Fascicule 61 Titre II Art. 2.2)",
-                                        width, limit));
-}
 
 Carriageway Carriageway::create(std::vector<std::uint64_t> bars, BridgeClass bridge_class,
                                 double width) {

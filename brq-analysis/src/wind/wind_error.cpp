@@ -114,6 +114,12 @@ WindError WindError::unstable_at_lower_bound(double u_min) {
                        u_min));
 }
 
+WindError WindError::flutter_roots_not_converged(double u, double last_correction) {
+  return WindError(K::FlutterRootsNotConverged,
+                   fmt("wind: flutter characteristic roots did not converge at U = {} m/s (last correction {})", u,
+                       last_correction));
+}
+
 std::string position_text(const std::array<double, 3>& pos) {
   return fmt("[{}, {}, {}]", pos[0], pos[1], pos[2]);
 }

@@ -24,6 +24,8 @@ std::string num_short(double value);
 // The JSON number form: repr's layout with the exponent unpadded (1e-6, 2.5e-7, 1e+16, 2.0,
 // 0.00001); a non-finite value is "null".
 std::string num_json(double value);
+// The same text appended to `out`, without a temporary string.
+void append_num_json(std::string& out, double value);
 
 // Exponent form with a fixed count of decimals, no plus sign or leading zeros in the exponent:
 // num_exp(0.0025, 3) is "2.500e-3".

@@ -39,6 +39,44 @@ Shortest shortest(double value) {
   return s;
 }
 
+// The same split kept off the heap, for the writers that call it once per value of a file.
+struct ShortDigits {
+  bool negative = false;
+  char digits[24];  // no trailing zeros (a zero is "0")
+  std::size_t count = 0;
+  int exp10 = 0;  // exponent of the first digit
+};
+
+ShortDigits short_digits(double value) {
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  ShortDigits s;
+  const char* p = buf;
+  if (*p == '-') {
+    s.negative = true;
+    ++p;
+  }
+  const char* e = p;
+  for (; e < res.ptr && *e != 'e'; ++e)
+    if (*e != '.') s.digits[s.count++] = *e;
+  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, s.exp10);
+  while (s.count > 1 && s.digits[s.count - 1] == '0') --s.count;
+  return s;
+}
+
+// The digits laid out positionally: "0.000ddd", "ddd000" or "dd.ddd".
+void append_positional(std::string& out, const ShortDigits& s) {
+  const std::size_t n = s.count;
+  if (s.exp10 < 0) {
+    out.append("0.").append(static_cast<std::size_t>(-s.exp10 - 1), '0').append(s.digits, n);
+  } else if (n <= static_cast<std::size_t>(s.exp10) + 1) {
+    out.append(s.digits, n).append(static_cast<std::size_t>(s.exp10) + 1 - n, '0');
+  } else {
+    const auto point = static_cast<std::size_t>(s.exp10) + 1;
+    out.append(s.digits, point).append(".").append(s.digits + point, n - point);
+  }
+}
+
 }  // namespace
 
 void append_num(std::string& out, double value) {
@@ -47,31 +85,30 @@ void append_num(std::string& out, double value) {
     return;
   }
   // Shortest digits laid out positionally: 1e300 is a 1 and 300 zeros, not the exact binary
-  // value that a fixed-format conversion would spell out. Kept off the heap: the file writers
-  // call this once per value.
-  char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  const char* p = buf;
-  if (*p == '-') {
-    out += '-';
-    ++p;
+  // value that a fixed-format conversion would spell out.
+  const ShortDigits s = short_digits(value);
+  if (s.negative) out += '-';
+  append_positional(out, s);
+}
+
+void append_num_json(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
   }
-  char digits[24];
-  int n = 0;
-  const char* e = p;
-  for (; e < res.ptr && *e != 'e'; ++e)
-    if (*e != '.') digits[n++] = *e;
-  int exp10 = 0;
-  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, exp10);
-  while (n > 1 && digits[n - 1] == '0') --n;
-  if (exp10 < 0) {
-    out.append("0.").append(static_cast<std::size_t>(-exp10 - 1), '0').append(digits, static_cast<std::size_t>(n));
-  } else if (n <= exp10 + 1) {
-    out.append(digits, static_cast<std::size_t>(n)).append(static_cast<std::size_t>(exp10 + 1 - n), '0');
-  } else {
-    const auto point = static_cast<std::size_t>(exp10 + 1);
-    out.append(digits, point).append(".").append(digits + point, static_cast<std::size_t>(n) - point);
+  const ShortDigits s = short_digits(value);
+  if (s.negative) out += '-';
+  if (s.exp10 < -5 || s.exp10 >= 16) {
+    out.push_back(s.digits[0]);
+    if (s.count > 1) out.append(".").append(s.digits + 1, s.count - 1);
+    out.append(s.exp10 < 0 ? "e-" : "e+");
+    char exponent[8];
+    const auto res = std::to_chars(exponent, exponent + sizeof exponent, std::abs(s.exp10));
+    out.append(exponent, res.ptr);
+    return;
   }
+  append_positional(out, s);
+  if (s.exp10 >= 0 && s.count <= static_cast<std::size_t>(s.exp10) + 1) out.append(".0");  // a whole value
 }
 
 std::string num(double value) {
@@ -121,8 +158,9 @@ std::string num_short(double value) {
 }
 
 std::string num_json(double value) {
-  if (!std::isfinite(value)) return "null";
-  return point_or_exponent(shortest(value), -5, false);
+  std::string out;
+  append_num_json(out, value);
+  return out;
 }
 
 std::string num_exp(double value, int decimals) {

@@ -16,7 +16,7 @@ enum class WindErrorKind : std::uint8_t {
   FrequencyGridInvalid, Coherence, WindPointInvalid, MatrixDimensions, NeedsSixDof, ModalBasis,
   NoAeroBars, BuffetingParameter, ModelValidation, MeanStaticSolve, TemporalGrid,
   TemporalIntegration, AeroDampingNonPositive, ScanlanTable, FlutterSweepInvalid,
-  NoFlutterCrossing, UnstableAtLowerBound,
+  NoFlutterCrossing, UnstableAtLowerBound, FlutterRootsNotConverged,
 };
 
 class WindError : public std::runtime_error {
@@ -40,6 +40,7 @@ class WindError : public std::runtime_error {
   static WindError aero_damping_non_positive(std::uint64_t mode, double ratio);
   static WindError no_flutter_crossing(double u_min, double u_max);
   static WindError unstable_at_lower_bound(double u_min);
+  static WindError flutter_roots_not_converged(double u, double last_correction);
 
   std::optional<WindErrorKind> kind() const noexcept { return kind_; }
 

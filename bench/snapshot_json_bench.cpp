@@ -1,0 +1,108 @@
+// Timing of the staging snapshot JSON on the generated bridge frame (bridge_frame.hpp): a saved
+// state whose accumulated state, etats and three ledgers are full cases of the frame, written as
+// text and read back, in MB/s of text, against one factorisation of the same model, with the peak
+// RSS after each step. A SAUVER must cost far less than one staging increment, whose main cost is
+// that factorisation.
+//
+// Build: make bench (the program lands in build-bench/bench/).
+// Usage: snapshot_json_bench [target DOF] [etats]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bridge_frame.hpp"
+#include "brq_io/snapshot.hpp"
+#include "brq_model/number_text.hpp"
+#include "peak_rss.hpp"
+#include "static_phases.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Per case, a point load inside one girder bar (so every case carries a local load) and a
+// sideways push at a deck node.
+void add_cases(brq_model::Model& model, const brq_bench::BridgeShape& shape, int cases) {
+  using namespace brq_model;
+  for (int c = 0; c < cases; ++c) {
+    LoadCase lc{static_cast<Id>(c + 1), std::nullopt, {}};
+    const int element = (53 * c) % (brq_bench::stations(shape) - 1);
+    lc.loads.push_back(load::BarConcentrated{brq_bench::girder_bar(shape, element, c % shape.girders),
+                                             LoadFrame::Global, 0.1 * (c % 9 + 1), F3{0.0, 0.0, -150.0}});
+    lc.loads.push_back(load::NodalForce{brq_bench::deck_node(shape, element, 0), F6{0, 20.0 + c, 0, 0, 0, 0}});
+    model.load_cases.push_back(std::move(lc));
+  }
+}
+
+// A saved state over the whole frame: every bar active since day 28, the last case accumulated.
+brq_analysis::phasing::PhasingSnapshot saved_state(const brq_model::Model& model,
+                                                   const std::vector<brq_analysis::CaseResult>& cases) {
+  brq_analysis::phasing::PhasingSnapshot s;
+  s.label = "bench";
+  s.t0_start = 28.0;
+  s.date = 90.0;
+  s.shr_prev = -1.25e-4;
+  for (const brq_model::Bar& bar : model.bars) {
+    s.active_bars.push_back(bar.id);
+    s.bar_t0.emplace_back(bar.id, 28.0);
+  }
+  for (const brq_model::Support& support : model.supports) s.active_supports.push_back(support.node);
+  std::sort(s.active_supports.begin(), s.active_supports.end());
+  s.active_supports.erase(std::unique(s.active_supports.begin(), s.active_supports.end()), s.active_supports.end());
+  for (std::size_t i = 0; i < cases.size(); ++i) s.etats.emplace_back(brq_model::fmt("E{}", i + 1), cases[i]);
+  s.acc = cases.back();
+  s.ledger_g = cases[0];
+  s.ledger_po = cases[cases.size() / 2];
+  s.ledger_dp = cases.back();
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double target = argc > 1 ? std::atof(argv[1]) : 2.0e5;
+  const int etats = argc > 2 ? std::atoi(argv[2]) : 10;
+  if (target <= 0 || target > brq_bench::kMaxBridgeDofs || etats <= 0 || etats > 1000) {
+    std::fprintf(stderr, "usage: snapshot_json_bench [target DOF] [etats 1..1000]\n");
+    return 2;
+  }
+  const brq_bench::BridgeShape shape = brq_bench::shape_for(target);
+  brq_model::Model model = brq_bench::generate_bridge(shape);
+  add_cases(model, shape, etats);
+  std::printf("%zu nodes (%zu DOF), %zu bars, %d etats\n", model.nodes.size(), 6 * model.nodes.size(),
+              model.bars.size(), etats);
+
+  const brq_bench::Timings steps = brq_bench::run(model, 1);
+  const double solve = steps.validate + steps.assemble + steps.factor + steps.loads + steps.solve + steps.gate +
+                       steps.recover;
+  std::printf("one factorisation     %8.3f s  (static solve of the %d cases %.3f s)  peak %5ld MiB\n", steps.factor,
+              etats, solve, peak_rss_mb());
+  const brq_analysis::StaticResults results = brq_analysis::solve_static(model);
+  const brq_analysis::phasing::PhasingSnapshot state = saved_state(model, results.cases);
+
+  // snapshot_to_json in its two steps: the scan and the records, then their text.
+  auto t = Clock::now();
+  const brq_io::PhasingSnapshotDto records = brq_io::snapshot_to_dto(state, {"brq-py 1.2.1", "bench"});
+  const double convert = brq_bench::seconds_since(t);
+  std::printf("snapshot_to_dto       %8.3f s                    peak %5ld MiB\n", convert, peak_rss_mb());
+  t = Clock::now();
+  const std::string text = brq_io::write_snapshot_dto(records);
+  const double write = convert + brq_bench::seconds_since(t);
+  const double mb = static_cast<double>(text.size()) / 1.0e6;
+  std::printf("snapshot_to_json      %8.3f s  %7.1f MB/s (%5.1f%% of a factorisation, %.1f MB)  peak %5ld MiB\n",
+              write, mb / write, 100.0 * write / steps.factor, mb, peak_rss_mb());
+
+  t = Clock::now();
+  const brq_io::SnapshotRead back = brq_io::snapshot_from_json(text);
+  const double read = brq_bench::seconds_since(t);
+  std::printf("snapshot_from_json    %8.3f s  %7.1f MB/s (%5.1f%% of a factorisation)  peak %5ld MiB\n", read,
+              mb / read, 100.0 * read / steps.factor, peak_rss_mb());
+  if (!(back.snapshot == state) || brq_io::snapshot_to_json(back.snapshot, back.provenance) != text) {
+    std::fprintf(stderr, "round trip changed the state\n");
+    return 1;
+  }
+  std::printf("round trip: identical state and text\n");
+  return 0;
+}

@@ -1,0 +1,89 @@
+// Flutter speed of a frame over a modal basis with Scanlan derivatives: p-k iteration on every
+// modal branch, a Hermite–Biehler stability test of the characteristic polynomial, a sweep that
+// brackets the first stable-to-unstable transition and a bisection.
+//
+// Time is normalised by ω_ref (the largest participating ω): K̂ = diag(ω̂²) and Ĉ = diag(2ζω̂)
+// less the aerodynamic stiffness and damping; the roots λ̂ are in units of ω_ref.
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "brq_analysis/dynamics/modal.hpp"
+#include "brq_analysis/wind/aero.hpp"
+#include "brq_analysis/wind/dense.hpp"
+#include "brq_analysis/wind/wind_field.hpp"
+#include "brq_model/model.hpp"
+
+namespace brq_analysis::wind {
+
+struct FlutterSweep {
+  double u_min = 0.0, u_max = 0.0;  // m/s
+  std::uint64_t n_intervals = 0;
+};
+
+// One per bar that has a section and meets the wind; heave and twist have one entry per mode
+// taking part in the polynomial.
+struct FlutterStation {
+  std::vector<double> heave;  // mean end translation along lift_dir
+  std::vector<double> twist;  // mean end rotation about the bar axis
+  double u = 0.0;             // mean wind speed at the midpoint (flutter_totals' speed)
+  double b = 0.0;             // reference width B
+  double rho = 0.0;
+  double length = 0.0;
+};
+
+struct FlutterResult {
+  double u_cr = 0.0;     // m/s
+  double omega = 0.0;    // rad/s of the critical branch
+  double freq = 0.0;     // Hz
+  std::size_t mode = 0;  // index of the critical mode in the list of modes given
+  double damping_ratio = 0.0;
+};
+
+struct FlutterProbe {
+  std::size_t branch = 0;  // into the participating modes
+  double re = 0.0, im = 0.0;
+  double omega_hat = 0.0;  // max(Im, 0)
+  bool stable = true;
+};
+
+// At most this many modes may move the stations: the coefficients and roots lose accuracy fast
+// beyond it.
+inline constexpr std::size_t kMaxFlutterModes = 8;
+
+// `modes` is any list of modes of the model; `mode` of the result indexes it. Modes that move no
+// station are left out of the polynomial (their roots never change). Throws WindError.
+FlutterResult flutter_speed(const brq_model::Model& model, std::span<const dynamics::Mode> modes,
+                            const WindField& field, const AeroDerivatives& derivs, const FlutterSweep& sweep,
+                            double zeta);
+
+// The least-damped branch at speed u (which replaces every station's own u) and the stability of
+// the polynomial at its frequency. Throws WindError (FlutterRootsNotConverged).
+FlutterProbe flutter_probe(std::span<const FlutterStation> stations, const AeroDerivatives& derivs,
+                           std::span<const double> omega_hats, std::size_t n, double zeta, double omega_ref, double u);
+
+// (K̂, Ĉ) at the probe frequency ω̂, both n × n.
+std::pair<DenseMatrix, DenseMatrix> flutter_totals(std::span<const FlutterStation> stations,
+                                                   const AeroDerivatives& derivs, std::span<const double> omega_hats,
+                                                   std::size_t n, double zeta, double omega_ref, double omega_hat);
+
+// The 2n + 1 coefficients of det(λ²I + λĈ + K̂), highest power first (Faddeev–LeVerrier).
+std::vector<double> flutter_char_poly(const DenseMatrix& k_hat, const DenseMatrix& c_hat, std::size_t n);
+
+// Durand–Kerner roots of a monic polynomial (coefficients highest first). Absent when the 200th
+// sweep still corrects a root by more than 1e-6·R, R = 1 + max |c_k|; `last_correction` then
+// holds that sweep's largest correction.
+std::optional<std::vector<std::complex<double>>> polynomial_roots(std::span<const double> coeffs,
+                                                                  double* last_correction = nullptr);
+
+// Hurwitz stability by the Bezout matrix of the even and odd parts of p(iy): stable when −Bz
+// factors with no negative pivot. Coefficients highest power first.
+bool hurwitz_stable(std::span<const double> coeffs);
+
+}  // namespace brq_analysis::wind

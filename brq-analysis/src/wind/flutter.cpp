@@ -1,0 +1,255 @@
+// Flutter speed: stations and modal participation, the p-k probe at one speed, the sweep and
+// the bisection.
+#include "brq_analysis/wind/flutter.hpp"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "brq_analysis/wind/wind_error.hpp"
+#include "brq_model/number_text.hpp"
+#include "wind/wind_structure.hpp"
+
+namespace brq_analysis::wind {
+
+using brq_model::fmt;
+
+namespace {
+
+using Complex = std::complex<double>;
+
+WindError basis_error(const std::string& text) { return WindError::detail(WindErrorKind::ModalBasis, text); }
+WindError sweep_error(const std::string& text) { return WindError::detail(WindErrorKind::FlutterSweepInvalid, text); }
+
+void check_inputs(std::span<const dynamics::Mode> modes, const WindField& field, const AeroDerivatives& derivs,
+                  const FlutterSweep& sweep, double zeta) {
+  AeroDerivatives::validate(derivs);
+  if (!std::isfinite(sweep.u_min) || !(sweep.u_min > 0.0))
+    throw sweep_error(fmt("u_min must be finite and > 0 (got {})", sweep.u_min));
+  if (!std::isfinite(sweep.u_max) || !(sweep.u_max > sweep.u_min))
+    throw sweep_error(fmt("u_max must be finite and > u_min (got u_max = {}, u_min = {})", sweep.u_max, sweep.u_min));
+  if (sweep.n_intervals < 1) throw sweep_error("n_intervals must be >= 1");
+  if (!std::isfinite(zeta) || !(zeta > 0.0))
+    throw WindError::detail(WindErrorKind::BuffetingParameter,
+                            fmt("modal damping zeta must be finite and > 0 (got {})", zeta));
+  WindField::validate(field);
+  if (modes.empty()) throw basis_error("the modal basis is empty (run modal_analysis first)");
+}
+
+double dot3(const double* a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Stations over the elastic modes `elastic` (basis indices).
+std::vector<FlutterStation> flutter_stations(const brq_model::Model& model, const brq_model::Index& index,
+                                             std::span<const dynamics::Mode> modes,
+                                             const std::vector<std::size_t>& elastic, const WindField& field) {
+  const Vec3 d = detail::unit_direction(field);
+  std::vector<FlutterStation> out;
+  for (const detail::BarStation& bs : detail::bar_stations(model, index, field, d)) {
+    FlutterStation st;
+    const double z = bs.midpoint[2];
+    const std::optional<double> u = WindField::mean_velocity(field, z);
+    if (!u) throw WindError::height_out_of_profile(bs.bar, z, WindProfile::lowest_height(field.profile));
+    if (!(*u > 0.0))
+      throw WindError::detail(WindErrorKind::WindPointInvalid,
+                              fmt("bar {} mean wind speed must be finite and > 0 (got {})", bs.bar, *u));
+    st.u = *u;
+    st.b = bs.section->b_ref;
+    st.rho = field.rho;
+    st.length = bs.length;
+    for (std::size_t m : elastic) {
+      const double* a = &modes[m].shape[6 * bs.p1];
+      const double* b = &modes[m].shape[6 * bs.p2];
+      const double t[3] = {0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2])};
+      const double r[3] = {0.5 * (a[3] + b[3]), 0.5 * (a[4] + b[4]), 0.5 * (a[5] + b[5])};
+      st.heave.push_back(dot3(t, bs.frame.lift_dir));
+      st.twist.push_back(dot3(r, bs.frame.axis));
+    }
+    out.push_back(std::move(st));
+  }
+  if (out.empty()) throw WindError::no_aero_bars();
+  return out;
+}
+
+// Positions (into the elastic list) of the modes that heave or twist some station beyond 1e-9 of
+// the largest heave, resp. twist: the others decouple exactly and keep their structural roots.
+std::vector<std::size_t> participating(const std::vector<FlutterStation>& stations, std::size_t n_elastic) {
+  double heave = 0.0, twist = 0.0;
+  for (const FlutterStation& s : stations)
+    for (std::size_t i = 0; i < n_elastic; ++i) {
+      heave = std::max(heave, std::abs(s.heave[i]));
+      twist = std::max(twist, std::abs(s.twist[i]));
+    }
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < n_elastic; ++i)
+    for (const FlutterStation& s : stations)
+      if (std::abs(s.heave[i]) > 1e-9 * heave || std::abs(s.twist[i]) > 1e-9 * twist) {
+        out.push_back(i);
+        break;
+      }
+  return out;
+}
+
+std::vector<FlutterStation> keep_modes(const std::vector<FlutterStation>& stations, const std::vector<std::size_t>& keep) {
+  std::vector<FlutterStation> out;
+  for (const FlutterStation& s : stations) {
+    FlutterStation kept = s;
+    kept.heave.clear();
+    kept.twist.clear();
+    for (std::size_t i : keep) {
+      kept.heave.push_back(s.heave[i]);
+      kept.twist.push_back(s.twist[i]);
+    }
+    out.push_back(std::move(kept));
+  }
+  return out;
+}
+
+// The root nearest the probe frequency ω̂ among those with Im > 0, else the nearest by |Im|.
+Complex nearest_root(const std::vector<Complex>& roots, double omega_hat) {
+  const Complex* best = nullptr;
+  for (const Complex& r : roots)
+    if (r.imag() > 0.0 && (best == nullptr || std::abs(r.imag() - omega_hat) < std::abs(best->imag() - omega_hat)))
+      best = &r;
+  if (best != nullptr) return *best;
+  for (const Complex& r : roots)
+    if (best == nullptr || std::abs(std::abs(r.imag()) - omega_hat) < std::abs(std::abs(best->imag()) - omega_hat))
+      best = &r;
+  if (best != nullptr) return {best->real(), std::abs(best->imag())};
+  return {0.0, omega_hat};
+}
+
+double damping_of(Complex root) {
+  const double size = std::abs(root);
+  return size == 0.0 ? 1.0 : -root.real() / size;
+}
+
+}  // namespace
+
+std::pair<DenseMatrix, DenseMatrix> flutter_totals(std::span<const FlutterStation> stations,
+                                                   const AeroDerivatives& derivs, std::span<const double> omega_hats,
+                                                   std::size_t n, double zeta, double omega_ref, double omega_hat) {
+  DenseMatrix k = DenseMatrix::zeros(n, n), c = DenseMatrix::zeros(n, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    k(i, i) = omega_hats[i] * omega_hats[i];
+    c(i, i) = 2.0 * zeta * omega_hats[i];
+  }
+  for (const FlutterStation& s : stations) {
+    const double b = s.b;
+    const double reduced = omega_ref * omega_hat * b / s.u;
+    if (!std::isfinite(reduced) || !(reduced > 0.0)) continue;
+    const auto [h1, h2, h3, h4, a1, a2, a3, a4] = AeroDerivatives::eval(derivs, reduced);
+    const double w = s.rho * s.length, b2 = b * b, b3 = b2 * b, b4 = b3 * b;
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j) {
+        const double hi = s.heave[i], ai = s.twist[i], hj = s.heave[j], aj = s.twist[j];
+        c(i, j) -= (omega_hat / 2.0) * w * (hi * (b2 * h1 * hj + b3 * h2 * aj) + ai * (b3 * a1 * hj + b4 * a2 * aj));
+        k(i, j) -= (omega_hat * omega_hat / 2.0) * w *
+                   (hi * (b2 * h4 * hj + b3 * h3 * aj) + ai * (b3 * a4 * hj + b4 * a3 * aj));
+      }
+  }
+  return {std::move(k), std::move(c)};
+}
+
+FlutterProbe flutter_probe(std::span<const FlutterStation> stations, const AeroDerivatives& derivs,
+                           std::span<const double> omega_hats, std::size_t n, double zeta, double omega_ref, double u) {
+  // The profile's speed only gated the stations: the probe speed acts at every one.
+  std::vector<FlutterStation> at_speed(stations.begin(), stations.end());
+  for (FlutterStation& s : at_speed) s.u = u;
+  const auto polynomial = [&](double omega_hat) {
+    const auto [k, c] = flutter_totals(at_speed, derivs, omega_hats, n, zeta, omega_ref, omega_hat);
+    return flutter_char_poly(k, c, n);
+  };
+  FlutterProbe out;
+  double least = 0.0;
+  bool first = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    double omega_hat = omega_hats[i];
+    Complex root{0.0, omega_hat};
+    for (int iteration = 0; iteration < 60; ++iteration) {
+      double correction = 0.0;
+      const std::vector<double> p = polynomial(omega_hat);
+      const auto roots = polynomial_roots(p, &correction);
+      if (!roots) throw WindError::flutter_roots_not_converged(u, correction);
+      root = nearest_root(*roots, omega_hat);
+      if (std::abs(root.imag() - omega_hat) <= 1e-11 * (1.0 + std::abs(omega_hat))) break;
+      omega_hat = root.imag();
+    }
+    const double ratio = damping_of(root);
+    if (first || ratio < least) {
+      first = false;
+      least = ratio;
+      out.branch = i;
+      out.re = root.real();
+      out.im = root.imag();
+      out.omega_hat = std::max(root.imag(), 0.0);
+    }
+  }
+  out.stable = n == 0 || hurwitz_stable(polynomial(out.omega_hat));
+  return out;
+}
+
+FlutterResult flutter_speed(const brq_model::Model& model, std::span<const dynamics::Mode> modes,
+                            const WindField& field, const AeroDerivatives& derivs, const FlutterSweep& sweep,
+                            double zeta) {
+  check_inputs(modes, field, derivs, sweep, zeta);
+  const detail::NumberedModel numbered = detail::number_wind_model(model);
+  for (std::size_t m = 0; m < modes.size(); ++m)
+    if (modes[m].shape.size() != numbered.n_full)
+      throw basis_error(fmt("mode {} shape has {} DOFs but the model has n_full = {}", m, modes[m].shape.size(),
+                            numbered.n_full));
+  std::vector<std::size_t> elastic;
+  for (std::size_t m = 0; m < modes.size(); ++m)
+    if (modes[m].omega > 1e-9 && modes[m].omega < std::numeric_limits<double>::infinity()) elastic.push_back(m);
+  if (elastic.empty())
+    throw basis_error("no elastic modes (all rigid-body / non-finite) - the flutter eigenproblem has no restoring stiffness");
+  const std::vector<FlutterStation> all = flutter_stations(model, numbered.index, modes, elastic, field);
+
+  const std::vector<std::size_t> taking_part = participating(all, elastic.size());
+  if (taking_part.size() > kMaxFlutterModes)
+    throw basis_error(fmt("flutter takes at most 8 modes that move the stations (got {}); pass the modes that take "
+                          "part in flutter",
+                          taking_part.size()));
+  double omega_ref = 0.0;
+  for (std::size_t i : taking_part) omega_ref = std::max(omega_ref, modes[elastic[i]].omega);
+  if (taking_part.empty())
+    for (std::size_t m : elastic) omega_ref = std::max(omega_ref, modes[m].omega);
+  if (!std::isfinite(omega_ref) || !(omega_ref > 0.0))
+    throw basis_error("no usable elastic modal frequency for the flutter scaling");
+  const std::size_t n = taking_part.size();
+  std::vector<double> omega_hats;
+  for (std::size_t i : taking_part) omega_hats.push_back(modes[elastic[i]].omega / omega_ref);
+  const std::vector<FlutterStation> stations = keep_modes(all, taking_part);
+
+  const auto probe = [&](double u) { return flutter_probe(stations, derivs, omega_hats, n, zeta, omega_ref, u); };
+  if (!probe(sweep.u_min).stable) throw WindError::unstable_at_lower_bound(sweep.u_min);
+  const double step = (sweep.u_max - sweep.u_min) / static_cast<double>(sweep.n_intervals);
+  double lo = sweep.u_min, hi = 0.0;
+  bool bracketed = false;
+  for (std::uint64_t k = 1; k <= sweep.n_intervals; ++k) {
+    const double u = sweep.u_min + step * static_cast<double>(k);
+    if (!probe(u).stable) {
+      hi = u;
+      bracketed = true;
+      break;
+    }
+    lo = u;
+  }
+  if (!bracketed) throw WindError::no_flutter_crossing(sweep.u_min, sweep.u_max);
+  for (int halving = 0; halving < 80; ++halving) {
+    const double mid = 0.5 * (lo + hi);
+    if (!(mid > lo && mid < hi)) break;
+    if (probe(mid).stable) lo = mid;
+    else hi = mid;
+  }
+  const FlutterProbe critical = probe(hi);
+  FlutterResult out;
+  out.u_cr = hi;
+  out.omega = omega_ref * critical.omega_hat;
+  out.freq = out.omega / (2.0 * std::numbers::pi);
+  out.mode = n == 0 ? 0 : elastic[taking_part[critical.branch]];
+  const double size = std::hypot(critical.re, critical.im);
+  out.damping_ratio = size == 0.0 ? 0.0 : -critical.re / size;
+  return out;
+}
+
+}  // namespace brq_analysis::wind

@@ -1,0 +1,128 @@
+"""read_snapshot: a staging snapshot file checked and returned as its deterministic text."""
+
+import inspect
+import json
+
+import pytest
+
+import brasquel
+
+
+def empty_case():
+    return {"case_id": 0, "u_full": [], "reactions": [], "bar_forces": [], "non_superposable": False}
+
+
+def bar_state(local_loads=None):
+    bar = {"bar": 1, "length": 10.0, "f_local": [0.0] * 12, "d_local": [0.0] * 12, "eiy": 1.5,
+           "eiz": 2.5, "gasy": 0.0, "gasz": 0.0, "span_load": [[0.0] * 3 for _ in range(3)]}
+    if local_loads is not None:
+        bar["local_loads"] = local_loads
+    return bar
+
+
+def document(**changes):
+    """A canonical document in the writer's layout (Python's two-space dump writes the same text
+    for these values)."""
+    doc = {
+        "schema_version": 2,
+        "provenance": {"generator": "brq-py 1.2.1", "note": "S1"},
+        "label": "S1",
+        "model_fingerprint": 2**63 + 12345,
+        "concrete_fingerprint": 17,
+        "t0_start": 7.0,
+        "date": 28.0,
+        "shr_prev": 0.5,
+        "active_bars": [1, 2],
+        "active_supports": [],
+        "bar_t0": [{"bar": 1, "t0": 7.0}, {"bar": 2, "t0": 14.5}],
+        "live_tendons": [],
+        "hinges": [],
+        "acc": empty_case(),
+        "etats": [],
+        "support_overrides": [],
+        "ledger_g": empty_case(),
+        "ledger_po": empty_case(),
+        "ledger_dp": empty_case(),
+        "ledger_invalidated_by": None,
+        "placements": [],
+        "section_overrides": [],
+        "section_stages": [],
+        "active_cables": [],
+    }
+    doc.update(changes)
+    return doc
+
+
+def write(tmp_path, text, name="snap.json"):
+    path = tmp_path / name
+    path.write_text(text, encoding="utf-8")
+    return str(path)
+
+
+def test_a_written_document_comes_back_byte_for_byte(tmp_path):
+    point = [{"point": {"at": 0.3, "force": [0.0, -10.0, 0.0]}}]
+    acc = dict(empty_case(), bar_forces=[bar_state(point)])
+    for doc in (document(), document(acc=acc)):
+        text = json.dumps(doc, indent=2, ensure_ascii=False)
+        assert brasquel.read_snapshot(write(tmp_path, text)) == text
+
+
+def test_the_returned_text_is_the_writers_form(tmp_path):
+    doc = document(comment="dropped", date=28, bar_t0=[[1, 7], {"bar": 2, "t0": 14.5}],
+                   acc=dict(empty_case(), extra={"nested": [1, None]}))
+    del doc["hinges"]
+    text = brasquel.read_snapshot(write(tmp_path, json.dumps(doc) + "\n"))
+    assert text == json.dumps(document(), indent=2)
+
+
+SPOILT = [
+    ("newer schema", document(schema_version=3),
+     "model error: snapshot schema version 3 is newer than supported 2"),
+    ("out of order", document(active_cables=[{"cable": 4, "l0": 1.0}, {"cable": 2, "l0": 1.0}]),
+     "model error: snapshot active_cables is not strictly ascending by cable id (canonical form violated)"),
+    ("no ledger", document(ledger_po=None),
+     "model error: snapshot declares schema version 2 but carries no ledger_po ledger (D11) \u2014 the file is "
+     "corrupted or hand-mangled"),
+    ("placement word", document(placements=[{"node": 3, "mode": "rel", "rule": "pcp_compat",
+                                             "offset": [0.0] * 6, "from": None}]),
+     "model error: snapshot: unknown repercussion rule 'pcp_compat' (expected rigid_lever / "
+     "pcp_compat_plain_copy)"),
+]
+
+
+@pytest.mark.parametrize("doc, message", [case[1:] for case in SPOILT], ids=[case[0] for case in SPOILT])
+def test_refused_documents_name_the_path_and_the_test(tmp_path, doc, message):
+    path = write(tmp_path, json.dumps(doc, indent=2))
+    with pytest.raises(ValueError) as caught:
+        brasquel.read_snapshot(path)
+    assert str(caught.value) == f"read_snapshot failed for {path}: {message}"
+
+
+@pytest.mark.parametrize("text, start", [
+    (json.dumps({k: v for k, v in document().items() if k != "etats"}), "JSON error: missing field `etats` at line 1"),
+    (json.dumps(document()) + " x", "JSON error: "),
+])
+def test_record_rule_failures_are_json_errors(tmp_path, text, start):
+    path = write(tmp_path, text)
+    with pytest.raises(ValueError) as caught:
+        brasquel.read_snapshot(path)
+    assert str(caught.value).startswith(f"read_snapshot failed for {path}: {start}")
+
+
+def test_unreadable_files_are_read_errors(tmp_path):
+    missing = str(tmp_path / "absent.json")
+    with pytest.raises(ValueError) as caught:
+        brasquel.read_snapshot(missing)
+    assert str(caught.value).startswith(f"read_snapshot failed for {missing}: read error: ")
+    bad = tmp_path / "latin1.json"
+    bad.write_bytes(b'{"label": "\xe9"}')
+    with pytest.raises(ValueError, match="read error: .*invalid UTF-8"):
+        brasquel.read_snapshot(str(bad))
+
+
+def test_path_must_be_a_str(tmp_path):
+    with pytest.raises(TypeError):
+        brasquel.read_snapshot(tmp_path / "snap.json")
+    assert str(inspect.signature(brasquel.read_snapshot)) == "(path)"
+    assert brasquel.read_snapshot.__doc__.startswith("Read a SAUVER snapshot from the JSON file at `path`")
+    assert brasquel.SNAPSHOT_SCHEMA_VERSION == 2
