@@ -626,3 +626,21 @@ def test_invalidated_ledgers_refuse_every_weighting():
             phs.weighted(*weights)
         assert str(info.value).startswith(
             "weighted state failed: the S(G)/S(Po)/S(DeltaP) origin ledgers were invalidated by: " + note + " \u2014 ")
+
+
+def test_a_state_with_a_point_load_round_trips_through_the_file(tmp_path):
+    m, law = two_span_beam(), concrete()
+    tl = spliced(first_part(), second_part())
+    tl.sauver("point load")
+    phs = m.solve_phasage(law, 28.0, tl)
+    path = tmp_path / "point.json"
+    phs.write_snapshot("point load", str(path))
+    text = b.read_snapshot(str(path))
+    assert text == phs.snapshot_json("point load")
+    resumed = m.resume_phasage(law, text, b.Timeline())
+    # forces along the loaded bar, on both sides of the point load, come back bit for bit
+    final = len(phs.etat_labels())
+    for xi in (0.2, 0.4, 0.7):
+        for comp in ("Tz", "My"):
+            assert resumed.results().bar_force_at(3, comp, xi, final).hex() == \
+                phs.results().bar_force_at(3, comp, xi, final).hex()
