@@ -21,5 +21,6 @@ std::vector<PyMethodDef> model_cable_static_methods(); // solve_cable_static, so
 std::vector<PyMethodDef> model_form_finding_methods(); // solve_uelm, solve_initial_state
 std::vector<PyMethodDef> model_camber_methods();       // solve_deck_camber (deck_camber.cpp)
 std::vector<PyMethodDef> model_soil_methods();         // solve_uplift .. solve_plastic_soil_bars_capped
+std::vector<PyMethodDef> model_phasage_methods();      // solve_phasage .. solve_phasage_pse
 
 }  // namespace brasquel

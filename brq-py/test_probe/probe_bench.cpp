@@ -13,29 +13,34 @@
 
 namespace probe {
 
-namespace {
-
 using namespace brasquel;
 
 // The deck-loaded bridge of the nonlinear benchmarks. With `unilateral` every support's vertical
 // component becomes compression-only; without, the cross-beam releases and the girder offsets are
 // dropped, which the second-order assembly does not represent.
-Ref bench_bridge(double target_dofs, bool unilateral) {
-  PyModel payload;
-  payload.model = brq_bench::deck_loaded_bridge(brq_bench::shape_for(target_dofs));
+brq_model::Model bridge_record(double target_dofs, bool unilateral) {
+  brq_model::Model model = brq_bench::deck_loaded_bridge(brq_bench::shape_for(target_dofs));
   if (!unilateral) {
-    for (brq_model::Bar& bar : payload.model.bars) {
+    for (brq_model::Bar& bar : model.bars) {
       bar.releases = {};
       bar.ecc_or.reset();
       bar.ecc_ex.reset();
     }
   } else {
-    for (brq_model::Support& s : payload.model.supports) {
+    for (brq_model::Support& s : model.supports) {
       brq_model::OptF6 signs{};
       signs[2] = 1.0;
       s.kind = brq_model::SupportUnilateral{signs};
     }
   }
+  return model;
+}
+
+namespace {
+
+Ref bench_bridge(double target_dofs, bool unilateral) {
+  PyModel payload;
+  payload.model = bridge_record(target_dofs, unilateral);
   return make_instance(model_class(), std::move(payload));
 }
 constexpr Method kBenchBridge{Sig{"bench_bridge", f64("target_dofs"), flag("unilateral", false)}, &bench_bridge};

@@ -2,11 +2,15 @@
 // the engine calls alone on a Model's record, timed in C++.
 #pragma once
 
+#include "brq_model/model.hpp"
 #include "brq_py/python.hpp"
 
 namespace probe {
 
 PyMethodDef bench_bridge_def();  // bench_bridge(target_dofs, unilateral) -> Model
 PyMethodDef engine_time_def();   // engine_time(model, what) -> seconds of one engine call
+
+// The record behind bench_bridge.
+brq_model::Model bridge_record(double target_dofs, bool unilateral);
 
 }  // namespace probe

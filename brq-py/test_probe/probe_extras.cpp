@@ -25,6 +25,7 @@
 #include "brq_py/engine_errors.hpp"
 #include "brq_py/functions.hpp"
 #include "brq_py/model.hpp"
+#include "probe_layout.hpp"
 
 namespace probe {
 
@@ -35,15 +36,6 @@ using namespace brasquel;
 Ref f(double v) { return checked(PyFloat_FromDouble(v)); }
 Ref i(long long v) { return checked(PyLong_FromLongLong(v)); }
 Ref b(bool v) { return Ref::borrow(v ? Py_True : Py_False); }
-
-template <typename T>
-T& payload_of(PyObject* object, const char* type_name) {
-  if (std::strcmp(Py_TYPE(object)->tp_name, type_name) != 0 ||
-      Py_TYPE(object)->tp_basicsize != static_cast<Py_ssize_t>(sizeof(Box<T>))) {
-    convert::type_error(object, type_name);
-  }
-  return unbox<T>(object).value;
-}
 
 Ref tuple(std::initializer_list<Ref> items) {
   Ref t = checked(PyTuple_New(static_cast<Py_ssize_t>(items.size())));

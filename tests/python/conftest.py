@@ -1,4 +1,7 @@
 import importlib.util
+import os
+import subprocess
+import sys
 
 import pytest
 
@@ -36,3 +39,27 @@ def bar_line():
         return m, nodes, bars
 
     return make
+
+
+@pytest.fixture
+def one_and_all_cpus():
+    """Runs a script in two fresh interpreters, with argv[1] "one" (the script pins itself to one
+    CPU before importing brasquel) and "all"; the script prints its CPU count, a blank and its
+    values. Checks the CPU counts and returns the two printed values. Skips where the process
+    affinity cannot give both."""
+    if not hasattr(os, "sched_setaffinity") or len(os.sched_getaffinity(0)) < 2:
+        pytest.skip("needs a process CPU affinity of at least two CPUs")
+
+    def run(script):
+        env = dict(os.environ)
+        env["PYTHONPATH"] = os.pathsep.join(p for p in sys.path if p)
+        runs = {}
+        for mode in ("one", "all"):
+            done = subprocess.run([sys.executable, "-c", script, mode], env=env,
+                                  capture_output=True, text=True, check=True, timeout=300)
+            cpus, values = done.stdout.split(" ", 1)
+            runs[mode] = (int(cpus), values)
+        assert runs["one"][0] == 1 and runs["all"][0] > 1
+        return runs["one"][1], runs["all"][1]
+
+    return run

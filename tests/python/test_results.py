@@ -1,8 +1,5 @@
 """The linear solve and the Results class: closed-form answers, lookups, combinations, errors."""
 
-import os
-import subprocess
-import sys
 import textwrap
 
 import numpy as np
@@ -332,16 +329,6 @@ THREAD_SCRIPT = textwrap.dedent(
 )
 
 
-def test_results_do_not_depend_on_the_thread_count():
-    if not hasattr(os, "sched_setaffinity") or len(os.sched_getaffinity(0)) < 2:
-        pytest.skip("needs a process CPU affinity of at least two CPUs")
-    env = dict(os.environ)
-    env["PYTHONPATH"] = os.pathsep.join(p for p in sys.path if p)
-    runs = {}
-    for mode in ("one", "all"):
-        done = subprocess.run([sys.executable, "-c", THREAD_SCRIPT, mode], env=env,
-                              capture_output=True, text=True, check=True, timeout=300)
-        cpus, values = done.stdout.split(" ", 1)
-        runs[mode] = (int(cpus), values)
-    assert runs["one"][0] == 1 and runs["all"][0] > 1
-    assert runs["one"][1] == runs["all"][1]
+def test_results_do_not_depend_on_the_thread_count(one_and_all_cpus):
+    one, every = one_and_all_cpus(THREAD_SCRIPT)
+    assert one == every

@@ -170,6 +170,7 @@ void charg(PhasingState& state, const PhasingCtx& ctx, const event::Charg& e) {
       throw unsupported("phasage Charg load " + std::to_string(i) + " carries a non-finite value");
     }
   }
+  refuse_invalid_charg_loads(ctx, e.loads);
   solve_into(state, ctx, state.ledgers.s_g, e.loads, "charg", Redistribution::Apply);
   if (state.regime != AnalysisRegime::Linear) note_nonlinear_solve(state, "Charg", state.date);
 }

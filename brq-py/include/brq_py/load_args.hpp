@@ -46,7 +46,7 @@ Load support_disp(int64_t node, OptF dx, OptF dy, OptF dz, OptF rx, OptF ry, Opt
 inline constexpr Method kNodalForce{
     Sig{"nodal_force", i64("node"), f64("fx", 0.0), f64("fy", 0.0), f64("fz", 0.0),
         f64("mx", 0.0), f64("my", 0.0), f64("mz", 0.0)},
-    &nodal_force, "Add a nodal force/moment (global frame) to this case."};
+    &nodal_force, "Add a nodal force/moment (global frame)."};
 
 inline constexpr Method kBarUniform{
     Sig{"bar_uniform", i64("bar"), f64("wx", 0.0), f64("wy", 0.0), f64("wz", 0.0),
