@@ -16,6 +16,8 @@
 //   reader   bind, shared access, convert
 //   loader   bind, shared access to the handle, convert, then the handle's target under
 //            exclusive access in the faulting form (see brq_py/load_args.hpp)
+//   appender bind, exclusive access, convert, then the record built by the body appended to the
+//            object's own value (a holder of loads that is its own target)
 //   plain    bind, convert; the body takes what it needs
 #pragma once
 
@@ -159,7 +161,7 @@ Ref make_instance(ClassDef& def, T value) {
 
 // --- methods -----------------------------------------------------------------------------------
 
-enum class Access { Build, Read, Load, Plain };
+enum class Access { Build, Read, Load, Append, Plain };
 
 // Runs the body on the converted values; the body's first parameter is the instance's value or,
 // where it needs the object itself, the Box.
@@ -195,6 +197,11 @@ PyObject* method_call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
       auto values = read_all(M.sig, bound);
       box.value.append(std::apply(M.body, values));
       return none();
+    } else if constexpr (A == Access::Append) {
+      ExclusiveAccess access(box.flag);
+      auto values = read_all(M.sig, bound);
+      box.value.append(std::apply(M.body, values));
+      return none();
     } else {
       auto values = read_all(M.sig, bound);
       return invoke<M.body>(box, values);
@@ -216,6 +223,8 @@ template <typename T, const auto& M>
 PyMethodDef reader() { return method_entry<T, Access::Read, M>(); }
 template <typename T, const auto& M>
 PyMethodDef loader() { return method_entry<T, Access::Load, M>(); }
+template <typename T, const auto& M>
+PyMethodDef appender() { return method_entry<T, Access::Append, M>(); }
 template <typename T, const auto& M>
 PyMethodDef plain() { return method_entry<T, Access::Plain, M>(); }
 

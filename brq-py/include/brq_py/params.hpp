@@ -93,6 +93,18 @@ struct Optional {
   }
 };
 
+// A parameter whose default is the empty value of T (an empty list), shown as `shown`.
+template <typename T>
+struct EmptyDefault {
+  using type = T;
+  const char* name;
+  T (*convert)(PyObject*);
+  const char* shown;
+  static constexpr bool required = false;
+  std::optional<std::string> shown_default() const { return std::string(shown); }
+  T read(PyObject* raw) const { return raw == nullptr ? T{} : noted(name, raw, convert); }
+};
+
 // The parameter list of one callable.
 template <typename... P>
 struct Sig {
@@ -164,6 +176,11 @@ constexpr Required<T> arg(const char* n, T (*convert)(PyObject*)) {
 template <typename T>
 constexpr Optional<T> opt_arg(const char* n, T (*convert)(PyObject*)) {
   return {n, convert};
+}
+
+template <typename T>
+constexpr EmptyDefault<T> arg_or_empty(const char* n, T (*convert)(PyObject*), const char* shown) {
+  return {n, convert, shown};
 }
 
 // A fixed-length sequence of floats ("expected a sequence of length {} (got {})").
