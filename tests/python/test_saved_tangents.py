@@ -1,0 +1,341 @@
+"""Saved tangents and the analyses about a saved state from Python: a pinned column's frequencies
+softened by compression, a two-span influence line, a cable "V" about its converged state, and
+the modal, buckling-mode and influence-line classes they return."""
+
+import math
+
+import numpy as np
+import pytest
+
+import brasquel
+
+# --- the pinned column -------------------------------------------------------------------------
+
+N_EL, L_COL = 16, 10.0
+E_COL, A_COL, I_WEAK, I_STRONG, RHO = 2.1e8, 0.01, 1.0e-5, 1.0e-3, 7.85
+EI = E_COL * I_WEAK
+
+
+def column(p=0.0):
+    """16 bars along X, pinned at node 1, on a roller at the far end; bending about the weak
+    axis deflects in Z. A case compresses the column by `p` at the roller."""
+    m = brasquel.Model()
+    nodes = [m.add_node(L_COL * i / N_EL, 0.0, 0.0) for i in range(N_EL + 1)]
+    mat = m.add_material(E=E_COL, nu=0.3, rho=RHO)
+    sec = m.add_section(sx=A_COL, ix=2e-5, iy=I_WEAK, iz=I_STRONG)
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(a, b, sec, mat)
+    m.support(nodes[0], "dx dy dz rx")
+    m.support(nodes[-1], "dy dz")
+    m.load_case().nodal_force(nodes[-1], fx=-p)
+    return m
+
+
+def beam_matrices():
+    """Weak-axis bending of the same mesh in numpy: stiffness, geometric stiffness per unit
+    compression and consistent mass on (w, theta) per node, ends pinned."""
+    h = L_COL / N_EL
+    k = EI / h**3 * np.array([[12, 6 * h, -12, 6 * h], [6 * h, 4 * h * h, -6 * h, 2 * h * h],
+                              [-12, -6 * h, 12, -6 * h], [6 * h, 2 * h * h, -6 * h, 4 * h * h]])
+    g = 1 / (30 * h) * np.array([[36, 3 * h, -36, 3 * h], [3 * h, 4 * h * h, -3 * h, -h * h],
+                                 [-36, -3 * h, 36, -3 * h], [3 * h, -h * h, -3 * h, 4 * h * h]])
+    n = 2 * (N_EL + 1)
+    K, G = np.zeros((n, n)), np.zeros((n, n))
+    for e in range(N_EL):
+        s = slice(2 * e, 2 * e + 4)
+        K[s, s] += k
+        G[s, s] += g
+    free = [i for i in range(n) if i not in (0, n - 2)]
+    return K[np.ix_(free, free)], G[np.ix_(free, free)]
+
+
+def critical_load():
+    K, G = beam_matrices()
+    return min(np.linalg.eigvals(np.linalg.solve(G, K)).real)
+
+
+def state_tangent(p):
+    m = column(p)
+    return m, m.tangent_of_case(m.solve(), 0)
+
+
+def test_zero_axial_state_gives_the_pinned_column_frequency():
+    m, t = state_tangent(0.0)
+    omega = m.modal_frequencies_on_state(t)
+    assert omega[0] == pytest.approx(math.pi**2 * math.sqrt(EI / (RHO * A_COL * L_COL**4)), rel=1e-4)
+    modal = m.modal_analysis_on_state(t)
+    assert modal.omegas() == pytest.approx(omega, rel=1e-9)
+    # Nodal masses of the same sequence surface as Model.modal_analysis lower the frequency.
+    heavier = m.modal_analysis_on_state(t, [(9, [1.0, 1.0, 1.0, 0.0, 0.0, 0.0])])
+    assert heavier.omegas()[0] < modal.omegas()[0]
+    with pytest.raises(TypeError) as info:
+        m.modal_analysis_on_state(t, [[9, [1.0] * 6]])
+    assert info.value.__notes__ == ["while processing 'nodal_masses'"]
+    with pytest.raises(ValueError) as info:
+        m.modal_analysis_on_state(t, [(9, [1.0] * 5)])
+    assert str(info.value) == "expected a sequence of length 6 (got 5)"
+    assert info.value.__notes__ == ["while processing 'nodal_masses'"]
+
+
+def test_compression_softens_the_first_mode():
+    p_cr = critical_load()
+    p = 0.3 * p_cr
+    _, free_t = state_tangent(0.0)
+    m, t = state_tangent(p)
+    w0 = m.modal_frequencies_on_state(free_t)[0]
+    w = m.modal_frequencies_on_state(t)[0]
+    assert w == pytest.approx(w0 * math.sqrt(1 - p / p_cr), rel=1e-6)
+
+
+def test_modal_result_members():
+    m, t = state_tangent(0.0)
+    r = m.modal_analysis_on_state(t)
+    n = r.n_modes()
+    assert n == t.n_free
+    assert len(r.frequencies()) == len(r.periods()) == n
+    assert r.frequencies()[0] == pytest.approx(r.omegas()[0] / (2 * math.pi), rel=1e-15)
+    assert r.periods()[0] == pytest.approx(1 / r.frequencies()[0], rel=1e-15)
+    mass = RHO * A_COL * L_COL
+    for d in (0, 1, 2):
+        assert 0.9 * mass < r.total_mass(d) <= mass  # the mass on blocked DOFs is not counted
+        ratios, cumulative = r.mass_ratio(d), r.cumulative_ratio(d)
+        assert np.cumsum(ratios) == pytest.approx(cumulative, rel=1e-12, abs=1e-15)
+        assert r.effective_mass(d) == pytest.approx([g * g for g in r.participation(d)], rel=1e-12, abs=1e-20)
+        missing = r.missing_mass(d)
+        assert missing >= 0.0
+        assert missing == pytest.approx(max(r.total_mass(d) - sum(r.effective_mass(d)), 0.0), abs=1e-9 * mass)
+    shape = r.mode_shape(0)
+    assert len(shape) == 6 * (N_EL + 1)
+    assert shape[0:3] == [0.0, 0.0, 0.0] and r.mode_shape(0) is not shape
+    assert max(abs(v) for v in shape[2::6]) > 0  # the first mode deflects in Z
+
+
+def test_modal_result_refusals():
+    m, t = state_tangent(0.0)
+    r = m.modal_analysis_on_state(t)
+    for method in ("total_mass", "participation", "effective_mass", "mass_ratio", "cumulative_ratio",
+                   "missing_mass"):
+        with pytest.raises(ValueError) as info:
+            getattr(r, method)(6)
+        assert str(info.value) == "direction 6 must be a global DOF in 0..6"
+        with pytest.raises(OverflowError):
+            getattr(r, method)(-1)
+        with pytest.raises(TypeError):
+            getattr(r, method)(1.0)
+    with pytest.raises(ValueError) as info:
+        r.mode_shape(r.n_modes())
+    assert str(info.value) == f"mode {r.n_modes()} out of range"
+
+
+# --- tangents ----------------------------------------------------------------------------------
+
+
+def two_span(cases=1):
+    """A continuous beam of two spans of 8 m (nodes every 4 m) on three supports."""
+    m = brasquel.Model()
+    nodes = [m.add_node(4.0 * i, 0.0, 0.0) for i in range(5)]
+    mat = m.add_material(E=3e7, rho=2.5)
+    sec = m.add_section(sx=0.5, ix=0.01, iy=0.02, iz=0.05)
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(a, b, sec, mat)
+    m.support(1, "dx dy dz rx")
+    m.support(3, "dy dz")
+    m.support(5, "dy dz")
+    for _ in range(cases):
+        m.load_case().nodal_force(2, fz=-1.0)
+    return m
+
+
+def test_tangent_of_a_static_case():
+    m = two_span(cases=2)
+    t = m.tangent_of_case(m.solve(), 1)
+    assert t.source == "static_case:2"
+    assert (t.converged, t.regularized) == (True, False)
+    assert t.active_bars is None and t.active_supports is None
+    assert t.section_overrides == []
+    assert t.n_free == 6 * 5 - (4 + 2 + 2)
+    assert isinstance(t.n_free, int)
+    with pytest.raises(AttributeError):
+        t.n_free = 3
+    with pytest.raises(TypeError):
+        brasquel.TangentState()
+
+
+def test_fingerprint_covers_the_structure_not_the_loads():
+    m = two_span()
+    before = m.model_fingerprint()
+    assert isinstance(before, int) and 0 <= before < 2**64
+    m.load_case().nodal_force(4, fz=-3.0)
+    assert m.model_fingerprint() == before
+    m.add_node(50.0, 0.0, 0.0)
+    assert m.model_fingerprint() != before
+
+
+def test_influence_line_about_a_static_tangent():
+    m = two_span()
+    t = m.tangent_of_case(m.solve(), 0)
+    line = m.influence_line_about(t, "reaction", [1, 2, 3, 4, 5], node=3)
+    assert line.x == [0.0, 4.0, 8.0, 12.0, 16.0]
+    assert line.values[1] == pytest.approx(-11 / 16, rel=1e-12)
+    assert line.values[3] == pytest.approx(-11 / 16, rel=1e-12)
+    assert line.il_at(4.0) == line.values[1]
+    assert line.il_at(2.0) == pytest.approx((line.values[0] + line.values[1]) / 2, rel=1e-12)
+    assert line.il_at(-0.1) == 0.0 and line.il_at(16.1) == 0.0
+    moment = m.influence_line_about(t, "bar_force", [2], bar=2, xi=1.0, force_comp="MY")
+    assert len(moment.values) == 1
+    # a static-case tangent carries no axial state here, so it agrees with the plain solve
+    res = m.solve()
+    assert line.values[1] == pytest.approx(-res.reaction(3, "dz"), rel=1e-12)
+
+
+# --- the cable "V" -----------------------------------------------------------------------------
+
+W, EA, L0 = 1.0, 1.0e5, 50.0
+SPAN = 0.1 + 200.0 * math.asinh(0.5)
+Z_MID = -0.0125 + 100.0 * (1.0 - math.sqrt(1.25))
+
+
+def cable_v(live=False):
+    """Two catenary cables meeting at a joint free in X and Z; the dead case is empty (the cables'
+    own weight), the live case a unit upward force at the joint."""
+    m = brasquel.Model()
+    a = m.add_node(0.0, 0.0, 0.0)
+    j = m.add_node(SPAN / 2, 0.0, -1.0)
+    b = m.add_node(SPAN, 0.0, 0.0)
+    m.support(a, "dx dy dz rx ry rz")
+    m.support(b, "dx dy dz rx ry rz")
+    m.support(j, "dy rx ry rz")
+    m.add_cable_element(a, j, L0, EA, W)
+    m.add_cable_element(j, b, L0, EA, W)
+    m.load_case()
+    if live:
+        m.load_case().nodal_force(j, fz=1.0)
+    return m, j
+
+
+def joint_flexibility():
+    """The inverse of the two cables' summed catenary stiffness at the joint, in (x, z)."""
+    k = sum(np.array(brasquel.cable_catenary(SPAN / 2, dz, L0, EA, W).stiffness()) for dz in (Z_MID, -Z_MID))
+    return np.linalg.inv(k)
+
+
+def test_cable_v_increment_and_influence_are_the_joint_flexibility():
+    dead, _ = cable_v()
+    # The cable statics take one case; the tangent serves any model of the same structure.
+    m, j = cable_v(live=True)
+    t = m.tangent_of_cable_state(dead.solve_cable_static())
+    assert t.source == "cable_state:1"
+    flex = joint_flexibility()
+    du = m.linearized_increment_about(t, 1)
+    assert len(du) == 18
+    assert du[6 + 2] == pytest.approx(flex[1, 1], rel=1e-6)
+    assert du[6 + 0] == pytest.approx(flex[0, 1], abs=1e-9 * flex[1, 1])
+    line = m.cable_influence_about(t, j, 2, [j])
+    assert line.values == pytest.approx([flex[1, 1]], rel=1e-6)
+    assert line.x == [SPAN / 2]
+    with pytest.raises(ValueError) as info:
+        m.linearized_increment_about(t, 2)
+    assert str(info.value) == "case index 2 out of range (2 cases)"
+
+
+# --- refusals ----------------------------------------------------------------------------------
+
+MEND = ("tangent snapshot failed: the results do not belong to this model (their node or bar ids differ "
+        "from the model's)")
+
+
+class Hook:
+    """A number whose conversion runs `action` first."""
+
+    def __init__(self, action):
+        self.action = action
+
+    def __float__(self):
+        self.action()
+        return 0.0
+
+
+def other_beam(extra_node=False):
+    """One span of the two-span beam's nodes 1..3 (and an unconnected node 4)."""
+    m = brasquel.Model()
+    nodes = [m.add_node(4.0 * i, 0.0, 0.0) for i in range(4 if extra_node else 3)]
+    mat, sec = m.add_material(E=3e7), m.add_section(sx=0.5, ix=0.01, iy=0.02, iz=0.05)
+    m.add_bar(nodes[0], nodes[1], sec, mat)
+    m.add_bar(nodes[1], nodes[2], sec, mat)
+    m.support(1, "dx dy dz rx")
+    m.support(3, "dy dz")
+    if extra_node:
+        m.support(4, "dx dy dz rx ry rz")
+    m.load_case().nodal_force(2, fz=-1.0)
+    return m
+
+
+def static_tangent(m):
+    return m.tangent_of_case(m.solve(), 0)
+
+
+# (call on the two-span beam with three cases, exception, exact message or its start ("..."), note)
+TANGENT_CASES = [
+    (lambda m: m.tangent_of_case(m.solve(), -1), OverflowError, None, "case"),
+    (lambda m: m.tangent_of_case(m.solve(), 5), ValueError,
+     "tangent snapshot failed: assembly error: unsupported: tangent: case index 5 out of range (3 cases)", None),
+    (lambda m: m.tangent_of_case(m.solve().combine([(0, 1.0), (1, 2.0)]), 0), ValueError,
+     "tangent snapshot failed: ...", None),
+    (lambda m: m.tangent_of_case(m, 0), TypeError, "'Model' object is not an instance of 'Results'", "results"),
+    (lambda m: m.tangent_of_cable_state(m.solve()), TypeError,
+     "'Results' object is not an instance of 'CableStaticResults'", "results"),
+    (lambda m: m.tangent_of_case(other_beam().solve(), 0), ValueError, MEND, None),
+    (lambda m: m.tangent_of_case(other_beam(extra_node=True).solve(), 0), ValueError, MEND, None),
+    (lambda m: m.add_node(Hook(m.model_fingerprint), 0.0, 0.0), RuntimeError, "Already mutably borrowed", "x"),
+    (lambda m: m.modal_frequencies_on_state(m.solve()), TypeError,
+     "'Results' object is not an instance of 'TangentState'", "tangent"),
+    (lambda m: m.modal_analysis_on_state(static_tangent(m), "masses"), TypeError, "Can't extract `str` to `Vec`",
+     "nodal_masses"),
+    (lambda m: m.modal_frequencies_on_state(static_tangent(other_beam())), ValueError,
+     "on-state modal analysis failed: ...", None),
+    (lambda m: m.modal_analysis_on_state(static_tangent(other_beam())), ValueError,
+     "on-state modal analysis failed: ...", None),
+    # influence lines about a state: conversions first, then the effect, then the engine
+    (lambda m: m.influence_line_about(static_tangent(m), "bar_force", [1, 2]), ValueError,
+     "influence_line_about(bar_force) needs 'bar'", None),
+    (lambda m: m.influence_line_about(static_tangent(m), "bar_force", [1, 2], force_comp="xx"), ValueError,
+     "influence_line_about(bar_force) needs 'bar'", None),
+    (lambda m: m.influence_line_about(static_tangent(m), "reaction", [1, 2]), ValueError,
+     "influence_line_about(reaction) needs 'node'", None),
+    (lambda m: m.influence_line_about(static_tangent(m), "displacement", [1, 2]), ValueError,
+     "influence_line_about(displacement) needs 'node'", None),
+    (lambda m: m.influence_line_about(static_tangent(m), "Reaction", [1], node=3), ValueError,
+     "unknown IL kind 'Reaction'", None),
+    (lambda m: m.influence_line_about(static_tangent(m), "bar_force", [1], bar=1, force_comp="Qz"), ValueError,
+     "unknown component 'qz'", None),
+    (lambda m: m.influence_line_about(static_tangent(m), "bar_force", [1], xi="end"), TypeError, None, "xi"),
+    (lambda m: m.influence_line_about(static_tangent(m), "Reaction", "12"), TypeError,
+     "Can't extract `str` to `Vec`", "load_nodes"),
+    (lambda m: m.influence_line_about(static_tangent(m), "reaction", [1], node=3, comp=-1), OverflowError, None,
+     "comp"),
+    (lambda m: m.influence_line_about(static_tangent(m), "reaction", [1], load_comp=6, node=3), ValueError,
+     "staged influence line failed: ...", None),
+    (lambda m: m.influence_line_about(static_tangent(other_beam()), "reaction", [1], node=3), ValueError,
+     "staged influence line failed: ...", None),
+    # the cable products need a cable tangent; the case position is checked before the engine
+    (lambda m: m.cable_influence_about(static_tangent(m), 2, 2, [2]), ValueError, "cable influence failed: ...",
+     None),
+    (lambda m: m.linearized_increment_about(static_tangent(m), 2), ValueError, "linearized increment failed: ...",
+     None),
+    (lambda m: m.linearized_increment_about(static_tangent(m), 3), ValueError,
+     "case index 3 out of range (3 cases)", None),
+    (lambda m: m.linearized_increment_about(static_tangent(m), -1), OverflowError, None, "case"),
+    (lambda m: m.cable_influence_about(static_tangent(m), 2, -2, [2]), OverflowError, None, "comp"),
+]
+
+
+@pytest.mark.parametrize("call, exc, message, note", TANGENT_CASES)
+def test_tangent_refusals(call, exc, message, note):
+    with pytest.raises(exc) as info:
+        call(two_span(cases=3))
+    text = str(info.value)
+    if message is not None and message.endswith("..."):
+        assert text.startswith(message[:-3]) and len(text) > len(message), text
+    elif message is not None:
+        assert text == message
+    assert getattr(info.value, "__notes__", []) == ([f"while processing '{note}'"] if note else [])
