@@ -19,13 +19,6 @@ AnalysisError unsupported(std::string text) {
   return AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::unsupported(std::move(text))));
 }
 
-template <typename T, typename Key>
-bool strictly_ascending(const std::vector<T>& items, Key key) {
-  for (std::size_t i = 1; i < items.size(); ++i)
-    if (!(key(items[i - 1]) < key(items[i]))) return false;
-  return true;
-}
-
 void require_ascending(bool ok, const char* field) {
   if (!ok) {
     throw unsupported(std::string("phasing snapshot: ") + field +

@@ -41,6 +41,15 @@ struct PhasingSnapshot {
   friend bool operator==(const PhasingSnapshot&, const PhasingSnapshot&) = default;
 };
 
+// True when the key of every entry is greater than the key of the entry before it: the canonical
+// order of a snapshot's keyed lists (an empty list and a list of one entry pass).
+template <typename T, typename Key>
+bool strictly_ascending(const std::vector<T>& items, Key key) {
+  for (std::size_t i = 1; i < items.size(); ++i)
+    if (!(key(items[i - 1]) < key(items[i]))) return false;
+  return true;
+}
+
 // The lengths of one saved state against the model: u_full and reactions six per node, then one
 // bar record per bar. Throws AnalysisError SnapshotFieldLength naming "{name}.u_full" and so on.
 void check_state_lengths(const CaseResult& state, const std::string& name, const brq_model::Model& model);
