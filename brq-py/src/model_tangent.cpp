@@ -5,6 +5,8 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/cable_static/cable_static.hpp"
 #include "brq_analysis/tangent/fingerprint.hpp"
+#include "brq_io/io_error.hpp"
+#include "brq_io/snapshot.hpp"
 #include "brq_py/cables.hpp"
 #include "brq_py/nonlinear.hpp"
 #include "brq_py/results.hpp"
@@ -72,6 +74,24 @@ constexpr Method kTangentOfCableState{
     "The coupled frame-and-cable tangent about a converged cable-static state. Returns\n"
     "`TangentState`."};
 
+Ref tangent_of_snapshot_json(const PyModel& self, const std::string& snapshot_json) {
+  brq_io::SnapshotRead read;
+  try {
+    read = brq_io::snapshot_from_json(snapshot_json);
+  } catch (const brq_io::IoError& error) {
+    throw TextError(std::string("snapshot parse failed: ") + error.what());
+  }
+  try {
+    return make_instance(tangent_state_class(), tg::TangentState::of_phasing_snapshot(self.model, read.snapshot));
+  } catch (const AnalysisError& error) {
+    throw TextError(std::string("staged tangent failed: ") + error.what());
+  }
+}
+constexpr Method kTangentOfSnapshotJson{
+    Sig{"tangent_of_snapshot_json", str("snapshot_json")}, &tangent_of_snapshot_json,
+    "The tangent of the staged working model saved in a staging snapshot (the JSON text of a\n"
+    "SAUVER state). Returns `TangentState`."};
+
 Ref model_fingerprint(const PyModel& self) { return values::u64(tg::model_fingerprint(self.model)); }
 constexpr Method kModelFingerprint{
     Sig{"model_fingerprint"}, &model_fingerprint,
@@ -82,7 +102,7 @@ constexpr Method kModelFingerprint{
 
 std::vector<PyMethodDef> model_tangent_methods() {
   return {reader<PyModel, kTangentOfCase>(), reader<PyModel, kTangentOfCableState>(),
-          reader<PyModel, kModelFingerprint>()};
+          reader<PyModel, kTangentOfSnapshotJson>(), reader<PyModel, kModelFingerprint>()};
 }
 
 }  // namespace brasquel
