@@ -46,7 +46,7 @@ Ref modal_analysis_on_state(const PyModel& self, const Tangent& tangent, const s
   }
 }
 constexpr Method kModalAnalysisOnState{
-    Sig{"modal_analysis_on_state", tangent_param("tangent"), arg_or_empty("nodal_masses", nodal_mass_list, "[]")},
+    Sig{"modal_analysis_on_state", tangent_param("tangent"), list_or_empty("nodal_masses", nodal_mass_list, "[]")},
     &modal_analysis_on_state,
     "Modes about the saved state: the stiffness softened or stiffened by its locked-in axial\n"
     "forces, the consistent mass plus `(node, [mx, my, mz, Ix, Iy, Iz])` nodal masses. Returns\n"

@@ -16,8 +16,8 @@
 //   reader   bind, shared access, convert
 //   loader   bind, shared access to the handle, convert, then the handle's target under
 //            exclusive access in the faulting form (see brq_py/load_args.hpp)
-//   appender bind, exclusive access, convert, then the record built by the body appended to the
-//            object's own value (a holder of loads that is its own target)
+//   appender bind, exclusive access, convert, then the body's records appended to the value
+//            (the same load entries as `loader`, for holders that own their list)
 //   plain    bind, convert; the body takes what it needs
 #pragma once
 

@@ -52,6 +52,10 @@ std::string default_text(std::int64_t value);
 std::string default_text(std::uint64_t value);
 std::string default_text(const char* value);
 
+// The default of a list parameter that means "no items"; the signature shows "...".
+struct NoItems {};
+inline std::string default_text(NoItems) { return "..."; }
+
 // A required parameter; the body receives T.
 template <typename T>
 struct Required {
@@ -76,7 +80,14 @@ struct Defaulted {
   std::optional<std::string> shown_default() const {
     return shown != nullptr ? std::string(shown) : default_text(fallback);
   }
-  T read(PyObject* raw) const { return raw == nullptr ? T(fallback) : noted(name, raw, convert); }
+  T read(PyObject* raw) const {
+    if (raw != nullptr) return noted(name, raw, convert);
+    if constexpr (std::is_same_v<D, NoItems>) {
+      return T{};
+    } else {
+      return T(fallback);
+    }
+  }
 };
 
 // A parameter whose default is None; the body receives std::optional<T>.
@@ -91,18 +102,6 @@ struct Optional {
     if (raw == nullptr || raw == Py_None) return std::nullopt;
     return noted(name, raw, convert);
   }
-};
-
-// A parameter whose default is the empty value of T (an empty list), shown as `shown`.
-template <typename T>
-struct EmptyDefault {
-  using type = T;
-  const char* name;
-  T (*convert)(PyObject*);
-  const char* shown;
-  static constexpr bool required = false;
-  std::optional<std::string> shown_default() const { return std::string(shown); }
-  T read(PyObject* raw) const { return raw == nullptr ? T{} : noted(name, raw, convert); }
 };
 
 // The parameter list of one callable.
@@ -178,9 +177,13 @@ constexpr Optional<T> opt_arg(const char* n, T (*convert)(PyObject*)) {
   return {n, convert};
 }
 
-template <typename T>
-constexpr EmptyDefault<T> arg_or_empty(const char* n, T (*convert)(PyObject*), const char* shown) {
-  return {n, convert, shown};
+// A list (any sequence but a str) that is empty when omitted; None is refused. The signature
+// shows `shown` as the default.
+template <typename Item>
+constexpr Defaulted<std::vector<Item>, NoItems> list_or_empty(const char* n,
+                                                              std::vector<Item> (*convert)(PyObject*),
+                                                              const char* shown = "...") {
+  return {n, convert, NoItems{}, shown};
 }
 
 // A fixed-length sequence of floats ("expected a sequence of length {} (got {})").
