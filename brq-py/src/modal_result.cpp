@@ -49,25 +49,17 @@ Ref total_mass(const ModalResult& self, std::uint64_t d) { return values::f64(se
 constexpr Method kTotalMass{Sig{"total_mass", u64("d")}, &total_mass,
                             "Total directional mass r_d' M r_d of direction `d` (0..5 = dx..rz)."};
 
-Ref participation(const ModalResult& self, std::uint64_t d) {
+// One six-valued field of every mode, in direction `d`.
+template <Six Mode::*Field>
+Ref directional(const ModalResult& self, std::uint64_t d) {
   const std::size_t k = direction(d);
-  return per_mode(self, [k](const Mode& m) { return m.participation[k]; });
+  return per_mode(self, [k](const Mode& m) { return (m.*Field)[k]; });
 }
-constexpr Method kParticipation{Sig{"participation", u64("d")}, &participation,
+constexpr Method kParticipation{Sig{"participation", u64("d")}, &directional<&Mode::participation>,
                                 "Participation factor phi' M r_d of every mode in direction `d`."};
-
-Ref effective_mass(const ModalResult& self, std::uint64_t d) {
-  const std::size_t k = direction(d);
-  return per_mode(self, [k](const Mode& m) { return m.effective_mass[k]; });
-}
-constexpr Method kEffectiveMass{Sig{"effective_mass", u64("d")}, &effective_mass,
+constexpr Method kEffectiveMass{Sig{"effective_mass", u64("d")}, &directional<&Mode::effective_mass>,
                                 "Effective modal mass of every mode in direction `d`."};
-
-Ref mass_ratio(const ModalResult& self, std::uint64_t d) {
-  const std::size_t k = direction(d);
-  return per_mode(self, [k](const Mode& m) { return m.mass_ratio[k]; });
-}
-constexpr Method kMassRatio{Sig{"mass_ratio", u64("d")}, &mass_ratio,
+constexpr Method kMassRatio{Sig{"mass_ratio", u64("d")}, &directional<&Mode::mass_ratio>,
                             "Effective mass over total mass, every mode, direction `d`."};
 
 Ref cumulative_ratio(const ModalResult& self, std::uint64_t d) {

@@ -8,6 +8,8 @@ import numpy as np
 import pytest
 
 import brasquel
+from test_cable_statics_form_finding import EA, L0, SPAN, W, Z_MID, two_cables
+from test_geometric_nonlinear import hermite_pencil, smallest_pencil_eigenvalue
 
 # --- the pinned column -------------------------------------------------------------------------
 
@@ -31,27 +33,10 @@ def column(p=0.0):
     return m
 
 
-def beam_matrices():
-    """Weak-axis bending of the same mesh in numpy: stiffness, geometric stiffness per unit
-    compression and consistent mass on (w, theta) per node, ends pinned."""
-    h = L_COL / N_EL
-    k = EI / h**3 * np.array([[12, 6 * h, -12, 6 * h], [6 * h, 4 * h * h, -6 * h, 2 * h * h],
-                              [-12, -6 * h, 12, -6 * h], [6 * h, 2 * h * h, -6 * h, 4 * h * h]])
-    g = 1 / (30 * h) * np.array([[36, 3 * h, -36, 3 * h], [3 * h, 4 * h * h, -3 * h, -h * h],
-                                 [-36, -3 * h, 36, -3 * h], [3 * h, -h * h, -3 * h, 4 * h * h]])
-    n = 2 * (N_EL + 1)
-    K, G = np.zeros((n, n)), np.zeros((n, n))
-    for e in range(N_EL):
-        s = slice(2 * e, 2 * e + 4)
-        K[s, s] += k
-        G[s, s] += g
-    free = [i for i in range(n) if i not in (0, n - 2)]
-    return K[np.ix_(free, free)], G[np.ix_(free, free)]
-
-
 def critical_load():
-    K, G = beam_matrices()
-    return min(np.linalg.eigvals(np.linalg.solve(G, K)).real)
+    """The Euler load of the same mesh: the smallest multiplier of the numpy Hermite pencil."""
+    k, g, _ = hermite_pencil(clamped_base=False, pinned_top=True, n_bars=N_EL, length=L_COL)
+    return EI * smallest_pencil_eigenvalue(k, g)
 
 
 def state_tangent(p):
@@ -190,29 +175,6 @@ def test_influence_line_about_a_static_tangent():
 
 # --- the cable "V" -----------------------------------------------------------------------------
 
-W, EA, L0 = 1.0, 1.0e5, 50.0
-SPAN = 0.1 + 200.0 * math.asinh(0.5)
-Z_MID = -0.0125 + 100.0 * (1.0 - math.sqrt(1.25))
-
-
-def cable_v(live=False):
-    """Two catenary cables meeting at a joint free in X and Z; the dead case is empty (the cables'
-    own weight), the live case a unit upward force at the joint."""
-    m = brasquel.Model()
-    a = m.add_node(0.0, 0.0, 0.0)
-    j = m.add_node(SPAN / 2, 0.0, -1.0)
-    b = m.add_node(SPAN, 0.0, 0.0)
-    m.support(a, "dx dy dz rx ry rz")
-    m.support(b, "dx dy dz rx ry rz")
-    m.support(j, "dy rx ry rz")
-    m.add_cable_element(a, j, L0, EA, W)
-    m.add_cable_element(j, b, L0, EA, W)
-    m.load_case()
-    if live:
-        m.load_case().nodal_force(j, fz=1.0)
-    return m, j
-
-
 def joint_flexibility():
     """The inverse of the two cables' summed catenary stiffness at the joint, in (x, z)."""
     k = sum(np.array(brasquel.cable_catenary(SPAN / 2, dz, L0, EA, W).stiffness()) for dz in (Z_MID, -Z_MID))
@@ -220,9 +182,10 @@ def joint_flexibility():
 
 
 def test_cable_v_increment_and_influence_are_the_joint_flexibility():
-    dead, _ = cable_v()
+    dead, _ = two_cables()
     # The cable statics take one case; the tangent serves any model of the same structure.
-    m, j = cable_v(live=True)
+    m, j = two_cables()
+    m.load_case().nodal_force(j, fz=1.0)
     t = m.tangent_of_cable_state(dead.solve_cable_static())
     assert t.source == "cable_state:1"
     flex = joint_flexibility()
