@@ -190,6 +190,35 @@ TEST(PhasageStructure, ChargRefusesANonFiniteValueBeforeAnySolve) {
   EXPECT_EQ(run.state().acc, run.ctx().zero_increment());
 }
 
+// A Charg's loads are no load case: the run holds them to the load-case checks itself, before any
+// solve, also for an id the activation only recorded.
+TEST(PhasageStructure, ChargRefusesWhatModelValidationRefuses) {
+  Builder b = continuous_beam(1, kSpan);
+  const std::string prefix = "assembly error: unsupported: phasage Charg load ";
+  const struct {
+    const char* name;
+    std::vector<Load> loads;
+    std::string message;
+  } cases[] = {
+      {"missing bar", {uniform(1, -kQ), uniform(99, -kQ)}, prefix + "1 references missing bar 99"},
+      {"missing node", {nodal(42, 2, -1.0)}, prefix + "0 references missing node 42"},
+      {"settlement of a missing node", {load::SupportDisp{43, {}}}, prefix + "0 references missing node 43"},
+      {"abscissa past the end", {point(1, 1.5, -1.0)},
+       prefix + "0: unsupported feature: bar_concentrated 'at'=1.5 on bar 1 must be in [0,1]"},
+      {"reversed segment", {load::BarLinear{1, LoadFrame::Global, {0, 0, -1}, {0, 0, -1}, 0.6, 0.2}},
+       prefix + "0: unsupported feature: bar_linear on bar 1 needs 0 \u2264 x1 \u2264 x2 \u2264 1 (got x1=0.6, x2=0.2)"},
+      {"dislocation before the origin", {load::Dislocation{1, -0.5, {}}},
+       prefix + "0: unsupported feature: dislocation 'at'=-0.5 on bar 1 must be in [0,1]"},
+  };
+  for (const auto& c : cases) {
+    auto run = run_on(b.model);
+    run.apply(ev::Activate{{1, 99}, {1, 2}});
+    EXPECT_EQ(error_of([&] { run.apply(ev::Charg{c.loads}); }), c.message) << c.name;
+    EXPECT_TRUE(run.state().regime_stamps.empty()) << c.name;
+    EXPECT_EQ(run.state().acc, run.ctx().zero_increment()) << c.name;
+  }
+}
+
 TEST(PhasageStructure, EmptyChargStampsNothing) {
   Builder b = continuous_beam(1, kSpan);
   auto run = run_on(b.model);

@@ -21,8 +21,6 @@ namespace {
 
 namespace ff = brq_analysis::form_finding;
 
-std::vector<std::int64_t> id_list(PyObject* object) { return convert::list(object, convert::i64); }
-
 Ref solve_uelm(const PyModel& self, double x_left, double z_left, double x_right, double z_right,
                std::vector<double>& hanger_x, std::vector<double>& hanger_load, std::uint64_t sag_node, double sag,
                double ea, double w, std::vector<std::int64_t>& segment_cables, std::vector<std::int64_t>& cable_nodes,
@@ -42,7 +40,7 @@ Ref solve_uelm(const PyModel& self, double x_left, double z_left, double x_right
 constexpr Method kSolveUelm{
     Sig{"solve_uelm", f64("x_left"), f64("z_left"), f64("x_right"), f64("z_right"),
         arg("hanger_x", convert::f64_list), arg("hanger_load", convert::f64_list), u64("sag_node"), f64("sag"),
-        f64("ea"), f64("w"), arg("segment_cables", id_list), arg("cable_nodes", id_list), u64("max_passes", 30),
+        f64("ea"), f64("w"), arg("segment_cables", convert::i64_list), arg("cable_nodes", convert::i64_list), u64("max_passes", 30),
         f64("tol_dev_rel", 1e-9), f64("inner_tol_rel", 1e-12), f64("inner_newton_tol_rel", 1e-13)},
     &solve_uelm,
     "UELM form finding of an earth-anchored span in the global X-Z plane: closed-form stage 1, then\n"

@@ -20,10 +20,11 @@ std::vector<PyMethodDef> model_nonlinear_methods();    // solve_nonlinear .. buc
 std::vector<PyMethodDef> model_cable_static_methods(); // solve_cable_static, solve_cable_static_about
 std::vector<PyMethodDef> model_form_finding_methods(); // solve_uelm, solve_initial_state
 std::vector<PyMethodDef> model_camber_methods();       // solve_deck_camber (deck_camber.cpp)
-std::vector<PyMethodDef> model_soil_methods();
+std::vector<PyMethodDef> model_soil_methods();         // solve_uplift .. solve_plastic_soil_bars_capped
+std::vector<PyMethodDef> model_phasage_methods();      // solve_phasage .. solve_phasage_pse
 std::vector<PyMethodDef> model_legacy_staging_methods();  // solve_creep_phasing .. solve_staged_construction
 std::vector<PyMethodDef> model_reglage_methods();         // solve_reglage
 std::vector<PyMethodDef> model_tangent_methods();         // tangent_of_case .. model_fingerprint
-std::vector<PyMethodDef> model_on_state_methods();        // buckling_on_state .. linearized_increment_about         // solve_uplift .. solve_plastic_soil_bars_capped
+std::vector<PyMethodDef> model_on_state_methods();        // buckling_on_state .. linearized_increment_about
 
 }  // namespace brasquel

@@ -29,6 +29,7 @@
 #include "brq_py/reglage.hpp"
 #include "brq_py/report.hpp"
 #include "brq_py/st1.hpp"
+#include "brq_py/staging.hpp"
 #include "brq_py/stored_results.hpp"
 #include "brq_py/study.hpp"
 #include "brq_py/tangent.hpp"
@@ -137,9 +138,9 @@ constexpr Entry kEntries[] = {
     class_entry("PretensionBond", pretension_bond_class),  // 50
     class_entry("TendonLosses", tendon_losses_class),  // 51
     class_entry("Stage", stage_class),  // 52
-    not_built("PhaseLoads"),  // 53
-    not_built("Timeline"),  // 54
-    not_built("Phasage"),  // 55
+    class_entry("PhaseLoads", phase_loads_class),  // 53
+    class_entry("Timeline", timeline_class),  // 54
+    class_entry("Phasage", phasage_class),  // 55
     class_entry("CablePhaseState", cable_phase_state_class),  // 56
     class_entry("FormFindingResults", form_finding_results_class),  // 57
     class_entry("ReglageResults", reglage_results_class),  // 58

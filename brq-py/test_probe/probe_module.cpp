@@ -16,6 +16,7 @@
 #include "probe_bench.hpp"
 #include "probe_extras.hpp"
 #include "probe_loads.hpp"
+#include "probe_staging.hpp"
 
 namespace {
 
@@ -353,6 +354,8 @@ PyMethodDef* probe_methods() {
       probe::engine_error_def(),
       probe::bench_bridge_def(),
       probe::engine_time_def(),
+      probe::timeline_events_def(),
+      probe::phasage_engine_time_def(),
       {nullptr, nullptr, 0, nullptr},
   };
   return table;

@@ -1,5 +1,6 @@
-// The loads an increment refuses: loads on bars that are not active, and loads on nodes that only
-// an automatic clamp of the working model would hold (they would come back as phantom reactions).
+// The loads an increment refuses: loads on bars that are not active, loads on nodes that only an
+// automatic clamp of the working model would hold (they would come back as phantom reactions),
+// and staged loads that model validation would refuse.
 #include <string>
 #include <unordered_set>
 #include <variant>
@@ -7,6 +8,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/phasing/increment_context.hpp"
 #include "brq_assembly/assembly_error.hpp"
+#include "brq_model/validate.hpp"
 
 namespace brq_analysis::phasing {
 
@@ -44,7 +46,36 @@ std::optional<Id> loaded_node(const brq_model::Load& load) {
   return std::nullopt;
 }
 
+// The node a nodal force or a support displacement names.
+std::optional<Id> target_node(const brq_model::Load& load) {
+  if (const auto* f = std::get_if<L::NodalForce>(&load)) return f->node;
+  if (const auto* d = std::get_if<L::SupportDisp>(&load)) return d->node;
+  return std::nullopt;
+}
+
+AnalysisError charg_refusal(std::size_t position, const std::string& reason) {
+  return AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::unsupported(
+      "phasage Charg load " + std::to_string(position) + reason)));
+}
+
 }  // namespace
+
+void refuse_invalid_charg_loads(const PhasingCtx& ctx, std::span<const brq_model::Load> loads) {
+  const brq_model::Index& index = ctx.index();
+  for (std::size_t i = 0; i < loads.size(); ++i) {
+    if (const auto bar = target_bar(loads[i]); bar && !index.bars.contains(*bar)) {
+      throw charg_refusal(i, " references missing bar " + std::to_string(*bar));
+    }
+    if (const auto node = target_node(loads[i]); node && !index.nodes.contains(*node)) {
+      throw charg_refusal(i, " references missing node " + std::to_string(*node));
+    }
+    try {
+      brq_model::validate_load_case(ctx.model(), index, brq_model::LoadCase{0, std::nullopt, {loads[i]}});
+    } catch (const brq_model::ModelError& error) {
+      throw charg_refusal(i, std::string(": ") + error.what());
+    }
+  }
+}
 
 void guard_increment_loads(const ActiveView& view, const brq_model::Model& model,
                            std::span<const brq_model::Load> loads) {

@@ -171,6 +171,7 @@ void charg(PhasingState& state, const PhasingCtx& ctx, const event::Charg& e) {
       throw unsupported("phasage Charg load " + std::to_string(i) + " carries a non-finite value");
     }
   }
+  refuse_invalid_charg_loads(ctx, e.loads);
   if (state.regime != AnalysisRegime::Linear) {
     throw std::logic_error("phasing: a Charg under a non-linear regime needs the non-linear staged increment");
   }

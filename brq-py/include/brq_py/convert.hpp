@@ -40,6 +40,8 @@ auto list(PyObject* object, Item&& item) -> std::vector<decltype(item(object))> 
   return out;
 }
 inline std::vector<double> f64_list(PyObject* object) { return list(object, f64); }
+inline std::vector<std::int64_t> i64_list(PyObject* object) { return list(object, i64); }
+inline std::vector<std::string> str_list(PyObject* object) { return list(object, str); }
 
 // A sequence of exactly `n` items ("expected a sequence of length {} (got {})"), read by index.
 void check_sequence_length(PyObject* object, Py_ssize_t n);

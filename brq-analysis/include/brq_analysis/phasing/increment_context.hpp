@@ -162,6 +162,11 @@ class PhasingCtx {
 void guard_increment_loads(const ActiveView& view, const brq_model::Model& model,
                            std::span<const brq_model::Load> loads);
 
+// The loads of a Charg event are no load case, so model validation never sees them: each one is
+// held to the checks a load case's loads pass (ids that exist, abscissae in [0, 1] and in order).
+// Throws AnalysisError (Assembly, unsupported) naming the event and the load's position.
+void refuse_invalid_charg_loads(const PhasingCtx& ctx, std::span<const brq_model::Load> loads);
+
 // Refuses a non-finite date (days) of the staging clock or of a creep phasing: Assembly,
 // unsupported "phasing date {} is not a finite number of days — …".
 void refuse_non_finite_date(double date);
