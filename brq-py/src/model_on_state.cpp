@@ -10,6 +10,7 @@
 #include "brq_analysis/suspension/tangent_products.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_py/dynamics.hpp"
+#include "brq_py/staging.hpp"
 #include "brq_py/tangent.hpp"
 #include "model_methods.hpp"
 #include "py_values.hpp"
@@ -37,6 +38,43 @@ std::vector<dyn::NodalMass> nodal_mass_list(PyObject* object) { return convert::
 std::vector<std::uint64_t> load_node_list(PyObject* object) {
   return convert::list(object, [](PyObject* item) { return static_cast<std::uint64_t>(convert::i64(item)); });
 }
+
+std::vector<dyn::BucklingMode> on_state_modes(const PyModel& self, const Tangent& tangent,
+                                              const Borrowed<PyPhaseLoads>& add_loads) {
+  return dyn::buckling_on_state(self.model, *tangent, add_loads->loads);
+}
+
+Ref buckling_on_state(const PyModel& self, const Tangent& tangent, const Borrowed<PyPhaseLoads>& add_loads) {
+  std::vector<dyn::BucklingMode> modes;
+  try {
+    modes = on_state_modes(self, tangent, add_loads);
+  } catch (const AnalysisError& error) {
+    throw TextError(std::string("on-state buckling failed: ") + error.what());
+  }
+  return values::list_of(modes, [](const dyn::BucklingMode& mode) { return values::f64(mode.factor); });
+}
+constexpr Method kBucklingOnState{
+    Sig{"buckling_on_state", tangent_param("tangent"), instance<PyPhaseLoads, phase_loads_class>("add_loads")},
+    &buckling_on_state,
+    "Critical multipliers, ascending, of the additional load pattern `add_loads` on top of the\n"
+    "axial state locked in the saved tangent."};
+
+Ref buckling_modes_on_state(const PyModel& self, const Tangent& tangent, const Borrowed<PyPhaseLoads>& add_loads) {
+  std::vector<dyn::BucklingMode> modes;
+  try {
+    modes = on_state_modes(self, tangent, add_loads);
+  } catch (const AnalysisError& error) {
+    throw TextError(error.what());
+  }
+  return values::list_of(modes, [](const dyn::BucklingMode& mode) {
+    return make_instance(buckling_mode_class(), mode);
+  });
+}
+constexpr Method kBucklingModesOnState{
+    Sig{"buckling_modes_on_state", tangent_param("tangent"),
+        instance<PyPhaseLoads, phase_loads_class>("add_loads")},
+    &buckling_modes_on_state,
+    "`buckling_on_state` with the mode shapes: one `BucklingMode` per multiplier, same order."};
 
 Ref modal_analysis_on_state(const PyModel& self, const Tangent& tangent, const std::vector<dyn::NodalMass>& masses) {
   try {
@@ -121,7 +159,8 @@ constexpr Method kLinearizedIncrementAbout{
 }  // namespace
 
 std::vector<PyMethodDef> model_on_state_methods() {
-  return {reader<PyModel, kModalAnalysisOnState>(), reader<PyModel, kModalFrequenciesOnState>(),
+  return {reader<PyModel, kBucklingOnState>(), reader<PyModel, kBucklingModesOnState>(),
+          reader<PyModel, kModalAnalysisOnState>(), reader<PyModel, kModalFrequenciesOnState>(),
           reader<PyModel, kInfluenceLineAbout>(), reader<PyModel, kCableInfluenceAbout>(),
           reader<PyModel, kLinearizedIncrementAbout>()};
 }

@@ -61,6 +61,18 @@ def test_spans_cast_one_after_the_other():
         assert got == pytest.approx([e * ql for e in expected], rel=1e-12, abs=1e-9)
     # Only the second stage's increment bends span 2 over the middle support.
     assert abs(res.bar_force_at(2, "my", 0.0, case=1)) == pytest.approx(Q * SPAN**2 / 16, rel=1e-12)
+    # The timeline run of the same casting sequence gives the same states.
+    timeline = brasquel.Timeline()
+    for bar, supports in ((1, [1, 2]), (2, [3])):
+        loads = brasquel.PhaseLoads()
+        loads.bar_uniform(bar, wz=-Q)
+        timeline.activate(bars=[bar], supports=supports)
+        timeline.charg(loads)
+        timeline.etat(f"span {bar}")
+    staged = m.solve_phasage(brasquel.Concrete("ec2", 35.0), 28.0, timeline).results()
+    for case in (0, 1):
+        assert [staged.reaction(n, "dz", case=case) for n in (1, 2, 3)] == \
+            pytest.approx([res.reaction(n, "dz", case=case) for n in (1, 2, 3)], rel=1e-12, abs=1e-9)
     # The stages are read, not consumed: the same objects give the same states again.
     again = m.solve_staged_construction(stages)
     for case in (0, 1):

@@ -112,6 +112,50 @@ def test_modal_result_refusals():
     assert str(info.value) == f"mode {r.n_modes()} out of range"
 
 
+def unit_compression(p=1.0):
+    pattern = brasquel.PhaseLoads()
+    pattern.nodal_force(N_EL + 1, fx=-p)
+    return pattern
+
+
+def test_buckling_about_a_compressed_state():
+    p_cr = critical_load()
+    m0, free_t = state_tangent(0.0)
+    euler = m0.buckling_on_state(free_t, unit_compression())
+    assert euler[0] == pytest.approx(p_cr, rel=1e-9)
+    p = 0.3 * p_cr
+    m, t = state_tangent(p)
+    factors = m.buckling_on_state(t, unit_compression())
+    assert factors == sorted(factors)
+    assert factors[0] == pytest.approx(euler[0] - p, rel=1e-8)
+    modes = m.buckling_modes_on_state(t, unit_compression())
+    assert [mode.factor for mode in modes] == pytest.approx(factors, rel=1e-12)
+    first = modes[0]
+    assert first.warping_admitted is False
+    assert len(first.shape) == 6 * (N_EL + 1)
+    assert max(abs(v) for v in first.shape) == 1.0
+    assert first.shape is not first.shape
+    with pytest.raises(AttributeError):
+        first.factor = 2.0
+    with pytest.raises(TypeError):
+        brasquel.BucklingMode()
+    # a pattern that only pulls has no positive multiplier
+    pull = brasquel.PhaseLoads()
+    pull.nodal_force(N_EL + 1, fx=1.0)
+    assert m.buckling_on_state(t, pull) == [] and m.buckling_modes_on_state(t, pull) == []
+
+
+def test_buckling_modes_on_state_raise_the_engine_text_alone():
+    m = column()
+    foreign = static_tangent(other_beam())
+    with pytest.raises(ValueError) as prefixed:
+        m.buckling_on_state(foreign, unit_compression())
+    with pytest.raises(ValueError) as bare:
+        m.buckling_modes_on_state(foreign, unit_compression())
+    assert str(prefixed.value) == "on-state buckling failed: " + str(bare.value)
+    assert not str(bare.value).startswith("on-state buckling failed")
+
+
 # --- tangents ----------------------------------------------------------------------------------
 
 
@@ -171,6 +215,24 @@ def test_influence_line_about_a_static_tangent():
     # a static-case tangent carries no axial state here, so it agrees with the plain solve
     res = m.solve()
     assert line.values[1] == pytest.approx(-res.reaction(3, "dz"), rel=1e-12)
+
+
+def test_staged_tangent_from_a_snapshot():
+    m = two_span()
+    tl = brasquel.Timeline()
+    tl.activate(bars=[1, 2], supports=[1, 3])
+    tl.sauver("span 1")
+    text = m.solve_phasage(brasquel.Concrete("ec2", 35.0), 28.0, tl).snapshot_json("span 1")
+    t = m.tangent_of_snapshot_json(text)
+    assert t.source == "etat:span 1"
+    assert (t.active_bars, t.active_supports) == ([1, 2], [1, 3])
+    assert t.section_overrides == [] and t.converged
+    # one span active: the middle support carries half of a load at mid-span
+    line = m.influence_line_about(t, "reaction", [1, 2, 3], node=3)
+    assert line.values == pytest.approx([0.0, -0.5, -1.0], abs=1e-12)
+    # a snapshot of this structure is refused by another one
+    with pytest.raises(ValueError, match="^staged tangent failed: "):
+        other_beam().tangent_of_snapshot_json(text)
 
 
 # --- the cable "V" -----------------------------------------------------------------------------
