@@ -6,6 +6,7 @@ import math
 import pytest
 
 import brasquel
+from test_saved_tangents import Hook
 
 E, A, IY, IZ = 3.0e7, 0.5, 0.02, 0.05
 Q, SPAN = 10.0, 8.0
@@ -321,6 +322,12 @@ def test_date_scheme_is_read_after_every_argument(concrete):
     assert str(info.value) == "date scheme must be 'construction' or 'aging', got 'weekly'"
 
 
+def busy_stage(action):
+    """Runs `action` on a stage while one of its own load methods converts an argument."""
+    s = brasquel.Stage()
+    s.nodal_force(1, fx=Hook(lambda: action(s)))
+
+
 @pytest.mark.parametrize(
     "call, exc, message, note",
     [
@@ -339,6 +346,10 @@ def test_date_scheme_is_read_after_every_argument(concrete):
         (lambda m, c: brasquel.Stage().activate_supports([1.5]), TypeError, None, "nodes"),
         (lambda m, c: brasquel.Stage().bar_uniform(1, local=1), TypeError, None, "local"),
         (lambda m, c: brasquel.Stage(1), TypeError, None, None),
+        # a stage is written under exclusive access and read under shared access
+        (lambda m, c: busy_stage(lambda s: s.activate_bars([1])), RuntimeError, "Already borrowed", "fx"),
+        (lambda m, c: busy_stage(lambda s: m.solve_staged_construction([s])), RuntimeError,
+         "Already mutably borrowed", ("stages", "fx")),
     ],
 )
 def test_legacy_argument_refusals(call, exc, message, note, concrete):
@@ -346,4 +357,5 @@ def test_legacy_argument_refusals(call, exc, message, note, concrete):
         call(cantilever(), concrete)
     if message is not None:
         assert str(info.value) == message
-    assert getattr(info.value, "__notes__", []) == ([f"while processing '{note}'"] if note else [])
+    names = () if note is None else note if isinstance(note, tuple) else (note,)
+    assert getattr(info.value, "__notes__", []) == [f"while processing '{n}'" for n in names]
