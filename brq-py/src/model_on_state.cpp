@@ -1,6 +1,6 @@
-// The analyses of `Model` about a saved tangent: modal analysis and frequencies, a frame
-// influence line, and the cable-aware displacement influence line and load increment. Each
-// converts its arguments, makes one engine call and wraps the answer.
+// The analyses of `Model` about a saved tangent: buckling of an added load pattern, modal analysis
+// and frequencies, a frame influence line, and the cable-aware displacement influence line and
+// load increment. Each converts its arguments, makes one engine call and wraps the answer.
 #include <string>
 #include <vector>
 
@@ -39,6 +39,7 @@ std::vector<std::uint64_t> load_node_list(PyObject* object) {
   return convert::list(object, [](PyObject* item) { return static_cast<std::uint64_t>(convert::i64(item)); });
 }
 
+// The pattern's loads are one extra load case scaled by the multipliers.
 std::vector<dyn::BucklingMode> on_state_modes(const PyModel& self, const Tangent& tangent,
                                               const Borrowed<PyPhaseLoads>& add_loads) {
   return dyn::buckling_on_state(self.model, *tangent, add_loads->loads);
