@@ -98,6 +98,48 @@ def test_stage_methods_accumulate_and_check_only_their_types():
         m.solve_staged_construction(stages + [s])
 
 
+def whole_beam_stage():
+    m, _ = two_span_stages()
+    stage = brasquel.Stage()
+    stage.activate_bars([1, 2])
+    stage.activate_supports([1, 2, 3])
+    return m, stage
+
+
+def response(res, case=0):
+    return [res.reaction(n, "dz", case=case) for n in (1, 2, 3)] + [res.node_disp(n, "dz", case=case)
+                                                                      for n in (1, 2, 3)]
+
+
+# (load on a stage that casts the whole beam at once, the same load written on a load case)
+STAGE_LOADS = [
+    (lambda s: s.self_weight(), lambda c: c.self_weight(0.0, 0.0, -9.81)),
+    (lambda s: s.bar_linear(1, wz1=-5.0, wz2=-5.0), lambda c: c.bar_uniform(1, wz=-5.0)),
+    (lambda s: s.support_disp(2, dz=-0.01), lambda c: c.support_disp(2, dz=-0.01)),
+    (lambda s: s.support_disp(2), lambda c: None),
+]
+
+
+@pytest.mark.parametrize("on_stage, on_case", STAGE_LOADS)
+def test_one_stage_loads_like_a_load_case(on_stage, on_case):
+    m, stage = whole_beam_stage()
+    on_stage(stage)
+    on_case(m.load_case())
+    assert response(m.solve_staged_construction([stage])) == pytest.approx(response(m.solve()), rel=1e-12,
+                                                                          abs=1e-12)
+
+
+def test_self_weight_loads_only_the_bars_active_at_its_stage():
+    m, _ = two_span_stages()
+    lone = brasquel.Stage()
+    lone.activate_bars([1])
+    lone.activate_supports([1, 2])
+    lone.self_weight()
+    w = 2.5 * A * 9.81 * SPAN
+    assert response(m.solve_staged_construction([lone]))[:3] == pytest.approx([w / 2, w / 2, 0.0], rel=1e-12,
+                                                                              abs=1e-9)
+
+
 # --- creep phasing -----------------------------------------------------------------------------
 
 P_TIP, L_CANT = 5.0, 4.0

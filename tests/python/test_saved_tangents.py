@@ -295,6 +295,20 @@ def other_beam(extra_node=False):
     return m
 
 
+def fewer_bars():
+    """The two-span beam's five nodes with only its first three bars."""
+    m = brasquel.Model()
+    nodes = [m.add_node(4.0 * i, 0.0, 0.0) for i in range(5)]
+    mat, sec = m.add_material(E=3e7), m.add_section(sx=0.5, ix=0.01, iy=0.02, iz=0.05)
+    for a, b in zip(nodes[:3], nodes[1:4]):
+        m.add_bar(a, b, sec, mat)
+    m.support(1, "dx dy dz rx")
+    m.support(3, "dy dz")
+    m.support(5, "dx dy dz rx ry rz")
+    m.load_case().nodal_force(2, fz=-1.0)
+    return m
+
+
 def static_tangent(m):
     return m.tangent_of_case(m.solve(), 0)
 
@@ -311,6 +325,7 @@ TANGENT_CASES = [
      "'Results' object is not an instance of 'CableStaticResults'", "results"),
     (lambda m: m.tangent_of_case(other_beam().solve(), 0), ValueError, MEND, None),
     (lambda m: m.tangent_of_case(other_beam(extra_node=True).solve(), 0), ValueError, MEND, None),
+    (lambda m: m.tangent_of_case(fewer_bars().solve(), 0), ValueError, MEND, None),
     (lambda m: m.tangent_of_snapshot_json("{"), ValueError,
      "snapshot parse failed: JSON error: expected a key or `}`, found the end of the text at line 1, column 2", None),
     (lambda m: m.tangent_of_snapshot_json('{"schema_version": 2}'), ValueError, "snapshot parse failed: ...", None),
