@@ -265,7 +265,7 @@ def test_cable_v_increment_and_influence_are_the_joint_flexibility():
 
 # --- refusals ----------------------------------------------------------------------------------
 
-MEND = ("tangent snapshot failed: the results do not belong to this model (their node or bar ids differ "
+FOREIGN_RESULTS = ("tangent snapshot failed: the results do not belong to this model (their node or bar ids differ "
         "from the model's)")
 
 
@@ -323,9 +323,9 @@ TANGENT_CASES = [
     (lambda m: m.tangent_of_case(m, 0), TypeError, "'Model' object is not an instance of 'Results'", "results"),
     (lambda m: m.tangent_of_cable_state(m.solve()), TypeError,
      "'Results' object is not an instance of 'CableStaticResults'", "results"),
-    (lambda m: m.tangent_of_case(other_beam().solve(), 0), ValueError, MEND, None),
-    (lambda m: m.tangent_of_case(other_beam(extra_node=True).solve(), 0), ValueError, MEND, None),
-    (lambda m: m.tangent_of_case(fewer_bars().solve(), 0), ValueError, MEND, None),
+    (lambda m: m.tangent_of_case(other_beam().solve(), 0), ValueError, FOREIGN_RESULTS, None),
+    (lambda m: m.tangent_of_case(other_beam(extra_node=True).solve(), 0), ValueError, FOREIGN_RESULTS, None),
+    (lambda m: m.tangent_of_case(fewer_bars().solve(), 0), ValueError, FOREIGN_RESULTS, None),
     (lambda m: m.tangent_of_snapshot_json("{"), ValueError,
      "snapshot parse failed: JSON error: expected a key or `}`, found the end of the text at line 1, column 2", None),
     (lambda m: m.tangent_of_snapshot_json('{"schema_version": 2}'), ValueError, "snapshot parse failed: ...", None),
