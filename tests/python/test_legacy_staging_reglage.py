@@ -322,6 +322,11 @@ REGLAGE_CASES = [
     (lambda m: m.solve_reglage("unknowns", [TARGET]), TypeError, "Can't extract `str` to `Vec`", "unknowns"),
     (lambda m: m.solve_reglage([UNKNOWN], [("disp", 2, 2.0, 0, 0.0, 0.0)]), TypeError, None, "targets"),
     (lambda m: m.solve_reglage([UNKNOWN], [TARGET], max_outer=-1), OverflowError, None, "max_outer"),
+    # the kind words are read only once every argument has been converted
+    (lambda m: m.solve_reglage([("Case", 2, 1.0, 0.0, 1.0)], [TARGET], max_outer=-1), OverflowError, None,
+     "max_outer"),
+    (lambda m: m.solve_reglage([UNKNOWN], [("Disp", 2, 2, 0, 0.0, 0.0)], inner_newton_tol_rel="x"), TypeError,
+     None, "inner_newton_tol_rel"),
     (lambda m: m.solve_reglage([UNKNOWN], [TARGET], objective=2), TypeError, None, "objective"),
     (lambda m: m.solve_reglage([], [TARGET]), ValueError, "reglage failed: reglage needs at least one unknown",
      None),
