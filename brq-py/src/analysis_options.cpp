@@ -33,6 +33,16 @@ brq_analysis::form_finding::FormFindingOptions form_finding_options(std::uint64_
   return options;
 }
 
+brq_analysis::reglage::ReglageOptions reglage_options(std::uint64_t max_outer, double tol_drift_rel,
+                                                      double tol_feas_rel, double inner_tol_rel,
+                                                      double inner_newton_tol_rel) {
+  return {.cable = cable_static_options(60, inner_tol_rel, 1, inner_newton_tol_rel),
+          .max_outer = max_outer,
+          .tol_drift_rel = tol_drift_rel,
+          .tol_feas_rel = tol_feas_rel,
+          .svd_rank_tol = 1e-10};
+}
+
 brq_analysis::nonlinear::SecondOrderOptions second_order_options(std::uint64_t max_iterations, double tol_rel_du,
                                                                  double tol_rel_res) {
   return {max_iterations, tol_rel_du, tol_rel_res, 1e-12, 1e12};

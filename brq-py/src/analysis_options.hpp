@@ -7,6 +7,7 @@
 #include "brq_analysis/cable_static/cable_static.hpp"
 #include "brq_analysis/form_finding/initial_state.hpp"
 #include "brq_analysis/nonlinear/second_order.hpp"
+#include "brq_analysis/reglage/reglage_records.hpp"
 
 namespace brasquel {
 
@@ -24,6 +25,12 @@ brq_analysis::form_finding::FormFindingOptions form_finding_options(std::uint64_
                                                                     double inner_tol_rel,
                                                                     double inner_newton_tol_rel,
                                                                     bool least_squares);
+
+// Reglage: SVD rank tolerance 1e-10, inner cable statics (60, inner_tol_rel, 1, 40) with the
+// catenary Newton tolerance inner_newton_tol_rel.
+brq_analysis::reglage::ReglageOptions reglage_options(std::uint64_t max_outer, double tol_drift_rel,
+                                                      double tol_feas_rel, double inner_tol_rel,
+                                                      double inner_newton_tol_rel);
 
 // Second order and buckling bisection share one record; each fixes the fields it does not expose.
 brq_analysis::nonlinear::SecondOrderOptions second_order_options(std::uint64_t max_iterations, double tol_rel_du,

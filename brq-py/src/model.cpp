@@ -231,7 +231,9 @@ ClassSpec model_spec() {
                            model_results_json_methods(), model_viewer_file_methods(),
                            model_nonlinear_methods(), model_cable_static_methods(),
                            model_form_finding_methods(), model_camber_methods(),
-                           model_soil_methods(), model_phasage_methods()})};
+                           model_soil_methods(), model_phasage_methods(),
+                           model_legacy_staging_methods(), model_reglage_methods(),
+                           model_tangent_methods(), model_on_state_methods()})};
 }
 
 }  // namespace

@@ -22,5 +22,9 @@ std::vector<PyMethodDef> model_form_finding_methods(); // solve_uelm, solve_init
 std::vector<PyMethodDef> model_camber_methods();       // solve_deck_camber (deck_camber.cpp)
 std::vector<PyMethodDef> model_soil_methods();         // solve_uplift .. solve_plastic_soil_bars_capped
 std::vector<PyMethodDef> model_phasage_methods();      // solve_phasage .. solve_phasage_pse
+std::vector<PyMethodDef> model_legacy_staging_methods();  // solve_creep_phasing .. solve_staged_construction
+std::vector<PyMethodDef> model_reglage_methods();         // solve_reglage
+std::vector<PyMethodDef> model_tangent_methods();         // tangent_of_case .. model_fingerprint
+std::vector<PyMethodDef> model_on_state_methods();        // buckling_on_state .. linearized_increment_about
 
 }  // namespace brasquel

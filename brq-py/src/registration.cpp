@@ -14,9 +14,11 @@
 #include "brq_py/concrete.hpp"
 #include "brq_py/convert.hpp"
 #include "brq_py/deck.hpp"
+#include "brq_py/dynamics.hpp"
 #include "brq_py/envelopes.hpp"
 #include "brq_py/errors.hpp"
 #include "brq_py/fire.hpp"
+#include "brq_py/legacy_stage.hpp"
 #include "brq_py/load_case.hpp"
 #include "brq_py/material_nl.hpp"
 #include "brq_py/model.hpp"
@@ -25,11 +27,13 @@
 #include "brq_py/read_snapshot.hpp"
 #include "brq_py/results.hpp"
 #include "brq_py/ref.hpp"
+#include "brq_py/reglage.hpp"
 #include "brq_py/report.hpp"
 #include "brq_py/st1.hpp"
 #include "brq_py/staging.hpp"
 #include "brq_py/stored_results.hpp"
 #include "brq_py/study.hpp"
+#include "brq_py/tangent.hpp"
 #include "brq_py/viewer_files.hpp"
 
 namespace brasquel {
@@ -106,8 +110,8 @@ constexpr Entry kEntries[] = {
     not_built("residual_displacement_settled"),  // 21
     not_built("ductility_check"),  // 22
     not_built("residual_displacement_check"),  // 23
-    not_built("TangentState"),  // 24
-    not_built("InfluenceLine"),  // 25
+    class_entry("TangentState", tangent_state_class),  // 24
+    class_entry("InfluenceLine", influence_line_class),  // 25
     not_built("InfluenceSurface"),  // 26
     class_entry("Carriageway", carriageway_class),  // 27
     not_built("GoverningPlacement"),  // 28
@@ -123,7 +127,7 @@ constexpr Entry kEntries[] = {
     not_built("lm1_lane_loads_from_alphas"),  // 38
     not_built("en_lm1_loads"),  // 39
     not_built("custom_convoi"),  // 40
-    not_built("ModalResult"),  // 41
+    class_entry("ModalResult", modal_result_class),  // 41
     not_built("Spectrum"),  // 42
     not_built("LtbResult"),  // 43
     not_built("ltb_critical_uniform_moment"),  // 44
@@ -134,13 +138,13 @@ constexpr Entry kEntries[] = {
     class_entry("BondLaw", bond_law_class),  // 49
     class_entry("PretensionBond", pretension_bond_class),  // 50
     class_entry("TendonLosses", tendon_losses_class),  // 51
-    not_built("Stage"),  // 52
+    class_entry("Stage", stage_class),  // 52
     class_entry("PhaseLoads", phase_loads_class),  // 53
     class_entry("Timeline", timeline_class),  // 54
     class_entry("Phasage", phasage_class),  // 55
     class_entry("CablePhaseState", cable_phase_state_class),  // 56
     class_entry("FormFindingResults", form_finding_results_class),  // 57
-    not_built("ReglageResults"),  // 58
+    class_entry("ReglageResults", reglage_results_class),  // 58
     class_entry("UelmResults", uelm_results_class),  // 59
     class_entry("CamberResults", camber_results_class),  // 60
     function_entry("uelm_stage1", uelm_stage1_function),  // 61
@@ -305,7 +309,7 @@ constexpr Entry kEntries[] = {
     function_entry("vtp_string", vtp_string_function),  // 220
     function_entry("write_vtp", write_vtp_function),  // 221
     not_built("ScatteredInfluenceSurface"),  // 222
-    not_built("BucklingMode"),  // 223
+    class_entry("BucklingMode", buckling_mode_class),  // 223
     class_entry("CableTrace", cable_trace_class),  // 224
     function_entry("equivalent_maturity", equivalent_maturity_function),  // 225
     function_entry("arrhenius_equiv_age", arrhenius_equiv_age_function),  // 226

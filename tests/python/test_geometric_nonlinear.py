@@ -29,17 +29,17 @@ def column(top_dofs):
     return m, nodes
 
 
-def hermite_pencil(clamped_base, pinned_top):
-    """Bending stiffness K and consistent geometric stiffness KG (unit compression) of the
-    eight-element column, rows (w, theta) per node after the boundary conditions."""
-    l = 1.0 / N_BARS
+def hermite_pencil(clamped_base, pinned_top, n_bars=N_BARS, length=1.0):
+    """Bending stiffness K (unit EI) and consistent geometric stiffness KG (unit compression) of
+    the column of `n_bars` elements, rows (w, theta) per node after the boundary conditions."""
+    l = length / n_bars
     ke = np.array([[12, 6 * l, -12, 6 * l], [6 * l, 4 * l * l, -6 * l, 2 * l * l],
                    [-12, -6 * l, 12, -6 * l], [6 * l, 2 * l * l, -6 * l, 4 * l * l]]) / l**3
     kg = np.array([[36, 3 * l, -36, 3 * l], [3 * l, 4 * l * l, -3 * l, -l * l],
                    [-36, -3 * l, 36, -3 * l], [3 * l, -l * l, -3 * l, 4 * l * l]]) / (30 * l)
-    n = 2 * (N_BARS + 1)
+    n = 2 * (n_bars + 1)
     k, g = np.zeros((n, n)), np.zeros((n, n))
-    for e in range(N_BARS):
+    for e in range(n_bars):
         idx = slice(2 * e, 2 * e + 4)
         k[idx, idx] += ke
         g[idx, idx] += kg

@@ -177,11 +177,13 @@ constexpr Optional<T> opt_arg(const char* n, T (*convert)(PyObject*)) {
   return {n, convert};
 }
 
-// A list (any sequence but a str) that is empty when omitted; None is refused.
+// A list (any sequence but a str) that is empty when omitted; None is refused. The signature
+// shows `shown` as the default.
 template <typename Item>
 constexpr Defaulted<std::vector<Item>, NoItems> list_or_empty(const char* n,
-                                                              std::vector<Item> (*convert)(PyObject*)) {
-  return {n, convert, NoItems{}, "..."};
+                                                              std::vector<Item> (*convert)(PyObject*),
+                                                              const char* shown = "...") {
+  return {n, convert, NoItems{}, shown};
 }
 
 // A fixed-length sequence of floats ("expected a sequence of length {} (got {})").

@@ -1,0 +1,29 @@
+// The dynamics and influence classes that analyses about a saved state return, and the keyword
+// reader of influence effects the influence builders share.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "brq_analysis/dynamics/buckling.hpp"
+#include "brq_analysis/dynamics/modal.hpp"
+#include "brq_analysis/influence/influence_line.hpp"
+#include "brq_py/classes.hpp"
+
+namespace brasquel {
+
+ClassDef& modal_result_class();    // holds a brq_analysis::dynamics::ModalResult
+ClassDef& buckling_mode_class();   // holds a brq_analysis::dynamics::BucklingMode
+ClassDef& influence_line_class();  // holds a brq_analysis::InfluenceLine
+
+// The effect named by an influence builder's keywords. `function` names the calling method in
+// the messages. Throws TextError (ValueError): "{function}({kind}) needs 'node'" / "... 'bar'",
+// "unknown IL kind '{}'" (kind compared exactly), "unknown component '{}'" (force_comp).
+brq_analysis::InfluenceEffect effect_from_args(std::string_view function, const std::string& kind,
+                                               std::optional<std::int64_t> node, std::uint64_t comp,
+                                               std::optional<std::int64_t> bar, double xi,
+                                               const std::string& force_comp);
+
+}  // namespace brasquel
