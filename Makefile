@@ -59,7 +59,7 @@ bench: deps
 # FUZZ_RUNS inputs per target on top of the seed corpus (CI uses FUZZ_RUNS=50000).
 FUZZ_RUNS ?= 1000000
 FUZZ_TARGETS := lex eval list front_end convert
-FUZZ_IO_TARGETS := deck_yaml stored_results
+FUZZ_IO_TARGETS := deck_yaml stored_results snapshot
 FUZZ_SAN := -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 fuzz-deps:

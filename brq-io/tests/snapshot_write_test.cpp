@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "brq_io/snapshot.hpp"
@@ -242,6 +244,24 @@ TEST_F(SnapshotFile, AFailedWriteLeavesTheOldFileIntact) {
   EXPECT_EQ(brq_io::read_text_file(path("s.json")), kMinimalText);
   const std::string missing = io_failure([&] { brq_io::write_snapshot(path("no/dir/s.json"), minimal_state(), kStamp); });
   EXPECT_EQ(missing.rfind("read error: " + path("no/dir/s.json"), 0), 0u) << missing;
+}
+
+// A write that stops part-way (here at the file-size limit, which binds root too) fails without
+// having cut the old file short.
+TEST_F(SnapshotFile, AWriteStoppedPartWayLeavesTheOldFileIntact) {
+  brq_io::write_snapshot(path("s.json"), minimal_state(), kStamp);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 512;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string message = io_failure([&] { brq_io::write_snapshot(path("s.json"), rich_state(), kStamp); });
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(message.rfind("read error: " + path("s.json") + ": ", 0), 0u) << message;
+  EXPECT_EQ(brq_io::read_text_file(path("s.json")), kMinimalText);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(SnapshotFile, ReadingAMissingOrUndecodableFileIsAReadError) {

@@ -67,6 +67,51 @@ def test_a_written_document_comes_back_byte_for_byte(tmp_path):
         assert brasquel.read_snapshot(write(tmp_path, text)) == text
 
 
+def every_record_kind():
+    """One entry of every record kind, keys in on-disk order, numbers whose Python repr is also the
+    document's form, and a label that needs every kind of escape."""
+    bond = {"state": "transferred", "law": "bilineaire", "lg1": 0.4, "alpha": 0.6, "l_bt": 0.9,
+            "origin_transfer": True, "origin_offset": 0.05, "extremity_transfer": False,
+            "extremity_offset": 0.0}
+    losses = {"p0": 2700.0, "mu": 0.19, "alpha": 0.0, "k": 0.0, "s": 0.0, "delta": 0.006,
+              "ep": 195000.0, "ap": 0.0014, "relaxation": "class2_low_relaxation", "sigma_pi": 1400.0,
+              "fpk": 1860.0, "bonded": True}
+    post = {"bar": 4, "e_start": 0.1, "e_mid": -0.35, "e_end": 0.1, "force": 2500.0,
+            "losses": dict(losses, relaxation=None, bonded=False), "t0": 14.5, "manual_loss_credit": 0.0}
+    strand = dict(post, bar=1, losses=dict(losses, pretension=bond), manual_loss_credit=12.5)
+    loads = [{"point": {"at": 0.3, "force": [0.0, -10.0, 0.0]}},
+             {"patch": {"x1": 0.25, "x2": 0.75, "w1": [0.0, -2.0, 0.0], "w2": [0.0, -4.0, 1.0]}},
+             {"cubic": {"x1": 0.0, "x2": 0.5, "density": [[0.0] * 4, [0.0, 0.0, -3.0, 0.125], [0.0] * 4,
+                                                          [0.0] * 4]}}]
+    state = {"case_id": -1, "u_full": [0.001, -0.0, 1e+16], "reactions": [-12.5, 0.0, 3.0],
+             "bar_forces": [dict(bar_state(loads), bar=4), bar_state()], "non_superposable": True}
+    return document(
+        label="after \"clavage\"\t2 \\ \b\f\n\r\x01\x1f é",
+        active_supports=[-3, 1, 2],
+        live_tendons=[post, strand],
+        hinges=[{"bar": 4, "end": "origin", "ry": True, "rz": False, "closed": False},
+                {"bar": 4, "end": "extremity", "ry": False, "rz": True, "closed": True}],
+        acc=state,
+        etats=[{"label": "E1", "state": empty_case()}, {"label": "E1", "state": state}],
+        support_overrides=[{"node": 2, "blocked": [False, True, True, False, False, False]}],
+        ledger_g=state,
+        ledger_invalidated_by="jack on node 2",
+        placements=[{"node": 3, "mode": "rel", "rule": "rigid_lever",
+                     "offset": [0.0, 0.0, -0.01, 0.0, 0.001, 0.0], "from": 1},
+                    {"node": 5, "mode": "abs", "rule": "pcp_compat_plain_copy", "offset": [0.0] * 6,
+                     "from": None}],
+        section_overrides=[{"bar": 1, "section": 2}],
+        section_stages=[{"bar": 4, "old_section": 1, "new_section": 2, "date": 60.0,
+                         "locked_f_local": [-125.0] * 12, "locked_d_local": [0.003] * 12}],
+        active_cables=[{"cable": 7, "l0": 12.5}, {"cable": 9, "l0": 30.0}])
+
+
+def test_every_record_kind_keeps_its_layout_and_member_order(tmp_path):
+    text = json.dumps(every_record_kind(), indent=2, ensure_ascii=False)
+    assert "\\u001f" in text and "\\b\\f\\n\\r" in text and "\"pretension\": {" in text
+    assert brasquel.read_snapshot(write(tmp_path, text)) == text
+
+
 def test_the_returned_text_is_the_writers_form(tmp_path):
     doc = document(comment="dropped", date=28, bar_t0=[[1, 7], {"bar": 2, "t0": 14.5}],
                    acc=dict(empty_case(), extra={"nested": [1, None]}))
