@@ -97,7 +97,7 @@ TEST(ResonanceSweep, PeakIsTheLargestDisplacementOfTheDirectIntegration) {
 TEST(ResonanceSweep, NaNLoadGivesNoPeakRatherThanZero) {
   const Span s = span(4, 1.0, {});
   const std::vector<double> speeds = {1.0, 2.0};
-  for (const double load : {std::nan(""), INFINITY}) {
+  for (const double load : {std::nan(""), double(INFINITY)}) {
     const ConvoyPattern force{{{0.0, load}}, {}};
     const auto peaks =
         hslm_resonance_sweep_dynamic(s.model, s.path, force, kDy, s.mid_dof, speeds, 0.0, 0.0, 0.0, NewmarkParams{}, 10);
