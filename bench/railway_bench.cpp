@@ -79,12 +79,13 @@ void sweep(std::size_t count) {
   const double a = 0.3, b = 1e-4;
   std::vector<double> speeds;
   for (std::size_t i = 0; i < count; ++i) speeds.push_back(40.0 + 2.0 * static_cast<double>(i));
+  const double r0 = -train.axles.back().first;  // the leading axle enters at the first station
   const auto index = brq_model::validate(model);
   const std::size_t mid_dof = *brq_assembly::DofMap::build(model, index).equation(6 * index.nodes.at(42) + 2);
 
   auto t0 = Clock::now();
   const auto peaks =
-      railway::hslm_resonance_sweep_dynamic(model, path, train, 2, mid_dof, speeds, a, b, 0.0, params, steps);
+      railway::hslm_resonance_sweep_dynamic(model, path, train, 2, mid_dof, speeds, a, b, r0, params, steps);
   const double total = seconds_since(t0);
   double worst = 0.0, at = 0.0;
   for (const auto& [v, p] : peaks)
@@ -98,7 +99,7 @@ void sweep(std::size_t count) {
   const double v = 80.0;
   const double dt = (40.0 + train.axles.back().first) / v / static_cast<double>(steps);
   t0 = Clock::now();
-  const auto forces = dynamics::moving_convoy_force_history(model, path, train, 2, steps, v, 0.0, dt);
+  const auto forces = dynamics::moving_convoy_force_history(model, path, train, 2, steps, v, r0, dt);
   const double force_s = seconds_since(t0);
   t0 = Clock::now();
   const dynamics::detail::DenseRoad road{"time integration", "", "order {} above {}", ""};

@@ -123,6 +123,8 @@ TEST(MovingConvoyForce, ReferenceAdvancesEachStepAndSharesOnBlockedDofsDrop) {
 
 TEST(MovingConvoyForce, Refusals) {
   const brq_model::Model model = deck();
+  brq_model::Model with_cable;  // invalid as a model too: the cable refusal comes first
+  with_cable.cable_elements.push_back(brq_model::CableElement{1, 1, 2, 1.5, 1e5, 0.1});
   const ConvoyPattern axle{{{0.0, 1.0}}, {}};
   const auto run = [&](std::vector<PathStation> path, std::size_t comp, const brq_model::Model& m) {
     return [=] { moving_convoy_force_history(m, path, axle, comp, 2, 1.0, 0.0, 1.0); };
@@ -130,6 +132,10 @@ TEST(MovingConvoyForce, Refusals) {
   expect_refusals({
       {"comp before validation", run(kPath, 6, brq_model::Model{}),
        kUnsupported + "moving_convoy_force_history: comp 6 must be a DOF in 0..6"},
+      {"cable elements before validation", run(kPath, 2, with_cable),
+       "model carries cable elements, which moving-convoy dynamic excitation cannot represent (an exact catenary is "
+       "a geometric nonlinearity; cables are consumed only by solve_cable_static, E2). Lifted by: tangent-state "
+       "moving products about a converged solve_cable_static state (docs/21 s.5.4 rule 3)"},
       {"numbering", run(kPath, 2, brq_model::Model{}), kNoFreeDofs},
       {"missing node", run({{1, 0.0}, {9, 5.0}, {3, 4.0}}, 2, model),
        kUnsupported + "moving_convoy_force_history: missing node 9"},

@@ -16,15 +16,13 @@
 namespace {
 
 using line_fixtures::line_of;
+using line_fixtures::midspan_moment;
 
 using namespace brq_analysis::railway;
 using brq_analysis::InfluenceLine;
 using test_support::error_text;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Mid-span moment of a 20 m simply supported span.
-InfluenceLine midspan_moment() { return line_of({0.0, 10.0, 20.0}, {0.0, 5.0, 0.0}); }
 
 const std::string kAlphaText =
     " is not one of the EN 1991-2 §6.3.2(3)P values 0.75/0.83/0.91/1.00/1.10/1.21/1.33/1.46 (alpha is "
@@ -103,6 +101,8 @@ TEST(HslmB, ChartLookup) {
       {1.0, {10, 3.5}},  {1.15, {10, 3.5}},   // exactly between 1.0 and 1.3: the smaller span
       {1.5, {10, 3.0}},  {3.4, {20, 3.0}},   {3.7, {15, 3.25}}, {4.7, {20, 2.5}},
       {6.99, {10, 3.5}}, {5.7, {15, 2.5}},
+      // Exact ties between rows that differ: the smaller span.
+      {4.575, {15, 3.5}}, {5.575, {10, 2.5}},
   };
   for (const Case& c : cases) EXPECT_EQ(hslm_b_nd(c.span), c.nd) << c.span;
   const std::string tail = " m - for L >= 7 m use HSLM-A (hslm_a)";

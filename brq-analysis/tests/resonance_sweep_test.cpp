@@ -94,6 +94,18 @@ TEST(ResonanceSweep, PeakIsTheLargestDisplacementOfTheDirectIntegration) {
   EXPECT_EQ(sweep[0].second, peak);
 }
 
+TEST(ResonanceSweep, NaNLoadGivesNoPeakRatherThanZero) {
+  const Span s = span(4, 1.0, {});
+  const std::vector<double> speeds = {1.0, 2.0};
+  for (const double load : {std::nan(""), double(INFINITY)}) {
+    const ConvoyPattern force{{{0.0, load}}, {}};
+    const auto peaks =
+        hslm_resonance_sweep_dynamic(s.model, s.path, force, kDy, s.mid_dof, speeds, 0.0, 0.0, 0.0, NewmarkParams{}, 10);
+    ASSERT_EQ(peaks.size(), 2u);
+    for (const auto& [v, peak] : peaks) EXPECT_TRUE(std::isnan(peak)) << load << " at " << v;
+  }
+}
+
 TEST(ResonanceSweep, RefusalsInOrder) {
   const Span s = span(4, 1.0, {});
   const ConvoyPattern force{{{0.0, 1.0}}, {}};

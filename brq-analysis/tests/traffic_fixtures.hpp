@@ -12,20 +12,12 @@
 #include "brq_analysis/influence/influence_line.hpp"
 #include "brq_analysis/traffic/traffic_error.hpp"
 #include "error_text.hpp"
+#include "line_fixtures.hpp"
 
 namespace traffic_fixtures {
 
-inline brq_analysis::InfluenceLine line_of(std::vector<double> x, std::vector<double> v) {
-  brq_analysis::InfluenceLine line;
-  for (std::size_t i = 0; i < x.size(); ++i) line.load_nodes.push_back(i + 1);
-  line.x = std::move(x);
-  line.values = std::move(v);
-  return line;
-}
-
-// Mid-span bending moment of a 20 m simply supported span (kN·m per kN): 0, 5, 0 at 0, 10, 20 m;
-// positive area 50.
-inline brq_analysis::InfluenceLine midspan_moment() { return line_of({0.0, 10.0, 20.0}, {0.0, 5.0, 0.0}); }
+using line_fixtures::line_of;
+using line_fixtures::midspan_moment;
 
 // Positive area 10 over [0, 10], negative area −4 over [10, 12].
 inline brq_analysis::InfluenceLine plus_ten_minus_four() { return line_of({0.0, 10.0, 12.0}, {2.0, 0.0, -4.0}); }
