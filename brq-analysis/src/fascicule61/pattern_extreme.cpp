@@ -9,13 +9,6 @@
 #include "influence/signed_area.hpp"
 
 namespace brq_analysis::fascicule61 {
-namespace {
-
-// Keeps the position counter from wrapping; far beyond any useful sweep.
-constexpr std::uint64_t kMaxSteps = std::uint64_t{1} << 62;
-
-}  // namespace
-
 double il_integral_between(const InfluenceLine& il, double a, double b) {
   const std::size_t n = std::min(il.x.size(), il.values.size());
   if (!(a < b) || n < 2) return 0.0;
@@ -53,7 +46,7 @@ std::pair<double, double> pattern_extreme(const InfluenceLine& il, const ConvoyP
     e_max = std::fmax(e_max, s.start + s.length);
     e_min = std::fmin(e_min, s.start);
   }
-  const std::uint64_t intervals = std::clamp<std::uint64_t>(steps, 1, kMaxSteps);
+  const std::uint64_t intervals = std::clamp<std::uint64_t>(steps, 1, detail::kMaxSweepSteps);
   const double r0 = il.x[0] - e_max;
   const double step = (il.x[n - 1] - e_min - r0) / static_cast<double>(intervals);
 

@@ -14,6 +14,10 @@
 
 namespace brq_analysis::detail {
 
+// Largest number of sweep intervals: keeps steps + 1 and the chunk arithmetic from wrapping; far
+// beyond any useful sweep.
+inline constexpr std::uint64_t kMaxSweepSteps = std::uint64_t{1} << 62;
+
 struct Extreme {
   double max = -std::numeric_limits<double>::infinity();
   double min = std::numeric_limits<double>::infinity();

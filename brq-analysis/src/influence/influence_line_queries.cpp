@@ -15,8 +15,6 @@ using detail::kZeroWidth;
 using Areas = detail::SignedArea;
 
 constexpr std::uint64_t kMinChunk = 512;
-// Keeps steps + 1 and the chunk arithmetic from wrapping; far beyond any useful sweep.
-constexpr std::uint64_t kMaxSteps = std::uint64_t{1} << 62;
 
 }  // namespace
 
@@ -76,7 +74,7 @@ std::pair<double, double> InfluenceLine::moving_load_extreme(std::span<const Axl
   }
   const double r0 = x[0] - o_max;
   const double r_last = x[n - 1] - o_min;
-  const std::uint64_t m = std::clamp<std::uint64_t>(steps, 1, kMaxSteps);
+  const std::uint64_t m = std::clamp<std::uint64_t>(steps, 1, detail::kMaxSweepSteps);
   const double range = r_last - r0;
   const double intervals = static_cast<double>(m);
   return detail::extreme_over_positions(m + 1, kMinChunk, [&](std::uint64_t k) {

@@ -7,6 +7,7 @@
 
 #include "brq_analysis/fascicule61/il_prefix.hpp"
 #include "brq_analysis/railway/railway_error.hpp"
+#include "influence/influence_extreme.hpp"
 
 namespace brq_analysis::railway {
 namespace {
@@ -76,7 +77,7 @@ std::pair<double, double> lm71_extreme(const InfluenceLine& il, std::uint64_t st
   // The uniform load alone on the sign-matched zones, the axle group off the line.
   double max = udl * prefix.positive.back();
   double min = udl * prefix.negative.back();
-  const std::uint64_t intervals = std::max<std::uint64_t>(steps, 1);
+  const std::uint64_t intervals = std::clamp<std::uint64_t>(steps, 1, detail::kMaxSweepSteps);
   const double first = il.x[0] - kLm71Group;
   const double range = il.x[n - 1] - first;
   for (std::uint64_t j = 0; j <= intervals; ++j) {

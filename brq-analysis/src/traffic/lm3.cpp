@@ -14,8 +14,6 @@ namespace brq_analysis {
 
 namespace {
 
-// Keeps steps + 1 from wrapping; far beyond any useful sweep.
-constexpr std::uint64_t kMaxSteps = std::uint64_t{1} << 62;
 constexpr std::uint64_t kPositionsPerTask = 256;
 // Frequent values of LM1 (EN 1990 Table A2.1: ψ1 = 0.4 for the UDL, 0.75 for the tandems).
 constexpr double kFrequentUdl = 0.4;
@@ -43,7 +41,7 @@ struct Positions {
   Positions(const InfluenceLine& il, const Extent& e, std::uint64_t steps)
       : first(il.x[0] - e.front),
         range((il.x[sample_count(il) - 1] - e.rear) - first),
-        intervals(std::clamp<std::uint64_t>(steps, 1, kMaxSteps)) {}
+        intervals(std::clamp<std::uint64_t>(steps, 1, detail::kMaxSweepSteps)) {}
   double at(std::uint64_t j) const { return first + static_cast<double>(j) * range / static_cast<double>(intervals); }
 };
 
