@@ -93,6 +93,9 @@ TEST(WindFlutterTest, FlatPlateAgainstAnIndependentPk) {
   const FlutterResult r = s.run();
   const double reference = independent_flutter_speed(s.zeta);
   EXPECT_NEAR(r.u_cr, reference, 1e-5 * reference);  // far inside the 0.5 % a p-k needs
+  // Theodorsen's circulatory and non-circulatory forces written on the section directly, with
+  // C(k) from Hankel functions, and the same p-k bisection: 11.754511 m/s.
+  EXPECT_NEAR(r.u_cr, 11.754511, 0.005 * 11.754511);
   EXPECT_NEAR(r.damping_ratio, 0.0, 1e-6);
   EXPECT_EQ(r.mode, 1u);  // the torsional branch flutters
   EXPECT_GT(r.freq, kFh);
