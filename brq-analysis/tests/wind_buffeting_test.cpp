@@ -105,6 +105,24 @@ TEST(WindBuffetingTest, ZeroTurbulenceLeavesOnlyTheMean) {
   EXPECT_GT(r.mean[kTipDy], 0.0);
 }
 
+TEST(WindBuffetingTest, TurnedSupportFrameKeepsTheResponseInTheNodesFrame) {
+  // The tip's support frame turned by 90° about Z: its free x' axis is global y, along the wind.
+  const OneStation straight;
+  OneStation turned;
+  brq_model::Support& tip = turned.model.supports.back();
+  tip.rot_alpha = kPi / 2.0;
+  tip.blocked = {false, true, true, true, true, true};
+  turned.modes = {mode(12, straight.modes[0].omega, {{6, 0.5}})};
+  const WindSpectralResult a = straight.run(), b = turned.run();
+  const double sigma = a.rms[kTipDy], mean = a.mean[kTipDy];
+  ASSERT_GT(sigma, 0.0);
+  EXPECT_NEAR(b.rms[6], sigma, 1e-12 * sigma);
+  EXPECT_NEAR(b.mean[6], mean, 1e-12 * mean);
+  EXPECT_NEAR(b.max[6], a.max[kTipDy], 1e-12 * a.max[kTipDy]);
+  EXPECT_NEAR(b.mean[kTipDy], 0.0, 1e-12 * mean);  // the blocked y' component
+  EXPECT_EQ(b.rms[kTipDy], 0.0);
+}
+
 TEST(WindBuffetingTest, HugeShapesReachTheStatisticsAsNonFiniteNotAsCalm) {
   OneStation c;
   c.modes[0].shape[kTipDy] = 1e200;

@@ -93,6 +93,9 @@ TEST(WindFlutterTest, FlatPlateAgainstAnIndependentPk) {
   const FlutterResult r = s.run();
   const double reference = independent_flutter_speed(s.zeta);
   EXPECT_NEAR(r.u_cr, reference, 1e-5 * reference);  // far inside the 0.5 % a p-k needs
+  // Theodorsen's circulatory and non-circulatory forces written on the section directly, with
+  // C(k) from Hankel functions, and the same p-k bisection: 11.754511 m/s.
+  EXPECT_NEAR(r.u_cr, 11.754511, 0.005 * 11.754511);
   EXPECT_NEAR(r.damping_ratio, 0.0, 1e-6);
   EXPECT_EQ(r.mode, 1u);  // the torsional branch flutters
   EXPECT_GT(r.freq, kFh);
@@ -122,6 +125,20 @@ TEST(WindFlutterTest, DecoupledModesChangeNothingButTheModeIndex) {
   EXPECT_EQ(with.run().mode, plain.mode + 3);
 }
 
+TEST(WindFlutterTest, ModesInATurnedSupportFrameTwistTheSameSection) {
+  const Section s;
+  Section turned = s;
+  // Turned by 90° about Z, the tip's rotation about global x is its rotation about −y'.
+  brq_model::Support& tip = turned.model.supports.back();
+  tip.rot_alpha = kPi / 2.0;
+  turned.modes[1].shape[kTipRx] = 0.0;
+  turned.modes[1].shape[kTipRx + 1] = -s.modes[1].shape[kTipRx];
+  const FlutterResult a = s.run(), b = turned.run();
+  EXPECT_NEAR(b.u_cr, a.u_cr, 1e-9 * a.u_cr);
+  EXPECT_NEAR(b.omega, a.omega, 1e-9 * a.omega);
+  EXPECT_EQ(b.mode, a.mode);
+}
+
 TEST(WindFlutterTest, PolynomialKernels) {
   // Hurwitz test on quadratics and products of them.
   struct Case {
@@ -136,6 +153,7 @@ TEST(WindFlutterTest, PolynomialKernels) {
                                          {{1.0, 0.3, 5.02, 0.6, 4.0}, true},         // (λ²+0.1λ+1)(λ²+0.2λ+4)
                                          {{1.0, 0.1, 4.98, -0.2, 4.0}, false},       // (λ²−0.1λ+1)(λ²+0.2λ+4)
                                          {{1.0, 0.0, 1.0}, false},                   // roots on the axis
+                                         {{1.0, std::nan(""), 1.0}, false},          // a NaN pivot is no proof
                                          {{2.5}, true}})
     EXPECT_EQ(hurwitz_stable(c.p), c.stable) << c.p.size() << " " << c.p[1];
 
@@ -238,6 +256,12 @@ TEST(WindFlutterTest, RefusalsInTheirOrder) {
        "eigenproblem has no restoring stiffness"},
       {"height", [](Section& s) { s.field.profile.law = WindProfile::Log{2.0, 20.0, 0.4}; },
        "wind: node 1 height z = 10 is out of the profile's valid range (must exceed 20)"},
+      {"zero speed",  // the power law underflows to 0 just above the ground
+       [](Section& s) {
+         s.model.nodes[0].pos.z = s.model.nodes[1].pos.z = 1e-100;
+         s.field.profile.law = WindProfile::Power{30.0, 10.0, 4.0};
+       },
+       "wind: spectral wind point inconsistent - bar 1 mean wind speed must be finite and > 0 (got 0)"},
       {"profile", [](Section& s) { s.field.profile.law = WindProfile::Power{-3.0, 10.0, 0.0}; },
        "wind: profile parameter 'u_ref'"},
       {"no station", [](Section& s) { s.field.default_aero.reset(); }, "wind: no bar carries an aerodynamic section"},

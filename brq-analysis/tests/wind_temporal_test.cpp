@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 #include "brq_analysis/dynamics/modal.hpp"
@@ -53,6 +54,14 @@ TEST(WindTemporalTest, RunningMomentsAgreeWithTwoPassSums) {
   EXPECT_NEAR(m.variance(0), variance, 1e-10 * variance);
   EXPECT_EQ(m.min(0), *std::min_element(x.begin(), x.end()));
   EXPECT_EQ(m.max(0), *std::max_element(x.begin(), x.end()));
+
+  // A NaN instant poisons every statistic instead of being skipped by the extremes.
+  detail::RunningMoments poisoned(1);
+  for (double v : {1.0, std::numeric_limits<double>::quiet_NaN(), 3.0, -2.0})
+    poisoned.add(std::span<const double>(&v, 1));
+  EXPECT_TRUE(std::isnan(poisoned.variance(0)));
+  EXPECT_TRUE(std::isnan(poisoned.min(0)));
+  EXPECT_TRUE(std::isnan(poisoned.max(0)));
 }
 
 TEST(WindTemporalTest, StreamedRowsMatchTheStoredIntegration) {
@@ -113,8 +122,13 @@ TEST(WindTemporalTest, ForcesEnterATurnedSupportFrame) {
   brq_model::Support& tip = turned.model.supports.back();
   tip.rot_alpha = std::numbers::pi / 2.0;
   tip.blocked = {false, true, true, true, true, true};
-  const double expected = straight.run(2, 300).rms[kTipDy];
-  EXPECT_NEAR(turned.run(2, 300).rms[6], expected, 1e-9 * expected);
+  const WindTimeResult a = straight.run(2, 300), b = turned.run(2, 300);
+  const double expected = a.rms[kTipDy];
+  EXPECT_NEAR(b.rms[6], expected, 1e-9 * expected);
+  // The mean joins the fluctuation in the node's frame.
+  EXPECT_NEAR(b.mean[6], a.mean[kTipDy], 1e-9 * a.mean[kTipDy]);
+  EXPECT_NEAR(b.max[6], a.max[kTipDy], 1e-9 * a.max[kTipDy]);
+  EXPECT_NEAR(b.mean[kTipDy], 0.0, 1e-9 * a.mean[kTipDy]);
 }
 
 TEST(WindTemporalTest, SeedsAndThreads) {

@@ -56,7 +56,7 @@ void check_shapes(std::span<const dynamics::Mode> modes, std::size_t n_full) {
   }
 }
 
-double dot3(const double* a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 std::vector<StationPlacement> place_stations(const brq_model::Model& model, const detail::NumberedModel& numbered,
                                              std::span<const dynamics::Mode> modes,
@@ -68,12 +68,10 @@ std::vector<StationPlacement> place_stations(const brq_model::Model& model, cons
     p.station = detail::buffeting_station(bs, turbulence, field);
     p.modal_proj.reserve(modes.size());
     for (const dynamics::Mode& mode : modes) {
-      const double* a = &mode.shape[6 * bs.p1];
-      const double* b = &mode.shape[6 * bs.p2];
-      const double t[3] = {0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2])};
-      const double r[3] = {0.5 * (a[3] + b[3]), 0.5 * (a[4] + b[4]), 0.5 * (a[5] + b[5])};
-      p.modal_proj.push_back({bs.length * dot3(t, bs.frame.drag_dir), bs.length * dot3(t, bs.frame.lift_dir),
-                              bs.length * dot3(r, bs.frame.axis)});
+      const detail::EndMotion e = detail::mean_end_motion(mode.shape, bs, numbered.rotations);
+      p.modal_proj.push_back({bs.length * dot3(e.translation, bs.frame.drag_dir),
+                              bs.length * dot3(e.translation, bs.frame.lift_dir),
+                              bs.length * dot3(e.rotation, bs.frame.axis)});
     }
     out.push_back(std::move(p));
   }
@@ -326,7 +324,7 @@ WindSpectralResult spectral_buffeting_timed(const brq_model::Model& model, std::
     out.peak_factor[r] = st.g;
     out.peak_fluct[r] = st.peak;
   }
-  out.mean = mean_wind_response(model, field, n_full);
+  out.mean = mean_wind_response(model, field, numbered);
   out.max.resize(n_full);
   out.min.resize(n_full);
   for (std::size_t r = 0; r < n_full; ++r) {

@@ -36,15 +36,15 @@ void check_inputs(std::span<const dynamics::Mode> modes, const WindField& field,
   if (modes.empty()) throw basis_error("the modal basis is empty (run modal_analysis first)");
 }
 
-double dot3(const double* a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // Stations over the elastic modes `elastic` (basis indices).
-std::vector<FlutterStation> flutter_stations(const brq_model::Model& model, const brq_model::Index& index,
+std::vector<FlutterStation> flutter_stations(const brq_model::Model& model, const detail::NumberedModel& numbered,
                                              std::span<const dynamics::Mode> modes,
                                              const std::vector<std::size_t>& elastic, const WindField& field) {
   const Vec3 d = detail::unit_direction(field);
   std::vector<FlutterStation> out;
-  for (const detail::BarStation& bs : detail::bar_stations(model, index, field, d)) {
+  for (const detail::BarStation& bs : detail::bar_stations(model, numbered.index, field, d)) {
     FlutterStation st;
     const double z = bs.midpoint[2];
     const std::optional<double> u = WindField::mean_velocity(field, z);
@@ -57,12 +57,9 @@ std::vector<FlutterStation> flutter_stations(const brq_model::Model& model, cons
     st.rho = field.rho;
     st.length = bs.length;
     for (std::size_t m : elastic) {
-      const double* a = &modes[m].shape[6 * bs.p1];
-      const double* b = &modes[m].shape[6 * bs.p2];
-      const double t[3] = {0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2])};
-      const double r[3] = {0.5 * (a[3] + b[3]), 0.5 * (a[4] + b[4]), 0.5 * (a[5] + b[5])};
-      st.heave.push_back(dot3(t, bs.frame.lift_dir));
-      st.twist.push_back(dot3(r, bs.frame.axis));
+      const detail::EndMotion e = detail::mean_end_motion(modes[m].shape, bs, numbered.rotations);
+      st.heave.push_back(dot3(e.translation, bs.frame.lift_dir));
+      st.twist.push_back(dot3(e.rotation, bs.frame.axis));
     }
     out.push_back(std::move(st));
   }
@@ -202,7 +199,7 @@ FlutterResult flutter_speed(const brq_model::Model& model, std::span<const dynam
     if (modes[m].omega > 1e-9 && modes[m].omega < std::numeric_limits<double>::infinity()) elastic.push_back(m);
   if (elastic.empty())
     throw basis_error("no elastic modes (all rigid-body / non-finite) - the flutter eigenproblem has no restoring stiffness");
-  const std::vector<FlutterStation> all = flutter_stations(model, numbered.index, modes, elastic, field);
+  const std::vector<FlutterStation> all = flutter_stations(model, numbered, modes, elastic, field);
 
   const std::vector<std::size_t> taking_part = participating(all, elastic.size());
   if (taking_part.size() > kMaxFlutterModes)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -21,7 +22,7 @@ class RunningMoments {
       const double delta = x[i] - mean_[i];
       mean_[i] += delta * inv;
       m2_[i] += delta * (x[i] - mean_[i]);
-      if (count_ == 1) {
+      if (count_ == 1 || std::isnan(x[i])) {  // a NaN instant sticks: std::min/max would skip it
         min_[i] = max_[i] = x[i];
       } else {
         min_[i] = std::min(min_[i], x[i]);

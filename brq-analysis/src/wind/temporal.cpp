@@ -78,13 +78,12 @@ WindTimeResult temporal_wind_timed(const brq_model::Model& model, const Turbulen
   if (n_steps == 0) throw grid_error("n_steps must be >= 1");
   const NumberedModel numbered = number_wind_model(model);
   const Vec3 d = unit_direction(field);
-  const brq_assembly::NodeRotations rotations = brq_assembly::node_rotations(model, numbered.index);
 
   std::vector<StationLoad> loads;
   StochasticWindField stochastic;
   for (const BarStation& bs : bar_stations(model, numbered.index, field, d)) {
     const BuffetingStation station = buffeting_station(bs, turbulence, field);
-    loads.push_back(station_load(bs, station, numbered.dofs, rotations));
+    loads.push_back(station_load(bs, station, numbered.dofs, numbered.rotations));
     WindPoint in_wind_frame = station.point;  // coherence over the lateral and vertical separations
     in_wind_frame.pos = wind_frame_position(station.point.pos, d);
     stochastic.points.push_back(in_wind_frame);
@@ -144,7 +143,7 @@ WindTimeResult temporal_wind_timed(const brq_model::Model& model, const Turbulen
   const std::size_t n_full = numbered.n_full;
   WindTimeResult out;
   out.freqs = histories.freqs;
-  out.mean = mean_wind_response(model, field, n_full);
+  out.mean = mean_wind_response(model, field, numbered);
   out.rms.assign(n_full, 0.0);
   out.fluct_max.assign(n_full, 0.0);
   out.fluct_min.assign(n_full, 0.0);

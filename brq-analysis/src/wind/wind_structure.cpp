@@ -1,7 +1,9 @@
 // The validated model, the bar stations and the mean response shared by the dynamic wind analyses.
 #include "wind/wind_structure.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <exception>
 
 #include "brq_analysis/analysis_error.hpp"
@@ -20,6 +22,7 @@ NumberedModel number_wind_model(const brq_model::Model& model) {
   try {
     out.index = brq_model::validate(model);
     out.dofs = brq_assembly::DofMap::build(model, out.index);
+    out.rotations = brq_assembly::node_rotations(model, out.index);
   } catch (const brq_model::ModelError& e) {
     throw WindError::detail(WindErrorKind::ModelValidation, e.what());
   } catch (const brq_assembly::AssemblyError& e) {
@@ -56,6 +59,24 @@ std::vector<BarStation> bar_stations(const brq_model::Model& model, const brq_mo
   return out;
 }
 
+EndMotion mean_end_motion(std::span<const double> full, const BarStation& bar,
+                          const brq_assembly::NodeRotations& rotations) {
+  EndMotion out;
+  for (const std::size_t p : {bar.p1, bar.p2}) {
+    const double* v = &full[6 * p];
+    const std::optional<brq_assembly::Mat6>& r = rotations[p];
+    for (std::size_t i = 0; i < 6; ++i) {
+      double g = 0.0;
+      if (r)
+        for (std::size_t j = 0; j < 6; ++j) g += (*r)[i * 6 + j] * v[j];
+      else
+        g = v[i];
+      (i < 3 ? out.translation[i] : out.rotation[i - 3]) += 0.5 * g;
+    }
+  }
+  return out;
+}
+
 BuffetingStation buffeting_station(const BarStation& bar, const TurbulenceField& turbulence, const WindField& field) {
   BuffetingStation station;
   station.point = TurbulenceField::wind_point(turbulence, field.profile, bar.midpoint);
@@ -87,7 +108,9 @@ std::map<std::int64_t, std::size_t> node_map(const brq_model::Index& index) {
   return {index.nodes.begin(), index.nodes.end()};
 }
 
-std::vector<double> mean_wind_response(const brq_model::Model& model, const WindField& field, std::size_t n_full) {
+std::vector<double> mean_wind_response(const brq_model::Model& model, const WindField& field,
+                                       const NumberedModel& numbered) {
+  const std::size_t n_full = numbered.n_full;
   brq_model::Model copy = model;
   copy.load_cases.assign(1, mean_wind_loadcase(model, field));
   StaticResults solved;
@@ -100,6 +123,15 @@ std::vector<double> mean_wind_response(const brq_model::Model& model, const Wind
   if (!solved.cases.empty()) {
     const std::vector<double>& u = solved.cases.front().u_full;
     for (std::size_t i = 0; i < n_full && i < u.size(); ++i) mean[i] = u[i];
+  }
+  // The static result is in global axes: turn it into each turned support frame (Rᵀ).
+  for (std::size_t p = 0; p < numbered.rotations.size() && 6 * p + 6 <= n_full; ++p) {
+    const std::optional<brq_assembly::Mat6>& r = numbered.rotations[p];
+    if (!r) continue;
+    double local[6] = {};
+    for (std::size_t i = 0; i < 6; ++i)
+      for (std::size_t j = 0; j < 6; ++j) local[i] += (*r)[j * 6 + i] * mean[6 * p + j];
+    std::copy(local, local + 6, mean.begin() + static_cast<std::ptrdiff_t>(6 * p));
   }
   return mean;
 }

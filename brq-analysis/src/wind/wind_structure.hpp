@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "brq_analysis/wind/spectra.hpp"
 #include "brq_analysis/wind/wind_field.hpp"
 #include "brq_assembly/dof_map.hpp"
+#include "brq_assembly/node_rotations.hpp"
 #include "brq_model/model.hpp"
 
 namespace brq_analysis::wind::detail {
@@ -18,10 +20,11 @@ namespace brq_analysis::wind::detail {
 struct NumberedModel {
   brq_model::Index index;
   brq_assembly::DofMap dofs;
+  brq_assembly::NodeRotations rotations;  // turned support frames, by node position
   std::size_t n_full = 0;
 };
 
-// Validation and numbering (ModelValidation with their own text), then NeedsSixDof.
+// Validation, numbering and support frames (ModelValidation with their own text), then NeedsSixDof.
 NumberedModel number_wind_model(const brq_model::Model& model);
 
 // A bar that carries a section and meets the wind.
@@ -39,6 +42,14 @@ struct BarStation {
 std::vector<BarStation> bar_stations(const brq_model::Model& model, const brq_model::Index& index,
                                      const WindField& field, const Vec3& d);
 
+// Mean translation and rotation of a bar's two end nodes in a full-layout vector, in global axes:
+// at a node with a turned support frame the vector's components are in that frame.
+struct EndMotion {
+  Vec3 translation{}, rotation{};
+};
+EndMotion mean_end_motion(std::span<const double> full, const BarStation& bar,
+                          const brq_assembly::NodeRotations& rotations);
+
 // The validated buffeting station of a bar: the wind point at its midpoint from the profile and
 // the turbulence laws, the coefficients at its incidence, the section width and the air density.
 BuffetingStation buffeting_station(const BarStation& bar, const TurbulenceField& turbulence, const WindField& field);
@@ -55,7 +66,9 @@ Vec3 wind_frame_position(const Vec3& pos, const Vec3& d);
 std::map<std::int64_t, std::size_t> node_map(const brq_model::Index& index);
 
 // Full-layout static displacements of the mean-wind case on a copy of the model holding only that
-// case; the case's own errors pass through, the solve's become MeanStaticSolve.
-std::vector<double> mean_wind_response(const brq_model::Model& model, const WindField& field, std::size_t n_full);
+// case, in each node's DOF frame like the mode shapes and the fluctuations (a turned support frame
+// where there is one); the case's own errors pass through, the solve's become MeanStaticSolve.
+std::vector<double> mean_wind_response(const brq_model::Model& model, const WindField& field,
+                                       const NumberedModel& numbered);
 
 }  // namespace brq_analysis::wind::detail
