@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <limits>
@@ -70,6 +71,19 @@ TEST(NumberText, ExponentAndHexForms) {
   EXPECT_EQ(num_exp(12345.0, 2), "1.23e4");
   EXPECT_EQ(num_exp(1.0, 0), "1e0");
   EXPECT_EQ(brq_model::hex64(0xabcULL), "0x0000000000000abc");
+}
+
+// Counts of decimals whose text outgrows a small stack buffer are still written in full.
+TEST(NumberText, LongDecimalCountsAreWrittenInFull) {
+  const double max = std::numeric_limits<double>::max();
+  struct Case { double value; int decimals; } fixed_cases[] = {{-max, 100}, {5e-324, 400}, {1.0 / 3.0, 120}};
+  for (const auto& c : fixed_cases) {
+    char expected[1024];
+    std::snprintf(expected, sizeof expected, "%.*f", c.decimals, c.value);
+    EXPECT_EQ(brq_model::num_fixed(c.value, c.decimals), expected) << c.decimals;
+  }
+  EXPECT_EQ(num_exp(0.5, 70), "5." + std::string(70, '0') + "e-1");
+  EXPECT_EQ(num_exp(-1024.0, 90), "-1.024" + std::string(87, '0') + "e3");
 }
 
 TEST(NumberText, FormatterFillsPlaceholdersInOrder) {
