@@ -69,7 +69,6 @@ void expect_increment_shape(const Staged& s, const CaseResult& inc) {
   for (std::size_t b = 0; b < inc.bar_forces.size(); ++b) {
     EXPECT_EQ(inc.bar_forces[b].bar, s.model->bars[b].id);
     EXPECT_DOUBLE_EQ(inc.bar_forces[b].length, kL);
-    EXPECT_EQ(inc.bar_forces[b].eiy, 0.0);
   }
 }
 
@@ -102,11 +101,15 @@ TEST(PhasingIncrement, MidSpanPointLoadOnAStagedBarReadsPlOverFour) {
   for (std::size_t b : {1u, 2u}) {
     EXPECT_EQ(inc.bar_forces[b].f_local, (std::array<double, 12>{}));
     EXPECT_EQ(inc.bar_forces[b].d_local, (std::array<double, 12>{}));
+    EXPECT_EQ(inc.bar_forces[b].eiy, 0.0);
   }
   for (std::size_t k = 12; k < 24; ++k) EXPECT_EQ(inc.u_full[k], 0.0);
-  // Simply supported end rotations P·L²/(16·E·Iy).
+  // Simply supported end rotations P·L²/(16·E·Iy), mid-span deflection P·L³/(48·E·Iy): the
+  // solved bar keeps the rigidity it was solved with.
   EXPECT_NEAR(std::abs(bar.d_local[4]), p * kL * kL / (16.0 * kE * kIy), 1e-12);
   EXPECT_NEAR(std::abs(bar.d_local[10]), p * kL * kL / (16.0 * kE * kIy), 1e-12);
+  EXPECT_DOUBLE_EQ(bar.eiy, kE * kIy);
+  EXPECT_NEAR(std::abs(bar.local_disp_at(0.5)[2]), p * kL * kL * kL / (48.0 * kE * kIy), 1e-12);
 }
 
 TEST(PhasingIncrement, CacheBuildsOnceForLoadEventsAndRebuildsOnStructuralChange) {

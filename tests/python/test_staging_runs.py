@@ -174,6 +174,24 @@ def test_parabolic_tendon_is_self_equilibrated_and_balances_like_its_load():
     assert linear.node_disp(2, "dy") != 0.0
 
 
+def test_deflection_along_a_loaded_bar_uses_its_bending_rigidity():
+    m, law = simply_supported_beam(), concrete()
+    tl = b.Timeline()
+    tl.activate(bars=[1, 2], supports=[1, 3])
+    tl.charg(span_loads([1, 2]))
+    tl.etat("weight")
+    tl.sauver("weight")
+    phs = m.solve_phasage(law, 28.0, tl)
+    resumed = m.resume_phasage(law, phs.snapshot_json("weight"), b.Timeline())
+    # inside bar 1 of the simply supported span: w(x) = q x (L³ - 2 L x² + x³) / 24 EI
+    ei = E * STOCKY["iy"]
+    for xi in (0.3, 0.5, 0.8):
+        x = 0.5 * L * xi
+        exact = -Q * x * (L**3 - 2 * L * x**2 + x**3) / (24 * ei)
+        assert phs.results().bar_disp_at(1, "dz", xi, 0) == pytest.approx(exact, rel=1e-9)
+        assert resumed.results().bar_disp_at(1, "dz", xi, 1).hex() == phs.results().bar_disp_at(1, "dz", xi, 1).hex()
+
+
 def test_weighting_the_ledgers_removes_the_tendon_or_keeps_the_final_state():
     phs = tendon_run()
     nodes, bars = (1, 2, 3), (1, 2)
@@ -274,6 +292,32 @@ def test_one_timeline_may_be_prefix_and_branch_and_runs_leave_it_unchanged():
     chained = m.solve_phasage_chain(law, 28.0, [tl, late, late])
     assert chained.etat_labels() == ["span 1"]
     assert tl.event_count() == count
+
+
+class FreshTimelines:
+    """A sequence whose items are new timelines, each referenced only by the caller once read."""
+
+    def __init__(self, dates):
+        self.dates = dates
+
+    def __len__(self):
+        return len(self.dates)
+
+    def __getitem__(self, i):
+        if i >= len(self.dates):
+            raise IndexError(i)
+        tl = b.Timeline()
+        tl.date(self.dates[i])
+        tl.etat(f"day {self.dates[i]}")
+        return tl
+
+
+def test_stages_and_branches_read_from_any_sequence_stay_alive_for_the_run():
+    m, law = two_span_beam(), concrete()
+    chained = m.solve_phasage_chain(law, 28.0, FreshTimelines([30.0, 45.0, 60.0]))
+    assert chained.etat_labels() == ["day 30.0", "day 45.0", "day 60.0"]
+    variants = m.solve_phasage_variants(law, 28.0, first_part(), FreshTimelines([70.0, 90.0]))
+    assert [v.etat_labels() for v in variants] == [["span 1", "day 70.0"], ["span 1", "day 90.0"]]
 
 
 def test_a_chain_of_one_empty_timeline_holds_only_the_final_state():
@@ -612,6 +656,24 @@ def test_cable_aware_runs_take_only_models_with_cables():
         m.solve_phasage(law, 0.0, tl)
     with pytest.raises(ValueError, match="^resume failed: "):
         m.resume_phasage(law, phs.snapshot_json("anchors"), b.Timeline())
+
+
+def test_activating_a_hanging_pair_gives_the_cable_static_state():
+    m = hanging_pair()
+    m.load_case()
+    static = m.solve_cable_static()
+    tl = b.Timeline()
+    tl.activate(supports=[1, 2, 3])
+    tl.activate_cables([1, 2])
+    tl.etat("hung")
+    phs, states = m.solve_phasage_cables(concrete(), 0.0, tl)
+    assert [s.cable for s in states] == [1, 2]
+    for state, (cable, f1, f2, h, t1, t2, _, _) in zip(states, static.cable_forces()):
+        assert state.cable == cable and state.l0 == 101.0
+        assert (state.h, state.t1, state.t2) == pytest.approx((h, t1, t2), rel=1e-9)
+        assert state.force_anchor1() == pytest.approx(f1, rel=1e-9, abs=1e-9)
+        assert state.force_anchor2() == pytest.approx(f2, rel=1e-9, abs=1e-9)
+    assert phs.results().node_disp(2, "dz", 0) == pytest.approx(static.results().node_disp(2, "dz"), abs=1e-9)
 
 
 def test_invalidated_ledgers_refuse_every_weighting():

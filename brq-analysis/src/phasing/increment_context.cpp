@@ -195,7 +195,19 @@ CaseResult PhasingCtx::full_layout_of(const CaseResult& solved) const {
     spans[b].local_loads.insert(spans[b].local_loads.end(), rec.local_loads.begin(),
                                 rec.local_loads.end());
   }
-  return full_layout_case(std::move(u), std::move(r), std::move(f), std::move(d), std::move(spans));
+  CaseResult out = full_layout_case(std::move(u), std::move(r), std::move(f), std::move(d), std::move(spans));
+  // The rigidities the increment was solved with: the deflection along a bar under its span
+  // loads needs them.
+  for (const auto& rec : solved.bar_forces) {
+    const auto it = bar_pos_.find(rec.bar);
+    if (it == bar_pos_.end()) continue;
+    BarForces& bar = out.bar_forces[it->second];
+    bar.eiy = rec.eiy;
+    bar.eiz = rec.eiz;
+    bar.gasy = rec.gasy;
+    bar.gasz = rec.gasz;
+  }
+  return out;
 }
 
 }  // namespace brq_analysis::phasing

@@ -28,6 +28,14 @@ void accumulate(CaseResult& acc, const CaseResult& inc) {
     for (std::size_t axis = 0; axis < 3; ++axis)
       for (std::size_t k = 0; k < 3; ++k) a.span_load[axis][k] += i.span_load[axis][k];
     a.local_loads.insert(a.local_loads.end(), i.local_loads.begin(), i.local_loads.end());
+    // The accumulated span loads deflect the bar with the rigidity of the latest increment that
+    // solved it; a bar the increment did not solve keeps its own.
+    if (i.eiy != 0.0 || i.eiz != 0.0) {
+      a.eiy = i.eiy;
+      a.eiz = i.eiz;
+      a.gasy = i.gasy;
+      a.gasz = i.gasz;
+    }
   }
 }
 

@@ -96,16 +96,20 @@ ClassDef& class_def() {
   return def;
 }
 
-// Shared access to an instance passed as an argument, held for the rest of the call.
+// Shared access to an instance passed as an argument, held for the rest of the call. It owns a
+// reference: an item read from a sequence may lose its other references to Python code that a
+// later conversion runs.
 template <typename T>
 class Borrowed {
  public:
-  explicit Borrowed(Box<T>& box) : box_(&box), access_(box.flag) {}
+  explicit Borrowed(Box<T>& box)
+      : owner_(Ref::borrow(reinterpret_cast<PyObject*>(&box))), box_(&box), access_(box.flag) {}
   const T& operator*() const { return box_->value; }
   const T* operator->() const { return &box_->value; }
   PyObject* object() const { return reinterpret_cast<PyObject*>(box_); }
 
  private:
+  Ref owner_;  // released after the access
   Box<T>* box_;
   SharedAccess access_;
 };

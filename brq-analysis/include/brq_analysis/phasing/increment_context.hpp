@@ -131,7 +131,8 @@ class PhasingCtx {
   WorkingModel working_model_of(const ActiveView& view) const;
 
   // A solved case of the working model mapped onto the whole model: displacements and reactions
-  // by node position, bar records by bar id (their loads kept), ids unknown to the model skipped.
+  // by node position, bar records by bar id (their loads and rigidities kept), ids unknown to the
+  // model skipped.
   CaseResult full_layout_of(const CaseResult& solved) const;
 
   // The cables taking part in an increment, in model cable order: each active one with its
@@ -212,7 +213,8 @@ void refuse_invalid_charg_loads(const PhasingCtx& ctx, std::span<const brq_model
 // unsupported "phasing date {} is not a finite number of days — …".
 void refuse_non_finite_date(double date);
 
-// acc += inc over displacements, reactions, end forces and displacements and the bars' loads.
+// acc += inc over displacements, reactions, end forces and displacements and the bars' loads;
+// a bar the increment solved takes its rigidities.
 void accumulate(CaseResult& acc, const CaseResult& inc);
 // case ×= factor, the bars' loads included.
 void scale_case(CaseResult& c, double factor);
