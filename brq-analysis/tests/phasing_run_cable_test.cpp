@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "brq_analysis/cable_static/cable_static.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_testing/thread_count.hpp"
 #include "phasing_fixtures.hpp"
@@ -348,6 +349,61 @@ TEST(PhasageCables, LengthOrdersDriveTheIncrement) {
   run.apply(ev::TensionCables{{{1, Kind::L0, 0, 20.02}}});
   EXPECT_EQ(run.state().acc, now.acc);
   EXPECT_EQ(run.state().regime_stamps.size(), now.regime_stamps.size() + 1);
+}
+
+// A stiff 40 m deck clamped at both ends hangs from 20 sagging stays (EA 2e6, w 0.5, 2e-4 short
+// of their chords) to clamps 30 m above; every deck node carries `p` downward.
+Builder stayed_deck(double p, std::vector<brq_model::Load>& loads) {
+  std::vector<double> xs;
+  for (int i = 0; i <= 20; ++i) xs.push_back(2.0 * i);
+  Builder b = line(xs, 3e10, 5.0, 2.0);
+  b.support(1, kFixed);
+  b.support(21, kFixed);
+  const double chord = std::sqrt(25.0 + 900.0);
+  for (Id deck = 1; deck <= 20; ++deck) {
+    const Id top = b.node(2.0 * static_cast<double>(deck - 1) + 5.0, 0.0, 30.0);
+    b.support(top, kFixed);
+    b.add_cable_element(CableElement{0, top, deck, chord * (1.0 - 2e-4), 2e6, 0.5});
+    loads.push_back(nodal(deck, 2, -p));
+  }
+  return b;
+}
+
+// A slight re-tension of many stays changes the cable forces far less than the rounding of the
+// catenary sums that make them: it converges at that rounding, onto the equilibrium that a fresh
+// solve with the new lengths finds.
+TEST(PhasageCables, SlightRetensionOfManyStaysConverges) {
+  struct Row {
+    double p, shortening;
+  };
+  for (const auto [p, shortening] : {Row{0.0, 1e-4}, Row{0.0, 1e-6}, Row{2e4, 1e-4}}) {
+    std::vector<brq_model::Load> loads;
+    const Builder b = stayed_deck(p, loads);
+    std::vector<Id> bars, supports, cables;
+    for (const brq_model::Bar& bar : b.model.bars) bars.push_back(bar.id);
+    for (const brq_model::Support& s : b.model.supports) supports.push_back(s.node);
+    for (const CableElement& c : b.model.cable_elements) cables.push_back(c.id);
+    auto run = cable_run(b.model);
+    run.run({ev::Activate{bars, supports}, ev::ActivateCables{cables}});
+    if (p > 0.0) run.apply(ev::Charg{loads});
+    std::vector<ph::TensionOrder> orders;
+    for (const Id c : cables) orders.push_back({c, Kind::L0, 0, run.state().active_cables.at(c) * (1.0 - shortening)});
+    run.apply(ev::TensionCables{orders});
+
+    Model fresh = b.model;
+    for (CableElement& c : fresh.cable_elements) c.l0 = run.state().active_cables.at(c.id);
+    fresh.load_cases = {brq_model::LoadCase{1, std::nullopt, p > 0.0 ? loads : std::vector<brq_model::Load>{}}};
+    const auto direct = brq_analysis::cable_static::solve_cable_static_impl(fresh, {});
+    const std::vector<double>& u = direct.results.cases.front().u_full;
+    const std::vector<double>& staged = run.state().acc.u_full;
+    double scale = 0.0, gap = 0.0;
+    for (std::size_t i = 0; i < u.size(); ++i) {
+      scale = std::max(scale, std::fabs(u[i]));
+      gap = std::max(gap, std::fabs(staged[i] - u[i]));
+    }
+    EXPECT_GT(scale, 0.0) << p << " " << shortening;
+    EXPECT_LE(gap, 1e-8 * scale) << p << " " << shortening;
+  }
 }
 
 // Every order of one event reads the anchors as they stood before it: a weightless cable ordered

@@ -72,6 +72,48 @@ std::vector<double> solve_step(CoupledProblem& p, const Iterate& it) {
   return step;
 }
 
+// How far rounding alone moves a cable's end forces: its stiffness times the rounding length of
+// the closure sums it was solved from (anchor coordinates and the catenary's terms, which far
+// exceed the chord for a sagging cable under a high tension).
+double closure_rounding(const brq_cable::element3::CableElementForces& cable, const brq_model::Vec3& a,
+                        const brq_model::Vec3& b) {
+  const brq_cable::kernel::CableEndForces& pl = cable.plane;
+  double length = std::fabs(a.x) + std::fabs(a.y) + std::fabs(a.z) + std::fabs(b.x) + std::fabs(b.y) +
+                  std::fabs(b.z) + pl.l0 * (1.0 + std::max(pl.t1(), pl.t2()) / pl.ea);
+  if (!pl.taut_series && pl.w > 0.0)
+    length += (pl.h / pl.w) * (std::fabs(std::asinh(pl.v1 / pl.h)) + std::fabs(std::asinh(pl.v2() / pl.h))) +
+              (pl.t1() + pl.t2()) / pl.w;
+  double stiffness = 0.0;
+  for (const auto& row : cable.k_node())
+    for (const double k : row) stiffness = std::max(stiffness, std::fabs(k));
+  return stiffness * length;
+}
+
+// The per-row size of the residual's terms: the load, the products K·u, both cable terms and the
+// rounding of every cable's forces on its anchors' translations.
+std::vector<double> residual_terms(const CoupledProblem& p, const Iterate& it, std::span<const double> load,
+                                   std::span<const double> full, std::span<const double> cable_term) {
+  const brq_assembly::DofMap& dofs = p.frame.dofs;
+  std::vector<double> terms(dofs.n_free, 0.0);
+  for (std::size_t e = 0; e < dofs.n_free; ++e) terms[e] = std::fabs(load[e]);
+  nonlinear::add_abs_products(p.frame.stiffness, it.u, terms);
+  for (std::size_t d = 0; d < cable_term.size(); ++d)
+    if (const std::optional<std::size_t> e = dofs.map[d])
+      terms[*e] += std::fabs(cable_term[d]) + (d < p.c_base.size() ? std::fabs(p.c_base[d]) : 0.0);
+  const auto at = [&](std::size_t node) {
+    const brq_model::Vec3& x = p.coords[node];
+    return brq_model::Vec3{x.x + full[6 * node], x.y + full[6 * node + 1], x.z + full[6 * node + 2]};
+  };
+  for (std::size_t c = 0; c < p.setups.size(); ++c) {
+    const CableSetup& s = p.setups[c];
+    const double rounding = closure_rounding(it.cables[c], at(s.n1), at(s.n2));
+    for (const std::size_t node : {s.n1, s.n2})
+      for (std::size_t k = 0; k < 3; ++k)
+        if (const std::optional<std::size_t> e = dofs.map[6 * node + k]) terms[*e] += rounding;
+  }
+  return terms;
+}
+
 }  // namespace
 
 StaticPipeline build_frame(const brq_model::Model& model) {
@@ -174,13 +216,15 @@ Iterate evaluate(const CoupledProblem& p, std::vector<double> u, std::span<const
   for (std::size_t i = 0; i < std::min(full.size(), p.base.size()); ++i) full[i] += p.base[i];
 
   Iterate it;
+  it.u = std::move(u);
   it.cables = eval_cables(p.coords, p.setups, full, p.kernel);
-  it.dc.assign(dofs.n_full(), 0.0);
-  cable_resisting_full(p.setups, it.cables, p.frame.rotations, it.dc);
+  std::vector<double> cable_term(dofs.n_full(), 0.0);
+  cable_resisting_full(p.setups, it.cables, p.frame.rotations, cable_term);
+  it.dc = cable_term;
   for (std::size_t i = 0; i < std::min(it.dc.size(), p.c_base.size()); ++i) it.dc[i] -= p.c_base[i];
 
   std::vector<double> ku(dofs.n_free, 0.0);
-  sparse_matvec(p.frame.stiffness, u, ku);
+  sparse_matvec(p.frame.stiffness, it.u, ku);
   it.residual.resize(dofs.n_free);
   for (std::size_t e = 0; e < dofs.n_free; ++e) it.residual[e] = load[e] - ku[e];
   for (std::size_t d = 0; d < it.dc.size(); ++d)
@@ -190,7 +234,7 @@ Iterate evaluate(const CoupledProblem& p, std::vector<double> u, std::span<const
   it.r = nonlinear::inf_norm(it.residual);
   it.tau = p.tol_rel * std::max({nonlinear::inf_norm(load), nonlinear::inf_norm(ku),
                                  nonlinear::inf_norm(it.dc), std::numeric_limits<double>::min()});
-  it.u = std::move(u);
+  it.floor = nonlinear::rounding_floor(residual_terms(p, it, load, full, cable_term));
   return it;
 }
 

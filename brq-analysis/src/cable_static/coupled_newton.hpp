@@ -71,7 +71,9 @@ struct Iterate {
   std::vector<double> residual;  // free DOFs
   double r = 0.0;
   double tau = 0.0;
-  bool converged() const { return r <= tau; }  // false for a NaN residual
+  double floor = 0.0;  // the rounding level of the residual's terms (NaN when one is not finite)
+  // A residual down to the rounding of its terms passes too. False for a NaN or infinite residual.
+  bool converged() const { return r <= tau || r <= floor; }
 };
 
 // Cables and residual at u for the load and prescribed values. Throws CableFailure.

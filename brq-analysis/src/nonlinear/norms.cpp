@@ -5,6 +5,11 @@
 
 namespace brq_analysis::nonlinear {
 
+namespace {
+// Measured stalls sit at 0.35–1.0 of eps times the absolute products; 8 leaves a wide margin.
+constexpr double kRoundingMultiple = 8.0;
+}  // namespace
+
 double inf_norm(std::span<const double> v) {
   double m = 0.0;
   for (double x : v) {
@@ -13,6 +18,17 @@ double inf_norm(std::span<const double> v) {
     if (a > m) m = a;
   }
   return m;
+}
+
+void add_abs_products(const brq_solver::CscMatrix& m, std::span<const double> u, std::span<double> work) {
+  for (std::size_t j = 0; j < m.n; ++j) {
+    const double uj = std::fabs(u[j]);
+    for (std::size_t p = m.colptr[j]; p < m.colptr[j + 1]; ++p) work[m.rowind[p]] += std::fabs(m.values[p]) * uj;
+  }
+}
+
+double rounding_floor(std::span<const double> terms) {
+  return kRoundingMultiple * std::numeric_limits<double>::epsilon() * inf_norm(terms);
 }
 
 }  // namespace brq_analysis::nonlinear

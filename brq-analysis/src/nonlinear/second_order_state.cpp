@@ -12,11 +12,6 @@
 
 namespace brq_analysis::nonlinear::detail {
 
-namespace {
-// Measured stalls sit at 0.35–1.0 of eps times the absolute products; 8 leaves a wide margin.
-constexpr double kRoundingMultiple = 8.0;
-}  // namespace
-
 brq_elements::Vec12 bar_displacements(const brq_assembly::BarKinematics& bar, std::span<const double> u_full) {
   brq_elements::Vec12 d{};
   for (std::size_t c = 0; c < 6; ++c) {
@@ -59,12 +54,9 @@ void add_geometric_share(const StaticPipeline& pipe, std::span<const double> axi
 bool residual_at_rounding(double residual_norm, const brq_solver::CscMatrix& k, const brq_solver::CscMatrix& kg,
                           std::span<const double> u, std::vector<double>& work) {
   std::fill(work.begin(), work.end(), 0.0);
-  for (const brq_solver::CscMatrix* m : {&k, &kg})
-    for (std::size_t j = 0; j < m->n; ++j) {
-      const double uj = std::fabs(u[j]);
-      for (std::size_t p = m->colptr[j]; p < m->colptr[j + 1]; ++p) work[m->rowind[p]] += std::fabs(m->values[p]) * uj;
-    }
-  return residual_norm <= kRoundingMultiple * std::numeric_limits<double>::epsilon() * inf_norm(work);
+  add_abs_products(k, u, work);
+  add_abs_products(kg, u, work);
+  return residual_norm <= rounding_floor(work);
 }
 
 }  // namespace brq_analysis::nonlinear::detail
