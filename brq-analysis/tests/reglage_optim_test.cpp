@@ -256,7 +256,88 @@ TEST(ReglageOptim, NaNRowsAreNeverDropped) {
   };
   for (const auto& [p, text] : cases) {
     for (RegNorm norm : {RegNorm::L2, RegNorm::L1, RegNorm::Linf}) {
-      EXPECT_EQ(error_of(p, norm).rfind(text, 0), 0u) << text;
+      EXPECT_EQ(error_of(p, norm).rfind(text, 0), 0u) << text << " got: " << error_of(p, norm);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Beale's degenerate programme, on which the most-negative reduced cost with the lowest-index
+// ratio rule cycles: the simplex must still reach the optimum -5/4 at x4 = x6 = 1.
+TEST(ReglageSimplex, BealeDegenerateProgrammeTerminates) {
+  StandardLp lp;
+  lp.n_vars = 7;
+  lp.rows = {1, 0, 0, 0.25, -8, -1, 9,  //
+             0, 1, 0, 0.5, -12, -0.5, 3,  //
+             0, 0, 1, 0, 0, 1, 0};
+  lp.rhs = {0, 0, 1};
+  lp.objective = {0, 0, 0, -0.75, 20, -0.5, 6};
+  lp.labels.assign(3, {Kind::TargetEquality, 0});
+  const SimplexResult r = simplex(lp);
+  EXPECT_NEAR(r.objective, -1.25, 1e-12);
+  const std::vector<double> expected{0.75, 0, 0, 1, 0, 1, 0};
+  for (std::size_t j = 0; j < 7; ++j) EXPECT_NEAR(r.x[j], expected[j], 1e-12) << j;
+  // Dual feasibility: every reduced cost c_j - y.a_j is non-negative.
+  for (std::size_t j = 0; j < 7; ++j) {
+    double reduced = lp.objective[j];
+    for (std::size_t i = 0; i < 3; ++i) reduced -= r.duals[i] * lp.rows[i * 7 + j];
+    EXPECT_GE(reduced, -1e-12) << j;
+  }
+  EXPECT_LT(r.pivots, 50u);
+}
+
+// Range targets around a feasible point with every factor bounded, on a table of row families:
+// random rows, and the nearly collinear rows of deflections of a simply supported beam under unit
+// loads at the factors' abscissae (neighbouring targets read almost the same influence line).
+OptimProblem range_problem(std::size_t n, std::size_t targets, bool beam_rows, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> w(n);
+  for (double& e : w) e = 0.5 + std::abs(u(gen));
+  std::vector<double> x0(n);
+  for (double& e : x0) e = u(gen);
+  OptimProblem p = problem(w);
+  for (std::size_t j = 0; j < targets; ++j) {
+    std::vector<double> a(n);
+    double ax = 0.0;
+    const double s = (j + 0.5) / static_cast<double>(targets);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double t = (i + 0.5) / static_cast<double>(n);
+      const double lo = std::min(s, t);
+      const double hi = std::max(s, t);
+      a[i] = beam_rows ? lo * (1.0 - hi) * (2.0 * hi - hi * hi - lo * lo) * 1e-3 : u(gen);
+      ax += a[i] * x0[i];
+    }
+    const double half = beam_rows ? 1e-6 : 0.1;
+    p.inequalities.push_back(row(Kind::TargetUpper, j, a, ax + half));
+    for (double& e : a) e = -e;
+    p.inequalities.push_back(row(Kind::TargetLower, j, a, -(ax - half)));
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<double> e(n, 0.0);
+    e[i] = 1.0;
+    p.inequalities.push_back(row(Kind::UnknownUpper, i, e, 2.0));
+    e[i] = -1.0;
+    p.inequalities.push_back(row(Kind::UnknownLower, i, e, 2.0));
+  }
+  return p;
+}
+
+TEST(ReglageOptim, LargerRangeProblemsPassTheirCertificates) {
+  struct Case {
+    std::size_t n, targets;
+    bool beam_rows;
+  };
+  const Case cases[] = {{16, 64, true}, {32, 128, true}, {64, 256, false}};
+  for (const Case& c : cases) {
+    const OptimProblem p = range_problem(c.n, c.targets, c.beam_rows, 11);
+    for (RegNorm norm : {RegNorm::L1, RegNorm::L2, RegNorm::Linf}) {
+      SCOPED_TRACE(std::to_string(c.n) + " factors, norm " + std::to_string(static_cast<int>(norm)));
+      const OptimSolution s = solve(p, norm);
+      expect_kkt_small(s);
     }
   }
 }

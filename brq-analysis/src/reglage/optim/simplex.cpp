@@ -1,3 +1,4 @@
+#include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -9,13 +10,21 @@ namespace brq_analysis::reglage::optim {
 namespace {
 
 constexpr double kPivotTol = 1e-11;
+// A pivot must also stand out against its column's largest entry.
+constexpr double kRelPivotTol = 1e-9;
+// Consecutive pivots without objective progress before Bland's rule takes over.
+constexpr std::uint64_t kDegenerateRun = 50;
 
-// Dense tableau: m rows of N variables, m artificials and the right-hand side.
+using RowMajor = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
+// Dense tableau: m rows of N variables, m artificials and the right-hand side. The entering
+// column is the most negative reduced cost, Bland's lowest index after a run of degenerate
+// pivots; the tableau is recomputed from the original rows at intervals and before reading.
 class Tableau {
  public:
   explicit Tableau(const StandardLp& lp)
-      : m_(lp.row_count()), n_(lp.n_vars), width_(n_ + m_ + 1), t_(m_ * width_, 0.0), basis_(m_),
-        is_basic_(n_ + m_, false) {
+      : lp_(lp), m_(lp.row_count()), n_(lp.n_vars), width_(n_ + m_ + 1), t_(m_ * width_, 0.0), basis_(m_),
+        is_basic_(n_ + m_, false), refresh_interval_(std::max<std::uint64_t>(150, m_ / 2)) {
     for (std::size_t i = 0; i < m_; ++i) {
       std::copy_n(lp.rows.data() + i * n_, n_, at(i));
       at(i)[n_ + i] = 1.0;
@@ -48,61 +57,161 @@ class Tableau {
     double* prow = at(r);
     const double p = prow[j];
     for (std::size_t c = 0; c < width_; ++c) prow[c] /= p;
+    prow[j] = 1.0;
     for (std::size_t i = 0; i < m_; ++i) {
       if (i == r) continue;
       double* row = at(i);
       const double f = row[j];
       if (f == 0.0) continue;
       for (std::size_t c = 0; c < width_; ++c) row[c] -= f * prow[c];
+      row[j] = 0.0;
     }
     is_basic_[basis_[r]] = false;
     basis_[r] = j;
     is_basic_[j] = true;
   }
 
-  // Bland's rule until no reduced cost is below -1e-11; returns the pivots done.
+  // Pivots until no reduced cost is below -1e-11, recomputing the tableau from the original rows
+  // every refresh interval and once more at the end (then checking optimality again); returns
+  // the pivots done.
   std::uint64_t run(const std::vector<double>& cost, std::size_t enter_columns, const std::string& text) {
     const std::uint64_t cap = 100 * (n_ + 2 * m_) + 200;
     std::uint64_t pivots = 0;
-    for (;;) {
-      const std::vector<double> r = reduced_costs(cost, enter_columns);
-      std::size_t j = enter_columns;
-      for (std::size_t c = 0; c < enter_columns; ++c) {
-        if (!is_basic_[c] && r[c] < -kPivotTol) {
-          j = c;
-          break;
+    std::uint64_t degenerate = 0;
+    std::uint64_t since_refresh = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+      for (;;) {
+        const std::vector<double> r = reduced_costs(cost, enter_columns);
+        const bool bland = degenerate >= kDegenerateRun;
+        const std::size_t j = entering(r, enter_columns, bland);
+        if (j == enter_columns) break;
+        const std::size_t leave = leaving(j, bland);
+        if (leave == m_) {
+          throw OptimError(OptimError::PivotCap{pivots, "simplex: unbounded direction (encoding invariant broken)"});
+        }
+        const double step = std::max(rhs(leave), 0.0) / at(leave)[j];
+        const bool progress = -r[j] * step > 1e-14 * (1.0 + objective_scale(cost));
+        degenerate = progress ? 0 : degenerate + 1;
+        pivot(leave, j);
+        if (++pivots >= cap) throw OptimError(OptimError::PivotCap{cap, text});
+        if (++since_refresh >= refresh_interval_) {
+          refresh();
+          since_refresh = 0;
         }
       }
-      if (j == enter_columns) return pivots;
-      std::size_t leave = m_;
-      double best = 0.0;
-      for (std::size_t i = 0; i < m_; ++i) {
-        const double a = at(i)[j];
-        if (a <= kPivotTol) continue;
-        const double ratio = rhs(i) / a;
-        if (leave == m_ || ratio < best - (std::abs(best) + 1.0) * kPivotTol) {
-          leave = i;
-          best = ratio;
-        } else if (std::abs(ratio - best) <= (std::abs(best) + 1.0) * kPivotTol && basis_[i] < basis_[leave]) {
-          leave = i;
-          best = std::min(best, ratio);
-        }
-      }
-      if (leave == m_) {
-        throw OptimError(OptimError::PivotCap{pivots, "simplex: unbounded direction (encoding invariant broken)"});
-      }
-      pivot(leave, j);
-      if (++pivots >= cap) throw OptimError(OptimError::PivotCap{cap, text});
+      if (pass > 0 && since_refresh == 0) break;
+      refresh();
+      since_refresh = 0;
+    }
+    return pivots;
+  }
+
+  // Recomputes every column and the right-hand side as B^-1 times the original rows, B being the
+  // current basis' columns of [A | I].
+  void refresh() {
+    factorise();
+    RowMajor full(m_, width_);
+    full.setZero();
+    for (std::size_t i = 0; i < m_; ++i) {
+      std::copy_n(lp_.rows.data() + i * n_, n_, &full(static_cast<Eigen::Index>(i), 0));
+      full(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(n_ + i)) = 1.0;
+      full(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(width_ - 1)) = lp_.rhs[i];
+    }
+    Eigen::Map<RowMajor> t(t_.data(), static_cast<Eigen::Index>(m_), static_cast<Eigen::Index>(width_));
+    t = lu_.solve(full);
+    for (std::size_t i = 0; i < m_; ++i) {
+      for (std::size_t k = 0; k < m_; ++k) at(k)[basis_[i]] = k == i ? 1.0 : 0.0;
     }
   }
 
+  // Basic values B^-1 b and duals B^-T c_B from the last factorisation (refresh runs last in run).
+  void read(const std::vector<double>& cost, std::vector<double>& x, std::vector<double>& duals) const {
+    Eigen::VectorXd b = Eigen::Map<const Eigen::VectorXd>(lp_.rhs.data(), static_cast<Eigen::Index>(m_));
+    Eigen::VectorXd cb(static_cast<Eigen::Index>(m_));
+    for (std::size_t i = 0; i < m_; ++i) cb(static_cast<Eigen::Index>(i)) = cost[basis_[i]];
+    const Eigen::VectorXd xb = lu_.solve(b);
+    const Eigen::VectorXd y = lu_.transpose().solve(cb);
+    x.assign(n_, 0.0);
+    for (std::size_t i = 0; i < m_; ++i) {
+      if (basis_[i] < n_) x[basis_[i]] = xb(static_cast<Eigen::Index>(i));
+    }
+    duals.assign(y.data(), y.data() + m_);
+  }
+
  private:
+  void factorise() {
+    Eigen::MatrixXd b = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(m_), static_cast<Eigen::Index>(m_));
+    for (std::size_t i = 0; i < m_; ++i) {
+      const auto col = static_cast<Eigen::Index>(i);
+      if (basis_[i] >= n_) {
+        b(static_cast<Eigen::Index>(basis_[i] - n_), col) = 1.0;
+        continue;
+      }
+      for (std::size_t k = 0; k < m_; ++k) b(static_cast<Eigen::Index>(k), col) = lp_.rows[k * n_ + basis_[i]];
+    }
+    lu_.compute(b);
+  }
+
+  double objective_scale(const std::vector<double>& cost) const {
+    double s = 0.0;
+    for (std::size_t i = 0; i < m_; ++i) s += std::abs(cost[basis_[i]] * rhs(i));
+    return s;
+  }
+
+  // Most negative reduced cost (lowest index on ties), or under Bland the lowest negative index.
+  std::size_t entering(const std::vector<double>& r, std::size_t columns, bool bland) const {
+    std::size_t j = columns;
+    double most = -kPivotTol;
+    for (std::size_t c = 0; c < columns; ++c) {
+      if (is_basic_[c] || !(r[c] < most)) continue;  // NaN never enters
+      j = c;
+      if (bland) break;
+      most = r[c];
+    }
+    return j;
+  }
+
+  // Ratio test over the pivots that stand out in their column; among ratios tied within
+  // tolerance the largest pivot wins (lowest basic index on equal pivots), under Bland the lowest
+  // basic index.
+  std::size_t leaving(std::size_t j, bool bland) const {
+    double col_max = 0.0;
+    for (std::size_t i = 0; i < m_; ++i) col_max = std::max(col_max, std::abs(at(i)[j]));
+    const double tol = std::max(kPivotTol, kRelPivotTol * col_max);
+    double best = 0.0;
+    bool found = false;
+    for (std::size_t i = 0; i < m_; ++i) {
+      const double a = at(i)[j];
+      if (!(a > tol)) continue;
+      const double ratio = std::max(rhs(i), 0.0) / a;
+      if (!found || ratio < best) best = ratio;
+      found = true;
+    }
+    if (!found) return m_;
+    const double band = best + (best + 1.0) * kPivotTol;
+    std::size_t leave = m_;
+    for (std::size_t i = 0; i < m_; ++i) {
+      const double a = at(i)[j];
+      if (!(a > tol) || std::max(rhs(i), 0.0) / a > band) continue;
+      if (leave == m_) {
+        leave = i;
+      } else if (bland ? basis_[i] < basis_[leave]
+                       : a > at(leave)[j] || (a == at(leave)[j] && basis_[i] < basis_[leave])) {
+        leave = i;
+      }
+    }
+    return leave;
+  }
+
+  const StandardLp& lp_;
   std::size_t m_;
   std::size_t n_;
   std::size_t width_;
   std::vector<double> t_;
   std::vector<std::size_t> basis_;
   std::vector<bool> is_basic_;
+  std::uint64_t refresh_interval_;
+  Eigen::PartialPivLU<Eigen::MatrixXd> lu_;
 };
 
 std::vector<ConstraintRef> infeasible_rows(const Tableau& t, const StandardLp& lp, double tol) {
@@ -135,30 +244,21 @@ SimplexResult simplex(const StandardLp& lp) {
   }
   if (artificial_sum > phase1_tol) throw OptimError(OptimError::Infeasible{infeasible_rows(t, lp, phase1_tol)});
 
+  // Artificials left basic at level zero: swap each for the row's largest real entry.
   for (std::size_t i = 0; i < m; ++i) {
     if (t.basis(i) < n) continue;
+    std::size_t best = n;
     for (std::size_t j = 0; j < n; ++j) {
-      if (std::abs(t.at(i)[j]) > kPivotTol) {
-        t.pivot(i, j);
-        break;
-      }
+      if (std::abs(t.at(i)[j]) > kPivotTol && (best == n || std::abs(t.at(i)[j]) > std::abs(t.at(i)[best]))) best = j;
     }
+    if (best < n) t.pivot(i, best);
   }
 
   std::fill(cost.begin(), cost.end(), 0.0);
   std::copy(lp.objective.begin(), lp.objective.end(), cost.begin());
   out.pivots += t.run(cost, n, "simplex phase 2");
 
-  out.x.assign(n, 0.0);
-  for (std::size_t i = 0; i < m; ++i) {
-    if (t.basis(i) < n) out.x[t.basis(i)] = t.rhs(i);
-  }
-  out.duals.assign(m, 0.0);
-  for (std::size_t i = 0; i < m; ++i) {
-    const double cb = cost[t.basis(i)];
-    if (cb == 0.0) continue;
-    for (std::size_t k = 0; k < m; ++k) out.duals[k] += cb * t.at(i)[n + k];
-  }
+  t.read(cost, out.x, out.duals);
   for (std::size_t j = 0; j < n; ++j) out.objective += lp.objective[j] * out.x[j];
   return out;
 }
