@@ -44,7 +44,9 @@ Builder stubs(double w = 0.3) {
   return b;
 }
 
-const std::vector<ph::PhaseEvent> kStubsUp = {ev::Activate{{1, 3}, {1, 4}}, ev::ActivateCables{{1}}};
+// A function, not a namespace-scope constant: GCC tries to constant-evaluate a constant vector of
+// events and runs out of memory doing so.
+std::vector<ph::PhaseEvent> stubs_up() { return {ev::Activate{{1, 3}, {1, 4}}, ev::ActivateCables{{1}}}; }
 
 // A bar of axial stiffness k = E·A/L clamped at x = 0; a weightless cable pulls its tip towards a
 // clamped anchor a chord c further along x.
@@ -129,7 +131,7 @@ TEST(PhasageCables, IncrementRefusesAnAnchorOffTheStructure) {
 // A level cable between two equal stubs hangs symmetrically; the clamps carry its weight.
 TEST(PhasageCables, ActivatedLevelCableHangsFromTheStubs) {
   auto run = cable_run(stubs().model);
-  run.run(kStubsUp);
+  run.run(stubs_up());
   const auto states = run.cable_states();
   ASSERT_EQ(states.size(), 1u);
   const ph::CablePhaseState& c = states.front();
@@ -194,7 +196,7 @@ TEST(PhasageCables, LoadIncrementsWithActiveCables) {
 // cable follow it, and the clamps still carry exactly the cable's weight.
 TEST(PhasageCables, AJackMovesAnAnchorThroughTheCablePath) {
   auto run = cable_run(stubs().model);
-  run.run(kStubsUp);
+  run.run(stubs_up());
   const ph::PhasingState before = run.state();
   run.apply(ev::Jack{ph::JackMode::Relatif, -0.01, 4, 2});
   const CaseResult& acc = run.state().acc;
@@ -333,7 +335,7 @@ TEST(PhasageCables, TensionOrderRefusals) {
 // A length order alone drives the increment; the ledgers keep the origins apart.
 TEST(PhasageCables, LengthOrdersDriveTheIncrement) {
   auto run = cable_run(stubs().model);
-  run.run(kStubsUp);
+  run.run(stubs_up());
   const ph::PhasingState before = run.state();
   run.apply(ev::TensionCables{{{1, Kind::L0, 0, 20.02}}});
   EXPECT_EQ(run.state().active_cables.at(1), 20.02);
@@ -432,7 +434,7 @@ TEST(PhasageCables, OrdersOfOneEventReadTheStateBeforeIt) {
 
 TEST(PhasageCables, ThermalLengthsCompound) {
   auto run = cable_run(stubs().model);
-  run.run(kStubsUp);
+  run.run(stubs_up());
   run.run({ev::CableThermal{{1}, 10.0, 1e-4}, ev::CableThermal{{1}, -20.0, 1e-4}});
   EXPECT_EQ(run.state().active_cables.at(1), (1.0 + -20.0 * 1e-4) * ((1.0 + 10.0 * 1e-4) * 20.05));
   EXPECT_EQ(run.state().regime_stamps.back().increment_class, "cable-thermal");
@@ -473,7 +475,7 @@ TEST(PhasageCables, TensionTargetOnAPrestressedAnchorNotesTheLedgers) {
 // the cable events refuse a non-linear regime, and a save point resumes to the same bits.
 TEST(PhasageCables, WhatActiveCablesRefuse) {
   auto run = cable_run(stubs().model);
-  run.run(kStubsUp);
+  run.run(stubs_up());
   const ph::PhasingState before = run.state();
   EXPECT_EQ(error_of([&] { run.apply(ev::SetRegime{Regime::SecondOrder}); }),
             "phasage analysis-regime guard (E5): SetRegime(second_order) with ACTIVE cable elements: the coupled "
@@ -507,7 +509,7 @@ TEST(PhasageCables, SavePointResumesTheCables) {
   const std::vector<ph::PhaseEvent> rest = {ev::TensionCables{{{1, Kind::H, 0, 40.0}}},
                                             ev::Charg{{uniform(3, -1.0)}}, ev::CableThermal{{1}, 5.0, 1e-3}};
   auto whole = cable_run(model);
-  whole.run(kStubsUp);
+  whole.run(stubs_up());
   whole.run({ev::Sauver{"cabled"}});
   const ph::PhasingSnapshot snap = whole.snapshots().front().second;
   EXPECT_EQ(snap.active_cables, (std::vector<std::pair<Id, double>>{{1, 20.05}}));
@@ -522,7 +524,7 @@ TEST(PhasageCables, SameBitsOnAnyThreadCount) {
   const Model model = stubs().model;
   EXPECT_TRUE(brq_testing::same_on_any_thread_count([&] {
     auto run = cable_run(model);
-    run.run(kStubsUp);
+    run.run(stubs_up());
     run.run({ev::Charg{{uniform(1, -3.0), uniform(3, -1.0)}}, ev::TensionCables{{{1, Kind::T, 1, 50.0}}},
              ev::CableThermal{{1}, -5.0, 1e-3}});
     std::vector<double> bits = run.state().acc.u_full;
