@@ -2,6 +2,7 @@ import importlib.util
 import os
 import subprocess
 import sys
+import textwrap
 
 import pytest
 
@@ -41,12 +42,43 @@ def bar_line():
     return make
 
 
+# Prefix of the thread-count scripts: pins the process when asked, then imports brasquel. The
+# chain is a wavy line of bars (nodes at z = 0.1·(i mod 3), so every bar bends in both planes),
+# pinned at every `every`-th node.
+THREAD_SCRIPT_HEAD = textwrap.dedent(
+    """
+    import os, sys
+    if sys.argv[1] == "one":
+        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+    import brasquel as b
+
+
+    def chain_model(n, every):
+        m = b.Model()
+        for i in range(n + 1):
+            m.add_node(float(i), 0.0, 0.1 * (i % 3))
+        mat = m.add_material(3.0e7)
+        sec = m.add_section(sx=0.3, ix=0.01, iy=0.02, iz=0.015)
+        for i in range(n):
+            m.add_bar(i + 1, i + 2, sec, mat)
+        supported = [i + 1 for i in range(0, n + 1, every)]
+        for node in supported:
+            m.support(node, "dx dy dz rx" if node == 1 else "dy dz")
+        return m, supported
+
+
+    def report(values):
+        print(len(os.sched_getaffinity(0)), " ".join(values))
+    """
+)
+
+
 @pytest.fixture
 def one_and_all_cpus():
-    """Runs a script in two fresh interpreters, with argv[1] "one" (the script pins itself to one
-    CPU before importing brasquel) and "all"; the script prints its CPU count, a blank and its
-    values. Checks the CPU counts and returns the two printed values. Skips where the process
-    affinity cannot give both."""
+    """Runs a script in two fresh interpreters, one pinned to a single CPU before brasquel is
+    imported, one on every CPU. The script gets `b` (brasquel), `chain_model(n, every)` and
+    `report(values)`, which it calls once with the strings to compare. Checks the CPU counts and
+    returns the two reports. Skips where the process affinity cannot give both."""
     if not hasattr(os, "sched_setaffinity") or len(os.sched_getaffinity(0)) < 2:
         pytest.skip("needs a process CPU affinity of at least two CPUs")
 
@@ -55,8 +87,8 @@ def one_and_all_cpus():
         env["PYTHONPATH"] = os.pathsep.join(p for p in sys.path if p)
         runs = {}
         for mode in ("one", "all"):
-            done = subprocess.run([sys.executable, "-c", script, mode], env=env,
-                                  capture_output=True, text=True, check=True, timeout=300)
+            done = subprocess.run([sys.executable, "-c", THREAD_SCRIPT_HEAD + script, mode],
+                                  env=env, capture_output=True, text=True, check=True, timeout=300)
             cpus, values = done.stdout.split(" ", 1)
             runs[mode] = (int(cpus), values)
         assert runs["one"][0] == 1 and runs["all"][0] > 1

@@ -300,20 +300,8 @@ def test_results_class_surface():
 # Many cases and bars so that the worker pool splits the recovery; the script prints every value.
 THREAD_SCRIPT = textwrap.dedent(
     """
-    import os, sys
-    if sys.argv[1] == "one":
-        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
-    import brasquel
-    m = brasquel.Model()
     n = 60
-    for i in range(n + 1):
-        m.add_node(float(i), 0.0, 0.1 * (i % 3))
-    mat = m.add_material(3.0e7)
-    sec = m.add_section(sx=0.3, ix=0.01, iy=0.02, iz=0.015)
-    for i in range(n):
-        m.add_bar(i + 1, i + 2, sec, mat)
-    for i in range(0, n + 1, 10):
-        m.support(i + 1, "dx dy dz rx" if i == 0 else "dy dz")
+    m, _ = chain_model(n, 10)
     for c in range(40):
         lc = m.load_case()
         lc.bar_uniform(1 + (7 * c) % n, wz=-1.0 - c, wy=0.3)
@@ -323,8 +311,8 @@ THREAD_SCRIPT = textwrap.dedent(
     out = []
     for c in range(40):
         out += [res.node_disp(i + 1, d, c).hex() for i in range(n + 1) for d in ("dz", "ry", "rx")]
-        out += [res.bar_force_at(b + 1, k, 0.3, c).hex() for b in range(n) for k in ("N", "Tz", "My")]
-    print(len(os.sched_getaffinity(0)), " ".join(out))
+        out += [res.bar_force_at(j + 1, k, 0.3, c).hex() for j in range(n) for k in ("N", "Tz", "My")]
+    report(out)
     """
 )
 

@@ -587,22 +587,10 @@ def test_a_run_holds_the_timeline_shared():
 # Many branches so that the worker pool runs them together; the script prints every value.
 THREAD_SCRIPT = textwrap.dedent(
     """
-    import os, sys
-    if sys.argv[1] == "one":
-        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
-    import brasquel as b
-    m = b.Model()
     n = 24
-    for i in range(n + 1):
-        m.add_node(float(i), 0.0, 0.1 * (i % 3))
-    mat = m.add_material(3.0e7)
-    sec = m.add_section(sx=0.3, ix=0.01, iy=0.02, iz=0.015)
-    for i in range(n):
-        m.add_bar(i + 1, i + 2, sec, mat)
-    for i in range(0, n + 1, 6):
-        m.support(i + 1, "dx dy dz rx" if i == 0 else "dy dz")
+    m, supported = chain_model(n, 6)
     prefix = b.Timeline()
-    prefix.activate(bars=list(range(1, n + 1)), supports=[i + 1 for i in range(0, n + 1, 6)])
+    prefix.activate(bars=list(range(1, n + 1)), supports=supported)
     branches = []
     for k in range(16):
         loads = b.PhaseLoads()
@@ -618,7 +606,7 @@ THREAD_SCRIPT = textwrap.dedent(
         res = phs.results()
         out += [res.node_disp(i + 1, d, 0).hex() for i in range(n + 1) for d in ("dz", "ry", "dx")]
         out += [res.bar_force_at(j + 1, "My", 0.3, 0).hex() for j in range(n)]
-    print(len(os.sched_getaffinity(0)), " ".join(out))
+    report(out)
     """
 )
 
