@@ -6,8 +6,8 @@
 // Usage: factor_bench [sizes...]  where a size is 50k, 200k or 1m (default: all three); 1m-block
 // (110 x 55 x 28 nodes, factor ~20 GB) and 1m-wide (400 x 20 x 21, factor ~12 GB) are heavier
 // shapes of the same size.
-//        factor_bench orderings  compares the fill-reducing orderings (AMD, METIS, CHOLMOD's nested
-// dissection) and the supernodal and simplicial layouts, analysis and numeric LLᵀ timed with
+//        factor_bench orderings  compares the fill-reducing orderings (AMD, AMD on the graph of column
+// groups (the solver's), METIS, CHOLMOD's nested dissection) and the supernodal and simplicial layouts, analysis and numeric LLᵀ timed with
 // their flop counts, on long narrow decks (8 nodes wide, like an 8-girder grillage, 104k and 1M
 // DOF) and on compact blocks.
 #include <chrono>
@@ -23,6 +23,7 @@
 #include "brq_solver/sparse_cholesky.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 #include "cholmod_session.hpp"
+#include "group_ordering.hpp"
 #include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
 
@@ -187,7 +188,8 @@ void run_ordering(const CscMatrix& a, const Ordering& ordering, bool supernodal)
   const PermutedTriangle upper = summed_upper(a);
   cholmod_sparse view = upper_view(upper, a.n);
   auto t0 = clock::now();
-  FactorPtr l(cholmod_l_analyze(&view, cc), FactorDeleter{cc});
+  FactorPtr l = ordering.method == CHOLMOD_GIVEN ? analyze_on_group_ordering(upper, view, cc)
+                                                : FactorPtr(cholmod_l_analyze(&view, cc), FactorDeleter{cc});
   const double t_analysis = seconds_since(t0);
   if (!l) {
     std::printf("    %-8s %-11s analysis failed (status %d)\n", ordering.name,
@@ -203,7 +205,9 @@ void run_ordering(const CscMatrix& a, const Ordering& ordering, bool supernodal)
 }
 
 void compare_orderings() {
-  const Ordering orderings[] = {{"AMD", CHOLMOD_AMD}, {"METIS", CHOLMOD_METIS}, {"NESDIS", CHOLMOD_NESDIS}};
+  // GIVEN stands for the solver's own: AMD on the graph of column groups of identical pattern.
+  const Ordering orderings[] = {{"AMD", CHOLMOD_AMD}, {"group", CHOLMOD_GIVEN}, {"METIS", CHOLMOD_METIS},
+                                {"NESDIS", CHOLMOD_NESDIS}};
   struct Shape {
     const char* label;
     Grid grid;

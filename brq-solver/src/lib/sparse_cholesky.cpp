@@ -7,6 +7,7 @@
 
 #include "brq_model/number_text.hpp"
 #include "cholmod_session.hpp"
+#include "group_ordering.hpp"
 #include "matrix_checks.hpp"
 #include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
@@ -78,7 +79,7 @@ SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
   cholmod_common* cc = session.get();
   const detail::PermutedTriangle upper = detail::summed_upper(matrix);
   cholmod_sparse a = detail::upper_view(upper, matrix.n);
-  detail::FactorPtr l(cholmod_l_analyze(&a, cc), detail::FactorDeleter{cc});
+  detail::FactorPtr l = detail::analyze_on_group_ordering(upper, a, cc);
   if (!l) return resource_failure(cc->status);
   std::unique_ptr<detail::SymbolicStructure> structure = detail::structure_of(*l);
   if (!detail::fits_blas_indices(*structure)) return resource_failure(CHOLMOD_TOO_LARGE);
