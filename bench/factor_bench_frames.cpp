@@ -1,7 +1,7 @@
 // The symbolic analysis and numeric LLᵀ of real frame stiffness matrices, step by step: AMD on the
 // full graph against AMD on the graph of node groups (the solver's ordering), with fill, flops,
 // supernode widths, the numeric rate against a dense Cholesky at one thread, and the largest
-// difference between the two solutions of one load vector.
+// difference between the solutions of the first load case.
 //
 // Usage: factor_bench_frames [models...]  grillage6 (104k DOF), grillage58 (1M DOF), bridge
 // (static_bench's bridge frame, ~200k DOF: offsets, releases, springs, bearings), dense (the dense
@@ -17,6 +17,7 @@
 #include "bridge_frame.hpp"
 #include "grillage_deck.hpp"
 #include "brq_assembly/global_matrices.hpp"
+#include "brq_assembly/load_vectors.hpp"
 #include "brq_assembly/springs.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_solver/blas.hpp"
@@ -54,13 +55,21 @@ double dense_rate(int n) {
   return double(n) * n * n / 3.0 / best / 1e9;
 }
 
-brq_solver::CscMatrix stiffness(const brq_model::Model& model) {
+// The stiffness of a model and the right-hand side of its first load case.
+struct System {
+  brq_solver::CscMatrix k;
+  std::vector<double> rhs;
+};
+
+System assemble(const brq_model::Model& model) {
   const brq_model::Index index = brq_model::validate(model);
   const auto dofs = brq_assembly::DofMap::build(model, index);
   const auto rotations = brq_assembly::node_rotations(model, index);
   const auto bars = brq_assembly::bar_kinematics(model, index, rotations);
   const auto springs = brq_assembly::elastic_springs(model, index);
-  return brq_assembly::assemble_stiffness(bars, dofs, springs);
+  System system{brq_assembly::assemble_stiffness(bars, dofs, springs), {}};
+  system.rhs = brq_assembly::assemble_loads(model.load_cases.at(0), index, bars, dofs, rotations).rhs;
+  return system;
 }
 
 struct Analysis {
@@ -86,9 +95,21 @@ void numeric(const char* name, Analysis& r, cholmod_sparse& view, cholmod_common
               100.0 * r.flops / r.numeric / 1e9 / dense, r.supernodes, n / double(r.supernodes));
 }
 
-std::vector<double> solve(Analysis& r, cholmod_common* cc, std::size_t n) {
-  std::vector<double> b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = std::sin(0.37 * double(i) + 1.0);
+// max |K x - b| / max |b|
+double residual(const brq_solver::CscMatrix& k, const std::vector<double>& x, const std::vector<double>& b) {
+  std::vector<double> kx(k.n, 0.0);
+  for (std::size_t j = 0; j < k.n; ++j)
+    for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p) kx[k.rowind[p]] += k.values[p] * x[j];
+  double r = 0.0, scale = 0.0;
+  for (std::size_t i = 0; i < k.n; ++i) {
+    r = std::max(r, std::abs(kx[i] - b[i]));
+    scale = std::max(scale, std::abs(b[i]));
+  }
+  return r / scale;
+}
+
+std::vector<double> solve(Analysis& r, cholmod_common* cc, std::vector<double> b) {
+  const std::size_t n = b.size();
   cholmod_dense bd{};
   bd.nrow = n;
   bd.ncol = 1;
@@ -104,7 +125,8 @@ std::vector<double> solve(Analysis& r, cholmod_common* cc, std::size_t n) {
   return out;
 }
 
-void compare(const std::string& label, const brq_solver::CscMatrix& a, double dense) {
+void compare(const std::string& label, const System& system, double dense) {
+  const brq_solver::CscMatrix& a = system.k;
   std::printf("%s: n = %zu, nnz(K) = %zu\n", label.c_str(), a.n, a.rowind.size());
   CholmodSession session(CholmodSession::LayoutChoice::ForceSupernodal);
   cholmod_common* cc = session.get();
@@ -146,8 +168,8 @@ void compare(const std::string& label, const brq_solver::CscMatrix& a, double de
   }
   numeric("AMD", plain, view, cc, dense);
   numeric("group AMD", grouped, view, cc, dense);
-  const std::vector<double> x_plain = solve(plain, cc, a.n);
-  const std::vector<double> x_grouped = solve(grouped, cc, a.n);
+  const std::vector<double> x_plain = solve(plain, cc, system.rhs);
+  const std::vector<double> x_grouped = solve(grouped, cc, system.rhs);
   double diff = 0.0, scale = 0.0;
   for (std::size_t i = 0; i < a.n; ++i) {
     diff = std::max(diff, std::abs(x_plain[i] - x_grouped[i]));
@@ -182,6 +204,10 @@ void compare(const std::string& label, const brq_solver::CscMatrix& a, double de
     r.l.reset(cholmod_l_analyze(&view, cc));
     r.rest = seconds_since(t0);
     numeric(layout.name, r, view, cc, dense);
+    const std::vector<double> x_layout = solve(r, cc, system.rhs);
+    double d = 0.0;
+    for (std::size_t i = 0; i < a.n; ++i) d = std::max(d, std::abs(x_plain[i] - x_layout[i]));
+    std::printf("    its solution differs from the first by %.2e of the largest\n", d / scale);
   }
 
   t0 = Clock::now();
@@ -189,6 +215,13 @@ void compare(const std::string& label, const brq_solver::CscMatrix& a, double de
   std::printf("  SparseCholesky::factor (analysis + numeric) %.4f s%s\n", seconds_since(t0),
               factor ? "" : " FAILED");
   if (!factor) return;
+  std::vector<double> x = system.rhs;
+  brq_solver::SparseCholesky::solve_in_place(factor.value(), {x.data(), a.n, 1});
+  diff = 0.0;
+  for (std::size_t i = 0; i < a.n; ++i) diff = std::max(diff, std::abs(x_plain[i] - x[i]));
+  std::printf("  its solution differs from the library's on plain AMD by %.2e of the largest; residuals %.1e "
+              "(library) and %.1e (own)\n",
+              diff / scale, residual(a, x_plain, system.rhs), residual(a, x, system.rhs));
   std::vector<double> values(factor.value().values.size());
   double best = 1e30;
   for (int run = 0; run < 3; ++run) {
@@ -223,11 +256,11 @@ int main(int argc, char** argv) {
     if (name == "grillage6" || name == "grillage58") {
       brq_bench::GrillageShape shape;
       shape.spans = name == "grillage6" ? 6 : 58;
-      compare(name, stiffness(brq_bench::generate_grillage(shape, 1)), dense);
+      compare(name, assemble(brq_bench::generate_grillage(shape, 1)), dense);
     } else if (name == "bridge") {
       brq_bench::BridgeShape base;
       const auto shape = brq_bench::shape_for(200000.0, base);
-      compare(name, stiffness(brq_bench::deck_loaded_bridge(shape)), dense);
+      compare(name, assemble(brq_bench::deck_loaded_bridge(shape)), dense);
     } else {
       std::printf("unknown model %s (dense, grillage6, grillage58, bridge)\n", name.c_str());
     }

@@ -1,11 +1,14 @@
-// The two layouts of the program's numeric LDLᵀ.
+// The program's own numeric factorisations: LDLᵀ in both layouts, supernodal LLᵀ.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
 
 #include "brq_solver/solve_result.hpp"
 #include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
+#include "triangular_solve.hpp"
 
 namespace brq_solver::detail {
 
@@ -13,9 +16,16 @@ namespace brq_solver::detail {
 SolveStatus ldlt_simplicial(std::span<double> values, const SymbolicStructure& s,
                             const PermutedTriangle& upper);
 
-// Left-looking over supernodes, dense LDLᵀ of each diagonal block in 128-column blocks.
-SolveStatus ldlt_supernodal(std::span<double> values, const SymbolicStructure& s,
-                            const PermutedTriangle& lower);
+// The first pivot that failed: its position in elimination order and its value.
+struct FailedPivot {
+  std::size_t index = 0;
+  double value = 0.0;
+};
+
+// Left-looking over supernodes, each diagonal block factorised in 128-column blocks. LDLᵀ stops at
+// a pivot exactly zero or not finite, LLᵀ (kind Cholesky) at one not positive or not finite.
+std::optional<FailedPivot> supernodal_numeric(std::span<double> values, const SymbolicStructure& s,
+                                              const PermutedTriangle& lower, FactorKind kind);
 
 // Singular with the position of the failed pivot in elimination order; `pivot` tells a zero
 // pivot from a non-finite one.

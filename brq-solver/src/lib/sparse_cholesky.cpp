@@ -1,13 +1,15 @@
-// Supernodal LLᵀ through CHOLMOD; the factor's values are copied out so that the factor is a plain
-// record and its solves need no CHOLMOD workspace.
+// Supernodal LLᵀ: CHOLMOD's analysis copied into the program's own structure, the program's own
+// left-looking numeric factorisation (the library's runs a parallel region per supernode, which
+// costs more than the arithmetic on the small supernodes of frames), solves without CHOLMOD.
 #include "brq_solver/sparse_cholesky.hpp"
 
-#include <algorithm>
-#include <cmath>
+#include <memory>
+#include <optional>
 
 #include "brq_model/number_text.hpp"
 #include "cholmod_session.hpp"
 #include "group_ordering.hpp"
+#include "ldlt_kernels.hpp"
 #include "matrix_checks.hpp"
 #include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
@@ -24,46 +26,6 @@ SolveError not_positive_definite(std::size_t pivot) {
 SolveError resource_failure(int status) {
   return SolveError(SolveErrorKind::NotPositiveDefinite, detail::status_detail(status));
 }
-
-// The dense kernels stop on a pivot <= 0 but let NaN and +inf through (NaN <= 0 is false):
-// the first diagonal entry of L that is not finite marks the pivot that failed.
-std::size_t first_non_finite_pivot(const detail::SymbolicStructure& s,
-                                   const std::vector<double>& values) {
-  for (std::size_t sn = 0; sn < s.supernode_count(); ++sn) {
-    const auto k1 = s.super_first[sn];
-    const auto ncols = s.super_first[sn + 1] - k1;
-    const auto nrows = s.row_start[sn + 1] - s.row_start[sn];
-    const double* l = values.data() + s.value_start[sn];
-    for (detail::Index c = 0; c < ncols; ++c) {
-      if (!std::isfinite(l[c + c * nrows])) return std::size_t(k1 + c);
-    }
-  }
-  return s.n;
-}
-
-// Lends a value buffer to a CHOLMOD supernodal factor for the numeric step.
-class BufferLoan {
- public:
-  BufferLoan(cholmod_factor& factor, std::vector<double>& buffer)
-      : factor_(factor), buffer_(buffer.data()) {
-    factor_.x = buffer_;
-    factor_.xtype = CHOLMOD_REAL;
-  }
-  ~BufferLoan() {
-    if (still_lent()) {
-      factor_.x = nullptr;
-      factor_.xtype = CHOLMOD_PATTERN;
-    }
-  }
-  BufferLoan(const BufferLoan&) = delete;
-  BufferLoan& operator=(const BufferLoan&) = delete;
-
-  bool still_lent() const { return factor_.x == buffer_; }
-
- private:
-  cholmod_factor& factor_;
-  double* buffer_;
-};
 
 }  // namespace
 
@@ -82,24 +44,16 @@ SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
   detail::FactorPtr l = detail::analyze_on_group_ordering(upper, a, cc);
   if (!l) return resource_failure(cc->status);
   std::unique_ptr<detail::SymbolicStructure> structure = detail::structure_of(*l);
+  l.reset();
   if (!detail::fits_blas_indices(*structure)) return resource_failure(CHOLMOD_TOO_LARGE);
 
-  // CHOLMOD factorises into the factor's own buffer when handed a numeric factor, which saves a
-  // copy of L (the largest allocation of an analysis). The lender detaches the buffer before
-  // CHOLMOD frees its factor; if CHOLMOD ever replaced it, the values are copied instead.
   CholeskyFactor factor;
-  factor.values.assign(structure->stored, 0.0);
-  BufferLoan loan(*l, factor.values);
-  cholmod_l_factorize(&a, l.get(), cc);
-  if (cc->status == CHOLMOD_NOT_POSDEF) return not_positive_definite(std::size_t(l->minor));
-  if (cc->status < CHOLMOD_OK) return resource_failure(cc->status);
-  if (!loan.still_lent()) {
-    const auto* x = static_cast<const double*>(l->x);
-    std::copy(x, x + structure->stored, factor.values.begin());
-  }
-  if (const std::size_t k = first_non_finite_pivot(*structure, factor.values); k < structure->n) {
-    return not_positive_definite(k);
-  }
+  factor.values.resize(structure->stored);
+  const std::optional<detail::FailedPivot> failed = detail::supernodal_numeric(
+      factor.values, *structure,
+      detail::permuted_triangle(matrix, structure->inv_perm, detail::Triangle::Lower),
+      detail::FactorKind::Cholesky);
+  if (failed) return not_positive_definite(failed->index);
   factor.symbolic = std::make_shared<const SymbolicFactor>(std::move(structure));
   return factor;
 }
