@@ -162,8 +162,8 @@ void compare(const std::string& label, const System& system, double dense) {
               "copy of the analysis %.4f s\n",
               t_upper, starts.size() - 1, double(a.n) / double(starts.size() - 1), t_groups, t_copy);
 
-  if (const char* repeat = std::getenv("NUMERIC_ONLY")) {
-    for (int k = 0; k < std::atoi(repeat); ++k) cholmod_l_factorize(&view, plain.l.get(), cc);
+  if (const char* repeat = std::getenv("FACTOR_ONLY")) {  // for a profiler
+    for (int k = 0; k < std::atoi(repeat); ++k) (void)brq_solver::SparseCholesky::factor(a);
     return;
   }
   numeric("AMD", plain, view, cc, dense);

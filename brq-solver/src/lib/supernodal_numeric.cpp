@@ -100,7 +100,6 @@ std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const Symboli
   std::vector<Index> link(nsuper, -1);
   std::vector<Index> next_row(nsuper, 0);  // position of a descendant's next unused row
   std::vector<double> scaled, update, panel_work;
-  std::fill(x.begin(), x.end(), 0.0);
 
   auto enqueue = [&](std::size_t d) {
     const Index pos = next_row[d];
@@ -117,6 +116,7 @@ std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const Symboli
     const int nrows = int(s.row_start[sn + 1] - s.row_start[sn]);
     const Index* rows = s.rows.data() + s.row_start[sn];
     double* a = x.data() + s.value_start[sn];
+    std::fill(a, a + std::size_t(nrows) * ncols, 0.0);  // cleared here, while it is in cache
     for (int r = 0; r < nrows; ++r) map[rows[r]] = r;
 
     // Gather the lower triangle of the permuted matrix.
