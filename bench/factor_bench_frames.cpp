@@ -1,7 +1,9 @@
-// The symbolic analysis and numeric LLᵀ of real frame stiffness matrices, step by step: AMD on the
-// full graph against AMD on the graph of node groups (the solver's ordering), with fill, flops,
-// supernode widths, the numeric rate against a dense Cholesky at one thread, and the largest
-// difference between the solutions of the first load case.
+// The symbolic analysis and numeric LLᵀ of assembled frame stiffness matrices, step by step: AMD on
+// the full graph against AMD on the graph of column groups (the solver's ordering), with fill,
+// flops and supernode widths; the library's numeric step in both layouts against the solver's own
+// left-looking kernel (LLᵀ and LDLᵀ), each rate against a dense Cholesky at one thread; and how far
+// the solutions of the first load case lie apart. FACTOR_ONLY=<count> repeats the solver's whole
+// factorisation instead (for a profiler).
 //
 // Usage: factor_bench_frames [models...]  grillage6 (104k DOF), grillage58 (1M DOF), bridge
 // (static_bench's bridge frame, ~200k DOF: offsets, releases, springs, bearings), dense (the dense
@@ -22,9 +24,10 @@
 #include "brq_model/validate.hpp"
 #include "brq_solver/blas.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
-#include "brq_solver/sparse_ldlt.hpp"
 #include "cholmod_session.hpp"
 #include "group_ordering.hpp"
+#include "ldlt_kernels.hpp"
+#include "max_residual.hpp"
 #include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
 
@@ -93,19 +96,6 @@ void numeric(const char* name, Analysis& r, cholmod_sparse& view, cholmod_common
               "%5.2f Gflop/s (%.0f%% of dense)  supernodes %zu (%.2f columns each)\n",
               name, r.order, r.rest, r.numeric, r.lnz, r.flops, r.flops / r.numeric / 1e9,
               100.0 * r.flops / r.numeric / 1e9 / dense, r.supernodes, n / double(r.supernodes));
-}
-
-// max |K x - b| / max |b|
-double residual(const brq_solver::CscMatrix& k, const std::vector<double>& x, const std::vector<double>& b) {
-  std::vector<double> kx(k.n, 0.0);
-  for (std::size_t j = 0; j < k.n; ++j)
-    for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p) kx[k.rowind[p]] += k.values[p] * x[j];
-  double r = 0.0, scale = 0.0;
-  for (std::size_t i = 0; i < k.n; ++i) {
-    r = std::max(r, std::abs(kx[i] - b[i]));
-    scale = std::max(scale, std::abs(b[i]));
-  }
-  return r / scale;
 }
 
 std::vector<double> solve(Analysis& r, cholmod_common* cc, std::vector<double> b) {
@@ -177,68 +167,48 @@ void compare(const std::string& label, const System& system, double dense) {
   }
   std::printf("  solutions differ by %.2e of the largest\n", diff / scale);
 
-  struct Layout {
-    const char* name;
-    int supernodal;
-    std::size_t nrelax[3];
-    double zrelax[3];
-  };
-  const Layout layouts[] = {{"simplicial", CHOLMOD_SIMPLICIAL, {4, 16, 48}, {0.8, 0.1, 0.05}},
-                            {"super-dflt", CHOLMOD_SUPERNODAL, {4, 16, 48}, {0.8, 0.1, 0.05}},
-                            {"super-r1", CHOLMOD_SUPERNODAL, {8, 32, 96}, {0.8, 0.2, 0.1}},
-                            {"super-r2", CHOLMOD_SUPERNODAL, {16, 48, 128}, {0.8, 0.3, 0.15}},
-                            {"super-r3", CHOLMOD_SUPERNODAL, {32, 64, 256}, {0.8, 0.5, 0.3}},
-                            {"super-r4", CHOLMOD_SUPERNODAL, {8, 16, 48}, {0.8, 0.1, 0.05}},
-                            {"super-r5", CHOLMOD_SUPERNODAL, {16, 16, 48}, {0.8, 0.1, 0.05}},
-                            {"super-r6", CHOLMOD_SUPERNODAL, {4, 32, 48}, {0.8, 0.2, 0.05}},
-                            {"super-r7", CHOLMOD_SUPERNODAL, {8, 32, 64}, {0.9, 0.3, 0.1}}};
-  for (const Layout& layout : layouts) {
-    cc->supernodal = layout.supernodal;
+  // The library's numeric step in its two layouts, for comparison (the solver no longer uses it).
+  for (const bool supernodal : {false, true}) {
+    cc->supernodal = supernodal ? CHOLMOD_SUPERNODAL : CHOLMOD_SIMPLICIAL;
     cc->final_ll = 1;
-    for (int k = 0; k < 3; ++k) {
-      cc->nrelax[k] = layout.nrelax[k];
-      cc->zrelax[k] = layout.zrelax[k];
-    }
     Analysis r{FactorPtr(nullptr, FactorDeleter{cc})};
     t0 = Clock::now();
     r.l.reset(cholmod_l_analyze(&view, cc));
     r.rest = seconds_since(t0);
-    numeric(layout.name, r, view, cc, dense);
+    numeric(supernodal ? "supernodal" : "simplicial", r, view, cc, dense);
     const std::vector<double> x_layout = solve(r, cc, system.rhs);
     double d = 0.0;
     for (std::size_t i = 0; i < a.n; ++i) d = std::max(d, std::abs(x_plain[i] - x_layout[i]));
-    std::printf("    its solution differs from the first by %.2e of the largest\n", d / scale);
+    std::printf("    its solution differs from the AMD one by %.2e of the largest\n", d / scale);
   }
 
   t0 = Clock::now();
   auto factor = brq_solver::SparseCholesky::factor(a);
-  std::printf("  SparseCholesky::factor (analysis + numeric) %.4f s%s\n", seconds_since(t0),
+  std::printf("  SparseCholesky::factor (analysis + own numeric) %.4f s%s\n", seconds_since(t0),
               factor ? "" : " FAILED");
   if (!factor) return;
   std::vector<double> x = system.rhs;
   brq_solver::SparseCholesky::solve_in_place(factor.value(), {x.data(), a.n, 1});
   diff = 0.0;
   for (std::size_t i = 0; i < a.n; ++i) diff = std::max(diff, std::abs(x_plain[i] - x[i]));
-  std::printf("  its solution differs from the library's on plain AMD by %.2e of the largest; residuals %.1e "
-              "(library) and %.1e (own)\n",
-              diff / scale, residual(a, x_plain, system.rhs), residual(a, x, system.rhs));
-  std::vector<double> values(factor.value().values.size());
-  double best = 1e30;
-  for (int run = 0; run < 3; ++run) {
-    t0 = Clock::now();
-    brq_solver::ldlt_numeric(values, factor.value().symbolic, a);
-    best = std::min(best, seconds_since(t0));
+  std::printf("  its solution differs from the AMD one by %.2e of the largest; residuals %.1e (library) and "
+              "%.1e (own)\n",
+              diff / scale, brq_bench::max_residual(a, x_plain, system.rhs),
+              brq_bench::max_residual(a, x, system.rhs));
+
+  const SymbolicStructure& s = factor.value().symbolic->structure();
+  std::vector<double> values(s.stored);
+  for (const auto kind : {FactorKind::Cholesky, FactorKind::Ldlt}) {
+    double best = 1e30;
+    for (int run = 0; run < 3; ++run) {
+      t0 = Clock::now();
+      (void)supernodal_numeric(values, s, permuted_triangle(a, s.inv_perm, Triangle::Lower), kind);
+      best = std::min(best, seconds_since(t0));
+    }
+    std::printf("  own %s numeric (permuted copy included) %.4f s  %5.2f Gflop/s (%.0f%% of dense)\n",
+                kind == FactorKind::Cholesky ? "LLT " : "LDLT", best, grouped.flops / best / 1e9,
+                100.0 * grouped.flops / best / 1e9 / dense);
   }
-  std::printf("  own LDLT numeric on the supernodal analysis %.4f s\n", best);
-  auto ldlt_symbolic = brq_solver::SparseLdlt::symbolic(a);
-  best = 1e30;
-  for (int run = 0; run < 3; ++run) {
-    t0 = Clock::now();
-    auto f = brq_solver::SparseLdlt::factor_with_symbolic(ldlt_symbolic.value(), a);
-    best = std::min(best, seconds_since(t0));
-  }
-  std::printf("  own LDLT numeric on its own analysis (%s) %.4f s\n",
-              ldlt_symbolic.value()->layout() == brq_solver::FactorLayout::Supernodal ? "supernodal" : "simplicial", best);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "brq_solver/sparse_cholesky.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 #include "cholmod_session.hpp"
+#include "max_residual.hpp"
 #include "group_ordering.hpp"
 #include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
@@ -101,18 +102,6 @@ Counts count(const brq_solver::SymbolicFactor& symbolic) {
   return c;
 }
 
-double max_residual(const CscMatrix& a, const std::vector<double>& x, const std::vector<double>& b) {
-  std::vector<double> ax(a.n, 0.0);
-  for (std::size_t j = 0; j < a.n; ++j)
-    for (std::size_t p = a.colptr[j]; p < a.colptr[j + 1]; ++p) ax[a.rowind[p]] += a.values[p] * x[j];
-  double r = 0.0, scale = 0.0;
-  for (std::size_t i = 0; i < a.n; ++i) {
-    r = std::max(r, std::abs(ax[i] - b[i]));
-    scale = std::max(scale, std::abs(b[i]));
-  }
-  return r / scale;
-}
-
 void run(const char* label, const Grid& g) {
   using clock = std::chrono::steady_clock;
   const CscMatrix a = frame_matrix(g);
@@ -153,7 +142,7 @@ void run(const char* label, const Grid& g) {
   brq_solver::SparseCholesky::solve_in_place(llt.value(), {x.data(), a.n, m});
   const double t_solve = seconds_since(t0);
   std::printf("  LLT solve, %zu columns          %8.3f s  %.3g flop  residual %.1e\n", m, t_solve,
-              4.0 * c.entries * double(m), max_residual(a, x, b));
+              4.0 * c.entries * double(m), brq_bench::max_residual(a, x, b));
   }
 
   t0 = clock::now();
@@ -167,7 +156,7 @@ void run(const char* label, const Grid& g) {
   t0 = clock::now();
   brq_solver::SparseLdlt::solve_in_place(ldlt.value(), {x.data(), a.n, m});
   std::printf("  LDLT solve, %zu columns         %8.3f s  residual %.1e\n", m, seconds_since(t0),
-              max_residual(a, x, b));
+              brq_bench::max_residual(a, x, b));
 }
 
 struct Ordering {

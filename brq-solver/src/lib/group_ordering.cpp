@@ -80,20 +80,9 @@ std::vector<Index> pattern_group_starts(const PermutedTriangle& upper, std::size
 std::vector<Index> group_amd_permutation(const PermutedTriangle& upper, std::size_t n,
                                          cholmod_common* cc) {
   const std::vector<Index> starts = pattern_group_starts(upper, n);
-  GroupGraph graph = group_graph(upper, starts);
+  const GroupGraph graph = group_graph(upper, starts);
   const std::size_t groups = starts.size() - 1;
-  cholmod_sparse view{};
-  view.nrow = groups;
-  view.ncol = groups;
-  view.nzmax = std::max<std::size_t>(graph.rowind.size(), 1);
-  view.p = graph.colptr.data();
-  view.i = graph.rowind.data();
-  view.stype = 1;
-  view.itype = CHOLMOD_LONG;
-  view.xtype = CHOLMOD_PATTERN;
-  view.dtype = CHOLMOD_DOUBLE;
-  view.sorted = 1;
-  view.packed = 1;
+  cholmod_sparse view = upper_pattern_view(graph.colptr, graph.rowind, groups);
   std::vector<Index> group_order(groups);
   if (!cholmod_l_amd(&view, nullptr, 0, group_order.data(), cc)) return {};
   std::vector<Index> perm;
