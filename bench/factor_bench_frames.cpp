@@ -197,6 +197,12 @@ void compare(const std::string& label, const System& system, double dense) {
               brq_bench::max_residual(a, x, system.rhs));
 
   const SymbolicStructure& s = factor.value().symbolic->structure();
+  if (grouped.l->is_super && std::size_t(grouped.l->xsize) == s.stored) {  // same analysis, same layout
+    const auto* lx = static_cast<const double*>(grouped.l->x);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < s.stored; ++i) differing += lx[i] != factor.value().values[i];
+    std::printf("  factor values differing from the library's: %zu of %zu\n", differing, s.stored);
+  }
   std::vector<double> values(s.stored);
   for (const auto kind : {FactorKind::Cholesky, FactorKind::Ldlt}) {
     double best = 1e30;

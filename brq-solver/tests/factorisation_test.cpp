@@ -35,17 +35,6 @@ MatrixCase grid_case(std::size_t nx, std::size_t ny, std::size_t nz, FactorLayou
           layout};
 }
 
-// c I + J (J all ones): eigenvalues c (n - 1 times) and c + n. One supernode wider than the
-// 128-column blocks of the dense kernel.
-CscMatrix identity_plus_ones(std::size_t n, double c) {
-  Builder b(n);
-  for (std::size_t j = 0; j < n; ++j) {
-    b.add(j, j, 1.0 + c);
-    for (std::size_t i = j + 1; i < n; ++i) b.add(i, j, 1.0);
-  }
-  return b.build();
-}
-
 MatrixCase dense_case(std::size_t n) {
   return {"dense" + std::to_string(n), [=] { return identity_plus_ones(n, 0.5); },
           [=] { return identity_plus_ones(n, -0.5); }, Inertia{n - 1, 0, 1},

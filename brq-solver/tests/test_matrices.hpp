@@ -55,6 +55,17 @@ inline Builder grid_laplacian(std::size_t nx, std::size_t ny, std::size_t nz, do
   return b;
 }
 
+// c I + J (J all ones): eigenvalues c (n - 1 times) and c + n. One supernode wider than the
+// 128-column blocks of the dense kernel.
+inline CscMatrix identity_plus_ones(std::size_t n, double c) {
+  Builder b(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    b.add(j, j, 1.0 + c);
+    for (std::size_t i = j + 1; i < n; ++i) b.add(i, j, 1.0);
+  }
+  return b.build();
+}
+
 // Frame-like matrix of an nx x ny grid of nodes with six DOFs each: the grid Laplacian (minus
 // shift) times a dense, diagonally dominant 6 x 6 block (a Kronecker product), so the six columns
 // of a node share one pattern. Its eigenvalues are the products of the two factors' eigenvalues.

@@ -22,8 +22,10 @@ struct FailedPivot {
   double value = 0.0;
 };
 
-// Left-looking over supernodes, each diagonal block factorised in 128-column blocks. LDLᵀ stops at
-// a pivot exactly zero or not finite, LLᵀ (kind Cholesky) at one not positive or not finite.
+// Left-looking over supernodes. LDLᵀ factorises each diagonal block in 128-column blocks and stops
+// at a pivot exactly zero or not finite. LLᵀ (kind Cholesky) makes the library's own BLAS and
+// LAPACK calls in its order (the same bits as its supernodal factorisation) and stops at a pivot
+// that is not positive; NaN and infinite pivots pass, as they do there.
 std::optional<FailedPivot> supernodal_numeric(std::span<double> values, const SymbolicStructure& s,
                                               const PermutedTriangle& lower, FactorKind kind);
 

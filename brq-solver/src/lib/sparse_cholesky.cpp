@@ -1,14 +1,16 @@
-// Supernodal LLᵀ: CHOLMOD's analysis copied into the program's own structure, the program's own
-// left-looking numeric factorisation (the library's runs a parallel region per supernode, which
-// costs more than the arithmetic on the small supernodes of frames), solves without CHOLMOD.
+// Supernodal LLᵀ: CHOLMOD's analysis copied into the program's own structure, then the program's
+// own left-looking numeric step with the library's dense calls (the library's own step opens
+// parallel regions and transposes the matrix per call, which on the small supernodes of frames
+// costs more than the arithmetic); solves without CHOLMOD.
 #include "brq_solver/sparse_cholesky.hpp"
 
+#include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "brq_model/number_text.hpp"
 #include "cholmod_session.hpp"
-#include "group_ordering.hpp"
 #include "ldlt_kernels.hpp"
 #include "matrix_checks.hpp"
 #include "permuted_triangle.hpp"
@@ -27,6 +29,22 @@ SolveError resource_failure(int status) {
   return SolveError(SolveErrorKind::NotPositiveDefinite, detail::status_detail(status));
 }
 
+// The dense kernels stop on a pivot <= 0 but let NaN and +inf through (NaN <= 0 is false):
+// the first diagonal entry of L that is not finite marks the pivot that failed.
+std::size_t first_non_finite_pivot(const detail::SymbolicStructure& s,
+                                   const std::vector<double>& values) {
+  for (std::size_t sn = 0; sn < s.supernode_count(); ++sn) {
+    const auto k1 = s.super_first[sn];
+    const auto ncols = s.super_first[sn + 1] - k1;
+    const auto nrows = s.row_start[sn + 1] - s.row_start[sn];
+    const double* l = values.data() + s.value_start[sn];
+    for (detail::Index c = 0; c < ncols; ++c) {
+      if (!std::isfinite(l[c + c * nrows])) return std::size_t(k1 + c);
+    }
+  }
+  return s.n;
+}
+
 }  // namespace
 
 SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
@@ -41,7 +59,7 @@ SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
   cholmod_common* cc = session.get();
   const detail::PermutedTriangle upper = detail::summed_upper(matrix);
   cholmod_sparse a = detail::upper_view(upper, matrix.n);
-  detail::FactorPtr l = detail::analyze_on_group_ordering(upper, a, cc);
+  detail::FactorPtr l(cholmod_l_analyze(&a, cc), detail::FactorDeleter{cc});
   if (!l) return resource_failure(cc->status);
   std::unique_ptr<detail::SymbolicStructure> structure = detail::structure_of(*l);
   l.reset();
@@ -54,6 +72,9 @@ SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
       detail::permuted_triangle(matrix, structure->inv_perm, detail::Triangle::Lower),
       detail::FactorKind::Cholesky);
   if (failed) return not_positive_definite(failed->index);
+  if (const std::size_t k = first_non_finite_pivot(*structure, factor.values); k < structure->n) {
+    return not_positive_definite(k);
+  }
   factor.symbolic = std::make_shared<const SymbolicFactor>(std::move(structure));
   return factor;
 }

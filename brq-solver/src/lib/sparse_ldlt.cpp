@@ -6,7 +6,6 @@
 
 #include "brq_model/number_text.hpp"
 #include "cholmod_session.hpp"
-#include "group_ordering.hpp"
 #include "ldlt_kernels.hpp"
 #include "matrix_checks.hpp"
 #include "permuted_triangle.hpp"
@@ -59,7 +58,7 @@ SolveResult<SharedSymbolic> SparseLdlt::symbolic(const CscMatrix& matrix) {
   cholmod_common* cc = session.get();
   const detail::PermutedTriangle upper = detail::summed_upper(matrix);
   cholmod_sparse a = detail::upper_view(upper, matrix.n);
-  detail::FactorPtr l = detail::analyze_on_group_ordering(upper, a, cc);
+  detail::FactorPtr l(cholmod_l_analyze(&a, cc), detail::FactorDeleter{cc});
   if (!l) return SolveError(SolveErrorKind::Backend, detail::status_detail(cc->status));
   std::unique_ptr<detail::SymbolicStructure> s = detail::structure_of(*l);
   if (!detail::fits_blas_indices(*s)) {

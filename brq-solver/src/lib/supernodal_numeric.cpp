@@ -28,47 +28,27 @@ int factor_block_ldlt(double* a, int ld, int nb) {
   return -1;
 }
 
-// Unblocked left-looking LLᵀ of the nb x nb block at a (leading dimension ld, lower part).
-// Returns the first column whose pivot is not positive or not finite, or -1.
-int factor_block_llt(double* a, int ld, int nb) {
-  for (int j = 0; j < nb; ++j) {
-    double* colj = a + std::size_t(j) * ld;
-    for (int k = 0; k < j; ++k) {
-      const double* colk = a + std::size_t(k) * ld;
-      const double ljk = colk[j];
-      for (int i = j; i < nb; ++i) colj[i] -= colk[i] * ljk;
-    }
-    const double d = colj[j];
-    if (!(d > 0.0) || !std::isfinite(d)) return j;
-    const double ljj = std::sqrt(d);
-    colj[j] = ljj;
-    for (int i = j + 1; i < nb; ++i) colj[i] /= ljj;
-  }
+// LLᵀ of the ncols x ncols diagonal block of a supernode panel (nrows x ncols, column-major, lower
+// part) and L21 = A21 L11^-T below it, one LAPACK and one BLAS call as the library makes them.
+// Returns the first column whose pivot is not positive, or -1 (NaN passes).
+int factor_panel_llt(double* a, int nrows, int ncols) {
+  if (const int info = potrf_lower(ncols, a, nrows); info > 0) return info - 1;
+  trsm('R', 'T', 'N', nrows - ncols, ncols, a, nrows, a + ncols, nrows);
   return -1;
 }
 
-// Dense factor without pivoting of the ncols x ncols diagonal block of a supernode panel
-// (nrows x ncols, column-major, lower part), followed by the panel below it: L21 = A21 L11^-T,
-// times D^-1 for LDLᵀ. Returns the first failed column, or -1.
-int factor_panel(double* a, int nrows, int ncols, FactorKind kind, std::vector<double>& w) {
+// LDLᵀ without pivoting of the ncols x ncols diagonal block of a supernode panel (nrows x ncols,
+// column-major, lower part) in blocks of kBlockColumns, and L21 = A21 L11^-T D^-1 below it.
+// Returns the first column whose pivot is exactly zero or not finite, or -1.
+int factor_panel_ldlt(double* a, int nrows, int ncols, std::vector<double>& w) {
   for (int c0 = 0; c0 < ncols; c0 += kBlockColumns) {
     const int c1 = std::min(c0 + kBlockColumns, ncols);
     const int nb = c1 - c0;
     double* a11 = a + c0 + std::size_t(c0) * nrows;
-    const int failed = kind == FactorKind::Ldlt ? factor_block_ldlt(a11, nrows, nb)
-                                                : factor_block_llt(a11, nrows, nb);
-    if (failed >= 0) return c0 + failed;
+    if (const int failed = factor_block_ldlt(a11, nrows, nb); failed >= 0) return c0 + failed;
     const int below = nrows - c1;
     if (below == 0) continue;
     double* a21 = a + c1 + std::size_t(c0) * nrows;
-    const int trailing = ncols - c1;
-    double* a22 = a + c1 + std::size_t(c1) * nrows;
-    if (kind == FactorKind::Cholesky) {
-      trsm('R', 'T', 'N', below, nb, a11, nrows, a21, nrows);
-      // Trailing columns c1..ncols: A22 -= L21 (L21 rows of those columns)^T.
-      gemm('N', 'T', below, trailing, nb, -1.0, a21, nrows, a21, nrows, 1.0, a22, nrows);
-      continue;
-    }
     // W = A21 L11^-T = L21 D, kept for the trailing update; then L21 = W D^-1.
     trsm('R', 'T', 'U', below, nb, a11, nrows, a21, nrows);
     w.resize(std::size_t(below) * nb);
@@ -79,7 +59,8 @@ int factor_panel(double* a, int nrows, int ncols, FactorKind kind, std::vector<d
       for (int i = 0; i < below; ++i) col[i] /= d;
     }
     // Trailing columns c1..ncols: A22 -= L21 (W rows of those columns)^T.
-    gemm('N', 'T', below, trailing, nb, -1.0, a21, nrows, w.data(), below, 1.0, a22, nrows);
+    gemm('N', 'T', below, ncols - c1, nb, -1.0, a21, nrows, w.data(), below, 1.0,
+         a + c1 + std::size_t(c1) * nrows, nrows);
   }
   // The trailing update also wrote the unused upper triangle of the diagonal block.
   for (int j = 1; j < ncols; ++j) {
@@ -144,10 +125,14 @@ std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const Symboli
       while (p2 < drows && drow[p2] < k2) ++p2;
       const int m = drows - p1;   // rows touched
       const int nc = p2 - p1;     // columns of this supernode touched
-      // update = left L_d[p1:p2, :]^T, left = L_d[p1:, :] (LLᵀ) or L_d[p1:, :] D_d (LDLᵀ).
-      const double* left = ld + p1;
-      int left_rows = drows;
-      if (kind == FactorKind::Ldlt) {
+      update.resize(std::size_t(m) * nc);
+      if (kind == FactorKind::Cholesky) {
+        // update = L_d[p1:, :] L_d[p1:p2, :]^T: its top by syrk, the rows below by gemm.
+        syrk_lower(nc, dcols, ld + p1, drows, update.data(), m);
+        gemm('N', 'T', m - nc, nc, dcols, 1.0, ld + p1 + nc, drows, ld + p1, drows, 0.0,
+             update.data() + nc, m);
+      } else {
+        // update = (L_d[p1:, :] D_d) L_d[p1:p2, :]^T
         scaled.resize(std::size_t(m) * dcols);
         for (int c = 0; c < dcols; ++c) {
           const double dc = ld[c + std::size_t(c) * drows];
@@ -155,11 +140,8 @@ std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const Symboli
           double* dst = scaled.data() + std::size_t(c) * m;
           for (int r = 0; r < m; ++r) dst[r] = src[r] * dc;
         }
-        left = scaled.data();
-        left_rows = m;
+        gemm('N', 'T', m, nc, dcols, 1.0, scaled.data(), m, ld + p1, drows, 0.0, update.data(), m);
       }
-      update.resize(std::size_t(m) * nc);
-      gemm('N', 'T', m, nc, dcols, 1.0, left, left_rows, ld + p1, drows, 0.0, update.data(), m);
       for (int c = 0; c < nc; ++c) {
         double* col = a + std::size_t(drow[p1 + c] - k1) * nrows;
         const double* u = update.data() + std::size_t(c) * m;
@@ -170,7 +152,8 @@ std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const Symboli
       d = following;
     }
 
-    const int failed = factor_panel(a, nrows, ncols, kind, panel_work);
+    const int failed = kind == FactorKind::Cholesky ? factor_panel_llt(a, nrows, ncols)
+                                                    : factor_panel_ldlt(a, nrows, ncols, panel_work);
     for (int r = 0; r < nrows; ++r) map[rows[r]] = -1;
     if (failed >= 0) {
       return FailedPivot{std::size_t(k1 + failed), a[failed + std::size_t(failed) * nrows]};

@@ -1,6 +1,8 @@
-// Fill-reducing ordering on the graph of column groups: the DOFs of one frame node share a column
-// pattern, so AMD runs on a graph with one vertex per node (about 6x fewer vertices, 36x fewer
-// edges) and each group is eliminated as a consecutive block.
+// Fill-reducing ordering on the graph of column groups, measured by the factorisation benchmarks:
+// where the DOFs of a frame node share a column pattern (dense 6 x 6 node blocks), AMD runs on a
+// graph with one vertex per node (about 6x fewer vertices, 36x fewer edges) and each group is
+// eliminated as a consecutive block. Assembled frames drop the structural zeros of their bar
+// matrices, so their nodes' columns rarely share a pattern; the solver keeps plain AMD.
 #pragma once
 
 #include <cholmod.h>
