@@ -1,9 +1,10 @@
 // The symbolic analysis and numeric LLᵀ of assembled frame stiffness matrices, step by step: AMD on
-// the full graph against AMD on the graph of column groups (the solver's ordering), with fill,
-// flops and supernode widths; the library's numeric step in both layouts against the solver's own
-// left-looking kernel (LLᵀ and LDLᵀ), each rate against a dense Cholesky at one thread; and how far
-// the solutions of the first load case lie apart. FACTOR_ONLY=<count> repeats the solver's whole
-// factorisation instead (for a profiler).
+// the full graph (the solver's ordering) against AMD on the graph of column groups of identical
+// pattern (group_ordering.hpp), with fill, flops and supernode widths; the library's numeric step
+// in both layouts against the solver's own left-looking kernel (LLᵀ, which must reproduce the
+// library's supernodal bits, and LDLᵀ), each rate against a dense Cholesky at one thread; and how
+// far the solutions of the first load case lie apart. FACTOR_ONLY=<count> repeats the solver's
+// whole factorisation instead (for a profiler).
 //
 // Usage: factor_bench_frames [models...]  grillage6 (104k DOF), grillage58 (1M DOF), bridge
 // (static_bench's bridge frame, ~200k DOF: offsets, releases, springs, bearings), dense (the dense
@@ -197,8 +198,8 @@ void compare(const std::string& label, const System& system, double dense) {
               brq_bench::max_residual(a, x, system.rhs));
 
   const SymbolicStructure& s = factor.value().symbolic->structure();
-  if (grouped.l->is_super && std::size_t(grouped.l->xsize) == s.stored) {  // same analysis, same layout
-    const auto* lx = static_cast<const double*>(grouped.l->x);
+  if (plain.l->is_super && std::size_t(plain.l->xsize) == s.stored) {  // same analysis, same layout
+    const auto* lx = static_cast<const double*>(plain.l->x);
     std::size_t differing = 0;
     for (std::size_t i = 0; i < s.stored; ++i) differing += lx[i] != factor.value().values[i];
     std::printf("  factor values differing from the library's: %zu of %zu\n", differing, s.stored);
@@ -212,8 +213,8 @@ void compare(const std::string& label, const System& system, double dense) {
       best = std::min(best, seconds_since(t0));
     }
     std::printf("  own %s numeric (permuted copy included) %.4f s  %5.2f Gflop/s (%.0f%% of dense)\n",
-                kind == FactorKind::Cholesky ? "LLT " : "LDLT", best, grouped.flops / best / 1e9,
-                100.0 * grouped.flops / best / 1e9 / dense);
+                kind == FactorKind::Cholesky ? "LLT " : "LDLT", best, plain.flops / best / 1e9,
+                100.0 * plain.flops / best / 1e9 / dense);
   }
 }
 

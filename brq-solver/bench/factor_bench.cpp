@@ -7,9 +7,9 @@
 // (110 x 55 x 28 nodes, factor ~20 GB) and 1m-wide (400 x 20 x 21, factor ~12 GB) are heavier
 // shapes of the same size.
 //        factor_bench orderings  compares the fill-reducing orderings (AMD, AMD on the graph of column
-// groups (the solver's), METIS, CHOLMOD's nested dissection) and the supernodal and simplicial layouts, analysis and numeric LLᵀ timed with
-// their flop counts, on long narrow decks (8 nodes wide, like an 8-girder grillage, 104k and 1M
-// DOF) and on compact blocks.
+// groups of identical pattern, METIS, CHOLMOD's nested dissection) and the supernodal and
+// simplicial layouts, analysis and numeric LLᵀ timed with their flop counts, on long narrow decks
+// (8 nodes wide, like an 8-girder grillage, 104k and 1M DOF) and on compact blocks.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -194,7 +194,7 @@ void run_ordering(const CscMatrix& a, const Ordering& ordering, bool supernodal)
 }
 
 void compare_orderings() {
-  // GIVEN stands for the solver's own: AMD on the graph of column groups of identical pattern.
+  // GIVEN stands for AMD on the graph of column groups of identical pattern (group_ordering.hpp).
   const Ordering orderings[] = {{"AMD", CHOLMOD_AMD}, {"group", CHOLMOD_GIVEN}, {"METIS", CHOLMOD_METIS},
                                 {"NESDIS", CHOLMOD_NESDIS}};
   struct Shape {
