@@ -27,8 +27,8 @@
 #include "brq_solver/sparse_cholesky.hpp"
 #include "cholmod_session.hpp"
 #include "group_ordering.hpp"
-#include "ldlt_kernels.hpp"
 #include "max_residual.hpp"
+#include "numeric_kernels.hpp"
 #include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
 

@@ -11,8 +11,8 @@
 
 #include "brq_model/number_text.hpp"
 #include "cholmod_session.hpp"
-#include "ldlt_kernels.hpp"
 #include "matrix_checks.hpp"
+#include "numeric_kernels.hpp"
 #include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
 #include "triangular_solve.hpp"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "blas_kernels.hpp"
-#include "ldlt_kernels.hpp"
+#include "numeric_kernels.hpp"
 
 namespace brq_solver::detail {
 namespace {
