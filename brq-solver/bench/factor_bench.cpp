@@ -6,10 +6,10 @@
 // Usage: factor_bench [sizes...]  where a size is 50k, 200k or 1m (default: all three); 1m-block
 // (110 x 55 x 28 nodes, factor ~20 GB) and 1m-wide (400 x 20 x 21, factor ~12 GB) are heavier
 // shapes of the same size.
-//        factor_bench orderings  compares the fill-reducing orderings (AMD, METIS, CHOLMOD's nested
-// dissection) and the supernodal and simplicial layouts, analysis and numeric LLᵀ timed with
-// their flop counts, on long narrow decks (8 nodes wide, like an 8-girder grillage, 104k and 1M
-// DOF) and on compact blocks.
+//        factor_bench orderings  compares the fill-reducing orderings (AMD, AMD on the graph of column
+// groups of identical pattern, METIS, CHOLMOD's nested dissection) and the supernodal and
+// simplicial layouts, analysis and numeric LLᵀ timed with their flop counts, on long narrow decks
+// (8 nodes wide, like an 8-girder grillage, 104k and 1M DOF) and on compact blocks.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +23,8 @@
 #include "brq_solver/sparse_cholesky.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 #include "cholmod_session.hpp"
+#include "max_residual.hpp"
+#include "group_ordering.hpp"
 #include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
 
@@ -100,18 +102,6 @@ Counts count(const brq_solver::SymbolicFactor& symbolic) {
   return c;
 }
 
-double max_residual(const CscMatrix& a, const std::vector<double>& x, const std::vector<double>& b) {
-  std::vector<double> ax(a.n, 0.0);
-  for (std::size_t j = 0; j < a.n; ++j)
-    for (std::size_t p = a.colptr[j]; p < a.colptr[j + 1]; ++p) ax[a.rowind[p]] += a.values[p] * x[j];
-  double r = 0.0, scale = 0.0;
-  for (std::size_t i = 0; i < a.n; ++i) {
-    r = std::max(r, std::abs(ax[i] - b[i]));
-    scale = std::max(scale, std::abs(b[i]));
-  }
-  return r / scale;
-}
-
 void run(const char* label, const Grid& g) {
   using clock = std::chrono::steady_clock;
   const CscMatrix a = frame_matrix(g);
@@ -152,7 +142,7 @@ void run(const char* label, const Grid& g) {
   brq_solver::SparseCholesky::solve_in_place(llt.value(), {x.data(), a.n, m});
   const double t_solve = seconds_since(t0);
   std::printf("  LLT solve, %zu columns          %8.3f s  %.3g flop  residual %.1e\n", m, t_solve,
-              4.0 * c.entries * double(m), max_residual(a, x, b));
+              4.0 * c.entries * double(m), brq_bench::max_residual(a, x, b));
   }
 
   t0 = clock::now();
@@ -166,7 +156,7 @@ void run(const char* label, const Grid& g) {
   t0 = clock::now();
   brq_solver::SparseLdlt::solve_in_place(ldlt.value(), {x.data(), a.n, m});
   std::printf("  LDLT solve, %zu columns         %8.3f s  residual %.1e\n", m, seconds_since(t0),
-              max_residual(a, x, b));
+              brq_bench::max_residual(a, x, b));
 }
 
 struct Ordering {
@@ -187,7 +177,8 @@ void run_ordering(const CscMatrix& a, const Ordering& ordering, bool supernodal)
   const PermutedTriangle upper = summed_upper(a);
   cholmod_sparse view = upper_view(upper, a.n);
   auto t0 = clock::now();
-  FactorPtr l(cholmod_l_analyze(&view, cc), FactorDeleter{cc});
+  FactorPtr l = ordering.method == CHOLMOD_GIVEN ? analyze_on_group_ordering(upper, view, cc)
+                                                : FactorPtr(cholmod_l_analyze(&view, cc), FactorDeleter{cc});
   const double t_analysis = seconds_since(t0);
   if (!l) {
     std::printf("    %-8s %-11s analysis failed (status %d)\n", ordering.name,
@@ -203,7 +194,9 @@ void run_ordering(const CscMatrix& a, const Ordering& ordering, bool supernodal)
 }
 
 void compare_orderings() {
-  const Ordering orderings[] = {{"AMD", CHOLMOD_AMD}, {"METIS", CHOLMOD_METIS}, {"NESDIS", CHOLMOD_NESDIS}};
+  // GIVEN stands for AMD on the graph of column groups of identical pattern (group_ordering.hpp).
+  const Ordering orderings[] = {{"AMD", CHOLMOD_AMD}, {"group", CHOLMOD_GIVEN}, {"METIS", CHOLMOD_METIS},
+                                {"NESDIS", CHOLMOD_NESDIS}};
   struct Shape {
     const char* label;
     Grid grid;

@@ -35,21 +35,23 @@ MatrixCase grid_case(std::size_t nx, std::size_t ny, std::size_t nz, FactorLayou
           layout};
 }
 
-// c I + J (J all ones): eigenvalues c (n - 1 times) and c + n. One supernode wider than the
-// 128-column blocks of the dense kernel.
-CscMatrix identity_plus_ones(std::size_t n, double c) {
-  Builder b(n);
-  for (std::size_t j = 0; j < n; ++j) {
-    b.add(j, j, 1.0 + c);
-    for (std::size_t i = j + 1; i < n; ++i) b.add(i, j, 1.0);
-  }
-  return b.build();
-}
-
 MatrixCase dense_case(std::size_t n) {
   return {"dense" + std::to_string(n), [=] { return identity_plus_ones(n, 0.5); },
           [=] { return identity_plus_ones(n, -0.5); }, Inertia{n - 1, 0, 1},
           FactorLayout::Supernodal};
+}
+
+// Six DOFs per node on an nx x ny grid (nx > ny): the block is positive definite, so shifting the
+// grid between its two smallest eigenvalues makes exactly six eigenvalues negative.
+MatrixCase frame_case(std::size_t nx, std::size_t ny, FactorLayout layout) {
+  const std::size_t n = 6 * nx * ny;
+  const double shift =
+      0.5 * (grid_eigenvalue(1, 1, 1, nx, ny, 1) + grid_eigenvalue(2, 1, 1, nx, ny, 1));
+  return {"frame" + std::to_string(nx) + "x" + std::to_string(ny),
+          [=] { return node_blocks(nx, ny); },
+          [=] { return node_blocks(nx, ny, shift); },
+          Inertia{6, 0, n - 6},
+          layout};
 }
 
 class Factorisation : public ::testing::TestWithParam<MatrixCase> {};
@@ -173,6 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Factorisation,
                          ::testing::Values(grid_case(4, 3, 3, FactorLayout::Simplicial),
                                            grid_case(10, 10, 10, FactorLayout::Supernodal),
                                            grid_case(16, 16, 16, FactorLayout::Supernodal),
+                                           frame_case(5, 2, FactorLayout::Simplicial),
+                                           frame_case(30, 12, FactorLayout::Supernodal),
                                            dense_case(300)),
                          [](const auto& info) { return info.param.name; });
 

@@ -55,6 +55,55 @@ inline Builder grid_laplacian(std::size_t nx, std::size_t ny, std::size_t nz, do
   return b;
 }
 
+// c I + J (J all ones): eigenvalues c (n - 1 times) and c + n. One supernode wider than the
+// 128-column blocks of the dense kernel.
+inline CscMatrix identity_plus_ones(std::size_t n, double c) {
+  Builder b(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    b.add(j, j, 1.0 + c);
+    for (std::size_t i = j + 1; i < n; ++i) b.add(i, j, 1.0);
+  }
+  return b.build();
+}
+
+// Frame-like matrix of an nx x ny grid of nodes with six DOFs each: the grid Laplacian (minus
+// shift) times a dense, diagonally dominant 6 x 6 block (a Kronecker product), so the six columns
+// of a node share one pattern. Its eigenvalues are the products of the two factors' eigenvalues.
+inline CscMatrix node_blocks(std::size_t nx, std::size_t ny, double shift = 0.0) {
+  const CscMatrix grid = grid_laplacian(nx, ny, 1, shift).build();
+  auto block = [](std::size_t r, std::size_t c) { return r == c ? 2.0 : 1.0 / (1.0 + double(r > c ? r - c : c - r)); };
+  Builder b(6 * grid.n);
+  for (std::size_t j = 0; j < grid.n; ++j) {
+    for (std::size_t p = grid.colptr[j]; p < grid.colptr[j + 1]; ++p) {
+      const std::size_t i = grid.rowind[p];
+      if (i > j) continue;
+      for (std::size_t c = 0; c < 6; ++c)
+        for (std::size_t r = 0; r < (i == j ? c + 1 : 6); ++r) b.add(6 * i + r, 6 * j + c, grid.values[p] * block(r, c));
+    }
+  }
+  return b.build();
+}
+
+// The rows and columns of `a` whose flag in `keep` is set (supported DOFs taken out).
+inline CscMatrix principal_submatrix(const CscMatrix& a, const std::vector<bool>& keep) {
+  std::vector<std::size_t> position(a.n, 0);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < a.n; ++i) position[i] = keep[i] ? kept++ : a.n;
+  CscMatrix m;
+  m.n = kept;
+  m.colptr.push_back(0);
+  for (std::size_t j = 0; j < a.n; ++j) {
+    if (!keep[j]) continue;
+    for (std::size_t p = a.colptr[j]; p < a.colptr[j + 1]; ++p) {
+      if (!keep[a.rowind[p]]) continue;
+      m.rowind.push_back(position[a.rowind[p]]);
+      m.values.push_back(a.values[p]);
+    }
+    m.colptr.push_back(m.rowind.size());
+  }
+  return m;
+}
+
 // Eigenvalues of the grid Laplacian are sums of 2 - 2 cos(k pi / (m + 1)) per axis.
 inline double grid_eigenvalue(std::size_t kx, std::size_t ky, std::size_t kz, std::size_t nx,
                               std::size_t ny, std::size_t nz) {

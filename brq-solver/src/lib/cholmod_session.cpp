@@ -51,17 +51,22 @@ void FactorDeleter::operator()(cholmod_factor* factor) const {
 }
 
 cholmod_sparse upper_view(const PermutedTriangle& upper, std::size_t n) {
+  return upper_pattern_view(upper.colptr, upper.rowind, n, upper.values.data());
+}
+
+cholmod_sparse upper_pattern_view(const std::vector<Index>& colptr, const std::vector<Index>& rowind,
+                                  std::size_t n, const double* values) {
   cholmod_sparse a{};
   a.nrow = n;
   a.ncol = n;
-  a.nzmax = std::max<std::size_t>(upper.rowind.size(), 1);
+  a.nzmax = std::max<std::size_t>(rowind.size(), 1);
   // CHOLMOD takes non-const pointers but only reads an input matrix.
-  a.p = const_cast<Index*>(upper.colptr.data());
-  a.i = const_cast<Index*>(upper.rowind.data());
-  a.x = const_cast<double*>(upper.values.data());
+  a.p = const_cast<Index*>(colptr.data());
+  a.i = const_cast<Index*>(rowind.data());
+  a.x = const_cast<double*>(values);
   a.stype = 1;
   a.itype = CHOLMOD_LONG;
-  a.xtype = CHOLMOD_REAL;
+  a.xtype = values ? CHOLMOD_REAL : CHOLMOD_PATTERN;
   a.dtype = CHOLMOD_DOUBLE;
   a.sorted = 1;
   a.packed = 1;

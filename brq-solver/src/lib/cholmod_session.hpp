@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "brq_solver/csc_matrix.hpp"
 #include "brq_solver/symbolic_factor.hpp"
@@ -37,6 +38,9 @@ using FactorPtr = std::unique_ptr<cholmod_factor, FactorDeleter>;
 
 // A read-only CHOLMOD view of an upper triangle (stype = 1), sorted and without duplicates.
 cholmod_sparse upper_view(const PermutedTriangle& upper, std::size_t n);
+// The same over bare index arrays; a pattern alone when `values` is null.
+cholmod_sparse upper_pattern_view(const std::vector<Index>& colptr, const std::vector<Index>& rowind,
+                                  std::size_t n, const double* values = nullptr);
 
 // The library's own short description of a failed status (resources).
 std::string status_detail(int status);

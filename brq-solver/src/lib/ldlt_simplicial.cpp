@@ -2,7 +2,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ldlt_kernels.hpp"
+#include "numeric_kernels.hpp"
 
 namespace brq_solver::detail {
 

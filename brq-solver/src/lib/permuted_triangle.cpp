@@ -2,6 +2,7 @@
 #include "permuted_triangle.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <numeric>
 #include <utility>
 
@@ -45,7 +46,42 @@ PermutedTriangle permuted_triangle(const CscMatrix& m, const std::vector<Index>&
   return t;
 }
 
+namespace {
+
+bool rows_strictly_ascending(const CscMatrix& m) {
+  for (std::size_t j = 0; j < m.n; ++j) {
+    for (std::size_t p = m.colptr[j] + 1; p < m.colptr[j + 1]; ++p) {
+      if (m.rowind[p] <= m.rowind[p - 1]) return false;
+    }
+  }
+  return true;
+}
+
+// Columns already sorted without duplicates (as the assembly builds them): each column's upper
+// part is its leading run of rows <= the column.
+PermutedTriangle leading_upper(const CscMatrix& m) {
+  PermutedTriangle out;
+  out.colptr.assign(m.n + 1, 0);
+  for (std::size_t j = 0; j < m.n; ++j) {
+    std::size_t p = m.colptr[j];
+    while (p < m.colptr[j + 1] && m.rowind[p] <= j) ++p;
+    out.colptr[j + 1] = out.colptr[j] + Index(p - m.colptr[j]);
+  }
+  out.rowind.resize(std::size_t(out.colptr[m.n]));
+  out.values.resize(out.rowind.size());
+  for (std::size_t j = 0; j < m.n; ++j) {
+    const auto q = std::size_t(out.colptr[j]);
+    const auto len = std::size_t(out.colptr[j + 1]) - q;
+    std::copy_n(m.rowind.begin() + std::ptrdiff_t(m.colptr[j]), len, out.rowind.begin() + std::ptrdiff_t(q));
+    std::copy_n(m.values.begin() + std::ptrdiff_t(m.colptr[j]), len, out.values.begin() + std::ptrdiff_t(q));
+  }
+  return out;
+}
+
+}  // namespace
+
 PermutedTriangle summed_upper(const CscMatrix& m) {
+  if (rows_strictly_ascending(m)) return leading_upper(m);
   std::vector<Index> identity(m.n);
   std::iota(identity.begin(), identity.end(), Index(0));
   PermutedTriangle t = permuted_triangle(m, identity, Triangle::Upper);

@@ -1,13 +1,18 @@
-// Supernodal LLᵀ through CHOLMOD; the factor's values are copied out so that the factor is a plain
-// record and its solves need no CHOLMOD workspace.
+// Supernodal LLᵀ: CHOLMOD's analysis copied into the program's own structure, then the program's
+// own left-looking numeric step with the library's dense calls (the library's own step opens
+// parallel regions and transposes the matrix per call, which on the small supernodes of frames
+// costs more than the arithmetic); solves without CHOLMOD.
 #include "brq_solver/sparse_cholesky.hpp"
 
-#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "brq_model/number_text.hpp"
 #include "cholmod_session.hpp"
 #include "matrix_checks.hpp"
+#include "numeric_kernels.hpp"
 #include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
 #include "triangular_solve.hpp"
@@ -40,30 +45,6 @@ std::size_t first_non_finite_pivot(const detail::SymbolicStructure& s,
   return s.n;
 }
 
-// Lends a value buffer to a CHOLMOD supernodal factor for the numeric step.
-class BufferLoan {
- public:
-  BufferLoan(cholmod_factor& factor, std::vector<double>& buffer)
-      : factor_(factor), buffer_(buffer.data()) {
-    factor_.x = buffer_;
-    factor_.xtype = CHOLMOD_REAL;
-  }
-  ~BufferLoan() {
-    if (still_lent()) {
-      factor_.x = nullptr;
-      factor_.xtype = CHOLMOD_PATTERN;
-    }
-  }
-  BufferLoan(const BufferLoan&) = delete;
-  BufferLoan& operator=(const BufferLoan&) = delete;
-
-  bool still_lent() const { return factor_.x == buffer_; }
-
- private:
-  cholmod_factor& factor_;
-  double* buffer_;
-};
-
 }  // namespace
 
 SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
@@ -81,21 +62,16 @@ SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
   detail::FactorPtr l(cholmod_l_analyze(&a, cc), detail::FactorDeleter{cc});
   if (!l) return resource_failure(cc->status);
   std::unique_ptr<detail::SymbolicStructure> structure = detail::structure_of(*l);
+  l.reset();
   if (!detail::fits_blas_indices(*structure)) return resource_failure(CHOLMOD_TOO_LARGE);
 
-  // CHOLMOD factorises into the factor's own buffer when handed a numeric factor, which saves a
-  // copy of L (the largest allocation of an analysis). The lender detaches the buffer before
-  // CHOLMOD frees its factor; if CHOLMOD ever replaced it, the values are copied instead.
   CholeskyFactor factor;
-  factor.values.assign(structure->stored, 0.0);
-  BufferLoan loan(*l, factor.values);
-  cholmod_l_factorize(&a, l.get(), cc);
-  if (cc->status == CHOLMOD_NOT_POSDEF) return not_positive_definite(std::size_t(l->minor));
-  if (cc->status < CHOLMOD_OK) return resource_failure(cc->status);
-  if (!loan.still_lent()) {
-    const auto* x = static_cast<const double*>(l->x);
-    std::copy(x, x + structure->stored, factor.values.begin());
-  }
+  factor.values.resize(structure->stored);
+  const std::optional<detail::FailedPivot> failed = detail::supernodal_numeric(
+      factor.values, *structure,
+      detail::permuted_triangle(matrix, structure->inv_perm, detail::Triangle::Lower),
+      detail::FactorKind::Cholesky);
+  if (failed) return not_positive_definite(failed->index);
   if (const std::size_t k = first_non_finite_pivot(*structure, factor.values); k < structure->n) {
     return not_positive_definite(k);
   }

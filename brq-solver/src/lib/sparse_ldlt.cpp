@@ -6,8 +6,8 @@
 
 #include "brq_model/number_text.hpp"
 #include "cholmod_session.hpp"
-#include "ldlt_kernels.hpp"
 #include "matrix_checks.hpp"
+#include "numeric_kernels.hpp"
 #include "permuted_triangle.hpp"
 #include "simplicial_pattern.hpp"
 #include "symbolic_structure.hpp"
@@ -37,8 +37,11 @@ SolveStatus ldlt_numeric(std::span<double> values, const SharedSymbolic& symboli
     throw std::invalid_argument("matrix order differs from its symbolic analysis");
   }
   if (s.layout == FactorLayout::Supernodal) {
-    return detail::ldlt_supernodal(
-        values, s, detail::permuted_triangle(matrix, s.inv_perm, detail::Triangle::Lower));
+    const std::optional<detail::FailedPivot> failed = detail::supernodal_numeric(
+        values, s, detail::permuted_triangle(matrix, s.inv_perm, detail::Triangle::Lower),
+        detail::FactorKind::Ldlt);
+    if (failed) return detail::zero_pivot(failed->index, failed->value);
+    return std::nullopt;
   }
   return detail::ldlt_simplicial(
       values, s, detail::permuted_triangle(matrix, s.inv_perm, detail::Triangle::Upper));

@@ -1,36 +1,51 @@
-// Supernodal LDLT: left-looking over supernodes, BLAS-3 updates from descendants.
+// Supernodal LDLᵀ and LLᵀ: left-looking over supernodes, BLAS-3 updates from descendants.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "blas_kernels.hpp"
-#include "ldlt_kernels.hpp"
+#include "numeric_kernels.hpp"
 
 namespace brq_solver::detail {
 namespace {
 
 constexpr int kBlockColumns = 128;
 
-// Dense LDLᵀ without pivoting of the ncols x ncols diagonal block of a supernode panel
-// (nrows x ncols, column-major, lower part), followed by the panel below it:
-// L21 = A21 L11^-T D^-1. Returns the first failed column, or -1.
-int factor_panel(double* a, int nrows, int ncols, std::vector<double>& w) {
+// Unblocked left-looking LDLᵀ of the nb x nb block at a (leading dimension ld, lower part).
+// Returns the first column whose pivot is exactly zero or not finite, or -1.
+int factor_block_ldlt(double* a, int ld, int nb) {
+  for (int j = 0; j < nb; ++j) {
+    double* colj = a + std::size_t(j) * ld;
+    for (int k = 0; k < j; ++k) {
+      const double* colk = a + std::size_t(k) * ld;
+      const double ljk_dk = colk[j] * colk[k];
+      for (int i = j; i < nb; ++i) colj[i] -= colk[i] * ljk_dk;
+    }
+    const double d = colj[j];
+    if (d == 0.0 || !std::isfinite(d)) return j;
+    for (int i = j + 1; i < nb; ++i) colj[i] /= d;
+  }
+  return -1;
+}
+
+// LLᵀ of the ncols x ncols diagonal block of a supernode panel (nrows x ncols, column-major, lower
+// part) and L21 = A21 L11^-T below it, one LAPACK and one BLAS call as the library makes them.
+// Returns the first column whose pivot is not positive, or -1 (NaN passes).
+int factor_panel_llt(double* a, int nrows, int ncols) {
+  if (const int info = potrf_lower(ncols, a, nrows); info > 0) return info - 1;
+  trsm('R', 'T', 'N', nrows - ncols, ncols, a, nrows, a + ncols, nrows);
+  return -1;
+}
+
+// LDLᵀ without pivoting of the ncols x ncols diagonal block of a supernode panel (nrows x ncols,
+// column-major, lower part) in blocks of kBlockColumns, and L21 = A21 L11^-T D^-1 below it.
+// Returns the first column whose pivot is exactly zero or not finite, or -1.
+int factor_panel_ldlt(double* a, int nrows, int ncols, std::vector<double>& w) {
   for (int c0 = 0; c0 < ncols; c0 += kBlockColumns) {
     const int c1 = std::min(c0 + kBlockColumns, ncols);
     const int nb = c1 - c0;
     double* a11 = a + c0 + std::size_t(c0) * nrows;
-    // Unblocked left-looking LDLᵀ of the nb x nb block.
-    for (int j = 0; j < nb; ++j) {
-      double* colj = a11 + std::size_t(j) * nrows;
-      for (int k = 0; k < j; ++k) {
-        const double* colk = a11 + std::size_t(k) * nrows;
-        const double ljk_dk = colk[j] * colk[k];
-        for (int i = j; i < nb; ++i) colj[i] -= colk[i] * ljk_dk;
-      }
-      const double d = colj[j];
-      if (d == 0.0 || !std::isfinite(d)) return c0 + j;
-      for (int i = j + 1; i < nb; ++i) colj[i] /= d;
-    }
+    if (const int failed = factor_block_ldlt(a11, nrows, nb); failed >= 0) return c0 + failed;
     const int below = nrows - c1;
     if (below == 0) continue;
     double* a21 = a + c1 + std::size_t(c0) * nrows;
@@ -44,8 +59,7 @@ int factor_panel(double* a, int nrows, int ncols, std::vector<double>& w) {
       for (int i = 0; i < below; ++i) col[i] /= d;
     }
     // Trailing columns c1..ncols: A22 -= L21 (W rows of those columns)^T.
-    const int trailing = ncols - c1;
-    gemm('N', 'T', below, trailing, nb, -1.0, a21, nrows, w.data(), below, 1.0,
+    gemm('N', 'T', below, ncols - c1, nb, -1.0, a21, nrows, w.data(), below, 1.0,
          a + c1 + std::size_t(c1) * nrows, nrows);
   }
   // The trailing update also wrote the unused upper triangle of the diagonal block.
@@ -58,8 +72,8 @@ int factor_panel(double* a, int nrows, int ncols, std::vector<double>& w) {
 
 }  // namespace
 
-SolveStatus ldlt_supernodal(std::span<double> x, const SymbolicStructure& s,
-                            const PermutedTriangle& lower) {
+std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const SymbolicStructure& s,
+                                              const PermutedTriangle& lower, FactorKind kind) {
   const std::size_t n = s.n;
   const std::size_t nsuper = s.supernode_count();
   std::vector<Index> map(n, -1);          // row -> position in the current supernode
@@ -67,7 +81,6 @@ SolveStatus ldlt_supernodal(std::span<double> x, const SymbolicStructure& s,
   std::vector<Index> link(nsuper, -1);
   std::vector<Index> next_row(nsuper, 0);  // position of a descendant's next unused row
   std::vector<double> scaled, update, panel_work;
-  std::fill(x.begin(), x.end(), 0.0);
 
   auto enqueue = [&](std::size_t d) {
     const Index pos = next_row[d];
@@ -84,6 +97,7 @@ SolveStatus ldlt_supernodal(std::span<double> x, const SymbolicStructure& s,
     const int nrows = int(s.row_start[sn + 1] - s.row_start[sn]);
     const Index* rows = s.rows.data() + s.row_start[sn];
     double* a = x.data() + s.value_start[sn];
+    std::fill(a, a + std::size_t(nrows) * ncols, 0.0);  // cleared here, while it is in cache
     for (int r = 0; r < nrows; ++r) map[rows[r]] = r;
 
     // Gather the lower triangle of the permuted matrix.
@@ -111,16 +125,23 @@ SolveStatus ldlt_supernodal(std::span<double> x, const SymbolicStructure& s,
       while (p2 < drows && drow[p2] < k2) ++p2;
       const int m = drows - p1;   // rows touched
       const int nc = p2 - p1;     // columns of this supernode touched
-      // scaled = L_d[p1:, :] D_d, update = scaled L_d[p1:p2, :]^T
-      scaled.resize(std::size_t(m) * dcols);
-      for (int c = 0; c < dcols; ++c) {
-        const double dc = ld[c + std::size_t(c) * drows];
-        const double* src = ld + p1 + std::size_t(c) * drows;
-        double* dst = scaled.data() + std::size_t(c) * m;
-        for (int r = 0; r < m; ++r) dst[r] = src[r] * dc;
-      }
       update.resize(std::size_t(m) * nc);
-      gemm('N', 'T', m, nc, dcols, 1.0, scaled.data(), m, ld + p1, drows, 0.0, update.data(), m);
+      if (kind == FactorKind::Cholesky) {
+        // update = L_d[p1:, :] L_d[p1:p2, :]^T: its top by syrk, the rows below by gemm.
+        syrk_lower(nc, dcols, ld + p1, drows, update.data(), m);
+        gemm('N', 'T', m - nc, nc, dcols, 1.0, ld + p1 + nc, drows, ld + p1, drows, 0.0,
+             update.data() + nc, m);
+      } else {
+        // update = (L_d[p1:, :] D_d) L_d[p1:p2, :]^T
+        scaled.resize(std::size_t(m) * dcols);
+        for (int c = 0; c < dcols; ++c) {
+          const double dc = ld[c + std::size_t(c) * drows];
+          const double* src = ld + p1 + std::size_t(c) * drows;
+          double* dst = scaled.data() + std::size_t(c) * m;
+          for (int r = 0; r < m; ++r) dst[r] = src[r] * dc;
+        }
+        gemm('N', 'T', m, nc, dcols, 1.0, scaled.data(), m, ld + p1, drows, 0.0, update.data(), m);
+      }
       for (int c = 0; c < nc; ++c) {
         double* col = a + std::size_t(drow[p1 + c] - k1) * nrows;
         const double* u = update.data() + std::size_t(c) * m;
@@ -131,9 +152,12 @@ SolveStatus ldlt_supernodal(std::span<double> x, const SymbolicStructure& s,
       d = following;
     }
 
-    const int failed = factor_panel(a, nrows, ncols, panel_work);
+    const int failed = kind == FactorKind::Cholesky ? factor_panel_llt(a, nrows, ncols)
+                                                    : factor_panel_ldlt(a, nrows, ncols, panel_work);
     for (int r = 0; r < nrows; ++r) map[rows[r]] = -1;
-    if (failed >= 0) return zero_pivot(std::size_t(k1 + failed), a[failed + std::size_t(failed) * nrows]);
+    if (failed >= 0) {
+      return FailedPivot{std::size_t(k1 + failed), a[failed + std::size_t(failed) * nrows]};
+    }
     next_row[sn] = ncols;
     enqueue(sn);
   }

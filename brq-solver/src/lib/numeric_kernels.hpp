@@ -1,0 +1,39 @@
+// The program's own numeric factorisations: LDLᵀ in both layouts, supernodal LLᵀ.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "brq_solver/solve_result.hpp"
+#include "permuted_triangle.hpp"
+#include "symbolic_structure.hpp"
+#include "triangular_solve.hpp"
+
+namespace brq_solver::detail {
+
+// Up-looking, row by row of L, on the pattern fixed by the analysis.
+SolveStatus ldlt_simplicial(std::span<double> values, const SymbolicStructure& s,
+                            const PermutedTriangle& upper);
+
+// The first pivot that failed: its position in elimination order and its value.
+struct FailedPivot {
+  std::size_t index = 0;
+  double value = 0.0;
+};
+
+// Left-looking over supernodes. LDLᵀ factorises each diagonal block in 128-column blocks and stops
+// at a pivot exactly zero or not finite. LLᵀ (kind Cholesky) makes the library's own BLAS and
+// LAPACK calls in its order (the same bits as its supernodal factorisation) and stops at a pivot
+// that is not positive; NaN and infinite pivots pass, as they do there.
+std::optional<FailedPivot> supernodal_numeric(std::span<double> values, const SymbolicStructure& s,
+                                              const PermutedTriangle& lower, FactorKind kind);
+
+// Singular with the position of the failed pivot in elimination order; `pivot` tells a zero
+// pivot from a non-finite one.
+SolveError zero_pivot(std::size_t index, double pivot);
+
+// Thrown when the matrix has entries outside the analysed pattern.
+[[noreturn]] void pattern_mismatch();
+
+}  // namespace brq_solver::detail

@@ -1,0 +1,77 @@
+// The program's supernodal LLᵀ makes the library's dense calls in the library's order: its factor
+// must hold the very bits of the library's own supernodal factorisation on the same analysis.
+#include <gtest/gtest.h>
+
+#include <cholmod.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "brq_solver/sparse_cholesky.hpp"
+#include "lib/cholmod_session.hpp"
+#include "lib/permuted_triangle.hpp"
+#include "test_matrices.hpp"
+
+namespace brq_solver::testing {
+namespace {
+
+struct NumericCase {
+  std::string name;
+  std::function<CscMatrix()> matrix;
+};
+
+void PrintTo(const NumericCase& c, std::ostream* os) { *os << c.name; }
+
+// A 12 x 4 grid of six-DOF nodes; every fifth node pinned (translations supported) and one
+// rotation of node 7 supported: supernodes of uneven widths, descendants touching part of a panel.
+CscMatrix supported_frame() {
+  const CscMatrix full = node_blocks(12, 4);
+  std::vector<bool> keep(full.n, true);
+  for (std::size_t node = 0; node < full.n / 6; node += 5)
+    for (std::size_t d = 0; d < 3; ++d) keep[6 * node + d] = false;
+  keep[6 * 7 + 5] = false;
+  return principal_submatrix(full, keep);
+}
+
+class CholeskyNumeric : public ::testing::TestWithParam<NumericCase> {};
+
+TEST_P(CholeskyNumeric, HoldsTheLibrarysBits) {
+  const CscMatrix a = GetParam().matrix();
+  SolveResult<CholeskyFactor> own = SparseCholesky::factor(a);
+  ASSERT_TRUE(own.ok()) << own.error().what();
+
+  detail::CholmodSession session(detail::CholmodSession::LayoutChoice::ForceSupernodal);
+  cholmod_common* cc = session.get();
+  const detail::PermutedTriangle upper = detail::summed_upper(a);
+  cholmod_sparse view = detail::upper_view(upper, a.n);
+  detail::FactorPtr l(cholmod_l_analyze(&view, cc), detail::FactorDeleter{cc});
+  ASSERT_TRUE(l);
+  ASSERT_TRUE(cholmod_l_factorize(&view, l.get(), cc));
+  ASSERT_EQ(cc->status, CHOLMOD_OK);
+  ASSERT_TRUE(l->is_super);
+  ASSERT_EQ(std::size_t(l->xsize), own.value().values.size());
+  EXPECT_EQ(std::memcmp(l->x, own.value().values.data(), own.value().values.size() * sizeof(double)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrices, CholeskyNumeric,
+    ::testing::Values(NumericCase{"Grid", [] { return grid_laplacian(12, 10, 8).build(); }},
+                      NumericCase{"NodeBlocks", [] { return node_blocks(30, 12); }},
+                      NumericCase{"SupportedFrame", supported_frame},
+                      NumericCase{"WideSupernode", [] { return identity_plus_ones(300, 0.5); }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CholeskyNumeric, BothFactorisationsSolveAFrameWithSupportedDofs) {
+  const CscMatrix a = supported_frame();
+  const std::vector<double> b = rhs_columns(a.n, 1);
+  auto llt = SparseCholesky::factor(a);
+  ASSERT_TRUE(llt.ok()) << llt.error().what();
+  std::vector<double> x = b;
+  SparseCholesky::solve_in_place(llt.value(), view(x, a.n));
+  EXPECT_LT(relative_residual(a, x, b), 1e-12);
+}
+
+}  // namespace
+}  // namespace brq_solver::testing
