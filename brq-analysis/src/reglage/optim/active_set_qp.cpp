@@ -106,6 +106,8 @@ ScaledAnswer solve_l2_active_set(std::size_t n, const std::vector<double>& weigh
       }
       if (leave == working.size()) {
         ScaledAnswer out;
+        out.pivots = start.pivots;
+        out.kkt_solves = solves;
         out.equality_multipliers.assign(sol.begin() + static_cast<std::ptrdiff_t>(n),
                                         sol.begin() + static_cast<std::ptrdiff_t>(n + eq.size()));
         out.inequality_multipliers.assign(ineq.size(), 0.0);

@@ -1,10 +1,10 @@
-#include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "brq_analysis/reglage/optim.hpp"
+#include "reglage/optim/slack_basis_lu.hpp"
 
 namespace brq_analysis::reglage::optim {
 namespace {
@@ -15,8 +15,6 @@ constexpr double kRelPivotTol = 1e-9;
 // Consecutive pivots without objective progress before Bland's rule takes over.
 constexpr std::uint64_t kDegenerateRun = 50;
 
-using RowMajor = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-
 // Dense tableau: m rows of N variables, m artificials and the right-hand side. The entering
 // column is the most negative reduced cost, Bland's lowest index after a run of degenerate
 // pivots; the tableau is recomputed from the original rows at intervals and before reading.
@@ -24,7 +22,7 @@ class Tableau {
  public:
   explicit Tableau(const StandardLp& lp)
       : lp_(lp), m_(lp.row_count()), n_(lp.n_vars), width_(n_ + m_ + 1), t_(m_ * width_, 0.0), basis_(m_),
-        is_basic_(n_ + m_, false), refresh_interval_(std::max<std::uint64_t>(150, m_ / 2)) {
+        is_basic_(n_ + m_, false), refresh_interval_(std::max<std::uint64_t>(150, m_ / 2)), lu_(lp) {
     for (std::size_t i = 0; i < m_; ++i) {
       std::copy_n(lp.rows.data() + i * n_, n_, at(i));
       at(i)[n_ + i] = 1.0;
@@ -41,30 +39,49 @@ class Tableau {
   std::size_t vars() const { return n_; }
   std::size_t basis(std::size_t i) const { return basis_[i]; }
 
-  // c_j - sum_i c_basis(i) T[i][j] over the first `columns` columns.
-  std::vector<double> reduced_costs(const std::vector<double>& cost, std::size_t columns) const {
-    std::vector<double> r(cost.begin(), cost.begin() + static_cast<std::ptrdiff_t>(columns));
+  // Reduced costs c_j - sum_i c_basis(i) T[i][j] of every column, recomputed from the tableau;
+  // pivot keeps them up to date in between.
+  void price(const std::vector<double>& cost) {
+    d_ = cost;
     for (std::size_t i = 0; i < m_; ++i) {
       const double cb = cost[basis_[i]];
       if (cb == 0.0) continue;
       const double* row = at(i);
-      for (std::size_t j = 0; j < columns; ++j) r[j] -= cb * row[j];
+      for (std::size_t j = 0; j < n_ + m_; ++j) d_[j] -= cb * row[j];
     }
-    return r;
   }
 
+  // Eliminates column j with row r. Only the pivot row's non-zero columns change in the other
+  // rows; the row is mostly zero once the basis holds slacks, so those columns are listed first
+  // (a row with a non-finite factor is updated whole, as NaN or infinity spreads to every column).
   void pivot(std::size_t r, std::size_t j) {
     double* prow = at(r);
     const double p = prow[j];
     for (std::size_t c = 0; c < width_; ++c) prow[c] /= p;
     prow[j] = 1.0;
+    nonzero_.clear();
+    for (std::size_t c = 0; c < width_; ++c) {
+      if (prow[c] != 0.0) nonzero_.push_back(c);
+    }
+    const bool sparse = 2 * nonzero_.size() < width_;
     for (std::size_t i = 0; i < m_; ++i) {
       if (i == r) continue;
       double* row = at(i);
       const double f = row[j];
       if (f == 0.0) continue;
-      for (std::size_t c = 0; c < width_; ++c) row[c] -= f * prow[c];
+      if (sparse && std::isfinite(f)) {
+        for (std::size_t c : nonzero_) row[c] -= f * prow[c];
+      } else {
+        for (std::size_t c = 0; c < width_; ++c) row[c] -= f * prow[c];
+      }
       row[j] = 0.0;
+    }
+    if (!d_.empty()) {
+      const double f = d_[j];
+      for (std::size_t c : nonzero_) {
+        if (c < n_ + m_) d_[c] -= f * prow[c];
+      }
+      d_[j] = 0.0;
     }
     is_basic_[basis_[r]] = false;
     basis_[r] = j;
@@ -80,8 +97,9 @@ class Tableau {
     std::uint64_t degenerate = 0;
     std::uint64_t since_refresh = 0;
     for (int pass = 0; pass < 3; ++pass) {
+      price(cost);
       for (;;) {
-        const std::vector<double> r = reduced_costs(cost, enter_columns);
+        const std::vector<double>& r = d_;
         const bool bland = degenerate >= kDegenerateRun;
         const std::size_t j = entering(r, enter_columns, bland);
         if (j == enter_columns) break;
@@ -96,6 +114,7 @@ class Tableau {
         if (++pivots >= cap) throw OptimError(OptimError::PivotCap{cap, text});
         if (++since_refresh >= refresh_interval_) {
           refresh();
+          price(cost);
           since_refresh = 0;
         }
       }
@@ -103,22 +122,15 @@ class Tableau {
       refresh();
       since_refresh = 0;
     }
+    d_.clear();
     return pivots;
   }
 
   // Recomputes every column and the right-hand side as B^-1 times the original rows, B being the
   // current basis' columns of [A | I].
   void refresh() {
-    factorise();
-    RowMajor full(m_, width_);
-    full.setZero();
-    for (std::size_t i = 0; i < m_; ++i) {
-      std::copy_n(lp_.rows.data() + i * n_, n_, &full(static_cast<Eigen::Index>(i), 0));
-      full(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(n_ + i)) = 1.0;
-      full(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(width_ - 1)) = lp_.rhs[i];
-    }
-    Eigen::Map<RowMajor> t(t_.data(), static_cast<Eigen::Index>(m_), static_cast<Eigen::Index>(width_));
-    t = lu_.solve(full);
+    lu_.factorise(basis_);
+    lu_.tableau(t_.data(), width_);
     for (std::size_t i = 0; i < m_; ++i) {
       for (std::size_t k = 0; k < m_; ++k) at(k)[basis_[i]] = k == i ? 1.0 : 0.0;
     }
@@ -126,32 +138,17 @@ class Tableau {
 
   // Basic values B^-1 b and duals B^-T c_B from the last factorisation (refresh runs last in run).
   void read(const std::vector<double>& cost, std::vector<double>& x, std::vector<double>& duals) const {
-    Eigen::VectorXd b = Eigen::Map<const Eigen::VectorXd>(lp_.rhs.data(), static_cast<Eigen::Index>(m_));
-    Eigen::VectorXd cb(static_cast<Eigen::Index>(m_));
-    for (std::size_t i = 0; i < m_; ++i) cb(static_cast<Eigen::Index>(i)) = cost[basis_[i]];
-    const Eigen::VectorXd xb = lu_.solve(b);
-    const Eigen::VectorXd y = lu_.transpose().solve(cb);
+    std::vector<double> cb(m_);
+    for (std::size_t i = 0; i < m_; ++i) cb[i] = cost[basis_[i]];
+    const std::vector<double> xb = lu_.solve(lp_.rhs);
+    duals = lu_.solve_transposed(cb);
     x.assign(n_, 0.0);
     for (std::size_t i = 0; i < m_; ++i) {
-      if (basis_[i] < n_) x[basis_[i]] = xb(static_cast<Eigen::Index>(i));
+      if (basis_[i] < n_) x[basis_[i]] = xb[i];
     }
-    duals.assign(y.data(), y.data() + m_);
   }
 
  private:
-  void factorise() {
-    Eigen::MatrixXd b = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(m_), static_cast<Eigen::Index>(m_));
-    for (std::size_t i = 0; i < m_; ++i) {
-      const auto col = static_cast<Eigen::Index>(i);
-      if (basis_[i] >= n_) {
-        b(static_cast<Eigen::Index>(basis_[i] - n_), col) = 1.0;
-        continue;
-      }
-      for (std::size_t k = 0; k < m_; ++k) b(static_cast<Eigen::Index>(k), col) = lp_.rows[k * n_ + basis_[i]];
-    }
-    lu_.compute(b);
-  }
-
   double objective_scale(const std::vector<double>& cost) const {
     double s = 0.0;
     for (std::size_t i = 0; i < m_; ++i) s += std::abs(cost[basis_[i]] * rhs(i));
@@ -211,7 +208,9 @@ class Tableau {
   std::vector<std::size_t> basis_;
   std::vector<bool> is_basic_;
   std::uint64_t refresh_interval_;
-  Eigen::PartialPivLU<Eigen::MatrixXd> lu_;
+  std::vector<double> d_;              // reduced costs while a phase runs
+  std::vector<std::size_t> nonzero_;  // the pivot row's non-zero columns
+  SlackBasisLu lu_;
 };
 
 std::vector<ConstraintRef> infeasible_rows(const Tableau& t, const StandardLp& lp, double tol) {
