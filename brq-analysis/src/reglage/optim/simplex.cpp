@@ -234,6 +234,24 @@ SimplexResult simplex(const StandardLp& lp) {
   const double phase1_tol = 1e-9 * max_rhs;
 
   SimplexResult out;
+  // A row whose slack (a column with a single non-zero, +1, in that row) can hold it starts with
+  // that column basic: the artificials that remain are those phase 1 has to drive to zero.
+  std::vector<std::size_t> own(m, n);
+  std::vector<std::size_t> count(n, 0);
+  std::vector<std::size_t> unit(n, m);
+  for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const double a = lp.rows[i * n + j];
+      if (a == 0.0) continue;
+      unit[j] = ++count[j] == 1 && a == 1.0 ? i : m;
+    }
+  }
+  for (std::size_t j = 0; j < n; ++j) {
+    if (unit[j] < m && own[unit[j]] == n) own[unit[j]] = j;
+  }
+  for (std::size_t i = 0; i < m; ++i) {
+    if (own[i] < n) t.pivot(i, own[i]);
+  }
   std::vector<double> cost(n + m, 0.0);
   std::fill(cost.begin() + static_cast<std::ptrdiff_t>(n), cost.end(), 1.0);
   out.pivots += t.run(cost, n + m, "simplex phase 1");
