@@ -15,26 +15,27 @@ constexpr double kRelPivotTol = 1e-9;
 // Consecutive pivots without objective progress before Bland's rule takes over.
 constexpr std::uint64_t kDegenerateRun = 50;
 
-// Dense tableau: m rows of N variables, m artificials and the right-hand side. The entering
-// column is the most negative reduced cost, Bland's lowest index after a run of degenerate
-// pivots; the tableau is recomputed from the original rows at intervals and before reading.
+// Dense tableau: m rows of N variables, m artificials and the right-hand side, stored by column
+// so that a pivot streams through the columns its row touches. The entering column is the most
+// negative reduced cost, Bland's lowest index after a run of degenerate pivots; the tableau is
+// recomputed from the original rows at intervals and before reading.
 class Tableau {
  public:
   explicit Tableau(const StandardLp& lp)
       : lp_(lp), m_(lp.row_count()), n_(lp.n_vars), width_(n_ + m_ + 1), t_(m_ * width_, 0.0), basis_(m_),
         is_basic_(n_ + m_, false), refresh_interval_(std::max<std::uint64_t>(150, m_ / 2)), lu_(lp) {
     for (std::size_t i = 0; i < m_; ++i) {
-      std::copy_n(lp.rows.data() + i * n_, n_, at(i));
-      at(i)[n_ + i] = 1.0;
-      at(i)[width_ - 1] = lp.rhs[i];
+      for (std::size_t j = 0; j < n_; ++j) at(i, j) = lp.rows[i * n_ + j];
+      at(i, n_ + i) = 1.0;
+      at(i, width_ - 1) = lp.rhs[i];
       basis_[i] = n_ + i;
       is_basic_[n_ + i] = true;
     }
   }
 
-  double* at(std::size_t i) { return t_.data() + i * width_; }
-  const double* at(std::size_t i) const { return t_.data() + i * width_; }
-  double rhs(std::size_t i) const { return at(i)[width_ - 1]; }
+  double& at(std::size_t i, std::size_t j) { return t_[j * m_ + i]; }
+  double at(std::size_t i, std::size_t j) const { return t_[j * m_ + i]; }
+  double rhs(std::size_t i) const { return at(i, width_ - 1); }
   std::size_t rows() const { return m_; }
   std::size_t vars() const { return n_; }
   std::size_t basis(std::size_t i) const { return basis_[i]; }
@@ -43,46 +44,55 @@ class Tableau {
   // pivot keeps them up to date in between.
   void price(const std::vector<double>& cost) {
     d_ = cost;
+    std::vector<std::size_t> costed;
     for (std::size_t i = 0; i < m_; ++i) {
-      const double cb = cost[basis_[i]];
-      if (cb == 0.0) continue;
-      const double* row = at(i);
-      for (std::size_t j = 0; j < n_ + m_; ++j) d_[j] -= cb * row[j];
+      if (cost[basis_[i]] != 0.0) costed.push_back(i);
+    }
+    for (std::size_t j = 0; j < n_ + m_; ++j) {
+      const double* col = column(j);
+      for (std::size_t i : costed) d_[j] -= cost[basis_[i]] * col[i];
     }
   }
 
-  // Eliminates column j with row r. Only the pivot row's non-zero columns change in the other
-  // rows; the row is mostly zero once the basis holds slacks, so those columns are listed first
-  // (a row with a non-finite factor is updated whole, as NaN or infinity spreads to every column).
+  // Eliminates column j with row r: row r is divided by the pivot and each other row with a
+  // non-zero entry in column j loses that multiple of it, column by column over the columns where
+  // row r is non-zero. A non-finite factor spreads to every column of its row, zeros included.
   void pivot(std::size_t r, std::size_t j) {
-    double* prow = at(r);
-    const double p = prow[j];
-    for (std::size_t c = 0; c < width_; ++c) prow[c] /= p;
-    prow[j] = 1.0;
-    nonzero_.clear();
-    for (std::size_t c = 0; c < width_; ++c) {
-      if (prow[c] != 0.0) nonzero_.push_back(c);
-    }
-    const bool sparse = 2 * nonzero_.size() < width_;
+    double* pcol = column(j);
+    const double p = pcol[r];
+    factor_.assign(pcol, pcol + m_);
+    factor_[r] = 0.0;
+    rows_.clear();
+    bool finite = true;
     for (std::size_t i = 0; i < m_; ++i) {
-      if (i == r) continue;
-      double* row = at(i);
-      const double f = row[j];
-      if (f == 0.0) continue;
-      if (sparse && std::isfinite(f)) {
-        for (std::size_t c : nonzero_) row[c] -= f * prow[c];
+      if (factor_[i] == 0.0) continue;
+      rows_.push_back(i);
+      finite = finite && std::isfinite(factor_[i]);
+    }
+    const bool dense = 2 * rows_.size() > m_;
+    const double dj = d_.empty() ? 0.0 : d_[j];
+    for (std::size_t c = 0; c < width_; ++c) {
+      if (c == j) continue;
+      double* col = column(c);
+      const double pc = col[r] / p;
+      col[r] = pc;
+      if (pc == 0.0) {
+        if (finite) continue;
+        for (std::size_t i : rows_) {
+          if (!std::isfinite(factor_[i])) col[i] -= factor_[i] * pc;
+        }
+        continue;
+      }
+      if (dense && finite && std::isfinite(pc)) {
+        for (std::size_t i = 0; i < m_; ++i) col[i] -= factor_[i] * pc;
       } else {
-        for (std::size_t c = 0; c < width_; ++c) row[c] -= f * prow[c];
+        for (std::size_t i : rows_) col[i] -= factor_[i] * pc;
       }
-      row[j] = 0.0;
+      if (!d_.empty() && c < n_ + m_) d_[c] -= dj * pc;
     }
-    if (!d_.empty()) {
-      const double f = d_[j];
-      for (std::size_t c : nonzero_) {
-        if (c < n_ + m_) d_[c] -= f * prow[c];
-      }
-      d_[j] = 0.0;
-    }
+    std::fill_n(pcol, m_, 0.0);
+    pcol[r] = 1.0;
+    if (!d_.empty()) d_[j] = 0.0;
     is_basic_[basis_[r]] = false;
     basis_[r] = j;
     is_basic_[j] = true;
@@ -107,7 +117,7 @@ class Tableau {
         if (leave == m_) {
           throw OptimError(OptimError::PivotCap{pivots, "simplex: unbounded direction (encoding invariant broken)"});
         }
-        const double step = std::max(rhs(leave), 0.0) / at(leave)[j];
+        const double step = std::max(rhs(leave), 0.0) / at(leave, j);
         const bool progress = -r[j] * step > 1e-14 * (1.0 + objective_scale(cost));
         degenerate = progress ? 0 : degenerate + 1;
         pivot(leave, j);
@@ -130,9 +140,11 @@ class Tableau {
   // current basis' columns of [A | I].
   void refresh() {
     lu_.factorise(basis_);
-    lu_.tableau(t_.data(), width_);
+    lu_.tableau(t_.data());
     for (std::size_t i = 0; i < m_; ++i) {
-      for (std::size_t k = 0; k < m_; ++k) at(k)[basis_[i]] = k == i ? 1.0 : 0.0;
+      double* col = column(basis_[i]);
+      std::fill_n(col, m_, 0.0);
+      col[i] = 1.0;
     }
   }
 
@@ -149,6 +161,9 @@ class Tableau {
   }
 
  private:
+  double* column(std::size_t j) { return t_.data() + j * m_; }
+  const double* column(std::size_t j) const { return t_.data() + j * m_; }
+
   double objective_scale(const std::vector<double>& cost) const {
     double s = 0.0;
     for (std::size_t i = 0; i < m_; ++i) s += std::abs(cost[basis_[i]] * rhs(i));
@@ -172,15 +187,16 @@ class Tableau {
   // tolerance the largest pivot wins (lowest basic index on equal pivots), under Bland the lowest
   // basic index.
   std::size_t leaving(std::size_t j, bool bland) const {
+    const double* col = column(j);
+    const double* b = column(width_ - 1);
     double col_max = 0.0;
-    for (std::size_t i = 0; i < m_; ++i) col_max = std::max(col_max, std::abs(at(i)[j]));
+    for (std::size_t i = 0; i < m_; ++i) col_max = std::max(col_max, std::abs(col[i]));
     const double tol = std::max(kPivotTol, kRelPivotTol * col_max);
     double best = 0.0;
     bool found = false;
     for (std::size_t i = 0; i < m_; ++i) {
-      const double a = at(i)[j];
-      if (!(a > tol)) continue;
-      const double ratio = std::max(rhs(i), 0.0) / a;
+      if (!(col[i] > tol)) continue;
+      const double ratio = std::max(b[i], 0.0) / col[i];
       if (!found || ratio < best) best = ratio;
       found = true;
     }
@@ -188,12 +204,11 @@ class Tableau {
     const double band = best + (best + 1.0) * kPivotTol;
     std::size_t leave = m_;
     for (std::size_t i = 0; i < m_; ++i) {
-      const double a = at(i)[j];
-      if (!(a > tol) || std::max(rhs(i), 0.0) / a > band) continue;
+      const double a = col[i];
+      if (!(a > tol) || std::max(b[i], 0.0) / a > band) continue;
       if (leave == m_) {
         leave = i;
-      } else if (bland ? basis_[i] < basis_[leave]
-                       : a > at(leave)[j] || (a == at(leave)[j] && basis_[i] < basis_[leave])) {
+      } else if (bland ? basis_[i] < basis_[leave] : a > col[leave] || (a == col[leave] && basis_[i] < basis_[leave])) {
         leave = i;
       }
     }
@@ -208,8 +223,9 @@ class Tableau {
   std::vector<std::size_t> basis_;
   std::vector<bool> is_basic_;
   std::uint64_t refresh_interval_;
-  std::vector<double> d_;              // reduced costs while a phase runs
-  std::vector<std::size_t> nonzero_;  // the pivot row's non-zero columns
+  std::vector<double> d_;          // reduced costs while a phase runs
+  std::vector<double> factor_;     // the pivot column, zero in the pivot row
+  std::vector<std::size_t> rows_;  // the rows it changes
   SlackBasisLu lu_;
 };
 
@@ -266,7 +282,7 @@ SimplexResult simplex(const StandardLp& lp) {
     if (t.basis(i) < n) continue;
     std::size_t best = n;
     for (std::size_t j = 0; j < n; ++j) {
-      if (std::abs(t.at(i)[j]) > kPivotTol && (best == n || std::abs(t.at(i)[j]) > std::abs(t.at(i)[best]))) best = j;
+      if (std::abs(t.at(i, j)) > kPivotTol && (best == n || std::abs(t.at(i, j)) > std::abs(t.at(i, best)))) best = j;
     }
     if (best < n) t.pivot(i, best);
   }

@@ -1,6 +1,7 @@
 #include "reglage/optim/slack_basis_lu.hpp"
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <limits>
 
 namespace brq_analysis::reglage::optim {
@@ -108,8 +109,9 @@ void SlackBasisLu::factorise(const std::vector<std::size_t>& basis) {
   if (k > 0) f.lu.compute(small);
 }
 
-void SlackBasisLu::tableau(double* t, std::size_t width) const {
+void SlackBasisLu::tableau(double* t) const {
   const Impl& f = *impl_;
+  const std::size_t width = f.n + f.m + 1;
   std::fill_n(t, f.m * width, 0.0);
   // A unit column on a held row maps onto that row's position; every other column is solved.
   std::vector<std::size_t> solved;
@@ -117,22 +119,21 @@ void SlackBasisLu::tableau(double* t, std::size_t width) const {
     const std::size_t row = f.unit_row[j];
     if (row != kNone && f.holder[row] != kNone) {
       const std::size_t p = f.holder[row];
-      t[p * width + j] = f.unit_value[j] * f.sign[p];
+      t[j * f.m + p] = f.unit_value[j] * f.sign[p];
     } else {
       solved.push_back(j);
     }
   }
+  solved.push_back(width - 1);
   const auto c = static_cast<Eigen::Index>(solved.size());
-  Eigen::MatrixXd v(static_cast<Eigen::Index>(f.m), c + 1);
+  Eigen::MatrixXd v(static_cast<Eigen::Index>(f.m), c);
   for (std::size_t i = 0; i < f.m; ++i) {
-    for (Eigen::Index s = 0; s < c; ++s) v(static_cast<Eigen::Index>(i), s) = f.entry(i, solved[static_cast<std::size_t>(s)]);
-    v(static_cast<Eigen::Index>(i), c) = f.lp.rhs[i];
+    for (Eigen::Index s = 0; s + 1 < c; ++s) v(static_cast<Eigen::Index>(i), s) = f.entry(i, solved[static_cast<std::size_t>(s)]);
+    v(static_cast<Eigen::Index>(i), c - 1) = f.lp.rhs[i];
   }
   const Eigen::MatrixXd z = f.solve(v);
-  for (std::size_t i = 0; i < f.m; ++i) {
-    double* row = t + i * width;
-    for (Eigen::Index s = 0; s < c; ++s) row[solved[static_cast<std::size_t>(s)]] = z(static_cast<Eigen::Index>(i), s);
-    row[width - 1] = z(static_cast<Eigen::Index>(i), c);
+  for (Eigen::Index s = 0; s < c; ++s) {
+    std::copy_n(z.col(s).data(), f.m, t + solved[static_cast<std::size_t>(s)] * f.m);
   }
 }
 
