@@ -1,3 +1,4 @@
+#include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
 
@@ -18,40 +19,22 @@ double max_abs(const std::vector<double>& v) {
   return m;
 }
 
-// Solves the dense system k (order n, row-major) in place by Gaussian elimination with partial
-// pivoting; the first largest entry wins ties.
-std::vector<double> gauss_solve(std::vector<double> k, std::vector<double> rhs) {
-  const std::size_t n = rhs.size();
+// Solves the dense system k (order n, row-major) by LU with partial pivoting (the largest entry of
+// the column at or below the diagonal); a zero matrix or a pivot at or below 1e-14 times its
+// largest entry makes the working set singular.
+std::vector<double> gauss_solve(const std::vector<double>& k, const std::vector<double>& rhs) {
+  const auto n = static_cast<Eigen::Index>(rhs.size());
   double k_max = 0.0;
   for (double e : k) k_max = std::max(k_max, std::abs(e));
   auto singular = [] { return OptimError(OptimError::SingularKkt{"QP working-set KKT system"}); };
   if (k_max == 0.0) throw singular();
-  for (std::size_t c = 0; c < n; ++c) {
-    std::size_t p = c;
-    for (std::size_t r = c + 1; r < n; ++r) {
-      if (std::abs(k[r * n + c]) > std::abs(k[p * n + c])) p = r;
-    }
-    if (std::abs(k[p * n + c]) <= 1e-14 * k_max) throw singular();
-    if (p != c) {
-      std::swap_ranges(k.begin() + static_cast<std::ptrdiff_t>(p * n), k.begin() + static_cast<std::ptrdiff_t>(p * n + n),
-                       k.begin() + static_cast<std::ptrdiff_t>(c * n));
-      std::swap(rhs[p], rhs[c]);
-    }
-    const double piv = k[c * n + c];
-    for (std::size_t r = c + 1; r < n; ++r) {
-      const double f = k[r * n + c] / piv;
-      if (f == 0.0) continue;
-      for (std::size_t j = c; j < n; ++j) k[r * n + j] -= f * k[c * n + j];
-      rhs[r] -= f * rhs[c];
-    }
+  using RowMajor = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+  const Eigen::PartialPivLU<RowMajor> lu(Eigen::Map<const RowMajor>(k.data(), n, n));
+  for (Eigen::Index c = 0; c < n; ++c) {
+    if (std::abs(lu.matrixLU()(c, c)) <= 1e-14 * k_max) throw singular();
   }
-  std::vector<double> sol(n);
-  for (std::size_t c = n; c-- > 0;) {
-    double s = rhs[c];
-    for (std::size_t j = c + 1; j < n; ++j) s -= k[c * n + j] * sol[j];
-    sol[c] = s / k[c * n + c];
-  }
-  return sol;
+  const Eigen::VectorXd sol = lu.solve(Eigen::Map<const Eigen::VectorXd>(rhs.data(), n));
+  return {sol.data(), sol.data() + n};
 }
 
 }  // namespace
@@ -90,7 +73,7 @@ ScaledAnswer solve_l2_active_set(std::size_t n, const std::vector<double>& weigh
     };
     for (std::size_t e = 0; e < eq.size(); ++e) put(n + e, eq[e]);
     for (std::size_t w = 0; w < working.size(); ++w) put(n + eq.size() + w, ineq[working[w]]);
-    const std::vector<double> sol = gauss_solve(std::move(k), std::move(rhs));
+    const std::vector<double> sol = gauss_solve(k, rhs);
     const std::vector<double> p(sol.begin(), sol.begin() + static_cast<std::ptrdiff_t>(n));
 
     if (at_working_minimum || max_abs(p) <= (max_abs(x) + 1.0) * 1e-12) {
