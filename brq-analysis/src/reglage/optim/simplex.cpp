@@ -23,7 +23,7 @@ class Tableau {
  public:
   explicit Tableau(const StandardLp& lp)
       : lp_(lp), m_(lp.row_count()), n_(lp.n_vars), width_(n_ + m_ + 1), t_(m_ * width_, 0.0), basis_(m_),
-        is_basic_(n_ + m_, false), refresh_interval_(std::max<std::uint64_t>(150, m_ / 2)), lu_(lp) {
+        is_basic_(n_ + m_, false), refresh_interval_(std::max<std::uint64_t>(150, m_ / 2)), live_(n_ + m_), lu_(lp) {
     for (std::size_t i = 0; i < m_; ++i) {
       for (std::size_t j = 0; j < n_; ++j) at(i, j) = lp.rows[i * n_ + j];
       at(i, n_ + i) = 1.0;
@@ -57,6 +57,9 @@ class Tableau {
   // Eliminates column j with row r: row r is divided by the pivot and each other row with a
   // non-zero entry in column j loses that multiple of it, column by column over the columns where
   // row r is non-zero. A non-finite factor spreads to every column of its row, zeros included.
+  // Basic columns other than row r's are unit vectors with a zero in row r and stay as they are;
+  // columns from `live_` on (the artificials while phase 2 runs) are left stale until the next
+  // refresh.
   void pivot(std::size_t r, std::size_t j) {
     double* pcol = column(j);
     const double p = pcol[r];
@@ -71,8 +74,10 @@ class Tableau {
     }
     const bool dense = 2 * rows_.size() > m_;
     const double dj = d_.empty() ? 0.0 : d_[j];
+    const std::size_t leaving = basis_[r];
     for (std::size_t c = 0; c < width_; ++c) {
-      if (c == j) continue;
+      if (c == live_) c = width_ - 1;
+      if (c == j || (c < n_ + m_ && is_basic_[c] && c != leaving)) continue;
       double* col = column(c);
       const double pc = col[r] / p;
       col[r] = pc;
@@ -106,6 +111,7 @@ class Tableau {
     std::uint64_t pivots = 0;
     std::uint64_t degenerate = 0;
     std::uint64_t since_refresh = 0;
+    live_ = enter_columns;
     for (int pass = 0; pass < 3; ++pass) {
       price(cost);
       for (;;) {
@@ -133,6 +139,7 @@ class Tableau {
       since_refresh = 0;
     }
     d_.clear();
+    live_ = n_ + m_;
     return pivots;
   }
 
@@ -223,6 +230,7 @@ class Tableau {
   std::vector<std::size_t> basis_;
   std::vector<bool> is_basic_;
   std::uint64_t refresh_interval_;
+  std::size_t live_;               // columns kept up to date by pivot (the rest: right-hand side)
   std::vector<double> d_;          // reduced costs while a phase runs
   std::vector<double> factor_;     // the pivot column, zero in the pivot row
   std::vector<std::size_t> rows_;  // the rows it changes
