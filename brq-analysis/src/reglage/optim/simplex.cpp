@@ -14,6 +14,7 @@ constexpr double kPivotTol = 1e-11;
 constexpr double kRelPivotTol = 1e-9;
 // Consecutive pivots without objective progress before Bland's rule takes over.
 constexpr std::uint64_t kDegenerateRun = 50;
+constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
 
 // Dense tableau: m rows of N variables, m artificials and the right-hand side, stored by column
 // so that a pivot streams through the columns its row touches. The entering column is the most
@@ -31,6 +32,7 @@ class Tableau {
       basis_[i] = n_ + i;
       is_basic_[n_ + i] = true;
     }
+    find_unit_columns();
   }
 
   double& at(std::size_t i, std::size_t j) { return t_[j * m_ + i]; }
@@ -48,7 +50,7 @@ class Tableau {
     for (std::size_t i = 0; i < m_; ++i) {
       if (cost[basis_[i]] != 0.0) costed.push_back(i);
     }
-    for (std::size_t j = 0; j < n_ + m_; ++j) {
+    for (std::size_t j = 0; j < live_; ++j) {
       const double* col = column(j);
       for (std::size_t i : costed) d_[j] -= cost[basis_[i]] * col[i];
     }
@@ -57,9 +59,9 @@ class Tableau {
   // Eliminates column j with row r: row r is divided by the pivot and each other row with a
   // non-zero entry in column j loses that multiple of it, column by column over the columns where
   // row r is non-zero. A non-finite factor spreads to every column of its row, zeros included.
-  // Basic columns other than row r's are unit vectors with a zero in row r and stay as they are;
-  // columns from `live_` on (the artificials while phase 2 runs) are left stale until the next
-  // refresh.
+  // A column known to be a unit vector outside row r (every basic column but row r's, most
+  // slacks and artificials) has a zero there and stays as it is; columns from `live_` on (the
+  // artificials while phase 2 runs) are left stale until the next refresh.
   void pivot(std::size_t r, std::size_t j) {
     double* pcol = column(j);
     const double p = pcol[r];
@@ -74,10 +76,10 @@ class Tableau {
     }
     const bool dense = 2 * rows_.size() > m_;
     const double dj = d_.empty() ? 0.0 : d_[j];
-    const std::size_t leaving = basis_[r];
     for (std::size_t c = 0; c < width_; ++c) {
       if (c == live_) c = width_ - 1;
-      if (c == j || (c < n_ + m_ && is_basic_[c] && c != leaving)) continue;
+      if (c == j || (finite && unit_row_[c] != kNoRow && unit_row_[c] != r)) continue;
+      unit_row_[c] = kNoRow;
       double* col = column(c);
       const double pc = col[r] / p;
       col[r] = pc;
@@ -97,6 +99,7 @@ class Tableau {
     }
     std::fill_n(pcol, m_, 0.0);
     pcol[r] = 1.0;
+    unit_row_[j] = r;
     if (!d_.empty()) d_[j] = 0.0;
     is_basic_[basis_[r]] = false;
     basis_[r] = j;
@@ -143,16 +146,17 @@ class Tableau {
     return pivots;
   }
 
-  // Recomputes every column and the right-hand side as B^-1 times the original rows, B being the
-  // current basis' columns of [A | I].
+  // Recomputes the live columns and the right-hand side as B^-1 times the original rows, B being
+  // the current basis' columns of [A | I].
   void refresh() {
     lu_.factorise(basis_);
-    lu_.tableau(t_.data());
+    lu_.tableau(t_.data(), live_);
     for (std::size_t i = 0; i < m_; ++i) {
       double* col = column(basis_[i]);
       std::fill_n(col, m_, 0.0);
       col[i] = 1.0;
     }
+    find_unit_columns();
   }
 
   // Basic values B^-1 b and duals B^-T c_B from the last factorisation (refresh runs last in run).
@@ -168,6 +172,25 @@ class Tableau {
   }
 
  private:
+  // The row of each column's only non-zero, kNoRow for the others (the right-hand side never
+  // counts as one).
+  void find_unit_columns() {
+    unit_row_.assign(width_, kNoRow);
+    for (std::size_t c = 0; c + 1 < width_; ++c) {
+      const double* col = column(c);
+      std::size_t row = kNoRow;
+      for (std::size_t i = 0; i < m_; ++i) {
+        if (col[i] == 0.0) continue;
+        if (row != kNoRow) {
+          row = kNoRow;
+          break;
+        }
+        row = i;
+      }
+      unit_row_[c] = row;
+    }
+  }
+
   double* column(std::size_t j) { return t_.data() + j * m_; }
   const double* column(std::size_t j) const { return t_.data() + j * m_; }
 
@@ -231,6 +254,7 @@ class Tableau {
   std::vector<bool> is_basic_;
   std::uint64_t refresh_interval_;
   std::size_t live_;               // columns kept up to date by pivot (the rest: right-hand side)
+  std::vector<std::size_t> unit_row_;
   std::vector<double> d_;          // reduced costs while a phase runs
   std::vector<double> factor_;     // the pivot column, zero in the pivot row
   std::vector<std::size_t> rows_;  // the rows it changes

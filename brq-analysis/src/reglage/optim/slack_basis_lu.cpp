@@ -109,13 +109,13 @@ void SlackBasisLu::factorise(const std::vector<std::size_t>& basis) {
   if (k > 0) f.lu.compute(small);
 }
 
-void SlackBasisLu::tableau(double* t) const {
+void SlackBasisLu::tableau(double* t, std::size_t columns) const {
   const Impl& f = *impl_;
   const std::size_t width = f.n + f.m + 1;
-  std::fill_n(t, f.m * width, 0.0);
+  std::fill_n(t, f.m * columns, 0.0);
   // A unit column on a held row maps onto that row's position; every other column is solved.
   std::vector<std::size_t> solved;
-  for (std::size_t j = 0; j < f.n + f.m; ++j) {
+  for (std::size_t j = 0; j < columns; ++j) {
     const std::size_t row = f.unit_row[j];
     if (row != kNone && f.holder[row] != kNone) {
       const std::size_t p = f.holder[row];

@@ -22,8 +22,9 @@ class SlackBasisLu {
 
   // basis[p]: the column of [A | I] at basic position p (m positions).
   void factorise(const std::vector<std::size_t>& basis);
-  // B^-1 [A | I | b] into t, by column (N + m + 1 columns of m values).
-  void tableau(double* t) const;
+  // B^-1 [A | I | b] into t, by column (N + m + 1 columns of m values): the first `columns`
+  // columns and the right-hand side, the others left as they are.
+  void tableau(double* t, std::size_t columns) const;
   // B^-1 v and B^-T c.
   std::vector<double> solve(const std::vector<double>& v) const;
   std::vector<double> solve_transposed(const std::vector<double>& c) const;
