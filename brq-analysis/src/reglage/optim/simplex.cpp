@@ -14,7 +14,6 @@ constexpr double kPivotTol = 1e-11;
 constexpr double kRelPivotTol = 1e-9;
 // Consecutive pivots without objective progress before Bland's rule takes over.
 constexpr std::uint64_t kDegenerateRun = 50;
-constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
 
 // Dense tableau: m rows of N variables, m artificials and the right-hand side, stored by column
 // so that a pivot streams through the columns its row touches. The entering column is the most
@@ -78,8 +77,8 @@ class Tableau {
     const double dj = d_.empty() ? 0.0 : d_[j];
     for (std::size_t c = 0; c < width_; ++c) {
       if (c == live_) c = width_ - 1;
-      if (c == j || (finite && unit_row_[c] != kNoRow && unit_row_[c] != r)) continue;
-      unit_row_[c] = kNoRow;
+      if (c == j || (finite && unit_row_[c] != kNoUnitRow && unit_row_[c] != r)) continue;
+      unit_row_[c] = kNoUnitRow;
       double* col = column(c);
       const double pc = col[r] / p;
       col[r] = pc;
@@ -172,17 +171,17 @@ class Tableau {
   }
 
  private:
-  // The row of each column's only non-zero, kNoRow for the others (the right-hand side never
+  // The row of each column's only non-zero, kNoUnitRow for the others (the right-hand side never
   // counts as one).
   void find_unit_columns() {
-    unit_row_.assign(width_, kNoRow);
+    unit_row_.assign(width_, kNoUnitRow);
     for (std::size_t c = 0; c + 1 < width_; ++c) {
       const double* col = column(c);
-      std::size_t row = kNoRow;
+      std::size_t row = kNoUnitRow;
       for (std::size_t i = 0; i < m_; ++i) {
         if (col[i] == 0.0) continue;
-        if (row != kNoRow) {
-          row = kNoRow;
+        if (row != kNoUnitRow) {
+          row = kNoUnitRow;
           break;
         }
         row = i;
@@ -285,17 +284,9 @@ SimplexResult simplex(const StandardLp& lp) {
   // A row whose slack (a column with a single non-zero, +1, in that row) can hold it starts with
   // that column basic: the artificials that remain are those phase 1 has to drive to zero.
   std::vector<std::size_t> own(m, n);
-  std::vector<std::size_t> count(n, 0);
-  std::vector<std::size_t> unit(n, m);
-  for (std::size_t i = 0; i < m; ++i) {
-    for (std::size_t j = 0; j < n; ++j) {
-      const double a = lp.rows[i * n + j];
-      if (a == 0.0) continue;
-      unit[j] = ++count[j] == 1 && a == 1.0 ? i : m;
-    }
-  }
+  const std::vector<std::size_t> unit = unit_column_rows(lp);
   for (std::size_t j = 0; j < n; ++j) {
-    if (unit[j] < m && own[unit[j]] == n) own[unit[j]] = j;
+    if (unit[j] != kNoUnitRow && lp.rows[unit[j] * n + j] == 1.0 && own[unit[j]] == n) own[unit[j]] = j;
   }
   for (std::size_t i = 0; i < m; ++i) {
     if (own[i] < n) t.pivot(i, own[i]);

@@ -2,11 +2,25 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
-#include <limits>
 
 namespace brq_analysis::reglage::optim {
 namespace {
-constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kNone = kNoUnitRow;
+}
+
+std::vector<std::size_t> unit_column_rows(const StandardLp& lp) {
+  const std::size_t m = lp.row_count();
+  const std::size_t n = lp.n_vars;
+  std::vector<std::size_t> rows(n, kNoUnitRow);
+  std::vector<std::size_t> count(n, 0);
+  for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const double a = lp.rows[i * n + j];
+      if (a == 0.0) continue;
+      rows[j] = ++count[j] == 1 && (a == 1.0 || a == -1.0) ? i : kNoUnitRow;
+    }
+  }
+  return rows;
 }
 
 struct SlackBasisLu::Impl {
@@ -27,19 +41,10 @@ struct SlackBasisLu::Impl {
   Eigen::PartialPivLU<Eigen::MatrixXd> lu;
 
   explicit Impl(const StandardLp& p)
-      : lp(p), m(p.row_count()), n(p.n_vars), unit_row(n + m, kNone), unit_value(n + m, 0.0) {
-    std::vector<std::size_t> count(n, 0);
-    for (std::size_t i = 0; i < m; ++i) {
-      for (std::size_t j = 0; j < n; ++j) {
-        const double a = lp.rows[i * n + j];
-        if (a == 0.0) continue;
-        if (++count[j] == 1 && (a == 1.0 || a == -1.0)) {
-          unit_row[j] = i;
-          unit_value[j] = a;
-        } else {
-          unit_row[j] = kNone;
-        }
-      }
+      : lp(p), m(p.row_count()), n(p.n_vars), unit_row(unit_column_rows(p)), unit_value(n + m, 0.0) {
+    unit_row.resize(n + m);
+    for (std::size_t j = 0; j < n; ++j) {
+      if (unit_row[j] != kNone) unit_value[j] = lp.rows[unit_row[j] * n + j];
     }
     for (std::size_t i = 0; i < m; ++i) {
       unit_row[n + i] = i;

@@ -13,6 +13,12 @@
 
 namespace brq_analysis::reglage::optim {
 
+inline constexpr std::size_t kNoUnitRow = static_cast<std::size_t>(-1);
+
+// For each of the N variable columns, the row of its only non-zero when that entry is +1 or -1
+// (a slack), kNoUnitRow otherwise.
+std::vector<std::size_t> unit_column_rows(const StandardLp& lp);
+
 class SlackBasisLu {
  public:
   explicit SlackBasisLu(const StandardLp& lp);
