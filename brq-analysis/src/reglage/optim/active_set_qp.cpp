@@ -44,6 +44,7 @@ class WorkingSetKkt {
     s(pos, pos) = scaled_dot(row, row);
     s_ = std::move(s);
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), &row);
+    factorised_ = false;
   }
 
   void erase(std::size_t at) {
@@ -56,25 +57,20 @@ class WorkingSetKkt {
     }
     s_ = std::move(s);
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
+    factorised_ = false;
   }
 
-  // The step p (n values) followed by the multipliers of the rows in order.
-  std::vector<double> solve(const std::vector<double>& x) const {
+  // The step p (n values) followed by the multipliers of the rows in order; S is factorised once
+  // per working set.
+  std::vector<double> solve(const std::vector<double>& x) {
     const std::size_t n = h_.size();
     const auto q = static_cast<Eigen::Index>(rows_.size());
     Eigen::VectorXd m = Eigen::VectorXd::Zero(q);
     if (q > 0) {
-      double k_max = h_max_;
-      for (const NormalisedRow* row : rows_) k_max = std::max(k_max, max_abs(row->a));
-      const Eigen::PartialPivLU<Eigen::MatrixXd> lu(s_);
-      for (Eigen::Index c = 0; c < q; ++c) {
-        if (std::abs(lu.matrixLU()(c, c)) <= 1e-14 * k_max) {
-          throw OptimError(OptimError::SingularKkt{"QP working-set KKT system"});
-        }
-      }
+      if (!factorised_) factorise();
       Eigen::VectorXd b(q);
       for (Eigen::Index k = 0; k < q; ++k) b(k) = -rows_[static_cast<std::size_t>(k)]->b;
-      m = lu.solve(b);
+      m = lu_.solve(b);
     }
     std::vector<double> out(n + static_cast<std::size_t>(q));
     for (std::size_t i = 0; i < n; ++i) {
@@ -87,6 +83,18 @@ class WorkingSetKkt {
   }
 
  private:
+  void factorise() {
+    double k_max = h_max_;
+    for (const NormalisedRow* row : rows_) k_max = std::max(k_max, max_abs(row->a));
+    lu_.compute(s_);
+    for (Eigen::Index c = 0; c < s_.rows(); ++c) {
+      if (std::abs(lu_.matrixLU()(c, c)) <= 1e-14 * k_max) {
+        throw OptimError(OptimError::SingularKkt{"QP working-set KKT system"});
+      }
+    }
+    factorised_ = true;
+  }
+
   double scaled_dot(const NormalisedRow& u, const NormalisedRow& v) const {
     double s = 0.0;
     for (std::size_t i = 0; i < h_.size(); ++i) s += u.a[i] * v.a[i] / h_[i];
@@ -97,6 +105,8 @@ class WorkingSetKkt {
   double h_max_ = 0.0;
   std::vector<const NormalisedRow*> rows_;
   Eigen::MatrixXd s_;
+  Eigen::PartialPivLU<Eigen::MatrixXd> lu_;
+  bool factorised_ = false;
 };
 
 }  // namespace
