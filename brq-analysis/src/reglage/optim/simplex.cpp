@@ -41,8 +41,8 @@ class Tableau {
   std::size_t vars() const { return n_; }
   std::size_t basis(std::size_t i) const { return basis_[i]; }
 
-  // Reduced costs c_j - sum_i c_basis(i) T[i][j] of every column, recomputed from the tableau;
-  // pivot keeps them up to date in between.
+  // Reduced costs c_j - sum_i c_basis(i) T[i][j] of the live columns, recomputed from the
+  // tableau; pivot keeps them up to date in between.
   void price(const std::vector<double>& cost) {
     d_ = cost;
     std::vector<std::size_t> costed;
