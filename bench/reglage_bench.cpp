@@ -1,8 +1,8 @@
 // Timing of the tuning.
 //
 // optim <n> <targets>: random well-posed problems (range targets around a feasible point, every
-//   factor bounded) under l2, l1 and linf; time, simplex pivots of the linear programmes, peak
-//   memory. Defaults: the caps, 256 factors and 1024 range targets.
+//   factor bounded) under l2, l1 and linf; time, simplex pivots, KKT solves, largest KKT residual
+//   and peak memory per norm. Defaults: the caps, 256 factors and 1024 range targets.
 // linear <girders> <n> <targets>: a deck grillage of about 1e4 DOF, n template nodal-load cases
 //   (default 256) and range targets on deflections (default 1024); time of the whole call, split into the static
 //   solve and the passes.
@@ -10,6 +10,7 @@
 //   the deck; time per pass split into the equilibrium and the tangent plus sensitivities.
 //
 // Build: make bench. Usage: reglage_bench optim [256 1024] | linear [40 256 1024] | cable [20]
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,8 +24,10 @@
 #include "brq_analysis/reglage/reglage.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_model/builder.hpp"
+#include "child_peak.hpp"
 #include "peak_rss.hpp"
 #include "reglage/cable_tuning.hpp"
+#include "reglage/optim/optim_paths.hpp"
 
 namespace {
 
@@ -61,40 +64,29 @@ optim::OptimProblem random_problem(std::size_t n, std::size_t targets) {
   return p;
 }
 
+// Each norm in a child process, so that its peak memory is its own: the time of normalising the
+// rows and running the norm's method (all of solve but the final copy), its simplex pivots (for l2
+// those of the starting programme) and KKT solves, and the largest KKT residual.
 void bench_optim(std::size_t n, std::size_t targets) {
   const optim::OptimProblem p = random_problem(n, targets);
   std::printf("optim: %zu factors, %zu range targets, %zu inequality rows\n", n, targets, p.inequalities.size());
-  for (RegNorm norm : {RegNorm::L2, RegNorm::L1, RegNorm::Linf}) {
-    const char* name = norm == RegNorm::L2 ? "l2" : norm == RegNorm::L1 ? "l1" : "linf";
-    const auto t0 = Clock::now();
-    const optim::OptimSolution s = optim::solve(p, norm);
-    const double t = seconds_since(t0);
-    std::printf("  %-4s %8.2f s  objective %.6g  kkt max %.1e  peak %ld MB\n", name, t, s.objective,
-                std::max({s.kkt.stationarity, s.kkt.primal_feasibility, s.kkt.dual_feasibility, s.kkt.complementarity}),
-                peak_rss_mb());
-  }
-  // Pivot counts of the programmes the norms run (same rows, scaled weights as solve makes them).
-  optim::NormalisedProblem np;
   double w_max = 0.0;
   for (double w : p.weights) w_max = std::max(w_max, w);
-  std::vector<double> w = p.weights;
-  for (double& v : w) v /= w_max;
-  for (std::size_t k = 0; k < p.inequalities.size(); ++k) {
-    const optim::LinRow& r = p.inequalities[k];
-    double a_max = 0.0;
-    for (double a : r.coefficients) a_max = std::max(a_max, std::abs(a));
-    optim::NormalisedRow row{r.ref, r.coefficients, r.rhs / a_max, a_max, k};
-    for (double& a : row.a) a /= a_max;
-    np.inequalities.push_back(std::move(row));
-  }
-  using NK = optim::NormRows::Kind;
-  for (NK kind : {NK::None, NK::L1, NK::Linf}) {
-    const optim::StandardLp lp = optim::encode_lp(n, np, {kind, w});
-    const auto t0 = Clock::now();
-    const optim::SimplexResult r = optim::simplex(lp);
-    std::printf("  simplex %-5s %zu x %zu: %llu pivots, %.2f s\n",
-                kind == NK::None ? "start" : kind == NK::L1 ? "l1" : "linf", lp.row_count(),
-                lp.n_vars + lp.row_count() + 1, static_cast<unsigned long long>(r.pivots), seconds_since(t0));
+  std::vector<double> scaled = p.weights;
+  for (double& w : scaled) w /= w_max;
+  for (RegNorm norm : {RegNorm::L2, RegNorm::L1, RegNorm::Linf}) {
+    run_in_child([&] {
+      const auto t0 = Clock::now();
+      const optim::NormalisedProblem np = optim::normalise(p);
+      const optim::ScaledAnswer a = norm == RegNorm::L2 ? optim::solve_l2_active_set(n, scaled, np)
+                                                        : optim::solve_lp_norm(n, scaled, np, norm);
+      const double t = seconds_since(t0);
+      std::printf("  %-4s %8.2f s  %6llu pivots  %5llu KKT solves  objective %.6g  kkt max %.1e",
+                  norm == RegNorm::L2 ? "l2" : norm == RegNorm::L1 ? "l1" : "linf", t,
+                  static_cast<unsigned long long>(a.pivots), static_cast<unsigned long long>(a.kkt_solves),
+                  a.objective * (norm == RegNorm::L2 ? w_max * w_max : w_max),
+                  std::max({a.kkt.stationarity, a.kkt.primal_feasibility, a.kkt.dual_feasibility, a.kkt.complementarity}));
+    });
   }
 }
 

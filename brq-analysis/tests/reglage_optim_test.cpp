@@ -181,37 +181,65 @@ TEST(ReglageOptim, CheckKktNamesTheFirstFailingResidual) {
   EXPECT_THROW(check_kkt(1.0, {0.0}, {std::nan("")}, p, {}, {0.0}), OptimError);
 }
 
+// Range targets around a feasible point x0, every factor bounded above (and below unless told):
+// random rows, or the nearly collinear rows of deflections of a simply supported beam under unit
+// loads at the factors' abscissae (neighbouring targets read almost the same influence line).
+struct RangeShape {
+  std::size_t n, targets;
+  double half;        // half-width of each range
+  bool beam_rows;
+  bool sum_equality;  // also sum x = sum x0
+  bool lower_bounds;  // -x <= 2 beside x <= 2
+};
+
+OptimProblem range_problem(const RangeShape& shape, std::mt19937& gen, std::vector<double>& x0) {
+  const std::size_t n = shape.n;
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> w(n);
+  for (double& e : w) e = 0.5 + std::abs(u(gen));
+  x0.resize(n);
+  for (double& e : x0) e = u(gen);
+  OptimProblem p = problem(w);
+  for (std::size_t j = 0; j < shape.targets; ++j) {
+    std::vector<double> a(n);
+    double ax = 0.0;
+    const double s = (j + 0.5) / static_cast<double>(shape.targets);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double t = (i + 0.5) / static_cast<double>(n);
+      const double lo = std::min(s, t);
+      const double hi = std::max(s, t);
+      a[i] = shape.beam_rows ? lo * (1.0 - hi) * (2.0 * hi - hi * hi - lo * lo) * 1e-3 : u(gen);
+      ax += a[i] * x0[i];
+    }
+    p.inequalities.push_back(row(Kind::TargetUpper, j, a, ax + shape.half));
+    for (double& e : a) e = -e;
+    p.inequalities.push_back(row(Kind::TargetLower, j, a, -(ax - shape.half)));
+  }
+  if (shape.sum_equality) {
+    double sum = 0.0;
+    for (double e : x0) sum += e;
+    p.equalities.push_back(row(Kind::TargetEquality, shape.targets, std::vector<double>(n, 1.0), sum));
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<double> e(n, 0.0);
+    e[i] = 1.0;
+    p.inequalities.push_back(row(Kind::UnknownUpper, i, e, 2.0));
+    if (!shape.lower_bounds) continue;
+    e[i] = -1.0;
+    p.inequalities.push_back(row(Kind::UnknownLower, i, e, 2.0));
+  }
+  return p;
+}
+
 // Random well-posed problems: ranges around a feasible point, bounded factors; every norm must
 // find a feasible point whose certificates hold and whose norm is no worse than the seed point.
 TEST(ReglageOptim, RandomRangeProblemsPassTheirCertificates) {
   std::mt19937 gen(7);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (int trial = 0; trial < 20; ++trial) {
     const std::size_t n = 6 + static_cast<std::size_t>(trial % 5);
-    const std::size_t m = 12;
-    std::vector<double> w(n);
-    for (double& e : w) e = 0.5 + std::abs(u(gen));
-    std::vector<double> x0(n);
-    for (double& e : x0) e = u(gen);
-    OptimProblem p = problem(w);
-    for (std::size_t j = 0; j < m; ++j) {
-      std::vector<double> a(n);
-      double ax = 0.0;
-      for (std::size_t i = 0; i < n; ++i) ax += (a[i] = u(gen)) * x0[i];
-      p.inequalities.push_back(row(Kind::TargetUpper, j, a, ax + 0.1));
-      for (double& e : a) e = -e;
-      p.inequalities.push_back(row(Kind::TargetLower, j, a, -(ax - 0.1)));
-    }
-    p.equalities.push_back(row(Kind::TargetEquality, m, std::vector<double>(n, 1.0), [&] {
-                                 double s = 0.0;
-                                 for (double e : x0) s += e;
-                                 return s;
-                               }()));
-    for (std::size_t i = 0; i < n; ++i) {
-      std::vector<double> e(n, 0.0);
-      e[i] = 1.0;
-      p.inequalities.push_back(row(Kind::UnknownUpper, i, e, 2.0));
-    }
+    std::vector<double> x0;
+    const OptimProblem p = range_problem({n, 12, 0.1, false, true, false}, gen, x0);
+    const std::vector<double>& w = p.weights;
     for (RegNorm norm : {RegNorm::L1, RegNorm::L2, RegNorm::Linf}) {
       const OptimSolution s = solve(p, norm);
       expect_kkt_small(s);
@@ -228,7 +256,6 @@ TEST(ReglageOptim, RandomRangeProblemsPassTheirCertificates) {
     }
   }
 }
-
 
 // A square, poorly conditioned equality system (Vandermonde rows, condition about 1e6): the
 // active set must stop at the working-set minimum instead of chasing the rounding noise of its
@@ -289,53 +316,15 @@ TEST(ReglageSimplex, BealeDegenerateProgrammeTerminates) {
   EXPECT_LT(r.pivots, 50u);
 }
 
-// Range targets around a feasible point with every factor bounded, on a table of row families:
-// random rows, and the nearly collinear rows of deflections of a simply supported beam under unit
-// loads at the factors' abscissae (neighbouring targets read almost the same influence line).
-OptimProblem range_problem(std::size_t n, std::size_t targets, bool beam_rows, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::vector<double> w(n);
-  for (double& e : w) e = 0.5 + std::abs(u(gen));
-  std::vector<double> x0(n);
-  for (double& e : x0) e = u(gen);
-  OptimProblem p = problem(w);
-  for (std::size_t j = 0; j < targets; ++j) {
-    std::vector<double> a(n);
-    double ax = 0.0;
-    const double s = (j + 0.5) / static_cast<double>(targets);
-    for (std::size_t i = 0; i < n; ++i) {
-      const double t = (i + 0.5) / static_cast<double>(n);
-      const double lo = std::min(s, t);
-      const double hi = std::max(s, t);
-      a[i] = beam_rows ? lo * (1.0 - hi) * (2.0 * hi - hi * hi - lo * lo) * 1e-3 : u(gen);
-      ax += a[i] * x0[i];
-    }
-    const double half = beam_rows ? 1e-6 : 0.1;
-    p.inequalities.push_back(row(Kind::TargetUpper, j, a, ax + half));
-    for (double& e : a) e = -e;
-    p.inequalities.push_back(row(Kind::TargetLower, j, a, -(ax - half)));
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    std::vector<double> e(n, 0.0);
-    e[i] = 1.0;
-    p.inequalities.push_back(row(Kind::UnknownUpper, i, e, 2.0));
-    e[i] = -1.0;
-    p.inequalities.push_back(row(Kind::UnknownLower, i, e, 2.0));
-  }
-  return p;
-}
-
 TEST(ReglageOptim, LargerRangeProblemsPassTheirCertificates) {
-  struct Case {
-    std::size_t n, targets;
-    bool beam_rows;
-  };
-  const Case cases[] = {{16, 64, true}, {32, 128, true}, {64, 256, false}};
-  for (const Case& c : cases) {
-    const OptimProblem p = range_problem(c.n, c.targets, c.beam_rows, 11);
+  const RangeShape shapes[] = {{16, 64, 1e-6, true, false, true}, {32, 128, 1e-6, true, false, true},
+                               {64, 256, 0.1, false, false, true}};
+  for (const RangeShape& shape : shapes) {
+    std::mt19937 gen(11);
+    std::vector<double> x0;
+    const OptimProblem p = range_problem(shape, gen, x0);
     for (RegNorm norm : {RegNorm::L1, RegNorm::L2, RegNorm::Linf}) {
-      SCOPED_TRACE(std::to_string(c.n) + " factors, norm " + std::to_string(static_cast<int>(norm)));
+      SCOPED_TRACE(std::to_string(shape.n) + " factors, norm " + std::to_string(static_cast<int>(norm)));
       const OptimSolution s = solve(p, norm);
       expect_kkt_small(s);
     }

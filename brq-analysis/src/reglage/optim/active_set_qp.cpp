@@ -1,3 +1,4 @@
+#include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
 
@@ -18,41 +19,95 @@ double max_abs(const std::vector<double>& v) {
   return m;
 }
 
-// Solves the dense system k (order n, row-major) in place by Gaussian elimination with partial
-// pivoting; the first largest entry wins ties.
-std::vector<double> gauss_solve(std::vector<double> k, std::vector<double> rhs) {
-  const std::size_t n = rhs.size();
-  double k_max = 0.0;
-  for (double e : k) k_max = std::max(k_max, std::abs(e));
-  auto singular = [] { return OptimError(OptimError::SingularKkt{"QP working-set KKT system"}); };
-  if (k_max == 0.0) throw singular();
-  for (std::size_t c = 0; c < n; ++c) {
-    std::size_t p = c;
-    for (std::size_t r = c + 1; r < n; ++r) {
-      if (std::abs(k[r * n + c]) > std::abs(k[p * n + c])) p = r;
-    }
-    if (std::abs(k[p * n + c]) <= 1e-14 * k_max) throw singular();
-    if (p != c) {
-      std::swap_ranges(k.begin() + static_cast<std::ptrdiff_t>(p * n), k.begin() + static_cast<std::ptrdiff_t>(p * n + n),
-                       k.begin() + static_cast<std::ptrdiff_t>(c * n));
-      std::swap(rhs[p], rhs[c]);
-    }
-    const double piv = k[c * n + c];
-    for (std::size_t r = c + 1; r < n; ++r) {
-      const double f = k[r * n + c] / piv;
-      if (f == 0.0) continue;
-      for (std::size_t j = c; j < n; ++j) k[r * n + j] -= f * k[c * n + j];
-      rhs[r] -= f * rhs[c];
-    }
+// The working-set KKT system [H A^T; A 0] [p; m] = [-Hx; b - Ax], H diagonal, A the equality rows
+// then the working-set rows, solved through its Schur complement S = A H^-1 A^T: S m = -b and
+// p = -x - H^-1 A^T m. S is kept from one iteration to the next, a row joining or leaving the
+// working set adding or removing one row and column of it. S is factorised by LU with partial
+// pivoting; a pivot at or below 1e-14 times the largest entry of H and A (the pivots of the
+// system's constraint block) makes the working set singular.
+class WorkingSetKkt {
+ public:
+  WorkingSetKkt(const std::vector<double>& h, const std::vector<NormalisedRow>& eq) : h_(h) {
+    for (double v : h_) h_max_ = std::max(h_max_, v);
+    for (const NormalisedRow& row : eq) insert(rows_.size(), row);
   }
-  std::vector<double> sol(n);
-  for (std::size_t c = n; c-- > 0;) {
-    double s = rhs[c];
-    for (std::size_t j = c + 1; j < n; ++j) s -= k[c * n + j] * sol[j];
-    sol[c] = s / k[c * n + c];
+
+  void insert(std::size_t at, const NormalisedRow& row) {
+    const auto q = static_cast<Eigen::Index>(rows_.size());
+    const auto pos = static_cast<Eigen::Index>(at);
+    Eigen::MatrixXd s(q + 1, q + 1);
+    auto to = [pos](Eigen::Index k) { return k < pos ? k : k + 1; };
+    for (Eigen::Index c = 0; c < q; ++c) {
+      for (Eigen::Index r = 0; r < q; ++r) s(to(r), to(c)) = s_(r, c);
+    }
+    for (Eigen::Index k = 0; k < q; ++k) s(to(k), pos) = s(pos, to(k)) = scaled_dot(*rows_[static_cast<std::size_t>(k)], row);
+    s(pos, pos) = scaled_dot(row, row);
+    s_ = std::move(s);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), &row);
+    factorised_ = false;
   }
-  return sol;
-}
+
+  void erase(std::size_t at) {
+    const auto q = static_cast<Eigen::Index>(rows_.size());
+    const auto pos = static_cast<Eigen::Index>(at);
+    Eigen::MatrixXd s(q - 1, q - 1);
+    auto from = [pos](Eigen::Index k) { return k < pos ? k : k + 1; };
+    for (Eigen::Index c = 0; c + 1 < q; ++c) {
+      for (Eigen::Index r = 0; r + 1 < q; ++r) s(r, c) = s_(from(r), from(c));
+    }
+    s_ = std::move(s);
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
+    factorised_ = false;
+  }
+
+  // The step p (n values) followed by the multipliers of the rows in order; S is factorised once
+  // per working set.
+  std::vector<double> solve(const std::vector<double>& x) {
+    const std::size_t n = h_.size();
+    const auto q = static_cast<Eigen::Index>(rows_.size());
+    Eigen::VectorXd m = Eigen::VectorXd::Zero(q);
+    if (q > 0) {
+      if (!factorised_) factorise();
+      Eigen::VectorXd b(q);
+      for (Eigen::Index k = 0; k < q; ++k) b(k) = -rows_[static_cast<std::size_t>(k)]->b;
+      m = lu_.solve(b);
+    }
+    std::vector<double> out(n + static_cast<std::size_t>(q));
+    for (std::size_t i = 0; i < n; ++i) {
+      double atm = 0.0;
+      for (Eigen::Index k = 0; k < q; ++k) atm += rows_[static_cast<std::size_t>(k)]->a[i] * m(k);
+      out[i] = -x[i] - atm / h_[i];
+    }
+    std::copy(m.data(), m.data() + q, out.begin() + static_cast<std::ptrdiff_t>(n));
+    return out;
+  }
+
+ private:
+  void factorise() {
+    double k_max = h_max_;
+    for (const NormalisedRow* row : rows_) k_max = std::max(k_max, max_abs(row->a));
+    lu_.compute(s_);
+    for (Eigen::Index c = 0; c < s_.rows(); ++c) {
+      if (std::abs(lu_.matrixLU()(c, c)) <= 1e-14 * k_max) {
+        throw OptimError(OptimError::SingularKkt{"QP working-set KKT system"});
+      }
+    }
+    factorised_ = true;
+  }
+
+  double scaled_dot(const NormalisedRow& u, const NormalisedRow& v) const {
+    double s = 0.0;
+    for (std::size_t i = 0; i < h_.size(); ++i) s += u.a[i] * v.a[i] / h_[i];
+    return s;
+  }
+
+  std::vector<double> h_;
+  double h_max_ = 0.0;
+  std::vector<const NormalisedRow*> rows_;
+  Eigen::MatrixXd s_;
+  Eigen::PartialPivLU<Eigen::MatrixXd> lu_;
+  bool factorised_ = false;
+};
 
 }  // namespace
 
@@ -66,6 +121,7 @@ ScaledAnswer solve_l2_active_set(std::size_t n, const std::vector<double>& weigh
   std::vector<double> x = split_difference(n, start.x);
 
   std::vector<std::size_t> working;
+  WorkingSetKkt kkt(h, eq);
   const std::uint64_t cap = 50 * (n + eq.size() + ineq.size()) + 50;
   std::uint64_t solves = 0;
   // After a full step that met no row, x minimises f on the working set: the next solve only
@@ -74,23 +130,7 @@ ScaledAnswer solve_l2_active_set(std::size_t n, const std::vector<double>& weigh
   bool at_working_minimum = false;
   for (;;) {
     ++solves;
-    const std::size_t order = n + eq.size() + working.size();
-    std::vector<double> k(order * order, 0.0);
-    std::vector<double> rhs(order, 0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-      k[i * order + i] = h[i];
-      rhs[i] = -h[i] * x[i];
-    }
-    auto put = [&](std::size_t r, const NormalisedRow& row) {
-      for (std::size_t i = 0; i < n; ++i) {
-        k[r * order + i] = row.a[i];
-        k[i * order + r] = row.a[i];
-      }
-      rhs[r] = row.b - dot(row.a, x);
-    };
-    for (std::size_t e = 0; e < eq.size(); ++e) put(n + e, eq[e]);
-    for (std::size_t w = 0; w < working.size(); ++w) put(n + eq.size() + w, ineq[working[w]]);
-    const std::vector<double> sol = gauss_solve(std::move(k), std::move(rhs));
+    const std::vector<double> sol = kkt.solve(x);
     const std::vector<double> p(sol.begin(), sol.begin() + static_cast<std::ptrdiff_t>(n));
 
     if (at_working_minimum || max_abs(p) <= (max_abs(x) + 1.0) * 1e-12) {
@@ -106,6 +146,8 @@ ScaledAnswer solve_l2_active_set(std::size_t n, const std::vector<double>& weigh
       }
       if (leave == working.size()) {
         ScaledAnswer out;
+        out.pivots = start.pivots;
+        out.kkt_solves = solves;
         out.equality_multipliers.assign(sol.begin() + static_cast<std::ptrdiff_t>(n),
                                         sol.begin() + static_cast<std::ptrdiff_t>(n + eq.size()));
         out.inequality_multipliers.assign(ineq.size(), 0.0);
@@ -118,6 +160,7 @@ ScaledAnswer solve_l2_active_set(std::size_t n, const std::vector<double>& weigh
         return out;
       }
       working.erase(working.begin() + static_cast<std::ptrdiff_t>(leave));
+      kkt.erase(eq.size() + leave);
     } else {
       double alpha = 1.0;
       std::size_t blocking = ineq.size();
@@ -133,7 +176,11 @@ ScaledAnswer solve_l2_active_set(std::size_t n, const std::vector<double>& weigh
       }
       for (std::size_t i = 0; i < n; ++i) x[i] += alpha * p[i];
       at_working_minimum = blocking == ineq.size();
-      if (blocking < ineq.size()) working.insert(std::upper_bound(working.begin(), working.end(), blocking), blocking);
+      if (blocking < ineq.size()) {
+        const auto at = std::upper_bound(working.begin(), working.end(), blocking);
+        kkt.insert(eq.size() + static_cast<std::size_t>(at - working.begin()), ineq[blocking]);
+        working.insert(at, blocking);
+      }
     }
     if (solves >= cap) throw OptimError(OptimError::PivotCap{cap, "QP active set"});
   }

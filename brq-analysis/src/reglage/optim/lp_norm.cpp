@@ -60,6 +60,7 @@ ScaledAnswer solve_lp_norm(std::size_t n, const std::vector<double>& weights, co
   const SimplexResult lp = simplex(encode_lp(n, problem, rows));
 
   ScaledAnswer out;
+  out.pivots = lp.pivots;
   out.x = split_difference(n, lp.x);
   out.equality_multipliers = multipliers(problem.equalities, lp.duals, 0);
   out.inequality_multipliers = multipliers(problem.inequalities, lp.duals, problem.equalities.size());

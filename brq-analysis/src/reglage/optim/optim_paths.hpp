@@ -2,6 +2,7 @@
 // returns x, the normalised multipliers, the scaled objective and the KKT residuals.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "brq_analysis/reglage/optim.hpp"
@@ -14,7 +15,13 @@ struct ScaledAnswer {
   std::vector<double> inequality_multipliers;
   double objective = 0.0;
   KktResiduals kkt;
+  std::uint64_t pivots = 0;      // simplex pivots (for l2 those of the starting programme)
+  std::uint64_t kkt_solves = 0;  // working-set KKT systems solved (l2)
 };
+
+// Rows scaled by their largest |coefficient|; empty rows are dropped or, when they cannot hold,
+// make the problem Infeasible.
+NormalisedProblem normalise(const OptimProblem& problem);
 
 ScaledAnswer solve_l2_active_set(std::size_t n, const std::vector<double>& weights, const NormalisedProblem& problem);
 

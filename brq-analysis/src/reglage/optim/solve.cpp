@@ -4,10 +4,7 @@
 #include "reglage/optim/optim_paths.hpp"
 
 namespace brq_analysis::reglage::optim {
-namespace {
-
-// Rows scaled by their largest |coefficient|; empty rows are dropped or, when they cannot hold,
-// collected as offending.
+// Empty rows that cannot hold are collected and reported together.
 NormalisedProblem normalise(const OptimProblem& problem) {
   NormalisedProblem out;
   std::vector<ConstraintRef> offending;
@@ -32,8 +29,6 @@ NormalisedProblem normalise(const OptimProblem& problem) {
   if (!offending.empty()) throw OptimError(OptimError::Infeasible{std::move(offending)});
   return out;
 }
-
-}  // namespace
 
 std::vector<double> split_difference(std::size_t n, const std::vector<double>& lp_x) {
   std::vector<double> x(n);
