@@ -64,6 +64,9 @@ struct BarRecord {
 // fixed-end forces, end displacements with the released rotations recovered, and what the
 // evaluation between the ends needs (span loads, local loads, the bed's reaction, E·A, G·J).
 BarRecord bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in);
+// The same record written into `forces`, a default-constructed record; returns the nodal forces.
+brq_elements::Vec12 fill_bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in,
+                                    BarForces& forces);
 
 // A span load density in local axes; Projected scales by the sine of its angle to the bar axis.
 std::array<double, 3> span_load_to_local(const brq_model::F3& q, brq_model::LoadFrame frame,
