@@ -193,8 +193,10 @@ CaseInBlock start_case(const RecoveryBatch& batch, std::size_t a) {
   static const std::vector<brq_assembly::ReleasedLoad> kNone;
   const StaticPipeline& pipe = batch.pipeline;
   CaseInBlock c;
-  c.result.u_full = scatter_full_displacements(pipe.dofs, pipe.rotations, batch.u.column(a),
-                                               batch.loads.prescribed.at(a));
+  c.result.u_full = batch.u_full != nullptr
+                        ? std::move(batch.u_full->at(a))
+                        : scatter_full_displacements(pipe.dofs, pipe.rotations, batch.u.column(a),
+                                                     batch.loads.prescribed.at(a));
   const std::size_t bar_count = batch.model.bars.size();
   c.spans = span_load_polynomials(bar_count, pipe.bars, batch.cases[a].loads, batch.maps);
   c.locals = bar_local_loads(bar_count, batch.cases[a].loads, batch.maps);

@@ -107,6 +107,9 @@ struct RecoveryBatch {
   const SolutionMatrix& u;
   const CaseLoads& loads;
   const BarMaps& maps;
+  // The cases' full displacements when already scattered from `u` (one per case of the batch,
+  // each moved into its result as its case starts); null: scattered from `u` there.
+  std::vector<std::vector<double>>* u_full = nullptr;
 };
 
 // The result of case `position` of the batch (finiteness is checked by the caller).
