@@ -3,6 +3,7 @@
 #include "brq_analysis/static/case_recovery.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <cmath>
@@ -206,6 +207,35 @@ TEST(BarRecovery, BlocksOfCasesMatchCasesRecoveredAlone) {
     for (std::size_t i = 0; i < block.count; ++i)
       EXPECT_TRUE(together[i] == brq_analysis::recover_case(batch, block.first + i))
           << "case " << block.first + i << " in a block of " << block.count;
+  }
+}
+
+// The recovery that consumes the solution and the loads scatters every case first and frees
+// each block's loads as it goes: the same bits as the one that borrows them, on any thread count
+// (released bars, a settled support, a turned support frame).
+TEST(BarRecovery, ConsumingTheBatchGivesTheSameBits) {
+  Model model = grillage();
+  for (std::size_t b = 48; b < model.bars.size(); b += 2) model.bars[b].releases.rz_ex = true;
+  OptF6 settle{};
+  settle[2] = -0.003;
+  model.load_cases[4].loads.push_back(load::SupportDisp{model.supports[5].node, settle});
+  model.supports[3].rot_alpha = 0.3;
+  const auto pipe = StaticPipeline::build_prevalidated(model, brq_model::validate(model));
+  const std::size_t count = model.load_cases.size();
+  brq_analysis::CaseLoads loads;
+  for (const LoadCase& c : model.load_cases)
+    loads.push_back(brq_assembly::assemble_loads(c, pipe.index, pipe.bars, pipe.dofs, pipe.rotations));
+  const brq_analysis::SolutionMatrix u = pipe.solve_gated(model.load_cases, count, loads.free);
+  const auto borrowed = pipe.recover_cases(model, model.load_cases, count, u, loads);
+  for (const std::size_t threads : {1, 3, 8}) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    brq_analysis::SolutionMatrix u_copy = u;
+    brq_analysis::CaseLoads loads_copy = loads;
+    const auto consumed =
+        pipe.recover_cases(model, model.load_cases, count, std::move(u_copy), std::move(loads_copy));
+    ASSERT_EQ(consumed.size(), count);
+    for (std::size_t a = 0; a < count; ++a)
+      EXPECT_TRUE(consumed[a] == borrowed[a]) << "case " << a << " on " << threads << " threads";
   }
 }
 
