@@ -28,6 +28,11 @@ using brq_analysis::StaticPipeline;
 
 constexpr double kL = 4.0;
 
+// The polynomials of the bar at position 0; zero when the case has none for it.
+SpanLoad first_bar_span(const brq_analysis::SpanLoads& spans) {
+  return !spans.empty() && spans.front().first == 0 ? spans.front().second : SpanLoad{};
+}
+
 // One bar along global X: local x, y, z are global X, Y, Z.
 brq_assembly::BarKinematics bar_along_x(SectionKind section = SectionConstant{}, double rho = 0.0) {
   brq_assembly::BarKinematics bar;
@@ -68,10 +73,11 @@ TEST(SpanLoadPolynomials, CoefficientsPerLoadKind) {
     SCOPED_TRACE(c.name);
     const std::vector<Load> loads = {c.load};
     const auto spans = brq_analysis::span_load_polynomials(1, std::span(&bar, 1), loads, maps);
-    ASSERT_TRUE(spans.has_value());
+    ASSERT_LE(spans.size(), 1u);
+    const SpanLoad span = first_bar_span(spans);
     for (std::size_t axis = 0; axis < 3; ++axis)
       for (std::size_t k = 0; k < 3; ++k)
-        EXPECT_DOUBLE_EQ((*spans)[0][axis][k], axis == c.axis ? c.expected[k] : 0.0) << axis << k;
+        EXPECT_DOUBLE_EQ(span[axis][k], axis == c.axis ? c.expected[k] : 0.0) << axis << k;
   }
 }
 
@@ -85,13 +91,13 @@ TEST(SpanLoadPolynomials, SelfWeightOfAParabolicSectionPassesThroughItsStations)
   const auto bar = bar_along_x(section, 2.5);
   const std::vector<Load> loads = {load::SelfWeight{{0, 0, -10}}};
   const auto spans = brq_analysis::span_load_polynomials(1, std::span(&bar, 1), loads, maps_of(bar));
-  ASSERT_TRUE(spans.has_value());
-  const auto& pz = (*spans)[0][2];
+  ASSERT_EQ(spans.size(), 1u);
+  const auto& pz = spans[0].second[2];
   for (double xi : {0.0, 0.5, 1.0}) {
     const double weight = 2.5 * brq_model::props_at(section, xi).sx * -10.0;
     EXPECT_NEAR(pz[0] + pz[1] * xi + pz[2] * xi * xi, weight, 1e-12) << xi;
   }
-  EXPECT_EQ((*spans)[0][0], (std::array<double, 3>{0, 0, 0}));
+  EXPECT_EQ(spans[0].second[0], (std::array<double, 3>{0, 0, 0}));
 }
 
 // Concentrated and part-length loads are not polynomials; they go to the bar's local loads.
@@ -103,7 +109,7 @@ TEST(SpanLoadPolynomials, PointAndPartLoadsBecomeLocalLoads) {
       load::BarConcentrated{1, LoadFrame::Global, 0.3, {0, 4, -5}},
       load::BarConcentrated{8, LoadFrame::Global, 0.3, {0, 4, -5}},
   };
-  EXPECT_FALSE(brq_analysis::span_load_polynomials(1, std::span(&bar, 1), loads, maps).has_value());
+  EXPECT_TRUE(brq_analysis::span_load_polynomials(1, std::span(&bar, 1), loads, maps).empty());
   const auto locals = brq_analysis::bar_local_loads(1, loads, maps);
   ASSERT_TRUE(locals.has_value());
   const std::vector<BarLocalLoad> expected = {BarPatchLoad{0.2, 1.0, {0, 0, -1}, {0, 0, -2}},

@@ -182,7 +182,8 @@ void prefetch_bar(const brq_assembly::BarKinematics& kin, const brq_model::Bar& 
 // What one case of a block carries from bar to bar.
 struct CaseInBlock {
   CaseResult result;
-  std::optional<std::vector<SpanLoad>> spans;
+  SpanLoads spans;
+  std::size_t next_span = 0;  // the first entry of `spans` not yet behind the bar walk
   std::optional<std::vector<std::vector<BarLocalLoad>>> locals;
   std::vector<BarFixedEnd>::const_iterator next_fixed_end, fixed_end_end;
   std::vector<brq_assembly::ReleasedLoad>::const_iterator next_released, released_end;
@@ -224,7 +225,8 @@ void add_bar(CaseInBlock& c, const RecoveryBatch& batch, std::size_t b) {
   }
   while (c.next_released != c.released_end && c.next_released->bar < b) ++c.next_released;
   if (c.next_released != c.released_end && c.next_released->bar == b) in.released = &c.next_released->step_loads;
-  if (c.spans && b < c.spans->size()) in.span = &(*c.spans)[b];
+  while (c.next_span < c.spans.size() && c.spans[c.next_span].first < b) ++c.next_span;
+  if (c.next_span < c.spans.size() && c.spans[c.next_span].first == b) in.span = &c.spans[c.next_span].second;
   if (c.locals && b < c.locals->size()) in.local = &(*c.locals)[b];
   // Written straight into the case's record array, which was reserved for every bar.
   const brq_elements::Vec12 nodal = fill_bar_record(bar, in, c.result.bar_forces.emplace_back());

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "brq_analysis/results/case_result.hpp"
@@ -88,11 +89,13 @@ bool has_local_bar_load(const brq_model::Load& load);
 BarMaps build_bar_maps(const brq_model::Model& model,
                        std::span<const brq_assembly::BarKinematics> bars);
 
-// Per bar position, the full-length load polynomials of the case; absent when no load of the
-// case qualifies. Loads on bars missing from the maps are skipped.
-std::optional<std::vector<SpanLoad>> span_load_polynomials(
-    std::size_t bar_count, std::span<const brq_assembly::BarKinematics> bars,
-    std::span<const brq_model::Load> loads, const BarMaps& maps);
+// (bar position, full-length load polynomials) of each bar a case loads so, by ascending position.
+using SpanLoads = std::vector<std::pair<std::size_t, SpanLoad>>;
+
+// The case's full-length load polynomials, for the bars below `bar_count` that any such load
+// reaches (the other bars have none); loads on bars missing from the maps are skipped.
+SpanLoads span_load_polynomials(std::size_t bar_count, std::span<const brq_assembly::BarKinematics> bars,
+                                std::span<const brq_model::Load> loads, const BarMaps& maps);
 
 // Per bar position, the case's concentrated and part-length loads in local axes (list order);
 // absent when the case has none.
