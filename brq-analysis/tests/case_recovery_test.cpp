@@ -189,17 +189,34 @@ TEST(BarRecovery, OneCaseOutsideABatchMatchesTheBatch) {
   }
 }
 
+// The grillage with every other cross-beam released at its extremity.
+Model released_grillage() {
+  Model model = grillage();
+  for (std::size_t b = 48; b < model.bars.size(); b += 2) model.bars[b].releases.rz_ex = true;
+  return model;
+}
+
+// A model's cases loaded and solved: what a batch recovery reads.
+struct SolvedBatch {
+  Model model;
+  StaticPipeline pipe;
+  brq_analysis::CaseLoads loads;
+  brq_analysis::SolutionMatrix u;
+
+  explicit SolvedBatch(Model m)
+      : model(std::move(m)), pipe(StaticPipeline::build_prevalidated(model, brq_model::validate(model))) {
+    for (const LoadCase& c : model.load_cases)
+      loads.push_back(brq_assembly::assemble_loads(c, pipe.index, pipe.bars, pipe.dofs, pipe.rotations));
+    u = pipe.solve_gated(model.load_cases, model.load_cases.size(), loads.free);
+  }
+};
+
 // Cases recovered together walk the bars once for the whole block; each must come out exactly as
 // when recovered alone, whatever the block it falls in (released and loaded cross-beams included).
 TEST(BarRecovery, BlocksOfCasesMatchCasesRecoveredAlone) {
-  Model model = grillage();
-  for (std::size_t b = 48; b < model.bars.size(); b += 2) model.bars[b].releases.rz_ex = true;
-  const auto pipe = StaticPipeline::build_prevalidated(model, brq_model::validate(model));
+  const SolvedBatch solved(released_grillage());
+  const auto& [model, pipe, loads, u] = solved;
   const std::size_t count = model.load_cases.size();
-  brq_analysis::CaseLoads loads;
-  for (const LoadCase& c : model.load_cases)
-    loads.push_back(brq_assembly::assemble_loads(c, pipe.index, pipe.bars, pipe.dofs, pipe.rotations));
-  const brq_analysis::SolutionMatrix u = pipe.solve_gated(model.load_cases, count, loads.free);
   const brq_analysis::BarMaps maps = brq_analysis::build_bar_maps(model, pipe.bars);
   const brq_analysis::RecoveryBatch batch{pipe, model, model.load_cases, u, loads, maps};
   ASSERT_TRUE(std::any_of(loads.released_loads.begin(), loads.released_loads.end(),
@@ -220,18 +237,14 @@ TEST(BarRecovery, BlocksOfCasesMatchCasesRecoveredAlone) {
 // each block's loads as it goes: the same bits as the one that borrows them, on any thread count
 // (released bars, a settled support, a turned support frame).
 TEST(BarRecovery, ConsumingTheBatchGivesTheSameBits) {
-  Model model = grillage();
-  for (std::size_t b = 48; b < model.bars.size(); b += 2) model.bars[b].releases.rz_ex = true;
+  Model settled = released_grillage();
   OptF6 settle{};
   settle[2] = -0.003;
-  model.load_cases[4].loads.push_back(load::SupportDisp{model.supports[5].node, settle});
-  model.supports[3].rot_alpha = 0.3;
-  const auto pipe = StaticPipeline::build_prevalidated(model, brq_model::validate(model));
+  settled.load_cases[4].loads.push_back(load::SupportDisp{settled.supports[5].node, settle});
+  settled.supports[3].rot_alpha = 0.3;
+  const SolvedBatch solved(std::move(settled));
+  const auto& [model, pipe, loads, u] = solved;
   const std::size_t count = model.load_cases.size();
-  brq_analysis::CaseLoads loads;
-  for (const LoadCase& c : model.load_cases)
-    loads.push_back(brq_assembly::assemble_loads(c, pipe.index, pipe.bars, pipe.dofs, pipe.rotations));
-  const brq_analysis::SolutionMatrix u = pipe.solve_gated(model.load_cases, count, loads.free);
   const auto borrowed = pipe.recover_cases(model, model.load_cases, count, u, loads);
   for (const std::size_t threads : {1, 3, 8}) {
     const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
