@@ -111,12 +111,13 @@ TEST(SpanLoadPolynomials, PointAndPartLoadsBecomeLocalLoads) {
   };
   EXPECT_TRUE(brq_analysis::span_load_polynomials(1, std::span(&bar, 1), loads, maps).empty());
   const auto locals = brq_analysis::bar_local_loads(1, loads, maps);
-  ASSERT_TRUE(locals.has_value());
+  ASSERT_EQ(locals.size(), 1u);
+  EXPECT_EQ(locals[0].first, 0u);
   const std::vector<BarLocalLoad> expected = {BarPatchLoad{0.2, 1.0, {0, 0, -1}, {0, 0, -2}},
                                               BarPointLoad{0.3, {0, 4, -5}}};
-  EXPECT_EQ((*locals)[0], expected);
+  EXPECT_EQ(locals[0].second, expected);
   const std::vector<Load> none = {nodal(1, 0, 1.0), load::BarUniform{1, LoadFrame::Global, {0, 0, 1}}};
-  EXPECT_FALSE(brq_analysis::bar_local_loads(1, none, maps).has_value());
+  EXPECT_TRUE(brq_analysis::bar_local_loads(1, none, maps).empty());
 }
 
 TEST(FullDisplacements, PrescribedValuesAndSupportFrames) {

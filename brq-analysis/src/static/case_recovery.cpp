@@ -179,12 +179,22 @@ void prefetch_bar(const brq_assembly::BarKinematics& kin, const brq_model::Bar& 
   prefetch_range(&bar, &bar + 1);
 }
 
+// The entry of bar position `b` in a list by ascending position, null when it has none; `next`
+// walks the list with ascending b.
+template <typename T>
+const T* entry_of_bar(const std::vector<std::pair<std::size_t, T>>& list, std::size_t& next, std::size_t b) {
+  while (next < list.size() && list[next].first < b) ++next;
+  return next < list.size() && list[next].first == b ? &list[next].second : nullptr;
+}
+
 // What one case of a block carries from bar to bar.
 struct CaseInBlock {
   CaseResult result;
+  // The loaded bars' entries, walked with the bars: the first entry not yet behind the walk.
   SpanLoads spans;
-  std::size_t next_span = 0;  // the first entry of `spans` not yet behind the bar walk
-  std::optional<std::vector<std::vector<BarLocalLoad>>> locals;
+  std::size_t next_span = 0;
+  LocalLoads locals;
+  std::size_t next_local = 0;
   std::vector<BarFixedEnd>::const_iterator next_fixed_end, fixed_end_end;
   std::vector<brq_assembly::ReleasedLoad>::const_iterator next_released, released_end;
   std::vector<double> acc;  // Σ bar end forces on the nodes, global axes
@@ -225,9 +235,8 @@ void add_bar(CaseInBlock& c, const RecoveryBatch& batch, std::size_t b) {
   }
   while (c.next_released != c.released_end && c.next_released->bar < b) ++c.next_released;
   if (c.next_released != c.released_end && c.next_released->bar == b) in.released = &c.next_released->step_loads;
-  while (c.next_span < c.spans.size() && c.spans[c.next_span].first < b) ++c.next_span;
-  if (c.next_span < c.spans.size() && c.spans[c.next_span].first == b) in.span = &c.spans[c.next_span].second;
-  if (c.locals && b < c.locals->size()) in.local = &(*c.locals)[b];
+  in.span = entry_of_bar(c.spans, c.next_span, b);
+  in.local = entry_of_bar(c.locals, c.next_local, b);
   // Written straight into the case's record array, which was reserved for every bar.
   const brq_elements::Vec12 nodal = fill_bar_record(bar, in, c.result.bar_forces.emplace_back());
   for (std::size_t k = 0; k < kDofs; ++k) {

@@ -42,23 +42,24 @@ void add_parabola(SpanLoad& span, const std::array<double, 3>& q0, const std::ar
   }
 }
 
-// The polynomials of the bars a case loads, one entry per bar in the order first loaded; each
-// entry sums its loads in list order, as a dense array of every bar would.
-class SpanAccumulator {
+// What a case puts on the bars it loads, one entry per bar in the order first loaded, each
+// summed or listed in load order as an array over every bar would be; sorted by position at the end.
+template <typename T>
+class ByPosition {
  public:
-  SpanLoad& at(std::size_t position) {
+  T& at(std::size_t position) {
     const auto [it, fresh] = slot_.try_emplace(position, entries_.size());
-    if (fresh) entries_.emplace_back(position, SpanLoad{});
+    if (fresh) entries_.emplace_back(position, T{});
     return entries_[it->second].second;
   }
-  SpanLoads by_position() && {
+  std::vector<std::pair<std::size_t, T>> sorted() && {
     std::sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return std::move(entries_);
   }
 
  private:
   std::unordered_map<std::size_t, std::size_t> slot_;  // bar position -> entry
-  SpanLoads entries_;
+  std::vector<std::pair<std::size_t, T>> entries_;
 };
 
 // Bar position of a load's bar, absent when either map misses it.
@@ -68,7 +69,7 @@ std::optional<std::size_t> position_of(const BarMaps& maps, std::int64_t bar) {
   return it->second;
 }
 
-void add_self_weight(SpanAccumulator& spans, std::size_t bar_count,
+void add_self_weight(ByPosition<SpanLoad>& spans, std::size_t bar_count,
                      std::span<const brq_assembly::BarKinematics> bars, const ld::SelfWeight& load) {
   const std::size_t count = std::min(bar_count, bars.size());
   for (std::size_t b = 0; b < count; ++b) {
@@ -144,7 +145,7 @@ BarMaps build_bar_maps(const brq_model::Model& model,
 
 SpanLoads span_load_polynomials(std::size_t bar_count, std::span<const brq_assembly::BarKinematics> bars,
                                 std::span<const brq_model::Load> loads, const BarMaps& maps) {
-  SpanAccumulator spans;
+  ByPosition<SpanLoad> spans;
   for (const brq_model::Load& load : loads) {
     if (const auto* self = std::get_if<ld::SelfWeight>(&load)) {
       add_self_weight(spans, bar_count, bars, *self);
@@ -173,30 +174,28 @@ SpanLoads span_load_polynomials(std::size_t bar_count, std::span<const brq_assem
                    span_load_to_local(l->w1, l->frame, frame));
     }
   }
-  return std::move(spans).by_position();
+  return std::move(spans).sorted();
 }
 
-std::optional<std::vector<std::vector<BarLocalLoad>>> bar_local_loads(
-    std::size_t bar_count, std::span<const brq_model::Load> loads, const BarMaps& maps) {
-  if (std::none_of(loads.begin(), loads.end(), has_local_bar_load)) return std::nullopt;
-  std::vector<std::vector<BarLocalLoad>> out(bar_count);
+LocalLoads bar_local_loads(std::size_t bar_count, std::span<const brq_model::Load> loads, const BarMaps& maps) {
+  ByPosition<std::vector<BarLocalLoad>> out;
   for (const brq_model::Load& load : loads) {
     if (const auto* l = std::get_if<ld::BarConcentrated>(&load)) {
       const auto pos = position_of(maps, l->bar);
-      if (!pos || *pos >= out.size()) continue;
+      if (!pos || *pos >= bar_count) continue;
       // Projection scales densities to the projected length; a point force keeps its magnitude.
       const brq_model::LoadFrame frame =
           l->frame == brq_model::LoadFrame::Projected ? brq_model::LoadFrame::Global : l->frame;
-      out[*pos].push_back(BarPointLoad{l->at, span_load_to_local(l->force, frame, maps.frames[*pos])});
+      out.at(*pos).push_back(BarPointLoad{l->at, span_load_to_local(l->force, frame, maps.frames[*pos])});
     } else if (const auto* l = std::get_if<ld::BarLinear>(&load); l && is_part_length(*l)) {
       const auto pos = position_of(maps, l->bar);
-      if (!pos || *pos >= out.size()) continue;
+      if (!pos || *pos >= bar_count) continue;
       const auto& frame = maps.frames[*pos];
-      out[*pos].push_back(BarPatchLoad{l->x1, l->x2, span_load_to_local(l->w1, l->frame, frame),
+      out.at(*pos).push_back(BarPatchLoad{l->x1, l->x2, span_load_to_local(l->w1, l->frame, frame),
                                        span_load_to_local(l->w2, l->frame, frame)});
     }
   }
-  return out;
+  return std::move(out).sorted();
 }
 
 }  // namespace brq_analysis

@@ -97,10 +97,11 @@ using SpanLoads = std::vector<std::pair<std::size_t, SpanLoad>>;
 SpanLoads span_load_polynomials(std::size_t bar_count, std::span<const brq_assembly::BarKinematics> bars,
                                 std::span<const brq_model::Load> loads, const BarMaps& maps);
 
-// Per bar position, the case's concentrated and part-length loads in local axes (list order);
-// absent when the case has none.
-std::optional<std::vector<std::vector<BarLocalLoad>>> bar_local_loads(
-    std::size_t bar_count, std::span<const brq_model::Load> loads, const BarMaps& maps);
+// (bar position, its concentrated and part-length loads in local axes, list order) of each bar
+// below `bar_count` that has any, by ascending position; loads on bars missing from the maps are
+// skipped.
+using LocalLoads = std::vector<std::pair<std::size_t, std::vector<BarLocalLoad>>>;
+LocalLoads bar_local_loads(std::size_t bar_count, std::span<const brq_model::Load> loads, const BarMaps& maps);
 
 // Everything the recovery of one case of a batch reads; shared read-only by the workers.
 struct RecoveryBatch {
