@@ -130,8 +130,10 @@ inline Timings run(const brq_model::Model& model, std::size_t threads) {
   pipe.residual_gate(model.load_cases, count, loads.free, u);
   t.gate = seconds_since(t0);
 
+  // As solve_static: the right-hand sides are spent, the solution and loads consumed.
+  std::vector<std::vector<double>>().swap(loads.free);
   t0 = Clock::now();
-  const auto results = pipe.recover_cases(model, model.load_cases, count, u, loads);
+  const auto results = pipe.recover_cases(model, model.load_cases, count, std::move(u), std::move(loads));
   t.recover = seconds_since(t0);
   t.hash = hash_results(results);
   return t;

@@ -3,6 +3,7 @@
 #include "brq_analysis/static/case_recovery.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,11 @@ using brq_analysis::SpanLoad;
 using brq_analysis::StaticPipeline;
 
 constexpr double kL = 4.0;
+
+// The polynomials of the bar at position 0; zero when the case has none for it.
+SpanLoad first_bar_span(const brq_analysis::SpanLoads& spans) {
+  return !spans.empty() && spans.front().first == 0 ? spans.front().second : SpanLoad{};
+}
 
 // One bar along global X: local x, y, z are global X, Y, Z.
 brq_assembly::BarKinematics bar_along_x(SectionKind section = SectionConstant{}, double rho = 0.0) {
@@ -67,10 +73,11 @@ TEST(SpanLoadPolynomials, CoefficientsPerLoadKind) {
     SCOPED_TRACE(c.name);
     const std::vector<Load> loads = {c.load};
     const auto spans = brq_analysis::span_load_polynomials(1, std::span(&bar, 1), loads, maps);
-    ASSERT_TRUE(spans.has_value());
+    ASSERT_LE(spans.size(), 1u);
+    const SpanLoad span = first_bar_span(spans);
     for (std::size_t axis = 0; axis < 3; ++axis)
       for (std::size_t k = 0; k < 3; ++k)
-        EXPECT_DOUBLE_EQ((*spans)[0][axis][k], axis == c.axis ? c.expected[k] : 0.0) << axis << k;
+        EXPECT_DOUBLE_EQ(span[axis][k], axis == c.axis ? c.expected[k] : 0.0) << axis << k;
   }
 }
 
@@ -84,13 +91,13 @@ TEST(SpanLoadPolynomials, SelfWeightOfAParabolicSectionPassesThroughItsStations)
   const auto bar = bar_along_x(section, 2.5);
   const std::vector<Load> loads = {load::SelfWeight{{0, 0, -10}}};
   const auto spans = brq_analysis::span_load_polynomials(1, std::span(&bar, 1), loads, maps_of(bar));
-  ASSERT_TRUE(spans.has_value());
-  const auto& pz = (*spans)[0][2];
+  ASSERT_EQ(spans.size(), 1u);
+  const auto& pz = spans[0].second[2];
   for (double xi : {0.0, 0.5, 1.0}) {
     const double weight = 2.5 * brq_model::props_at(section, xi).sx * -10.0;
     EXPECT_NEAR(pz[0] + pz[1] * xi + pz[2] * xi * xi, weight, 1e-12) << xi;
   }
-  EXPECT_EQ((*spans)[0][0], (std::array<double, 3>{0, 0, 0}));
+  EXPECT_EQ(spans[0].second[0], (std::array<double, 3>{0, 0, 0}));
 }
 
 // Concentrated and part-length loads are not polynomials; they go to the bar's local loads.
@@ -102,14 +109,15 @@ TEST(SpanLoadPolynomials, PointAndPartLoadsBecomeLocalLoads) {
       load::BarConcentrated{1, LoadFrame::Global, 0.3, {0, 4, -5}},
       load::BarConcentrated{8, LoadFrame::Global, 0.3, {0, 4, -5}},
   };
-  EXPECT_FALSE(brq_analysis::span_load_polynomials(1, std::span(&bar, 1), loads, maps).has_value());
+  EXPECT_TRUE(brq_analysis::span_load_polynomials(1, std::span(&bar, 1), loads, maps).empty());
   const auto locals = brq_analysis::bar_local_loads(1, loads, maps);
-  ASSERT_TRUE(locals.has_value());
+  ASSERT_EQ(locals.size(), 1u);
+  EXPECT_EQ(locals[0].first, 0u);
   const std::vector<BarLocalLoad> expected = {BarPatchLoad{0.2, 1.0, {0, 0, -1}, {0, 0, -2}},
                                               BarPointLoad{0.3, {0, 4, -5}}};
-  EXPECT_EQ((*locals)[0], expected);
+  EXPECT_EQ(locals[0].second, expected);
   const std::vector<Load> none = {nodal(1, 0, 1.0), load::BarUniform{1, LoadFrame::Global, {0, 0, 1}}};
-  EXPECT_FALSE(brq_analysis::bar_local_loads(1, none, maps).has_value());
+  EXPECT_TRUE(brq_analysis::bar_local_loads(1, none, maps).empty());
 }
 
 TEST(FullDisplacements, PrescribedValuesAndSupportFrames) {
@@ -182,17 +190,34 @@ TEST(BarRecovery, OneCaseOutsideABatchMatchesTheBatch) {
   }
 }
 
+// The grillage with every other cross-beam released at its extremity.
+Model released_grillage() {
+  Model model = grillage();
+  for (std::size_t b = 48; b < model.bars.size(); b += 2) model.bars[b].releases.rz_ex = true;
+  return model;
+}
+
+// A model's cases loaded and solved: what a batch recovery reads.
+struct SolvedBatch {
+  Model model;
+  StaticPipeline pipe;
+  brq_analysis::CaseLoads loads;
+  brq_analysis::SolutionMatrix u;
+
+  explicit SolvedBatch(Model m)
+      : model(std::move(m)), pipe(StaticPipeline::build_prevalidated(model, brq_model::validate(model))) {
+    for (const LoadCase& c : model.load_cases)
+      loads.push_back(brq_assembly::assemble_loads(c, pipe.index, pipe.bars, pipe.dofs, pipe.rotations));
+    u = pipe.solve_gated(model.load_cases, model.load_cases.size(), loads.free);
+  }
+};
+
 // Cases recovered together walk the bars once for the whole block; each must come out exactly as
 // when recovered alone, whatever the block it falls in (released and loaded cross-beams included).
 TEST(BarRecovery, BlocksOfCasesMatchCasesRecoveredAlone) {
-  Model model = grillage();
-  for (std::size_t b = 48; b < model.bars.size(); b += 2) model.bars[b].releases.rz_ex = true;
-  const auto pipe = StaticPipeline::build_prevalidated(model, brq_model::validate(model));
+  const SolvedBatch solved(released_grillage());
+  const auto& [model, pipe, loads, u] = solved;
   const std::size_t count = model.load_cases.size();
-  brq_analysis::CaseLoads loads;
-  for (const LoadCase& c : model.load_cases)
-    loads.push_back(brq_assembly::assemble_loads(c, pipe.index, pipe.bars, pipe.dofs, pipe.rotations));
-  const brq_analysis::SolutionMatrix u = pipe.solve_gated(model.load_cases, count, loads.free);
   const brq_analysis::BarMaps maps = brq_analysis::build_bar_maps(model, pipe.bars);
   const brq_analysis::RecoveryBatch batch{pipe, model, model.load_cases, u, loads, maps};
   ASSERT_TRUE(std::any_of(loads.released_loads.begin(), loads.released_loads.end(),
@@ -206,6 +231,31 @@ TEST(BarRecovery, BlocksOfCasesMatchCasesRecoveredAlone) {
     for (std::size_t i = 0; i < block.count; ++i)
       EXPECT_TRUE(together[i] == brq_analysis::recover_case(batch, block.first + i))
           << "case " << block.first + i << " in a block of " << block.count;
+  }
+}
+
+// The recovery that consumes the solution and the loads scatters every case first and frees
+// each block's loads as it goes: the same bits as the one that borrows them, on any thread count
+// (released bars, a settled support, a turned support frame).
+TEST(BarRecovery, ConsumingTheBatchGivesTheSameBits) {
+  Model settled = released_grillage();
+  OptF6 settle{};
+  settle[2] = -0.003;
+  settled.load_cases[4].loads.push_back(load::SupportDisp{settled.supports[5].node, settle});
+  settled.supports[3].rot_alpha = 0.3;
+  const SolvedBatch solved(std::move(settled));
+  const auto& [model, pipe, loads, u] = solved;
+  const std::size_t count = model.load_cases.size();
+  const auto borrowed = pipe.recover_cases(model, model.load_cases, count, u, loads);
+  for (const std::size_t threads : {1, 3, 8}) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    brq_analysis::SolutionMatrix u_copy = u;
+    brq_analysis::CaseLoads loads_copy = loads;
+    const auto consumed =
+        pipe.recover_cases(model, model.load_cases, count, std::move(u_copy), std::move(loads_copy));
+    ASSERT_EQ(consumed.size(), count);
+    for (std::size_t a = 0; a < count; ++a)
+      EXPECT_TRUE(consumed[a] == borrowed[a]) << "case " << a << " on " << threads << " threads";
   }
 }
 

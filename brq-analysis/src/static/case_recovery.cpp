@@ -136,17 +136,15 @@ BarEndState recover_bar_forces(const brq_assembly::BarKinematics& bar, const brq
   return state;
 }
 
-BarRecord bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in) {
+brq_elements::Vec12 fill_bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in,
+                                    BarForces& forces) {
   const BarEndState state = recover_bar_forces(kin, in.d);
-  BarRecord record;
-  record.nodal = state.nodal;
-  BarForces& forces = record.forces;
   forces.bar = in.bar.id;
   forces.length = kin.length;
   for (std::size_t k = 0; k < 12; ++k) forces.f_local[k] = state.f_k[k] - in.fixed_end[k];
-  forces.d_local = state.d_local;
-  if (!kin.releases.steps.empty())
-    forces.d_local = kin.releases.recover(state.d_local, in.released ? *in.released : brq_elements::StepLoads{});
+  forces.d_local = kin.releases.steps.empty()
+                       ? state.d_local
+                       : kin.releases.recover(state.d_local, in.released ? *in.released : brq_elements::StepLoads{});
   forces.eiy = kin.e * kin.iy;
   forces.eiz = kin.e * kin.iz;
   forces.gasy = kin.sy ? kin.g * *kin.sy : 0.0;
@@ -156,16 +154,47 @@ BarRecord bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInpu
   if (brq_assembly::has_soil(in.bar)) add_soil_bed(forces, kin, in.bar, to_local(kin.frame, in.d));
   if (has_axial_load(forces)) forces.ea = kin.e * kin.sx;
   if (has_torque_load(forces)) forces.gj = kin.g * kin.ix;
+  return state.nodal;
+}
+
+BarRecord bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in) {
+  BarRecord record;
+  record.nodal = fill_bar_record(kin, in, record.forces);
   return record;
 }
 
 namespace {
 
+void prefetch_range(const void* first, const void* end) {
+  for (const char* p = static_cast<const char*>(first); p < static_cast<const char*>(end); p += 64)
+    __builtin_prefetch(p);
+}
+
+// The bars' set-up records are far larger than the caches and each is read once per block of
+// cases: fetch what the recovery reads of the next bar while this one is being recovered, so
+// that it does not wait on memory (the global stiffness in between is not read).
+void prefetch_bar(const brq_assembly::BarKinematics& kin, const brq_model::Bar& bar) {
+  prefetch_range(&kin, &kin.k_local + 1);
+  prefetch_range(&kin.e, &kin + 1);
+  prefetch_range(&bar, &bar + 1);
+}
+
+// The entry of bar position `b` in a list by ascending position, null when it has none; `next`
+// walks the list with ascending b.
+template <typename T>
+const T* entry_of_bar(const std::vector<std::pair<std::size_t, T>>& list, std::size_t& next, std::size_t b) {
+  while (next < list.size() && list[next].first < b) ++next;
+  return next < list.size() && list[next].first == b ? &list[next].second : nullptr;
+}
+
 // What one case of a block carries from bar to bar.
 struct CaseInBlock {
   CaseResult result;
-  std::optional<std::vector<SpanLoad>> spans;
-  std::optional<std::vector<std::vector<BarLocalLoad>>> locals;
+  // The loaded bars' entries, walked with the bars: the first entry not yet behind the walk.
+  SpanLoads spans;
+  std::size_t next_span = 0;
+  LocalLoads locals;
+  std::size_t next_local = 0;
   std::vector<BarFixedEnd>::const_iterator next_fixed_end, fixed_end_end;
   std::vector<brq_assembly::ReleasedLoad>::const_iterator next_released, released_end;
   std::vector<double> acc;  // Σ bar end forces on the nodes, global axes
@@ -175,8 +204,10 @@ CaseInBlock start_case(const RecoveryBatch& batch, std::size_t a) {
   static const std::vector<brq_assembly::ReleasedLoad> kNone;
   const StaticPipeline& pipe = batch.pipeline;
   CaseInBlock c;
-  c.result.u_full = scatter_full_displacements(pipe.dofs, pipe.rotations, batch.u.column(a),
-                                               batch.loads.prescribed.at(a));
+  c.result.u_full = batch.u_full != nullptr
+                        ? std::move(batch.u_full->at(a))
+                        : scatter_full_displacements(pipe.dofs, pipe.rotations, batch.u.column(a),
+                                                     batch.loads.prescribed.at(a));
   const std::size_t bar_count = batch.model.bars.size();
   c.spans = span_load_polynomials(bar_count, pipe.bars, batch.cases[a].loads, batch.maps);
   c.locals = bar_local_loads(bar_count, batch.cases[a].loads, batch.maps);
@@ -204,14 +235,14 @@ void add_bar(CaseInBlock& c, const RecoveryBatch& batch, std::size_t b) {
   }
   while (c.next_released != c.released_end && c.next_released->bar < b) ++c.next_released;
   if (c.next_released != c.released_end && c.next_released->bar == b) in.released = &c.next_released->step_loads;
-  if (c.spans && b < c.spans->size()) in.span = &(*c.spans)[b];
-  if (c.locals && b < c.locals->size()) in.local = &(*c.locals)[b];
-  BarRecord record = bar_record(bar, in);
+  in.span = entry_of_bar(c.spans, c.next_span, b);
+  in.local = entry_of_bar(c.locals, c.next_local, b);
+  // Written straight into the case's record array, which was reserved for every bar.
+  const brq_elements::Vec12 nodal = fill_bar_record(bar, in, c.result.bar_forces.emplace_back());
   for (std::size_t k = 0; k < kDofs; ++k) {
-    c.acc[o + k] += record.nodal[k];
-    c.acc[e + k] += record.nodal[kDofs + k];
+    c.acc[o + k] += nodal[k];
+    c.acc[e + k] += nodal[kDofs + k];
   }
-  c.result.bar_forces.push_back(std::move(record.forces));
 }
 
 // Σ bar end forces − applied load = the force supports, springs and soil put on each node.
@@ -232,8 +263,11 @@ std::vector<CaseResult> recover_case_block(const RecoveryBatch& batch, std::size
   block.reserve(count);
   for (std::size_t a = first; a < first + count; ++a) block.push_back(start_case(batch, a));
   // Bar-major: a bar's set-up record is read once for the whole block.
-  for (std::size_t b = 0; b < batch.pipeline.bars.size(); ++b)
+  const auto& bars = batch.pipeline.bars;
+  for (std::size_t b = 0; b < bars.size(); ++b) {
+    if (b + 1 < bars.size() && b + 1 < batch.model.bars.size()) prefetch_bar(bars[b + 1], batch.model.bars[b + 1]);
     for (CaseInBlock& c : block) add_bar(c, batch, b);
+  }
   std::vector<CaseResult> out;
   out.reserve(count);
   for (std::size_t i = 0; i < count; ++i) out.push_back(finish_case(block[i], batch, first + i));

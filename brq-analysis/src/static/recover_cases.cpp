@@ -1,6 +1,7 @@
 // The recovery of a batch: every case on the worker pool, collected and checked in case order.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "brq_analysis/analysis_error.hpp"
@@ -25,25 +26,30 @@ bool needs_bar_maps(std::span<const brq_model::LoadCase> cases, std::size_t coun
   return false;
 }
 
-}  // namespace
-
-std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& model,
-                                                      std::span<const brq_model::LoadCase> cases,
-                                                      std::size_t count, const SolutionMatrix& u,
-                                                      const CaseLoads& loads) const {
+void check_sizes(std::size_t count, std::span<const brq_model::LoadCase> cases, const SolutionMatrix& u,
+                 const CaseLoads& loads, std::size_t n_free) {
   if (count > cases.size() || count > loads.full.size() || count > loads.bar_equiv.size() ||
-      count > loads.prescribed.size() || (count > 0 && (count > u.cols || u.rows != dofs.n_free)))
+      count > loads.prescribed.size() || (count > 0 && (count > u.cols || u.rows != n_free)))
     throw std::invalid_argument("recover_cases: batch sizes do not match");
-  const BarMaps maps = needs_bar_maps(cases, count) ? build_bar_maps(model, bars) : BarMaps{};
-  const RecoveryBatch batch{*this, model, cases, u, loads, maps};
+}
+
+// Cases [first, first + n) are recovered: what they alone read may go.
+using BlockDone = std::function<void(std::size_t first, std::size_t n)>;
+
+std::vector<CaseResult> recover_in_blocks(const RecoveryBatch& batch, std::size_t count, const BlockDone& done) {
   // Blocks of cases share each bar's read of its set-up record; as many blocks as threads, at
   // most kMaxBlock cases each. Every case is computed alike in any block: the block width
   // changes the speed, never the bits.
   const std::size_t workers = std::max<std::size_t>(1, brq_model::worker_count());
   const std::size_t width = std::clamp<std::size_t>((count + workers - 1) / workers, 1, kMaxBlock);
   const std::size_t blocks = (count + width - 1) / width;
-  std::vector<std::vector<CaseResult>> parts = brq_model::parallel_map_ordered<std::vector<CaseResult>>(
-      blocks, 1, [&](std::size_t k) { return recover_case_block(batch, k * width, std::min(width, count - k * width)); });
+  std::vector<std::vector<CaseResult>> parts =
+      brq_model::parallel_map_ordered<std::vector<CaseResult>>(blocks, 1, [&](std::size_t k) {
+        const std::size_t first = k * width, n = std::min(width, count - k * width);
+        std::vector<CaseResult> part = recover_case_block(batch, first, n);
+        if (done) done(first, n);
+        return part;
+      });
   std::vector<CaseResult> results;
   results.reserve(count);
   for (std::vector<CaseResult>& part : parts)
@@ -54,6 +60,39 @@ std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& mo
           brq_solver::SolveErrorKind::NonFiniteSolution, brq_model::fmt("load case {}", r.case_id))));
   }
   return results;
+}
+
+}  // namespace
+
+std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& model,
+                                                      std::span<const brq_model::LoadCase> cases,
+                                                      std::size_t count, const SolutionMatrix& u,
+                                                      const CaseLoads& loads) const {
+  check_sizes(count, cases, u, loads, dofs.n_free);
+  const BarMaps maps = needs_bar_maps(cases, count) ? build_bar_maps(model, bars) : BarMaps{};
+  return recover_in_blocks(RecoveryBatch{*this, model, cases, u, loads, maps}, count, {});
+}
+
+std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& model,
+                                                      std::span<const brq_model::LoadCase> cases,
+                                                      std::size_t count, SolutionMatrix&& u,
+                                                      CaseLoads&& loads) const {
+  check_sizes(count, cases, u, loads, dofs.n_free);
+  std::vector<std::vector<double>> u_full =
+      brq_model::parallel_map_ordered<std::vector<double>>(count, 1, [&](std::size_t a) {
+        return scatter_full_displacements(dofs, rotations, u.column(a), loads.prescribed[a]);
+      });
+  u = SolutionMatrix{};
+  const BarMaps maps = needs_bar_maps(cases, count) ? build_bar_maps(model, bars) : BarMaps{};
+  const RecoveryBatch batch{*this, model, cases, u, loads, maps, &u_full};
+  // Each block's cases are read by that block alone: their entries go when it is done.
+  return recover_in_blocks(batch, count, [&loads](std::size_t first, std::size_t n) {
+    for (std::size_t a = first; a < first + n; ++a) {
+      std::vector<double>().swap(loads.full[a]);
+      std::vector<BarFixedEnd>().swap(loads.bar_equiv[a]);
+      if (a < loads.released_loads.size()) std::vector<brq_assembly::ReleasedLoad>().swap(loads.released_loads[a]);
+    }
+  });
 }
 
 }  // namespace brq_analysis

@@ -2,6 +2,7 @@
 // loads as quadratic polynomials, concentrated and part-length loads as a list in local axes.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <variant>
 
 #include "brq_analysis/static/case_recovery.hpp"
@@ -41,6 +42,26 @@ void add_parabola(SpanLoad& span, const std::array<double, 3>& q0, const std::ar
   }
 }
 
+// What a case puts on the bars it loads, one entry per bar in the order first loaded, each
+// summed or listed in load order as an array over every bar would be; sorted by position at the end.
+template <typename T>
+class ByPosition {
+ public:
+  T& at(std::size_t position) {
+    const auto [it, fresh] = slot_.try_emplace(position, entries_.size());
+    if (fresh) entries_.emplace_back(position, T{});
+    return entries_[it->second].second;
+  }
+  std::vector<std::pair<std::size_t, T>> sorted() && {
+    std::sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return std::move(entries_);
+  }
+
+ private:
+  std::unordered_map<std::size_t, std::size_t> slot_;  // bar position -> entry
+  std::vector<std::pair<std::size_t, T>> entries_;
+};
+
 // Bar position of a load's bar, absent when either map misses it.
 std::optional<std::size_t> position_of(const BarMaps& maps, std::int64_t bar) {
   const auto it = maps.bar_position.find(bar);
@@ -48,9 +69,9 @@ std::optional<std::size_t> position_of(const BarMaps& maps, std::int64_t bar) {
   return it->second;
 }
 
-void add_self_weight(std::vector<SpanLoad>& spans, std::span<const brq_assembly::BarKinematics> bars,
-                     const ld::SelfWeight& load) {
-  const std::size_t count = std::min(spans.size(), bars.size());
+void add_self_weight(ByPosition<SpanLoad>& spans, std::size_t bar_count,
+                     std::span<const brq_assembly::BarKinematics> bars, const ld::SelfWeight& load) {
+  const std::size_t count = std::min(bar_count, bars.size());
   for (std::size_t b = 0; b < count; ++b) {
     const auto& bar = bars[b];
     if (bar.rho == 0.0) continue;
@@ -62,7 +83,7 @@ void add_self_weight(std::vector<SpanLoad>& spans, std::span<const brq_assembly:
                                     bar.rho * area * load.gravity[2]};
       return rotate(bar.frame, g);
     };
-    SpanLoad& span = spans[b];
+    SpanLoad& span = spans.at(b);
     if (std::holds_alternative<brq_model::SectionConstant>(bar.section)) {
       add_to(span, 0, weight(0.5));
     } else if (std::holds_alternative<brq_model::SectionVarLin>(bar.section)) {
@@ -122,14 +143,12 @@ BarMaps build_bar_maps(const brq_model::Model& model,
   return maps;
 }
 
-std::optional<std::vector<SpanLoad>> span_load_polynomials(
-    std::size_t bar_count, std::span<const brq_assembly::BarKinematics> bars,
-    std::span<const brq_model::Load> loads, const BarMaps& maps) {
-  if (std::none_of(loads.begin(), loads.end(), has_span_polynomial)) return std::nullopt;
-  std::vector<SpanLoad> spans(bar_count, SpanLoad{});
+SpanLoads span_load_polynomials(std::size_t bar_count, std::span<const brq_assembly::BarKinematics> bars,
+                                std::span<const brq_model::Load> loads, const BarMaps& maps) {
+  ByPosition<SpanLoad> spans;
   for (const brq_model::Load& load : loads) {
     if (const auto* self = std::get_if<ld::SelfWeight>(&load)) {
-      add_self_weight(spans, bars, *self);
+      add_self_weight(spans, bar_count, bars, *self);
       continue;
     }
     std::int64_t bar_id = 0;
@@ -138,9 +157,9 @@ std::optional<std::vector<SpanLoad>> span_load_polynomials(
     else if (const auto* l = std::get_if<ld::BarParabolic>(&load)) bar_id = l->bar;
     if (!has_span_polynomial(load)) continue;
     const auto pos = position_of(maps, bar_id);
-    if (!pos || *pos >= spans.size()) continue;
+    if (!pos || *pos >= bar_count) continue;
     const brq_elements::Mat3& frame = maps.frames[*pos];
-    SpanLoad& span = spans[*pos];
+    SpanLoad& span = spans.at(*pos);
     if (const auto* l = std::get_if<ld::BarUniform>(&load)) {
       add_to(span, 0, span_load_to_local(l->w, l->frame, frame));
     } else if (const auto* l = std::get_if<ld::BarLinear>(&load)) {
@@ -155,30 +174,28 @@ std::optional<std::vector<SpanLoad>> span_load_polynomials(
                    span_load_to_local(l->w1, l->frame, frame));
     }
   }
-  return spans;
+  return std::move(spans).sorted();
 }
 
-std::optional<std::vector<std::vector<BarLocalLoad>>> bar_local_loads(
-    std::size_t bar_count, std::span<const brq_model::Load> loads, const BarMaps& maps) {
-  if (std::none_of(loads.begin(), loads.end(), has_local_bar_load)) return std::nullopt;
-  std::vector<std::vector<BarLocalLoad>> out(bar_count);
+LocalLoads bar_local_loads(std::size_t bar_count, std::span<const brq_model::Load> loads, const BarMaps& maps) {
+  ByPosition<std::vector<BarLocalLoad>> out;
   for (const brq_model::Load& load : loads) {
     if (const auto* l = std::get_if<ld::BarConcentrated>(&load)) {
       const auto pos = position_of(maps, l->bar);
-      if (!pos || *pos >= out.size()) continue;
+      if (!pos || *pos >= bar_count) continue;
       // Projection scales densities to the projected length; a point force keeps its magnitude.
       const brq_model::LoadFrame frame =
           l->frame == brq_model::LoadFrame::Projected ? brq_model::LoadFrame::Global : l->frame;
-      out[*pos].push_back(BarPointLoad{l->at, span_load_to_local(l->force, frame, maps.frames[*pos])});
+      out.at(*pos).push_back(BarPointLoad{l->at, span_load_to_local(l->force, frame, maps.frames[*pos])});
     } else if (const auto* l = std::get_if<ld::BarLinear>(&load); l && is_part_length(*l)) {
       const auto pos = position_of(maps, l->bar);
-      if (!pos || *pos >= out.size()) continue;
+      if (!pos || *pos >= bar_count) continue;
       const auto& frame = maps.frames[*pos];
-      out[*pos].push_back(BarPatchLoad{l->x1, l->x2, span_load_to_local(l->w1, l->frame, frame),
+      out.at(*pos).push_back(BarPatchLoad{l->x1, l->x2, span_load_to_local(l->w1, l->frame, frame),
                                        span_load_to_local(l->w2, l->frame, frame)});
     }
   }
-  return out;
+  return std::move(out).sorted();
 }
 
 }  // namespace brq_analysis

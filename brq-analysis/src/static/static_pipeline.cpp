@@ -109,10 +109,10 @@ std::vector<CaseResult> StaticPipeline::solve_cases_prepared(
   assembled.clear();
   for (std::size_t i = 0; i < count; ++i) fold_springs(*this, loads.prescribed[i], loads.free[i]);
 
-  const SolutionMatrix u = solve_gated(cases, count, loads.free);
-  // The right-hand sides are spent; the recovery reads the other three lists.
+  SolutionMatrix u = solve_gated(cases, count, loads.free);
+  // The right-hand sides are spent; the recovery reads the other lists and frees them as it goes.
   std::vector<std::vector<double>>().swap(loads.free);
-  return recover_cases(model, cases, count, u, loads);
+  return recover_cases(model, cases, count, std::move(u), std::move(loads));
 }
 
 SolutionMatrix StaticPipeline::solve_gated(std::span<const brq_model::LoadCase> cases, std::size_t count,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "brq_analysis/results/case_result.hpp"
@@ -64,6 +65,9 @@ struct BarRecord {
 // fixed-end forces, end displacements with the released rotations recovered, and what the
 // evaluation between the ends needs (span loads, local loads, the bed's reaction, E·A, G·J).
 BarRecord bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in);
+// The same record written into `forces`, a default-constructed record; returns the nodal forces.
+brq_elements::Vec12 fill_bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in,
+                                    BarForces& forces);
 
 // A span load density in local axes; Projected scales by the sine of its angle to the bar axis.
 std::array<double, 3> span_load_to_local(const brq_model::F3& q, brq_model::LoadFrame frame,
@@ -85,16 +89,19 @@ bool has_local_bar_load(const brq_model::Load& load);
 BarMaps build_bar_maps(const brq_model::Model& model,
                        std::span<const brq_assembly::BarKinematics> bars);
 
-// Per bar position, the full-length load polynomials of the case; absent when no load of the
-// case qualifies. Loads on bars missing from the maps are skipped.
-std::optional<std::vector<SpanLoad>> span_load_polynomials(
-    std::size_t bar_count, std::span<const brq_assembly::BarKinematics> bars,
-    std::span<const brq_model::Load> loads, const BarMaps& maps);
+// (bar position, full-length load polynomials) of each bar a case loads so, by ascending position.
+using SpanLoads = std::vector<std::pair<std::size_t, SpanLoad>>;
 
-// Per bar position, the case's concentrated and part-length loads in local axes (list order);
-// absent when the case has none.
-std::optional<std::vector<std::vector<BarLocalLoad>>> bar_local_loads(
-    std::size_t bar_count, std::span<const brq_model::Load> loads, const BarMaps& maps);
+// The case's full-length load polynomials, for the bars below `bar_count` that any such load
+// reaches (the other bars have none); loads on bars missing from the maps are skipped.
+SpanLoads span_load_polynomials(std::size_t bar_count, std::span<const brq_assembly::BarKinematics> bars,
+                                std::span<const brq_model::Load> loads, const BarMaps& maps);
+
+// (bar position, its concentrated and part-length loads in local axes, list order) of each bar
+// below `bar_count` that has any, by ascending position; loads on bars missing from the maps are
+// skipped.
+using LocalLoads = std::vector<std::pair<std::size_t, std::vector<BarLocalLoad>>>;
+LocalLoads bar_local_loads(std::size_t bar_count, std::span<const brq_model::Load> loads, const BarMaps& maps);
 
 // Everything the recovery of one case of a batch reads; shared read-only by the workers.
 struct RecoveryBatch {
@@ -104,6 +111,9 @@ struct RecoveryBatch {
   const SolutionMatrix& u;
   const CaseLoads& loads;
   const BarMaps& maps;
+  // The cases' full displacements when already scattered from `u` (one per case of the batch,
+  // each moved into its result as its case starts); null: scattered from `u` there.
+  std::vector<std::vector<double>>* u_full = nullptr;
 };
 
 // The result of case `position` of the batch (finiteness is checked by the caller).

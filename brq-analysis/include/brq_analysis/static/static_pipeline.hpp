@@ -114,6 +114,12 @@ struct StaticPipeline {
   std::vector<CaseResult> recover_cases(const brq_model::Model& model,
                                         std::span<const brq_model::LoadCase> cases, std::size_t count,
                                         const SolutionMatrix& u, const CaseLoads& loads) const;
+  // The same, consuming the solution and the loads: the solution is released once every case's
+  // full displacements are scattered, each case's loads once its block of cases is recovered, so
+  // that neither is alive beside the finished records. Results bit for bit as above.
+  std::vector<CaseResult> recover_cases(const brq_model::Model& model,
+                                        std::span<const brq_model::LoadCase> cases, std::size_t count,
+                                        SolutionMatrix&& u, CaseLoads&& loads) const;
 
   // Node id → position in `nodes`; a later repeated id wins.
   static std::unordered_map<std::int64_t, std::size_t> node_index(
