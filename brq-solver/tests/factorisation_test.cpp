@@ -108,18 +108,18 @@ void check_columns(const CscMatrix& a, const typename Solver::Factor& factor, st
   std::vector<double> block = rhs_columns(a.n, m);
   const std::vector<double> b = block;
   Solver::solve_in_place(factor, view(block, a.n));
-  const double scale = max_abs(block);
   for (std::size_t c = 0; c < m; ++c) {
     std::vector<double> single(b.begin() + c * a.n, b.begin() + (c + 1) * a.n);
     Solver::solve_in_place(factor, view(single, a.n));
     for (std::size_t i = 0; i < a.n; ++i) {
-      ASSERT_NEAR(block[c * a.n + i], single[i], 1e-13 * scale) << m << " columns, column " << c << " row " << i;
+      ASSERT_EQ(block[c * a.n + i], single[i]) << m << " columns, column " << c << " row " << i;
     }
   }
 }
 
 // Many right-hand sides in one call (fewer than one column block, and several blocks with a
-// partial last one) agree with one call per column; zero columns touch nothing.
+// partial last one) agree bit for bit with one call per column, whatever kernel width each column
+// lands in; zero columns touch nothing.
 template <typename Solver>
 void check_multi_column(const CscMatrix& a) {
   auto factor = Solver::factor(a);
