@@ -12,7 +12,7 @@ namespace brq_solver::detail {
 namespace {
 
 // Columns per task of a multi-column solve: the widest supernodal kernel.
-constexpr std::size_t kMaxWidth = 8;
+constexpr std::size_t kMaxWidth = 16;
 
 // Column by column; the same arithmetic for every column, whatever the column count.
 void solve_simplicial(const SymbolicStructure& s, std::span<const double> x, FactorKind kind,
@@ -84,6 +84,9 @@ struct Row {
   void divide(double d) {
     for (int i = 0; i < P; ++i) v[i] /= d;
   }
+  void scale(double a) {
+    for (int i = 0; i < P; ++i) v[i] *= a;
+  }
 };
 
 // y holds R::width interleaved columns: row k of every column at y[k * width, (k + 1) * width).
@@ -96,7 +99,7 @@ void forward(const SymbolicStructure& s, std::span<const double> x, bool unit, d
     for (int k = 0; k < b.cols; ++k) {
       const double* lk = b.l + std::size_t(k) * b.rows;
       R yk = R::load(top + k * w);
-      if (!unit) yk.divide(lk[k]);
+      if (!unit) yk.scale(1.0 / lk[k]);
       yk.store(top + k * w);
       for (int i = k + 1; i < b.cols; ++i) {
         R yi = R::load(top + i * w);
@@ -128,7 +131,7 @@ void backward(const SymbolicStructure& s, std::span<const double> x, bool unit, 
       for (int i = b.cols; i < b.rows; ++i) acc.add_scaled(lk[i], R::load(y + std::size_t(b.below[i - b.cols]) * w));
       R yk = R::load(top + k * w);
       yk.sub(acc);
-      if (!unit) yk.divide(lk[k]);
+      if (!unit) yk.scale(1.0 / lk[k]);
       yk.store(top + k * w);
     }
   }
@@ -186,6 +189,7 @@ void solve_block(const SymbolicStructure& s, std::span<const double> values, Fac
   }
   std::vector<double> y;
   std::size_t c = 0;
+  for (; c + 16 <= m; c += 16) solve_supernodal<Row<Pair, 8>>(s, values, kind, b + c * n, y);
   for (; c + 8 <= m; c += 8) solve_supernodal<Row<Pair, 4>>(s, values, kind, b + c * n, y);
   for (; c + 4 <= m; c += 4) solve_supernodal<Row<Pair, 2>>(s, values, kind, b + c * n, y);
   for (; c + 2 <= m; c += 2) solve_supernodal<Row<Pair, 1>>(s, values, kind, b + c * n, y);
