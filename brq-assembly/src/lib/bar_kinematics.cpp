@@ -8,7 +8,7 @@
 #include "brq_model/number_text.hpp"
 #include "brq_model/section_variation.hpp"
 #include "brq_model/ordered_parallel.hpp"
-#include "touched_pages.hpp"
+#include "brq_model/touched_pages.hpp"
 
 namespace brq_assembly {
 namespace {
@@ -137,7 +137,7 @@ std::vector<BarKinematics> bar_kinematics(const brq_model::Model& model, const b
                                           const NodeRotations& rotations) {
   const std::vector<ResolvedBar> resolved = resolve_bars(model, index);
   std::vector<BarKinematics> out;
-  detail::resize_on_touched_pages(out, resolved.size());
+  brq_model::resize_on_touched_pages(out, resolved.size());
   brq_model::parallel_for_ordered(resolved.size(), 2 * kMinBarChunk, [&](std::size_t b) {
     fill_kinematics(out[b], model, b, resolved[b], rotations);
   });

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "brq_model/ordered_parallel.hpp"
-#include "touched_pages.hpp"
+#include "brq_model/touched_pages.hpp"
 
 namespace brq_assembly::detail {
 namespace {
@@ -93,8 +93,8 @@ brq_solver::CscMatrix merge_columns(std::size_t n, ColumnBuckets& buckets) {
   m.n = n;
   m.colptr = std::move(distinct);
   for (std::size_t j = 0; j < n; ++j) m.colptr[j + 1] += m.colptr[j];
-  resize_on_touched_pages(m.rowind, m.colptr[n]);
-  resize_on_touched_pages(m.values, m.colptr[n]);
+  brq_model::resize_on_touched_pages(m.rowind, m.colptr[n]);
+  brq_model::resize_on_touched_pages(m.values, m.colptr[n]);
   brq_model::parallel_for_ordered(n, 1, [&](std::size_t j) {
     const std::size_t from = buckets.start[j];
     const std::size_t to = m.colptr[j];

@@ -1,9 +1,9 @@
 // First touch of fresh pages on the worker pool.
-#include "touched_pages.hpp"
+#include "brq_model/touched_pages.hpp"
 
 #include "brq_model/ordered_parallel.hpp"
 
-namespace brq_assembly::detail {
+namespace brq_model {
 
 void touch_pages(void* begin, std::size_t bytes) {
   constexpr std::size_t kPage = 4096;
@@ -15,4 +15,4 @@ void touch_pages(void* begin, std::size_t bytes) {
                                   [&](std::size_t page) { first[page * kPage] = 0; });
 }
 
-}  // namespace brq_assembly::detail
+}  // namespace brq_model

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace brq_assembly::detail {
+namespace brq_model {
 
 // Writes a byte into every page of [begin, begin + bytes), raw storage that holds no object yet;
 // small ranges are left alone.
@@ -23,4 +23,4 @@ void resize_on_touched_pages(std::vector<T>& v, std::size_t n) {
   v.resize(n);
 }
 
-}  // namespace brq_assembly::detail
+}  // namespace brq_model
