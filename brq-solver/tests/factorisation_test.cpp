@@ -1,5 +1,6 @@
 // Both factorisations on matrices whose layout and eigenvalue signs are known.
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <functional>
@@ -117,14 +118,15 @@ void check_columns(const CscMatrix& a, const typename Solver::Factor& factor, st
   }
 }
 
-// Many right-hand sides in one call (fewer than one column block, and several blocks with a
-// partial last one) agree bit for bit with one call per column, whatever kernel width each column
-// lands in; zero columns touch nothing.
+// Many right-hand sides in one call agree bit for bit with one call per column, whatever kernel
+// width each column lands in: on one thread a call is a single block, and 31 columns pass through
+// every width (16 + 8 + 4 + 2 + 1). Zero columns touch nothing.
 template <typename Solver>
 void check_multi_column(const CscMatrix& a) {
   auto factor = Solver::factor(a);
   ASSERT_TRUE(factor.ok());
-  for (const std::size_t m : {7u, 19u}) check_columns<Solver>(a, factor.value(), m);
+  tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+  for (const std::size_t m : {7u, 19u, 31u}) check_columns<Solver>(a, factor.value(), m);
   const std::vector<double> b = rhs_columns(a.n, 1);
   std::vector<double> untouched = b;
   Solver::solve_in_place(factor.value(), DenseColumns{untouched.data(), a.n, 0});
