@@ -159,17 +159,18 @@ void solve_supernodal(const SymbolicStructure& s, std::span<const double> x, Fac
   constexpr std::size_t w = R::width;
   const std::size_t n = s.n;
   y.resize(n * w);
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t row = std::size_t(s.perm[k]);
-    for (std::size_t j = 0; j < w; ++j) y[k * w + j] = b[row + j * n];
+  // Equations in order: the columns stream through, each scratch row is written whole.
+  for (std::size_t row = 0; row < n; ++row) {
+    double* yk = y.data() + std::size_t(s.inv_perm[row]) * w;
+    for (std::size_t j = 0; j < w; ++j) yk[j] = b[row + j * n];
   }
   const bool unit = kind == FactorKind::Ldlt;
   forward<R>(s, x, unit, y.data());
   if (unit) divide_by_pivots<R>(s, x, y.data());
   backward<R>(s, x, unit, y.data());
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t row = std::size_t(s.perm[k]);
-    for (std::size_t j = 0; j < w; ++j) b[row + j * n] = y[k * w + j];
+  for (std::size_t row = 0; row < n; ++row) {
+    const double* yk = y.data() + std::size_t(s.inv_perm[row]) * w;
+    for (std::size_t j = 0; j < w; ++j) b[row + j * n] = yk[j];
   }
 }
 
