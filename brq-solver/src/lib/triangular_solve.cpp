@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "brq_model/ordered_parallel.hpp"
@@ -152,24 +153,23 @@ void divide_by_pivots(const SymbolicStructure& s, std::span<const double> x, dou
   }
 }
 
-// The first R::width columns of the n-row block at b, permuted into interleaved scratch and back.
+// The first R::width columns of the n-row block at b, permuted into the interleaved scratch y
+// (n · R::width values, every one written before it is read) and back.
 template <typename R>
-void solve_supernodal(const SymbolicStructure& s, std::span<const double> x, FactorKind kind, double* b,
-                      std::vector<double>& y) {
+void solve_supernodal(const SymbolicStructure& s, std::span<const double> x, FactorKind kind, double* b, double* y) {
   constexpr std::size_t w = R::width;
   const std::size_t n = s.n;
-  y.resize(n * w);
   // Equations in order: the columns stream through, each scratch row is written whole.
   for (std::size_t row = 0; row < n; ++row) {
-    double* yk = y.data() + std::size_t(s.inv_perm[row]) * w;
+    double* yk = y + std::size_t(s.inv_perm[row]) * w;
     for (std::size_t j = 0; j < w; ++j) yk[j] = b[row + j * n];
   }
   const bool unit = kind == FactorKind::Ldlt;
-  forward<R>(s, x, unit, y.data());
-  if (unit) divide_by_pivots<R>(s, x, y.data());
-  backward<R>(s, x, unit, y.data());
+  forward<R>(s, x, unit, y);
+  if (unit) divide_by_pivots<R>(s, x, y);
+  backward<R>(s, x, unit, y);
   for (std::size_t row = 0; row < n; ++row) {
-    const double* yk = y.data() + std::size_t(s.inv_perm[row]) * w;
+    const double* yk = y + std::size_t(s.inv_perm[row]) * w;
     for (std::size_t j = 0; j < w; ++j) b[row + j * n] = yk[j];
   }
 }
@@ -188,7 +188,9 @@ void solve_block(const SymbolicStructure& s, std::span<const double> values, Fac
     }
     return;
   }
-  std::vector<double> y;
+  static_assert(Row<Pair, 8>::width == kMaxWidth);
+  const std::unique_ptr<double[]> scratch(new double[n * std::min(m, kMaxWidth)]);
+  double* y = scratch.get();
   std::size_t c = 0;
   for (; c + 16 <= m; c += 16) solve_supernodal<Row<Pair, 8>>(s, values, kind, b + c * n, y);
   for (; c + 8 <= m; c += 8) solve_supernodal<Row<Pair, 4>>(s, values, kind, b + c * n, y);
