@@ -120,9 +120,7 @@ inline Timings run(const brq_model::Model& model, std::size_t threads) {
   t.loads = seconds_since(t0);
 
   t0 = Clock::now();
-  brq_analysis::SolutionMatrix u(pipe.dofs.n_free, std::max<std::size_t>(count, 1));
-  for (std::size_t i = 0; i < count; ++i)
-    std::copy(loads.free[i].begin(), loads.free[i].end(), u.column(i).begin());
+  brq_analysis::SolutionMatrix u = brq_analysis::load_columns(pipe.dofs.n_free, count, loads.free);
   brq_solver::SparseCholesky::solve_in_place(pipe.factor, {u.values.data(), u.rows, u.cols});
   t.solve = seconds_since(t0);
 

@@ -146,6 +146,31 @@ TEST(ResidualGate, OneRefinementRescuesAModerateResidual) {
   EXPECT_EQ(u.column(1)[0], 123.0);
 }
 
+// Cases are checked in blocks sharing one pass over K: a full block (8..15), lone loaded cases
+// in partial blocks (3, 17) and unloaded columns left as they are, each refined column written
+// back to its own case.
+TEST(ResidualGate, RefinedColumnsReturnToTheirCasesAcrossBlocks) {
+  const Gate gate({0.999, 0.999}, {1.0, 1.0}, 20);
+  std::vector<std::vector<double>> loads(20, std::vector<double>{0.0, 0.0});
+  const auto loaded = [](std::size_t i) { return i == 3 || i == 17 || (i >= 8 && i < 16); };
+  for (std::size_t i = 0; i < loads.size(); ++i)
+    if (loaded(i)) loads[i] = {double(i + 1), -2.0 * double(i + 1)};
+  SolutionMatrix u = gate.solve(loads);
+  for (std::size_t i = 0; i < loads.size(); ++i)
+    if (!loaded(i)) u.column(i)[1] = 123.0;
+  ASSERT_EQ(gate.run(loads, u), "");
+  for (std::size_t i = 0; i < loads.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (loaded(i)) {
+      EXPECT_DOUBLE_EQ(u.column(i)[0], 1.001 * double(i + 1));
+      EXPECT_DOUBLE_EQ(u.column(i)[1], -2.002 * double(i + 1));
+    } else {
+      EXPECT_EQ(u.column(i)[0], 0.0);
+      EXPECT_EQ(u.column(i)[1], 123.0);
+    }
+  }
+}
+
 TEST(ResidualGate, FirstFailingCaseInCaseOrderIsReportedAndNothingWrittenBack) {
   const Gate gate({0.5}, {1.0}, 64);
   std::vector<std::vector<double>> loads(64, std::vector<double>{0.0});

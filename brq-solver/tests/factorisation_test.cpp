@@ -1,5 +1,6 @@
 // Both factorisations on matrices whose layout and eigenvalue signs are known.
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <functional>
@@ -110,23 +111,24 @@ void check_columns(const CscMatrix& a, const typename Solver::Factor& factor, st
   std::vector<double> block = rhs_columns(a.n, m);
   const std::vector<double> b = block;
   Solver::solve_in_place(factor, view(block, a.n));
-  const double scale = max_abs(block);
   for (std::size_t c = 0; c < m; ++c) {
     std::vector<double> single(b.begin() + c * a.n, b.begin() + (c + 1) * a.n);
     Solver::solve_in_place(factor, view(single, a.n));
     for (std::size_t i = 0; i < a.n; ++i) {
-      ASSERT_NEAR(block[c * a.n + i], single[i], 1e-13 * scale) << m << " columns, column " << c << " row " << i;
+      ASSERT_EQ(block[c * a.n + i], single[i]) << m << " columns, column " << c << " row " << i;
     }
   }
 }
 
-// Many right-hand sides in one call (fewer than one column block, and several blocks with a
-// partial last one) agree with one call per column; zero columns touch nothing.
+// Many right-hand sides in one call agree bit for bit with one call per column, whatever kernel
+// width each column lands in: on one thread a call is a single block, and 31 columns pass through
+// every width (16 + 8 + 4 + 2 + 1). Zero columns touch nothing.
 template <typename Solver>
 void check_multi_column(const CscMatrix& a) {
   auto factor = Solver::factor(a);
   ASSERT_TRUE(factor.ok());
-  for (const std::size_t m : {7u, 19u}) check_columns<Solver>(a, factor.value(), m);
+  tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+  for (const std::size_t m : {7u, 19u, 31u}) check_columns<Solver>(a, factor.value(), m);
   const std::vector<double> b = rhs_columns(a.n, 1);
   std::vector<double> untouched = b;
   Solver::solve_in_place(factor.value(), DenseColumns{untouched.data(), a.n, 0});

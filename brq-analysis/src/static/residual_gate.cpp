@@ -21,10 +21,11 @@ struct Refinement {
   std::vector<double> column;  // the refined solution when `refined`
 };
 
-// ‖F − K·u‖ over the first min(n, |F|) entries; r receives K·u.
-double residual_norm(const brq_solver::CscMatrix& k, std::span<const double> f,
-                     std::span<const double> u, std::vector<double>& r) {
-  sparse_matvec(k, u, r);
+// Cases per pass over K: each block of cases reads the matrix once.
+constexpr std::size_t kCaseBlock = 8;
+
+// ‖F − r‖ over the first min(|r|, |F|) entries.
+double residual_norm(std::span<const double> f, std::span<const double> r) {
   const std::size_t m = std::min(r.size(), f.size());
   double sum = 0.0;
   for (std::size_t i = 0; i < m; ++i) {
@@ -34,15 +35,45 @@ double residual_norm(const brq_solver::CscMatrix& k, std::span<const double> f,
   return std::sqrt(sum);
 }
 
+// K·u for `width` columns of U from `first`, interleaved: entry i of column c at ku[i·width + c].
+// Each column gets the additions of sparse_matvec in its order, a zero entry of u skipped.
+void block_matvec(const brq_solver::CscMatrix& k, const SolutionMatrix& u, std::size_t first, std::size_t width,
+                  std::vector<double>& ku) {
+  ku.assign(k.n * width, 0.0);
+  double x[kCaseBlock];
+  for (std::size_t j = 0; j < k.n; ++j) {
+    std::size_t nonzero = 0;
+    for (std::size_t c = 0; c < width; ++c) {
+      x[c] = u.values[j + (first + c) * u.rows];
+      nonzero += x[c] != 0.0 ? 1 : 0;
+    }
+    if (nonzero == 0) continue;
+    if (nonzero == kCaseBlock) {  // the common case: a full block, nothing to skip
+      for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p) {
+        double* row = ku.data() + k.rowind[p] * kCaseBlock;
+        const double v = k.values[p];
+        for (std::size_t c = 0; c < kCaseBlock; ++c) row[c] += x[c] * v;
+      }
+      continue;
+    }
+    for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p) {
+      double* row = ku.data() + k.rowind[p] * width;
+      const double v = k.values[p];
+      for (std::size_t c = 0; c < width; ++c)
+        if (x[c] != 0.0) row[c] += x[c] * v;
+    }
+  }
+}
+
+// r = K·u already computed for the column of `load_case`.
 Refinement check_case(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFactor& factor,
                       const brq_model::LoadCase& load_case, std::span<const double> f,
-                      std::span<const double> u) {
+                      std::span<const double> u, std::vector<double>& r) {
   double s = 0.0;
   for (double v : f) s += v * v;
   if (f.empty() || s == 0.0) return {};
   const double norm_f = std::sqrt(s);
-  std::vector<double> r(k.n, 0.0);
-  const double rho = residual_norm(k, f, u, r) / norm_f;
+  const double rho = residual_norm(f, r) / norm_f;
   if (rho <= kResidualLimit) return {};
 
   // One refinement step: u' = u + K⁻¹(F − K·u).
@@ -50,7 +81,8 @@ Refinement check_case(const brq_solver::CscMatrix& k, const brq_solver::Cholesky
   for (std::size_t i = 0; i < k.n; ++i) d[i] = (i < f.size() ? f[i] : 0.0) - r[i];
   brq_solver::SparseCholesky::solve_in_place(factor, {d.data(), d.size(), 1});
   for (std::size_t i = 0; i < k.n; ++i) d[i] += u[i];
-  const double rho_refined = residual_norm(k, f, d, r) / norm_f;
+  sparse_matvec(k, d, r);
+  const double rho_refined = residual_norm(f, r) / norm_f;
   if (!(rho_refined <= kResidualLimit)) {
     throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
         brq_solver::SolveErrorKind::NearSingular,
@@ -72,11 +104,26 @@ void gate_residuals(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFa
     throw std::invalid_argument("residual gate: batch sizes do not match");
   // Workers only read U; refined columns are written back here, after every check.
   const SolutionMatrix& solved = u;
-  std::vector<Refinement> outcomes = brq_model::parallel_map_ordered<Refinement>(count, 1, [&](std::size_t i) {
-    return check_case(k, factor, cases[i], loads[i], solved.column(i));
+  const std::size_t blocks = (count + kCaseBlock - 1) / kCaseBlock;
+  const auto outcomes = brq_model::parallel_map_ordered<std::vector<Refinement>>(blocks, 1, [&](std::size_t b) {
+    const std::size_t first = b * kCaseBlock;
+    const std::size_t width = std::min(kCaseBlock, count - first);
+    std::vector<double> ku;
+    block_matvec(k, solved, first, width, ku);
+    std::vector<Refinement> block;
+    std::vector<double> r(k.n);
+    for (std::size_t c = 0; c < width; ++c) {
+      for (std::size_t i = 0; i < k.n; ++i) r[i] = ku[i * width + c];
+      block.push_back(check_case(k, factor, cases[first + c], loads[first + c], solved.column(first + c), r));
+    }
+    return block;
   });
-  for (std::size_t i = 0; i < count; ++i)
-    if (outcomes[i].refined) std::copy(outcomes[i].column.begin(), outcomes[i].column.end(), u.column(i).begin());
+  for (std::size_t b = 0; b < blocks; ++b) {
+    for (std::size_t c = 0; c < outcomes[b].size(); ++c) {
+      const Refinement& outcome = outcomes[b][c];
+      if (outcome.refined) std::copy(outcome.column.begin(), outcome.column.end(), u.column(b * kCaseBlock + c).begin());
+    }
+  }
 }
 
 }  // namespace brq_analysis::detail

@@ -14,6 +14,7 @@
 #include "brq_solver/solve_error.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
 #include "brq_model/ordered_parallel.hpp"
+#include "brq_model/touched_pages.hpp"
 #include "static/assembly_step.hpp"
 #include "static/residual_gate.hpp"
 
@@ -46,6 +47,19 @@ void solve_columns(const StaticPipeline& pipe, SolutionMatrix& u) {
 }
 
 }  // namespace
+
+SolutionMatrix load_columns(std::size_t n, std::size_t count, const std::vector<std::vector<double>>& loads) {
+  if (count > loads.size()) throw std::invalid_argument("load_columns: fewer load vectors than columns");
+  SolutionMatrix u;
+  u.rows = n;
+  u.cols = std::max<std::size_t>(count, 1);
+  brq_model::resize_on_touched_pages(u.values, n * u.cols);
+  brq_model::parallel_for_ordered(count, 1, [&](std::size_t i) {
+    const std::size_t m = std::min(n, loads[i].size());
+    std::copy_n(loads[i].begin(), m, u.column(i).begin());
+  });
+  return u;
+}
 
 StaticPipeline StaticPipeline::build_prevalidated(const brq_model::Model& model, brq_model::Index index) {
   refuse_cable_elements(model, kCableSubject, kCableRemedy);
@@ -118,12 +132,7 @@ std::vector<CaseResult> StaticPipeline::solve_cases_prepared(
 SolutionMatrix StaticPipeline::solve_gated(std::span<const brq_model::LoadCase> cases, std::size_t count,
                                            const std::vector<std::vector<double>>& loads) const {
   if (count > loads.size()) throw std::invalid_argument("solve_gated: fewer load vectors than cases");
-  const std::size_t n = dofs.n_free;
-  SolutionMatrix u(n, std::max<std::size_t>(count, 1));
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t m = std::min(n, loads[i].size());
-    std::copy(loads[i].begin(), loads[i].begin() + static_cast<std::ptrdiff_t>(m), u.column(i).begin());
-  }
+  SolutionMatrix u = load_columns(dofs.n_free, count, loads);
   if (count > 0) solve_columns(*this, u);
   residual_gate(cases, count, loads, u);
   return u;

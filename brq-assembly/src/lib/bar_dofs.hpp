@@ -32,12 +32,20 @@ inline std::array<std::optional<std::size_t>, 12> bar_equations(const BarKinemat
 template <typename Sink>
 void emit_element(const brq_elements::Mat12& m, const std::array<std::optional<std::size_t>, 12>& eqs,
                   Sink& sink) {
-  for (std::size_t i = 0; i < 12; ++i) {
-    if (!eqs[i]) continue;
-    for (std::size_t j = 0; j < 12; ++j) {
-      if (!eqs[j]) continue;
-      const double v = m[12 * i + j];
-      if (v != 0.0) sink(*eqs[i], *eqs[j], v);
+  std::array<std::size_t, 12> local{};
+  std::array<std::size_t, 12> eq{};
+  std::size_t free = 0;
+  for (std::size_t k = 0; k < 12; ++k) {
+    if (!eqs[k]) continue;
+    local[free] = k;
+    eq[free] = *eqs[k];
+    ++free;
+  }
+  for (std::size_t a = 0; a < free; ++a) {
+    const double* row = m.data() + 12 * local[a];
+    for (std::size_t b = 0; b < free; ++b) {
+      const double v = row[local[b]];
+      if (v != 0.0) sink(eq[a], eq[b], v);
     }
   }
 }

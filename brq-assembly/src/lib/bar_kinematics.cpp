@@ -8,6 +8,7 @@
 #include "brq_model/number_text.hpp"
 #include "brq_model/section_variation.hpp"
 #include "brq_model/ordered_parallel.hpp"
+#include "brq_model/touched_pages.hpp"
 
 namespace brq_assembly {
 namespace {
@@ -29,13 +30,13 @@ Mat12 node_block_transform(const NodeRotations& rotations, std::size_t node_or, 
   return t;
 }
 
-BarKinematics kinematics_of(const brq_model::Model& model, std::size_t b, const ResolvedBar& resolved,
-                            const NodeRotations& rotations) {
+// Fills a default record in place: the records are large and the vector holding them is fresh.
+void fill_kinematics(BarKinematics& kin, const brq_model::Model& model, std::size_t b, const ResolvedBar& resolved,
+                     const NodeRotations& rotations) {
   const brq_model::Bar& bar = model.bars[b];
   const brq_model::Material& material = model.materials[resolved.material];
   const brq_model::SectionKind& section = model.sections[resolved.section].kind;
 
-  BarKinematics kin;
   kin.bar = b;
   kin.node_or = resolved.node_or;
   kin.node_ex = resolved.node_ex;
@@ -56,16 +57,17 @@ BarKinematics kinematics_of(const brq_model::Model& model, std::size_t b, const 
   kin.sy = mid.sy;
   kin.sz = mid.sz;
 
-  Mat12 k = brq_elements::local_stiffness(section, kin.e, kin.g, kin.length);
+  Mat12& k = kin.k_local;
+  k = brq_elements::local_stiffness(section, kin.e, kin.g, kin.length);
   const auto released = released_local_dofs(bar.releases);
   if (!released.empty()) {
     auto condensed = brq_elements::condense_releases(k, released);
     k = condensed.k;
     kin.releases = std::move(condensed.op);
   }
-  kin.k_local = k;
 
-  Mat12 kg = brq_elements::transform_to_global(kin.k_local, kin.frame);
+  Mat12& kg = kin.k_global;
+  kg = brq_elements::transform_to_global(kin.k_local, kin.frame);
   if (bar.ecc_or || bar.ecc_ex) {
     kin.ecc = brq_elements::rigid_links(bar.ecc_or, bar.ecc_ex);
     kg = brq_elements::congruence12(kg, brq_elements::exc_transform(bar.ecc_or, bar.ecc_ex));
@@ -75,8 +77,8 @@ BarKinematics kinematics_of(const brq_model::Model& model, std::size_t b, const 
     const Mat12 ks = brq_elements::transform_to_global(soil_stiffness(bar, kin.length), kin.frame);
     for (std::size_t i = 0; i < kg.size(); ++i) kg[i] += ks[i];
   }
-  kin.k_global = apply_nodal_rot(kg, rotations, kin.node_or, kin.node_ex);
-  return kin;
+  if (rotations.at(kin.node_or) || rotations.at(kin.node_ex))
+    kg = apply_nodal_rot(kg, rotations, kin.node_or, kin.node_ex);
 }
 
 }  // namespace
@@ -134,9 +136,10 @@ std::vector<ResolvedBar> resolve_bars(const brq_model::Model& model, const brq_m
 std::vector<BarKinematics> bar_kinematics(const brq_model::Model& model, const brq_model::Index& index,
                                           const NodeRotations& rotations) {
   const std::vector<ResolvedBar> resolved = resolve_bars(model, index);
-  std::vector<BarKinematics> out(resolved.size());
+  std::vector<BarKinematics> out;
+  brq_model::resize_on_touched_pages(out, resolved.size());
   brq_model::parallel_for_ordered(resolved.size(), 2 * kMinBarChunk, [&](std::size_t b) {
-    out[b] = kinematics_of(model, b, resolved[b], rotations);
+    fill_kinematics(out[b], model, b, resolved[b], rotations);
   });
   return out;
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "brq_model/ordered_parallel.hpp"
+#include "brq_model/touched_pages.hpp"
 
 namespace brq_assembly::detail {
 namespace {
@@ -84,22 +85,22 @@ brq_solver::CscMatrix merge_columns(std::size_t n, ColumnBuckets& buckets) {
   brq_model::parallel_for_ordered(n, 1, [&](std::size_t j) {
     const std::size_t b = buckets.start[j];
     const std::size_t len = buckets.start[j + 1] - b;
-    sort_column(buckets.rows.data() + b, buckets.values.data() + b, len);
-    distinct[j + 1] = merge_sorted(buckets.rows.data() + b, buckets.values.data() + b, len);
+    sort_column(buckets.rows.get() + b, buckets.values.get() + b, len);
+    distinct[j + 1] = merge_sorted(buckets.rows.get() + b, buckets.values.get() + b, len);
   });
 
   brq_solver::CscMatrix m;
   m.n = n;
   m.colptr = std::move(distinct);
   for (std::size_t j = 0; j < n; ++j) m.colptr[j + 1] += m.colptr[j];
-  m.rowind.resize(m.colptr[n]);
-  m.values.resize(m.colptr[n]);
+  brq_model::resize_on_touched_pages(m.rowind, m.colptr[n]);
+  brq_model::resize_on_touched_pages(m.values, m.colptr[n]);
   brq_model::parallel_for_ordered(n, 1, [&](std::size_t j) {
     const std::size_t from = buckets.start[j];
     const std::size_t to = m.colptr[j];
     const std::size_t len = m.colptr[j + 1] - to;
-    std::copy_n(buckets.rows.data() + from, len, m.rowind.data() + to);
-    std::copy_n(buckets.values.data() + from, len, m.values.data() + to);
+    std::copy_n(buckets.rows.get() + from, len, m.rowind.data() + to);
+    std::copy_n(buckets.values.get() + from, len, m.values.data() + to);
   });
   return m;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -24,10 +25,12 @@ namespace brq_assembly::detail {
 // Rows are held in 32 bits while duplicates are still present, which bounds the order.
 inline constexpr std::size_t kMaxSparseOrder = std::numeric_limits<std::uint32_t>::max();
 
+// Every entry of the stream in its column's slots. The slot arrays are left uninitialised: the
+// parallel fill writes each slot once, and takes the first-touch page faults side by side.
 struct ColumnBuckets {
   std::vector<std::size_t> start;  // n + 1
-  std::vector<std::uint32_t> rows;
-  std::vector<double> values;
+  std::unique_ptr<std::uint32_t[]> rows;
+  std::unique_ptr<double[]> values;
 };
 
 // Sorts every column by row (stably) and sums duplicates; returns the compressed matrix.
@@ -59,8 +62,8 @@ brq_solver::CscMatrix build_csc_chunked(std::size_t n, std::size_t chunks, EmitC
     });
     place_chunks(n, counts, buckets.start);
     total = buckets.start[n];
-    buckets.rows.resize(total);
-    buckets.values.resize(total);
+    buckets.rows.reset(new std::uint32_t[total]);
+    buckets.values.reset(new double[total]);
     brq_model::parallel_for_ordered(chunks, 1, [&](std::size_t c) {
       std::uint32_t* next = counts[c].data();
       emit_chunk(c, [&](std::size_t row, std::size_t col, double value) {

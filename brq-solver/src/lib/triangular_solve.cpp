@@ -2,18 +2,18 @@
 #include "triangular_solve.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "brq_model/ordered_parallel.hpp"
 
-#include "blas_kernels.hpp"
-
 namespace brq_solver::detail {
 namespace {
 
-// Columns per task of a multi-column solve: enough for the BLAS-3 sweep, few enough to spread a
-// batch of load cases over the cores.
-constexpr std::size_t kColumnBlock = 8;
+// Columns per task of a multi-column solve: the widest supernodal kernel.
+constexpr std::size_t kMaxWidth = 16;
 
 // Column by column; the same arithmetic for every column, whatever the column count.
 void solve_simplicial(const SymbolicStructure& s, std::span<const double> x, FactorKind kind,
@@ -37,77 +37,166 @@ void solve_simplicial(const SymbolicStructure& s, std::span<const double> x, Fac
   }
 }
 
-// All columns in one sweep: each supernode's block acts through BLAS-3 kernels.
-void solve_supernodal(const SymbolicStructure& s, std::span<const double> x, FactorKind kind,
-                      double* y, std::size_t m) {
-  const int n = static_cast<int>(s.n);
-  const int nrhs = static_cast<int>(m);
-  const char diag = kind == FactorKind::Ldlt ? 'U' : 'N';
-  const std::size_t nsuper = s.supernode_count();
-  std::vector<double> t(s.max_rows * m);
-  for (std::size_t sn = 0; sn < nsuper; ++sn) {
-    const Index k1 = s.super_first[sn];
-    const int ncols = int(s.super_first[sn + 1] - k1);
-    const int nrows = int(s.row_start[sn + 1] - s.row_start[sn]);
-    const int nbelow = nrows - ncols;
-    const double* l = x.data() + s.value_start[sn];
-    const Index* rows = s.rows.data() + s.row_start[sn];
-    trsm('L', 'N', diag, ncols, nrhs, l, nrows, y + k1, n);
-    if (nbelow == 0) continue;
-    gemm('N', 'N', nbelow, nrhs, ncols, 1.0, l + ncols, nrows, y + k1, n, 0.0, t.data(), nbelow);
-    for (std::size_t c = 0; c < m; ++c) {
-      for (int r = 0; r < nbelow; ++r) y[rows[ncols + r] + Index(c) * n] -= t[r + c * nbelow];
-    }
+// One supernode's block: `cols` columns of `rows` rows, column-major; the rows below the
+// diagonal block are `below`.
+struct Block {
+  const double* l;
+  const Index* below;
+  int cols;
+  int rows;
+};
+
+Block block_of(const SymbolicStructure& s, std::span<const double> x, std::size_t sn) {
+  const Index k1 = s.super_first[sn];
+  const int cols = int(s.super_first[sn + 1] - k1);
+  return {x.data() + s.value_start[sn], s.rows.data() + s.row_start[sn] + cols, cols,
+          int(s.row_start[sn + 1] - s.row_start[sn])};
+}
+
+using Pair = double __attribute__((vector_size(16)));
+
+// One row of the right-hand sides of a column block, side by side in P lanes of V (a double or
+// a pair). The operations act lane by lane, so each column's arithmetic is that of a lone column.
+template <typename V, int P>
+struct Row {
+  static constexpr std::size_t width = P * sizeof(V) / sizeof(double);
+  V v[P];
+
+  static Row load(const double* p) {
+    Row r;
+    std::memcpy(r.v, p, sizeof r.v);
+    return r;
   }
-  if (kind == FactorKind::Ldlt) {
-    for (std::size_t sn = 0; sn < nsuper; ++sn) {
-      const Index k1 = s.super_first[sn];
-      const Index ncols = s.super_first[sn + 1] - k1;
-      const Index nrows = s.row_start[sn + 1] - s.row_start[sn];
-      const double* l = x.data() + s.value_start[sn];
-      for (Index c = 0; c < ncols; ++c) {
-        const double d = l[c + c * nrows];
-        for (std::size_t r = 0; r < m; ++r) y[k1 + c + Index(r) * n] /= d;
+  static Row zero() {
+    Row r;
+    for (V& x : r.v) x = V{};
+    return r;
+  }
+  void store(double* p) const { std::memcpy(p, v, sizeof v); }
+  void add_scaled(double a, const Row& o) {
+    for (int i = 0; i < P; ++i) v[i] += a * o.v[i];
+  }
+  void sub_scaled(double a, const Row& o) {
+    for (int i = 0; i < P; ++i) v[i] -= a * o.v[i];
+  }
+  void sub(const Row& o) {
+    for (int i = 0; i < P; ++i) v[i] -= o.v[i];
+  }
+  void divide(double d) {
+    for (int i = 0; i < P; ++i) v[i] /= d;
+  }
+  void scale(double a) {
+    for (int i = 0; i < P; ++i) v[i] *= a;
+  }
+};
+
+// y holds R::width interleaved columns: row k of every column at y[k * width, (k + 1) * width).
+template <typename R>
+void forward(const SymbolicStructure& s, std::span<const double> x, bool unit, double* y) {
+  constexpr std::size_t w = R::width;
+  for (std::size_t sn = 0; sn < s.supernode_count(); ++sn) {
+    const Block b = block_of(s, x, sn);
+    double* top = y + std::size_t(s.super_first[sn]) * w;
+    for (int k = 0; k < b.cols; ++k) {
+      const double* lk = b.l + std::size_t(k) * b.rows;
+      R yk = R::load(top + k * w);
+      if (!unit) yk.scale(1.0 / lk[k]);
+      yk.store(top + k * w);
+      for (int i = k + 1; i < b.cols; ++i) {
+        R yi = R::load(top + i * w);
+        yi.sub_scaled(lk[i], yk);
+        yi.store(top + i * w);
       }
     }
-  }
-  for (std::size_t sn = nsuper; sn-- > 0;) {
-    const Index k1 = s.super_first[sn];
-    const int ncols = int(s.super_first[sn + 1] - k1);
-    const int nrows = int(s.row_start[sn + 1] - s.row_start[sn]);
-    const int nbelow = nrows - ncols;
-    const double* l = x.data() + s.value_start[sn];
-    const Index* rows = s.rows.data() + s.row_start[sn];
-    if (nbelow > 0) {
-      for (std::size_t c = 0; c < m; ++c) {
-        for (int r = 0; r < nbelow; ++r) t[r + c * nbelow] = y[rows[ncols + r] + Index(c) * n];
-      }
-      gemm('T', 'N', ncols, nrhs, nbelow, -1.0, l + ncols, nrows, t.data(), nbelow, 1.0, y + k1, n);
+    for (int i = b.cols; i < b.rows; ++i) {
+      R acc = R::zero();
+      for (int k = 0; k < b.cols; ++k) acc.add_scaled(b.l[i + std::size_t(k) * b.rows], R::load(top + k * w));
+      double* target = y + std::size_t(b.below[i - b.cols]) * w;
+      R yi = R::load(target);
+      yi.sub(acc);
+      yi.store(target);
     }
-    trsm('L', 'T', diag, ncols, nrhs, l, nrows, y + k1, n);
   }
 }
 
-// Columns [0, m) of the n-row block at b, permuted into local scratch and back.
+template <typename R>
+void backward(const SymbolicStructure& s, std::span<const double> x, bool unit, double* y) {
+  constexpr std::size_t w = R::width;
+  for (std::size_t sn = s.supernode_count(); sn-- > 0;) {
+    const Block b = block_of(s, x, sn);
+    double* top = y + std::size_t(s.super_first[sn]) * w;
+    for (int k = b.cols; k-- > 0;) {
+      const double* lk = b.l + std::size_t(k) * b.rows;
+      R acc = R::zero();
+      for (int i = k + 1; i < b.cols; ++i) acc.add_scaled(lk[i], R::load(top + i * w));
+      for (int i = b.cols; i < b.rows; ++i) acc.add_scaled(lk[i], R::load(y + std::size_t(b.below[i - b.cols]) * w));
+      R yk = R::load(top + k * w);
+      yk.sub(acc);
+      if (!unit) yk.scale(1.0 / lk[k]);
+      yk.store(top + k * w);
+    }
+  }
+}
+
+// D⁻¹ of an LDLᵀ factor: the pivots sit on the diagonal positions of the blocks.
+template <typename R>
+void divide_by_pivots(const SymbolicStructure& s, std::span<const double> x, double* y) {
+  constexpr std::size_t w = R::width;
+  for (std::size_t sn = 0; sn < s.supernode_count(); ++sn) {
+    const Block b = block_of(s, x, sn);
+    double* top = y + std::size_t(s.super_first[sn]) * w;
+    for (int k = 0; k < b.cols; ++k) {
+      R yk = R::load(top + k * w);
+      yk.divide(b.l[k + std::size_t(k) * b.rows]);
+      yk.store(top + k * w);
+    }
+  }
+}
+
+// The first R::width columns of the n-row block at b, permuted into the interleaved scratch y
+// (n · R::width values, every one written before it is read) and back.
+template <typename R>
+void solve_supernodal(const SymbolicStructure& s, std::span<const double> x, FactorKind kind, double* b, double* y) {
+  constexpr std::size_t w = R::width;
+  const std::size_t n = s.n;
+  // Equations in order: the columns stream through, each scratch row is written whole.
+  for (std::size_t row = 0; row < n; ++row) {
+    double* yk = y + std::size_t(s.inv_perm[row]) * w;
+    for (std::size_t j = 0; j < w; ++j) yk[j] = b[row + j * n];
+  }
+  const bool unit = kind == FactorKind::Ldlt;
+  forward<R>(s, x, unit, y);
+  if (unit) divide_by_pivots<R>(s, x, y);
+  backward<R>(s, x, unit, y);
+  for (std::size_t row = 0; row < n; ++row) {
+    const double* yk = y + std::size_t(s.inv_perm[row]) * w;
+    for (std::size_t j = 0; j < w; ++j) b[row + j * n] = yk[j];
+  }
+}
+
+// Columns [0, m) of the n-row block at b: supernodal in kernels of falling width.
 void solve_block(const SymbolicStructure& s, std::span<const double> values, FactorKind kind, double* b,
                  std::size_t m) {
   const std::size_t n = s.n;
-  std::vector<double> y(n * m);
-  for (std::size_t c = 0; c < m; ++c) {
-    const double* bc = b + c * n;
-    double* yc = y.data() + c * n;
-    for (std::size_t k = 0; k < n; ++k) yc[k] = bc[s.perm[k]];
+  if (s.layout != FactorLayout::Supernodal) {
+    std::vector<double> y(n);
+    for (std::size_t c = 0; c < m; ++c) {
+      double* bc = b + c * n;
+      for (std::size_t k = 0; k < n; ++k) y[k] = bc[s.perm[k]];
+      solve_simplicial(s, values, kind, y.data());
+      for (std::size_t k = 0; k < n; ++k) bc[s.perm[k]] = y[k];
+    }
+    return;
   }
-  if (s.layout == FactorLayout::Supernodal) {
-    solve_supernodal(s, values, kind, y.data(), m);
-  } else {
-    for (std::size_t c = 0; c < m; ++c) solve_simplicial(s, values, kind, y.data() + c * n);
-  }
-  for (std::size_t c = 0; c < m; ++c) {
-    double* bc = b + c * n;
-    const double* yc = y.data() + c * n;
-    for (std::size_t k = 0; k < n; ++k) bc[s.perm[k]] = yc[k];
-  }
+  static_assert(Row<Pair, 8>::width == kMaxWidth);
+  const std::unique_ptr<double[]> scratch(new double[n * std::min(m, kMaxWidth)]);
+  double* y = scratch.get();
+  std::size_t c = 0;
+  for (; c + 16 <= m; c += 16) solve_supernodal<Row<Pair, 8>>(s, values, kind, b + c * n, y);
+  for (; c + 8 <= m; c += 8) solve_supernodal<Row<Pair, 4>>(s, values, kind, b + c * n, y);
+  for (; c + 4 <= m; c += 4) solve_supernodal<Row<Pair, 2>>(s, values, kind, b + c * n, y);
+  for (; c + 2 <= m; c += 2) solve_supernodal<Row<Pair, 1>>(s, values, kind, b + c * n, y);
+  for (; c < m; ++c) solve_supernodal<Row<double, 1>>(s, values, kind, b + c * n, y);
 }
 
 }  // namespace
@@ -117,13 +206,14 @@ void solve_with_factor(const SymbolicStructure& s, std::span<const double> value
   const std::size_t n = s.n;
   const std::size_t m = rhs.cols;
   if (n == 0 || m == 0) return;
-  // Fixed column blocks, solved side by side on the pool: the boundaries depend on the column
-  // count alone, so every column gets the same arithmetic on any number of threads.
-  const std::size_t blocks = (m + kColumnBlock - 1) / kColumnBlock;
+  // Column blocks side by side on the pool, narrower when there are fewer than one block of the
+  // widest kernel per worker. A column's bits do not depend on the block it lands in.
+  const std::size_t workers = std::max<std::size_t>(brq_model::worker_count(), 1);
+  const std::size_t width = std::min(kMaxWidth, std::bit_ceil((m + workers - 1) / workers));
+  const std::size_t blocks = (m + width - 1) / width;
   brq_model::parallel_for_ordered(blocks, 1, [&](std::size_t blk) {
-    const std::size_t first = blk * kColumnBlock;
-    const std::size_t width = std::min(kColumnBlock, m - first);
-    solve_block(s, values, kind, rhs.data + first * n, width);
+    const std::size_t first = blk * width;
+    solve_block(s, values, kind, rhs.data + first * n, std::min(width, m - first));
   });
 }
 

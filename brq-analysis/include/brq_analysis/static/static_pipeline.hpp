@@ -43,6 +43,10 @@ struct SolutionMatrix {
   std::span<const double> column(std::size_t j) const { return {values.data() + j * rows, rows}; }
 };
 
+// The first `count` vectors as the columns of an n-row matrix (at least one column); a vector
+// shorter than n is padded with zeros, a longer one cut. Copied column by column on the pool.
+SolutionMatrix load_columns(std::size_t n, std::size_t count, const std::vector<std::vector<double>>& loads);
+
 // The fixed-end forces of one loaded bar: local axes, releases condensed.
 struct BarFixedEnd {
   std::size_t bar = 0;  // position
