@@ -322,6 +322,21 @@ TEST(ReglageOptim, NaNRowsAreNeverDropped) {
   }
 }
 
+// Nearly collinear beam rows under weights spread over four decades: the working sets the l2
+// active set meets are poorly conditioned in the scale of their Schur complement.
+TEST(ReglageOptim, BeamRowsUnderWeightsOverFourDecades) {
+  for (unsigned seed = 0; seed < 12; ++seed) {
+    std::mt19937 gen(seed);
+    std::vector<double> x0;
+    OptimProblem p = range_problem({12, 48, 1e-7, true, false, false}, gen, x0);
+    for (std::size_t i = 0; i < p.n; ++i) p.weights[i] *= std::pow(10.0, -4.0 * static_cast<double>((i * 5) % p.n) / (p.n - 1.0));
+    for (RegNorm norm : {RegNorm::L1, RegNorm::L2, RegNorm::Linf}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", norm " + std::to_string(static_cast<int>(norm)));
+      expect_kkt_small(solve(p, norm));
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
