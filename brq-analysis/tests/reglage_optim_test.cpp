@@ -154,6 +154,40 @@ TEST(ReglageOptim, DuplicatedEqualityMakesTheQpSystemSingular) {
   expect_kkt_small(s);
 }
 
+// Working sets whose rows are dependent, or nearly so, under weights far from 1: the Schur
+// complement A H^-1 A^T grows with 1/w^2 and its own pivots no longer tell a dependent set from an
+// independent one; the decision must be that of eliminating the whole KKT system.
+TEST(ReglageOptim, NearlyDependentRowsUnderSmallWeights) {
+  struct Case {
+    std::vector<double> weights;
+    std::vector<std::vector<double>> rows;  // equality rows, right-hand side last
+    std::vector<double> x;                  // empty: singular
+  };
+  const std::vector<Case> cases{
+      // the third row is the sum of the first two
+      {{1, 1e-3, 1e-3}, {{0, 1, 0.3, 1}, {0, 0.7, 1, 2}, {0, 1.7, 1.3, 3}}, {}},
+      {{1, 1e-2}, {{1, 1, 1}, {1, 1 + 1e-7, 1}}, {}},
+      // independent, if poorly conditioned: x1 + x2 = 1 and x1 + (1 + e) x2 = 1 hold at (1, 0), to
+      // about 1e-16 / e^2
+      {{1, 1e-4}, {{1, 1, 1}, {1, 1 + 1e-5, 1}}, {1, 0}},
+      {{1, 1e-2}, {{1, 1, 1}, {1, 1 + 1e-6, 1}}, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    OptimProblem p = problem(c.weights);
+    for (const std::vector<double>& r : c.rows) {
+      p.equalities.push_back(row(Kind::TargetEquality, p.equalities.size(), {r.begin(), r.end() - 1}, r.back()));
+    }
+    SCOPED_TRACE(std::to_string(c.rows.size()) + " rows, smallest weight " + std::to_string(c.weights.back()));
+    if (c.x.empty()) {
+      EXPECT_EQ(error_of(p, RegNorm::L2), "singular KKT system in QP working-set KKT system");
+      continue;
+    }
+    const OptimSolution s = solve(p, RegNorm::L2);
+    for (std::size_t i = 0; i < c.x.size(); ++i) EXPECT_NEAR(s.x[i], c.x[i], 1e-3) << i;
+    expect_kkt_small(s);
+  }
+}
+
 TEST(ReglageOptim, ErrorTexts) {
   EXPECT_STREQ(OptimError(OptimError::PivotCap{1234, "simplex phase 2"}).what(),
                "simplex phase 2: pivot cap hit after 1234 iterations");
@@ -284,6 +318,21 @@ TEST(ReglageOptim, NaNRowsAreNeverDropped) {
   for (const auto& [p, text] : cases) {
     for (RegNorm norm : {RegNorm::L2, RegNorm::L1, RegNorm::Linf}) {
       EXPECT_EQ(error_of(p, norm).rfind(text, 0), 0u) << text << " got: " << error_of(p, norm);
+    }
+  }
+}
+
+// Nearly collinear beam rows under weights spread over four decades: the working sets the l2
+// active set meets are poorly conditioned in the scale of their Schur complement.
+TEST(ReglageOptim, BeamRowsUnderWeightsOverFourDecades) {
+  for (unsigned seed = 0; seed < 12; ++seed) {
+    std::mt19937 gen(seed);
+    std::vector<double> x0;
+    OptimProblem p = range_problem({12, 48, 1e-7, true, false, false}, gen, x0);
+    for (std::size_t i = 0; i < p.n; ++i) p.weights[i] *= std::pow(10.0, -4.0 * static_cast<double>((i * 5) % p.n) / (p.n - 1.0));
+    for (RegNorm norm : {RegNorm::L1, RegNorm::L2, RegNorm::Linf}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", norm " + std::to_string(static_cast<int>(norm)));
+      expect_kkt_small(solve(p, norm));
     }
   }
 }

@@ -19,16 +19,54 @@ double max_abs(const std::vector<double>& v) {
   return m;
 }
 
-// The working-set KKT system [H A^T; A 0] [p; m] = [-Hx; b - Ax], H diagonal, A the equality rows
-// then the working-set rows, solved through its Schur complement S = A H^-1 A^T: S m = -b and
-// p = -x - H^-1 A^T m. S is kept from one iteration to the next, a row joining or leaving the
-// working set adding or removing one row and column of it. S is factorised by LU with partial
-// pivoting; a pivot at or below 1e-14 times the largest entry of H and A (the pivots of the
-// system's constraint block) makes the working set singular.
+// Solves the dense system k (order n, row-major) in place by Gaussian elimination with partial
+// pivoting; the first largest entry wins ties. A pivot at or below 1e-14 times the largest entry
+// of k makes the system singular.
+std::vector<double> gauss_solve(std::vector<double> k, std::vector<double> rhs) {
+  const std::size_t n = rhs.size();
+  double k_max = 0.0;
+  for (double e : k) k_max = std::max(k_max, std::abs(e));
+  auto singular = [] { return OptimError(OptimError::SingularKkt{"QP working-set KKT system"}); };
+  if (k_max == 0.0) throw singular();
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t p = c;
+    for (std::size_t r = c + 1; r < n; ++r) {
+      if (std::abs(k[r * n + c]) > std::abs(k[p * n + c])) p = r;
+    }
+    if (std::abs(k[p * n + c]) <= 1e-14 * k_max) throw singular();
+    if (p != c) {
+      std::swap_ranges(k.begin() + static_cast<std::ptrdiff_t>(p * n), k.begin() + static_cast<std::ptrdiff_t>(p * n + n),
+                       k.begin() + static_cast<std::ptrdiff_t>(c * n));
+      std::swap(rhs[p], rhs[c]);
+    }
+    const double piv = k[c * n + c];
+    for (std::size_t r = c + 1; r < n; ++r) {
+      const double f = k[r * n + c] / piv;
+      if (f == 0.0) continue;
+      for (std::size_t j = c; j < n; ++j) k[r * n + j] -= f * k[c * n + j];
+      rhs[r] -= f * rhs[c];
+    }
+  }
+  std::vector<double> sol(n);
+  for (std::size_t c = n; c-- > 0;) {
+    double s = rhs[c];
+    for (std::size_t j = c + 1; j < n; ++j) s -= k[c * n + j] * sol[j];
+    sol[c] = s / k[c * n + c];
+  }
+  return sol;
+}
+
+// The working-set KKT system K [p; m] = [-Hx; b - Ax], K = [H A^T; A 0], H diagonal, A the
+// equality rows then the working-set rows. Usually solved through its Schur complement
+// S = A H^-1 A^T: S m = -b and p = -x - H^-1 A^T m. S is kept from one iteration to the next, a
+// row joining or leaving the working set adding or removing one row and column of it, and is
+// factorised by LU with partial pivoting. S's pivots scale with 1/H and do not tell when K itself
+// has no usable pivot (pivot <= 1e-14 times K's largest entry), so whenever S is far from well
+// conditioned K is assembled and eliminated in full: that elimination alone decides whether the
+// working set is singular.
 class WorkingSetKkt {
  public:
   WorkingSetKkt(const std::vector<double>& h, const std::vector<NormalisedRow>& eq) : h_(h) {
-    for (double v : h_) h_max_ = std::max(h_max_, v);
     for (const NormalisedRow& row : eq) insert(rows_.size(), row);
   }
 
@@ -68,6 +106,7 @@ class WorkingSetKkt {
     Eigen::VectorXd m = Eigen::VectorXd::Zero(q);
     if (q > 0) {
       if (!factorised_) factorise();
+      if (full_) return solve_full(x);
       Eigen::VectorXd b(q);
       for (Eigen::Index k = 0; k < q; ++k) b(k) = -rows_[static_cast<std::size_t>(k)]->b;
       m = lu_.solve(b);
@@ -83,16 +122,34 @@ class WorkingSetKkt {
   }
 
  private:
+  // The Schur complement serves when every pivot of its LU is at least 1e-6 times the largest
+  // diagonal entry of S.
   void factorise() {
-    double k_max = h_max_;
-    for (const NormalisedRow* row : rows_) k_max = std::max(k_max, max_abs(row->a));
+    double s_max = 0.0;
+    for (Eigen::Index c = 0; c < s_.rows(); ++c) s_max = std::max(s_max, std::abs(s_(c, c)));
     lu_.compute(s_);
+    full_ = false;
     for (Eigen::Index c = 0; c < s_.rows(); ++c) {
-      if (std::abs(lu_.matrixLU()(c, c)) <= 1e-14 * k_max) {
-        throw OptimError(OptimError::SingularKkt{"QP working-set KKT system"});
-      }
+      if (!(std::abs(lu_.matrixLU()(c, c)) >= 1e-6 * s_max)) full_ = true;  // NaN included
     }
     factorised_ = true;
+  }
+
+  std::vector<double> solve_full(const std::vector<double>& x) const {
+    const std::size_t n = h_.size();
+    const std::size_t order = n + rows_.size();
+    std::vector<double> k(order * order, 0.0);
+    std::vector<double> rhs(order, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      k[i * order + i] = h_[i];
+      rhs[i] = -h_[i] * x[i];
+    }
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+      const NormalisedRow& row = *rows_[r];
+      for (std::size_t i = 0; i < n; ++i) k[(n + r) * order + i] = k[i * order + n + r] = row.a[i];
+      rhs[n + r] = row.b - dot(row.a, x);
+    }
+    return gauss_solve(std::move(k), std::move(rhs));
   }
 
   double scaled_dot(const NormalisedRow& u, const NormalisedRow& v) const {
@@ -102,11 +159,11 @@ class WorkingSetKkt {
   }
 
   std::vector<double> h_;
-  double h_max_ = 0.0;
   std::vector<const NormalisedRow*> rows_;
   Eigen::MatrixXd s_;
   Eigen::PartialPivLU<Eigen::MatrixXd> lu_;
   bool factorised_ = false;
+  bool full_ = false;  // the working set is solved by eliminating K in full
 };
 
 }  // namespace
