@@ -106,15 +106,16 @@ class Tableau {
   }
 
   // Pivots until no reduced cost is below -1e-11, recomputing the tableau from the original rows
-  // every refresh interval and once more at the end (then checking optimality again); returns
-  // the pivots done.
+  // every refresh interval and at the end of every pass; the phase ends only when a pass priced
+  // on freshly recomputed values finds nothing to enter (the pivot cap bounds the passes).
+  // Returns the pivots done.
   std::uint64_t run(const std::vector<double>& cost, std::size_t enter_columns, const std::string& text) {
     const std::uint64_t cap = 100 * (n_ + 2 * m_) + 200;
     std::uint64_t pivots = 0;
     std::uint64_t degenerate = 0;
     std::uint64_t since_refresh = 0;
     live_ = enter_columns;
-    for (int pass = 0; pass < 3; ++pass) {
+    for (bool first = true;; first = false) {
       price(cost);
       for (;;) {
         const std::vector<double>& r = d_;
@@ -136,7 +137,7 @@ class Tableau {
           since_refresh = 0;
         }
       }
-      if (pass > 0 && since_refresh == 0) break;
+      if (!first && since_refresh == 0) break;
       refresh();
       since_refresh = 0;
     }
