@@ -110,8 +110,8 @@ inline Timings run(const brq_model::Model& model, std::size_t threads) {
   std::vector<brq_analysis::CaseLoads> assembled =
       brq_model::parallel_map_ordered<brq_analysis::CaseLoads>(count, 1, [&](std::size_t i) {
         brq_analysis::CaseLoads one;
-        one.push_back(brq_assembly::assemble_loads(model.load_cases[i], pipe.index, pipe.bars, pipe.dofs,
-                                                   pipe.rotations));
+        one.push_back(brq_assembly::assemble_loads_compact(model.load_cases[i], pipe.index, pipe.bars,
+                                                           pipe.dofs, pipe.rotations));
         return one;
       });
   brq_analysis::CaseLoads loads;

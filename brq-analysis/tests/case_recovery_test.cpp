@@ -259,6 +259,25 @@ TEST(BarRecovery, ConsumingTheBatchGivesTheSameBits) {
   }
 }
 
+// The pipeline keeps each case's fixed-end forces for its loaded bars alone from where it
+// assembles them: the same bits as the recovery of the loads spread over every bar (released
+// and offset bars, a case loading nothing, a case whose loads cancel on a released bar).
+TEST(BarRecovery, PipelineLoadsGiveTheBitsOfTheLoadsOverEveryBar) {
+  Model model = released_grillage();
+  for (std::size_t b = 0; b < 12; b += 3) {
+    model.bars[b].ecc_or = Vec3{0.0, 0.0, 0.3};
+    model.bars[b].ecc_ex = Vec3{0.0, 0.05, 0.3};
+  }
+  model.load_cases.push_back({100, std::nullopt, {}});
+  model.load_cases.push_back({101, std::nullopt, {uniform(49, -2.0), point(4, 0.4, -3.0), uniform(49, 2.0)}});
+  const SolvedBatch solved(std::move(model));
+  const std::size_t count = solved.model.load_cases.size();
+  const auto spread = solved.pipe.recover_cases(solved.model, solved.model.load_cases, count, solved.u, solved.loads);
+  const auto piped = solved.pipe.solve_cases_prepared(solved.model, solved.model.load_cases);
+  ASSERT_EQ(piped.size(), count);
+  for (std::size_t a = 0; a < count; ++a) EXPECT_TRUE(piped[a] == spread[a]) << "case " << a;
+}
+
 TEST(BarRecovery, NonFiniteSolutionNamesTheFirstSuchCase) {
   Builder b = continuous_beam(1, kL);
   for (int i = 0; i < 3; ++i) b.load_case();

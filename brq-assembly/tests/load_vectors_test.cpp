@@ -375,6 +375,57 @@ TEST(LoadVectorsTest, SupportFrameTurnsTheRightHandSideOnly) {
   EXPECT_NEAR(lv.rhs[*a.dofs.equation(7)], -f, 1e-15);
 }
 
+// Loads reaching the bars out of bar order, one bar twice, one pair cancelling on a released bar,
+// one bar with rigid offsets and one unloaded: each loaded bar's entry is the sum of its loads
+// in list order, listed once and by position; the cancelled and the unloaded bars are not
+// listed, and the array over every bar reads the list with zeros elsewhere.
+TEST(LoadVectorsTest, CompactListHoldsTheLoadedBarsSums) {
+  ModelBuilder b;
+  for (int i = 0; i < 5; ++i) b.node(3.0 * i, 0.5 * i, 0);
+  b.material();
+  b.section(rect_props());
+  b.bar(1, 2);
+  b.bar(2, 3).releases.rz_ex = true;
+  brq_model::Bar& offset = b.bar(3, 4);
+  offset.ecc_or = brq_model::Vec3{0, 0, 0.4};
+  offset.ecc_ex = brq_model::Vec3{0, 0.1, 0.4};
+  b.bar(4, 5);
+  b.fixed(1);
+  const Assembled a(b.model);
+  const std::vector<brq_model::Load> loads = {
+      ld::BarUniform{3, LoadFrame::Global, {0, 0, -4}},
+      ld::BarConcentrated{1, LoadFrame::Global, 0.3, {0, 1, -7}},
+      ld::BarUniform{2, LoadFrame::Local, {0, 2, -3}},
+      ld::BarLinear{3, LoadFrame::Local, {1, 0, -2}, {0, 3, -5}, 0.2, 0.7},
+      ld::BarUniform{2, LoadFrame::Local, {0, -2, 3}},
+  };
+  const CompactLoadVectors compact = assemble_loads_compact({1, std::nullopt, loads}, a.index, a.bars, a.dofs, a.rotations);
+  // Each load alone, summed per bar in list order from zero.
+  std::vector<brq_elements::Vec12> sums(a.bars.size());
+  for (const brq_model::Load& load : loads) {
+    const LoadVectors alone = a.loads({1, std::nullopt, {load}});
+    for (std::size_t bar = 0; bar < sums.size(); ++bar)
+      for (std::size_t k = 0; k < 12; ++k) sums[bar][k] += alone.bar_equiv[bar][k];
+  }
+  ASSERT_EQ(compact.loaded_bars.size(), 2u);
+  EXPECT_EQ(compact.loaded_bars[0].bar, 0u);
+  EXPECT_EQ(compact.loaded_bars[0].forces, sums[0]);
+  EXPECT_EQ(compact.loaded_bars[1].bar, 2u);
+  EXPECT_EQ(compact.loaded_bars[1].forces, sums[2]);
+  EXPECT_TRUE(compact.vectors.bar_equiv.empty());
+
+  const LoadVectors dense = a.loads({1, std::nullopt, loads});
+  EXPECT_EQ(dense.bar_equiv, (std::vector<brq_elements::Vec12>{sums[0], {}, sums[2], {}}));
+  EXPECT_EQ(dense.full, compact.vectors.full);
+  EXPECT_EQ(dense.rhs, compact.vectors.rhs);
+  ASSERT_EQ(compact.vectors.released_loads.size(), 1u);
+  EXPECT_EQ(compact.vectors.released_loads[0].bar, 1u);
+
+  const CompactLoadVectors none = assemble_loads_compact({2, std::nullopt, {}}, a.index, a.bars, a.dofs, a.rotations);
+  EXPECT_TRUE(none.loaded_bars.empty());
+  EXPECT_EQ(none.vectors.full, std::vector<double>(30, 0.0));
+}
+
 TEST(LoadVectorsTest, SupportDisplacementsAreListedAndMovedToTheRightHandSide) {
   ModelBuilder b;
   b.node(0, 0, 0);

@@ -35,6 +35,14 @@ brq_assembly::LoadVectors case_loads(const StaticPipeline& pipe, const brq_model
   });
 }
 
+// The same with the loaded bars' entries alone: no array over every bar is built.
+brq_assembly::CompactLoadVectors compact_case_loads(const StaticPipeline& pipe,
+                                                   const brq_model::LoadCase& load_case) {
+  return assembly_step([&] {
+    return brq_assembly::assemble_loads_compact(load_case, pipe.index, pipe.bars, pipe.dofs, pipe.rotations);
+  });
+}
+
 // Spring terms that tie a free equation to a prescribed component move to the right-hand side.
 void fold_springs(const StaticPipeline& pipe, std::span<const Prescribed> prescribed,
                   std::vector<double>& rhs) {
@@ -77,16 +85,23 @@ StaticPipeline StaticPipeline::build_prevalidated(const brq_model::Model& model,
   return pipe;
 }
 
+void CaseLoads::push_back(brq_assembly::CompactLoadVectors v) {
+  full.push_back(std::move(v.vectors.full));
+  free.push_back(std::move(v.vectors.rhs));
+  bar_equiv.push_back(std::move(v.loaded_bars));
+  released_loads.push_back(std::move(v.vectors.released_loads));
+  prescribed.push_back(std::move(v.vectors.prescribed));
+}
+
 void CaseLoads::push_back(brq_assembly::LoadVectors v) {
-  full.push_back(std::move(v.full));
-  free.push_back(std::move(v.rhs));
-  std::vector<BarFixedEnd>& loaded = bar_equiv.emplace_back();
+  brq_assembly::CompactLoadVectors compact;
   for (std::size_t b = 0; b < v.bar_equiv.size(); ++b) {
     const brq_elements::Vec12& f = v.bar_equiv[b];
-    if (std::any_of(f.begin(), f.end(), [](double x) { return x != 0.0; })) loaded.push_back({b, f});
+    if (std::any_of(f.begin(), f.end(), [](double x) { return x != 0.0; })) compact.loaded_bars.push_back({b, f});
   }
-  released_loads.push_back(std::move(v.released_loads));
-  prescribed.push_back(std::move(v.prescribed));
+  std::vector<brq_elements::Vec12>().swap(v.bar_equiv);
+  compact.vectors = std::move(v);
+  push_back(std::move(compact));
 }
 
 void CaseLoads::append(CaseLoads&& more) {
@@ -112,10 +127,10 @@ StaticResults StaticPipeline::solve_cases(const brq_model::Model& model,
 std::vector<CaseResult> StaticPipeline::solve_cases_prepared(
     const brq_model::Model& model, std::span<const brq_model::LoadCase> cases) const {
   const std::size_t count = cases.size();
-  // Each case's dense vectors are condensed where they are built.
+  // Each case keeps its loaded bars' entries alone from where its loads are assembled.
   std::vector<CaseLoads> assembled = brq_model::parallel_map_ordered<CaseLoads>(count, 1, [&](std::size_t i) {
     CaseLoads one;
-    one.push_back(case_loads(*this, cases[i]));
+    one.push_back(compact_case_loads(*this, cases[i]));
     return one;
   });
   CaseLoads loads;

@@ -39,6 +39,20 @@ struct LoadVectors {
   std::vector<std::pair<std::size_t, double>> prescribed;
 };
 
+// The summed equivalent nodal loads of one loaded bar: local frame, releases condensed.
+struct LoadedBar {
+  std::size_t bar = 0;  // position
+  brq_elements::Vec12 forces{};
+};
+
+// One case's loads with the bars' equivalent loads for the loaded bars alone: `vectors` as
+// assemble_loads gives them but with an empty bar_equiv; `loaded_bars` the bars whose entry has
+// a non-zero value, by ascending position (every other bar's entry is zero).
+struct CompactLoadVectors {
+  LoadVectors vectors;
+  std::vector<LoadedBar> loaded_bars;
+};
+
 // Three components of a load density or force.
 using Load3 = brq_model::F3;
 
@@ -64,5 +78,11 @@ void scatter_bar_equiv(std::vector<double>& full, std::vector<brq_elements::Vec1
 LoadVectors assemble_loads(const brq_model::LoadCase& load_case, const brq_model::Index& index,
                            std::span<const BarKinematics> bars, const DofMap& dofs,
                            const NodeRotations& rotations);
+
+// The same loads, the bars' entries as the list of loaded bars instead of an array over every
+// bar; values bit for bit those of assemble_loads.
+CompactLoadVectors assemble_loads_compact(const brq_model::LoadCase& load_case, const brq_model::Index& index,
+                                          std::span<const BarKinematics> bars, const DofMap& dofs,
+                                          const NodeRotations& rotations);
 
 }  // namespace brq_assembly

@@ -1,6 +1,8 @@
 // The load vectors of one load case, loads in list order.
 #include "brq_assembly/load_vectors.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string_view>
@@ -8,6 +10,7 @@
 #include <variant>
 
 #include "bar_dofs.hpp"
+#include "bar_load_scatter.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_model/load_segment.hpp"
 #include "brq_model/number_text.hpp"
@@ -51,14 +54,13 @@ class CaseAssembler {
   CaseAssembler(const brq_model::Index& index, std::span<const BarKinematics> bars, const DofMap& dofs)
       : index_(index), bars_(bars), dofs_(dofs) {
     out_.full.assign(dofs.n_full(), 0.0);
-    out_.bar_equiv.assign(bars.size(), Vec12{});
   }
 
   void add(const brq_model::Load& load) {
     std::visit([&](const auto& l) { add_load(l); }, load);
   }
 
-  LoadVectors finish(const NodeRotations& rotations);
+  CompactLoadVectors finish(const NodeRotations& rotations);
 
  private:
   std::size_t node(brq_model::Id id) const {
@@ -72,9 +74,19 @@ class CaseAssembler {
     if (it->second >= bars_.size()) throw std::out_of_range("load vectors: bar list shorter than the model's");
     return bars_[it->second];
   }
+  // The bar's entry, summed from zero like an entry of an array over every bar.
+  Vec12& equiv(const BarKinematics& b) {
+    if (slot_.empty()) slot_.assign(bars_.size(), kUnloaded);
+    std::size_t& slot = slot_.at(b.bar);
+    if (slot == kUnloaded) {
+      slot = loaded_.size();
+      loaded_.push_back({b.bar, Vec12{}});
+    }
+    return loaded_[slot].forces;
+  }
   // Every bar load reaches the nodes through the bar's rigid end links.
   void scatter(const BarKinematics& b, const Vec12& f) {
-    scatter_bar_equiv(out_.full, out_.bar_equiv, b, f, kDofsPerNode, true);
+    detail::scatter_bar_load(out_.full, equiv(b), b, f, kDofsPerNode, true);
     if (!b.releases.steps.empty()) {
       const brq_elements::StepLoads met = b.releases.step_loads(f);
       brq_elements::StepLoads& sum = released_[b.bar];
@@ -158,12 +170,25 @@ class CaseAssembler {
   const brq_model::Index& index_;
   std::span<const BarKinematics> bars_;
   const DofMap& dofs_;
+  static constexpr std::size_t kUnloaded = std::numeric_limits<std::size_t>::max();
+
   LoadVectors out_;
+  std::vector<std::size_t> slot_;  // bar position → entry of loaded_; allocated at the first bar load
+  std::vector<LoadedBar> loaded_;  // the loaded bars' entries, in the order first loaded
   std::vector<double> prescribed_values_;  // per full index, allocated at the first SupportDisp
   std::map<std::size_t, brq_elements::StepLoads> released_;  // by bar position
 };
 
-LoadVectors CaseAssembler::finish(const NodeRotations& rotations) {
+CompactLoadVectors CaseAssembler::finish(const NodeRotations& rotations) {
+  CompactLoadVectors out;
+  std::vector<std::size_t>().swap(slot_);
+  // Entries that summed to zero read as unloaded bars.
+  std::erase_if(loaded_, [](const LoadedBar& e) {
+    return std::all_of(e.forces.begin(), e.forces.end(), [](double x) { return x == 0.0; });
+  });
+  std::sort(loaded_.begin(), loaded_.end(), [](const LoadedBar& a, const LoadedBar& b) { return a.bar < b.bar; });
+  out.loaded_bars = std::move(loaded_);
+
   out_.released_loads.reserve(released_.size());
   for (const auto& [bar, loads] : released_) out_.released_loads.push_back({bar, loads});
 
@@ -198,17 +223,28 @@ LoadVectors CaseAssembler::finish(const NodeRotations& rotations) {
       }
     }
   }
-  return std::move(out_);
+  out.vectors = std::move(out_);
+  return out;
 }
 
 }  // namespace
 
-LoadVectors assemble_loads(const brq_model::LoadCase& load_case, const brq_model::Index& index,
-                           std::span<const BarKinematics> bars, const DofMap& dofs,
-                           const NodeRotations& rotations) {
+CompactLoadVectors assemble_loads_compact(const brq_model::LoadCase& load_case, const brq_model::Index& index,
+                                          std::span<const BarKinematics> bars, const DofMap& dofs,
+                                          const NodeRotations& rotations) {
   CaseAssembler assembler(index, bars, dofs);
   for (const brq_model::Load& load : load_case.loads) assembler.add(load);
   return assembler.finish(rotations);
+}
+
+LoadVectors assemble_loads(const brq_model::LoadCase& load_case, const brq_model::Index& index,
+                           std::span<const BarKinematics> bars, const DofMap& dofs,
+                           const NodeRotations& rotations) {
+  CompactLoadVectors compact = assemble_loads_compact(load_case, index, bars, dofs, rotations);
+  LoadVectors out = std::move(compact.vectors);
+  out.bar_equiv.assign(bars.size(), Vec12{});
+  for (const LoadedBar& e : compact.loaded_bars) out.bar_equiv[e.bar] = e.forces;
+  return out;
 }
 
 }  // namespace brq_assembly

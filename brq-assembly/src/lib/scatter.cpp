@@ -1,13 +1,12 @@
 // Equivalent nodal loads of one bar into the bar's record and the nodal vector.
+#include "bar_load_scatter.hpp"
 #include "brq_assembly/load_vectors.hpp"
 
 namespace brq_assembly {
 
-void scatter_bar_equiv(std::vector<double>& full, std::vector<brq_elements::Vec12>& bar_equiv,
-                       const BarKinematics& bar, const brq_elements::Vec12& f, std::size_t dofs_per_node,
-                       bool apply_ecc) {
+void detail::scatter_bar_load(std::vector<double>& full, brq_elements::Vec12& equiv, const BarKinematics& bar,
+                              const brq_elements::Vec12& f, std::size_t dofs_per_node, bool apply_ecc) {
   const brq_elements::Vec12 fc = bar.releases.steps.empty() ? f : bar.releases.apply_vec(f);
-  brq_elements::Vec12& equiv = bar_equiv.at(bar.bar);
   for (std::size_t k = 0; k < 12; ++k) equiv[k] += fc[k];
 
   // Local to global block by block: g = Rᵀ·f for each 3-block.
@@ -24,6 +23,12 @@ void scatter_bar_equiv(std::vector<double>& full, std::vector<brq_elements::Vec1
     full.at(dofs_per_node * bar.node_or + k) += g[k];
     full.at(dofs_per_node * bar.node_ex + k) += g[6 + k];
   }
+}
+
+void scatter_bar_equiv(std::vector<double>& full, std::vector<brq_elements::Vec12>& bar_equiv,
+                       const BarKinematics& bar, const brq_elements::Vec12& f, std::size_t dofs_per_node,
+                       bool apply_ecc) {
+  detail::scatter_bar_load(full, bar_equiv.at(bar.bar), bar, f, dofs_per_node, apply_ecc);
 }
 
 }  // namespace brq_assembly

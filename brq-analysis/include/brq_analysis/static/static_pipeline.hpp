@@ -47,11 +47,8 @@ struct SolutionMatrix {
 // shorter than n is padded with zeros, a longer one cut. Copied column by column on the pool.
 SolutionMatrix load_columns(std::size_t n, std::size_t count, const std::vector<std::vector<double>>& loads);
 
-// The fixed-end forces of one loaded bar: local axes, releases condensed.
-struct BarFixedEnd {
-  std::size_t bar = 0;  // position
-  brq_elements::Vec12 forces{};
-};
+// The fixed-end forces of one loaded bar (`bar` its position): local axes, releases condensed.
+using BarFixedEnd = brq_assembly::LoadedBar;
 
 // The loads of a batch of cases split by kind, one entry per case in case order.
 struct CaseLoads {
@@ -66,6 +63,7 @@ struct CaseLoads {
   // Appends one case's vectors (the right-hand side as `free`, the bars' non-zero fixed-end
   // forces as `bar_equiv`).
   void push_back(brq_assembly::LoadVectors v);
+  void push_back(brq_assembly::CompactLoadVectors v);
   // Moves the cases of `more` behind these.
   void append(CaseLoads&& more);
 };
