@@ -98,6 +98,34 @@ TEST(CholeskyNumeric, NamesTheLibrarysFailedPivot) {
   }
 }
 
+// One equation: a 1 x 1 supernode with nothing below its diagonal block; a column without entries
+// is a zero pivot.
+TEST(CholeskyNumeric, OneEquation) {
+  struct Case {
+    std::vector<std::size_t> colptr, rowind;
+    std::vector<double> values;
+    bool ok;
+  };
+  const Case cases[] = {{{0, 1}, {0}, {4.0}, true},
+                        {{0, 1}, {0}, {-1.0}, false},
+                        {{0, 1}, {0}, {0.0}, false},
+                        {{0, 0}, {}, {}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.values.empty() ? std::string("no entry") : std::to_string(c.values[0]));
+    const CscMatrix a{1, c.colptr, c.rowind, c.values};
+    SolveResult<CholeskyFactor> f = SparseCholesky::factor(a);
+    ASSERT_EQ(f.ok(), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(f.error().detail(), "Numeric(NonPositivePivot { index: 0 })");
+      continue;
+    }
+    EXPECT_EQ(f.value().values, std::vector<double>{2.0});
+    std::vector<double> x = {6.0, -2.0};
+    SparseCholesky::solve_in_place(f.value(), {x.data(), 1, 2});
+    EXPECT_EQ(x, (std::vector<double>{1.5, -0.5}));
+  }
+}
+
 TEST(CholeskyNumeric, BothFactorisationsSolveAFrameWithSupportedDofs) {
   const CscMatrix a = supported_frame();
   const std::vector<double> b = rhs_columns(a.n, 1);
