@@ -35,6 +35,21 @@ CscMatrix supported_frame() {
   return principal_submatrix(full, keep);
 }
 
+// The library's own supernodal factorisation of `a` on the same analysis.
+struct LibraryFactor {
+  explicit LibraryFactor(const CscMatrix& a)
+      : upper(detail::summed_upper(a)), view(detail::upper_view(upper, a.n)) {
+    l.reset(cholmod_l_analyze(&view, session.get()));
+    if (l) cholmod_l_factorize(&view, l.get(), session.get());
+  }
+  int status() { return session.get()->status; }
+
+  detail::CholmodSession session{detail::CholmodSession::LayoutChoice::ForceSupernodal};
+  detail::PermutedTriangle upper;
+  cholmod_sparse view;
+  detail::FactorPtr l{nullptr, detail::FactorDeleter{session.get()}};
+};
+
 class CholeskyNumeric : public ::testing::TestWithParam<NumericCase> {};
 
 TEST_P(CholeskyNumeric, HoldsTheLibrarysBits) {
@@ -42,17 +57,12 @@ TEST_P(CholeskyNumeric, HoldsTheLibrarysBits) {
   SolveResult<CholeskyFactor> own = SparseCholesky::factor(a);
   ASSERT_TRUE(own.ok()) << own.error().what();
 
-  detail::CholmodSession session(detail::CholmodSession::LayoutChoice::ForceSupernodal);
-  cholmod_common* cc = session.get();
-  const detail::PermutedTriangle upper = detail::summed_upper(a);
-  cholmod_sparse view = detail::upper_view(upper, a.n);
-  detail::FactorPtr l(cholmod_l_analyze(&view, cc), detail::FactorDeleter{cc});
-  ASSERT_TRUE(l);
-  ASSERT_TRUE(cholmod_l_factorize(&view, l.get(), cc));
-  ASSERT_EQ(cc->status, CHOLMOD_OK);
-  ASSERT_TRUE(l->is_super);
-  ASSERT_EQ(std::size_t(l->xsize), own.value().values.size());
-  EXPECT_EQ(std::memcmp(l->x, own.value().values.data(), own.value().values.size() * sizeof(double)), 0);
+  LibraryFactor lib(a);
+  ASSERT_TRUE(lib.l);
+  ASSERT_EQ(lib.status(), CHOLMOD_OK);
+  ASSERT_TRUE(lib.l->is_super);
+  ASSERT_EQ(std::size_t(lib.l->xsize), own.value().values.size());
+  EXPECT_EQ(std::memcmp(lib.l->x, own.value().values.data(), own.value().values.size() * sizeof(double)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,6 +72,59 @@ INSTANTIATE_TEST_SUITE_P(
                       NumericCase{"SupportedFrame", supported_frame},
                       NumericCase{"WideSupernode", [] { return identity_plus_ones(300, 0.5); }}),
     [](const auto& info) { return info.param.name; });
+
+// Indefinite matrices stop where the library's factorisation stops: the same pivot, met inside a
+// supernode after descendant updates (shifted grids and frames) or in its second column (dense).
+TEST(CholeskyNumeric, NamesTheLibrarysFailedPivot) {
+  const double grid_shift = 0.5 * (grid_eigenvalue(1, 1, 1, 12, 10, 8) + grid_eigenvalue(2, 1, 1, 12, 10, 8));
+  const double frame_shift = 0.5 * (grid_eigenvalue(1, 1, 1, 30, 12, 1) + grid_eigenvalue(2, 1, 1, 30, 12, 1));
+  const NumericCase cases[] = {
+      {"Grid", [&] { return grid_laplacian(12, 10, 8, grid_shift).build(); }},
+      {"DeepGrid", [] { return grid_laplacian(12, 10, 8, 3.0).build(); }},
+      {"NodeBlocks", [&] { return node_blocks(30, 12, frame_shift); }},
+      {"WideSupernode", [] { return identity_plus_ones(300, -0.5); }},
+  };
+  for (const NumericCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CscMatrix a = c.matrix();
+    LibraryFactor lib(a);
+    ASSERT_TRUE(lib.l);
+    ASSERT_EQ(lib.status(), CHOLMOD_NOT_POSDEF);
+    const SolveResult<CholeskyFactor> own = SparseCholesky::factor(a);
+    ASSERT_FALSE(own.ok());
+    EXPECT_EQ(own.error().kind(), SolveErrorKind::NotPositiveDefinite);
+    EXPECT_EQ(own.error().detail(),
+              "Numeric(NonPositivePivot { index: " + std::to_string(lib.l->minor) + " })");
+  }
+}
+
+// One equation: a 1 x 1 supernode with nothing below its diagonal block; a column without entries
+// is a zero pivot.
+TEST(CholeskyNumeric, OneEquation) {
+  struct Case {
+    std::vector<std::size_t> colptr, rowind;
+    std::vector<double> values;
+    bool ok;
+  };
+  const Case cases[] = {{{0, 1}, {0}, {4.0}, true},
+                        {{0, 1}, {0}, {-1.0}, false},
+                        {{0, 1}, {0}, {0.0}, false},
+                        {{0, 0}, {}, {}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.values.empty() ? std::string("no entry") : std::to_string(c.values[0]));
+    const CscMatrix a{1, c.colptr, c.rowind, c.values};
+    SolveResult<CholeskyFactor> f = SparseCholesky::factor(a);
+    ASSERT_EQ(f.ok(), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(f.error().detail(), "Numeric(NonPositivePivot { index: 0 })");
+      continue;
+    }
+    EXPECT_EQ(f.value().values, std::vector<double>{2.0});
+    std::vector<double> x = {6.0, -2.0};
+    SparseCholesky::solve_in_place(f.value(), {x.data(), 1, 2});
+    EXPECT_EQ(x, (std::vector<double>{1.5, -0.5}));
+  }
+}
 
 TEST(CholeskyNumeric, BothFactorisationsSolveAFrameWithSupportedDofs) {
   const CscMatrix a = supported_frame();
