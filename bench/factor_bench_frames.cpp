@@ -223,6 +223,7 @@ void compare(const std::string& label, const System& system, double dense) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (!brq_solver::init_blas()) std::printf("warning: sequential BLAS build\n");
+  brq_solver::detail::keep_openmp_on_the_calling_thread();  // it times CHOLMOD's numeric step too
   std::vector<std::string> models;
   for (int i = 1; i < argc; ++i) models.emplace_back(argv[i]);
   if (models.empty()) models = {"dense", "grillage6", "bridge"};

@@ -218,6 +218,7 @@ void compare_orderings() {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (!brq_solver::init_blas()) std::printf("warning: sequential BLAS build\n");
+  brq_solver::detail::keep_openmp_on_the_calling_thread();  // it times CHOLMOD's numeric step too
   std::vector<std::string> sizes;
   for (int i = 1; i < argc; ++i) sizes.emplace_back(argv[i]);
   if (sizes.empty()) sizes = {"50k", "200k", "1m"};

@@ -39,6 +39,7 @@ CscMatrix supported_frame() {
 struct LibraryFactor {
   explicit LibraryFactor(const CscMatrix& a)
       : upper(detail::summed_upper(a)), view(detail::upper_view(upper, a.n)) {
+    detail::keep_openmp_on_the_calling_thread();
     l.reset(cholmod_l_analyze(&view, session.get()));
     if (l) cholmod_l_factorize(&view, l.get(), session.get());
   }

@@ -14,24 +14,21 @@ extern "C" void omp_set_max_active_levels(int max_levels);
 
 namespace brq_solver::detail {
 
-namespace {
-
-// CHOLMOD opens OpenMP teams of a fixed size inside every supernodal factorisation. Beside the
-// worker pool, or on a busy machine, their spinning barriers cost up to 60x the factorisation
+// CHOLMOD opens OpenMP teams of a fixed size inside its supernodal numeric factorisation. Beside
+// the worker pool, or on a busy machine, their spinning barriers cost up to 60x the factorisation
 // itself; the loops they split are element-wise copies, so running them on the calling thread
-// changes no bits.
+// changes no bits. The program factorises with its own kernels and calls only CHOLMOD's analysis,
+// which opens no team; only comparisons against CHOLMOD's numeric step need this, and it is not
+// set for the whole process otherwise (it would also serialise other libraries' OpenMP regions).
 void keep_openmp_on_the_calling_thread() {
   static std::once_flag once;
   std::call_once(once, [] { omp_set_max_active_levels(0); });
 }
 
-}  // namespace
-
 static_assert(std::is_same_v<SuiteSparse_long, Index>,
               "index arrays are handed to CHOLMOD as they are");
 
 CholmodSession::CholmodSession(LayoutChoice choice) {
-  keep_openmp_on_the_calling_thread();
   cholmod_l_start(&common_);
   common_.print = 0;
   common_.nmethods = 1;

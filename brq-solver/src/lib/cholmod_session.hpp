@@ -14,6 +14,10 @@
 
 namespace brq_solver::detail {
 
+// Runs CHOLMOD's OpenMP loops on the calling thread, once for the whole process; for tests and
+// benchmarks that time or compare against CHOLMOD's own numeric factorisation.
+void keep_openmp_on_the_calling_thread();
+
 class CholmodSession {
  public:
   // Simplicial or supernodal layout chosen by CHOLMOD (AUTO), or supernodal forced.
