@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "brq_analysis/static/bar_record_pages.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/global_matrices.hpp"
@@ -100,12 +101,15 @@ inline Timings run(const brq_model::Model& model, std::size_t threads) {
   pipe.stiffness = brq_assembly::assemble_stiffness(pipe.bars, pipe.dofs, pipe.springs);
   t.assemble = seconds_since(t0);
 
+  // As solve_static: the bar records are faulted in on the idle cores during the factorisation.
+  const std::size_t count = model.load_cases.size();
+  brq_analysis::BarRecordPages pages;
   t0 = Clock::now();
+  pages.start(count, pipe.bars.size());
   pipe.factor = brq_solver::SparseCholesky::factor(pipe.stiffness).take_or_throw();
   t.factor = seconds_since(t0);
   pipe.index = std::move(index);
 
-  const std::size_t count = model.load_cases.size();
   t0 = Clock::now();
   std::vector<brq_analysis::CaseLoads> assembled =
       brq_model::parallel_map_ordered<brq_analysis::CaseLoads>(count, 1, [&](std::size_t i) {
@@ -131,7 +135,7 @@ inline Timings run(const brq_model::Model& model, std::size_t threads) {
   // As solve_static: the right-hand sides are spent, the solution and loads consumed.
   std::vector<std::vector<double>>().swap(loads.free);
   t0 = Clock::now();
-  const auto results = pipe.recover_cases(model, model.load_cases, count, std::move(u), std::move(loads));
+  const auto results = pipe.recover_cases(model, model.load_cases, count, std::move(u), std::move(loads), pages.take());
   t.recover = seconds_since(t0);
   t.hash = hash_results(results);
   return t;

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <string>
 
 #include "brq_analysis/analysis_error.hpp"
+#include "brq_analysis/static/bar_record_pages.hpp"
 #include "brq_model/section_variation.hpp"
 #include "brq_model/validate.hpp"
 #include "frame_fixtures.hpp"
@@ -235,8 +237,9 @@ TEST(BarRecovery, BlocksOfCasesMatchCasesRecoveredAlone) {
 }
 
 // The recovery that consumes the solution and the loads scatters every case first and frees
-// each block's loads as it goes: the same bits as the one that borrows them, on any thread count
-// (released bars, a settled support, a turned support frame).
+// each block's loads as it goes, and writes the bar records into arrays handed to it when there
+// are any: the same bits as the one that borrows them, on any thread count (released bars, a
+// settled support, a turned support frame).
 TEST(BarRecovery, ConsumingTheBatchGivesTheSameBits) {
   Model settled = released_grillage();
   OptF6 settle{};
@@ -249,13 +252,37 @@ TEST(BarRecovery, ConsumingTheBatchGivesTheSameBits) {
   const auto borrowed = pipe.recover_cases(model, model.load_cases, count, u, loads);
   for (const std::size_t threads : {1, 3, 8}) {
     const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-    brq_analysis::SolutionMatrix u_copy = u;
-    brq_analysis::CaseLoads loads_copy = loads;
-    const auto consumed =
-        pipe.recover_cases(model, model.load_cases, count, std::move(u_copy), std::move(loads_copy));
-    ASSERT_EQ(consumed.size(), count);
-    for (std::size_t a = 0; a < count; ++a)
-      EXPECT_TRUE(consumed[a] == borrowed[a]) << "case " << a << " on " << threads << " threads";
+    // Where each case's record array comes from.
+    using Records = std::vector<std::vector<brq_analysis::BarForces>>;
+    struct Source {
+      const char* name;
+      std::function<Records()> records;
+    };
+    const Source sources[] = {
+        {"none", [] { return Records{}; }},
+        {"reserved in the background",
+         [&] {
+           brq_analysis::BarRecordPages pages;
+           pages.start(count, pipe.bars.size());
+           return pages.take();
+         }},
+        {"too few arrays, one short and holding a stale record",
+         [&] {
+           Records r(count / 2);
+           r[0].push_back(borrowed[1].bar_forces.front());
+           return r;
+         }},
+    };
+    for (const Source& source : sources) {
+      brq_analysis::SolutionMatrix u_copy = u;
+      brq_analysis::CaseLoads loads_copy = loads;
+      const auto consumed = pipe.recover_cases(model, model.load_cases, count, std::move(u_copy),
+                                               std::move(loads_copy), source.records());
+      ASSERT_EQ(consumed.size(), count);
+      for (std::size_t a = 0; a < count; ++a)
+        EXPECT_TRUE(consumed[a] == borrowed[a]) << "case " << a << " on " << threads << " threads, records "
+                                                << source.name;
+    }
   }
 }
 

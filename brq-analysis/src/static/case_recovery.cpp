@@ -219,6 +219,10 @@ CaseInBlock start_case(const RecoveryBatch& batch, std::size_t a) {
   c.next_released = released.begin();
   c.released_end = released.end();
   c.acc.assign(c.result.u_full.size(), 0.0);
+  if (batch.records != nullptr && a < batch.records->size()) {
+    c.result.bar_forces = std::move((*batch.records)[a]);
+    c.result.bar_forces.clear();
+  }
   c.result.bar_forces.reserve(pipe.bars.size());
   return c;
 }

@@ -77,6 +77,13 @@ std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& mo
                                                       std::span<const brq_model::LoadCase> cases,
                                                       std::size_t count, SolutionMatrix&& u,
                                                       CaseLoads&& loads) const {
+  return recover_cases(model, cases, count, std::move(u), std::move(loads), {});
+}
+
+std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& model,
+                                                      std::span<const brq_model::LoadCase> cases,
+                                                      std::size_t count, SolutionMatrix&& u, CaseLoads&& loads,
+                                                      std::vector<std::vector<BarForces>>&& records) const {
   check_sizes(count, cases, u, loads, dofs.n_free);
   std::vector<std::vector<double>> u_full =
       brq_model::parallel_map_ordered<std::vector<double>>(count, 1, [&](std::size_t a) {
@@ -84,7 +91,7 @@ std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& mo
       });
   u = SolutionMatrix{};
   const BarMaps maps = needs_bar_maps(cases, count) ? build_bar_maps(model, bars) : BarMaps{};
-  const RecoveryBatch batch{*this, model, cases, u, loads, maps, &u_full};
+  const RecoveryBatch batch{*this, model, cases, u, loads, maps, &u_full, &records};
   // Each block's cases are read by that block alone: their entries go when it is done.
   return recover_in_blocks(batch, count, [&loads](std::size_t first, std::size_t n) {
     for (std::size_t a = first; a < first + n; ++a) {

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "brq_analysis/analysis_error.hpp"
+#include "brq_analysis/static/bar_record_pages.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_assembly/global_matrices.hpp"
@@ -69,7 +71,12 @@ SolutionMatrix load_columns(std::size_t n, std::size_t count, const std::vector<
   return u;
 }
 
-StaticPipeline StaticPipeline::build_prevalidated(const brq_model::Model& model, brq_model::Index index) {
+namespace {
+
+// The pipeline; `before_factor`, when set, is called with the bars set up, right before the
+// factorisation, which keeps the calling thread alone busy.
+StaticPipeline build_pipeline(const brq_model::Model& model, brq_model::Index index,
+                              const std::function<void(const StaticPipeline&)>& before_factor) {
   refuse_cable_elements(model, kCableSubject, kCableRemedy);
   StaticPipeline pipe;
   pipe.dofs = assembly_step([&] { return brq_assembly::DofMap::build(model, index); });
@@ -78,11 +85,48 @@ StaticPipeline StaticPipeline::build_prevalidated(const brq_model::Model& model,
   pipe.springs = assembly_step([&] { return brq_assembly::elastic_springs(model, index); });
   pipe.stiffness = assembly_step(
       [&] { return brq_assembly::assemble_stiffness(pipe.bars, pipe.dofs, pipe.springs); });
+  if (before_factor) before_factor(pipe);
   auto factored = brq_solver::SparseCholesky::factor(pipe.stiffness);
   if (!factored) throw AnalysisError(AnalysisError::Solve(factored.error()));
   pipe.factor = std::move(factored).value();
   pipe.index = std::move(index);
   return pipe;
+}
+
+// Every case of `cases`, in order; the bar records go into the arrays of `pages`.
+std::vector<CaseResult> solve_all(const StaticPipeline& pipe, const brq_model::Model& model,
+                                  std::span<const brq_model::LoadCase> cases, BarRecordPages& pages) {
+  const std::size_t count = cases.size();
+  // Each case keeps its loaded bars' entries alone from where its loads are assembled.
+  std::vector<CaseLoads> assembled = brq_model::parallel_map_ordered<CaseLoads>(count, 1, [&](std::size_t i) {
+    CaseLoads one;
+    one.push_back(compact_case_loads(pipe, cases[i]));
+    return one;
+  });
+  CaseLoads loads;
+  for (CaseLoads& one : assembled) loads.append(std::move(one));
+  assembled.clear();
+  for (std::size_t i = 0; i < count; ++i) fold_springs(pipe, loads.prescribed[i], loads.free[i]);
+
+  SolutionMatrix u = pipe.solve_gated(cases, count, loads.free);
+  // The right-hand sides are spent; the recovery reads the other lists and frees them as it goes.
+  std::vector<std::vector<double>>().swap(loads.free);
+  return pipe.recover_cases(model, cases, count, std::move(u), std::move(loads), pages.take());
+}
+
+StaticResults all_results(const StaticPipeline& pipe, const brq_model::Model& model,
+                          std::span<const brq_model::LoadCase> cases, BarRecordPages& pages) {
+  StaticResults results;
+  results.cases = solve_all(pipe, model, cases, pages);
+  results.node_positions = StaticPipeline::node_index(model.nodes);
+  results.dofs_per_node = pipe.dofs.dofs_per_node;
+  return results;
+}
+
+}  // namespace
+
+StaticPipeline StaticPipeline::build_prevalidated(const brq_model::Model& model, brq_model::Index index) {
+  return build_pipeline(model, std::move(index), {});
 }
 
 void CaseLoads::push_back(brq_assembly::CompactLoadVectors v) {
@@ -117,31 +161,14 @@ void CaseLoads::append(CaseLoads&& more) {
 
 StaticResults StaticPipeline::solve_cases(const brq_model::Model& model,
                                           std::span<const brq_model::LoadCase> cases) const {
-  StaticResults results;
-  results.cases = solve_cases_prepared(model, cases);
-  results.node_positions = node_index(model.nodes);
-  results.dofs_per_node = dofs.dofs_per_node;
-  return results;
+  BarRecordPages none;
+  return all_results(*this, model, cases, none);
 }
 
 std::vector<CaseResult> StaticPipeline::solve_cases_prepared(
     const brq_model::Model& model, std::span<const brq_model::LoadCase> cases) const {
-  const std::size_t count = cases.size();
-  // Each case keeps its loaded bars' entries alone from where its loads are assembled.
-  std::vector<CaseLoads> assembled = brq_model::parallel_map_ordered<CaseLoads>(count, 1, [&](std::size_t i) {
-    CaseLoads one;
-    one.push_back(compact_case_loads(*this, cases[i]));
-    return one;
-  });
-  CaseLoads loads;
-  for (CaseLoads& one : assembled) loads.append(std::move(one));
-  assembled.clear();
-  for (std::size_t i = 0; i < count; ++i) fold_springs(*this, loads.prescribed[i], loads.free[i]);
-
-  SolutionMatrix u = solve_gated(cases, count, loads.free);
-  // The right-hand sides are spent; the recovery reads the other lists and frees them as it goes.
-  std::vector<std::vector<double>>().swap(loads.free);
-  return recover_cases(model, cases, count, std::move(u), std::move(loads));
+  BarRecordPages none;
+  return solve_all(*this, model, cases, none);
 }
 
 SolutionMatrix StaticPipeline::solve_gated(std::span<const brq_model::LoadCase> cases, std::size_t count,
@@ -198,8 +225,12 @@ std::unordered_map<std::int64_t, std::size_t> StaticPipeline::node_index(
 }
 
 StaticResults solve_static(const brq_model::Model& model) {
-  const StaticPipeline pipe = StaticPipeline::build_prevalidated(model, validate_for_analysis(model));
-  return pipe.solve_cases(model, model.load_cases);
+  // The cases' bar records are faulted in on the idle cores while the stiffness is factorised.
+  BarRecordPages pages;
+  const StaticPipeline pipe = build_pipeline(model, validate_for_analysis(model), [&](const StaticPipeline& p) {
+    pages.start(model.load_cases.size(), p.bars.size());
+  });
+  return all_results(pipe, model, model.load_cases, pages);
 }
 
 brq_model::Index validate_for_analysis(const brq_model::Model& model) {

@@ -114,6 +114,9 @@ struct RecoveryBatch {
   // The cases' full displacements when already scattered from `u` (one per case of the batch,
   // each moved into its result as its case starts); null: scattered from `u` there.
   std::vector<std::vector<double>>* u_full = nullptr;
+  // Arrays reserved for the cases' bar records (one per case of the batch, each moved into its
+  // result as its case starts; a missing or short one is reserved there); null: reserved there.
+  std::vector<std::vector<BarForces>>* records = nullptr;
 };
 
 // The result of case `position` of the batch (finiteness is checked by the caller).
