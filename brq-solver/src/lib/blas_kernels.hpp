@@ -1,5 +1,4 @@
-// The Fortran BLAS and LAPACK kernels used by the supernodal factorisations and the triangular
-// solves (LP64 integers).
+// The Fortran BLAS and LAPACK kernels used by the supernodal factorisations (LP64 integers).
 #pragma once
 
 extern "C" {
