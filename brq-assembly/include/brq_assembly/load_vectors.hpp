@@ -64,6 +64,13 @@ Load3 to_local_load(const Load3& q, brq_model::LoadFrame frame, const brq_elemen
 // Consistent nodal loads of the local density through q0 (ξ = 0), qm (0.5) and q1 (1).
 brq_elements::Vec12 parabolic_local_load(const Load3& q0, const Load3& qm, const Load3& q1, double length);
 
+// Adds the local equivalent loads f of one bar: condensed by the bar's releases into its
+// bar_equiv entry, turned to global components, moved to the nodes through the rigid end links
+// when `apply_ecc` and the bar has them, and added to `full` at the bar's two nodes.
+void scatter_bar_equiv(std::vector<double>& full, std::vector<brq_elements::Vec12>& bar_equiv,
+                       const BarKinematics& bar, const brq_elements::Vec12& f, std::size_t dofs_per_node,
+                       bool apply_ecc);
+
 // The load vectors of one case. `bars` is the bar_kinematics list of the model the index was
 // built from. Throws AssemblyError: BadReference with the load kind's text ("load node {}",
 // "load bar {}", "defor bar {}", …) for the first load whose node or bar is unknown, Unsupported

@@ -25,4 +25,10 @@ void detail::scatter_bar_load(std::vector<double>& full, brq_elements::Vec12& eq
   }
 }
 
+void scatter_bar_equiv(std::vector<double>& full, std::vector<brq_elements::Vec12>& bar_equiv,
+                       const BarKinematics& bar, const brq_elements::Vec12& f, std::size_t dofs_per_node,
+                       bool apply_ecc) {
+  detail::scatter_bar_load(full, bar_equiv.at(bar.bar), bar, f, dofs_per_node, apply_ecc);
+}
+
 }  // namespace brq_assembly
