@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "brq_analysis/fascicule61/il_prefix.hpp"
-#include "brq_analysis/fascicule61/pattern_extreme.hpp"
 #include "brq_analysis/traffic/lane_placement.hpp"
 #include "brq_analysis/traffic/traffic_error.hpp"
 #include "influence/influence_extreme.hpp"
@@ -45,6 +44,24 @@ struct Positions {
   double at(std::uint64_t j) const { return first + static_cast<double>(j) * range / static_cast<double>(intervals); }
 };
 
+// The (max, min) candidates of one reference position r: the pattern's effect plus the
+// accompanying UDL q on the line's positive, resp. negative, areas outside the pattern's extent
+// widened by `half` on each side.
+std::pair<double, double> candidates_at(const IlPrefix& prefix, std::span<const Axle> axles,
+                                        std::span<const fascicule61::PatternSegment> segments, const Extent& extent,
+                                        double half, double q, double r) {
+  const InfluenceLine& il = prefix.il;
+  double v = 0.0;
+  for (const Axle& a : axles) v += a.second * il.il_at(r + a.first);
+  for (const fascicule61::PatternSegment& s : segments) {
+    if (!(s.length > 0.0)) continue;
+    const double a = r + s.start, b = r + s.start + s.length;
+    if (a < b) v += (s.total / s.length) * (prefix.prefix_at(b).total - prefix.prefix_at(a).total);
+  }
+  const auto [p_out, n_out] = prefix.signed_integrals_excluding(r + extent.rear - half, r + extent.front + half);
+  return {v + q * p_out, v + q * n_out};
+}
+
 }  // namespace
 
 std::pair<double, double> lm3_with_lm1(const InfluenceLine& il, std::span<const Axle> axles, std::uint64_t steps,
@@ -65,12 +82,9 @@ std::pair<double, double> lm3_with_lm1(const InfluenceLine& il, std::span<const 
   };
   const Both both = detail::fold_over_positions<Both>(positions.intervals + 1, kPositionsPerTask,
                                                       [&](Both& acc, std::uint64_t j) {
-    const double r = positions.at(j);
-    double v = 0.0;
-    for (const Axle& a : axles) v += a.second * il.il_at(r + a.first);
-    const auto [p_out, n_out] = prefix.signed_integrals_excluding(r + extent.rear - half, r + extent.front + half);
-    acc.max.add(v + q_freq * p_out);
-    acc.min.add(v + q_freq * n_out);
+    const auto [hi, lo] = candidates_at(prefix, axles, {}, extent, half, q_freq, positions.at(j));
+    acc.max.add(hi);
+    acc.min.add(lo);
   });
   const double best_max = both.max.result().first, best_min = both.min.result().second;
   return {best_max, best_min};
@@ -85,19 +99,14 @@ std::pair<double, double> lm3_vehicle_lane_extreme(const InfluenceLine& il, cons
   for (const brq_analysis::Axle& a : pattern.axles) extent.add(a.first, a.first);
   for (const fascicule61::PatternSegment& s : pattern.segments) extent.add(s.start, s.start + s.length);
   const Positions positions(il, extent, steps);
+  const IlPrefix prefix(il);
   const double half = clearance / 2.0;
   detail::Extreme best_max, best_min;
   for (std::uint64_t j = 0; j <= positions.intervals; ++j) {
-    const double r = positions.at(j);
-    double v = 0.0;
-    for (const brq_analysis::Axle& a : pattern.axles) v += a.second * il.il_at(r + a.first);
-    for (const fascicule61::PatternSegment& s : pattern.segments) {
-      if (!(s.length > 0.0)) continue;
-      v += (s.total / s.length) * fascicule61::il_integral_between(il, r + s.start, r + s.start + s.length);
-    }
-    const auto [p_out, n_out] = il.signed_integrals_excluding(r + extent.rear - half, r + extent.front + half);
-    best_max.add(v + acc_udl * p_out);
-    best_min.add(v + acc_udl * n_out);
+    const auto [hi, lo] =
+        candidates_at(prefix, pattern.axles, pattern.segments, extent, half, acc_udl, positions.at(j));
+    best_max.add(hi);
+    best_min.add(lo);
   }
   return {best_max.result().first, best_min.result().second};
 }

@@ -56,8 +56,6 @@ void check_shapes(std::span<const dynamics::Mode> modes, std::size_t n_full) {
   }
 }
 
-double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 std::vector<StationPlacement> place_stations(const brq_model::Model& model, const detail::NumberedModel& numbered,
                                              std::span<const dynamics::Mode> modes,
                                              const TurbulenceField& turbulence, const WindField& field, const Vec3& d) {
@@ -68,10 +66,8 @@ std::vector<StationPlacement> place_stations(const brq_model::Model& model, cons
     p.station = detail::buffeting_station(bs, turbulence, field);
     p.modal_proj.reserve(modes.size());
     for (const dynamics::Mode& mode : modes) {
-      const detail::EndMotion e = detail::mean_end_motion(mode.shape, bs, numbered.rotations);
-      p.modal_proj.push_back({bs.length * dot3(e.translation, bs.frame.drag_dir),
-                              bs.length * dot3(e.translation, bs.frame.lift_dir),
-                              bs.length * dot3(e.rotation, bs.frame.axis)});
+      const detail::StationMotion q = detail::mean_station_motion(mode.shape, bs, numbered.rotations);
+      p.modal_proj.push_back({bs.length * q.drag, bs.length * q.lift, bs.length * q.twist});
     }
     out.push_back(std::move(p));
   }

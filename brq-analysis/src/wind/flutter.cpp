@@ -36,8 +36,6 @@ void check_inputs(std::span<const dynamics::Mode> modes, const WindField& field,
   if (modes.empty()) throw basis_error("the modal basis is empty (run modal_analysis first)");
 }
 
-double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // Stations over the elastic modes `elastic` (basis indices).
 std::vector<FlutterStation> flutter_stations(const brq_model::Model& model, const detail::NumberedModel& numbered,
                                              std::span<const dynamics::Mode> modes,
@@ -57,9 +55,9 @@ std::vector<FlutterStation> flutter_stations(const brq_model::Model& model, cons
     st.rho = field.rho;
     st.length = bs.length;
     for (std::size_t m : elastic) {
-      const detail::EndMotion e = detail::mean_end_motion(modes[m].shape, bs, numbered.rotations);
-      st.heave.push_back(dot3(e.translation, bs.frame.lift_dir));
-      st.twist.push_back(dot3(e.rotation, bs.frame.axis));
+      const detail::StationMotion q = detail::mean_station_motion(modes[m].shape, bs, numbered.rotations);
+      st.heave.push_back(q.lift);
+      st.twist.push_back(q.twist);
     }
     out.push_back(std::move(st));
   }

@@ -59,9 +59,9 @@ std::vector<BarStation> bar_stations(const brq_model::Model& model, const brq_mo
   return out;
 }
 
-EndMotion mean_end_motion(std::span<const double> full, const BarStation& bar,
-                          const brq_assembly::NodeRotations& rotations) {
-  EndMotion out;
+StationMotion mean_station_motion(std::span<const double> full, const BarStation& bar,
+                                  const brq_assembly::NodeRotations& rotations) {
+  Vec3 translation{}, rotation{};  // global axes
   for (const std::size_t p : {bar.p1, bar.p2}) {
     const double* v = &full[6 * p];
     const std::optional<brq_assembly::Mat6>& r = rotations[p];
@@ -71,10 +71,11 @@ EndMotion mean_end_motion(std::span<const double> full, const BarStation& bar,
         for (std::size_t j = 0; j < 6; ++j) g += (*r)[i * 6 + j] * v[j];
       else
         g = v[i];
-      (i < 3 ? out.translation[i] : out.rotation[i - 3]) += 0.5 * g;
+      (i < 3 ? translation[i] : rotation[i - 3]) += 0.5 * g;
     }
   }
-  return out;
+  const auto dot = [](const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  return {dot(translation, bar.frame.drag_dir), dot(translation, bar.frame.lift_dir), dot(rotation, bar.frame.axis)};
 }
 
 BuffetingStation buffeting_station(const BarStation& bar, const TurbulenceField& turbulence, const WindField& field) {

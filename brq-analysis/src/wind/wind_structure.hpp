@@ -42,13 +42,14 @@ struct BarStation {
 std::vector<BarStation> bar_stations(const brq_model::Model& model, const brq_model::Index& index,
                                      const WindField& field, const Vec3& d);
 
-// Mean translation and rotation of a bar's two end nodes in a full-layout vector, in global axes:
-// at a node with a turned support frame the vector's components are in that frame.
-struct EndMotion {
-  Vec3 translation{}, rotation{};
+// Mean motion of a bar's two end nodes in a full-layout vector along the drag and lift directions
+// and about the bar axis: at a node with a turned support frame the vector's components are in
+// that frame.
+struct StationMotion {
+  double drag = 0.0, lift = 0.0, twist = 0.0;
 };
-EndMotion mean_end_motion(std::span<const double> full, const BarStation& bar,
-                          const brq_assembly::NodeRotations& rotations);
+StationMotion mean_station_motion(std::span<const double> full, const BarStation& bar,
+                                  const brq_assembly::NodeRotations& rotations);
 
 // The validated buffeting station of a bar: the wind point at its midpoint from the profile and
 // the turbulence laws, the coefficients at its incidence, the section width and the air density.
