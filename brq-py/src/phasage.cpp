@@ -50,7 +50,7 @@ constexpr Method kResults{Sig{"results"}, &results,
                           "The recorded states as a `Results`: case i is etat i, the last case the final state."};
 
 Ref etat_labels(const PyPhasage& self) {
-  return values::list_of(self.etat_labels, [](const std::string& label) { return values::text(label); });
+  return values::list_of(self.etats, [](const auto& etat) { return values::text(etat.first); });
 }
 constexpr Method kEtatLabels{Sig{"etat_labels"}, &etat_labels, "The etat labels in timeline order."};
 
@@ -191,8 +191,6 @@ ClassDef& phasage_class() { return class_def<PyPhasage, phasage_spec>(); }
 
 Ref phasage_to_py(const brq_model::Model& model, ph::PhasageResult result) {
   PyPhasage out;
-  out.etat_labels.reserve(result.etats.size());
-  for (const auto& [label, state] : result.etats) out.etat_labels.push_back(label);
   out.etats = std::move(result.etats);
   out.snapshots.reserve(result.snapshots.size());
   for (const auto& [label, snapshot] : result.snapshots) {
