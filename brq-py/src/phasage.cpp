@@ -7,6 +7,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_io/io_error.hpp"
 #include "brq_io/snapshot.hpp"
+#include "brq_io/text_file.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_py/results.hpp"
 #include "brq_py/staging.hpp"
@@ -155,15 +156,10 @@ constexpr Method kSnapshotJson{Sig{"snapshot_json", str("label")}, &snapshot_jso
                                "The JSON text of the first snapshot saved under `label`."};
 
 Ref write_snapshot(const PyPhasage& self, const std::string& label, const std::string& path) {
+  // The stored text is already the snapshot's JSON as written at conversion.
   const std::string& text = snapshot_text(self, label);
-  brq_io::SnapshotRead read;
   try {
-    read = brq_io::snapshot_from_json(text);
-  } catch (const brq_io::IoError& error) {
-    throw TextError(std::string("snapshot deserialization failed: ") + error.what());
-  }
-  try {
-    brq_io::write_snapshot(path, read.snapshot, std::move(read.provenance));
+    brq_io::write_text_file(path, text);
   } catch (const brq_io::IoError& error) {
     throw TextError(brq_model::fmt("write_snapshot failed for {}: {}", path, error.what()));
   }
