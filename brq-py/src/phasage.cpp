@@ -7,6 +7,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_io/io_error.hpp"
 #include "brq_io/snapshot.hpp"
+#include "brq_io/text_file.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_py/results.hpp"
 #include "brq_py/staging.hpp"
@@ -50,7 +51,7 @@ constexpr Method kResults{Sig{"results"}, &results,
                           "The recorded states as a `Results`: case i is etat i, the last case the final state."};
 
 Ref etat_labels(const PyPhasage& self) {
-  return values::list_of(self.etat_labels, [](const std::string& label) { return values::text(label); });
+  return values::list_of(self.etats, [](const auto& etat) { return values::text(etat.first); });
 }
 constexpr Method kEtatLabels{Sig{"etat_labels"}, &etat_labels, "The etat labels in timeline order."};
 
@@ -155,15 +156,10 @@ constexpr Method kSnapshotJson{Sig{"snapshot_json", str("label")}, &snapshot_jso
                                "The JSON text of the first snapshot saved under `label`."};
 
 Ref write_snapshot(const PyPhasage& self, const std::string& label, const std::string& path) {
+  // The stored text is already the snapshot's JSON as written at conversion.
   const std::string& text = snapshot_text(self, label);
-  brq_io::SnapshotRead read;
   try {
-    read = brq_io::snapshot_from_json(text);
-  } catch (const brq_io::IoError& error) {
-    throw TextError(std::string("snapshot deserialization failed: ") + error.what());
-  }
-  try {
-    brq_io::write_snapshot(path, read.snapshot, std::move(read.provenance));
+    brq_io::write_text_file(path, text);
   } catch (const brq_io::IoError& error) {
     throw TextError(brq_model::fmt("write_snapshot failed for {}: {}", path, error.what()));
   }
@@ -191,8 +187,6 @@ ClassDef& phasage_class() { return class_def<PyPhasage, phasage_spec>(); }
 
 Ref phasage_to_py(const brq_model::Model& model, ph::PhasageResult result) {
   PyPhasage out;
-  out.etat_labels.reserve(result.etats.size());
-  for (const auto& [label, state] : result.etats) out.etat_labels.push_back(label);
   out.etats = std::move(result.etats);
   out.snapshots.reserve(result.snapshots.size());
   for (const auto& [label, snapshot] : result.snapshots) {

@@ -14,8 +14,6 @@ namespace {
 
 namespace output = brq_analysis::output;
 
-std::vector<std::int64_t> ids_of(PyObject* object) { return convert::list(object, convert::i64); }
-
 Ref table(const PyResults& self, const std::string& family, std::uint64_t case_index,
           const std::string& end_word, const std::optional<std::vector<std::int64_t>>& nodes,
           const std::optional<std::vector<std::int64_t>>& bars) {
@@ -44,8 +42,8 @@ Ref table(const PyResults& self, const std::string& family, std::uint64_t case_i
       lower));
 }
 constexpr Method kTable{
-    Sig{"table", str("family"), u64("case", 0), str("end", "origin"), opt_arg("nodes", ids_of),
-        opt_arg("bars", ids_of)},
+    Sig{"table", str("family"), u64("case", 0), str("end", "origin"), opt_arg("nodes", convert::i64_list),
+        opt_arg("bars", convert::i64_list)},
     &table,
     "**F7 RESU / LISTER** \u2014 extract a presentation table over the solved results.\n"
     "\n"

@@ -13,8 +13,6 @@ namespace {
 
 using Ids = std::vector<std::int64_t>;
 
-Ids id_list(PyObject* object) { return convert::list(object, convert::i64); }
-
 PyStage make_stage() { return PyStage{}; }
 constexpr Method kStageNew{Sig{"Stage"}, &make_stage};
 
@@ -26,14 +24,14 @@ Ref activate_bars(PyStage& self, const Ids& bars) {
   extend(self.record.activate_bars, bars);
   return none();
 }
-constexpr Method kActivateBars{Sig{"activate_bars", arg("bars", id_list)}, &activate_bars,
+constexpr Method kActivateBars{Sig{"activate_bars", arg("bars", convert::i64_list)}, &activate_bars,
                                "Bars cast at this stage, stress-free in the current geometry."};
 
 Ref deactivate_bars(PyStage& self, const Ids& bars) {
   extend(self.record.deactivate_bars, bars);
   return none();
 }
-constexpr Method kDeactivateBars{Sig{"deactivate_bars", arg("bars", id_list)}, &deactivate_bars,
+constexpr Method kDeactivateBars{Sig{"deactivate_bars", arg("bars", convert::i64_list)}, &deactivate_bars,
                                  "Bars removed at this stage; they carry no further increment."};
 
 Ref activate_supports(PyStage& self, const Ids& nodes) {
@@ -41,7 +39,7 @@ Ref activate_supports(PyStage& self, const Ids& nodes) {
   return none();
 }
 constexpr Method kActivateSupports{
-    Sig{"activate_supports", arg("nodes", id_list)}, &activate_supports,
+    Sig{"activate_supports", arg("nodes", convert::i64_list)}, &activate_supports,
     "Nodes whose supports switch on at this stage (a prop installed)."};
 
 Ref deactivate_supports(PyStage& self, const Ids& nodes) {
@@ -49,7 +47,7 @@ Ref deactivate_supports(PyStage& self, const Ids& nodes) {
   return none();
 }
 constexpr Method kDeactivateSupports{
-    Sig{"deactivate_supports", arg("nodes", id_list)}, &deactivate_supports,
+    Sig{"deactivate_supports", arg("nodes", convert::i64_list)}, &deactivate_supports,
     "Nodes whose supports switch off at this stage (falsework removed); what they carried is\n"
     "released onto the structure."};
 

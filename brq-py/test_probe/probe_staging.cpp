@@ -47,12 +47,11 @@ Ref py(const std::optional<T>& v) {
 }
 template <typename T>
 Ref py(const std::vector<T>& items);
+template <typename Range>
+Ref py_list(const Range& items);
 template <typename T, std::size_t N>
 Ref py(const std::array<T, N>& items) {
-  Ref list = checked(PyList_New(0));
-  for (const T& item : items)
-    if (PyList_Append(list.get(), py(item).get()) < 0) throw PyErrorSet{};
-  return list;
+  return py_list(items);
 }
 template <typename... V>
 Ref tup(const V&... values) {
@@ -90,12 +89,16 @@ Ref py(const ph::TensionOrder& o) { return tup(o.cable, o.kind, o.end, o.value);
 Ref py(const brq_model::Support& s) {
   return tup(s.node, s.blocked, static_cast<std::int64_t>(s.kind.index()), s.rot_alpha);
 }
-template <typename T>
-Ref py(const std::vector<T>& items) {
+template <typename Range>
+Ref py_list(const Range& items) {
   Ref list = checked(PyList_New(0));
-  for (const T& item : items)
+  for (const auto& item : items)
     if (PyList_Append(list.get(), py(item).get()) < 0) throw PyErrorSet{};
   return list;
+}
+template <typename T>
+Ref py(const std::vector<T>& items) {
+  return py_list(items);
 }
 
 struct Payload {

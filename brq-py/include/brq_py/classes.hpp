@@ -196,13 +196,9 @@ PyObject* method_call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
       auto values = read_all(M.sig, bound);
       const Box<T>& held = box;
       return invoke<M.body>(held, values);
-    } else if constexpr (A == Access::Load) {
-      SharedAccess access(box.flag);
-      auto values = read_all(M.sig, bound);
-      box.value.append(std::apply(M.body, values));
-      return none();
-    } else if constexpr (A == Access::Append) {
-      ExclusiveAccess access(box.flag);
+    } else if constexpr (A == Access::Load || A == Access::Append) {
+      // A handle appends to its target under that target's own lock; a holder under its own.
+      std::conditional_t<A == Access::Load, SharedAccess, ExclusiveAccess> access(box.flag);
       auto values = read_all(M.sig, bound);
       box.value.append(std::apply(M.body, values));
       return none();

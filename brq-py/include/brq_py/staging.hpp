@@ -27,7 +27,6 @@ struct PyPhaseLoads {
 // Everything a `Phasage` shows, taken over from the engine result at conversion; the result sets
 // are built from it on each call.
 struct PyPhasage {
-  std::vector<std::string> etat_labels;
   std::vector<std::pair<std::string, std::string>> snapshots;  // (label, JSON text)
   brq_analysis::phasing::PrestressLedgers ledgers;
   brq_analysis::CaseResult final_state;
