@@ -1,5 +1,7 @@
 // Full section equilibrium: Newton on (eps0, theta_z, theta_y) with the section tangent, a halving
 // line search, and the sup-tangent matrix K0 where the tangent is singular or the search fails.
+// A cold start takes its first direction from K0: at the zero plane the parabola-rectangle tangent
+// is 0, so the tangent direction is a steel-only answer that throws the concrete into crushing.
 #include <cfloat>
 #include <cmath>
 
@@ -78,7 +80,9 @@ SectionSolution solve_resultants(Fibers fibers, Laws laws, const Resultants& tar
       throw Error(Error::Unreachable{"section state determination", options.max_iterations});
     }
     const linalg::Vector<3> rhs = out_of_balance(target, at.s);
-    const std::optional<linalg::LuFactors<3>> kt = linalg::lu_pp(at.k);
+    const bool cold_first_step = !warm_start && at.iterations == 0;
+    const std::optional<linalg::LuFactors<3>> kt =
+        cold_first_step ? std::nullopt : linalg::lu_pp(at.k);
     const linalg::Vector<3> d = linalg::lu_solve(kt ? *kt : *k0, rhs);
     ++at.iterations;
 
