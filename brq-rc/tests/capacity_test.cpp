@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "brq_rc/capacity.hpp"
@@ -95,6 +96,34 @@ TEST(UltimateCapacity, BiaxialCapacityLiesOnTheActionsRay) {
   EXPECT_GT(r.my * a.my + r.mz * a.mz, 0.0);
   const double u = justify_uls(s, bars, a).value;
   EXPECT_NEAR(u, 0.615, 0.01);
+}
+
+// Biaxial actions around the clock and from heavy compression to tension: every answer is a point
+// on the action's ray, or the refusal that says how far off the ray the refinement stayed.
+TEST(UltimateCapacity, BiaxialSweepLandsOnTheRayOrSaysWhy) {
+  const ConcreteSection s = rectangle(0.3, 0.6, 15, 30);
+  std::vector<Rebar> bars;
+  for (double z : {-0.25, 0.25}) add_row(bars, 3, 0.02, z, 0.1);
+  int refused = 0, total = 0;
+  for (double n : {-2e6, -1.5e6, -1e6, -0.5e6, 0.0, 0.3e6}) {
+    for (int degrees = 0; degrees < 360; degrees += 15) {
+      const double phi = degrees * kPi / 180.0;
+      const SectionAction a{n, 100e3 * std::cos(phi), 100e3 * std::sin(phi)};
+      SCOPED_TRACE(::testing::Message() << "N " << n << " at " << degrees << " degrees");
+      ++total;
+      try {
+        const SectionAction r = ultimate_capacity(s, bars, a);
+        const double m = std::hypot(a.my, a.mz), m_r = std::hypot(r.my, r.mz);
+        EXPECT_LE(std::abs(a.my * r.mz - a.mz * r.my) / m, 1e-9 * m_r);
+        EXPECT_GT(r.my * a.my + r.mz * a.mz, 0.0);
+        EXPECT_NEAR(r.n * m, a.n * m_r, 1e-8 * std::hypot(r.n, m_r) * m);
+      } catch (const RcError& e) {
+        ++refused;
+        EXPECT_EQ(std::string(e.what()).rfind("ULS capacity: the capacity moment stays ", 0), 0u) << e.what();
+      }
+    }
+  }
+  std::printf("biaxial sweep: %d of %d actions refused as off the ray\n", refused, total);
 }
 
 TEST(UltimateCapacity, SymmetricSectionAlongAnAxisKeepsTheUnturnedAxis) {

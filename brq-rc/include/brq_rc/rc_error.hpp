@@ -22,8 +22,9 @@ class RcError : public std::runtime_error {
   struct NotConverged { std::uint64_t iterations = 0; };
   struct NoUltimateStrain {};
   struct NoBracket {};
+  struct OffRay { double across_ratio = 0.0; };  // |moment across the action| / |moment| of the best point
   using Detail = std::variant<NonFiniteRebar, RebarArea, RebarFyk, EmptyLayout, NonFiniteAction, LawParameter,
-                              MalformedFibre, SingularTangent, NotConverged, NoUltimateStrain, NoBracket>;
+                              MalformedFibre, SingularTangent, NotConverged, NoUltimateStrain, NoBracket, OffRay>;
 
   explicit RcError(const Detail& detail);
   explicit RcError(const std::string& message) : std::runtime_error(message) {}

@@ -7,6 +7,7 @@
 
 #include "brq_rc/capacity.hpp"
 #include "brq_rc/rc_error.hpp"
+#include "turn_to_ray.hpp"
 
 namespace brq_rc::capacity {
 
@@ -18,9 +19,7 @@ constexpr double kTiny = std::numeric_limits<double>::min();
 constexpr int kSweepSteps = 512;
 constexpr int kHalvings = 80;
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kAngleSamples = 16;      // per quarter turn, each side of the action's direction
-constexpr int kAngleIterations = 100;  // regula falsi on the angle
-constexpr double kParallelTolerance = 1e-9;
+constexpr int kAngleSamples = 16;  // per quarter turn, each side of the action's direction
 
 struct Search {
   std::span<const state::Fibre> fibres;
@@ -72,44 +71,8 @@ struct Search {
     return candidate;
   }
 
-  bool parallel(const Vec3& r) const {
-    return std::abs(across(r)) <= kParallelTolerance * std::hypot(r[1], r[2]);
-  }
+  bool parallel(const Vec3& r) const { return capacity::parallel(r, across(r)); }
 };
-
-struct AngleSample {
-  double theta;
-  Vec3 r;
-  double across;
-};
-
-// Regula falsi (Illinois) on the angle between two samples of opposite sides.
-Vec3 turn_to_ray(const Search& s, AngleSample a, AngleSample b) {
-  AngleSample best = std::abs(a.across) < std::abs(b.across) ? a : b;
-  int retained = 0;
-  double fa = a.across, fb = b.across;
-  for (int i = 0; i < kAngleIterations; ++i) {
-    double theta = (a.theta * fb - b.theta * fa) / (fb - fa);
-    if (!(theta > std::min(a.theta, b.theta) && theta < std::max(a.theta, b.theta))) theta = (a.theta + b.theta) / 2;
-    const std::optional<Vec3> r = s.ray_point(theta);
-    if (!r) throw RcError(RcError::NoBracket{});
-    const AngleSample c{theta, *r, s.across(*r)};
-    if (std::abs(c.across) < std::abs(best.across)) best = c;
-    if (s.parallel(c.r)) return c.r;
-    if ((c.across < 0.0) == (fb < 0.0)) {
-      b = c;
-      fb = c.across;
-      if (retained == -1) fa /= 2.0;
-      retained = -1;
-    } else {
-      a = c;
-      fa = c.across;
-      if (retained == 1) fb /= 2.0;
-      retained = 1;
-    }
-  }
-  return best.r;
-}
 
 Vec3 biaxial_capacity(const Search& s) {
   const std::optional<Vec3> r0 = s.ray_point(0.0);
@@ -128,7 +91,10 @@ Vec3 biaxial_capacity(const Search& s) {
       }
       const AngleSample here{theta, *r, s.across(*r)};
       if (s.parallel(here.r)) return here.r;
-      if (last[side] && (last[side]->across < 0.0) != (here.across < 0.0)) return turn_to_ray(s, *last[side], here);
+      if (last[side] && (last[side]->across < 0.0) != (here.across < 0.0)) {
+        return turn_to_ray([&s](double t) { return s.ray_point(t); }, [&s](const Vec3& p) { return s.across(p); },
+                           *last[side], here);
+      }
       last[side] = here;
     }
   }

@@ -34,6 +34,11 @@ std::string text(const E::NoBracket&) {
          "loading direction)";
 }
 
+std::string text(const E::OffRay& d) {
+  return fmt("ULS capacity: the capacity moment stays {} of its norm across the action after 100 angle steps",
+             brq_model::num_exp(d.across_ratio, 3));
+}
+
 std::string text_of(const E::Detail& detail) {
   return std::visit([](const auto& d) { return text(d); }, detail);
 }
