@@ -94,7 +94,11 @@ TEST(FireSolve, PureSecantIterationConvergesToo) {
     solve_one(m, uniform(500.0), {}, one);
     ADD_FAILURE() << "converged in one iteration";
   } catch (const FireError& e) {
-    EXPECT_STREQ(e.what(), "fire Newton loop: no convergence in 1 iterations");
+    // The cap, then the worst of the four tests: the first pass always changes the moduli.
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("fire Newton loop: no convergence in 1 iterations (worst bar 1: modulus misfit ", 0), 0u)
+        << text;
+    EXPECT_TRUE(text.ends_with(" times its tolerance)")) << text;
   }
 }
 

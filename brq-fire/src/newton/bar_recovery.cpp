@@ -5,6 +5,16 @@
 
 namespace brq_fire::newton {
 
+const char* test_name(BarTest test) {
+  switch (test) {
+    case BarTest::Modulus: return "modulus";
+    case BarTest::AxialForce: return "axial force";
+    case BarTest::MomentZ: return "moment z";
+    case BarTest::MomentY: return "moment y";
+  }
+  return "";
+}
+
 using brq_fiber::steel_fire::steel_secant_params;
 using brq_fiber::steel_fire::steel_stress_params;
 using brq_fiber::steel_fire::steel_tangent_params;
@@ -74,9 +84,11 @@ BarRecovery recover_bar(const BarSetup& setup, const HotSection& hot, std::span<
   fibers.tangent = !next_secant;
 
   const double force_tol = options.tol_force * (s.es * std::max(eps_max, 1e-12) + std::fabs(n_bar) + std::fabs(st.n));
-  out.converged = delta <= options.tol_modulus * setup.e_max && std::fabs(st.n - n_bar) <= force_tol &&
-                  std::fabs(mz_bar + st.mz) <= std::max(dy_max, 1e-12) * force_tol &&
-                  std::fabs(st.my - my_bar) <= std::max(dz_max, 1e-12) * force_tol;
+  const double modulus_tol = options.tol_modulus * setup.e_max;
+  const double mz_tol = std::max(dy_max, 1e-12) * force_tol, my_tol = std::max(dz_max, 1e-12) * force_tol;
+  const double n_off = std::fabs(st.n - n_bar), mz_off = std::fabs(mz_bar + st.mz), my_off = std::fabs(st.my - my_bar);
+  out.converged = delta <= modulus_tol && n_off <= force_tol && mz_off <= mz_tol && my_off <= my_tol;
+  out.misfit = {delta / modulus_tol, n_off / force_tol, mz_off / mz_tol, my_off / my_tol};
   return out;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "brq_fire/newton/fire_solve.hpp"
 #include "newton/bar_setup.hpp"
@@ -10,9 +11,14 @@
 
 namespace brq_fire::newton {
 
+// The four convergence tests of a bar, in the order they are checked.
+enum class BarTest : std::uint8_t { Modulus, AxialForce, MomentZ, MomentY };
+const char* test_name(BarTest test);
+
 struct BarRecovery {
   FireBarState state;
   bool converged = false;
+  std::array<double, 4> misfit{};  // each test's left side over its tolerance, in BarTest order
 };
 
 // `forces` are N, Ty, Tz, Mx, My, Mz at the recovery abscissa; `used` the moduli of this

@@ -47,7 +47,8 @@ std::string text(const E::SectionIntegration& d) {
 std::string text(const E::SingularRigidity& d) { return fmt("fire bar {}: hot bending rigidity is singular", d.bar); }
 std::string text(const E::Kernel& d) { return "linear kernel failed: " + d.analysis_error; }
 std::string text(const E::NoConvergence& d) {
-  return fmt("fire Newton loop: no convergence in {} iterations", d.max_iterations);
+  return fmt("fire Newton loop: no convergence in {} iterations (worst bar {}: {} misfit {} times its tolerance)",
+             d.max_iterations, d.bar, d.test, brq_model::num_exp(d.misfit, 3));
 }
 std::string text(const E::MissingForces& d) {
   return fmt("kernel returned no forces for fire bar {} (internal)", d.bar);

@@ -26,7 +26,8 @@ class FireError : public std::runtime_error {
   struct SectionIntegration { Id bar = 0; std::string section_error; };
   struct SingularRigidity { Id bar = 0; };
   struct Kernel { std::string analysis_error; };
-  struct NoConvergence { std::uint64_t max_iterations = 0; };
+  // The worst of the four bar tests at the last iteration: its bar, name and misfit over tolerance.
+  struct NoConvergence { std::uint64_t max_iterations = 0; Id bar = 0; std::string test; double misfit = 0.0; };
   struct MissingForces { Id bar = 0; };
   using Detail = std::variant<CaseCount, CablesPresent, UnknownBar, DuplicateBar, VariableSection, FieldLength,
                               BadFiberTemperature, BadRebarTemperature, ThermalLoadOnFireBar, FoundationOnFireBar,
