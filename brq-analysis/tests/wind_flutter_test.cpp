@@ -33,33 +33,34 @@ struct Section {
   double zeta = 0.005;
   std::vector<Mode> modes;
 
-  Section() {
+  // Heave and twist frequencies in Hz.
+  explicit Section(double fh = kFh, double fa = kFa) {
     model.nodes[1].pos.x = 1.0;
     field.default_aero->b_ref = kB;
     // Unit modal masses: m·L·h² = 1 and I·L·θ² = 1 with both end nodes moving alike.
     const double h = 1.0 / std::sqrt(kMass), t = 1.0 / std::sqrt(kInertia);
-    modes.push_back(mode(12, 2.0 * kPi * kFh, {{2, h}, {kTipDz, h}}));
-    modes.push_back(mode(12, 2.0 * kPi * kFa, {{3, t}, {kTipRx, t}}));
+    modes.push_back(mode(12, 2.0 * kPi * fh, {{2, h}, {kTipDz, h}}));
+    modes.push_back(mode(12, 2.0 * kPi * fa, {{3, t}, {kTipRx, t}}));
   }
   FlutterResult run() const { return flutter_speed(model, modes, field, derivs, sweep, zeta); }
 };
 
 // Least branch damping of the physical section at speed U by p-k on the 4 × 4 state matrix.
-double least_damping(double u, double zeta) {
+double least_damping(double u, double zeta, double fh = kFh, double fa = kFa) {
   double least = std::numeric_limits<double>::infinity();
-  for (double start : {2.0 * kPi * kFh, 2.0 * kPi * kFa}) {
+  for (double start : {2.0 * kPi * fh, 2.0 * kPi * fa}) {
     double omega = start;
     std::complex<double> root;
     for (int it = 0; it < 200; ++it) {
       const auto d = AeroDerivatives::eval({AeroDerivatives::FlatPlate{}}, kB * omega / u);
       const double q = 0.5 * kRho;
       Eigen::Matrix2d m{{kMass, 0.0}, {0.0, kInertia}};
-      Eigen::Matrix2d c{{2 * zeta * kMass * 2 * kPi * kFh - q * kB * kB * omega * d[0], -q * std::pow(kB, 3) * omega * d[1]},
-                        {-q * std::pow(kB, 3) * omega * d[4], 2 * zeta * kInertia * 2 * kPi * kFa - q * std::pow(kB, 4) * omega * d[5]}};
-      Eigen::Matrix2d k{{kMass * std::pow(2 * kPi * kFh, 2) - q * kB * kB * omega * omega * d[3],
+      Eigen::Matrix2d c{{2 * zeta * kMass * 2 * kPi * fh - q * kB * kB * omega * d[0], -q * std::pow(kB, 3) * omega * d[1]},
+                        {-q * std::pow(kB, 3) * omega * d[4], 2 * zeta * kInertia * 2 * kPi * fa - q * std::pow(kB, 4) * omega * d[5]}};
+      Eigen::Matrix2d k{{kMass * std::pow(2 * kPi * fh, 2) - q * kB * kB * omega * omega * d[3],
                          -q * std::pow(kB, 3) * omega * omega * d[2]},
                         {-q * std::pow(kB, 3) * omega * omega * d[7],
-                         kInertia * std::pow(2 * kPi * kFa, 2) - q * std::pow(kB, 4) * omega * omega * d[6]}};
+                         kInertia * std::pow(2 * kPi * fa, 2) - q * std::pow(kB, 4) * omega * omega * d[6]}};
       Eigen::Matrix4d a = Eigen::Matrix4d::Zero();
       a.block<2, 2>(0, 2) = Eigen::Matrix2d::Identity();
       a.block<2, 2>(2, 0) = -m.inverse() * k;
@@ -79,11 +80,11 @@ double least_damping(double u, double zeta) {
   return least;
 }
 
-double independent_flutter_speed(double zeta) {
-  double lo = 1.0, hi = 40.0;
+// Bisection of the least damping's sign change inside [lo, hi].
+double independent_flutter_speed(double zeta, double fh = kFh, double fa = kFa, double lo = 1.0, double hi = 40.0) {
   for (int i = 0; i < 60; ++i) {
     const double mid = 0.5 * (lo + hi);
-    (least_damping(mid, zeta) > 0.0 ? lo : hi) = mid;
+    (least_damping(mid, zeta, fh, fa) > 0.0 ? lo : hi) = mid;
   }
   return hi;
 }
@@ -101,6 +102,29 @@ TEST(WindFlutterTest, FlatPlateAgainstAnIndependentPk) {
   EXPECT_GT(r.freq, kFh);
   EXPECT_LT(r.freq, kFa);
   EXPECT_DOUBLE_EQ(r.freq, r.omega / (2.0 * kPi));
+}
+
+// Spread frequencies: the heave branch at a tenth of the twist frequency. Every p-k branch is
+// damped at low speed (+0.58 % at 1 m/s), so the sweep starts stable; the twist branch flutters
+// (past 18 m/s the overdamped heave branch follows the twist root, which stays the twist mode's).
+// Theodorsen's section with exact C(k) gives 21.948 m/s for 0.1/1 Hz, and the same reduced
+// frequencies at twice the frequencies give twice the speed.
+TEST(WindFlutterTest, SpreadFrequenciesFollowTheLeastDampedBranch) {
+  struct Case {
+    double fh, fa, theodorsen;
+  };
+  for (const Case& c : {Case{0.1, 1.0, 21.947841}, Case{0.2, 2.0, 43.895682}}) {
+    SCOPED_TRACE(c.fa);
+    Section s(c.fh, c.fa);
+    s.sweep = {1.0, 2.0 * c.theodorsen, 40};
+    EXPECT_GT(least_damping(1.0, s.zeta, c.fh, c.fa), 0.005);
+    const FlutterResult r = s.run();
+    const double reference = independent_flutter_speed(s.zeta, c.fh, c.fa, 1.0, 2.0 * c.theodorsen);
+    EXPECT_NEAR(r.u_cr, reference, 1e-5 * reference);
+    EXPECT_NEAR(r.u_cr, c.theodorsen, 1e-4 * c.theodorsen);
+    EXPECT_EQ(r.mode, 1u);
+    EXPECT_NEAR(r.damping_ratio, 0.0, 1e-6);
+  }
 }
 
 TEST(WindFlutterTest, VanishingDampingReachesTheClassicalFlutterSpeed) {
@@ -140,23 +164,6 @@ TEST(WindFlutterTest, ModesInATurnedSupportFrameTwistTheSameSection) {
 }
 
 TEST(WindFlutterTest, PolynomialKernels) {
-  // Hurwitz test on quadratics and products of them.
-  struct Case {
-    std::vector<double> p;
-    bool stable;
-  };
-  const double z = 0.02, w = 3.0;
-  for (const Case& c : std::vector<Case>{{{1.0, 2 * z * w, w * w}, true},
-                                         {{1.0, -2 * z * w, w * w}, false},
-                                         {{1.0, 6.0, 11.0, 6.0}, true},              // (λ+1)(λ+2)(λ+3)
-                                         {{1.0, 4.0, 1.0, -6.0}, false},             // (λ−1)(λ+2)(λ+3)
-                                         {{1.0, 0.3, 5.02, 0.6, 4.0}, true},         // (λ²+0.1λ+1)(λ²+0.2λ+4)
-                                         {{1.0, 0.1, 4.98, -0.2, 4.0}, false},       // (λ²−0.1λ+1)(λ²+0.2λ+4)
-                                         {{1.0, 0.0, 1.0}, false},                   // roots on the axis
-                                         {{1.0, std::nan(""), 1.0}, false},          // a NaN pivot is no proof
-                                         {{2.5}, true}})
-    EXPECT_EQ(hurwitz_stable(c.p), c.stable) << c.p.size() << " " << c.p[1];
-
   // det(λ²I + λĈ + K̂) for a diagonal pair: the product of the two quadratics.
   DenseMatrix k = DenseMatrix::zeros(2, 2), c = DenseMatrix::zeros(2, 2);
   k(0, 0) = 1.0;

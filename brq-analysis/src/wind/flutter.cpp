@@ -170,7 +170,12 @@ FlutterProbe flutter_probe(std::span<const FlutterStation> stations, const AeroD
       omega_hat = root.imag();
     }
     const double ratio = damping_of(root);
-    if (first || ratio < least) {
+    // A heavily damped branch whose own root has gone can land on another branch's root; the
+    // shared root belongs to the branch whose structural frequency is nearest to it.
+    const bool shared = !first && std::abs(root - Complex{out.re, out.im}) <= 1e-9 * (1.0 + std::abs(root));
+    const bool nearer_own = shared && std::abs(std::log(root.imag() / omega_hats[i])) <
+                                          std::abs(std::log(root.imag() / omega_hats[out.branch]));
+    if (first || (shared ? nearer_own : ratio < least)) {
       first = false;
       least = ratio;
       out.branch = i;
@@ -179,7 +184,9 @@ FlutterProbe flutter_probe(std::span<const FlutterStation> stations, const AeroD
       out.omega_hat = std::max(root.imag(), 0.0);
     }
   }
-  out.stable = n == 0 || hurwitz_stable(polynomial(out.omega_hat));
+  // Each branch's aerodynamics are taken at its own frequency: freezing them all at the critical
+  // branch's turns the heave added mass of a low mode into a negative stiffness.
+  out.stable = n == 0 || least > 0.0;
   return out;
 }
 

@@ -1,9 +1,8 @@
-// The characteristic polynomial of the aeroelastic modal system, its roots and its Hurwitz test.
+// The characteristic polynomial of the aeroelastic modal system and its roots.
 #include <algorithm>
 #include <cmath>
 
 #include "brq_analysis/wind/flutter.hpp"
-#include "brq_solver/sparse_ldlt.hpp"
 
 namespace brq_analysis::wind {
 
@@ -88,44 +87,6 @@ std::optional<std::vector<std::complex<double>>> polynomial_roots(std::span<cons
   if (last_correction != nullptr) *last_correction = largest;
   if (!converged && !(largest <= 1e-6 * bound)) return std::nullopt;
   return z;
-}
-
-bool hurwitz_stable(std::span<const double> coeffs) {
-  const std::size_t degree = coeffs.empty() ? 0 : coeffs.size() - 1;
-  if (degree == 0) return true;
-  // Real and imaginary parts of p(iy) by powers of y.
-  std::vector<double> even(degree + 1, 0.0), odd(degree + 1, 0.0);
-  for (std::size_t k = 0; k <= degree; ++k) {
-    const double a = coeffs[degree - k];
-    switch (k % 4) {
-      case 0: even[k] = a; break;
-      case 1: odd[k] = a; break;
-      case 2: even[k] = -a; break;
-      default: odd[k] = -a; break;
-    }
-  }
-  const std::size_t n = degree;
-  std::vector<double> bz(n * n, 0.0);
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = 1; j <= n; ++j) {
-      const double above = (i >= 1 && j < n) ? bz[(i - 1) * n + j] : 0.0;
-      bz[i * n + j - 1] = above + (odd[i] * even[j] - odd[j] * even[i]);
-    }
-  // −Bz from its lower triangle, every entry in the pattern.
-  brq_solver::CscMatrix m;
-  m.n = n;
-  m.colptr.push_back(0);
-  for (std::size_t col = 0; col < n; ++col) {
-    for (std::size_t row = 0; row < n; ++row) {
-      m.rowind.push_back(row);
-      m.values.push_back(-bz[std::max(row, col) * n + std::min(row, col)]);
-    }
-    m.colptr.push_back(m.rowind.size());
-  }
-  const auto factor = brq_solver::SparseLdlt::factor(m);
-  if (!factor.ok()) return false;
-  const brq_solver::Inertia inertia = factor.value().inertia();
-  return inertia.negative == 0 && inertia.zero == 0;
 }
 
 }  // namespace brq_analysis::wind

@@ -1,6 +1,7 @@
 // Flutter speed of a frame over a modal basis with Scanlan derivatives: p-k iteration on every
-// modal branch, a Hermite–Biehler stability test of the characteristic polynomial, a sweep that
-// brackets the first stable-to-unstable transition and a bisection.
+// modal branch, each root at its own matched frequency; a speed is unstable when the least-damped
+// branch has no positive damping. A sweep brackets the first stable-to-unstable transition and a
+// bisection refines it.
 //
 // Time is normalised by ω_ref (the largest participating ω): K̂ = diag(ω̂²) and Ĉ = diag(2ζω̂)
 // less the aerodynamic stiffness and damping; the roots λ̂ are in units of ω_ref.
@@ -50,7 +51,7 @@ struct FlutterProbe {
   std::size_t branch = 0;  // into the participating modes
   double re = 0.0, im = 0.0;
   double omega_hat = 0.0;  // max(Im, 0)
-  bool stable = true;
+  bool stable = true;       // the least-damped branch has a positive damping ratio
 };
 
 // At most this many modes may move the stations: the coefficients and roots lose accuracy fast
@@ -63,8 +64,8 @@ FlutterResult flutter_speed(const brq_model::Model& model, std::span<const dynam
                             const WindField& field, const AeroDerivatives& derivs, const FlutterSweep& sweep,
                             double zeta);
 
-// The least-damped branch at speed u (which replaces every station's own u) and the stability of
-// the polynomial at its frequency. Throws WindError (FlutterRootsNotConverged).
+// The least-damped branch at speed u (which replaces every station's own u); the speed is stable
+// when that branch's damping ratio is positive. Throws WindError (FlutterRootsNotConverged).
 FlutterProbe flutter_probe(std::span<const FlutterStation> stations, const AeroDerivatives& derivs,
                            std::span<const double> omega_hats, std::size_t n, double zeta, double omega_ref, double u);
 
@@ -81,9 +82,5 @@ std::vector<double> flutter_char_poly(const DenseMatrix& k_hat, const DenseMatri
 // holds that sweep's largest correction.
 std::optional<std::vector<std::complex<double>>> polynomial_roots(std::span<const double> coeffs,
                                                                   double* last_correction = nullptr);
-
-// Hurwitz stability by the Bezout matrix of the even and odd parts of p(iy): stable when −Bz
-// factors with no negative pivot. Coefficients highest power first.
-bool hurwitz_stable(std::span<const double> coeffs);
 
 }  // namespace brq_analysis::wind
