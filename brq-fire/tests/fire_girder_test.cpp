@@ -104,10 +104,9 @@ FireSolution solve(const Girder& g, NewtonOptions options) {
   return solve_fire(girder_model(g), h.bars, options);
 }
 
-NewtonOptions periode(std::uint64_t p, std::uint64_t max_iterations = 200) {
+NewtonOptions periode(std::uint64_t p) {
   NewtonOptions o;
   o.periode = p;
-  o.max_iterations = max_iterations;
   return o;
 }
 
