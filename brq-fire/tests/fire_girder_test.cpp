@@ -95,7 +95,9 @@ HeatedGirder heat(const Girder& g) {
     if (z > 0.0 && !g.top_bars) continue;
     for (double y : {-0.1, 0.0, 0.1}) h.rebar.push_back({y, z, 3.14e-4, kRebarSteel, temperature_at(z, g.bottom_c)});
   }
-  for (int i = 0; i < g.spans * g.bars_per_span; ++i) h.bars.push_back({i + 1, girder_mesh(), kFireConcrete, h.temps, h.rebar});
+  for (int i = 0; i < g.spans * g.bars_per_span; ++i) {
+    h.bars.push_back({i + 1, girder_mesh(), kFireConcrete, h.temps, h.rebar});
+  }
   return h;
 }
 
@@ -160,10 +162,10 @@ TEST(FireGirder, NoConvergenceSaysWhy) {
     } catch (const FireError& e) {
       const std::string text = e.what();
       std::printf("periode %llu: %s\n", static_cast<unsigned long long>(p), text.c_str());
-      EXPECT_TRUE(std::regex_match(text, std::regex(R"(fire Newton loop: no convergence in 200 iterations \(worst bar [1-4]: )"
-                                                    R"((modulus|axial force|moment z|moment y) misfit \d\.\d{3}e-?\d+ times )"
-                                                    R"(its tolerance\))")))
-          << text;
+      const std::regex expected(R"(fire Newton loop: no convergence in 200 iterations \(worst bar [1-4]: )"
+                                R"((modulus|axial force|moment z|moment y) misfit \d\.\d{3}e-?\d+ times its )"
+                                R"(tolerance\))");
+      EXPECT_TRUE(std::regex_match(text, expected)) << text;
     }
   }
 }

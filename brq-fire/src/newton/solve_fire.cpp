@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
@@ -25,28 +26,37 @@ using E = FireError;
 using brq_fiber::section::CompositeFiber;
 using brq_fiber::section::SectionError;
 
+// The bar condensed with `moduli`; none for a dead section, any other failure ends the solve.
+std::optional<HotSection> condensed_unless_dead(const BarSetup& setup, const FiberState& fibers,
+                                                std::span<const double> moduli, bool tangent,
+                                                std::vector<CompositeFiber>& scratch) {
+  try {
+    return condense(setup, fibers, moduli, tangent, setup.cold.sx, scratch);
+  } catch (const SectionError& e) {
+    if (!std::holds_alternative<SectionError::DeadSection>(e.detail())) {
+      throw E(E::SectionIntegration{setup.bar, e.what()});
+    }
+    return std::nullopt;
+  }
+}
+
 // The bar's section for this iteration, from its current moduli; `used` receives the moduli it
 // was built from, `on_tangents` whether they were tangents.
 HotSection condense_bar(const BarSetup& setup, const FiberState& fibers, std::vector<double>& used,
                         bool& on_tangents, std::vector<CompositeFiber>& scratch) {
-  const double area = setup.cold.sx;
   on_tangents = false;
   if (fibers.tangent) {
-    try {
-      HotSection hot = condense(setup, fibers, fibers.modulus, true, area, scratch);
-      if (hot.rigid()) {
-        used = fibers.modulus;
-        on_tangents = true;
-        return hot;
-      }
-    } catch (const SectionError& e) {
-      if (!std::holds_alternative<SectionError::DeadSection>(e.detail())) throw E(E::SectionIntegration{setup.bar, e.what()});
+    const std::optional<HotSection> hot = condensed_unless_dead(setup, fibers, fibers.modulus, true, scratch);
+    if (hot && hot->rigid()) {
+      used = fibers.modulus;
+      on_tangents = true;
+      return *hot;
     }
   }
   const std::vector<double>& secant = fibers.tangent ? fibers.secant : fibers.modulus;
   HotSection hot;
   try {
-    hot = condense(setup, fibers, secant, false, area, scratch);
+    hot = condense(setup, fibers, secant, false, setup.cold.sx, scratch);
   } catch (const SectionError& e) {
     throw E(E::SectionIntegration{setup.bar, e.what()});
   }
@@ -59,14 +69,8 @@ HotSection condense_bar(const BarSetup& setup, const FiberState& fibers, std::ve
 bool secant_sections_rigid(const std::vector<BarSetup>& setups, const std::vector<FiberState>& fibers,
                            std::vector<CompositeFiber>& scratch) {
   for (std::size_t b = 0; b < setups.size(); ++b) {
-    try {
-      if (!condense(setups[b], fibers[b], fibers[b].secant, false, setups[b].cold.sx, scratch).rigid()) return false;
-    } catch (const SectionError& e) {
-      if (!std::holds_alternative<SectionError::DeadSection>(e.detail())) {
-        throw E(E::SectionIntegration{setups[b].bar, e.what()});
-      }
-      return false;
-    }
+    const std::optional<HotSection> hot = condensed_unless_dead(setups[b], fibers[b], fibers[b].secant, false, scratch);
+    if (!hot || !hot->rigid()) return false;
   }
   return true;
 }
