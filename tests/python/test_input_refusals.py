@@ -8,20 +8,12 @@ import math
 import pytest
 
 import brasquel as b
+from test_staging_runs import BEAM, line_model
 
 
 def beam():
     """Two 5 m bars along X on supports at nodes 1 and 3; node 2 carries none."""
-    m = b.Model()
-    for x in (0.0, 5.0, 10.0):
-        m.add_node(x, 0.0, 0.0)
-    mat = m.add_material(3.0e7)
-    sec = m.add_section(sx=0.3, ix=0.01, iy=0.02, iz=0.015)
-    m.add_bar(1, 2, sec, mat)
-    m.add_bar(2, 3, sec, mat)
-    m.support(1, "dx dy dz rx")
-    m.support(3, "dy dz")
-    return m
+    return line_model([0.0, 5.0, 10.0], {1: "dx dy dz rx", 3: "dy dz"}, BEAM)
 
 
 def timeline(*events):
@@ -36,7 +28,7 @@ def run(*events):
 
 
 def stages(*calls):
-    """One stage per entry, each a list of (method, ids); every stage also casts what it needs."""
+    """A legacy staged run with one stage per entry, each a list of (Stage method, ids)."""
     out = []
     for entry in calls:
         stage = b.Stage()
