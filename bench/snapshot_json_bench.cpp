@@ -5,7 +5,9 @@
 // that factorisation.
 //
 // Build: make bench (the program lands in build-bench/bench/).
-// Usage: snapshot_json_bench [target DOF] [etats]
+// Usage: snapshot_json_bench [target DOF] [etats] [rigidities]
+// With "rigidities" every bar record of the state carries E·A and G·J (a staging run writes them
+// only for bars with an axial load or a torque along the span): the document's largest form.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -59,13 +61,27 @@ brq_analysis::phasing::PhasingSnapshot saved_state(const brq_model::Model& model
   return s;
 }
 
+// E·A and G·J on every bar record, full-precision numbers like the solved ones.
+void add_rigidities(brq_analysis::phasing::PhasingSnapshot& s) {
+  const auto fill = [](brq_analysis::CaseResult& state) {
+    for (brq_analysis::BarForces& bar : state.bar_forces) {
+      bar.ea = bar.eiy / 0.37;
+      bar.gj = bar.eiz * 0.41;
+    }
+  };
+  for (auto* state : {&s.acc, &s.ledger_g, &s.ledger_po, &s.ledger_dp}) fill(*state);
+  for (auto& etat : s.etats) fill(etat.second);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const double target = argc > 1 ? std::atof(argv[1]) : 2.0e5;
   const int etats = argc > 2 ? std::atoi(argv[2]) : 10;
-  if (target <= 0 || target > brq_bench::kMaxBridgeDofs || etats <= 0 || etats > 1000) {
-    std::fprintf(stderr, "usage: snapshot_json_bench [target DOF] [etats 1..1000]\n");
+  const bool rigidities = argc > 3 && std::string(argv[3]) == "rigidities";
+  if (target <= 0 || target > brq_bench::kMaxBridgeDofs || etats <= 0 || etats > 1000 ||
+      (argc > 3 && !rigidities)) {
+    std::fprintf(stderr, "usage: snapshot_json_bench [target DOF] [etats 1..1000] [rigidities]\n");
     return 2;
   }
   const brq_bench::BridgeShape shape = brq_bench::shape_for(target);
@@ -80,7 +96,8 @@ int main(int argc, char** argv) {
   std::printf("one factorisation     %8.3f s  (static solve of the %d cases %.3f s)  peak %5ld MiB\n", steps.factor,
               etats, solve, peak_rss_mb());
   const brq_analysis::StaticResults results = brq_analysis::solve_static(model);
-  const brq_analysis::phasing::PhasingSnapshot state = saved_state(model, results.cases);
+  brq_analysis::phasing::PhasingSnapshot state = saved_state(model, results.cases);
+  if (rigidities) add_rigidities(state);
 
   // snapshot_to_json in its two steps: the scan and the records, then their text.
   auto t = Clock::now();

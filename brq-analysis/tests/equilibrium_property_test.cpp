@@ -561,8 +561,9 @@ Wrench applied_wrench(const Model& m, const LoadCase& lc) {
 }
 
 // The bed's reaction on a bar on [0, upto): −k times the displacement field the bed acts on
-// (the node displacements along the chord: linear axially and in twist, cubic across), as forces
-// and torques (global components) at Gauss points.
+// (the node displacements along the chord: linear axially and in twist, cubic across; a released
+// end turns the bed with the bar end, whose rotations the bar record holds), as forces and torques
+// (global components) at Gauss points.
 struct BedReaction {
   std::vector<PointForce> forces, torques;
 };
@@ -577,7 +578,13 @@ BedReaction bed_reaction(const Model& m, const CaseResult& r, std::size_t bar_po
     const double* u = &r.u_full[6 * static_cast<std::size_t>(node - 1) + first];
     return to_local(g.frame, {u[0], u[1], u[2]});
   };
-  const V3 t0 = block(bar.n1, 0), r0 = block(bar.n1, 3), t1 = block(bar.n2, 0), r1 = block(bar.n2, 3);
+  const V3 t0 = block(bar.n1, 0), t1 = block(bar.n2, 0);
+  V3 r0 = block(bar.n1, 3), r1 = block(bar.n2, 3);
+  if (bar.releases != EndReleases{}) {
+    const auto& ends = r.bar_forces[bar_pos].d_local;
+    r0 = {ends[3], ends[4], ends[5]};
+    r1 = {ends[9], ends[10], ends[11]};
+  }
   const auto field = [&](double xi) {
     const double h1 = 1 - 3 * xi * xi + 2 * xi * xi * xi, h2 = len * (xi - 2 * xi * xi + xi * xi * xi);
     const double h3 = 3 * xi * xi - 2 * xi * xi * xi, h4 = len * (xi * xi * xi - xi * xi);

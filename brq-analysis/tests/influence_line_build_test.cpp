@@ -95,9 +95,12 @@ TEST(InfluenceLineBeams, OrdinatesEqualStaticSolvesOfTheUnitLoads) {
   b.support(1, kFixed);
   b.support(5, Flags6{false, true, true, false, false, false}).rot_alpha = 0.3;
   b.support(9, kRoller);
-  // A bar on a bed and a hinge: the ordinates read the same bar records as the static solve.
+  // A bar on a bed, a hinge, and a hinge on a bed at a support: the ordinates read the same bar
+  // records as the static solve.
   b.model.bars[5].soil = SoilProps{1.0e3, 2.0e3, 3.0e3, 0.0};
   b.model.bars[2].releases.rz_ex = true;
+  b.model.bars[4].soil = SoilProps{0.0, 2.0e3, 3.0e3, 0.0};
+  b.model.bars[4].releases.ry_or = true;
   const std::vector<std::uint64_t> nodes{2, 3, 4, 5, 6, 7, 8};
 
   struct Case { const char* name; InfluenceEffect effect; };

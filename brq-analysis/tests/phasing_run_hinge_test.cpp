@@ -180,8 +180,7 @@ TEST(PhasagePlacement, CarriersAndRefusals) {
     std::string text;
   } cases[] = {
       {ev::ActivatePlaced{{1, 7}, {}, ph::PlacementMode::Abs, ph::RepercussionRule::RigidLever, std::nullopt},
-       head + "bar 7 is not a bar of the model (the placement ledger needs the bar's geometry; unlike plain Activate, "
-              "ActivatePlaced rejects unknown ids)"},
+       head + "bar 7 is not a bar of the model (the placement ledger needs the bar's geometry)"},
       {ev::ActivatePlaced{{1}, {}, ph::PlacementMode::Rel, ph::RepercussionRule::RigidLever, Id{9}},
        head + "carrier node 9 is not a node of the model"},
       {ev::ActivatePlaced{{1}, {}, ph::PlacementMode::Rel, ph::RepercussionRule::RigidLever, Id{2}},

@@ -96,12 +96,11 @@ TEST(PhasageStructure, TwoSpansCastOneAfterTheOther) {
 TEST(PhasageStructure, ReactivationZeroesTheBarAndRestartsItsClock) {
   Builder b = continuous_beam(2, kSpan);
   auto run = run_on(b.model, creeping_concrete(), ph::OneShotKernel{}, 10.0);
-  run.run({ev::Activate{{1, 2, 99}, {1, 2, 3}}, ev::Charg{{uniform(2, -kQ), point(2, 0.3, -kQ)}}, ev::Date{20.0},
+  run.run({ev::Activate{{1, 2}, {1, 2, 3}}, ev::Charg{{uniform(2, -kQ), point(2, 0.3, -kQ)}}, ev::Date{20.0},
            ev::Activate{{2}, {}}});
   const auto& s = run.state();
   EXPECT_NE(s.acc.bar_forces[1].f_local[kMy], 0.0);  // an active bar is left alone
   EXPECT_EQ(s.bar_t0.at(2), 10.0);
-  EXPECT_EQ(s.bar_t0.at(99), 10.0);  // an id that is no model bar is only recorded
 
   run.run({ev::Deactivate{{2}, {3}}, ev::Activate{{2}, {3}}});
   const auto& r = run.state();
@@ -114,14 +113,39 @@ TEST(PhasageStructure, ReactivationZeroesTheBarAndRestartsItsClock) {
   }
 }
 
-TEST(PhasageStructure, DeactivatingAnUnloadedBarOrAnUnknownIdDoesNothing) {
+TEST(PhasageStructure, DeactivatingAnUnloadedOrInactiveBarDoesNothing) {
   Builder b = continuous_beam(3, kSpan);
   auto run = run_on(b.model);
-  run.run({ev::Activate{{1, 2, 3}, {1, 2, 3, 4}}, ev::Deactivate{{3, 7}, {9, 4}}});
+  run.run({ev::Activate{{1, 2, 3}, {1, 2, 3, 4}}, ev::Deactivate{{3}, {9, 4}}, ev::Deactivate{{3}, {}}});
   EXPECT_EQ(run.state().active_bars, (std::set<Id>{1, 2}));
   EXPECT_EQ(run.state().active_supports, (std::set<Id>{1, 2, 3}));
   EXPECT_TRUE(run.state().regime_stamps.empty());
   EXPECT_FALSE(run.state().ledgers.ledger_invalidated_by);
+}
+
+// A mistyped id would leave a bar or a support out of the structure: the event is refused,
+// naming the id as given, before the active sets change.
+TEST(PhasageStructure, UnknownIdsAreRefusedBeforeAnythingChanges) {
+  Builder b = continuous_beam(2, kSpan);
+  const std::string prefix = "assembly error: unsupported: phasage ";
+  const struct {
+    const char* name;
+    ph::PhaseEvent event;
+    std::string message;
+  } cases[] = {
+      {"unknown bar", ev::Activate{{2, 99}, {3}}, prefix + "Activate references missing bar 99"},
+      {"negative bar id", ev::Activate{{-2}, {}}, prefix + "Activate references missing bar -2"},
+      {"node without support", ev::Activate{{2}, {3, 444}},
+       prefix + "Activate references node 444, which carries no support of the model"},
+      {"unknown bar removed", ev::Deactivate{{1, 77}, {}}, prefix + "Deactivate references missing bar 77"},
+  };
+  for (const auto& c : cases) {
+    auto run = run_on(b.model);
+    run.apply(ev::Activate{{1}, {1, 2}});
+    EXPECT_EQ(error_of([&] { run.apply(c.event); }), c.message) << c.name;
+    EXPECT_EQ(run.state().active_bars, (std::set<Id>{1})) << c.name;
+    EXPECT_EQ(run.state().active_supports, (std::set<Id>{1, 2})) << c.name;
+  }
 }
 
 void expect_unloaded(const ph::PhasingState& s, std::size_t nodes, std::size_t bars) {
@@ -212,7 +236,7 @@ TEST(PhasageStructure, ChargRefusesWhatModelValidationRefuses) {
   };
   for (const auto& c : cases) {
     auto run = run_on(b.model);
-    run.apply(ev::Activate{{1, 99}, {1, 2}});
+    run.apply(ev::Activate{{1}, {1, 2}});
     EXPECT_EQ(error_of([&] { run.apply(ev::Charg{c.loads}); }), c.message) << c.name;
     EXPECT_TRUE(run.state().regime_stamps.empty()) << c.name;
     EXPECT_EQ(run.state().acc, run.ctx().zero_increment()) << c.name;

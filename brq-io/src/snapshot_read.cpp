@@ -115,6 +115,8 @@ CaseResult case_result(const CaseStateDto& dto) {
     bar.gasy = b.gasy;
     bar.gasz = b.gasz;
     bar.span_load = b.span_load;
+    bar.ea = b.ea;
+    bar.gj = b.gj;
     bar.local_loads.reserve(b.local_loads.size());
     for (const LocalLoadDto& load : b.local_loads) bar.local_loads.push_back(local_load(load));
   }

@@ -2,12 +2,35 @@
 // be absent, and how many values its array form needs.
 #include "brq_io/snapshot_records.hpp"
 
+#include <optional>
+#include <string>
+
+#include "brq_model/number_text.hpp"
+
 namespace brq_io {
 namespace {
 
 constexpr JsonPresence kDefault = JsonPresence::Default;
 
-// A local load names exactly one kind, so that it converts into one load of the bar.
+// Where a local load acts, as a fraction of its bar: a point inside [0, 1], a range
+// 0 <= x1 <= x2 <= 1; the text of the first violation, none when it lies on its bar.
+std::optional<std::string> off_the_bar(const LocalLoadDto& load) {
+  if (load.point) {
+    const double at = load.point->at;
+    if (at >= 0.0 && at <= 1.0) return std::nullopt;
+    return brq_model::fmt("field `at`: a point load's position must be within [0, 1] (got {})", at);
+  }
+  const auto range = [](const char* kind, double x1, double x2) -> std::optional<std::string> {
+    if (0.0 <= x1 && x1 <= x2 && x2 <= 1.0) return std::nullopt;
+    return brq_model::fmt("field `x2`: a {} load's range must satisfy 0 <= x1 <= x2 <= 1 (got x1 = {}, x2 = {})",
+                          kind, x1, x2);
+  };
+  if (load.patch) return range("patch", load.patch->x1, load.patch->x2);
+  return range("cubic", load.cubic->x1, load.cubic->x2);
+}
+
+// A local load names exactly one kind, so that it converts into one load of the bar, and lies on
+// the bar.
 void read_local_loads(JsonReader& in, BarStateDto& record) {
   in.begin_array();
   record.local_loads.clear();
@@ -20,6 +43,7 @@ void read_local_loads(JsonReader& in, BarStateDto& record) {
       throw JsonReader::error_at(line, column,
                                  "field `local_loads`: a local load holds exactly one of `point`, `patch`, `cubic`");
     }
+    if (const auto text = off_the_bar(load)) throw JsonReader::error_at(line, column, *text);
   }
 }
 
@@ -112,7 +136,8 @@ const JsonRecord<BarStateDto>& json_record_of(const BarStateDto*) {
       {json_field("bar", &R::bar), json_field("length", &R::length), json_field("f_local", &R::f_local),
        json_field("d_local", &R::d_local), json_field("eiy", &R::eiy), json_field("eiz", &R::eiz),
        json_field("gasy", &R::gasy), json_field("gasz", &R::gasz), json_field("span_load", &R::span_load),
-       JsonField<R>{"local_loads", kDefault, read_local_loads}},
+       JsonField<R>{"local_loads", kDefault, read_local_loads}, json_field("ea", &R::ea, kDefault),
+       json_field("gj", &R::gj, kDefault)},
       9};
   return decl;
 }

@@ -168,6 +168,9 @@ void put(JsonWriter& out, const BarStateDto& v) {
   member(out, "span_load", v.span_load);
   // Left out when empty, so that bars without such loads keep the nine-member layout.
   if (!v.local_loads.empty()) member(out, "local_loads", v.local_loads);
+  // Present only on bars with an axial load or a torque along the span, which they deflect.
+  if (v.ea) member(out, "ea", *v.ea);
+  if (v.gj) member(out, "gj", *v.gj);
   out.end_object();
 }
 
@@ -232,7 +235,8 @@ void put(JsonWriter& out, const CableStateDto& v) {
 
 std::size_t numbers_in(const CaseStateDto& state) {
   std::size_t n = state.u_full.size() + state.reactions.size();
-  for (const BarStateDto& bar : state.bar_forces) n += 42 + 20 * bar.local_loads.size();
+  for (const BarStateDto& bar : state.bar_forces)
+    n += 42 + 20 * bar.local_loads.size() + bar.ea.has_value() + bar.gj.has_value();
   return n;
 }
 

@@ -41,7 +41,8 @@ bool finite(const BarLocalLoad& load) {
 
 bool finite(const BarForces& bar) {
   if (!(finite(bar.length) && finite(bar.f_local) && finite(bar.d_local) && finite(bar.eiy) && finite(bar.eiz) &&
-        finite(bar.gasy) && finite(bar.gasz) && finite(bar.span_load))) {
+        finite(bar.gasy) && finite(bar.gasz) && finite(bar.span_load) && finite(bar.ea.value_or(0.0)) &&
+        finite(bar.gj.value_or(0.0)))) {
     return false;
   }
   for (const BarLocalLoad& load : bar.local_loads) {
@@ -97,7 +98,7 @@ LocalLoadDto local_load_dto(const BarLocalLoad& load) {
 
 BarStateDto bar_dto(const BarForces& bar) {
   BarStateDto dto{bar.bar, bar.length, bar.f_local, bar.d_local, bar.eiy, bar.eiz, bar.gasy, bar.gasz,
-                  bar.span_load, {}};
+                  bar.span_load, {}, bar.ea, bar.gj};
   dto.local_loads.reserve(bar.local_loads.size());
   for (const BarLocalLoad& load : bar.local_loads) dto.local_loads.push_back(local_load_dto(load));
   return dto;

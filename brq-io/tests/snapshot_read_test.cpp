@@ -184,8 +184,12 @@ TEST(SnapshotRead, LocalLoadsAreOptionalAndHoldOneKindEach) {
             "JSON error: field `local_loads`: a local load holds exactly one of `point`, `patch`, `cubic`");
   EXPECT_EQ(unpositioned(read_failure(with(R"(, [{}])"))),
             "JSON error: field `local_loads`: a local load holds exactly one of `point`, `patch`, `cubic`");
-  EXPECT_EQ(unpositioned(read_failure(with(R"(, [], 1)"))),
-            "JSON error: invalid length, expected an array of 9 to 10 values for record `BarStateDto`, found more");
+  const auto rigidities = brq_io::snapshot_from_json(with(R"(, [], 1.5e10, 2)")).snapshot.acc.bar_forces.at(0);
+  EXPECT_EQ(rigidities.ea, 1.5e10);
+  EXPECT_EQ(rigidities.gj, 2.0);
+  EXPECT_FALSE(point.acc.bar_forces.at(0).ea.has_value());
+  EXPECT_EQ(unpositioned(read_failure(with(R"(, [], 1, 2, 3)"))),
+            "JSON error: invalid length, expected an array of 9 to 12 values for record `BarStateDto`, found more");
   EXPECT_EQ(unpositioned(read_failure(with(R"(, [{"cubic": [0, 1, [[0,0,0,0],[0,0,0,0],[0,0,0,0]]]}])"))),
             "JSON error: field `density`: expected an array of 4 values, found 3");
 }

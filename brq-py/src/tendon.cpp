@@ -60,7 +60,7 @@ Ref end_moments(const PyTendon& self) {
 constexpr Method kEndMoments{Sig{"end_moments"}, &end_moments, "`(P e_start, P e_end)`."};
 
 Ref anchor_tangents(const PyTendon& self, double length) {
-  if (!(length > 0.0)) return values::tuple(values::f64(0.0), values::f64(0.0));
+  if (length <= 0.0) return values::tuple(values::f64(0.0), values::f64(0.0));
   const double es = self.e_start, em = self.e_mid, ee = self.e_end;
   return values::tuple(values::f64((4.0 * em - 3.0 * es - ee) / length),
                        values::f64((es - 4.0 * em + 3.0 * ee) / length));

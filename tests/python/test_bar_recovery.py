@@ -156,3 +156,106 @@ def test_twist_inside_bars_on_a_torsional_bed_follows_the_torque_diagram():
     doubled = r.combine([(0, 2.0)])
     for b in (1, 5, n):
         assert doubled.bar_disp_at(b, "rx", 0.3) == pytest.approx(2 * r.bar_disp_at(b, "rx", 0.3), rel=1e-12)
+
+
+# --- released ends on a Winkler bed ------------------------------------------------------------
+
+EI_BED, K_BED, P_TIP = 6.0e8, 5.0e6, 1.0e5
+
+
+def bar_on_bed(length, n, clamped_and_released):
+    """A grill bar along X on a bed kfz in n elements, loaded by P downward at its free tip; node 1
+    either clamped with the first element released there, or pinned (free to turn)."""
+    m = brasquel.Model("grill")
+    for i in range(n + 1):
+        m.add_node(i * length / n, 0.0, 0.0)
+    mat, sec = m.add_material(EI_BED), m.add_section(sx=1.0, ix=1.0, iy=1.0, iz=1.0)
+    for i in range(n):
+        bar = m.add_bar(i + 1, i + 2, sec, mat, ry_or=clamped_and_released and i == 0)
+        m.bar_soil(bar, 0.0, 0.0, K_BED, 0.0)
+    m.support(1, "dz rx ry" if clamped_and_released else "dz rx")
+    m.load_case().nodal_force(n + 1, fz=-P_TIP)
+    return m.solve()
+
+
+def pinned_beam_on_bed_tip(length):
+    """Tip deflection of a beam on an elastic foundation, pinned at x = 0 and loaded at its free
+    end: w = e^(βx)(c1 cos βx + c2 sin βx) + e^(−βx)(c3 cos βx + c4 sin βx) with w(0) = w''(0) = 0,
+    w''(L) = 0 and EI w'''(L) = P (downward P)."""
+    beta = (K_BED / (4 * EI_BED)) ** 0.25
+
+    def derivatives(x):
+        """Rows: w, w'', w''' at x; columns: the four basis functions."""
+        rows = [[], [], []]
+        for s in (1.0, -1.0):
+            e = math.exp(s * beta * x)
+            c, sn = math.cos(beta * x), math.sin(beta * x)
+            # d/dx of e^(sβx)(a cos + b sin) maps (a, b) to β(s a + b, s b − a)
+            for a, b0 in ((1.0, 0.0), (0.0, 1.0)):
+                values = []
+                ca, cb = a, b0
+                for _ in range(4):
+                    values.append(e * (ca * c + cb * sn))
+                    ca, cb = beta * (s * ca + cb), beta * (s * cb - ca)
+                rows[0].append(values[0])
+                rows[1].append(values[2])
+                rows[2].append(values[3])
+        return rows
+
+    at0, at_l = derivatives(0.0), derivatives(length)
+    matrix = [at0[0], at0[1], at_l[1], at_l[2]]
+    rhs = [0.0, 0.0, 0.0, P_TIP / EI_BED]
+    for col in range(4):  # Gaussian elimination with partial pivoting
+        pivot = max(range(col, 4), key=lambda r: abs(matrix[r][col]))
+        matrix[col], matrix[pivot] = matrix[pivot], matrix[col]
+        rhs[col], rhs[pivot] = rhs[pivot], rhs[col]
+        for r in range(col + 1, 4):
+            f = matrix[r][col] / matrix[col][col]
+            matrix[r] = [x - f * y for x, y in zip(matrix[r], matrix[col])]
+            rhs[r] -= f * rhs[col]
+    coeffs = [0.0] * 4
+    for r in range(3, -1, -1):
+        coeffs[r] = (rhs[r] - sum(matrix[r][j] * coeffs[j] for j in range(r + 1, 4))) / matrix[r][r]
+    return sum(w * c for w, c in zip(derivatives(length)[0], coeffs))
+
+
+@pytest.mark.parametrize("n", [1, 4])
+def test_a_release_on_a_bed_is_a_pin(n):
+    length = 8.0
+    released, pinned = bar_on_bed(length, n, True), bar_on_bed(length, n, False)
+    assert released.node_disp(n + 1, "dz") == pytest.approx(pinned.node_disp(n + 1, "dz"), rel=1e-9)
+    assert released.reaction(1, "dz") == pytest.approx(pinned.reaction(1, "dz"), rel=1e-9)
+    moment = P_TIP * length
+    for bar in (1, n):
+        for xi in (0.0, 0.25, 0.5, 1.0):
+            assert released.bar_force_at(bar, "my", xi) == pytest.approx(
+                pinned.bar_force_at(bar, "my", xi), rel=1e-9, abs=1e-9 * moment)
+    assert released.bar_force_at(1, "my", 0.0) == 0.0
+
+
+def test_a_released_bar_on_a_bed_converges_to_the_pinned_beam_on_elastic_foundation():
+    length = 8.0
+    exact = pinned_beam_on_bed_tip(length)
+    assert exact < 0.0
+    assert bar_on_bed(length, 16, True).node_disp(17, "dz") == pytest.approx(exact, rel=2e-6)
+
+
+def test_a_hinge_between_two_beams_on_a_bed_carries_no_moment():
+    span, n = 10.0, 4
+    for per_side in (1, n):
+        m = brasquel.Model("grill")
+        for i in range(2 * per_side + 1):
+            m.add_node(i * span / per_side, 0.0, 0.0)
+        mat, sec = m.add_material(EI_BED), m.add_section(sx=1.0, ix=1.0, iy=1.0, iz=1.0)
+        lc = m.load_case()
+        for i in range(2 * per_side):
+            bar = m.add_bar(i + 1, i + 2, sec, mat, ry_ex=i == per_side - 1)
+            m.bar_soil(bar, 0.0, 0.0, K_BED, 0.0)
+            if i < per_side:
+                lc.bar_uniform(bar, wz=-2.0e4)
+        m.support(1, "rx")
+        lc.nodal_force(per_side + 1, fz=-P_TIP)
+        r = m.solve()
+        scale = P_TIP * span
+        assert r.bar_force_at(per_side, "my", 1.0) == 0.0
+        assert r.bar_force_at(per_side + 1, "my", 0.0) == pytest.approx(0.0, abs=1e-9 * scale)

@@ -144,3 +144,33 @@ def test_bar_soil_caps_are_read():
         m.solve_plastic_soil_bars_capped(cap=0)
     assert str(info.value).startswith("distributed plastic-soil (capped) analysis failed: distributed plastic soil "
                                       "did not converge within 0 iterations")
+
+
+def settled_two_span_beam(settlement):
+    """Two 10 m spans (EI 6e8) under q = 10 kN/m, ends pinned, the middle support compression-only
+    and settled by `settlement`."""
+    m = brasquel.Model("plane")
+    for i in range(3):
+        m.add_node(10.0 * i, 0.0, 0.0)
+    mat, sec = m.add_material(E=6.0e8), m.add_section(sx=1.0, iz=1.0)
+    case = m.load_case()
+    for a in (1, 2):
+        case.bar_uniform(m.add_bar(a, a + 1, sec, mat), wy=-1.0e4)
+    m.support(1, "dx dy")
+    m.support(3, "dy")
+    m.unilateral_support(2, "dy")
+    case.support_disp(2, dy=-settlement)
+    return m
+
+
+@pytest.mark.parametrize("settlement", [0.0, 0.02, 0.034, 0.035, 0.5])
+def test_a_settled_unilateral_support_lifts_off_once_the_beam_no_longer_reaches_it(settlement):
+    q, span, ei = 1.0e4, 20.0, 6.0e8
+    free_sag = 5 * q * span**4 / (384 * ei)  # 0.034722 m
+    res = settled_two_span_beam(settlement).solve_uplift()
+    if settlement < free_sag:
+        assert res.reaction(2, "dy") == pytest.approx(1.25 * q * 10.0 - 48 * ei * settlement / span**3, rel=1e-9)
+        assert res.node_disp(2, "dy") == pytest.approx(-settlement, rel=1e-12, abs=1e-15)
+    else:
+        assert res.reaction(2, "dy") == pytest.approx(0.0, abs=1e-6)
+        assert res.node_disp(2, "dy") == pytest.approx(-free_sag, rel=1e-9)

@@ -192,6 +192,53 @@ def test_deflection_along_a_loaded_bar_uses_its_bending_rigidity():
         assert resumed.results().bar_disp_at(1, "dz", xi, 1).hex() == phs.results().bar_disp_at(1, "dz", xi, 1).hex()
 
 
+def axial_and_torsional_cantilever():
+    """A 10 m cantilever (EA 1.5e10) pulled by 1e5 N/m along its axis, on a torsional bed and
+    twisted at its tip: the axial displacement and the twist between the nodes need E·A and G·J."""
+    m = b.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(10.0, 0.0, 0.0)
+    mat = m.add_material(1.5e10, nu=0.25)
+    sec = m.add_section(sx=1.0, ix=1.0e-3, iy=0.02, iz=0.02)
+    m.bar_soil(m.add_bar(1, 2, sec, mat), 0.0, 0.0, 0.0, 4.0e6)
+    m.support(1, "dx dy dz rx ry rz")
+    return m
+
+
+def axial_and_twist(phase):
+    phase.bar_uniform(1, wx=1.0e5)
+    phase.nodal_force(2, mx=5.0e4)
+    return phase
+
+
+def test_staged_states_keep_the_axial_and_torsional_rigidities():
+    m, law = axial_and_torsional_cantilever(), concrete()
+    axial_and_twist(m.load_case())
+    whole = m.solve()
+    tl = b.Timeline()
+    tl.activate(bars=[1], supports=[1])
+    tl.charg(axial_and_twist(b.PhaseLoads()))
+    tl.etat("loaded")
+    tl.sauver("loaded")
+    phs = m.solve_phasage(law, 28.0, tl)
+    stage = axial_and_twist(b.Stage())
+    stage.activate_bars([1])
+    stage.activate_supports([1])
+    staged = m.solve_staged_construction([stage])
+    exact = 3 * 1.0e5 * 10.0**2 / (8 * 1.5e10)
+    assert whole.bar_disp_at(1, "dx", 0.5) == pytest.approx(exact, rel=1e-12)
+    for results in (phs.results(), staged):
+        assert results.bar_disp_at(1, "dx", 0.5, 0) == pytest.approx(exact, rel=1e-12)
+        for xi in (0.25, 0.5, 0.8):
+            assert results.bar_disp_at(1, "rx", xi, 0) == pytest.approx(whole.bar_disp_at(1, "rx", xi), rel=1e-12)
+    text = phs.snapshot_json("loaded")
+    assert '"ea": 15000000000.0' in text and '"gj": ' in text
+    resumed = m.resume_phasage(law, text, b.Timeline()).results()
+    for dof in ("dx", "rx"):
+        for xi in (0.25, 0.5, 0.8):
+            assert resumed.bar_disp_at(1, dof, xi, 1).hex() == phs.results().bar_disp_at(1, dof, xi, 1).hex()
+
+
 def test_weighting_the_ledgers_removes_the_tendon_or_keeps_the_final_state():
     phs = tendon_run()
     nodes, bars = (1, 2, 3), (1, 2)

@@ -146,10 +146,15 @@ double ordinate(const StaticPipeline& pipe, const brq_model::Model& work, const 
       double sum = 0.0;
       for (std::size_t b : target.touching) {
         const brq_assembly::BarKinematics& bar = pipe.bars[b];
-        const BarEndState state = recover_bar_forces(bar, end_displacements(pipe, bar, u, loads.prescribed));
+        // The nodal forces of the bar's record, as the static solve sums them (a bed condensed
+        // with the bar's releases adds its share there).
+        const brq_elements::Vec12 d = end_displacements(pipe, bar, u, loads.prescribed);
+        const brq_elements::Vec12 nodal = brq_assembly::bed_condensed_with_releases(work.bars[b])
+                                              ? bar_record(bar, BarRecordInput{work.bars[b], d}).nodal
+                                              : recover_bar_forces(bar, d).nodal;
         for (std::size_t c = 0; c < kDofs; ++c) {
-          if (kDofs * bar.node_or + c == dof) sum += state.nodal[c];
-          if (kDofs * bar.node_ex + c == dof) sum += state.nodal[kDofs + c];
+          if (kDofs * bar.node_or + c == dof) sum += nodal[c];
+          if (kDofs * bar.node_ex + c == dof) sum += nodal[kDofs + c];
         }
       }
       return sum - loads.reaction_load;

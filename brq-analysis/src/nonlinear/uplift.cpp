@@ -108,6 +108,16 @@ void refuse_settlement_on_offset(const brq_model::LoadCase& load_case, std::span
   }
 }
 
+// The displacement the case imposes on a managed DOF (the last given value wins), 0 without one.
+double settlement_of(const brq_model::LoadCase& load_case, const ManagedDof& d) {
+  double s = 0.0;
+  for (const brq_model::Load& load : load_case.loads) {
+    const auto* disp = std::get_if<brq_model::load::SupportDisp>(&load);
+    if (disp != nullptr && disp->node == d.node && disp->disp[d.dof]) s = *disp->disp[d.dof];
+  }
+  return s;
+}
+
 class ActiveSet {
  public:
   ActiveSet(const brq_model::Model& model, std::vector<ManagedDof> managed, brq_model::Index index)
@@ -118,6 +128,8 @@ class ActiveSet {
 
   CaseResult solve(const brq_model::LoadCase& load_case, std::uint64_t limit) {
     refuse_settlement_on_offset(load_case, managed_, offsets_);
+    settlements_.clear();
+    for (const ManagedDof& d : managed_) settlements_.push_back(settlement_of(load_case, d));
     std::vector<DofState> state(managed_.size());
     for (std::uint64_t passes = 0;;) {
       const brq_model::Model working = working_model(load_case, state);
@@ -164,6 +176,13 @@ class ActiveSet {
         if (managed_[m].node == s.node) s.blocked[managed_[m].dof] = state[m].status == Status::Stick;
     }
     std::vector<brq_model::Load>& loads = working.load_cases.front().loads;
+    // A lifted DOF is free: the settlement the case imposes there waits for re-contact.
+    for (std::size_t m = 0; m < managed_.size(); ++m) {
+      if (state[m].status != Status::LiftOff) continue;
+      for (brq_model::Load& load : loads)
+        if (auto* disp = std::get_if<brq_model::load::SupportDisp>(&load); disp != nullptr && disp->node == managed_[m].node)
+          disp->disp[managed_[m].dof].reset();
+    }
     for (std::size_t m = 0; m < managed_.size(); ++m) {
       const ManagedDof& d = managed_[m];
       if (state[m].status == Status::Slip) {
@@ -202,7 +221,9 @@ class ActiveSet {
         }
       } else {
         const double gap = frame_value(result.u_full, m) - offsets_[m];
-        const bool back = state[m].status == Status::LiftOff ? *d.sign * gap < -tol_d_ : state[m].v * gap > tol_d_;
+        // Re-contact is against the settled position of the support.
+        const bool back = state[m].status == Status::LiftOff ? *d.sign * (gap - settlements_[m]) < -tol_d_
+                                                             : state[m].v * gap > tol_d_;
         if (back) next = {Status::Stick, 0.0};
       }
       changed = changed || next.status != state[m].status;
@@ -216,6 +237,7 @@ class ActiveSet {
   brq_model::Index index_;
   brq_assembly::NodeRotations rotations_;
   std::vector<double> offsets_;
+  std::vector<double> settlements_;  // per managed DOF, of the case being solved
   double tol_d_ = 0.0;
 };
 

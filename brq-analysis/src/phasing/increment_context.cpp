@@ -206,6 +206,8 @@ CaseResult PhasingCtx::full_layout_of(const CaseResult& solved) const {
     bar.eiz = rec.eiz;
     bar.gasy = rec.gasy;
     bar.gasz = rec.gasz;
+    if (rec.ea) bar.ea = rec.ea;
+    if (rec.gj) bar.gj = rec.gj;
   }
   return out;
 }

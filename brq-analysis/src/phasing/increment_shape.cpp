@@ -36,6 +36,10 @@ void accumulate(CaseResult& acc, const CaseResult& inc) {
       a.gasy = i.gasy;
       a.gasz = i.gasz;
     }
+    // Likewise E·A and G·J, which the increment gives only to a bar with an axial load or a
+    // torque along its span.
+    if (i.ea) a.ea = i.ea;
+    if (i.gj) a.gj = i.gj;
   }
 }
 

@@ -60,8 +60,7 @@ void activate_placed(PhasingState& state, const PhasingCtx& ctx, const event::Ac
     if (pos == ctx.bar_positions().end()) {
       throw refusal(PlacementReject::UnknownBar,
                     "bar " + std::to_string(id) +
-                        " is not a bar of the model (the placement ledger needs the bar's geometry; unlike plain "
-                        "Activate, ActivatePlaced rejects unknown ids)");
+                        " is not a bar of the model (the placement ledger needs the bar's geometry)");
     }
     if (!state.active_bars.contains(id) && seen.insert(id).second) fresh.push_back(&ctx.model().bars[pos->second]);
   }

@@ -14,6 +14,7 @@
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_model/validate.hpp"
 #include "model_error_guard.hpp"
+#include "staging_ids.hpp"
 
 namespace brq_analysis::phasing {
 
@@ -44,6 +45,20 @@ void refuse_unreached_loads(std::size_t stage, const brq_model::Model& working,
   }
 }
 
+// Every id a stage names must be a bar or a supported node of the model; checked for all stages
+// before the first is solved.
+void refuse_unknown_ids(const brq_model::Model& model, const std::unordered_map<Id, std::size_t>& bar_pos,
+                        const std::vector<Stage>& stages) {
+  const std::unordered_set<Id> supported = supported_nodes(model);
+  for (std::size_t s = 0; s < stages.size(); ++s) {
+    for (const auto& text : {unknown_bar(bar_pos, "activate_bars", stages[s].activate_bars),
+                             unsupported_node(supported, "activate_supports", stages[s].activate_supports),
+                             unknown_bar(bar_pos, "deactivate_bars", stages[s].deactivate_bars)}) {
+      if (text) throw stage_refusal(s, *text);
+    }
+  }
+}
+
 double chord(const brq_model::Model& model, const brq_model::Index& index, const brq_model::Bar& bar) {
   const auto& a = model.nodes[index.nodes.at(bar.n1)].pos;
   const auto& b = model.nodes[index.nodes.at(bar.n2)].pos;
@@ -59,6 +74,7 @@ std::vector<CaseResult> solve_staged_construction(const brq_model::Model& model,
   const brq_model::Index index = validate_for_analysis(model);
   std::unordered_map<Id, std::size_t> bar_pos;
   for (std::size_t i = 0; i < model.bars.size(); ++i) bar_pos.emplace(model.bars[i].id, i);
+  refuse_unknown_ids(model, bar_pos, stages);
 
   CaseResult acc;
   acc.u_full.assign(6 * model.nodes.size(), 0.0);

@@ -8,6 +8,7 @@
 #include "brq_elements/frame.hpp"
 #include "brq_model/number_text.hpp"
 #include "event_handlers.hpp"
+#include "staging_ids.hpp"
 
 namespace brq_analysis::phasing::handlers {
 
@@ -103,13 +104,20 @@ void append_bar_release(const PhasingCtx& ctx, const brq_model::Bar& bar, const 
   }
 }
 
+void refuse_unknown(const std::optional<std::string>& text) {
+  if (text) throw unsupported("phasage " + *text);
+}
+
 }  // namespace
 
 void activate(PhasingState& state, const PhasingCtx& ctx, const event::Activate& e) {
+  refuse_unknown(unknown_bar(ctx.bar_positions(), "Activate", e.bars));
+  if (!e.supports.empty()) refuse_unknown(unsupported_node(supported_nodes(ctx.model()), "Activate", e.supports));
   state.activate(ctx, e.bars, e.supports);
 }
 
 void deactivate(PhasingState& state, const PhasingCtx& ctx, const event::Deactivate& e) {
+  refuse_unknown(unknown_bar(ctx.bar_positions(), "Deactivate", e.bars));
   std::vector<Id> removed;
   for (const Id bar : e.bars)
     if (state.active_bars.erase(bar) != 0) removed.push_back(bar);

@@ -114,7 +114,8 @@ std::vector<Load> bonded_set(const PhasingCtx& ctx, const Tendon& t, const Prete
 double Tendon::sag() const { return e_mid - (e_start + e_end) / 2.0; }
 
 double Tendon::balancing_udl(double length) const {
-  return length > 0.0 ? -8.0 * force * sag() / (length * length) : 0.0;
+  // A NaN length is no length ≤ 0: it gives NaN, not the zero of a missing bar.
+  return length <= 0.0 ? 0.0 : -8.0 * force * sag() / (length * length);
 }
 
 std::vector<Load> tendon_anchor_loads(const PhasingCtx& ctx, const Tendon& tendon) {

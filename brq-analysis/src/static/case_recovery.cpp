@@ -75,6 +75,25 @@ void add_soil_bed(BarForces& forces, const brq_assembly::BarKinematics& kin, con
   }
 }
 
+// A bar whose bed was condensed with its releases: the assembly gave the nodes the bed's share
+// of the condensed matrix on the node displacements d; the bed itself pushes on the bar with the
+// bed matrix on the recovered end displacements. The difference joins the bar's end forces, so
+// that with the bed's end forces on the recovered ends they sum to the condensed matrix's, and
+// the released ends carry nothing.
+void move_condensed_bed(BarEndState& state, const brq_assembly::BarKinematics& kin, const brq_model::Bar& bar,
+                        const brq_elements::Vec12& recovered) {
+  const brq_elements::Mat12 bed = brq_assembly::soil_stiffness(bar, kin.length);
+  const brq_elements::Vec12 at_nodes = brq_elements::matvec12(kin.releases.congruence12(bed), state.d_local);
+  const brq_elements::Vec12 at_ends = brq_elements::matvec12(bed, recovered);
+  brq_elements::Vec12 shift{};
+  for (std::size_t k = 0; k < 12; ++k) {
+    shift[k] = at_nodes[k] - at_ends[k];
+    state.f_k[k] += shift[k];
+  }
+  const brq_elements::Vec12 global = to_global(kin.frame, shift);
+  for (std::size_t k = 0; k < 12; ++k) state.nodal[k] += global[k];
+}
+
 bool has_axial_load(const BarForces& forces) {
   const auto& p = forces.span_load[0];
   if (p[0] != 0.0 || p[1] != 0.0 || p[2] != 0.0) return true;
@@ -138,20 +157,24 @@ BarEndState recover_bar_forces(const brq_assembly::BarKinematics& bar, const brq
 
 brq_elements::Vec12 fill_bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in,
                                     BarForces& forces) {
-  const BarEndState state = recover_bar_forces(kin, in.d);
+  BarEndState state = recover_bar_forces(kin, in.d);
   forces.bar = in.bar.id;
   forces.length = kin.length;
-  for (std::size_t k = 0; k < 12; ++k) forces.f_local[k] = state.f_k[k] - in.fixed_end[k];
   forces.d_local = kin.releases.steps.empty()
                        ? state.d_local
                        : kin.releases.recover(state.d_local, in.released ? *in.released : brq_elements::StepLoads{});
+  const bool bed_at_release = brq_assembly::bed_condensed_with_releases(in.bar);
+  if (bed_at_release) move_condensed_bed(state, kin, in.bar, forces.d_local);
+  for (std::size_t k = 0; k < 12; ++k) forces.f_local[k] = state.f_k[k] - in.fixed_end[k];
   forces.eiy = kin.e * kin.iy;
   forces.eiz = kin.e * kin.iz;
   forces.gasy = kin.sy ? kin.g * *kin.sy : 0.0;
   forces.gasz = kin.sz ? kin.g * *kin.sz : 0.0;
   if (in.span != nullptr) forces.span_load = *in.span;
   if (in.local != nullptr) forces.local_loads = *in.local;
-  if (brq_assembly::has_soil(in.bar)) add_soil_bed(forces, kin, in.bar, to_local(kin.frame, in.d));
+  // The bed follows the bar, so at a released end it turns with the bar end, not the node.
+  if (brq_assembly::has_soil(in.bar))
+    add_soil_bed(forces, kin, in.bar, bed_at_release ? forces.d_local : to_local(kin.frame, in.d));
   if (has_axial_load(forces)) forces.ea = kin.e * kin.sx;
   if (has_torque_load(forces)) forces.gj = kin.g * kin.ix;
   return state.nodal;

@@ -47,8 +47,13 @@ struct BarKinematics {
 
 // True when the bar rests on a Winkler bed, uniform or in zones.
 bool has_soil(const brq_model::Bar& bar);
+// True when the bar's end releases are condensed on its elastic matrix plus its bed (a bar on a
+// bed with a released end and no rigid end link): its `releases` then hold the pivots of that
+// sum, `k_local` the elastic share and the bed's share sits in `k_global`.
+bool bed_condensed_with_releases(const brq_model::Bar& bar);
 // Local stiffness of the bar's bed (zones when it has any, else the uniform bed); the bar must
-// have one. It acts on the node displacements along the chord: neither condensed nor offset.
+// have one. It acts on the node displacements along the chord, not offset; it is condensed only
+// with the releases of a bar for which bed_condensed_with_releases holds.
 brq_elements::Mat12 soil_stiffness(const brq_model::Bar& bar, double length);
 
 // Element indices released by the end releases: 4 (ry_or), 5 (rz_or), 10 (ry_ex), 11 (rz_ex).

@@ -60,7 +60,17 @@ void fill_kinematics(BarKinematics& kin, const brq_model::Model& model, std::siz
   Mat12& k = kin.k_local;
   k = brq_elements::local_stiffness(section, kin.e, kin.g, kin.length);
   const auto released = released_local_dofs(bar.releases);
-  if (!released.empty()) {
+  std::optional<Mat12> soil;
+  if (has_soil(bar)) soil = soil_stiffness(bar, kin.length);
+  if (bed_condensed_with_releases(bar)) {
+    // The released end turns on its own, and the bed along the bar turns with it: both are
+    // condensed together, and each keeps its share of the condensed matrix.
+    Mat12 both = k;
+    for (std::size_t i = 0; i < both.size(); ++i) both[i] += (*soil)[i];
+    kin.releases = brq_elements::condense_releases(both, released).op;
+    k = kin.releases.congruence12(k);
+    soil = kin.releases.congruence12(*soil);
+  } else if (!released.empty()) {
     auto condensed = brq_elements::condense_releases(k, released);
     k = condensed.k;
     kin.releases = std::move(condensed.op);
@@ -72,9 +82,9 @@ void fill_kinematics(BarKinematics& kin, const brq_model::Model& model, std::siz
     kin.ecc = brq_elements::rigid_links(bar.ecc_or, bar.ecc_ex);
     kg = brq_elements::congruence12(kg, brq_elements::exc_transform(bar.ecc_or, bar.ecc_ex));
   }
-  // The soil bed acts along the chord: neither condensed nor offset.
-  if (has_soil(bar)) {
-    const Mat12 ks = brq_elements::transform_to_global(soil_stiffness(bar, kin.length), kin.frame);
+  // The soil bed acts along the chord: not offset.
+  if (soil) {
+    const Mat12 ks = brq_elements::transform_to_global(*soil, kin.frame);
     for (std::size_t i = 0; i < kg.size(); ++i) kg[i] += ks[i];
   }
   if (rotations.at(kin.node_or) || rotations.at(kin.node_ex))
@@ -84,6 +94,11 @@ void fill_kinematics(BarKinematics& kin, const brq_model::Model& model, std::siz
 }  // namespace
 
 bool has_soil(const brq_model::Bar& bar) { return !bar.soil_zones.empty() || bar.soil.has_value(); }
+
+bool bed_condensed_with_releases(const brq_model::Bar& bar) {
+  const auto& r = bar.releases;
+  return has_soil(bar) && (r.ry_or || r.rz_or || r.ry_ex || r.rz_ex) && !bar.ecc_or && !bar.ecc_ex;
+}
 
 Mat12 soil_stiffness(const brq_model::Bar& bar, double length) {
   if (!bar.soil_zones.empty()) return brq_elements::foundation_stiffness_zones(bar.soil_zones, length);

@@ -112,6 +112,8 @@ struct BarStateDto {
   double gasz = 0.0;
   std::array<std::array<double, 3>, 3> span_load{};
   std::vector<LocalLoadDto> local_loads;  // written only when not empty
+  std::optional<double> ea;               // E·A, written only when present
+  std::optional<double> gj;               // G·J, written only when present
   friend bool operator==(const BarStateDto&, const BarStateDto&) = default;
 };
 

@@ -22,6 +22,7 @@ void TimeDependentConcrete::validate() const {
   require_finite("fck", fck);
   require(fck > 0.0, "fck", "> 0", fck);
   require_finite("rh", rh);
+  require(rh >= 0.0 && rh <= 100.0, "rh", "within [0, 100]", rh);
   require_finite("h0", h0);
   require_finite("rm", rm);
   require_finite("ts", ts);
