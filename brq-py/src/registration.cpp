@@ -18,6 +18,7 @@
 #include "brq_py/envelopes.hpp"
 #include "brq_py/errors.hpp"
 #include "brq_py/fire.hpp"
+#include "brq_py/influence.hpp"
 #include "brq_py/legacy_stage.hpp"
 #include "brq_py/load_case.hpp"
 #include "brq_py/material_nl.hpp"
@@ -34,6 +35,7 @@
 #include "brq_py/stored_results.hpp"
 #include "brq_py/study.hpp"
 #include "brq_py/tangent.hpp"
+#include "brq_py/vehicles.hpp"
 #include "brq_py/viewer_files.hpp"
 
 namespace brasquel {
@@ -112,13 +114,13 @@ constexpr Entry kEntries[] = {
     not_built("residual_displacement_check"),  // 23
     class_entry("TangentState", tangent_state_class),  // 24
     class_entry("InfluenceLine", influence_line_class),  // 25
-    not_built("InfluenceSurface"),  // 26
+    class_entry("InfluenceSurface", influence_surface_class),  // 26
     class_entry("Carriageway", carriageway_class),  // 27
     not_built("GoverningPlacement"),  // 28
     not_built("Lm3Placement"),  // 29
     not_built("EnLm1Placement"),  // 30
-    not_built("Vehicle"),  // 31
-    not_built("Convoy"),  // 32
+    class_entry("Vehicle", vehicle_class),  // 31
+    class_entry("Convoy", convoy_class),  // 32
     not_built("Remanence"),  // 33
     not_built("degressivity_weights"),  // 34
     not_built("en_notional_lanes"),  // 35
@@ -126,7 +128,7 @@ constexpr Entry kEntries[] = {
     not_built("lm1_lane_loads"),  // 37
     not_built("lm1_lane_loads_from_alphas"),  // 38
     not_built("en_lm1_loads"),  // 39
-    not_built("custom_convoi"),  // 40
+    function_entry("custom_convoi", custom_convoi_function),  // 40
     class_entry("ModalResult", modal_result_class),  // 41
     not_built("Spectrum"),  // 42
     not_built("LtbResult"),  // 43
@@ -151,29 +153,29 @@ constexpr Entry kEntries[] = {
     function_entry("solve_yaml", solve_yaml_function),  // 62
     class_entry("StudySection", study_section_class),  // 63
     function_entry("solve_yaml_study", solve_yaml_study_function),  // 64
-    not_built("al_magnitude"),  // 65
+    function_entry("al_magnitude", al_magnitude_function),  // 65
     class_entry("SupportYieldCap", support_yield_cap_class),  // 66
     function_entry("hanger_l0", hanger_l0_function),  // 67
     not_built("combine_lanes"),  // 68
-    not_built("system_a_intensity"),  // 69
-    not_built("coef_majoration_dynamique"),  // 70
-    not_built("coef_bc"),  // 71
-    not_built("coef_bt"),  // 72
-    not_built("bc_truck"),  // 73
-    not_built("bc_convoy"),  // 74
-    not_built("bc_truck_wheels"),  // 75
-    not_built("br_wheel"),  // 76
-    not_built("bt_tandem"),  // 77
-    not_built("bt_tandem_wheels"),  // 78
-    not_built("mc80"),  // 79
-    not_built("mc120"),  // 80
+    function_entry("system_a_intensity", system_a_intensity_function),  // 69
+    function_entry("coef_majoration_dynamique", coef_majoration_dynamique_function),  // 70
+    function_entry("coef_bc", coef_bc_function),  // 71
+    function_entry("coef_bt", coef_bt_function),  // 72
+    function_entry("bc_truck", bc_truck_function),  // 73
+    function_entry("bc_convoy", bc_convoy_function),  // 74
+    function_entry("bc_truck_wheels", bc_truck_wheels_function),  // 75
+    function_entry("br_wheel", br_wheel_function),  // 76
+    function_entry("bt_tandem", bt_tandem_function),  // 77
+    function_entry("bt_tandem_wheels", bt_tandem_wheels_function),  // 78
+    function_entry("mc80", mc80_function),  // 79
+    function_entry("mc120", mc120_function),  // 80
     not_built("psi_frequent"),  // 81
-    not_built("me80"),  // 82
-    not_built("me120"),  // 83
-    not_built("convoi_d"),  // 84
-    not_built("convoi_e"),  // 85
-    not_built("convoi_type"),  // 86
-    not_built("special_vehicle_pattern"),  // 87
+    function_entry("me80", me80_function),  // 82
+    function_entry("me120", me120_function),  // 83
+    function_entry("convoi_d", convoi_d_function),  // 84
+    function_entry("convoi_e", convoi_e_function),  // 85
+    function_entry("convoi_type", convoi_type_function),  // 86
+    function_entry("special_vehicle_pattern", special_vehicle_pattern_function),  // 87
     not_built("lm71_pattern"),  // 88
     not_built("sw0"),  // 89
     not_built("sw2"),  // 90
@@ -308,7 +310,7 @@ constexpr Entry kEntries[] = {
     class_entry("PointScalar", point_scalar_class),  // 219
     function_entry("vtp_string", vtp_string_function),  // 220
     function_entry("write_vtp", write_vtp_function),  // 221
-    not_built("ScatteredInfluenceSurface"),  // 222
+    class_entry("ScatteredInfluenceSurface", scattered_influence_surface_class),  // 222
     class_entry("BucklingMode", buckling_mode_class),  // 223
     class_entry("CableTrace", cable_trace_class),  // 224
     function_entry("equivalent_maturity", equivalent_maturity_function),  // 225
