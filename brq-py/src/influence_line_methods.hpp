@@ -9,5 +9,6 @@
 namespace brasquel {
 
 std::vector<PyMethodDef> influence_line_query_methods();  // il_at .. pattern_effect_at
+std::vector<PyMethodDef> influence_line_rail_methods();   // lm71 .. pattern_extreme_dynamic
 
 }  // namespace brasquel

@@ -25,6 +25,7 @@
 #include "brq_py/model.hpp"
 #include "brq_py/nonlinear.hpp"
 #include "brq_py/prestress.hpp"
+#include "brq_py/railway.hpp"
 #include "brq_py/read_snapshot.hpp"
 #include "brq_py/results.hpp"
 #include "brq_py/ref.hpp"
@@ -176,18 +177,18 @@ constexpr Entry kEntries[] = {
     function_entry("convoi_e", convoi_e_function),  // 85
     function_entry("convoi_type", convoi_type_function),  // 86
     function_entry("special_vehicle_pattern", special_vehicle_pattern_function),  // 87
-    not_built("lm71_pattern"),  // 88
-    not_built("sw0"),  // 89
-    not_built("sw2"),  // 90
-    not_built("unloaded_train"),  // 91
-    not_built("phi2"),  // 92
-    not_built("phi3"),  // 93
-    not_built("dynamic_factor"),  // 94
-    not_built("hslm_a"),  // 95
-    not_built("hslm_a_params"),  // 96
-    not_built("hslm_b"),  // 97
-    not_built("hslm_b_nd"),  // 98
-    not_built("hslm_resonance_sweep"),  // 99
+    function_entry("lm71_pattern", lm71_pattern_function),  // 88
+    function_entry("sw0", sw0_function),  // 89
+    function_entry("sw2", sw2_function),  // 90
+    function_entry("unloaded_train", unloaded_train_function),  // 91
+    function_entry("phi2", phi2_function),  // 92
+    function_entry("phi3", phi3_function),  // 93
+    function_entry("dynamic_factor", dynamic_factor_function),  // 94
+    function_entry("hslm_a", hslm_a_function),  // 95
+    function_entry("hslm_a_params", hslm_a_params_function),  // 96
+    function_entry("hslm_b", hslm_b_function),  // 97
+    function_entry("hslm_b_nd", hslm_b_nd_function),  // 98
+    function_entry("hslm_resonance_sweep", hslm_resonance_sweep_function),  // 99
     value_entry("LM71_ALPHA_CLASSES", lm71_alpha_classes),  // 100
     value_entry("EXCEPTIONAL_CONVOY_FACTOR", exceptional_convoy_factor),  // 101
     value_entry("DELTA_CAP_THIRD_CLASS_DECK", delta_cap_third_class_deck),  // 102

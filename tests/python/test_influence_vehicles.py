@@ -11,20 +11,8 @@ import brasquel
 SPAN = 20
 
 
-def deck_line(y=0.0, m=None):
-    """A 20 m simple span of 20 bars along X at `y`; returns (model, nodes, bars)."""
-    m = m or brasquel.Model()
-    nodes = [m.add_node(float(i), y, 0.0) for i in range(SPAN + 1)]
-    mat = m.add_material(E=2.0e8)
-    sec = m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
-    bars = [m.add_bar(a, b, sec, mat) for a, b in zip(nodes, nodes[1:])]
-    m.support(nodes[0], "dx dy dz rx")
-    m.support(nodes[-1], "dy dz")
-    return m, nodes, bars
-
-
 @pytest.fixture(scope="module")
-def span():
+def span(deck_line):
     return deck_line()
 
 
@@ -35,7 +23,7 @@ def line(span):
 
 
 @pytest.fixture(scope="module")
-def two_beams():
+def two_beams(deck_line):
     """Two unconnected spans at y = 0 and y = 3; the effect lives on the first."""
     m, first, _ = deck_line(0.0)
     _, second, _ = deck_line(3.0, m)
@@ -136,7 +124,7 @@ def test_a_line_across_the_deck_spans_no_length(two_beams):
         il.udl_extreme(1.0)
 
 
-def test_a_line_about_a_saved_state_gets_the_same_check():
+def test_a_line_about_a_saved_state_gets_the_same_check(deck_line):
     m, nodes, _ = deck_line()
     m.load_case().nodal_force(nodes[5], fz=-1.0)
     tangent = m.tangent_of_case(m.solve(), 0)
@@ -195,7 +183,7 @@ def test_surface_builder_refusals(two_beams):
         assert str(caught.value) == text
 
 
-def test_half_metre_skew_is_refused():
+def test_half_metre_skew_is_refused(deck_line):
     m = brasquel.Model()
     _, first, _ = deck_line(0.0, m)
     skew = [m.add_node(i + 0.5, 3.0, 0.0) for i in range(SPAN + 1)]
