@@ -19,7 +19,7 @@ ClassSpec influence_line_spec() {
           .doc = "An influence line (`brasquel.InfluenceLine`): the effect of a unit force at each load\n"
                  "node, against the nodes' global X. Queries that read positions need the load nodes\n"
                  "listed along increasing global X.",
-          .methods = join({influence_line_query_methods(), influence_line_rail_methods()}),
+          .methods = join({influence_line_query_methods(), influence_line_road_methods(), influence_line_rail_methods()}),
           .getters = {property<L, x>("x", "Global X of each load node, in the order given."),
                       property<L, ordinates>("values", "The effect under a unit force at each load node.")}};
 }

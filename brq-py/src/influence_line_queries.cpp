@@ -48,18 +48,10 @@ Ref udl_outside(const InfluenceLine& self, double q, double lo, double hi) {
 constexpr Method kUdlOutside{Sig{"udl_outside", f64("q"), f64("lo"), f64("hi")}, &udl_outside,
                              "`udl_extreme` with the interval [`lo`, `hi`] left unloaded."};
 
-// The largest and smallest ordinate, NaN skipped; (0, 0) for an empty line.
 Ref point_load_extreme(const InfluenceLine& self, double p) {
-  double high = -std::numeric_limits<double>::infinity();
-  double low = std::numeric_limits<double>::infinity();
-  bool any = false;
-  for (double v : self.values) {
-    if (std::isnan(v)) continue;
-    high = std::max(high, v);
-    low = std::min(low, v);
-    any = true;
-  }
-  if (!any) return pair({0.0, 0.0});
+  const auto range = ordinate_range(self);
+  if (!range) return pair({0.0, 0.0});
+  const auto [high, low] = *range;
   return p >= 0.0 ? pair({p * high, p * low}) : pair({p * low, p * high});
 }
 constexpr Method kPointLoadExtreme{Sig{"point_load_extreme", f64("p")}, &point_load_extreme,
@@ -107,6 +99,20 @@ constexpr Method kPatternEffectAt{
     &pattern_effect_at, "The effect of the pattern with its reference point at `r`."};
 
 }  // namespace
+
+std::optional<std::pair<double, double>> ordinate_range(const InfluenceLine& line) {
+  double high = -std::numeric_limits<double>::infinity();
+  double low = std::numeric_limits<double>::infinity();
+  bool any = false;
+  for (double v : line.values) {
+    if (std::isnan(v)) continue;
+    high = std::max(high, v);
+    low = std::min(low, v);
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return std::pair{high, low};
+}
 
 std::vector<PyMethodDef> influence_line_query_methods() {
   using L = InfluenceLine;

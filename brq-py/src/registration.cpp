@@ -36,6 +36,7 @@
 #include "brq_py/stored_results.hpp"
 #include "brq_py/study.hpp"
 #include "brq_py/tangent.hpp"
+#include "brq_py/traffic.hpp"
 #include "brq_py/vehicles.hpp"
 #include "brq_py/viewer_files.hpp"
 
@@ -117,18 +118,18 @@ constexpr Entry kEntries[] = {
     class_entry("InfluenceLine", influence_line_class),  // 25
     class_entry("InfluenceSurface", influence_surface_class),  // 26
     class_entry("Carriageway", carriageway_class),  // 27
-    not_built("GoverningPlacement"),  // 28
-    not_built("Lm3Placement"),  // 29
-    not_built("EnLm1Placement"),  // 30
+    class_entry("GoverningPlacement", governing_placement_class),  // 28
+    class_entry("Lm3Placement", lm3_placement_class),  // 29
+    class_entry("EnLm1Placement", en_lm1_placement_class),  // 30
     class_entry("Vehicle", vehicle_class),  // 31
     class_entry("Convoy", convoy_class),  // 32
-    not_built("Remanence"),  // 33
-    not_built("degressivity_weights"),  // 34
-    not_built("en_notional_lanes"),  // 35
-    not_built("EnLm1Loads"),  // 36
-    not_built("lm1_lane_loads"),  // 37
-    not_built("lm1_lane_loads_from_alphas"),  // 38
-    not_built("en_lm1_loads"),  // 39
+    class_entry("Remanence", remanence_class),  // 33
+    function_entry("degressivity_weights", degressivity_weights_function),  // 34
+    function_entry("en_notional_lanes", en_notional_lanes_function),  // 35
+    class_entry("EnLm1Loads", en_lm1_loads_class),  // 36
+    function_entry("lm1_lane_loads", lm1_lane_loads_function),  // 37
+    function_entry("lm1_lane_loads_from_alphas", lm1_lane_loads_from_alphas_function),  // 38
+    function_entry("en_lm1_loads", en_lm1_loads_function),  // 39
     function_entry("custom_convoi", custom_convoi_function),  // 40
     class_entry("ModalResult", modal_result_class),  // 41
     not_built("Spectrum"),  // 42
@@ -157,7 +158,7 @@ constexpr Entry kEntries[] = {
     function_entry("al_magnitude", al_magnitude_function),  // 65
     class_entry("SupportYieldCap", support_yield_cap_class),  // 66
     function_entry("hanger_l0", hanger_l0_function),  // 67
-    not_built("combine_lanes"),  // 68
+    function_entry("combine_lanes", combine_lanes_function),  // 68
     function_entry("system_a_intensity", system_a_intensity_function),  // 69
     function_entry("coef_majoration_dynamique", coef_majoration_dynamique_function),  // 70
     function_entry("coef_bc", coef_bc_function),  // 71
@@ -170,7 +171,7 @@ constexpr Entry kEntries[] = {
     function_entry("bt_tandem_wheels", bt_tandem_wheels_function),  // 78
     function_entry("mc80", mc80_function),  // 79
     function_entry("mc120", mc120_function),  // 80
-    not_built("psi_frequent"),  // 81
+    function_entry("psi_frequent", psi_frequent_function),  // 81
     function_entry("me80", me80_function),  // 82
     function_entry("me120", me120_function),  // 83
     function_entry("convoi_d", convoi_d_function),  // 84
@@ -212,7 +213,7 @@ constexpr Entry kEntries[] = {
     not_built("combine_double_sum"),  // 120
     not_built("combine_directional_srss"),  // 121
     not_built("combine_directional_30pct"),  // 122
-    not_built("courbon_coefficient"),  // 123
+    function_entry("courbon_coefficient", courbon_coefficient_function),  // 123
     function_entry("ec2_relaxation", ec2_relaxation_function),  // 124
     function_entry("friction_force", friction_force_function),  // 125
     function_entry("anchorage_setback", anchorage_setback_function),  // 126
