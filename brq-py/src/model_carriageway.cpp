@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "brq_analysis/traffic/carriageway.hpp"
-#include "brq_model/number_text.hpp"
 #include "brq_py/carriageway.hpp"
+#include "brq_py/vehicles.hpp"
 #include "model_methods.hpp"
 
 namespace brasquel {
@@ -15,13 +15,10 @@ std::vector<std::uint64_t> bar_ids(PyObject* object) { return convert::list(obje
 
 Ref add_carriageway(const PyModel& /*self*/, std::vector<std::uint64_t> bars, double width,
                     std::uint8_t bridge_class) {
-  if (bridge_class < 1 || bridge_class > 3) {
-    throw TextError(brq_model::fmt("bridge class must be 1, 2 or 3 (got {})",
-                                   static_cast<int>(bridge_class)));
-  }
+  const brq_analysis::traffic::BridgeClass engine_class = bridge_class_of(bridge_class);
   // TrafficError (a std::runtime_error) reaches Python as ValueError with its text unchanged.
-  brq_analysis::traffic::Carriageway carriageway = brq_analysis::traffic::Carriageway::create(
-      std::move(bars), static_cast<brq_analysis::traffic::BridgeClass>(bridge_class - 1), width);
+  brq_analysis::traffic::Carriageway carriageway =
+      brq_analysis::traffic::Carriageway::create(std::move(bars), engine_class, width);
   return make_instance(carriageway_class(), PyCarriageway{std::move(carriageway)});
 }
 constexpr Method kAddCarriageway{

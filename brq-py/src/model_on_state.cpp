@@ -10,6 +10,7 @@
 #include "brq_analysis/suspension/tangent_products.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_py/dynamics.hpp"
+#include "brq_py/influence.hpp"
 #include "brq_py/staging.hpp"
 #include "brq_py/tangent.hpp"
 #include "model_methods.hpp"
@@ -33,11 +34,6 @@ dyn::NodalMass nodal_mass(PyObject* object) {
   return {convert::i64(items[0]), convert::f64_array<6>(items[1])};
 }
 std::vector<dyn::NodalMass> nodal_mass_list(PyObject* object) { return convert::list(object, nodal_mass); }
-
-// The engine numbers load nodes unsigned; the ids pass bit for bit and are checked there.
-std::vector<std::uint64_t> load_node_list(PyObject* object) {
-  return convert::list(object, [](PyObject* item) { return static_cast<std::uint64_t>(convert::i64(item)); });
-}
 
 // The pattern's loads are one extra load case scaled by the multipliers.
 std::vector<dyn::BucklingMode> on_state_modes(const PyModel& self, const Tangent& tangent,

@@ -18,12 +18,14 @@
 #include "brq_py/envelopes.hpp"
 #include "brq_py/errors.hpp"
 #include "brq_py/fire.hpp"
+#include "brq_py/influence.hpp"
 #include "brq_py/legacy_stage.hpp"
 #include "brq_py/load_case.hpp"
 #include "brq_py/material_nl.hpp"
 #include "brq_py/model.hpp"
 #include "brq_py/nonlinear.hpp"
 #include "brq_py/prestress.hpp"
+#include "brq_py/railway.hpp"
 #include "brq_py/read_snapshot.hpp"
 #include "brq_py/results.hpp"
 #include "brq_py/ref.hpp"
@@ -34,6 +36,8 @@
 #include "brq_py/stored_results.hpp"
 #include "brq_py/study.hpp"
 #include "brq_py/tangent.hpp"
+#include "brq_py/traffic.hpp"
+#include "brq_py/vehicles.hpp"
 #include "brq_py/viewer_files.hpp"
 
 namespace brasquel {
@@ -112,21 +116,21 @@ constexpr Entry kEntries[] = {
     not_built("residual_displacement_check"),  // 23
     class_entry("TangentState", tangent_state_class),  // 24
     class_entry("InfluenceLine", influence_line_class),  // 25
-    not_built("InfluenceSurface"),  // 26
+    class_entry("InfluenceSurface", influence_surface_class),  // 26
     class_entry("Carriageway", carriageway_class),  // 27
-    not_built("GoverningPlacement"),  // 28
-    not_built("Lm3Placement"),  // 29
-    not_built("EnLm1Placement"),  // 30
-    not_built("Vehicle"),  // 31
-    not_built("Convoy"),  // 32
-    not_built("Remanence"),  // 33
-    not_built("degressivity_weights"),  // 34
-    not_built("en_notional_lanes"),  // 35
-    not_built("EnLm1Loads"),  // 36
-    not_built("lm1_lane_loads"),  // 37
-    not_built("lm1_lane_loads_from_alphas"),  // 38
-    not_built("en_lm1_loads"),  // 39
-    not_built("custom_convoi"),  // 40
+    class_entry("GoverningPlacement", governing_placement_class),  // 28
+    class_entry("Lm3Placement", lm3_placement_class),  // 29
+    class_entry("EnLm1Placement", en_lm1_placement_class),  // 30
+    class_entry("Vehicle", vehicle_class),  // 31
+    class_entry("Convoy", convoy_class),  // 32
+    class_entry("Remanence", remanence_class),  // 33
+    function_entry("degressivity_weights", degressivity_weights_function),  // 34
+    function_entry("en_notional_lanes", en_notional_lanes_function),  // 35
+    class_entry("EnLm1Loads", en_lm1_loads_class),  // 36
+    function_entry("lm1_lane_loads", lm1_lane_loads_function),  // 37
+    function_entry("lm1_lane_loads_from_alphas", lm1_lane_loads_from_alphas_function),  // 38
+    function_entry("en_lm1_loads", en_lm1_loads_function),  // 39
+    function_entry("custom_convoi", custom_convoi_function),  // 40
     class_entry("ModalResult", modal_result_class),  // 41
     not_built("Spectrum"),  // 42
     not_built("LtbResult"),  // 43
@@ -151,41 +155,41 @@ constexpr Entry kEntries[] = {
     function_entry("solve_yaml", solve_yaml_function),  // 62
     class_entry("StudySection", study_section_class),  // 63
     function_entry("solve_yaml_study", solve_yaml_study_function),  // 64
-    not_built("al_magnitude"),  // 65
+    function_entry("al_magnitude", al_magnitude_function),  // 65
     class_entry("SupportYieldCap", support_yield_cap_class),  // 66
     function_entry("hanger_l0", hanger_l0_function),  // 67
-    not_built("combine_lanes"),  // 68
-    not_built("system_a_intensity"),  // 69
-    not_built("coef_majoration_dynamique"),  // 70
-    not_built("coef_bc"),  // 71
-    not_built("coef_bt"),  // 72
-    not_built("bc_truck"),  // 73
-    not_built("bc_convoy"),  // 74
-    not_built("bc_truck_wheels"),  // 75
-    not_built("br_wheel"),  // 76
-    not_built("bt_tandem"),  // 77
-    not_built("bt_tandem_wheels"),  // 78
-    not_built("mc80"),  // 79
-    not_built("mc120"),  // 80
-    not_built("psi_frequent"),  // 81
-    not_built("me80"),  // 82
-    not_built("me120"),  // 83
-    not_built("convoi_d"),  // 84
-    not_built("convoi_e"),  // 85
-    not_built("convoi_type"),  // 86
-    not_built("special_vehicle_pattern"),  // 87
-    not_built("lm71_pattern"),  // 88
-    not_built("sw0"),  // 89
-    not_built("sw2"),  // 90
-    not_built("unloaded_train"),  // 91
-    not_built("phi2"),  // 92
-    not_built("phi3"),  // 93
-    not_built("dynamic_factor"),  // 94
-    not_built("hslm_a"),  // 95
-    not_built("hslm_a_params"),  // 96
-    not_built("hslm_b"),  // 97
-    not_built("hslm_b_nd"),  // 98
-    not_built("hslm_resonance_sweep"),  // 99
+    function_entry("combine_lanes", combine_lanes_function),  // 68
+    function_entry("system_a_intensity", system_a_intensity_function),  // 69
+    function_entry("coef_majoration_dynamique", coef_majoration_dynamique_function),  // 70
+    function_entry("coef_bc", coef_bc_function),  // 71
+    function_entry("coef_bt", coef_bt_function),  // 72
+    function_entry("bc_truck", bc_truck_function),  // 73
+    function_entry("bc_convoy", bc_convoy_function),  // 74
+    function_entry("bc_truck_wheels", bc_truck_wheels_function),  // 75
+    function_entry("br_wheel", br_wheel_function),  // 76
+    function_entry("bt_tandem", bt_tandem_function),  // 77
+    function_entry("bt_tandem_wheels", bt_tandem_wheels_function),  // 78
+    function_entry("mc80", mc80_function),  // 79
+    function_entry("mc120", mc120_function),  // 80
+    function_entry("psi_frequent", psi_frequent_function),  // 81
+    function_entry("me80", me80_function),  // 82
+    function_entry("me120", me120_function),  // 83
+    function_entry("convoi_d", convoi_d_function),  // 84
+    function_entry("convoi_e", convoi_e_function),  // 85
+    function_entry("convoi_type", convoi_type_function),  // 86
+    function_entry("special_vehicle_pattern", special_vehicle_pattern_function),  // 87
+    function_entry("lm71_pattern", lm71_pattern_function),  // 88
+    function_entry("sw0", sw0_function),  // 89
+    function_entry("sw2", sw2_function),  // 90
+    function_entry("unloaded_train", unloaded_train_function),  // 91
+    function_entry("phi2", phi2_function),  // 92
+    function_entry("phi3", phi3_function),  // 93
+    function_entry("dynamic_factor", dynamic_factor_function),  // 94
+    function_entry("hslm_a", hslm_a_function),  // 95
+    function_entry("hslm_a_params", hslm_a_params_function),  // 96
+    function_entry("hslm_b", hslm_b_function),  // 97
+    function_entry("hslm_b_nd", hslm_b_nd_function),  // 98
+    function_entry("hslm_resonance_sweep", hslm_resonance_sweep_function),  // 99
     value_entry("LM71_ALPHA_CLASSES", lm71_alpha_classes),  // 100
     value_entry("EXCEPTIONAL_CONVOY_FACTOR", exceptional_convoy_factor),  // 101
     value_entry("DELTA_CAP_THIRD_CLASS_DECK", delta_cap_third_class_deck),  // 102
@@ -209,7 +213,7 @@ constexpr Entry kEntries[] = {
     not_built("combine_double_sum"),  // 120
     not_built("combine_directional_srss"),  // 121
     not_built("combine_directional_30pct"),  // 122
-    not_built("courbon_coefficient"),  // 123
+    function_entry("courbon_coefficient", courbon_coefficient_function),  // 123
     function_entry("ec2_relaxation", ec2_relaxation_function),  // 124
     function_entry("friction_force", friction_force_function),  // 125
     function_entry("anchorage_setback", anchorage_setback_function),  // 126
@@ -308,7 +312,7 @@ constexpr Entry kEntries[] = {
     class_entry("PointScalar", point_scalar_class),  // 219
     function_entry("vtp_string", vtp_string_function),  // 220
     function_entry("write_vtp", write_vtp_function),  // 221
-    not_built("ScatteredInfluenceSurface"),  // 222
+    class_entry("ScatteredInfluenceSurface", scattered_influence_surface_class),  // 222
     class_entry("BucklingMode", buckling_mode_class),  // 223
     class_entry("CableTrace", cable_trace_class),  // 224
     function_entry("equivalent_maturity", equivalent_maturity_function),  // 225

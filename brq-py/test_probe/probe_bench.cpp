@@ -8,8 +8,12 @@
 #include "bridge_frame.hpp"
 #include "brq_analysis/nonlinear/second_order.hpp"
 #include "brq_analysis/nonlinear/uplift.hpp"
+#include "brq_analysis/influence/influence_line.hpp"
 #include "brq_py/classes.hpp"
+#include "brq_py/dynamics.hpp"
+#include "brq_py/influence.hpp"
 #include "brq_py/model.hpp"
+#include "brq_py/patterns.hpp"
 
 namespace probe {
 
@@ -63,8 +67,47 @@ Ref engine_time(PyObject* object, const std::string& what) {
 }
 constexpr Method kEngineTime{Sig{"engine_time", object("model"), str("what")}, &engine_time};
 
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Model.influence_line("bar_force", load_nodes, bar=bar) without the wrapper.
+Ref influence_engine_time(PyObject* object, const std::vector<std::uint64_t>& load_nodes, std::int64_t bar) {
+  Box<PyModel>& box = unbox<PyModel>(object);
+  SharedAccess access(box.flag);
+  const auto t0 = std::chrono::steady_clock::now();
+  brq_analysis::influence_line(box.value.model, brq_analysis::influence::BarForce{4, bar, 1.0}, load_nodes, 2);
+  return checked(PyFloat_FromDouble(seconds_since(t0)));
+}
+constexpr Method kInfluenceEngineTime{
+    Sig{"influence_engine_time", object("model"), arg("load_nodes", load_node_list), i64("bar")},
+    &influence_engine_time};
+
+// An InfluenceLine of the given samples (load nodes 1, 2, …), for the query benchmarks.
+Ref make_influence_line(const std::vector<double>& x, const std::vector<double>& values) {
+  brq_analysis::InfluenceLine line{{}, x, values};
+  for (std::size_t k = 0; k < x.size(); ++k) line.load_nodes.push_back(k + 1);
+  return make_instance(influence_line_class(), std::move(line));
+}
+constexpr Method kMakeInfluenceLine{
+    Sig{"make_influence_line", arg("x", convert::f64_list), arg("values", convert::f64_list)}, &make_influence_line};
+
+// InfluenceLine.moving_load_extreme without the wrapper and its order check.
+Ref moving_load_engine_time(const Borrowed<brq_analysis::InfluenceLine>& line,
+                            const std::vector<brq_analysis::Axle>& axles, std::uint64_t steps) {
+  const auto t0 = std::chrono::steady_clock::now();
+  line->moving_load_extreme(axles, steps);
+  return checked(PyFloat_FromDouble(seconds_since(t0)));
+}
+constexpr Method kMovingLoadEngineTime{
+    Sig{"moving_load_engine_time", instance<brq_analysis::InfluenceLine, influence_line_class>("line"), arg("axles", convert::axle_list), u64("steps")},
+    &moving_load_engine_time};
+
 }  // namespace
 
+PyMethodDef influence_engine_time_def() { return function<kInfluenceEngineTime>(); }
+PyMethodDef make_influence_line_def() { return function<kMakeInfluenceLine>(); }
+PyMethodDef moving_load_engine_time_def() { return function<kMovingLoadEngineTime>(); }
 PyMethodDef bench_bridge_def() { return function<kBenchBridge>(); }
 PyMethodDef engine_time_def() { return function<kEngineTime>(); }
 

@@ -9,6 +9,9 @@ namespace probe {
 
 PyMethodDef bench_bridge_def();  // bench_bridge(target_dofs, unilateral) -> Model
 PyMethodDef engine_time_def();   // engine_time(model, what) -> seconds of one engine call
+PyMethodDef influence_engine_time_def();    // influence_engine_time(model, load_nodes, bar) -> seconds
+PyMethodDef make_influence_line_def();      // make_influence_line(x, values) -> InfluenceLine
+PyMethodDef moving_load_engine_time_def();  // moving_load_engine_time(line, axles, steps) -> seconds
 
 // The record behind bench_bridge.
 brq_model::Model bridge_record(double target_dofs, bool unilateral);

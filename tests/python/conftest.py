@@ -42,6 +42,26 @@ def bar_line():
     return make
 
 
+@pytest.fixture(scope="session")
+def deck_line():
+    """Makes a 20 m simple span of 20 unit bars along X at plan offset `y` (nodes at
+    x = 0 … 20, "dx dy dz rx" at the first, "dy dz" at the last), into `m` or a new model. Its
+    mid-span moment line (bar 10, xi 1, "my") is the triangle 0 -> 5 -> 0. Returns
+    (model, nodes, bars)."""
+
+    def make(y=0.0, m=None):
+        m = m or brasquel.Model()
+        nodes = [m.add_node(float(i), y, 0.0) for i in range(21)]
+        mat = m.add_material(E=2.0e8)
+        sec = m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
+        bars = [m.add_bar(a, b, sec, mat) for a, b in zip(nodes, nodes[1:])]
+        m.support(nodes[0], "dx dy dz rx")
+        m.support(nodes[-1], "dy dz")
+        return m, nodes, bars
+
+    return make
+
+
 # Prefix of the thread-count scripts: pins the process when asked, then imports brasquel. The
 # chain is a wavy line of bars (nodes at z = 0.1·(i mod 3), so every bar bends in both planes),
 # pinned at every `every`-th node.

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <unordered_map>
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_assembly/assembly_error.hpp"
+#include "brq_model/number_text.hpp"
 #include "influence/convoy_placement.hpp"
 
 namespace brq_analysis {
@@ -16,7 +18,18 @@ namespace {
 
 constexpr double kZeroWidth = 2.220446049250313e-16;  // 2^-52
 
-[[noreturn]] void refuse_grid(const char* detail) {
+using PlanMap = std::unordered_map<std::uint64_t, std::pair<double, double>>;
+
+// Plan position (x, y) of every node of the model by id.
+PlanMap plan_positions(const brq_model::Model& model) {
+  PlanMap plan;
+  plan.reserve(model.nodes.size());
+  for (const brq_model::Node& node : model.nodes)
+    plan.emplace(static_cast<std::uint64_t>(node.id), std::pair{node.pos.x, node.pos.y});
+  return plan;
+}
+
+[[noreturn]] void refuse_grid(const std::string& detail) {
   throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::unsupported(detail)));
 }
 
@@ -35,6 +48,45 @@ std::pair<std::size_t, double> locate(const std::vector<double>& axis, double v)
 // The grid's axes are non-decreasing: their ends bound the deck.
 detail::PlanBox plan_box(const InfluenceSurface& s) {
   return {s.xs.front(), s.xs.back(), s.ys.front(), s.ys.back()};
+}
+
+// The grid's plan must be the rectangle its first row and first column span: columns ascending in
+// X, rows in Y, and every node at (xs[column], ys[row]) to 1e-6 of the plan's size. A grid naming
+// a node the model lacks is left to the sweep, which refuses it.
+void require_rectangular_plan(const PlanMap& plan, std::span<const std::vector<std::uint64_t>> grid) {
+  double x_lo = std::numeric_limits<double>::infinity(), x_hi = -x_lo;
+  double y_lo = x_lo, y_hi = -x_lo;
+  for (const auto& row : grid) {
+    for (std::uint64_t id : row) {
+      const auto it = plan.find(id);
+      if (it == plan.end()) return;
+      x_lo = std::min(x_lo, it->second.first);
+      x_hi = std::max(x_hi, it->second.first);
+      y_lo = std::min(y_lo, it->second.second);
+      y_hi = std::max(y_hi, it->second.second);
+    }
+  }
+  const auto at = [&](std::uint64_t id) { return plan.find(id)->second; };
+  const std::vector<std::uint64_t>& first = grid.front();
+  const char* const descending = "influence_surface: grid columns must ascend in X and rows in Y";
+  for (std::size_t c = 1; c < first.size(); ++c)
+    if (at(first[c]).first < at(first[c - 1]).first) refuse_grid(descending);
+  for (std::size_t r = 1; r < grid.size(); ++r)
+    if (at(grid[r].front()).second < at(grid[r - 1].front()).second) refuse_grid(descending);
+  const double tolerance = 1e-6 * (1.0 + std::max(x_hi - x_lo, y_hi - y_lo));
+  for (std::size_t r = 0; r < grid.size(); ++r) {
+    const double y = at(grid[r].front()).second;
+    for (std::size_t c = 0; c < grid[r].size(); ++c) {
+      const auto [px, py] = at(grid[r][c]);
+      if (std::hypot(px - at(first[c]).first, py - y) > tolerance) {
+        const std::string detail = brq_model::fmt(
+            "influence_surface: node {} (row {}, column {}) lies off the rectangular grid; use "
+            "scattered_influence_surface for a skew or irregular deck",
+            static_cast<std::int64_t>(grid[r][c]), r, c);
+        refuse_grid(detail);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -72,6 +124,8 @@ InfluenceSurface influence_surface(const brq_model::Model& model, const Influenc
   const std::size_t ncols = node_grid.front().size();
   for (const auto& row : node_grid)
     if (row.size() != ncols) refuse_grid("influence_surface: node grid must be rectangular");
+  const PlanMap plan = plan_positions(model);
+  require_rectangular_plan(plan, node_grid);
 
   std::vector<std::uint64_t> flat;
   flat.reserve(node_grid.size() * ncols);
@@ -83,10 +137,6 @@ InfluenceSurface influence_surface(const brq_model::Model& model, const Influenc
   ordinate.reserve(line.load_nodes.size());
   for (std::size_t k = 0; k < line.load_nodes.size() && k < line.values.size(); ++k)
     ordinate[line.load_nodes[k]] = line.values[k];
-  std::unordered_map<std::uint64_t, std::pair<double, double>> plan;
-  plan.reserve(model.nodes.size());
-  for (const brq_model::Node& node : model.nodes)
-    plan.emplace(static_cast<std::uint64_t>(node.id), std::pair{node.pos.x, node.pos.y});
 
   InfluenceSurface surface;
   const auto coordinate = [&](std::uint64_t id) {

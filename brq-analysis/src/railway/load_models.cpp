@@ -20,13 +20,6 @@ constexpr std::array<double, 4> kLm71Axles = {0.0, 1.6, 3.2, 4.8};  // m from th
 constexpr double kLm71Group = 4.8;      // m, first to last axle
 constexpr double kLm71Clearance = 0.8;  // m from an end axle to its tail
 
-// Compared exactly: a nearby value is not a class.
-void check_alpha(double alpha) {
-  constexpr std::array<double, 8> kClasses = {0.75, 0.83, 0.91, 1.0, 1.1, 1.21, 1.33, 1.46};
-  if (std::find(kClasses.begin(), kClasses.end(), alpha) == kClasses.end())
-    throw RailwayError::classification_factor(alpha);
-}
-
 struct HslmARow {
   double p;  // axle load, kN
   double d;  // bogie axle spacing, m
@@ -55,6 +48,13 @@ constexpr std::array<HslmBRow, 26> kHslmB = {{
 }};
 
 }  // namespace
+
+// Compared exactly: a nearby value is not a class.
+void check_alpha(double alpha) {
+  constexpr std::array<double, 8> kClasses = {0.75, 0.83, 0.91, 1.0, 1.1, 1.21, 1.33, 1.46};
+  if (std::find(kClasses.begin(), kClasses.end(), alpha) == kClasses.end())
+    throw RailwayError::classification_factor(alpha);
+}
 
 ConvoyPattern lm71_pattern(double alpha, double tail_length) {
   check_alpha(alpha);

@@ -31,6 +31,9 @@ inline constexpr std::array<std::string_view, 6> kComponentWords{"n", "ty", "tz"
 inline constexpr std::array<std::string_view, 6> kComponentLabels{"N", "Ty", "Tz", "Mx", "My", "Mz"};
 
 std::string ascii_lower(std::string_view word);
+// ASCII-lowercased with every space, hyphen and underscore dropped: "Convoy-File Cumul" is
+// "convoyfilecumul". The form keyword families with spelling variants are compared in.
+std::string folded_word(std::string_view word);
 
 std::size_t dof_index(std::string_view word);        // "dx".."rz" -> 0..5; "unknown DOF '{}'"
 std::size_t component_index(std::string_view word);  // "n".."mz" -> 0..5; "unknown component '{}'"

@@ -13,6 +13,14 @@ std::string ascii_lower(std::string_view word) {
   return out;
 }
 
+std::string folded_word(std::string_view word) {
+  std::string out;
+  for (char c : ascii_lower(word)) {
+    if (c != ' ' && c != '-' && c != '_') out.push_back(c);
+  }
+  return out;
+}
+
 namespace {
 
 template <std::size_t N>

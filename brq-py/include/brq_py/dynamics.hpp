@@ -9,6 +9,7 @@
 
 #include "brq_analysis/dynamics/buckling.hpp"
 #include "brq_analysis/dynamics/modal.hpp"
+#include "brq_analysis/dynamics/time_integration.hpp"
 #include "brq_analysis/influence/influence_line.hpp"
 #include "brq_py/classes.hpp"
 
@@ -25,5 +26,15 @@ brq_analysis::InfluenceEffect effect_from_args(std::string_view function, const 
                                                std::optional<std::int64_t> node, std::uint64_t comp,
                                                std::optional<std::int64_t> bar, double xi,
                                                const std::string& force_comp);
+
+// The Newmark parameters of a scheme word, ASCII-lowercased: "average" or "average_acceleration"
+// (γ ½, β ¼), "linear" or "linear_acceleration" (γ ½, β ⅙), both ignoring `alpha`, or "hht"
+// (γ (1 − 2α)/2, β (1 − α)²/4, α). TextError (ValueError) "unknown scheme '{}'" quoting the
+// lowercased word, and the HHT α check below.
+brq_analysis::dynamics::NewmarkParams newmark_scheme(const std::string& scheme, double alpha);
+
+// HHT is unconditionally stable only for α in [-1/3, 0]: TextError "hht alpha {} must lie in
+// [-1/3, 0]" for any other α, NaN included.
+void require_hht_alpha(double alpha);
 
 }  // namespace brasquel

@@ -11,6 +11,9 @@
 
 namespace brq_analysis::railway {
 
+// Throws RailwayError unless α is exactly one of the eight classification factors.
+void check_alpha(double alpha);
+
 // Four 250α kN axles 1.6 m apart and two 80α kN/m tails of `tail_length` starting 0.8 m outside
 // the end axles. α must be one of the eight classification factors exactly. Throws RailwayError:
 // the classification factor, then a tail length that is not finite or not > 0.

@@ -1,0 +1,25 @@
+// The influence surfaces, the node-id lists the influence builders take, and the order check
+// that every query reading positions along an influence line runs first.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "brq_analysis/influence/influence_line.hpp"
+#include "brq_py/classes.hpp"
+
+namespace brasquel {
+
+ClassDef& influence_surface_class();            // holds a brq_analysis::InfluenceSurface
+ClassDef& scattered_influence_surface_class();  // holds a brq_analysis::scatter::ScatteredInfluenceSurface
+
+// Signed node ids; the engine numbers load nodes unsigned, so the ids pass bit for bit and are
+// checked there.
+std::vector<std::uint64_t> load_node_list(PyObject* object);
+
+// Throws TextError (ValueError) when the abscissae decrease or are NaN, or when two or more load
+// nodes all lie at one X: the queries that read positions take the line as a deck line listed
+// along increasing global X. Lines of zero or one point pass.
+void require_increasing_x(const brq_analysis::InfluenceLine& line);
+
+}  // namespace brasquel
