@@ -49,26 +49,30 @@ double limit_load() {
   return truss_load(kH - std::sqrt(l * l - kA * kA));
 }
 
-// The residual reference is the load and the nodal sum of the bar forces, both of which vanish
-// where the bars lie flat (λ = 0); an absolute floor lets the trace through that point.
+// The apex moves straight down by Δl per step, through both limit points (l³ = L0) and the flat
+// position where the load vanishes while the bars carry 50: the residual tolerance must not
+// vanish with the load there, or the corrector never converges and the steps are cut.
 TEST(ArcLength, VonMisesTrussSnapsThroughOnItsExactPath) {
   ArcOptions opt;
   opt.arc_length = 0.01;
-  opt.max_steps = 40;
-  opt.tol_abs = 1e-9;
+  opt.max_steps = 60;
   const Builder b = von_mises();
   const auto trace = arc_length_trace(b.model, opt);
-  ASSERT_GT(trace.points.size(), 2u);
+  ASSERT_EQ(trace.points.size(), 61u);
+  EXPECT_EQ(trace.total_cuts, 0u);
   double lambda_peak = 0.0;  // before the snap-through
-  for (const auto& p : trace.points) {
+  for (std::size_t i = 0; i < trace.points.size(); ++i) {
+    const auto& p = trace.points[i];
     const double v = -p.state[6 * 2 + 1];
-    EXPECT_NEAR(p.lambda, truss_load(v), 1e-7 * (1.0 + std::fabs(p.lambda)));
+    EXPECT_NEAR(v, 0.01 * static_cast<double>(i), 1e-12) << i;
+    EXPECT_NEAR(p.lambda, truss_load(v), 1e-7 * (1.0 + std::fabs(p.lambda))) << i;
     EXPECT_NEAR(p.state[6 * 2 + 0], 0.0, 1e-12);
     if (p.n_neg == 0 && v < kH) lambda_peak = std::max(lambda_peak, p.lambda);
   }
   EXPECT_LE(lambda_peak, limit_load());
   EXPECT_GT(lambda_peak, 0.95 * limit_load());
-  // 0 → 1 at the first limit point, 1 → 0 at the second.
+  // 0 → 1 at the first limit point (v = 0.0423607), 1 → 0 at the second (v = 0.1576393).
+  EXPECT_EQ(trace.crossings, (std::vector<std::uint64_t>{5, 16}));
   ASSERT_EQ(trace.crossings.size(), 2u);
   const auto& pts = trace.points;
   const std::size_t up = trace.crossings[0], down = trace.crossings[1];
@@ -138,7 +142,8 @@ TEST(ArcLength, CutBudgetEndsTheTraceWithItsPoints) {
     const auto& f = *std::get<ArcError::StepFailed>(e.payload()).failure;
     EXPECT_EQ(f.cuts, 0u);
     const std::string text = e.what();
-    EXPECT_EQ(text.rfind("arc-length trace: step " + std::to_string(f.step) + " failed after 0 cuts (last attempt: Delta l = 1.000e-2, 1 iterations, residual ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("arc-length trace: step " + std::to_string(f.step) + " failed after 0 cuts (last attempt: Delta l = 1.000e-2, " + std::to_string(f.iterations) + " iterations, residual ", 0), 0u) << text;
+    EXPECT_LE(f.iterations, 1u);
     EXPECT_NE(text.find("; " + std::to_string(f.trace.points.size()) + " converged points retained"), std::string::npos);
   }
 }
@@ -207,6 +212,27 @@ TEST(RuinLoad, BracketMeetsTheLimitLoadOfTheVonMisesTruss) {
   EXPECT_GT(r.probes, 3u);
   EXPECT_EQ(r.state.size(), 18u);
   EXPECT_NEAR(truss_load(-r.state[13]), r.lambda_lower, 1e-6 * p_max);
+}
+
+// Loaded by P_max/λ_c the truss ruins at λ_c. A probe's Newton iterates can cross the unstable
+// zone and converge on the inverted branch, whose tangent is positive again: the bracket must
+// still close on λ_c, from certified states before the first limit point.
+TEST(RuinLoad, BracketMeetsTheLimitAtAnyLoadScale) {
+  const double p_max = limit_load();
+  EXPECT_NEAR(p_max, 3.8108719, 1e-7);
+  const double v_limit = kH - std::sqrt(std::pow(kL0 * kA * kA, 2.0 / 3.0) - kA * kA);
+  EXPECT_NEAR(v_limit, 0.0423607, 1e-7);
+  for (std::uint64_t substeps : {4, 1}) {
+    for (double lambda_c : {0.7, 1.1, 1.37, 2.5, 3.7, 5.0}) {
+      SCOPED_TRACE(testing::Message() << "substeps = " << substeps << ", lambda_c = " << lambda_c);
+      RuinOptions opt;
+      opt.substeps = substeps;
+      const auto r = ruin_load(von_mises(p_max / lambda_c).model, opt);
+      EXPECT_NEAR(r.lambda_lower, lambda_c, 1e-6 * lambda_c);
+      EXPECT_NEAR(r.lambda_upper, lambda_c, 1e-6 * lambda_c);
+      EXPECT_LT(-r.state[13], v_limit);
+    }
+  }
 }
 
 // A pinned parabolic arch (span 2, rise 0.1, 16 bars) under a crown load: it bifurcates
