@@ -282,6 +282,20 @@ TEST(RuinLoad, TipLoadedCantileverNeverFails) {
   }
 }
 
+// A stiff steel-like frame carries its load at λ = 0 and far beyond: the first probe must
+// converge, and the bracket, where the tip has rolled around to the rotation chart's limit, must
+// not move with finer probes.
+TEST(RuinLoad, StiffFrameIsNoRuinAtZeroLoad) {
+  const Builder b = kinked_cantilever();
+  const auto coarse = ruin_load(b.model, RuinOptions{});
+  EXPECT_GT(coarse.lambda_lower, 1e6);
+  RuinOptions fine;
+  fine.substeps = 16;
+  const auto r = ruin_load(b.model, fine);
+  EXPECT_NEAR(r.lambda_lower, coarse.lambda_lower, 1e-5 * coarse.lambda_lower);
+  EXPECT_NEAR(r.lambda_upper, coarse.lambda_upper, 1e-5 * coarse.lambda_upper);
+}
+
 TEST(RuinLoad, Refusals) {
   struct Case {
     std::function<void(RuinOptions&)> set;
