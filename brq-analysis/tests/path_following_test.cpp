@@ -22,8 +22,8 @@ constexpr double kA = 1.0, kH = 0.1, kEA = 1e4;
 const double kL0 = std::sqrt(kA * kA + kH * kH);
 
 // Two pin-ended bars from (∓a, 0) to the apex (0, h), every rotation held; P_ref = 1 down.
-Builder von_mises(double p_ref = 1.0) {
-  Builder b = unit_builder(AnalysisOption::Plane, kEA);
+Builder von_mises(double p_ref = 1.0, double ea = kEA) {
+  Builder b = unit_builder(AnalysisOption::Plane, ea);
   const Id l = b.node(-kA, 0.0), r = b.node(kA, 0.0), apex = b.node(0.0, kH);
   b.support(l, frame_fixtures::kFixed);
   b.support(r, frame_fixtures::kFixed);
@@ -38,9 +38,9 @@ Builder von_mises(double p_ref = 1.0) {
 }
 
 // Load carried at the apex deflection v (downward).
-double truss_load(double v) {
+double truss_load(double v, double ea = kEA) {
   const double l = std::sqrt(kA * kA + (kH - v) * (kH - v));
-  return 2.0 * kEA * (kL0 - l) * (kH - v) / (kL0 * l);
+  return 2.0 * ea * (kL0 - l) * (kH - v) / (kL0 * l);
 }
 
 // The first limit point: l³ = L0·a².
@@ -50,37 +50,44 @@ double limit_load() {
 }
 
 // The apex moves straight down by Δl per step, through both limit points (l³ = L0) and the flat
-// position where the load vanishes while the bars carry 50: the residual tolerance must not
-// vanish with the load there, or the corrector never converges and the steps are cut.
-TEST(ArcLength, VonMisesTrussSnapsThroughOnItsExactPath) {
+// position where the load vanishes while the bars carry 50 (5e5 at ea = 1e8): the residual
+// tolerance must not vanish with the load there, or the corrector never converges and the steps
+// are cut.
+void expect_exact_truss_path(double ea) {
   ArcOptions opt;
   opt.arc_length = 0.01;
   opt.max_steps = 60;
-  const Builder b = von_mises();
+  const Builder b = von_mises(1.0, ea);
   const auto trace = arc_length_trace(b.model, opt);
   ASSERT_EQ(trace.points.size(), 61u);
   EXPECT_EQ(trace.total_cuts, 0u);
+  const double p_max = limit_load() * ea / kEA;
   double lambda_peak = 0.0;  // before the snap-through
   for (std::size_t i = 0; i < trace.points.size(); ++i) {
     const auto& p = trace.points[i];
     const double v = -p.state[6 * 2 + 1];
     EXPECT_NEAR(v, 0.01 * static_cast<double>(i), 1e-12) << i;
-    EXPECT_NEAR(p.lambda, truss_load(v), 1e-7 * (1.0 + std::fabs(p.lambda))) << i;
+    EXPECT_NEAR(p.lambda, truss_load(v, ea), 1e-7 * (1.0 + std::fabs(p.lambda))) << i;
     EXPECT_NEAR(p.state[6 * 2 + 0], 0.0, 1e-12);
     if (p.n_neg == 0 && v < kH) lambda_peak = std::max(lambda_peak, p.lambda);
   }
-  EXPECT_LE(lambda_peak, limit_load());
-  EXPECT_GT(lambda_peak, 0.95 * limit_load());
+  EXPECT_LE(lambda_peak, p_max);
+  EXPECT_GT(lambda_peak, 0.95 * p_max);
   // 0 → 1 at the first limit point (v = 0.0423607), 1 → 0 at the second (v = 0.1576393).
-  EXPECT_EQ(trace.crossings, (std::vector<std::uint64_t>{5, 16}));
-  ASSERT_EQ(trace.crossings.size(), 2u);
+  ASSERT_EQ(trace.crossings, (std::vector<std::uint64_t>{5, 16}));
   const auto& pts = trace.points;
-  const std::size_t up = trace.crossings[0], down = trace.crossings[1];
-  EXPECT_EQ(pts[up - 1].n_neg, 0u);
-  EXPECT_EQ(pts[up].n_neg, 1u);
-  EXPECT_EQ(pts[down].n_neg, 0u);
-  EXPECT_GT(pts[up - 1].lambda, pts[up].lambda);  // past the top the load falls
+  EXPECT_EQ(pts[4].n_neg, 0u);
+  EXPECT_EQ(pts[5].n_neg, 1u);
+  EXPECT_EQ(pts[16].n_neg, 0u);
+  EXPECT_GT(pts[4].lambda, pts[5].lambda);  // past the top the load falls
   EXPECT_EQ(trace.node_ids, (std::vector<std::int64_t>{1, 2, 3}));
+}
+
+TEST(ArcLength, VonMisesTrussSnapsThroughOnItsExactPath) {
+  for (double ea : {kEA, 1e8}) {
+    SCOPED_TRACE(ea);
+    expect_exact_truss_path(ea);
+  }
 }
 
 TEST(ArcLength, StepCountsAndStopThresholds) {
