@@ -4,6 +4,7 @@
 
 #include "brq_analysis/corot/corot_system.hpp"
 #include "brq_analysis/nonlinear/line_search.hpp"
+#include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 
@@ -16,12 +17,6 @@ constexpr double kSmallestNormal = 2.2250738585072014e-308;
 
 bool positive_finite(double v) { return std::isfinite(v) && v > 0.0; }
 bool non_negative_finite(double v) { return std::isfinite(v) && v >= 0.0; }
-
-double norm2(const std::vector<double>& v) {
-  double s = 0.0;
-  for (double x : v) s += x * x;
-  return std::sqrt(s);
-}
 
 [[noreturn]] void fail_solve(const brq_solver::SolveError& e) {
   throw E(E::Analysis{AnalysisError(AnalysisError::Solve(e))});
@@ -87,7 +82,7 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
       r_old = scratch.residual;
       ++j;
       ++total;
-      const double du_norm = norm2(du);
+      const double du_norm = nonlinear::norm2(du);
 
       double alpha = 1.0;
       bool accepted = false;

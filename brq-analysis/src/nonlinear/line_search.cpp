@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 #include "corot_drive.hpp"
 
@@ -14,12 +15,6 @@ double work(std::span<const double> a, std::span<const double> b) {
   double w = 0.0;
   for (std::size_t i = 0; i < a.size(); ++i) w += a[i] * b[i];
   return std::fabs(w);
-}
-
-double norm2(std::span<const double> v) {
-  double s = 0.0;
-  for (double x : v) s += x * x;
-  return std::sqrt(s);
 }
 
 // Factorises `matrix` into `slot` on `symbolic`, refactoring the factor already held there.

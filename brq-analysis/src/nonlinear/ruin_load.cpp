@@ -59,7 +59,8 @@ std::optional<Oracle> newton(const corot::CorotSystem& sys, FactorSlots& slots, 
       return Oracle{Oracle::Diverged{lambda, j, r_norm}};
     }
     ++j;
-    if (const std::uint64_t negative = negative_d_values(slots)) return Oracle{Oracle::TangentIndefinite{lambda, negative}};
+    if (const std::uint64_t negative = negative_d_values(slots))
+      return Oracle{Oracle::TangentIndefinite{lambda, negative}};
     const std::vector<double> du = detail::solve_held(slots, scratch.residual);
     double alpha = 1.0;
     bool accepted = false;

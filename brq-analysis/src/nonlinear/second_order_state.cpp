@@ -1,14 +1,14 @@
-// Axial forces, the geometric share of the recovered forces and the rounding floor of the
-// residual: shared by the second-order analysis and the staged second-order increment.
+// Axial forces, the geometric share of the recovered forces, the rounding floor of the residual
+// and the noise of a solve: shared by the second-order analysis and the staged second-order increment.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "brq_analysis/nonlinear/norms.hpp"
-#include "brq_solver/sparse_ldlt.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_elements/geometric.hpp"
 #include "brq_elements/rigid_links.hpp"
+#include "brq_solver/sparse_ldlt.hpp"
 #include "second_order_common.hpp"
 
 namespace brq_analysis::nonlinear::detail {
