@@ -20,7 +20,8 @@ using E = NonlinearError;
 constexpr double kSmallestNormal = 2.2250738585072014e-308;
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// Newton stalls at 0.2–0.6 of eps·axial_rounding on stiff members; 8 leaves a wide margin.
+// Newton stalls at 0.2–0.6 of eps·axial_rounding on stiff members and at 0.03–0.2 of
+// eps·rotation_rounding (a steel frame, a deck grillage); 8 leaves a wide margin.
 constexpr double kRoundingMultiple = 8.0;
 
 [[noreturn]] void fail_assembly(const std::exception& e) {
