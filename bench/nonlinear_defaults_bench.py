@@ -11,22 +11,12 @@ import sys
 import time
 
 import _brasquel_probe as probe
-import brasquel
-from grillage_compare import CROSS, DEAD, E, GIRDER, GIRDERS, NU, Deck
+from grillage_compare import DEAD, GIRDERS, Deck, brasquel_deck
 
 
 def grillage(spans):
     deck = Deck(spans, 1)
-    m = brasquel.Model()
-    mat = m.add_material(E, nu=NU)
-    sections = {girder: m.add_section(sx=a, ix=j, iy=iy, iz=iz)
-                for girder, (a, j, iy, iz) in ((True, GIRDER), (False, CROSS))}
-    for _, x, y in deck.nodes():
-        m.add_node(x, y, 0.0)
-    for _, n1, n2, girder in deck.bars():
-        m.add_bar(n1, n2, sections[girder], mat)
-    for node, first in deck.supports():
-        m.support(node, "dx dy dz" if first else "dy dz")
+    m = brasquel_deck(deck)
     case = m.load_case()
     for st in range(deck.stations):
         share = 0.5 if st in (0, deck.stations - 1) else 1.0
