@@ -90,10 +90,10 @@ class Deck:
         return [self.node(self.mid_station(s), g) for s in range(self.spans) for g in range(GIRDERS)]
 
 
-def run_brasquel(deck):
+def brasquel_deck(deck):
+    """The deck's nodes, bars and supports in a brasquel.Model, with no load case."""
     import brasquel
 
-    t0 = time.perf_counter()
     m = brasquel.Model()
     mat = m.add_material(E, nu=NU)
     sections = {}
@@ -105,6 +105,12 @@ def run_brasquel(deck):
         m.add_bar(n1, n2, sections[girder], mat)
     for node, first in deck.supports():
         m.support(node, "dx dy dz" if first else "dy dz")
+    return m
+
+
+def run_brasquel(deck):
+    t0 = time.perf_counter()
+    m = brasquel_deck(deck)
     for c in range(deck.cases):
         bars, nodes = deck.case_loads(c)
         case = m.load_case()

@@ -75,6 +75,20 @@ inline Id shallow_arch(Builder& b, int n) {
   return ids[n / 2];
 }
 
+// Two bars through (0, 0, 0), (6, 0, 0.3) and (12, 0, 0), E = 1e11, clamped at the first node,
+// under a tip load of 18 down: a stiff spatial frame far from any instability.
+inline Builder kinked_cantilever() {
+  Builder b;
+  b.model.materials[0].e = 1e11;
+  b.model.sections[0].kind = SectionConstant{Props{.sx = 0.36, .ix = 0.03, .iy = 0.04, .iz = 0.02}};
+  const Id a = b.node(0.0, 0.0, 0.0), m = b.node(6.0, 0.0, 0.3), t = b.node(12.0, 0.0, 0.0);
+  b.support(a, frame_fixtures::kFixed);
+  b.bar(a, m);
+  b.bar(m, t);
+  b.load_case({frame_fixtures::nodal(t, 2, -18.0)});
+  return b;
+}
+
 // The element of bar position `bar` of a valid model.
 inline brq_analysis::corot::CorotElement element_of(const Model& model, std::size_t bar = 0) {
   const Index index = validate(model);

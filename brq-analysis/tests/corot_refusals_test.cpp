@@ -152,8 +152,11 @@ TEST(CorotRefusals, NonFiniteResidualNeverPassesTheTests) {
 
   // Evaluations whose rounding measure is NaN or infinite leave the floor finite.
   auto bad = evals;
+  for (auto& e : bad) e.rotation_rounding = 0.0;
   bad[0].axial_rounding = kNaN;
   bad[1].axial_rounding = kInf;
+  bad[0].rotation_rounding = kInf;
+  bad[1].rotation_rounding = kNaN;
   std::fill(load.begin(), load.end(), 0.0);
   const brq_analysis::corot::ResidualNorms at_rest = sys.residual(bad, load, f_int, r);
   EXPECT_EQ(at_rest.floor, 0.0);

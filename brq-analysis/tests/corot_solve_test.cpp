@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "brq_analysis/corot/corot_system.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
@@ -64,6 +65,44 @@ TEST(CorotSolve, TipMomentBendsTheCantileverIntoPolygonOfTheCircle) {
   }
 }
 
+// In the plane, an end moment n·sin(θ/n) turns each of n elements by 2φ, φ = θ/2n, at no axial
+// force whatever the axial rigidity: node k sits at Σ_{e<k} (1/n)(cos, sin)((2e+1)φ). Stiff chords
+// make the full Newton step of a rotation overstretch them; the line search must take it all the
+// same, within a few iterations per substep (the cap enforces it).
+TEST(CorotSolve, EndMomentRollsThePlaneCantileverAtAnyAxialRigidity) {
+  struct Row {
+    int n;
+    double ea;
+    double theta;
+    std::uint64_t substeps;
+    std::uint64_t max_iterations;
+  };
+  std::vector<Row> rows;
+  for (int n : {4, 10, 20})
+    for (double ea : {1e2, 1e4, 1e6, 1e8, 1e10}) rows.push_back({n, ea, 3.0, 10, 7});
+  rows.push_back({1, 1e6, std::numbers::pi / 6.0, 1, 10});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "n = " << row.n << ", ea = " << row.ea);
+    Builder b = unit_builder(AnalysisOption::Plane, row.ea);
+    const Id t = cantilever(b, row.n);
+    const double phi = row.theta / (2.0 * row.n);
+    b.load_case({frame_fixtures::nodal(t, 5, row.n * std::sin(2.0 * phi))});
+    CorotOptions opt;
+    opt.substeps = row.substeps;
+    opt.max_iterations = row.max_iterations;
+    const CorotResults r = solve_nonlinear(b.model, opt);
+    EXPECT_NEAR(tip(r, t, 5), row.theta, 1e-8);
+    double x = 0.0, y = 0.0;
+    for (int k = 1; k <= row.n; ++k) {
+      x += std::cos((2 * k - 1) * phi) / row.n;
+      y += std::sin((2 * k - 1) * phi) / row.n;
+      const Id node = static_cast<Id>(k + 1);
+      EXPECT_NEAR(static_cast<double>(k) / row.n + tip(r, node, 0), x, 1e-8) << k;
+      EXPECT_NEAR(tip(r, node, 1), y, 1e-8) << k;
+    }
+  }
+}
+
 TEST(CorotSolve, TipMomentBeyondTheChartLimitFails) {
   Builder b = unit_builder(AnalysisOption::Plane);
   const Id t = cantilever(b, 5);
@@ -118,29 +157,41 @@ std::pair<double, double> elastica_tip(double k, double ea) {
   return {x, y};
 }
 
-// Real members are stiff axially (EA·L²/EI of 1e4 to 1e6): the full Newton step of a large
-// rotation overstretches the chords and must not stall the line search, and at ea = 1e6 the
-// rounding of the axial forces, above 1e-10 of the load, must not stall Newton under the default
-// tolerances. That row's first substeps need more than 30 iterations.
+// Real members are stiff axially (EA·L²/EI of 1e4 to 1e10): the full Newton step of a large
+// rotation overstretches the chords and must not stall the line search, and the rounding of the
+// axial forces, above 1e-10 of the load from ea = 1e6, must not stall Newton under the default
+// tolerances. At ea = 300 and k = 10 taking every full step would diverge.
 TEST(CorotSolve, TipLoadedCantileverFollowsTheElastica) {
-  struct Row {
-    double ea;
-    std::uint64_t max_iterations;
-  };
-  for (const Row& row : {Row{300.0, 30}, Row{1e4, 30}, Row{1e6, 100}}) {
+  const auto [x1, y1] = elastica_tip(1.0, 1e10);  // the inextensible reference
+  EXPECT_NEAR(1.0 - x1, 0.056433, 1e-6);
+  EXPECT_NEAR(y1, 0.301721, 1e-6);
+  for (double ea : {300.0, 1e4, 1e6, 1e10}) {
     for (double k : {1.0, 2.0, 5.0, 10.0}) {
-      SCOPED_TRACE(testing::Message() << "ea = " << row.ea << ", k = " << k);
-      const LoadedCantilever c = tip_loaded_cantilever(row.ea, 20, k);
+      SCOPED_TRACE(testing::Message() << "ea = " << ea << ", k = " << k);
+      const LoadedCantilever c = tip_loaded_cantilever(ea, 20, k);
       CorotOptions opt;
       opt.substeps = 10;
-      opt.max_iterations = row.max_iterations;
       const CorotResults r = solve_nonlinear(c.b.model, opt);
-      const auto [x, y] = elastica_tip(k, row.ea);
-      EXPECT_NEAR((1.0 + tip(r, c.tip, 0)) / x, 1.0, 5e-3);
-      EXPECT_NEAR(tip(r, c.tip, 1) / y, 1.0, 5e-3);
-      EXPECT_LE(r.iterations, 300u);
+      const auto [x, y] = elastica_tip(k, ea);
+      EXPECT_NEAR(1.0 + tip(r, c.tip, 0), x, 2e-3);  // 0.2 % of the length
+      EXPECT_NEAR(tip(r, c.tip, 1), y, 2e-3);
+      if (k == 1.0 && ea == 1e10) {
+        EXPECT_NEAR(tip(r, c.tip, 5), 0.461352, 2e-3);
+      }
+      EXPECT_LE(r.iterations, 100u);
     }
   }
+}
+
+// A steel-like frame (EA·L²/EI near 3e5) bends by a few millimetres: its end moments, far above
+// the load, set the rounding the residual can reach, and the defaults must converge.
+TEST(CorotSolve, StiffSpatialFrameConvergesUnderDefaults) {
+  const Builder b = kinked_cantilever();
+  const CorotResults r = solve_nonlinear(b.model, CorotOptions{});
+  const auto lin = brq_analysis::solve_static(b.model);
+  EXPECT_NEAR(r.displacements[6 * 2 + 2] / lin.cases.at(0).u_full[6 * 2 + 2], 1.0, 1e-3);
+  EXPECT_NEAR(r.reactions[2], 18.0, 1e-6);
+  EXPECT_LE(r.iterations, 10u);
 }
 
 TEST(CorotSolve, TraceHoldsOneEntryPerSubstepAndPerIteration) {

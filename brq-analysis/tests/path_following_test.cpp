@@ -22,8 +22,8 @@ constexpr double kA = 1.0, kH = 0.1, kEA = 1e4;
 const double kL0 = std::sqrt(kA * kA + kH * kH);
 
 // Two pin-ended bars from (∓a, 0) to the apex (0, h), every rotation held; P_ref = 1 down.
-Builder von_mises(double p_ref = 1.0) {
-  Builder b = unit_builder(AnalysisOption::Plane, kEA);
+Builder von_mises(double p_ref = 1.0, double ea = kEA) {
+  Builder b = unit_builder(AnalysisOption::Plane, ea);
   const Id l = b.node(-kA, 0.0), r = b.node(kA, 0.0), apex = b.node(0.0, kH);
   b.support(l, frame_fixtures::kFixed);
   b.support(r, frame_fixtures::kFixed);
@@ -38,9 +38,9 @@ Builder von_mises(double p_ref = 1.0) {
 }
 
 // Load carried at the apex deflection v (downward).
-double truss_load(double v) {
+double truss_load(double v, double ea = kEA) {
   const double l = std::sqrt(kA * kA + (kH - v) * (kH - v));
-  return 2.0 * kEA * (kL0 - l) * (kH - v) / (kL0 * l);
+  return 2.0 * ea * (kL0 - l) * (kH - v) / (kL0 * l);
 }
 
 // The first limit point: l³ = L0·a².
@@ -49,34 +49,45 @@ double limit_load() {
   return truss_load(kH - std::sqrt(l * l - kA * kA));
 }
 
-// The residual reference is the load and the nodal sum of the bar forces, both of which vanish
-// where the bars lie flat (λ = 0); an absolute floor lets the trace through that point.
-TEST(ArcLength, VonMisesTrussSnapsThroughOnItsExactPath) {
+// The apex moves straight down by Δl per step, through both limit points (l³ = L0) and the flat
+// position where the load vanishes while the bars carry 50 (5e5 at ea = 1e8): the residual
+// tolerance must not vanish with the load there, or the corrector never converges and the steps
+// are cut.
+void expect_exact_truss_path(double ea) {
   ArcOptions opt;
   opt.arc_length = 0.01;
-  opt.max_steps = 40;
-  opt.tol_abs = 1e-9;
-  const Builder b = von_mises();
+  opt.max_steps = 60;
+  const Builder b = von_mises(1.0, ea);
   const auto trace = arc_length_trace(b.model, opt);
-  ASSERT_GT(trace.points.size(), 2u);
+  ASSERT_EQ(trace.points.size(), 61u);
+  EXPECT_EQ(trace.total_cuts, 0u);
+  const double p_max = limit_load() * ea / kEA;
   double lambda_peak = 0.0;  // before the snap-through
-  for (const auto& p : trace.points) {
+  for (std::size_t i = 0; i < trace.points.size(); ++i) {
+    const auto& p = trace.points[i];
     const double v = -p.state[6 * 2 + 1];
-    EXPECT_NEAR(p.lambda, truss_load(v), 1e-7 * (1.0 + std::fabs(p.lambda)));
+    EXPECT_NEAR(v, 0.01 * static_cast<double>(i), 1e-12) << i;
+    EXPECT_NEAR(p.lambda, truss_load(v, ea), 1e-7 * (1.0 + std::fabs(p.lambda))) << i;
     EXPECT_NEAR(p.state[6 * 2 + 0], 0.0, 1e-12);
     if (p.n_neg == 0 && v < kH) lambda_peak = std::max(lambda_peak, p.lambda);
   }
-  EXPECT_LE(lambda_peak, limit_load());
-  EXPECT_GT(lambda_peak, 0.95 * limit_load());
-  // 0 → 1 at the first limit point, 1 → 0 at the second.
-  ASSERT_EQ(trace.crossings.size(), 2u);
+  EXPECT_LE(lambda_peak, p_max);
+  EXPECT_GT(lambda_peak, 0.95 * p_max);
+  // 0 → 1 at the first limit point (v = 0.0423607), 1 → 0 at the second (v = 0.1576393).
+  ASSERT_EQ(trace.crossings, (std::vector<std::uint64_t>{5, 16}));
   const auto& pts = trace.points;
-  const std::size_t up = trace.crossings[0], down = trace.crossings[1];
-  EXPECT_EQ(pts[up - 1].n_neg, 0u);
-  EXPECT_EQ(pts[up].n_neg, 1u);
-  EXPECT_EQ(pts[down].n_neg, 0u);
-  EXPECT_GT(pts[up - 1].lambda, pts[up].lambda);  // past the top the load falls
+  EXPECT_EQ(pts[4].n_neg, 0u);
+  EXPECT_EQ(pts[5].n_neg, 1u);
+  EXPECT_EQ(pts[16].n_neg, 0u);
+  EXPECT_GT(pts[4].lambda, pts[5].lambda);  // past the top the load falls
   EXPECT_EQ(trace.node_ids, (std::vector<std::int64_t>{1, 2, 3}));
+}
+
+TEST(ArcLength, VonMisesTrussSnapsThroughOnItsExactPath) {
+  for (double ea : {kEA, 1e8}) {
+    SCOPED_TRACE(ea);
+    expect_exact_truss_path(ea);
+  }
 }
 
 TEST(ArcLength, StepCountsAndStopThresholds) {
@@ -138,7 +149,8 @@ TEST(ArcLength, CutBudgetEndsTheTraceWithItsPoints) {
     const auto& f = *std::get<ArcError::StepFailed>(e.payload()).failure;
     EXPECT_EQ(f.cuts, 0u);
     const std::string text = e.what();
-    EXPECT_EQ(text.rfind("arc-length trace: step " + std::to_string(f.step) + " failed after 0 cuts (last attempt: Delta l = 1.000e-2, 1 iterations, residual ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("arc-length trace: step " + std::to_string(f.step) + " failed after 0 cuts (last attempt: Delta l = 1.000e-2, " + std::to_string(f.iterations) + " iterations, residual ", 0), 0u) << text;
+    EXPECT_LE(f.iterations, 1u);
     EXPECT_NE(text.find("; " + std::to_string(f.trace.points.size()) + " converged points retained"), std::string::npos);
   }
 }
@@ -209,6 +221,27 @@ TEST(RuinLoad, BracketMeetsTheLimitLoadOfTheVonMisesTruss) {
   EXPECT_NEAR(truss_load(-r.state[13]), r.lambda_lower, 1e-6 * p_max);
 }
 
+// Loaded by P_max/λ_c the truss ruins at λ_c. A probe's Newton iterates can cross the unstable
+// zone and converge on the inverted branch, whose tangent is positive again: the bracket must
+// still close on λ_c, from certified states before the first limit point.
+TEST(RuinLoad, BracketMeetsTheLimitAtAnyLoadScale) {
+  const double p_max = limit_load();
+  EXPECT_NEAR(p_max, 3.8108719, 1e-7);
+  const double v_limit = kH - std::sqrt(std::pow(kL0 * kA * kA, 2.0 / 3.0) - kA * kA);
+  EXPECT_NEAR(v_limit, 0.0423607, 1e-7);
+  for (std::uint64_t substeps : {4, 1}) {
+    for (double lambda_c : {0.7, 1.1, 1.37, 2.5, 3.7, 5.0}) {
+      SCOPED_TRACE(testing::Message() << "substeps = " << substeps << ", lambda_c = " << lambda_c);
+      RuinOptions opt;
+      opt.substeps = substeps;
+      const auto r = ruin_load(von_mises(p_max / lambda_c).model, opt);
+      EXPECT_NEAR(r.lambda_lower, lambda_c, 1e-6 * lambda_c);
+      EXPECT_NEAR(r.lambda_upper, lambda_c, 1e-6 * lambda_c);
+      EXPECT_LT(-r.state[13], v_limit);
+    }
+  }
+}
+
 // A pinned parabolic arch (span 2, rise 0.1, 16 bars) under a crown load: it bifurcates
 // asymmetrically (n_neg 0 → 1) before the limit of its symmetric path (n_neg 1 → 2).
 TEST(RuinLoad, ShallowArchFailsAtItsFirstCriticalPointNotPastIt) {
@@ -254,6 +287,20 @@ TEST(RuinLoad, TipLoadedCantileverNeverFails) {
               "ruin-load: stable at every certified multiplier up to lambda_max = 6.400e1 \u2014 this load direction "
               "does not fail below the cap");
   }
+}
+
+// A stiff steel-like frame carries its load at λ = 0 and far beyond: the first probe must
+// converge, and the bracket, where the tip has rolled around to the rotation chart's limit, must
+// not move with finer probes.
+TEST(RuinLoad, StiffFrameIsNoRuinAtZeroLoad) {
+  const Builder b = kinked_cantilever();
+  const auto coarse = ruin_load(b.model, RuinOptions{});
+  EXPECT_GT(coarse.lambda_lower, 1e6);
+  RuinOptions fine;
+  fine.substeps = 16;
+  const auto r = ruin_load(b.model, fine);
+  EXPECT_NEAR(r.lambda_lower, coarse.lambda_lower, 1e-5 * coarse.lambda_lower);
+  EXPECT_NEAR(r.lambda_upper, coarse.lambda_upper, 1e-5 * coarse.lambda_upper);
 }
 
 TEST(RuinLoad, Refusals) {

@@ -10,6 +10,8 @@
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_assembly/global_matrices.hpp"
+#include "brq_solver/sparse_ldlt.hpp"
+#include "nonlinear/second_order_common.hpp"
 #include "corot_fixtures.hpp"
 
 namespace {
@@ -73,6 +75,61 @@ TEST(SecondOrder, ResidualAtItsRoundingFloorConverges) {
   EXPECT_LT(so.trace.back().second, 1e-9);
   const auto lin = brq_analysis::solve_static(b.model);
   EXPECT_NEAR(tip_uy(so.results, t) / tip_uy(lin, t), 3.0 * (std::tan(1.0) - 1.0), 1e-6);
+}
+
+// A fixed-base portal (columns and beam of unit length, n bars each) with load p on both column
+// heads and a sway push h on the first: indeterminate, so its axial forces change from iterate to
+// iterate.
+Builder portal(int n, double ea, double p, double h) {
+  Builder b = unit_builder(AnalysisOption::Plane, ea);
+  const Id foot1 = b.node(0.0, 0.0), foot2 = b.node(1.0, 0.0);
+  b.support(foot1, frame_fixtures::kFixed);
+  b.support(foot2, frame_fixtures::kFixed);
+  auto member = [&](Id from, Vec3 a, Vec3 c, Id to) {
+    for (int i = 1; i <= n; ++i) {
+      const double s = static_cast<double>(i) / n;
+      const Id next = i == n && to != 0 ? to : b.node(a.x + s * (c.x - a.x), a.y + s * (c.y - a.y));
+      b.bar(from, next);
+      from = next;
+    }
+    return from;
+  };
+  const Id head1 = member(foot1, {0, 0, 0}, {0, 1, 0}, 0), head2 = member(foot2, {1, 0, 0}, {1, 1, 0}, 0);
+  member(head1, {0, 1, 0}, {1, 1, 0}, head2);
+  b.load_case({load::NodalForce{head1, {h, -p, 0, 0, 0, 0}}, load::NodalForce{head2, {0, -p, 0, 0, 0, 0}}});
+  return b;
+}
+
+// Short stiff bars near the sway load: each solve is known only to about 1e-7 of u, so the change
+// between iterates rests there, far above tol_rel_du, once the residual has passed. The well
+// conditioned portal (20 bars, ea = 1e4) gives the reference sway.
+TEST(SecondOrder, DisplacementChangeAtTheNoiseOfTheSolveConverges) {
+  const SecondOrderOptions o;
+  const Builder fine = portal(20, 1e6, 5.0, 1.0);
+  const auto reference = solve_second_order(fine.model, 0, o);
+  EXPECT_LE(reference.trace.back().first, 1e-10);  // no early stop on a moving state
+  const double sway = *reference.results.node_disp(0, 22, 0);  // head of the first column: node n + 2
+  const Builder stiff = portal(100, 1e6, 5.0, 1.0);
+  const auto so = solve_second_order(stiff.model, 0, o);
+  EXPECT_GT(so.trace.back().first, o.tol_rel_du);
+  EXPECT_LT(so.iterations, 10u);
+  EXPECT_NEAR(*so.results.node_disp(0, 102, 0) / sway, 1.0, 1e-5);
+}
+
+// The refinement measure of an exact solve sits at rounding; a state off the solve by 1e-6 reads
+// as 1e-6 (times the margin), so a state that still moves never passes for noise.
+TEST(SecondOrder, SolveNoiseMeasuresTheDistanceFromTheSolve) {
+  const brq_solver::CscMatrix k = brq_assembly::csc_from_triplets(
+      3, std::vector<brq_assembly::Triplet>{{0, 0, 4.0}, {0, 1, 1.0}, {1, 0, 1.0}, {1, 1, 3.0}, {2, 2, 2.0}});
+  brq_analysis::nonlinear::FactorSlots slots;
+  ASSERT_FALSE(brq_analysis::nonlinear::refactor_kt(slots, k));
+  const std::vector<double> f = {1.0, 2.0, 3.0};
+  std::vector<double> u = f, work(3);
+  brq_solver::SparseLdlt::solve_in_place(*slots.factor, {u.data(), 3, 1});
+  using brq_analysis::nonlinear::detail::solve_noise;
+  EXPECT_LT(solve_noise(k, *slots.factor, f, u, work), 1e-14);
+  for (double& v : u) v *= 1.0 + 1e-6;
+  EXPECT_NEAR(solve_noise(k, *slots.factor, f, u, work), 8e-6, 1e-9);
 }
 
 TEST(SecondOrder, AboveTheCriticalLoadTheTangentIsIndefinite) {

@@ -2,6 +2,7 @@
 // tangent read from their exact derivatives.
 #include "brq_analysis/corot/corot_element.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -176,6 +177,12 @@ CorotEvalResult evaluate(const CorotElement& el, const brq_elements::Vec12& d, b
   CorotElementEval out;
   for (int m = 0; m < 7; ++m) out.deformations[m] = dn[m].v;
   out.axial_rounding = std::fabs(el.k_nat[0]) * nat.chord_travel;
+  for (int m = 1; m < 7; ++m) {
+    double moment = 0.0;  // from one eps in every local rotation
+    for (int n = 1; n < 7; ++n) moment += std::fabs(el.k_nat[7 * m + n]);
+    out.rotation_rounding = std::max(out.rotation_rounding, moment);
+  }
+  out.rotation_rounding *= std::max(1.0, 2.0 / el.l0);  // the shears carry (M_a + M_b)/L
   for (int m = 0; m < 7; ++m)
     for (std::size_t i = 0; i < 12; ++i) out.f_global[i] += q[m] * dn[m].g[i];
 

@@ -20,7 +20,8 @@ using E = NonlinearError;
 constexpr double kSmallestNormal = 2.2250738585072014e-308;
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// Newton stalls at 0.2–0.6 of eps·axial_rounding on stiff members; 8 leaves a wide margin.
+// Newton stalls at 0.2–0.6 of eps·axial_rounding on stiff members and at 0.03–0.2 of
+// eps·rotation_rounding (a steel frame, a deck grillage); 8 leaves a wide margin.
 constexpr double kRoundingMultiple = 8.0;
 
 [[noreturn]] void fail_assembly(const std::exception& e) {
@@ -183,13 +184,19 @@ ResidualNorms CorotSystem::residual(const Evaluations& evals, std::span<const do
     const double a = std::fabs(v);
     if (a > load) load = a;
   }
-  // Stiff members leave an out-of-balance of about eps·k_ax·|Δ| that no iteration removes; a
-  // NaN or infinite measure adds nothing (such a state has a NaN norm anyway).
-  double rounding = 0.0;
+  // Stiff members leave an out-of-balance of about eps·k_ax·|Δ| (and eps times the rotational
+  // stiffness) that no iteration removes; a NaN or infinite measure adds nothing (such a state
+  // has a NaN norm anyway).
+  // Element end forces join the reference: members can carry large forces that cancel at every
+  // node, as two flat bars of a truss under no load do.
+  double rounding = 0.0, largest_end_force = 0.0;
   for (const CorotElementEval& e : evals) {
-    if (e.axial_rounding > rounding && e.axial_rounding < kInfinity) rounding = e.axial_rounding;
+    for (double r : {e.axial_rounding, e.rotation_rounding})
+      if (r > rounding && r < kInfinity) rounding = r;
+    for (double f : e.f_global) largest_end_force = std::max(largest_end_force, std::fabs(f));
   }
-  return {nonlinear::inf_norm(r.first(n_free)), std::max({load, largest_internal, kSmallestNormal}),
+  return {nonlinear::inf_norm(r.first(n_free)),
+          std::max({load, largest_internal, largest_end_force, kSmallestNormal}),
           kRoundingMultiple * kEpsilon * rounding};
 }
 

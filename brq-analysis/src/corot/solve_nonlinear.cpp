@@ -4,6 +4,7 @@
 
 #include "brq_analysis/corot/corot_system.hpp"
 #include "brq_analysis/nonlinear/line_search.hpp"
+#include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 
@@ -55,6 +56,8 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
   std::vector<double> trace;
   std::uint64_t total = 0;
   nonlinear::FactorSlots slots;
+  std::optional<brq_solver::LdltFactor> trial_factor;  // the tangent at a line-search trial
+  bool factor_is_current = false;                      // slots.factor holds the tangent at cur
   std::vector<double> du(n), r_old(n), r_trial(n), u_trial(n);
 
   const std::uint64_t steps = opt.substeps;
@@ -70,12 +73,16 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
     double e_ref = 0.0;
     for (std::uint64_t j = 0;;) {
       if (j == opt.max_iterations) throw E(E::NoConvergence{k, steps, j, r_norm, tol_r, trace});
-      if (auto failed = nonlinear::refactor_kt(slots, sys.tangent(cur.evals))) fail_solve(*failed);
+      if (!factor_is_current) {
+        if (auto failed = nonlinear::refactor_kt(slots, sys.tangent(cur.evals))) fail_solve(*failed);
+      }
+      factor_is_current = false;
       du = scratch.residual;
       brq_solver::SparseLdlt::solve_in_place(*slots.factor, {du.data(), n, 1});
       r_old = scratch.residual;
       ++j;
       ++total;
+      const double du_norm = nonlinear::norm2(du);
 
       double alpha = 1.0;
       bool accepted = false;
@@ -90,6 +97,14 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
         r_t_norm = at_trial.norm;
         tol_t = residual_tolerance(at_trial, opt.tol_rel, opt.tol_abs);
         if (nonlinear::accept_trial(slots, du, r_old, r_norm, r_trial, r_t_norm, tol_t)) {
+          accepted = true;
+          break;
+        }
+        if (std::isfinite(r_t_norm) &&
+            nonlinear::newton_correction_contracts(trial_factor, *slots.symbolic, sys.tangent(trial_evals), r_trial,
+                                                   alpha * du_norm)) {
+          slots.factor.swap(trial_factor);  // the trial's tangent serves the next iteration
+          factor_is_current = true;
           accepted = true;
           break;
         }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "brq_analysis/nonlinear/norms.hpp"
+#include "brq_solver/sparse_ldlt.hpp"
 #include "corot_drive.hpp"
 
 namespace brq_analysis::nonlinear {
@@ -14,6 +16,17 @@ double work(std::span<const double> a, std::span<const double> b) {
   for (std::size_t i = 0; i < a.size(); ++i) w += a[i] * b[i];
   return std::fabs(w);
 }
+
+// Factorises `matrix` into `slot` on `symbolic`, refactoring the factor already held there.
+bool factor_on(std::optional<brq_solver::LdltFactor>& slot, const brq_solver::SharedSymbolic& symbolic,
+               const brq_solver::CscMatrix& matrix) {
+  using brq_solver::SparseLdlt;
+  if (slot) return !SparseLdlt::refactor(*slot, symbolic, matrix);
+  brq_solver::SolveResult<brq_solver::LdltFactor> factor = SparseLdlt::factor_with_symbolic(symbolic, matrix);
+  if (!factor) return false;
+  slot = std::move(factor).value();
+  return true;
+}
 }  // namespace
 
 bool accept_trial(const FactorSlots& slots, std::span<const double> du, std::span<const double> r, double r_norm,
@@ -22,6 +35,15 @@ bool accept_trial(const FactorSlots& slots, std::span<const double> du, std::spa
   if (r_t_norm < r_norm || r_t_norm <= tol_t) return true;
   const std::vector<double> correction = detail::solve_held(slots, {r_t.begin(), r_t.end()});
   return work(correction, r_t) < work(du, r);
+}
+
+bool newton_correction_contracts(std::optional<brq_solver::LdltFactor>& trial_factor,
+                                 const brq_solver::SharedSymbolic& symbolic, const brq_solver::CscMatrix& k_trial,
+                                 std::span<const double> r_t, double step_norm) {
+  if (!factor_on(trial_factor, symbolic, k_trial)) return false;
+  std::vector<double> correction(r_t.begin(), r_t.end());
+  brq_solver::SparseLdlt::solve_in_place(*trial_factor, {correction.data(), correction.size(), 1});
+  return norm2(correction) <= 0.5 * step_norm;
 }
 
 }  // namespace brq_analysis::nonlinear

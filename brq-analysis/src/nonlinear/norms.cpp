@@ -20,6 +20,12 @@ double inf_norm(std::span<const double> v) {
   return m;
 }
 
+double norm2(std::span<const double> v) {
+  double s = 0.0;
+  for (double x : v) s += x * x;
+  return std::sqrt(s);
+}
+
 void add_abs_products(const brq_solver::CscMatrix& m, std::span<const double> u, std::span<double> work) {
   for (std::size_t j = 0; j < m.n; ++j) {
     const double uj = std::fabs(u[j]);

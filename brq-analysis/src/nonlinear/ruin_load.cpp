@@ -36,7 +36,14 @@ void validate(const RuinOptions& o) {
   if (rule) throw E(E::BadOptions{rule});
 }
 
-// Newton at λ from the state in place: nothing when it converged, else the Diverged evidence.
+std::uint64_t negative_d_values(const FactorSlots& slots) {
+  const std::vector<double> d = slots.factor->d_values();
+  return static_cast<std::uint64_t>(std::count_if(d.begin(), d.end(), [](double x) { return x < 0.0; }));
+}
+
+// Newton at λ from the state in place: nothing when it converged, else the evidence. An iterate
+// whose tangent is indefinite is evidence too: the iteration has entered the unstable zone and
+// may converge beyond it, on an inverted branch whose tangent is positive again.
 std::optional<Oracle> newton(const corot::CorotSystem& sys, FactorSlots& slots, CorotState& state,
                              NewtonScratch& scratch, const RuinOptions& opt, double lambda) {
   const std::size_t n = sys.n_free;
@@ -52,6 +59,8 @@ std::optional<Oracle> newton(const corot::CorotSystem& sys, FactorSlots& slots, 
       return Oracle{Oracle::Diverged{lambda, j, r_norm}};
     }
     ++j;
+    if (const std::uint64_t negative = negative_d_values(slots))
+      return Oracle{Oracle::TangentIndefinite{lambda, negative}};
     const std::vector<double> du = detail::solve_held(slots, scratch.residual);
     double alpha = 1.0;
     bool accepted = false;
@@ -126,9 +135,7 @@ ProbeOutcome ruin_probe(const corot::CorotSystem& sys, FactorSlots& slots, Corot
       out.oracle = Oracle{Oracle::SingularTangent{lambda}};
       return out;
     }
-    const std::vector<double> d = slots.factor->d_values();
-    const auto negative = static_cast<std::uint64_t>(std::count_if(d.begin(), d.end(), [](double x) { return x < 0.0; }));
-    if (negative > 0) {
+    if (const std::uint64_t negative = negative_d_values(slots)) {
       out.oracle = Oracle{Oracle::TangentIndefinite{lambda, negative}};
       return out;
     }

@@ -47,4 +47,10 @@ void add_geometric_share(const StaticPipeline& pipe, std::span<const double> axi
 bool residual_at_rounding(double residual_norm, const brq_solver::CscMatrix& k, const brq_solver::CscMatrix& kg,
                           std::span<const double> u, std::vector<double>& work);
 
+// The relative change of u that the solve itself cannot resolve: a few times ‖δ‖∞/‖u‖∞, δ the
+// refinement correction K_T⁻¹·(f − K_T·u) of u = K_T⁻¹·f through `factor`. NaN when δ or u is not
+// finite. `work` holds n values.
+double solve_noise(const brq_solver::CscMatrix& kt, const brq_solver::LdltFactor& factor, std::span<const double> f,
+                   std::span<const double> u, std::vector<double>& work);
+
 }  // namespace brq_analysis::nonlinear::detail

@@ -1,5 +1,5 @@
-// Axial forces, the geometric share of the recovered forces and the rounding floor of the
-// residual: shared by the second-order analysis and the staged second-order increment.
+// Axial forces, the geometric share of the recovered forces, the rounding floor of the residual
+// and the noise of a solve: shared by the second-order analysis and the staged second-order increment.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,6 +8,7 @@
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_elements/geometric.hpp"
 #include "brq_elements/rigid_links.hpp"
+#include "brq_solver/sparse_ldlt.hpp"
 #include "second_order_common.hpp"
 
 namespace brq_analysis::nonlinear::detail {
@@ -57,6 +58,16 @@ bool residual_at_rounding(double residual_norm, const brq_solver::CscMatrix& k, 
   add_abs_products(k, u, work);
   add_abs_products(kg, u, work);
   return residual_norm <= rounding_floor(work);
+}
+
+double solve_noise(const brq_solver::CscMatrix& kt, const brq_solver::LdltFactor& factor, std::span<const double> f,
+                   std::span<const double> u, std::vector<double>& work) {
+  constexpr double kSmallestNormal = 2.2250738585072014e-308;
+  constexpr double kMargin = 8.0;
+  sparse_matvec(kt, u, work);
+  for (std::size_t i = 0; i < work.size(); ++i) work[i] = f[i] - work[i];
+  brq_solver::SparseLdlt::solve_in_place(factor, {work.data(), work.size(), 1});
+  return kMargin * inf_norm(work) / std::max(inf_norm(u), kSmallestNormal);
 }
 
 }  // namespace brq_analysis::nonlinear::detail

@@ -106,14 +106,17 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
       const double res_norm = inf_norm(r);
       const double rel_res = res_norm / scale;
       trace.emplace_back(rel_du, rel_res);
-      const bool res_ok = rel_res <= opt.tol_rel_res ||
-                          (rel_du <= opt.tol_rel_du &&
-                           detail::residual_at_rounding(res_norm, pipe.stiffness, kg1, u, work));
+      // Either test may pass at its rounding: the residual at the rounding of its products, and,
+      // once the residual passes, the change of u at the noise of the solve that produced it.
+      const bool res_ok =
+          rel_res <= opt.tol_rel_res || detail::residual_at_rounding(res_norm, pipe.stiffness, kg1, u, work);
+      const bool du_ok = rel_du <= opt.tol_rel_du ||
+                         (res_ok && rel_du <= detail::solve_noise(kt, *factor.factor, f_solved, u, work));
       ++k;
       n_cur = std::move(n1);
       kg_cur = std::move(kg1);
       u_prev = u;
-      if (rel_du <= opt.tol_rel_du && res_ok) break;
+      if (du_ok && res_ok) break;
       if (k >= opt.max_iterations) throw E(E::NotConverged{k, opt.tol_rel_du, opt.tol_rel_res, trace});
     }
   }

@@ -39,6 +39,9 @@ struct CorotElementEval {
   // to eps·|Δ_i|, so the chord stretch, and N, is known only to about eps times this. NaN with
   // the state.
   double axial_rounding = 0.0;
+  // The largest end force that a rounding of one eps in the local rotations causes: they come
+  // from products of unit vectors, so they are held to a few eps however small they are.
+  double rotation_rounding = 0.0;
 };
 
 using CorotEvalResult = std::variant<CorotElementEval, CorotInvalid>;

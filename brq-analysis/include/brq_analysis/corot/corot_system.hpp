@@ -78,8 +78,8 @@ using Evaluations = std::vector<CorotElementEval>;
 // The out-of-balance force of a state and the magnitudes its tolerance is measured against.
 struct ResidualNorms {
   double norm = 0.0;       // ‖r‖∞; NaN when r holds a NaN or infinite entry
-  double reference = 0.0;  // max(|load|, largest free |f_int|)
-  double floor = 0.0;      // the rounding floor of the axial forces (finite, ≥ 0)
+  double reference = 0.0;  // max(|load|, largest free |f_int|, largest element end force)
+  double floor = 0.0;      // the rounding floor of the element forces (finite, ≥ 0)
 };
 
 // The residual tolerance max(tol_rel·reference, tol_abs, floor).

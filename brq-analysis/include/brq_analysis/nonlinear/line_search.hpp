@@ -1,9 +1,11 @@
 // Acceptance of a line-search trial in the Newton drivers.
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
+#include "brq_solver/csc_matrix.hpp"
 
 namespace brq_analysis::nonlinear {
 
@@ -21,5 +23,16 @@ namespace brq_analysis::nonlinear {
 // stiff chord counts for little, while a trial far along a soft mode still counts in full.
 bool accept_trial(const FactorSlots& slots, std::span<const double> du, std::span<const double> r, double r_norm,
                   std::span<const double> r_t, double r_t_norm, double tol_t);
+
+// Whether a valid trial that failed accept_trial is still the right step: its own Newton
+// correction K_t⁻¹·r_t, K_t the tangent at the trial, is at most half the step α·du that reached
+// it (Euclidean norms). Near the solution Newton contracts quadratically, so a trial whose
+// residual is large only because a full rotation step overstretched the stiff chords passes,
+// while a step thrown far along a soft mode does not. K_t is factorised into `trial_factor` on the
+// held analysis `symbolic`; any failure of that factorisation (an exactly zero pivot included)
+// fails the test. After a pass `trial_factor` holds the factor of K_t for the next iteration.
+bool newton_correction_contracts(std::optional<brq_solver::LdltFactor>& trial_factor,
+                                 const brq_solver::SharedSymbolic& symbolic, const brq_solver::CscMatrix& k_trial,
+                                 std::span<const double> r_t, double step_norm);
 
 }  // namespace brq_analysis::nonlinear

@@ -11,6 +11,9 @@ namespace brq_analysis::nonlinear {
 // ordered comparison with it (≤ tol, < previous) is false and a broken residual never converges.
 double inf_norm(std::span<const double> v);
 
+// Euclidean norm; NaN when an entry is NaN, infinite when one is infinite.
+double norm2(std::span<const double> v);
+
 // work_i += Σ_j |m_ij|·|u_j|: the size of the products of m·u before they cancel.
 void add_abs_products(const brq_solver::CscMatrix& m, std::span<const double> u, std::span<double> work);
 
