@@ -30,6 +30,7 @@
 #include "brq_py/results.hpp"
 #include "brq_py/ref.hpp"
 #include "brq_py/reglage.hpp"
+#include "brq_py/seismic.hpp"
 #include "brq_py/report.hpp"
 #include "brq_py/st1.hpp"
 #include "brq_py/staging.hpp"
@@ -104,16 +105,16 @@ constexpr Entry kEntries[] = {
     function_entry("import_st1", import_st1_function),  // 11
     function_entry("import_st1_file", import_st1_file_function),  // 12
     function_entry("read_snapshot", read_snapshot_function),  // 13
-    not_built("DuctilityCheck"),  // 14
-    not_built("ResidualCheck"),  // 15
-    not_built("jra_note"),  // 16
-    not_built("ductility_demand"),  // 17
-    not_built("displacement_ductility_demand"),  // 18
-    not_built("curvature_ductility_demand"),  // 19
-    not_built("residual_displacement"),  // 20
-    not_built("residual_displacement_settled"),  // 21
-    not_built("ductility_check"),  // 22
-    not_built("residual_displacement_check"),  // 23
+    class_entry("DuctilityCheck", ductility_check_class),  // 14
+    class_entry("ResidualCheck", residual_check_class),  // 15
+    function_entry("jra_note", jra_note_function),  // 16
+    function_entry("ductility_demand", ductility_demand_function),  // 17
+    function_entry("displacement_ductility_demand", displacement_ductility_demand_function),  // 18
+    function_entry("curvature_ductility_demand", curvature_ductility_demand_function),  // 19
+    function_entry("residual_displacement", residual_displacement_function),  // 20
+    function_entry("residual_displacement_settled", residual_displacement_settled_function),  // 21
+    function_entry("ductility_check", ductility_check_function),  // 22
+    function_entry("residual_displacement_check", residual_displacement_check_function),  // 23
     class_entry("TangentState", tangent_state_class),  // 24
     class_entry("InfluenceLine", influence_line_class),  // 25
     class_entry("InfluenceSurface", influence_surface_class),  // 26
@@ -133,8 +134,8 @@ constexpr Entry kEntries[] = {
     function_entry("custom_convoi", custom_convoi_function),  // 40
     class_entry("ModalResult", modal_result_class),  // 41
     not_built("Spectrum"),  // 42
-    not_built("LtbResult"),  // 43
-    not_built("ltb_critical_uniform_moment"),  // 44
+    class_entry("LtbResult", ltb_result_class),  // 43
+    function_entry("ltb_critical_uniform_moment", ltb_critical_uniform_moment_function),  // 44
     class_entry("Concrete", concrete_class),  // 45
     class_entry("Tendon", tendon_class),  // 46
     class_entry("PassageProfile", passage_profile_class),  // 47
@@ -283,12 +284,12 @@ constexpr Entry kEntries[] = {
     class_entry("FireBarState", fire_bar_state_class),  // 190
     class_entry("FireResult", fire_result_class),  // 191
     function_entry("fire_solve", fire_solve_function),  // 192
-    not_built("BilinearLrb"),  // 193
-    not_built("Hdr"),  // 194
-    not_built("bilinear_lrb"),  // 195
-    not_built("bilinear_lrb_from_yield"),  // 196
-    not_built("hdr_bearing"),  // 197
-    not_built("isolation_full_nl_coupling_reject"),  // 198
+    class_entry("BilinearLrb", bilinear_lrb_class),  // 193
+    class_entry("Hdr", hdr_class),  // 194
+    function_entry("bilinear_lrb", bilinear_lrb_function),  // 195
+    function_entry("bilinear_lrb_from_yield", bilinear_lrb_from_yield_function),  // 196
+    function_entry("hdr_bearing", hdr_bearing_function),  // 197
+    function_entry("isolation_full_nl_coupling_reject", isolation_full_nl_coupling_reject_function),  // 198
     not_built("WindProfile"),  // 199
     not_built("Turbulence"),  // 200
     not_built("AeroSection"),  // 201

@@ -91,9 +91,7 @@ Hdr Hdr::make(std::vector<StrainRow> table, double area, double tr) {
   return Hdr(std::move(table), area, tr);
 }
 
-double Hdr::interpolate(double d, const char* d_rule, double StrainRow::*field) const {
-  require(finite_positive(d), d_rule);
-  const double gamma = d / tr_;
+double Hdr::at_strain(double gamma, double StrainRow::*field) const {
   const double first = table_.front().gamma, last = table_.back().gamma;
   if (!(gamma >= first && gamma <= last)) throw IsolationError::strain_out_of_range(gamma, first, last);
   for (std::size_t j = 0; j + 1 < table_.size(); ++j) {
@@ -107,12 +105,18 @@ double Hdr::interpolate(double d, const char* d_rule, double StrainRow::*field) 
   return table_.front().*field;  // one row: γ equals its strain
 }
 
+double Hdr::g_at(double gamma) const { return at_strain(gamma, &StrainRow::g); }
+
+double Hdr::xi_at(double gamma) const { return at_strain(gamma, &StrainRow::xi); }
+
 double Hdr::k_eff(double d) const {
-  return interpolate(d, "D (design displacement) for HDR k_eff must be finite and > 0", &StrainRow::g) * area_ / tr_;
+  require(finite_positive(d), "D (design displacement) for HDR k_eff must be finite and > 0");
+  return g_at(d / tr_) * area_ / tr_;
 }
 
 double Hdr::xi_eff(double d) const {
-  return interpolate(d, "D (design displacement) for HDR xi_eff must be finite and > 0", &StrainRow::xi);
+  require(finite_positive(d), "D (design displacement) for HDR xi_eff must be finite and > 0");
+  return xi_at(d / tr_);
 }
 
 }  // namespace brq_analysis::seismic_isolation

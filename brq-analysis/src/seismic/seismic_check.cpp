@@ -1,5 +1,9 @@
-// Report rows and error texts of the seismic checks.
+// The per-step seismic checks: the peak scan, the ductility and residual-displacement checks, their
+// report rows and error texts.
 #include "brq_analysis/seismic/seismic_check.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 #include "brq_analysis/output/fmt_f64.hpp"
 #include "brq_model/number_text.hpp"
@@ -63,6 +67,84 @@ SeismicCheckError SeismicCheckError::length_mismatch(std::uint64_t displacements
           brq_model::fmt("seismic check: displacement history ({}) and velocity history ({}) differ in length - they "
                          "must be the paired output of one time integration",
                          displacements, velocities)};
+}
+
+const char* quantity_name(Quantity quantity) {
+  return quantity == Quantity::Displacement ? "displacement" : "curvature";
+}
+
+namespace {
+
+Peak peak_scan(std::span<const double> history, const char* quantity) {
+  if (history.empty()) throw SeismicCheckError::empty_history(quantity);
+  Peak peak;
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    const double magnitude = std::fabs(history[i]);
+    if (!std::isfinite(magnitude)) throw SeismicCheckError::non_finite_sample(quantity, i);
+    if (magnitude > peak.abs) peak = {magnitude, i};
+  }
+  return peak;
+}
+
+void require_yield(double yield_value, const char* quantity) {
+  if (!(std::isfinite(yield_value) && yield_value > 0.0)) throw SeismicCheckError::non_positive_yield(quantity, yield_value);
+}
+
+void require_capacity(double value, const char* name) {
+  if (!(std::isfinite(value) && value > 0.0)) throw SeismicCheckError::capacity_not_supplied(name, value);
+}
+
+double final_sample(std::span<const double> history) {
+  if (history.empty()) throw SeismicCheckError::empty_history("displacement");
+  const double last = history.back();
+  if (!std::isfinite(last)) throw SeismicCheckError::non_finite_sample("displacement", history.size() - 1);
+  return last;
+}
+
+}  // namespace
+
+Demand ductility_demand(std::span<const double> history, double yield_value, Quantity quantity) {
+  const char* name = quantity_name(quantity);
+  require_yield(yield_value, name);
+  const Peak peak = peak_scan(history, name);
+  return {peak.abs / yield_value, peak};
+}
+
+DuctilityCheck ductility_check(std::span<const double> history, double yield_value, double mu_capacity,
+                               Quantity quantity) {
+  require_capacity(mu_capacity, "mu_a");
+  const Demand demand = ductility_demand(history, yield_value, quantity);
+  return {demand.peak.abs, demand.peak.step, yield_value, demand.mu, mu_capacity, 1.0 - demand.mu / mu_capacity,
+          !(mu_capacity >= demand.mu)};
+}
+
+double residual_displacement(std::span<const double> history) { return final_sample(history); }
+
+ResidualCheck residual_displacement_check(std::span<const double> history, double delta_ra) {
+  require_capacity(delta_ra, "delta_Ra");
+  const double residual = final_sample(history);
+  const double magnitude = std::fabs(residual);
+  return {residual, delta_ra, 1.0 - magnitude / delta_ra, !(delta_ra >= magnitude)};
+}
+
+double residual_displacement_settled(std::span<const double> displacements, std::span<const double> velocities,
+                                     double tol) {
+  if (displacements.empty()) throw SeismicCheckError::empty_history("displacement");
+  if (displacements.size() != velocities.size()) {
+    throw SeismicCheckError::length_mismatch(displacements.size(), velocities.size());
+  }
+  if (!(std::isfinite(tol) && tol >= 0.0)) throw SeismicCheckError::capacity_not_supplied("tol", tol);
+  double v_max = 0.0;
+  for (std::size_t i = 0; i < velocities.size(); ++i) {
+    if (!std::isfinite(velocities[i])) throw SeismicCheckError::non_finite_sample("velocity", i);
+    v_max = std::max(v_max, std::fabs(velocities[i]));
+  }
+  const double residual = final_sample(displacements);
+  if (v_max != 0.0) {
+    const double ratio = std::fabs(velocities.back()) / v_max;
+    if (!(ratio <= tol)) throw SeismicCheckError::not_settled(ratio, tol);
+  }
+  return residual;
 }
 
 std::vector<output::ReportRow> ductility_check_rows(const DuctilityCheck& check, const std::string& entity) {

@@ -18,6 +18,9 @@ namespace brasquel {
 ClassDef& modal_result_class();    // holds a brq_analysis::dynamics::ModalResult
 ClassDef& buckling_mode_class();   // holds a brq_analysis::dynamics::BucklingMode
 ClassDef& influence_line_class();  // holds a brq_analysis::InfluenceLine
+ClassDef& ltb_result_class();      // holds a brq_analysis::dynamics::BucklingMode of the LTB problem
+
+PyMethodDef* ltb_critical_uniform_moment_function();
 
 // The effect named by an influence builder's keywords. `function` names the calling method in
 // the messages. Throws TextError (ValueError): "{function}({kind}) needs 'node'" / "... 'bar'",

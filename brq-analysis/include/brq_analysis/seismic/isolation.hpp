@@ -64,6 +64,9 @@ class Hdr {
   // table; a strain outside [γ_first, γ_last] is refused, never extrapolated.
   double k_eff(double d) const;
   double xi_eff(double d) const;
+  // G(γ) and ξ(γ) by the same rule at a strain; StrainOutOfRange outside the table (NaN too).
+  double g_at(double gamma) const;
+  double xi_at(double gamma) const;
 
   const std::vector<StrainRow>& table() const { return table_; }
   double area() const { return area_; }
@@ -71,7 +74,7 @@ class Hdr {
 
  private:
   Hdr(std::vector<StrainRow> table, double area, double tr) : table_(std::move(table)), area_(area), tr_(tr) {}
-  double interpolate(double d, const char* d_rule, double StrainRow::*field) const;
+  double at_strain(double gamma, double StrainRow::*field) const;
 
   std::vector<StrainRow> table_;
   double area_;

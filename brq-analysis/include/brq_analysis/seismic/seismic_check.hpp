@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,41 @@ class SeismicCheckError : public std::runtime_error {
   SeismicCheckError(Kind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
   Kind kind_;
 };
+
+enum class Quantity { Displacement, Curvature };
+// "displacement" or "curvature", as the error texts name them.
+const char* quantity_name(Quantity quantity);
+
+// The first largest |sample| and its 0-based step; 0 at step 0 for an all-zero history.
+struct Peak {
+  double abs = 0.0;
+  std::uint64_t step = 0;
+};
+
+// μ = peak |response| / yield. Throws SeismicCheckError: the yield (finite, > 0), an empty
+// history, a non-finite sample.
+struct Demand {
+  double mu = 0.0;
+  Peak peak;
+};
+Demand ductility_demand(std::span<const double> history, double yield_value, Quantity quantity);
+
+// The demand against the capacity μ_a, which is checked first (finite, > 0).
+DuctilityCheck ductility_check(std::span<const double> history, double yield_value, double mu_capacity,
+                               Quantity quantity);
+
+// δ_R, the final sample: an empty history or a non-finite final sample is refused; earlier samples
+// are not read.
+double residual_displacement(std::span<const double> history);
+
+// δ_R against δ_Ra, which is checked first (finite, > 0).
+ResidualCheck residual_displacement_check(std::span<const double> history, double delta_ra);
+
+// δ_R once the motion has died out: the final speed at most `tol` of the peak speed (an all-zero
+// velocity history counts as settled). Refuses an empty or mismatched pair, a bad tol (finite,
+// >= 0), a non-finite velocity and a non-finite final displacement.
+double residual_displacement_settled(std::span<const double> displacements, std::span<const double> velocities,
+                                     double tol);
 
 // Demand row "mu (ductility demand)" (entity "{entity}, peak |delta| = {peak} @ step {step}"),
 // then the capacity row "mu_a (capacity)" with the note, the verdict and the margin.
