@@ -83,7 +83,6 @@ double camber_by_differences(const Model& model, std::size_t node, const CamberO
     const double d = deviation(c);
     if (std::fabs(d) < 1e-11) break;
     const double h = 1e-5;
-    std::fprintf(stderr, "fd step %d c %.9f d %.3e J %.6f\n", step, c, d, (deviation(c + h) - d) / h);
     c -= d * h / (deviation(c + h) - d);
   }
   return c;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "brq_analysis/form_finding/form_finding_error.hpp"
 #include "brq_analysis/nonlinear/node_box.hpp"
@@ -138,14 +137,13 @@ CamberSolution solve_deck_camber(const brq_model::Model& model, std::span<const 
     if (pass == options.max_iterations) throw E(E::NotConverged{options.max_iterations, worst, tol, trace});
     if (const auto* cable = std::get_if<cable_static::CableStaticResults>(&state)) {
       // A cable on a target carries part of its camber away: c ← c − d would only contract by
-      // 1 − J. Newton on J, the frame-only J being I.
+      // 1 − J per pass. Newton on J instead; a frame-only model keeps c ← c − d.
       const form_finding::Columns j = camber_sensitivity(working, numbering, nodes, cable->results.cases.at(0).u_full,
-                                                         options.inner.kernel, pass);
-      std::fprintf(stderr, "pass %llu J %.6f dev %.3e\n", (unsigned long long)pass, j[0][0], dev[0]);
+                                                         options.inner.kernel, 1e-7 * scale, pass);
       std::vector<double> change;
       try {
         change = newton_change(j, dev, targets);
-      } catch (const form_finding::FormFindingError&) {
+      } catch (const form_finding::FormFindingError&) {  // a Jacobi SVD that did not settle
         throw E(E::NotConverged{pass, worst, tol, trace});
       }
       for (std::size_t t = 0; t < nodes.size(); ++t) camber[t] += change[t];
