@@ -70,8 +70,8 @@ CamberOptions python_defaults() {
   return o;
 }
 
-// The camber of node `node` that levels it, by Newton with difference slopes on re-built
-// geometries: d(c) = c + dz(c).
+// The camber that levels the node at `node` (a position, at z = 0), by Newton with difference
+// slopes on re-built geometries: d(c) = c + dz(c).
 double camber_by_differences(const Model& model, std::size_t node, const CamberOptions& o) {
   const auto deviation = [&](double c) {
     Model cambered = model;
@@ -88,8 +88,8 @@ double camber_by_differences(const Model& model, std::size_t node, const CamberO
   return c;
 }
 
-// The stay takes part of every camber back (J = 0.39 at EA 1e6 down to 0.13 at 4e6): c ← c − d
-// would contract by 1 − J per pass, Newton does not.
+// The stay takes part of every camber back (J = ∂d/∂c from 0.39 at EA 1e6 down to 0.10 at 4e6):
+// c ← c − d would contract by 1 − J per pass (26 passes at 1e6, none converged within 30 above).
 TEST(DeckCamber, StayedBeamConvergesLikeNewtonByDifferences) {
   const CamberOptions o = python_defaults();
   for (const double ea : {1e6, 2e6, 3e6, 4e6}) {
@@ -97,7 +97,6 @@ TEST(DeckCamber, StayedBeamConvergesLikeNewtonByDifferences) {
     const Model model = stayed_beam(ea).model;
     const std::vector<CamberTarget> targets{{2, 0.0}};
     const auto s = solve_deck_camber(model, targets, o);
-    std::printf("camber stay %g: %llu updates\n", ea, (unsigned long long)s.iterations);
     EXPECT_LE(s.iterations, 5u);
     EXPECT_LE(std::fabs(s.deviations[0]), 1e-9 * s.span_scale);
     EXPECT_NEAR(s.camber[0], camber_by_differences(model, 1, o), 1e-6);
@@ -139,7 +138,7 @@ TEST(DeckCamber, SimplySupportedBeamTakesTheMidSpanDeflection) {
   const auto s = solve_deck_camber(b.model, targets, CamberOptions{});
   const double delta = 5.0 * -kQ * std::pow(kLength, 4) / (384.0 * kE * kIy);
   EXPECT_NEAR(s.camber[0], delta, 1e-3 * delta);
-  EXPECT_LE(s.iterations, 4u);
+  EXPECT_EQ(s.iterations, 2u);  // c ← c − d: the frame-only update is unchanged
   EXPECT_EQ(s.deviation_trace.size(), s.iterations + 1);
   EXPECT_LE(std::fabs(s.deviations[0]), 1e-9 * s.span_scale);
   EXPECT_EQ(s.span_scale, kLength);

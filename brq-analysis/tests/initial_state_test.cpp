@@ -181,7 +181,6 @@ TEST(InitialState, HungDecksLevelInFewSteps) {
       init.push_back(model.cable_elements[static_cast<std::size_t>(i - 1)].l0);
     }
     const InitialStateResult r = solve_initial_state(model, unknowns, targets, init, FormFindingOptions{});
-    std::printf("hung deck %d: %llu steps\n", hangers, (unsigned long long)r.iterations);
     EXPECT_LE(r.iterations, 12u);
     EXPECT_LE(r.max_deviation, 1e-9 * r.span_scale);
     const std::vector<double>& u = r.state.results.cases[0].u_full;

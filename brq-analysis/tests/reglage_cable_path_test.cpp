@@ -107,7 +107,6 @@ TEST(ReglageCablePath, HungDeckLevelsWithTheDefaults) {
       targets.push_back({Equality{0.0}, Displacement{static_cast<std::uint64_t>(i + 1), 2}});
     }
     const ReglageResult r = solve_reglage(model, unknowns, targets, RegNorm::L2, options);
-    std::printf("tuning %d: %llu passes\n", hangers, (unsigned long long)r.iterations);
     EXPECT_LE(r.max_violation, 1e-9);
     const std::vector<double>& u = r.state->results.cases[0].u_full;
     for (int i = 1; i <= hangers; ++i) EXPECT_NEAR(u[6 * static_cast<std::size_t>(i) + 2], 0.0, 1e-9);

@@ -150,6 +150,9 @@ TEST(Uelm, HeavyCableConvergesThroughCorrections) {
   const std::vector<double>& u = r.state.results.cases[0].u_full;
   for (std::size_t j = 0; j < xs.size(); ++j)
     EXPECT_NEAR(b.model.nodes[j + 2].pos.z + u[6 * (j + 2) + 2], r.target_z[j], 1e-6);
+  // The lengths the correction passes of stage 1's inputs used to reach.
+  EXPECT_NEAR(r.segment_l0[0], 41.243095023661, 1e-7);
+  EXPECT_NEAR(r.segment_l0[1], 60.884184002692, 1e-7);
 
   FormFindingOptions one = o;
   one.max_iterations = 1;
@@ -175,7 +178,6 @@ TEST(Uelm, SeveralHangersMeetTheProfileInFewPasses) {
     const UelmMap m = map_of(xs.size());
     const FormFindingOptions o;
     const UelmResult r = solve_uelm(b.model, s, m, o);
-    std::printf("uelm %zu: %llu passes\n", xs.size(), (unsigned long long)r.passes);
     EXPECT_LE(r.passes, 6u);
     EXPECT_EQ(r.deviation_trace.size(), r.passes + 1);
     const std::vector<double>& u = r.state.results.cases[0].u_full;
