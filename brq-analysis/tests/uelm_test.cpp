@@ -126,7 +126,9 @@ UelmMap map_of(std::size_t n) {
 }
 
 TEST(Uelm, WeightlessSpanMatchesAtTheFirstEquilibrium) {
-  const Builder b = suspension({50.0}, 100.0, 1e5, 0.0);
+  // Drawn slack: the model's own lengths are not admissible for weightless cables; stage 1's are.
+  Builder b = suspension({50.0}, 100.0, 1e5, 0.0);
+  for (CableElement& c : b.model.cable_elements) c.l0 *= 1.03;
   const UelmResult r = solve_uelm(b.model, span_of({50.0}, 100.0, 0, 1e5, 0.0), map_of(1), FormFindingOptions{});
   EXPECT_EQ(r.passes, 0u);
   EXPECT_EQ(r.deviation_trace.size(), 1u);

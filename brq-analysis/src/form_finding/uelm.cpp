@@ -59,7 +59,11 @@ UelmResult solve_uelm(const brq_model::Model& model, const UelmSpan& span, const
   for (std::size_t j = 0; j < n; ++j) targets.push_back({map.cable_nodes[j], 2, stage1.node_z[j]});
   const double sag_x = span.hanger_x[span.sag_node];
   targets.push_back({map.cable_nodes[span.sag_node], 0, sag_x});
-  InitialStateResult found = solve_initial_state(model, unknowns, targets, stage1.segment_l0, options);
+  // The working model carries the seed lengths from the start: the model's own may not even be
+  // admissible (a weightless segment drawn slack).
+  brq_model::Model working = model;
+  for (std::size_t j = 0; j < where.cables.size(); ++j) working.cable_elements[where.cables[j]].l0 = stage1.segment_l0[j];
+  InitialStateResult found = solve_initial_state(working, unknowns, targets, stage1.segment_l0, options);
 
   UelmResult out;
   out.segment_l0 = std::move(found.values);
