@@ -72,6 +72,18 @@ inline Builder stayed_cantilever(double ea, double w, double shortening) {
   return b;
 }
 
+// Bars of section 1 and material 1 between the consecutive nodes first, first + 1, ..., last.
+inline void chain_bars(ModelBuilder& b, Id first, Id last) {
+  for (Id n = first; n < last; ++n) {
+    Bar bar;
+    bar.n1 = n;
+    bar.n2 = n + 1;
+    bar.section = 1;
+    bar.material = 1;
+    b.add_bar(bar);
+  }
+}
+
 // A deck of `hangers` + 1 bays of 5 m along X (E 3e7, A 0.5), pinned at node 1 and on a roller
 // at its last node; deck node i + 1 (i = 1..hangers) hangs from cable i, 0.1 % shorter than its
 // chord, to a fixed top at (5i − 4, 0, 20); EA 2e5, w 0.1. One case: self weight, which only the
@@ -83,14 +95,7 @@ inline ModelBuilder hung_deck(int hangers) {
   b.add_material(concrete);
   b.add_section(SectionConstant{Props{.sx = 0.5, .ix = 0.02, .iy = 0.05, .iz = 0.3}});
   for (int i = 0; i <= hangers + 1; ++i) b.add_node(5.0 * i, 0.0, 0.0);
-  for (Id i = 1; i <= hangers + 1; ++i) {
-    Bar bar;
-    bar.n1 = i;
-    bar.n2 = i + 1;
-    bar.section = 1;
-    bar.material = 1;
-    b.add_bar(bar);
-  }
+  chain_bars(b, 1, hangers + 2);
   b.add_support(Support{1, kPinned, SupportRigid{}, std::nullopt});
   b.add_support(Support{hangers + 2, kRoller, SupportRigid{}, std::nullopt});
   for (int i = 1; i <= hangers; ++i) {

@@ -48,14 +48,7 @@ ModelBuilder stayed_beam(double stay_ea) {
   b.add_section(SectionConstant{Props{.sx = 5.0, .ix = 0.5, .iy = 0.5, .iz = 0.5}});
   for (const double x : {0.0, 20.0, 40.0}) b.add_node(x, 0.0, 0.0);
   b.add_node(0.0, 0.0, 20.0);
-  for (Id n = 1; n <= 2; ++n) {
-    Bar bar;
-    bar.n1 = n;
-    bar.n2 = n + 1;
-    bar.section = 1;
-    bar.material = 1;
-    b.add_bar(bar);
-  }
+  chain_bars(b, 1, 3);
   b.add_support(Support{1, kPinned, SupportRigid{}, std::nullopt});
   b.add_support(Support{3, kRoller, SupportRigid{}, std::nullopt});
   b.add_support(Support{4, kFixed, SupportRigid{}, std::nullopt});
