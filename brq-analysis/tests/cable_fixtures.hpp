@@ -86,8 +86,8 @@ inline void chain_bars(ModelBuilder& b, Id first, Id last) {
 
 // A deck of `hangers` + 1 bays of 5 m along X (E 3e7, A 0.5), pinned at node 1 and on a roller
 // at its last node; deck node i + 1 (i = 1..hangers) hangs from cable i, 0.1 % shorter than its
-// chord, to a fixed top at (5i − 4, 0, 20); EA 2e5, w 0.1. One case: self weight, which only the
-// hangers carry (the deck is massless).
+// chord, to a fixed top at (5i − 4, 0, 20); EA 2e5, w 0.1. One case of self weight; the deck
+// material has no density, so the hangers' own weight is the load.
 inline ModelBuilder hung_deck(int hangers) {
   ModelBuilder b;
   Material concrete;

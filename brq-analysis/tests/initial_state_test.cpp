@@ -166,8 +166,8 @@ TEST(InitialState, IterationCapCarriesTheTrace) {
   }
 }
 
-// Every hanger length of the hung deck levels its deck node. The steps grow small with the
-// stiffest hangers' caps unless the full Gauss-Newton step is tried first.
+// Every hanger length of the hung deck levels its deck node. One capped hanger would shorten every
+// step (10 hangers: not level after 30) unless the full Gauss-Newton step is tried first.
 TEST(InitialState, HungDecksLevelInFewSteps) {
   for (const int hangers : {10, 40, 100}) {
     SCOPED_TRACE(hangers);
