@@ -9,10 +9,13 @@
 //   active, every cable activated in one event (timed whole), then the deck case as one staged
 //   cable increment on the engine's steps (Newton steps; per step the cable evaluation, tangent
 //   values and refactorisation times) and as a Charg event (timed whole).
-// camber <target DOF>: the frame alone, the mid-span deck nodes of the first span cambered
-//   against their dead-load sag; prints the passes and the time per pass.
+// camber <target DOF> [cables]: the frame alone, or hung by that many cables, the mid-span deck
+//   nodes of the first span cambered against their dead-load sag; prints the passes and the time
+//   per pass, and with cables one pass by its parts: the cable statics and the camber sensitivity
+//   (coupled tangent, its factorisation, the frame differences and one back-substitution per
+//   target).
 //
-// Build: make bench. Usage: cable_bench cable 20000 100 | increment 10000 20 | camber 20000
+// Build: make bench. Usage: cable_bench cable 20000 100 | increment 10000 20 | camber 20000 [100]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,10 +30,12 @@
 #include "brq_analysis/phasing/phasage_run.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_analysis/suspension/deck_camber.hpp"
+#include "brq_assembly/node_rotations.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_solver/blas.hpp"
 #include "cable_increment/timed_increment.hpp"
 #include "cable_static/coupled_newton.hpp"
+#include "suspension/camber_sensitivity.hpp"
 
 namespace {
 
@@ -112,26 +117,46 @@ int increment_run(double target, int cables) {
   return 0;
 }
 
-int camber_run(double target) {
+int camber_run(double target, int cables) {
   const brq_bench::BridgeShape shape = brq_bench::shape_for(target);
-  const Model m = brq_bench::deck_loaded_bridge(shape);
+  Model m = brq_bench::deck_loaded_bridge(shape);
+  if (cables > 0) brq_bench::hang_cables(m, shape, cables);
   std::vector<brq_analysis::suspension::CamberTarget> targets;
+  std::vector<std::size_t> positions;
   for (int g = 0; g < shape.girders; ++g) {
     const Id node = brq_bench::deck_node(shape, shape.per_span / 2, g);
     targets.push_back({node, m.nodes[static_cast<std::size_t>(node - 1)].pos.z});
+    positions.push_back(static_cast<std::size_t>(node - 1));
   }
-  const auto t0 = Clock::now();
-  const auto s = brq_analysis::suspension::solve_deck_camber(m, targets, {});
+  brq_analysis::suspension::CamberOptions options;
+  options.inner = {brq_cable::CatenaryOptions{100, 1e-12, 200, 1e-13}, 60, 1e-10, 1, 40};
+  auto t0 = Clock::now();
+  const auto s = brq_analysis::suspension::solve_deck_camber(m, targets, options);
   const double t = seconds_since(t0);
-  std::printf("camber, %zu targets: %llu updates, %zu passes, %.3f s per pass, max deviation %.3e\n",
+  std::printf("camber, %d cables, %zu targets: %llu updates, %zu passes, %.3f s per pass, max deviation %.3e\n", cables,
               targets.size(), static_cast<unsigned long long>(s.iterations), s.deviation_trace.size(),
               t / static_cast<double>(s.deviation_trace.size()), s.max_deviation);
+  if (cables == 0) return 0;
+
+  t0 = Clock::now();
+  const auto state = brq_analysis::cable_static::solve_cable_static_impl(m, options.inner);
+  const double t_static = seconds_since(t0);
+  brq_analysis::suspension::CamberNumbering numbering;
+  numbering.index = brq_model::validate(m);
+  numbering.dofs = brq_assembly::DofMap::build(m, numbering.index);
+  numbering.rotations = brq_assembly::node_rotations(m, numbering.index);
+  t0 = Clock::now();
+  brq_analysis::suspension::camber_sensitivity(m, numbering, positions, state.results.cases[0].u_full,
+                                               options.inner.kernel, 1e-7 * s.span_scale, 0);
+  std::printf("  one pass, %zu free DOF: cable statics %.3f s, camber sensitivity %.3f s\n", numbering.dofs.n_free,
+              t_static, seconds_since(t0));
   return 0;
 }
 
 int usage() {
   std::fprintf(stderr,
-               "usage: cable_bench cable <target DOF> <cables> | increment <target DOF> <cables> | camber <target DOF>\n");
+               "usage: cable_bench cable <target DOF> <cables> | increment <target DOF> <cables> | camber <target DOF> "
+               "[cables]\n");
   return 2;
 }
 
@@ -146,6 +171,6 @@ int main(int argc, char** argv) {
   brq_solver::init_blas();
   if (what == "cable" && argc == 4) return cable_run(target, std::atoi(argv[3]));
   if (what == "increment" && argc == 4) return increment_run(target, std::atoi(argv[3]));
-  if (what == "camber" && argc == 3) return camber_run(target);
+  if (what == "camber" && (argc == 3 || argc == 4)) return camber_run(target, argc == 4 ? std::atoi(argv[3]) : 0);
   return usage();
 }

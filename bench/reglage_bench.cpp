@@ -198,8 +198,6 @@ void bench_cable(int hangers) {
   b.add_load_case().loads.push_back(brq_model::load::SelfWeight{});
   ReglageOptions options;
   options.cable = {brq_cable::CatenaryOptions{100, 1e-12, 200, 1e-13}, 60, 1e-10, 1, 40};
-  // The levelling system is square and stiff: the factors settle to about 1e-9 relative.
-  options.tol_drift_rel = 1e-8;
 
   std::printf("cable: %d hangers, %zu nodes\n", hangers, b.model.nodes.size());
   auto t0 = Clock::now();

@@ -220,7 +220,7 @@ int run_form(int n) {
     std::printf("  solve_initial_state: %llu steps, %.3f s, max deviation %.3e, sigma ratio %.3e\n",
                 static_cast<unsigned long long>(r.iterations), seconds_since(t0), r.max_deviation, r.sigma_ratio);
   } catch (const FormFindingError& e) {
-    // The step scale is one for all unknowns: a single capped unknown slows every step.
+    // Where the full step fails, the capped steps can still run out of iterations.
     std::printf("  %.3f s: %s\n  trace:", seconds_since(t0), e.what());
     if (const auto* p = std::get_if<FormFindingError::NoConvergence>(&e.payload()))
       for (double t : p->trace) std::printf(" %.3e", t);

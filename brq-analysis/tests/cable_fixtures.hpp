@@ -72,6 +72,41 @@ inline Builder stayed_cantilever(double ea, double w, double shortening) {
   return b;
 }
 
+// Bars of section 1 and material 1 between the consecutive nodes first, first + 1, ..., last.
+inline void chain_bars(ModelBuilder& b, Id first, Id last) {
+  for (Id n = first; n < last; ++n) {
+    Bar bar;
+    bar.n1 = n;
+    bar.n2 = n + 1;
+    bar.section = 1;
+    bar.material = 1;
+    b.add_bar(bar);
+  }
+}
+
+// A deck of `hangers` + 1 bays of 5 m along X (E 3e7, A 0.5), pinned at node 1 and on a roller
+// at its last node; deck node i + 1 (i = 1..hangers) hangs from cable i, 0.1 % shorter than its
+// chord, to a fixed top at (5i − 4, 0, 20); EA 2e5, w 0.1. One case of self weight; the deck
+// material has no density, so the hangers' own weight is the load.
+inline ModelBuilder hung_deck(int hangers) {
+  ModelBuilder b;
+  Material concrete;
+  concrete.e = 3e7;
+  b.add_material(concrete);
+  b.add_section(SectionConstant{Props{.sx = 0.5, .ix = 0.02, .iy = 0.05, .iz = 0.3}});
+  for (int i = 0; i <= hangers + 1; ++i) b.add_node(5.0 * i, 0.0, 0.0);
+  chain_bars(b, 1, hangers + 2);
+  b.add_support(Support{1, kPinned, SupportRigid{}, std::nullopt});
+  b.add_support(Support{hangers + 2, kRoller, SupportRigid{}, std::nullopt});
+  for (int i = 1; i <= hangers; ++i) {
+    const Id top = b.add_node(5.0 * i - 4.0, 0.0, 20.0);
+    b.add_support(Support{top, kFixed, SupportRigid{}, std::nullopt});
+    b.add_cable_element(CableElement{0, top, i + 1, std::sqrt(416.0) * 0.999, 2e5, 0.1});
+  }
+  b.add_load_case().loads.push_back(load::SelfWeight{});
+  return b;
+}
+
 // The sag v of the weightless V: 2·T·v/l = p with T = EA·(l − L0)/L0, l = √(25 + v²).
 inline double weightless_v_sag(double p) {
   auto g = [p](double v) {

@@ -38,13 +38,100 @@ Builder soft_stayed_cantilever() {
   return b;
 }
 
+// Two 20 m bars (E 3e7, A 5, I 0.5) pinned at x = 0, on a roller at x = 40, under q = 100 down;
+// the mid node 2 hangs from a stay (L0 28.2, w 0.5) to the fixed node 4 at (0, 0, 20).
+ModelBuilder stayed_beam(double stay_ea) {
+  ModelBuilder b;
+  Material steel;
+  steel.e = 3e7;
+  b.add_material(steel);
+  b.add_section(SectionConstant{Props{.sx = 5.0, .ix = 0.5, .iy = 0.5, .iz = 0.5}});
+  for (const double x : {0.0, 20.0, 40.0}) b.add_node(x, 0.0, 0.0);
+  b.add_node(0.0, 0.0, 20.0);
+  chain_bars(b, 1, 3);
+  b.add_support(Support{1, kPinned, SupportRigid{}, std::nullopt});
+  b.add_support(Support{3, kRoller, SupportRigid{}, std::nullopt});
+  b.add_support(Support{4, kFixed, SupportRigid{}, std::nullopt});
+  b.add_cable_element(CableElement{0, 4, 2, 28.2, stay_ea, 0.5});
+  b.add_load_case().loads = {uniform(1, -100.0), uniform(2, -100.0)};
+  return b;
+}
+
+CamberOptions python_defaults() {
+  CamberOptions o;
+  o.inner = {brq_cable::CatenaryOptions{100, 1e-12, 200, 1e-13}, 60, 1e-10, 1, 40};
+  return o;
+}
+
+// The camber that levels the node at `node` (a position, at z = 0), by Newton with difference
+// slopes on re-built geometries: d(c) = c + dz(c).
+double camber_by_differences(const Model& model, std::size_t node, const CamberOptions& o) {
+  const auto deviation = [&](double c) {
+    Model cambered = model;
+    cambered.nodes[node].pos.z += c;
+    return c + brq_analysis::cable_static::solve_cable_static_impl(cambered, o.inner).results.cases[0].u_full[6 * node + 2];
+  };
+  double c = 0.0;
+  for (int step = 0; step < 20; ++step) {
+    const double d = deviation(c);
+    if (std::fabs(d) < 1e-11) break;
+    const double h = 1e-5;
+    c -= d * h / (deviation(c + h) - d);
+  }
+  return c;
+}
+
+// The stay takes part of every camber back (J = ∂d/∂c from 0.39 at EA 1e6 down to 0.10 at 4e6):
+// c ← c − d would contract by 1 − J per pass (26 passes at 1e6, none converged within 30 above).
+TEST(DeckCamber, StayedBeamConvergesLikeNewtonByDifferences) {
+  const CamberOptions o = python_defaults();
+  for (const double ea : {1e6, 2e6, 3e6, 4e6}) {
+    SCOPED_TRACE(ea);
+    const Model model = stayed_beam(ea).model;
+    const std::vector<CamberTarget> targets{{2, 0.0}};
+    const auto s = solve_deck_camber(model, targets, o);
+    EXPECT_LE(s.iterations, 5u);
+    EXPECT_LE(std::fabs(s.deviations[0]), 1e-9 * s.span_scale);
+    EXPECT_NEAR(s.camber[0], camber_by_differences(model, 1, o), 1e-6);
+  }
+}
+
+TEST(DeckCamber, RefusesATargetWhoseLevelACableFixes) {
+  // A node hung between two cables and no bar: its camber only re-shapes the cables, which bring
+  // it back to the same level. Beside the stayed beam's mid node, it is the one named.
+  ModelBuilder b = stayed_beam(1e6);
+  b.add_node(-5.0, 10.0, 0.0);
+  b.add_node(5.0, 10.0, 0.0);
+  b.add_node(0.0, 10.0, 0.0);
+  b.add_support(Support{5, kFixed, SupportRigid{}, std::nullopt});
+  b.add_support(Support{6, kFixed, SupportRigid{}, std::nullopt});
+  b.add_support(Support{7, kRotationsHeld, SupportRigid{}, std::nullopt});
+  b.add_cable_element(CableElement{0, 5, 7, 4.9, 1e4, 0.0});
+  b.add_cable_element(CableElement{0, 7, 6, 4.9, 1e4, 0.0});
+  b.model.load_cases[0].loads.push_back(nodal(7, 2, -10.0));
+  const std::string prefix = "camber target on node 7: a cable fixes its level (camber sensitivity ";
+  for (const std::vector<CamberTarget>& targets :
+       {std::vector<CamberTarget>{{7, 0.0}}, std::vector<CamberTarget>{{2, 0.0}, {7, 0.0}}}) {
+    SCOPED_TRACE(targets.size());
+    try {
+      solve_deck_camber(b.model, targets, python_defaults());
+      ADD_FAILURE() << "no error";
+    } catch (const SuspensionError& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind(prefix, 0), 0u) << text;
+      EXPECT_TRUE(text.ends_with("); change the cable lengths instead")) << text;
+      EXPECT_LT(std::get<SuspensionError::CamberLocked>(e.payload()).sensitivity, 1e-10);
+    }
+  }
+}
+
 TEST(DeckCamber, SimplySupportedBeamTakesTheMidSpanDeflection) {
   const Builder b = loaded_beam();
   const std::vector<CamberTarget> targets{{3, 0.0}};
   const auto s = solve_deck_camber(b.model, targets, CamberOptions{});
   const double delta = 5.0 * -kQ * std::pow(kLength, 4) / (384.0 * kE * kIy);
   EXPECT_NEAR(s.camber[0], delta, 1e-3 * delta);
-  EXPECT_LE(s.iterations, 4u);
+  EXPECT_EQ(s.iterations, 2u);  // c ← c − d: the frame-only update is unchanged
   EXPECT_EQ(s.deviation_trace.size(), s.iterations + 1);
   EXPECT_LE(std::fabs(s.deviations[0]), 1e-9 * s.span_scale);
   EXPECT_EQ(s.span_scale, kLength);

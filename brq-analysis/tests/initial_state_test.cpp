@@ -166,6 +166,28 @@ TEST(InitialState, IterationCapCarriesTheTrace) {
   }
 }
 
+// Every hanger length of the hung deck levels its deck node. One capped hanger would shorten every
+// step (10 hangers: not level after 30) unless the full Gauss-Newton step is tried first.
+TEST(InitialState, HungDecksLevelInFewSteps) {
+  for (const int hangers : {10, 40, 100}) {
+    SCOPED_TRACE(hangers);
+    const brq_model::Model model = hung_deck(hangers).model;
+    std::vector<FormUnknown> unknowns;
+    std::vector<FormTarget> targets;
+    std::vector<double> init;
+    for (int i = 1; i <= hangers; ++i) {
+      unknowns.push_back({Kind::Cable, i});
+      targets.push_back({i + 1, 2, 0.0});
+      init.push_back(model.cable_elements[static_cast<std::size_t>(i - 1)].l0);
+    }
+    const InitialStateResult r = solve_initial_state(model, unknowns, targets, init, FormFindingOptions{});
+    EXPECT_LE(r.iterations, 12u);
+    EXPECT_LE(r.max_deviation, 1e-9 * r.span_scale);
+    const std::vector<double>& u = r.state.results.cases[0].u_full;
+    for (int i = 1; i <= hangers; ++i) EXPECT_NEAR(u[6 * static_cast<std::size_t>(i) + 2], 0.0, 1e-9 * r.span_scale);
+  }
+}
+
 TEST(InitialState, RefusalsInOrder) {
   const struct {
     const char* name;

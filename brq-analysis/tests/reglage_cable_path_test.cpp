@@ -92,6 +92,27 @@ TEST(ReglageCablePath, TunesAStayLengthToATension) {
   EXPECT_LE(r.max_violation, 1e-9);
 }
 
+// Levelling the hung deck by its hanger lengths: as many equalities as unknowns, so the targets
+// fix the factors, whose drift stalls at the noise of the re-analysis above tol_drift_rel.
+TEST(ReglageCablePath, HungDeckLevelsWithTheDefaults) {
+  ReglageOptions options;
+  options.cable = {brq_cable::CatenaryOptions{100, 1e-12, 200, 1e-13}, 60, 1e-10, 1, 40};
+  for (const int hangers : {20, 40, 80}) {
+    SCOPED_TRACE(hangers);
+    const brq_model::Model model = cable_fixtures::hung_deck(hangers).model;
+    std::vector<UnknownEntry> unknowns;
+    std::vector<TargetEntry> targets;
+    for (int i = 1; i <= hangers; ++i) {
+      unknowns.push_back({CableL0{static_cast<std::uint64_t>(i)}, 1.0, -kInf, kInf});
+      targets.push_back({Equality{0.0}, Displacement{static_cast<std::uint64_t>(i + 1), 2}});
+    }
+    const ReglageResult r = solve_reglage(model, unknowns, targets, RegNorm::L2, options);
+    EXPECT_LE(r.max_violation, 1e-9);
+    const std::vector<double>& u = r.state->results.cases[0].u_full;
+    for (int i = 1; i <= hangers; ++i) EXPECT_NEAR(u[6 * static_cast<std::size_t>(i) + 2], 0.0, 1e-9);
+  }
+}
+
 TEST(ReglageCablePath, Refusals) {
   const brq_model::Model model = two_stays();
   const std::vector<TargetEntry> tension{{Equality{100.0}, CableTension{1}}};

@@ -1,4 +1,4 @@
-// UELM: the closed-form stage 1 and the outer fixed point on a small earth-anchored span.
+// UELM: the closed-form stage 1 and the lengths that meet its profile on small earth-anchored spans.
 #include "brq_analysis/form_finding/uelm.hpp"
 
 #include <gtest/gtest.h>
@@ -126,7 +126,9 @@ UelmMap map_of(std::size_t n) {
 }
 
 TEST(Uelm, WeightlessSpanMatchesAtTheFirstEquilibrium) {
-  const Builder b = suspension({50.0}, 100.0, 1e5, 0.0);
+  // Drawn slack: the model's own lengths are not admissible for weightless cables; stage 1's are.
+  Builder b = suspension({50.0}, 100.0, 1e5, 0.0);
+  for (CableElement& c : b.model.cable_elements) c.l0 *= 1.03;
   const UelmResult r = solve_uelm(b.model, span_of({50.0}, 100.0, 0, 1e5, 0.0), map_of(1), FormFindingOptions{});
   EXPECT_EQ(r.passes, 0u);
   EXPECT_EQ(r.deviation_trace.size(), 1u);
@@ -150,6 +152,9 @@ TEST(Uelm, HeavyCableConvergesThroughCorrections) {
   const std::vector<double>& u = r.state.results.cases[0].u_full;
   for (std::size_t j = 0; j < xs.size(); ++j)
     EXPECT_NEAR(b.model.nodes[j + 2].pos.z + u[6 * (j + 2) + 2], r.target_z[j], 1e-6);
+  // The lengths the correction passes of stage 1's inputs used to reach.
+  EXPECT_NEAR(r.segment_l0[0], 41.243095023661, 1e-7);
+  EXPECT_NEAR(r.segment_l0[1], 60.884184002692, 1e-7);
 
   FormFindingOptions one = o;
   one.max_iterations = 1;
@@ -160,6 +165,40 @@ TEST(Uelm, HeavyCableConvergesThroughCorrections) {
     const auto& p = std::get<FormFindingError::NoConvergence>(e.payload());
     EXPECT_EQ(p.iterations, 1u);
     EXPECT_EQ(p.trace.size(), 2u);
+  }
+}
+
+// Hangers of 50 at 25..75, 20..80 and 10..90 on a heavy cable: the segment lengths are those of
+// the initial-state Gauss-Newton from stage 1's, and the equilibrium passes through the profile.
+TEST(Uelm, SeveralHangersMeetTheProfileInFewPasses) {
+  const std::vector<std::vector<double>> layouts{
+      {25.0, 50.0, 75.0}, {20.0, 40.0, 60.0, 80.0}, {10.0, 20.0, 30.0, 40.0, 50.0, 60.0, 70.0, 80.0, 90.0}};
+  for (const std::vector<double>& xs : layouts) {
+    SCOPED_TRACE(xs.size());
+    const Builder b = suspension(xs, 50.0, 1e6, 0.5);
+    const UelmSpan s = span_of(xs, 50.0, xs.size() / 2, 1e6, 0.5);
+    const UelmMap m = map_of(xs.size());
+    const FormFindingOptions o;
+    const UelmResult r = solve_uelm(b.model, s, m, o);
+    EXPECT_LE(r.passes, 6u);
+    EXPECT_EQ(r.deviation_trace.size(), r.passes + 1);
+    const std::vector<double>& u = r.state.results.cases[0].u_full;
+    for (std::size_t j = 0; j < xs.size(); ++j)
+      EXPECT_NEAR(b.model.nodes[j + 2].pos.z + u[6 * (j + 2) + 2], r.target_z[j], 2e-7);
+    const std::size_t sag = s.sag_node + 2;
+    EXPECT_NEAR(b.model.nodes[sag].pos.x + u[6 * sag], xs[s.sag_node], 2e-7);
+
+    const UelmStage1Result seed = stage1_with(s, std::nullopt, o.cable.kernel);
+    EXPECT_EQ(r.target_z, seed.node_z);
+    EXPECT_EQ(r.h, seed.h);
+    std::vector<FormUnknown> unknowns;
+    for (Id id : m.segment_cables) unknowns.push_back({FormUnknown::Kind::Cable, id});
+    std::vector<FormTarget> targets;
+    for (std::size_t j = 0; j < xs.size(); ++j) targets.push_back({m.cable_nodes[j], 2, seed.node_z[j]});
+    targets.push_back({m.cable_nodes[s.sag_node], 0, xs[s.sag_node]});
+    const InitialStateResult direct = solve_initial_state(b.model, unknowns, targets, seed.segment_l0, o);
+    ASSERT_EQ(r.segment_l0.size(), direct.values.size());
+    for (std::size_t j = 0; j < r.segment_l0.size(); ++j) EXPECT_NEAR(r.segment_l0[j], direct.values[j], 1e-7);
   }
 }
 

@@ -47,9 +47,10 @@ constexpr Method kSolveDeckCamber{
     Sig{"solve_deck_camber", arg("targets", target_list), u64("max_iterations", 30), f64("tol_dev_rel", 1e-9),
         u64("inner_max_iterations", 60), f64("inner_tol_rel", 1e-10), u64("inner_substeps", 1)},
     &solve_deck_camber,
-    "Fabrication camber by fixed point: vertical offsets of the `(node, z)` targets until the\n"
-    "dead-load deformed profile meets them. A model with cables is re-solved with cable statics at\n"
-    "every pass, a frame-only model linearly. Returns `CamberResults`."};
+    "Fabrication camber: vertical offsets of the `(node, z)` targets until the dead-load deformed\n"
+    "profile meets them. A model with cables is re-solved with cable statics at every pass and its\n"
+    "offsets updated by Newton on the cables' camber sensitivity; a frame-only model is re-solved\n"
+    "linearly and each offset moved by minus its deviation. Returns `CamberResults`."};
 
 const brq_analysis::StaticResults& frame_results(const CamberSolution& self) {
   if (const auto* cable = std::get_if<brq_analysis::cable_static::CableStaticResults>(&self.state)) {

@@ -38,10 +38,10 @@ Ref uelm_passes(const UelmResult& self) { return values::u64(self.passes); }
 ClassSpec uelm_spec() {
   using C = UelmResult;
   std::vector<PyGetSetDef> getters = Common<C>::getters();
-  getters.push_back(property<C, uelm_h>("h", "Stage-1 horizontal force of the last pass."));
+  getters.push_back(property<C, uelm_h>("h", "Stage-1 horizontal force."));
   getters.push_back(property<C, uelm_segment_l0>("segment_l0", "Segment unstrained lengths, left to right."));
   getters.push_back(property<C, uelm_target_z>("target_z", "Target elevations of the cable nodes (pass 1)."));
-  getters.push_back(property<C, uelm_passes>("passes", "Outer correction passes performed."));
+  getters.push_back(property<C, uelm_passes>("passes", "Gauss-Newton steps performed after stage 1."));
   return {.name = "UelmResults",
           .doc = "UELM form-finding result (`brasquel.UelmResults`); `deviations` holds the cable-node\n"
                  "z deviations, then the sag node's x deviation.",

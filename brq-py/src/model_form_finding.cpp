@@ -44,7 +44,8 @@ constexpr Method kSolveUelm{
         f64("tol_dev_rel", 1e-9), f64("inner_tol_rel", 1e-12), f64("inner_newton_tol_rel", 1e-13)},
     &solve_uelm,
     "UELM form finding of an earth-anchored span in the global X-Z plane: closed-form stage 1, then\n"
-    "cable statics with an outer fixed point on the stage-1 inputs. `segment_cables` lists the\n"
+    "the initial-state Gauss-Newton on the segment lengths until cable statics meets the stage-1\n"
+    "profile (`max_passes` caps its steps). `segment_cables` lists the\n"
     "hanger count + 1 cable ids left to right, `cable_nodes` one interior node per hanger.\n"
     "Returns `UelmResults`."};
 

@@ -204,6 +204,9 @@ def test_camber_with_cables_solves_cable_statics():
          "translation is blocked by a support"),
         (lambda: two_cables(load_cases=2)[0], [(2, 0.0)],
          "camber failed: camber is defined for exactly one combined dead-load case (got 2)"),
+        # Only the cables hold the joint: its camber re-shapes them and they return it to its level.
+        (lambda: two_cables()[0], [(2, Z_MID + 1.0)],
+         "camber failed: camber target on node 2: a cable fixes its level (camber sensitivity "),
     ],
 )
 def test_camber_refusals(make, targets, message):

@@ -92,4 +92,17 @@ void add_force_at_node(std::span<double> full, const brq_assembly::NodeRotations
   for (std::size_t c = 0; c < 3; ++c) full[6 * node + c] += f[c];
 }
 
+std::vector<EquationTerm> global_translation_terms(const brq_assembly::DofMap& dofs,
+                                                   const brq_assembly::NodeRotations& rotations,
+                                                   std::size_t node, std::size_t component) {
+  std::vector<EquationTerm> terms;
+  const auto& r = rotations[node];
+  for (std::size_t c = 0; c < 3; ++c) {
+    const double weight = r ? (*r)[6 * component + c] : (c == component ? 1.0 : 0.0);
+    if (weight == 0.0) continue;
+    if (const auto eq = dofs.equation(6 * node + c)) terms.push_back({*eq, weight});
+  }
+  return terms;
+}
+
 }  // namespace brq_analysis::form_finding

@@ -11,12 +11,4 @@ void check_iteration_options(const FormFindingOptions& options) {
     throw FormFindingError(FormFindingError::BadOptions{"tol_dev_rel must be finite and > 0"});
 }
 
-cable_static::CableStaticResults equilibrium(const brq_model::Model& working, const FormFindingOptions& options) {
-  try {
-    return cable_static::solve_cable_static_impl(working, options.cable);
-  } catch (const cable_static::CableStaticError& e) {
-    throw FormFindingError(FormFindingError::Equilibrium{e});
-  }
-}
-
 }  // namespace brq_analysis::form_finding

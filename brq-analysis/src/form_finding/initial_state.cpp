@@ -84,25 +84,27 @@ InitialStateResult solve_initial_state(const brq_model::Model& model, std::span<
     }
     ++steps;
 
-    std::optional<Evaluation> accepted;
+    // One trial x + scale·dx: nullopt when inadmissible, unbalanced or no better; an equilibrium
+    // failure is final only on the last halving.
     std::vector<double> trial(x.size());
-    for (std::uint64_t m = 0; m <= options.max_halvings; ++m, alpha *= 0.5) {
-      for (std::size_t k = 0; k < x.size(); ++k) trial[k] = x[k] + alpha * step.x[k];
-      bool admissible = true;
+    auto attempt = [&](double scale, bool last) -> std::optional<Evaluation> {
+      for (std::size_t k = 0; k < x.size(); ++k) trial[k] = x[k] + scale * step.x[k];
       for (std::size_t k = 0; k < x.size(); ++k)
-        if (problem.is_cable(k) && !(std::isfinite(trial[k]) && trial[k] > 0.0)) admissible = false;
-      if (admissible) {
-        try {
-          Evaluation ev = problem.evaluate(trial);
-          if (ev.measure <= tol || ev.measure < current.measure) {
-            accepted = std::move(ev);
-            break;
-          }
-        } catch (const cable_static::CableStaticError& e) {
-          if (m == options.max_halvings) throw E(E::Equilibrium{e});
-        }
+        if (problem.is_cable(k) && !(std::isfinite(trial[k]) && trial[k] > 0.0)) return std::nullopt;
+      try {
+        Evaluation ev = problem.evaluate(trial);
+        if (ev.measure <= tol || ev.measure < current.measure) return ev;
+      } catch (const cable_static::CableStaticError& e) {
+        if (last) throw E(E::Equilibrium{e});
       }
-    }
+      return std::nullopt;
+    };
+    // The caps guard against a wild step, but one capped unknown would shorten every step: the
+    // full step is tried first and the capped one only when it fails.
+    std::optional<Evaluation> accepted;
+    if (alpha < 1.0) accepted = attempt(1.0, false);
+    for (std::uint64_t m = 0; !accepted && m <= options.max_halvings; ++m, alpha *= 0.5)
+      accepted = attempt(alpha, m == options.max_halvings);
     if (!accepted) throw E(E::NoConvergence{steps, current.measure, tol, trace});
     x = trial;
     current = std::move(*accepted);

@@ -64,20 +64,6 @@ std::optional<std::size_t> position_of(const std::vector<Record>& list, brq_mode
   return std::nullopt;
 }
 
-// Global translation `component` of a node = row `component` of R6 times its nodal components;
-// the blocked ones carry no response.
-std::vector<TargetTerm> target_terms(const brq_assembly::DofMap& dofs, const brq_assembly::NodeRotations& rotations,
-                                     std::size_t node, std::size_t component) {
-  std::vector<TargetTerm> terms;
-  const auto& r = rotations[node];
-  for (std::size_t c = 0; c < 3; ++c) {
-    const double weight = r ? (*r)[6 * component + c] : (c == component ? 1.0 : 0.0);
-    if (weight == 0.0) continue;
-    if (const auto eq = dofs.equation(6 * node + c)) terms.push_back({*eq, weight});
-  }
-  return terms;
-}
-
 double coordinate(const brq_model::Vec3& p, std::size_t component) {
   return component == 0 ? p.x : component == 1 ? p.y : p.z;
 }
@@ -142,7 +128,7 @@ InitialStateProblem::InitialStateProblem(const brq_model::Model& model, std::spa
   for (const brq_model::Node& n : working_.nodes) coords_.push_back(n.pos);
   for (const FormTarget& t : targets) {
     const std::size_t node = index_.nodes.at(t.node);
-    targets_.push_back({target_terms(dofs_, rotations_, node, t.component), node, t.component, t.value});
+    targets_.push_back({global_translation_terms(dofs_, rotations_, node, t.component), node, t.component, t.value});
   }
   unit_bar_loads_.resize(unknowns_.size());
   for (std::size_t k = 0; k < unknowns_.size(); ++k) {
@@ -219,7 +205,7 @@ Columns InitialStateProblem::jacobian(std::span<const CableStateRecord> cables,
   Columns j(m, std::vector<double>(targets_.size(), 0.0));
   for (std::size_t k = 0; k < m; ++k)
     for (std::size_t i = 0; i < targets_.size(); ++i)
-      for (const TargetTerm& term : targets_[i].terms) j[k][i] += term.weight * rhs[k * n + term.equation];
+      for (const EquationTerm& term : targets_[i].terms) j[k][i] += term.weight * rhs[k * n + term.equation];
   return j;
 }
 

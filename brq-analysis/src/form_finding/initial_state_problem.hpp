@@ -23,15 +23,8 @@ struct ResolvedUnknown {
   std::size_t load_position = 0;  // bars: its imposed strain in the working case
 };
 
-// The displacement a target reads is global; the equations of a node in a turned support frame
-// are not. The target's row of the Jacobian is Σ weight · (response at equation).
-struct TargetTerm {
-  std::size_t equation = 0;
-  double weight = 0.0;
-};
-
 struct ResolvedTarget {
-  std::vector<TargetTerm> terms;  // empty on a blocked DOF
+  std::vector<EquationTerm> terms;  // the global displacement it reads; empty on a blocked DOF
   std::size_t node = 0;
   std::size_t component = 0;
   double value = 0.0;

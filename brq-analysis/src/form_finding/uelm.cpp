@@ -1,10 +1,8 @@
-// The UELM outer fixed point around stage 1 and the cable-statics equilibrium.
+// The UELM driver: stage 1's profile and lengths, then the lengths that meet the profile.
 #include "brq_analysis/form_finding/uelm.hpp"
 
 #include <algorithm>
 
-#include "brq_analysis/nonlinear/node_box.hpp"
-#include "brq_analysis/nonlinear/norms.hpp"
 #include "form_finding/form_common.hpp"
 
 namespace brq_analysis::form_finding {
@@ -50,48 +48,35 @@ UelmResult solve_uelm(const brq_model::Model& model, const UelmSpan& span, const
                       const FormFindingOptions& options) {
   check_iteration_options(options);
   const Resolved where = resolve(model, span, map);
-  brq_model::Model working = model;
-  UelmResult out;
-  out.span_scale = nonlinear::span_scale(model.nodes);
-  const double tol = options.tol_dev_rel * out.span_scale;
+  const UelmStage1Result stage1 = stage1_with(span, std::nullopt, options.cable.kernel);
 
-  out.target_z = stage1_with(span, std::nullopt, options.cable.kernel).node_z;
-  out.sag_target_x = span.hanger_x[span.sag_node];
-  UelmCorrection correction{std::vector<double>(span.hanger_x.size(), 0.0), span.sag, out.sag_target_x};
+  // Stage 1 fixes the profile and seeds the lengths; the segment lengths that put the equilibrium
+  // on that profile come from the initial-state Gauss-Newton.
   const std::size_t n = where.nodes.size();
-  for (;;) {
-    const UelmStage1Result stage1 = stage1_with(span, correction, options.cable.kernel);
-    for (std::size_t j = 0; j < where.cables.size(); ++j) working.cable_elements[where.cables[j]].l0 = stage1.segment_l0[j];
-    cable_static::CableStaticResults state = equilibrium(working, options);
-    const std::vector<double>& u = state.results.cases.front().u_full;
-    out.deviations.assign(n + 1, 0.0);
-    for (std::size_t j = 0; j < n; ++j) {
-      const std::size_t p = where.nodes[j];
-      out.deviations[j] = model.nodes[p].pos.z + u[6 * p + 2] - out.target_z[j];
-    }
-    const std::size_t sag_position = where.nodes[span.sag_node];
-    out.deviations[n] = model.nodes[sag_position].pos.x + u[6 * sag_position] - out.sag_target_x;
-    const double measure = nonlinear::inf_norm(out.deviations);
-    out.deviation_trace.push_back(measure);
-    if (measure <= tol) {
-      out.segment_l0 = stage1.segment_l0;
-      out.state = std::move(state);
-      out.h = stage1.h;
-      out.max_deviation = measure;
-      return out;
-    }
-    if (out.passes == options.max_iterations)
-      throw E(E::NoConvergence{out.passes, measure, tol, out.deviation_trace});
-    ++out.passes;
-    for (std::size_t j = 0; j < n; ++j) {
-      if (j == span.sag_node) {
-        correction.virtual_sag += out.deviations[j];
-      } else {
-        correction.dz[j] -= out.deviations[j];
-      }
-    }
-    correction.virtual_x -= out.deviations[n];
-  }
+  std::vector<FormUnknown> unknowns;
+  for (brq_model::Id id : map.segment_cables) unknowns.push_back({FormUnknown::Kind::Cable, id});
+  std::vector<FormTarget> targets;
+  for (std::size_t j = 0; j < n; ++j) targets.push_back({map.cable_nodes[j], 2, stage1.node_z[j]});
+  const double sag_x = span.hanger_x[span.sag_node];
+  targets.push_back({map.cable_nodes[span.sag_node], 0, sag_x});
+  // The working model carries the seed lengths from the start: the model's own may not even be
+  // admissible (a weightless segment drawn slack).
+  brq_model::Model working = model;
+  for (std::size_t j = 0; j < where.cables.size(); ++j) working.cable_elements[where.cables[j]].l0 = stage1.segment_l0[j];
+  InitialStateResult found = solve_initial_state(working, unknowns, targets, stage1.segment_l0, options);
+
+  UelmResult out;
+  out.segment_l0 = std::move(found.values);
+  out.target_z = stage1.node_z;
+  out.deviations = std::move(found.deviations);
+  out.deviation_trace = std::move(found.deviation_trace);
+  out.state = std::move(found.state);
+  out.h = stage1.h;
+  out.sag_target_x = sag_x;
+  out.max_deviation = found.max_deviation;
+  out.span_scale = found.span_scale;
+  out.passes = found.iterations;
+  return out;
 }
 
 }  // namespace brq_analysis::form_finding

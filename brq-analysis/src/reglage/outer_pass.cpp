@@ -36,12 +36,21 @@ PassStep optimise_pass(const PassContext& ctx, const std::vector<std::vector<dou
   return step;
 }
 
+PassLoop::PassLoop(const PassContext& ctx) : ctx_(ctx) {
+  const std::vector<ResolvedTarget>& targets = ctx.resolved.targets;
+  targets_fix_factors_ =
+      targets.size() == ctx.resolved.unknowns.size() &&
+      std::all_of(targets.begin(), targets.end(), [](const ResolvedTarget& t) { return t.goal == ResolvedTarget::Goal::Equality; });
+}
+
 std::optional<ReglageResult> PassLoop::close_pass(const PassStep& step, const std::vector<double>& x,
                                                   const std::vector<double>& y) {
   const double violation = max_scaled_violation(ctx_.resolved.targets, y);
   trace_.push_back(violation);
   const ReglageOptions& o = ctx_.options;
-  if (step.drift <= o.tol_drift_rel && violation <= o.tol_feas_rel) {
+  const bool stalled = targets_fix_factors_ && last_drift_ >= 0.0 && step.drift >= 0.5 * last_drift_;
+  last_drift_ = step.drift;
+  if (violation <= o.tol_feas_rel && (step.drift <= o.tol_drift_rel || stalled)) {
     NetMultipliers net = net_multipliers(step.solution, step.problem, y.size(), x.size());
     ReglageResult r;
     r.factors = x;

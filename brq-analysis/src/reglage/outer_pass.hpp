@@ -31,15 +31,20 @@ PassStep optimise_pass(const PassContext& ctx, const std::vector<std::vector<dou
 // NoConvergence.
 class PassLoop {
  public:
-  explicit PassLoop(const PassContext& ctx) : ctx_(ctx) {}
+  explicit PassLoop(const PassContext& ctx);
 
   // Records the pass that produced (step, x, y); returns the result when converged, throws
-  // NoConvergence when the passes are spent, and returns nullopt otherwise.
+  // NoConvergence when the passes are spent, and returns nullopt otherwise. Converged: the drift
+  // and the violation within their tolerances; or, when the equality targets are as many as the
+  // unknowns (the targets alone fix the factors), the violation within its tolerance and a drift
+  // that no longer halves from pass to pass (it has reached the noise of the re-analysis).
   std::optional<ReglageResult> close_pass(const PassStep& step, const std::vector<double>& x,
                                           const std::vector<double>& y);
 
  private:
   const PassContext& ctx_;
+  bool targets_fix_factors_ = false;  // square system of equalities
+  double last_drift_ = -1.0;          // none yet
   std::vector<double> trace_;
 };
 

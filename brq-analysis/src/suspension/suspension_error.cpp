@@ -58,6 +58,11 @@ struct Renderer {
                "docs)",
                p.passes, brq_model::num_exp(p.max_deviation, 3), brq_model::num_exp(p.tolerance, 3));
   }
+  std::string operator()(const E::CamberLocked& p) const {
+    return fmt("camber target on node {}: a cable fixes its level (camber sensitivity {}); change the cable "
+               "lengths instead",
+               p.node, brq_model::num_exp(p.sensitivity, 3));
+  }
 };
 
 }  // namespace

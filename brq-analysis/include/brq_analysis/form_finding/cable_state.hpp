@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "brq_assembly/dof_map.hpp"
 #include "brq_assembly/node_rotations.hpp"
 #include "brq_assembly/triplets.hpp"
 #include "brq_cable/element3.hpp"
@@ -45,5 +46,17 @@ std::vector<brq_assembly::Triplet> cable_state_tangent_triplets(
 // std::invalid_argument when the node lies beyond the vector or the rotations.
 void add_force_at_node(std::span<double> full, const brq_assembly::NodeRotations& rotations,
                        std::size_t node, const std::array<double, 3>& force);
+
+// A free equation's share of a node's global translation: the component is Σ weight · (value at
+// equation). Equations of a node in a turned support frame share it by the rotation's row.
+struct EquationTerm {
+  std::size_t equation = 0;
+  double weight = 0.0;
+};
+
+// The free equations of global translation `component` (0..2) of `node`; empty when blocked.
+std::vector<EquationTerm> global_translation_terms(const brq_assembly::DofMap& dofs,
+                                                   const brq_assembly::NodeRotations& rotations,
+                                                   std::size_t node, std::size_t component);
 
 }  // namespace brq_analysis::form_finding

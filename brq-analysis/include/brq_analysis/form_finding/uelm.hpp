@@ -1,8 +1,8 @@
 // UELM form finding of an earth-anchored suspension span in the global X-Z plane. Stage 1 is
 // closed-form: the hanger loads on a simply supported beam give H = M_sag/sag, the funicular
-// elevations of the hanger points and each segment's catenary unstrained length. Stage 2 freezes
-// those lengths in the model and solves cable statics; an outer fixed point corrects the stage-1
-// inputs (hanger elevations, sag, sag abscissa) by the deviations from the pass-1 profile.
+// elevations of the hanger points and each segment's catenary unstrained length. Stage 2 keeps
+// that profile as the target and, from those lengths, finds by the initial-state Gauss-Newton the
+// segment lengths whose cable-statics equilibrium passes through it.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,7 @@ struct UelmMap {
   std::vector<brq_model::Id> cable_nodes;     // n interior cable node ids, left to right
 };
 
-// The outer fixed point's correction of the stage-1 inputs.
+// A correction of the stage-1 inputs.
 struct UelmCorrection {
   std::vector<double> dz;   // elevation offset per hanger point
   double virtual_sag = 0.0;
@@ -62,8 +62,8 @@ struct UelmResult {
 UelmStage1Result stage1_with(const UelmSpan& span, const std::optional<UelmCorrection>& correction,
                              const brq_cable::CatenaryOptions& kernel);
 
-// Reads max_iterations (correction passes), tol_dev_rel and cable of the options. The model is
-// read only. Throws FormFindingError.
+// The options are those of the Gauss-Newton (max_iterations caps its steps, reported as
+// passes). The model is read only. Throws FormFindingError.
 UelmResult solve_uelm(const brq_model::Model& model, const UelmSpan& span, const UelmMap& map,
                       const FormFindingOptions& options);
 

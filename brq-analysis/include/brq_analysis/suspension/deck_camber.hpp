@@ -1,5 +1,6 @@
-// Fabrication camber of deck nodes by fixed point: vertical offsets of the target nodes are
-// updated until the dead-load deformed profile meets the target profile.
+// Fabrication camber of deck nodes: vertical offsets of the target nodes are updated until the
+// dead-load deformed profile meets the target profile; by c ← c − d on a frame, by Newton on the
+// cables' camber sensitivity when cables carry the deck.
 #pragma once
 
 #include <cstdint>

@@ -55,10 +55,14 @@ class SuspensionError : public std::runtime_error {
     double tolerance = 0.0;
     std::vector<double> trace;  // largest |deviation| after each equilibrium solve
   };
+  struct CamberLocked {
+    Id node = 0;               // the target least moved by its own camber
+    double sensitivity = 0.0;  // σmin of the camber Jacobian against max(σmax, 1)
+  };
 
   using Payload = std::variant<BadOptions, NotCableTangent, FreeDofMismatch, PrescribedDisplacements,
                                EmptyTargets, DuplicateNode, MissingNode, BlockedTarget, NotOneCase,
-                               EquilibriumFailed, FrameSolveFailed, TangentConsumer, NotConverged>;
+                               EquilibriumFailed, FrameSolveFailed, TangentConsumer, NotConverged, CamberLocked>;
 
   explicit SuspensionError(Payload payload)
       : std::runtime_error(render(payload)), payload_(std::move(payload)) {}
