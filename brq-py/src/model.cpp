@@ -233,7 +233,8 @@ ClassSpec model_spec() {
                            model_form_finding_methods(), model_camber_methods(),
                            model_soil_methods(), model_phasage_methods(),
                            model_legacy_staging_methods(), model_reglage_methods(),
-                           model_tangent_methods(), model_on_state_methods()})};
+                           model_tangent_methods(), model_on_state_methods(),
+                           model_modal_methods()})};
 }
 
 }  // namespace

@@ -26,5 +26,6 @@ std::vector<PyMethodDef> model_legacy_staging_methods();  // solve_creep_phasing
 std::vector<PyMethodDef> model_reglage_methods();         // solve_reglage
 std::vector<PyMethodDef> model_tangent_methods();         // tangent_of_case .. model_fingerprint
 std::vector<PyMethodDef> model_on_state_methods();        // buckling_on_state .. linearized_increment_about
+std::vector<PyMethodDef> model_modal_methods();           // modal_analysis .. modal_frequencies
 
 }  // namespace brasquel

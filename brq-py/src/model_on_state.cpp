@@ -27,13 +27,6 @@ using Tangent = Borrowed<TangentState>;
 
 constexpr auto tangent_param = instance<TangentState, tangent_state_class>;
 
-// (node, [mx, my, mz, Ix, Iy, Iz]) as an exact pair.
-dyn::NodalMass nodal_mass(PyObject* object) {
-  const std::vector<PyObject*> items = convert::tuple_items(object, 2);
-  return {convert::i64(items[0]), convert::f64_array<6>(items[1])};
-}
-std::vector<dyn::NodalMass> nodal_mass_list(PyObject* object) { return convert::list(object, nodal_mass); }
-
 // The engine numbers load nodes unsigned; the ids pass bit for bit and are checked there.
 std::vector<std::uint64_t> load_node_list(PyObject* object) {
   return convert::list(object, [](PyObject* item) { return static_cast<std::uint64_t>(convert::i64(item)); });
