@@ -3,9 +3,12 @@
 #include "probe_bench.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "bridge_frame.hpp"
+#include "brq_analysis/dynamics/modal.hpp"
+#include "brq_analysis/dynamics/response_spectrum.hpp"
 #include "brq_analysis/nonlinear/second_order.hpp"
 #include "brq_analysis/nonlinear/uplift.hpp"
 #include "brq_py/classes.hpp"
@@ -45,6 +48,24 @@ Ref bench_bridge(double target_dofs, bool unilateral) {
 }
 constexpr Method kBenchBridge{Sig{"bench_bridge", f64("target_dofs"), flag("unilateral", false)}, &bench_bridge};
 
+// The dense bridge of the modal benchmark (bench/modal_bench.cpp) at or below `target` free DOFs.
+Ref modal_bench_bridge(std::uint64_t target) {
+  PyModel payload;
+  payload.model = brq_bench::dense_bridge(static_cast<std::size_t>(target)).first;
+  return make_instance(model_class(), std::move(payload));
+}
+constexpr Method kModalBenchBridge{Sig{"modal_bench_bridge", u64("target")}, &modal_bench_bridge};
+
+// The CQC response spectrum of modal_result(), timed alone: modal_result() is not timed.
+double timed_cqc(const brq_model::Model& model) {
+  namespace dyn = brq_analysis::dynamics;
+  const dyn::ModalResult modal = dyn::modal_analysis(model, {});
+  const dyn::Spectrum spectrum{dyn::Spectrum::Ec8Elastic{2.943, 1.2, 0.15, 0.5, 2.0, 1.0}};
+  const auto t0 = std::chrono::steady_clock::now();
+  dyn::response_spectrum(modal, 1, spectrum, dyn::ModalCombination::Cqc, 0.05);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 Ref engine_time(PyObject* object, const std::string& what) {
   Box<PyModel>& box = unbox<PyModel>(object);
   SharedAccess access(box.flag);
@@ -56,8 +77,12 @@ Ref engine_time(PyObject* object, const std::string& what) {
     brq_analysis::nonlinear::solve_second_order(model, 0, {30, 1e-10, 1e-8, 1e-12, 1e12});
   } else if (what == "uplift") {
     brq_analysis::solve_static_uplift_plastic_capped(model, {}, std::nullopt);
+  } else if (what == "modal") {
+    brq_analysis::dynamics::modal_analysis(model, {});
+  } else if (what == "cqc") {
+    return checked(PyFloat_FromDouble(timed_cqc(model)));
   } else {
-    throw TextError("what must be \"second_order\" or \"uplift\"");
+    throw TextError("what must be \"second_order\", \"uplift\", \"modal\" or \"cqc\"");
   }
   return checked(PyFloat_FromDouble(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()));
 }
@@ -67,5 +92,6 @@ constexpr Method kEngineTime{Sig{"engine_time", object("model"), str("what")}, &
 
 PyMethodDef bench_bridge_def() { return function<kBenchBridge>(); }
 PyMethodDef engine_time_def() { return function<kEngineTime>(); }
+PyMethodDef modal_bench_bridge_def() { return function<kModalBenchBridge>(); }
 
 }  // namespace probe
