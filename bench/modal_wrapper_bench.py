@@ -9,25 +9,19 @@ reference figures:
 One child process per size, so that each peak RSS is that size's.
 """
 
-import math
 import os
 import re
 import resource
 import subprocess
 import sys
-import time
+
+from py_wrapper_bench import best_interleaved, timed
 
 CPP_BENCH = os.path.join(os.path.dirname(__file__), "..", "build-bench", "bench", "modal_bench")
 
 
 def peak_rss_mb():
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
-
-
-def timed(call):
-    t0 = time.perf_counter()
-    call()
-    return time.perf_counter() - t0
 
 
 def child(target, repeats):
@@ -44,15 +38,8 @@ def child(target, repeats):
     runs = (("modal_analysis", "modal", lambda: model.modal_analysis()),
             ("response_spectrum CQC", "cqc", lambda: modal.response_spectrum(1, spectrum, 0.05, "cqc")))
     for name, what, wrapped_call in runs:
-        # interleaved, which side goes first alternating, so that a change of machine load strikes
-        # both sides alike; best of each
-        engine, wrapped = math.inf, math.inf
-        for i in range(repeats):
-            for side in ((0, 1) if i % 2 == 0 else (1, 0)):
-                if side == 0:
-                    engine = min(engine, probe.engine_time(model, what))
-                else:
-                    wrapped = min(wrapped, timed(wrapped_call))
+        engine, wrapped = best_interleaved(lambda: probe.engine_time(model, what),
+                                           lambda: timed(wrapped_call), repeats)
         print(f"  {name:24s} engine {engine:8.3f} s, from Python {wrapped:8.3f} s, "
               f"wrapper {100.0 * (wrapped - engine) / engine:+.1f} %")
 
