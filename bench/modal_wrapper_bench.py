@@ -25,7 +25,6 @@ def peak_rss_mb():
 
 
 def child(target, repeats):
-    import brasquel
     import _brasquel_probe as probe
 
     model = probe.modal_bench_bridge(target)
@@ -34,7 +33,7 @@ def child(target, repeats):
     after = peak_rss_mb()
     n = modal.n_modes()
     print(f"{n} free DOFs: peak RSS {before:.0f} MB with the model, {after:.0f} MB after modal_analysis")
-    spectrum = brasquel.Spectrum.ec8_elastic(2.943, 1.2, 0.15, 0.5, 2.0, 1.0)
+    spectrum = probe.modal_bench_spectrum()  # EN 1998-1 elastic, ag 2.943, S 1.2
     runs = (("modal_analysis", "modal", lambda: model.modal_analysis()),
             ("response_spectrum CQC", "cqc", lambda: modal.response_spectrum(1, spectrum, 0.05, "cqc")))
     for name, what, wrapped_call in runs:

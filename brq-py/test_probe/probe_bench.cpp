@@ -12,6 +12,7 @@
 #include "brq_analysis/nonlinear/second_order.hpp"
 #include "brq_analysis/nonlinear/uplift.hpp"
 #include "brq_py/classes.hpp"
+#include "brq_py/dynamics.hpp"
 #include "brq_py/model.hpp"
 
 namespace probe {
@@ -56,13 +57,20 @@ Ref modal_bench_bridge(std::uint64_t target) {
 }
 constexpr Method kModalBenchBridge{Sig{"modal_bench_bridge", u64("target")}, &modal_bench_bridge};
 
-// The CQC response spectrum of modal_result(), timed alone: modal_result() is not timed.
+// The EN 1998-1 elastic spectrum of the modal benchmark, of this module's own Spectrum class: the
+// ModalResult of a Model made here accepts no other.
+const brq_analysis::dynamics::Spectrum kBenchSpectrum{
+    brq_analysis::dynamics::Spectrum::Ec8Elastic{2.943, 1.2, 0.15, 0.5, 2.0, 1.0}};
+
+Ref modal_bench_spectrum() { return make_instance(spectrum_class(), kBenchSpectrum); }
+constexpr Method kModalBenchSpectrum{Sig{"modal_bench_spectrum"}, &modal_bench_spectrum};
+
+// The CQC response spectrum of modal_analysis, timed alone: modal_analysis is not timed.
 double timed_cqc(const brq_model::Model& model) {
   namespace dyn = brq_analysis::dynamics;
   const dyn::ModalResult modal = dyn::modal_analysis(model, {});
-  const dyn::Spectrum spectrum{dyn::Spectrum::Ec8Elastic{2.943, 1.2, 0.15, 0.5, 2.0, 1.0}};
   const auto t0 = std::chrono::steady_clock::now();
-  dyn::response_spectrum(modal, 1, spectrum, dyn::ModalCombination::Cqc, 0.05);
+  dyn::response_spectrum(modal, 1, kBenchSpectrum, dyn::ModalCombination::Cqc, 0.05);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -93,5 +101,6 @@ constexpr Method kEngineTime{Sig{"engine_time", object("model"), str("what")}, &
 PyMethodDef bench_bridge_def() { return function<kBenchBridge>(); }
 PyMethodDef engine_time_def() { return function<kEngineTime>(); }
 PyMethodDef modal_bench_bridge_def() { return function<kModalBenchBridge>(); }
+PyMethodDef modal_bench_spectrum_def() { return function<kModalBenchSpectrum>(); }
 
 }  // namespace probe

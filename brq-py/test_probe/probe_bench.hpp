@@ -9,7 +9,8 @@ namespace probe {
 
 PyMethodDef bench_bridge_def();  // bench_bridge(target_dofs, unilateral) -> Model
 PyMethodDef engine_time_def();   // engine_time(model, what) -> seconds of one engine call
-PyMethodDef modal_bench_bridge_def();  // modal_bench_bridge(target) -> Model
+PyMethodDef modal_bench_bridge_def();    // modal_bench_bridge(target) -> Model
+PyMethodDef modal_bench_spectrum_def();  // modal_bench_spectrum() -> Spectrum of that Model's class family
 
 // The record behind bench_bridge.
 brq_model::Model bridge_record(double target_dofs, bool unilateral);
