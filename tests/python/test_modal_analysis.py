@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import brasquel
+from refusals import Hook, check_refusal
 
 # --- fixtures ---------------------------------------------------------------------------------
 
@@ -276,17 +277,6 @@ def test_a_single_mode_combines_alike():
 # --- refusals -----------------------------------------------------------------------------------
 
 
-class Hook:
-    """A number whose conversion runs `action` first."""
-
-    def __init__(self, action):
-        self.action = action
-
-    def __float__(self):
-        self.action()
-        return 0.0
-
-
 def massless_chain():
     return chain()[0]
 
@@ -439,14 +429,7 @@ ERROR_CASES = [
 
 @pytest.mark.parametrize("call, exc, message, note", ERROR_CASES)
 def test_refusals(call, exc, message, note):
-    with pytest.raises(exc) as info:
-        call()
-    text = str(info.value)
-    if message is not None and message.endswith("..."):
-        assert text.startswith(message[:-3]) and len(text) > len(message), text
-    elif message is not None:
-        assert text == message
-    assert getattr(info.value, "__notes__", []) == ([f"while processing '{note}'"] if note else [])
+    check_refusal(call, exc, message, note)
 
 
 def test_the_dense_limit_refuses_before_assembly():
