@@ -18,6 +18,19 @@ def timed(call):
     return time.perf_counter() - t0
 
 
+def best_interleaved(engine_seconds, wrapped_seconds, repeats):
+    """Best engine and wrapped times of `repeats` rounds. Interleaved, which side goes first
+    alternating, so that a change of machine load strikes both sides alike."""
+    engine, wrapped = math.inf, math.inf
+    for i in range(repeats):
+        for side in ((0, 1) if i % 2 == 0 else (1, 0)):
+            if side == 0:
+                engine = min(engine, engine_seconds())
+            else:
+                wrapped = min(wrapped, wrapped_seconds())
+    return engine, wrapped
+
+
 def main():
     target = float(sys.argv[1]) if len(sys.argv) > 1 else 2.0e5
     repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
@@ -30,15 +43,8 @@ def main():
             continue
         model = probe.bench_bridge(target, unilateral)
         nodes = len(probe.model_record(model)["nodes"])
-        # interleaved, which side goes first alternating, so that a change of machine load strikes
-        # both sides alike; best of each
-        engine, wrapped = math.inf, math.inf
-        for i in range(repeats):
-            for side in ((0, 1) if i % 2 == 0 else (1, 0)):
-                if side == 0:
-                    engine = min(engine, probe.engine_time(model, what))
-                else:
-                    wrapped = min(wrapped, timed(lambda: getattr(model, method)(**options)))
+        engine, wrapped = best_interleaved(lambda: probe.engine_time(model, what),
+                                           lambda: timed(lambda: getattr(model, method)(**options)), repeats)
         print(f"{method}: {6 * nodes} DOF, engine {engine:.3f} s, from Python {wrapped:.3f} s, "
               f"wrapper {100.0 * (wrapped - engine) / engine:+.1f} %")
 

@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "brq_analysis/dynamics/spectrum.hpp"
 
@@ -83,6 +86,24 @@ TEST(Spectrum, Table) {
   // Unsorted points: the first bracketing pair in list order, else the last value.
   EXPECT_EQ(table({{0.0, 0.0}, {2.0, 2.0}, {1.0, 5.0}, {3.0, 3.0}}).sa(2.5), 3.5);
   EXPECT_EQ(table({{0.0, 0.0}, {2.0, 2.0}, {1.0, 5.0}, {3.0, 3.0}}).sa(1.5), 1.5);
+}
+
+// The checked table: the unsorted lists above are refused, steps and the empty table pass.
+TEST(Spectrum, CheckedTable) {
+  EXPECT_EQ(table_spectrum({}).sa(1.0), 0.0);
+  EXPECT_EQ(table_spectrum({{0.0, 1.0}, {1.0, 4.0}, {1.0, 9.0}, {2.0, 0.0}}).sa(1.5), 4.5);
+  const auto refusal = [](std::vector<std::pair<double, double>> p) -> std::string {
+    try {
+      table_spectrum(std::move(p));
+    } catch (const SpectrumError& error) {
+      return error.what();
+    }
+    return "accepted";
+  };
+  EXPECT_EQ(refusal({{0.0, 0.0}, {2.0, 2.0}, {1.0, 5.0}}),
+            "Spectrum.table: periods must not decrease (point 2 has period 1 after 2)");
+  EXPECT_EQ(refusal({{kNaN, 1.0}}), "Spectrum.table: period NaN at point 0 is not finite");
+  EXPECT_EQ(refusal({{0.0, 1.0}, {-kInf, 1.0}}), "Spectrum.table: period -inf at point 1 is not finite");
 }
 
 TEST(Spectrum, Ps92Sites) {

@@ -1,10 +1,17 @@
-// `ModalResult`: the modal basis of one analysis and its per-direction quantities. Every reader
-// takes shared access only; the value never changes.
+// `ModalResult`: the modal basis of one analysis, its per-direction quantities, mode selection,
+// average damping and the response-spectrum analyses. Every reader takes shared access only; the
+// value never changes.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
+#include <vector>
 
+#include "brq_analysis/dynamics/response_spectrum.hpp"
+#include "brq_analysis/mass_damping/damping.hpp"
+#include "brq_analysis/mass_damping/mode_selection.hpp"
 #include "brq_model/number_text.hpp"
+#include "brq_model/words.hpp"
 #include "brq_py/dynamics.hpp"
 #include "py_values.hpp"
 
@@ -12,9 +19,11 @@ namespace brasquel {
 
 namespace {
 
-using brq_analysis::dynamics::ModalResult;
-using brq_analysis::dynamics::Mode;
-using brq_analysis::dynamics::Six;
+namespace dyn = brq_analysis::dynamics;
+namespace md = brq_analysis::mass_damping;
+using dyn::ModalResult;
+using dyn::Mode;
+using dyn::Six;
 
 std::size_t direction(std::uint64_t d) {
   if (d > 5) throw TextError(brq_model::fmt("direction {} must be a global DOF in 0..6", d));
@@ -88,6 +97,96 @@ constexpr Method kMissingMass{Sig{"missing_mass", u64("dir")}, &missing_mass,
                               "Directional mass not captured by the modes: max(total - sum of effective\n"
                               "masses, 0)."};
 
+// --- mode selection and average damping --------------------------------------------------------
+
+std::vector<std::size_t> direction_list(PyObject* object) {
+  return convert::list(object, [](PyObject* item) { return static_cast<std::size_t>(convert::u64(item)); });
+}
+
+// The default direction list: the three translations.
+struct Translations {
+  operator std::vector<std::size_t>() const { return {0, 1, 2}; }
+};
+std::string default_text(Translations) { return "..."; }
+constexpr Defaulted<std::vector<std::size_t>, Translations> translations_default(const char* name) {
+  return {name, direction_list, Translations{}};
+}
+
+Ref select_modes_by_ratio(const ModalResult& self, double target, const std::vector<std::size_t>& directions) {
+  return values::u64(md::select_modes_by_ratio(self, directions, target));
+}
+constexpr Method kSelectModesByRatio{
+    Sig{"select_modes_by_ratio", f64("target"), translations_default("directions")}, &select_modes_by_ratio,
+    "Number of leading modes after which the cumulative mass ratio reaches `target` in any of\n"
+    "`directions` (default [0, 1, 2]; entries above 5 skipped); `n_modes()` when it never does."};
+
+Ref select_modes_each_direction(const ModalResult& self, double target, const std::vector<std::size_t>& directions) {
+  return values::u64(md::select_modes_each_direction(self, directions, target));
+}
+constexpr Method kSelectModesEachDirection{
+    Sig{"select_modes_each_direction", f64("target"), translations_default("directions")},
+    &select_modes_each_direction,
+    "Number of leading modes after which the cumulative mass ratio reaches `target` in every listed\n"
+    "direction with mass (EN 1998-2 4.3.3.3.1); 0 when no listed direction has mass."};
+
+Ref select_modes_by_frequency(const ModalResult& self, double f_max) {
+  return values::u64(md::select_modes_by_frequency(self, f_max));
+}
+constexpr Method kSelectModesByFrequency{
+    Sig{"select_modes_by_frequency", f64("f_max")}, &select_modes_by_frequency,
+    "Number of leading modes whose frequency (Hz) does not exceed `f_max`."};
+
+Ref average_modal_damping(const ModalResult& self, const std::vector<double>& ratios, std::uint64_t direction) {
+  const std::size_t d = direction > 5 ? 6 : static_cast<std::size_t>(direction);
+  return values::f64(md::average_modal_damping(self, ratios, d));
+}
+constexpr Method kAverageModalDamping{
+    Sig{"average_modal_damping", arg("ratios", convert::f64_list), u64("direction", 0)}, &average_modal_damping,
+    "Damping ratios of the leading modes weighted by their effective masses in `direction`; the\n"
+    "plain mean without directional mass, 0.0 for a direction above 5."};
+
+// --- response spectrum ---------------------------------------------------------------------------
+
+dyn::ModalCombination combination_rule(const std::string& rule) {
+  const std::string word = brq_model::ascii_lower(rule);
+  if (word == "cqc") return dyn::ModalCombination::Cqc;
+  if (word == "srss") return dyn::ModalCombination::Srss;
+  throw TextError(brq_model::fmt("unknown combination rule '{}'", word));
+}
+
+Ref spectral_tuple(const dyn::SpectralResponse& response) {
+  return values::tuple(values::f64(response.base_shear), values::f64_list(response.modal_base_shears),
+                       values::f64_list(response.displacements));
+}
+
+constexpr auto spectrum_param = instance<dyn::Spectrum, spectrum_class>;
+
+Ref response_spectrum(const ModalResult& self, std::uint64_t dir, const Borrowed<dyn::Spectrum>& spectrum, double xi,
+                      const std::string& rule) {
+  const std::size_t d = direction(dir);
+  return spectral_tuple(dyn::response_spectrum(self, d, *spectrum, combination_rule(rule), xi));
+}
+constexpr Method kResponseSpectrum{
+    Sig{"response_spectrum", u64("dir"), spectrum_param("spectrum"), f64("xi", 0.05), str("rule", "srss")},
+    &response_spectrum,
+    "Response-spectrum analysis for ground motion along `dir`, modes combined by \"srss\" or \"cqc\"\n"
+    "(damping `xi`). Returns `(base_shear, modal_base_shears, displacements)`."};
+
+Ref response_spectrum_modal_damping(const ModalResult& self, std::uint64_t dir,
+                                    const Borrowed<dyn::Spectrum>& spectrum, const std::vector<double>& xis,
+                                    const std::string& rule) {
+  const std::size_t d = direction(dir);
+  if (xis.size() != self.modes.size())
+    throw TextError(brq_model::fmt("xis has {} ratios but there are {} modes", xis.size(), self.modes.size()));
+  return spectral_tuple(dyn::response_spectrum_modal_damping(self, d, *spectrum, xis, combination_rule(rule)));
+}
+constexpr Method kResponseSpectrumModalDamping{
+    Sig{"response_spectrum_modal_damping", u64("dir"), spectrum_param("spectrum"), arg("xis", convert::f64_list),
+        str("rule", "cqc")},
+    &response_spectrum_modal_damping,
+    "`response_spectrum` with one damping ratio per mode (`xis`), used by the unequal-damping CQC.\n"
+    "Returns `(base_shear, modal_base_shears, displacements)`."};
+
 ClassSpec modal_result_spec() {
   using R = ModalResult;
   return {.name = "ModalResult",
@@ -95,7 +194,10 @@ ClassSpec modal_result_spec() {
           .methods = {reader<R, kNModes>(), reader<R, kOmegas>(), reader<R, kFrequencies>(),
                       reader<R, kPeriods>(), reader<R, kTotalMass>(), reader<R, kParticipation>(),
                       reader<R, kEffectiveMass>(), reader<R, kMassRatio>(), reader<R, kCumulativeRatio>(),
-                      reader<R, kModeShape>(), reader<R, kMissingMass>()}};
+                      reader<R, kModeShape>(), reader<R, kMissingMass>(), reader<R, kSelectModesByRatio>(),
+                      reader<R, kSelectModesEachDirection>(), reader<R, kSelectModesByFrequency>(),
+                      reader<R, kAverageModalDamping>(), reader<R, kResponseSpectrum>(),
+                      reader<R, kResponseSpectrumModalDamping>()}};
 }
 
 }  // namespace

@@ -29,5 +29,6 @@ std::vector<PyMethodDef> model_on_state_methods();        // buckling_on_state .
 std::vector<PyMethodDef> model_influence_methods();       // influence_line .. scattered_influence_surface
 std::vector<PyMethodDef> model_railway_methods();         // moving_convoy_force, hslm_resonance_sweep
 std::vector<PyMethodDef> model_buckling_methods();        // buckling_loads .. lateral_torsional_buckling
+std::vector<PyMethodDef> model_modal_methods();           // modal_analysis .. modal_frequencies
 
 }  // namespace brasquel

@@ -28,13 +28,6 @@ using Tangent = Borrowed<TangentState>;
 
 constexpr auto tangent_param = instance<TangentState, tangent_state_class>;
 
-// (node, [mx, my, mz, Ix, Iy, Iz]) as an exact pair.
-dyn::NodalMass nodal_mass(PyObject* object) {
-  const std::vector<PyObject*> items = convert::tuple_items(object, 2);
-  return {convert::i64(items[0]), convert::f64_array<6>(items[1])};
-}
-std::vector<dyn::NodalMass> nodal_mass_list(PyObject* object) { return convert::list(object, nodal_mass); }
-
 // The pattern's loads are one extra load case scaled by the multipliers.
 std::vector<dyn::BucklingMode> on_state_modes(const PyModel& self, const Tangent& tangent,
                                               const Borrowed<PyPhaseLoads>& add_loads) {

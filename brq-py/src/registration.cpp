@@ -133,7 +133,7 @@ constexpr Entry kEntries[] = {
     function_entry("en_lm1_loads", en_lm1_loads_function),  // 39
     function_entry("custom_convoi", custom_convoi_function),  // 40
     class_entry("ModalResult", modal_result_class),  // 41
-    not_built("Spectrum"),  // 42
+    class_entry("Spectrum", spectrum_class),  // 42
     class_entry("LtbResult", ltb_result_class),  // 43
     function_entry("ltb_critical_uniform_moment", ltb_critical_uniform_moment_function),  // 44
     class_entry("Concrete", concrete_class),  // 45
@@ -199,21 +199,21 @@ constexpr Entry kEntries[] = {
     class_entry("StudySpec", study_spec_class),  // 105
     class_entry("ContrgVariation", contrg_variation_class),  // 106
     class_entry("GeneralizedStress", generalized_stress_class),  // 107
-    not_built("rayleigh_from_damping"),  // 108
+    function_entry("rayleigh_from_damping", rayleigh_from_damping_function),  // 108
     not_built("envelope_time_history"),  // 109
-    not_built("line_mass_lumped"),  // 110
-    not_built("consistent_line_mass_block"),  // 111
-    not_built("eccentric_point_mass"),  // 112
-    not_built("nodal_mass_from_lower"),  // 113
-    not_built("strain_energy_damping"),  // 114
-    not_built("modal_strain_energy"),  // 115
-    not_built("rayleigh_modal_ratio"),  // 116
-    not_built("srss"),  // 117
-    not_built("cqc"),  // 118
-    not_built("combine_ten_percent"),  // 119
-    not_built("combine_double_sum"),  // 120
-    not_built("combine_directional_srss"),  // 121
-    not_built("combine_directional_30pct"),  // 122
+    function_entry("line_mass_lumped", line_mass_lumped_function),  // 110
+    function_entry("consistent_line_mass_block", consistent_line_mass_block_function),  // 111
+    function_entry("eccentric_point_mass", eccentric_point_mass_function),  // 112
+    function_entry("nodal_mass_from_lower", nodal_mass_from_lower_function),  // 113
+    function_entry("strain_energy_damping", strain_energy_damping_function),  // 114
+    function_entry("modal_strain_energy", modal_strain_energy_function),  // 115
+    function_entry("rayleigh_modal_ratio", rayleigh_modal_ratio_function),  // 116
+    function_entry("srss", srss_function),  // 117
+    function_entry("cqc", cqc_function),  // 118
+    function_entry("combine_ten_percent", combine_ten_percent_function),  // 119
+    function_entry("combine_double_sum", combine_double_sum_function),  // 120
+    function_entry("combine_directional_srss", combine_directional_srss_function),  // 121
+    function_entry("combine_directional_30pct", combine_directional_30pct_function),  // 122
     function_entry("courbon_coefficient", courbon_coefficient_function),  // 123
     function_entry("ec2_relaxation", ec2_relaxation_function),  // 124
     function_entry("friction_force", friction_force_function),  // 125

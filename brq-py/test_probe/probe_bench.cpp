@@ -3,9 +3,12 @@
 #include "probe_bench.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "bridge_frame.hpp"
+#include "brq_analysis/dynamics/modal.hpp"
+#include "brq_analysis/dynamics/response_spectrum.hpp"
 #include "brq_analysis/nonlinear/second_order.hpp"
 #include "brq_analysis/nonlinear/uplift.hpp"
 #include "brq_analysis/influence/influence_line.hpp"
@@ -49,6 +52,31 @@ Ref bench_bridge(double target_dofs, bool unilateral) {
 }
 constexpr Method kBenchBridge{Sig{"bench_bridge", f64("target_dofs"), flag("unilateral", false)}, &bench_bridge};
 
+// The dense bridge of the modal benchmark (bench/modal_bench.cpp) at or below `target` free DOFs.
+Ref modal_bench_bridge(std::uint64_t target) {
+  PyModel payload;
+  payload.model = brq_bench::dense_bridge(static_cast<std::size_t>(target)).first;
+  return make_instance(model_class(), std::move(payload));
+}
+constexpr Method kModalBenchBridge{Sig{"modal_bench_bridge", u64("target")}, &modal_bench_bridge};
+
+// The EN 1998-1 elastic spectrum of the modal benchmark, of this module's own Spectrum class: the
+// ModalResult of a Model made here accepts no other.
+const brq_analysis::dynamics::Spectrum kBenchSpectrum{
+    brq_analysis::dynamics::Spectrum::Ec8Elastic{2.943, 1.2, 0.15, 0.5, 2.0, 1.0}};
+
+Ref modal_bench_spectrum() { return make_instance(spectrum_class(), kBenchSpectrum); }
+constexpr Method kModalBenchSpectrum{Sig{"modal_bench_spectrum"}, &modal_bench_spectrum};
+
+// The CQC response spectrum of modal_analysis, timed alone: modal_analysis is not timed.
+double timed_cqc(const brq_model::Model& model) {
+  namespace dyn = brq_analysis::dynamics;
+  const dyn::ModalResult modal = dyn::modal_analysis(model, {});
+  const auto t0 = std::chrono::steady_clock::now();
+  dyn::response_spectrum(modal, 1, kBenchSpectrum, dyn::ModalCombination::Cqc, 0.05);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 Ref engine_time(PyObject* object, const std::string& what) {
   Box<PyModel>& box = unbox<PyModel>(object);
   SharedAccess access(box.flag);
@@ -60,8 +88,12 @@ Ref engine_time(PyObject* object, const std::string& what) {
     brq_analysis::nonlinear::solve_second_order(model, 0, {30, 1e-10, 1e-8, 1e-12, 1e12});
   } else if (what == "uplift") {
     brq_analysis::solve_static_uplift_plastic_capped(model, {}, std::nullopt);
+  } else if (what == "modal") {
+    brq_analysis::dynamics::modal_analysis(model, {});
+  } else if (what == "cqc") {
+    return checked(PyFloat_FromDouble(timed_cqc(model)));
   } else {
-    throw TextError("what must be \"second_order\" or \"uplift\"");
+    throw TextError("what must be \"second_order\", \"uplift\", \"modal\" or \"cqc\"");
   }
   return checked(PyFloat_FromDouble(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()));
 }
@@ -110,5 +142,7 @@ PyMethodDef make_influence_line_def() { return function<kMakeInfluenceLine>(); }
 PyMethodDef moving_load_engine_time_def() { return function<kMovingLoadEngineTime>(); }
 PyMethodDef bench_bridge_def() { return function<kBenchBridge>(); }
 PyMethodDef engine_time_def() { return function<kEngineTime>(); }
+PyMethodDef modal_bench_bridge_def() { return function<kModalBenchBridge>(); }
+PyMethodDef modal_bench_spectrum_def() { return function<kModalBenchSpectrum>(); }
 
 }  // namespace probe

@@ -12,6 +12,8 @@ PyMethodDef engine_time_def();   // engine_time(model, what) -> seconds of one e
 PyMethodDef influence_engine_time_def();    // influence_engine_time(model, load_nodes, bar) -> seconds
 PyMethodDef make_influence_line_def();      // make_influence_line(x, values) -> InfluenceLine
 PyMethodDef moving_load_engine_time_def();  // moving_load_engine_time(line, axles, steps) -> seconds
+PyMethodDef modal_bench_bridge_def();    // modal_bench_bridge(target) -> Model
+PyMethodDef modal_bench_spectrum_def();  // modal_bench_spectrum() -> Spectrum of that Model's class family
 
 // The record behind bench_bridge.
 brq_model::Model bridge_record(double target_dofs, bool unilateral);

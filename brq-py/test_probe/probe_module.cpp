@@ -360,6 +360,8 @@ PyMethodDef* probe_methods() {
       probe::timeline_events_def(),
       probe::phasage_engine_time_def(),
       probe::load_bench_bridge_def(),
+      probe::modal_bench_bridge_def(),
+      probe::modal_bench_spectrum_def(),
       {nullptr, nullptr, 0, nullptr},
   };
   return table;

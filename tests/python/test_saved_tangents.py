@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import brasquel
+from refusals import Hook, check_refusal
 from test_cable_statics_form_finding import EA, L0, SPAN, W, Z_MID, two_cables
 from test_geometric_nonlinear import hermite_pencil, smallest_pencil_eigenvalue
 
@@ -269,17 +270,6 @@ FOREIGN_RESULTS = ("tangent snapshot failed: the results do not belong to this m
         "from the model's)")
 
 
-class Hook:
-    """A number whose conversion runs `action` first."""
-
-    def __init__(self, action):
-        self.action = action
-
-    def __float__(self):
-        self.action()
-        return 0.0
-
-
 def other_beam(extra_node=False):
     """One span of the two-span beam's nodes 1..3 (and an unconnected node 4)."""
     m = brasquel.Model()
@@ -375,11 +365,4 @@ TANGENT_CASES = [
 
 @pytest.mark.parametrize("call, exc, message, note", TANGENT_CASES)
 def test_tangent_refusals(call, exc, message, note):
-    with pytest.raises(exc) as info:
-        call(two_span(cases=3))
-    text = str(info.value)
-    if message is not None and message.endswith("..."):
-        assert text.startswith(message[:-3]) and len(text) > len(message), text
-    elif message is not None:
-        assert text == message
-    assert getattr(info.value, "__notes__", []) == ([f"while processing '{note}'"] if note else [])
+    check_refusal(lambda: call(two_span(cases=3)), exc, message, note)

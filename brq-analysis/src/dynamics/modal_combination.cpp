@@ -84,4 +84,35 @@ double combine_double_sum(std::span<const double> vals, std::span<const double> 
   return detail::sqrt_of_sum(s);
 }
 
+double srss(std::span<const double> vals) {
+  double s = 0.0;
+  for (double v : vals) s += v * v;
+  return std::sqrt(s);
+}
+
+double combine_ten_percent(std::span<const double> vals, std::span<const double> omegas) {
+  const std::size_t n = vals.size();
+  detail::require(omegas.size() >= n, "combine_ten_percent: fewer omegas than values");
+  double s = 0.0;
+  for (double v : vals) s += v * v;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j) {
+      // A NaN frequency fails one of the two tests, so it is never close.
+      const bool ordered = omegas[i] < omegas[j];
+      const double lo = ordered ? omegas[i] : omegas[j], hi = ordered ? omegas[j] : omegas[i];
+      if (lo > 0.0 && (hi - lo) / lo <= 0.1) s += 2.0 * std::fabs(vals[i] * vals[j]);
+    }
+  return detail::sqrt_of_sum(s);
+}
+
+double combine_directional_30pct(std::span<const double> per_direction) {
+  double largest = 0.0;
+  for (std::size_t k = 0; k < per_direction.size(); ++k) {
+    double s = 0.0;
+    for (std::size_t j = 0; j < per_direction.size(); ++j) s += (j == k ? 1.0 : 0.3) * std::fabs(per_direction[j]);
+    if (s > largest || std::isnan(s)) largest = s;  // a NaN peak stays visible
+  }
+  return largest;
+}
+
 }  // namespace brq_analysis::dynamics

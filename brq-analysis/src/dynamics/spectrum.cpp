@@ -2,6 +2,9 @@
 #include "brq_analysis/dynamics/spectrum.hpp"
 
 #include <cmath>
+#include <utility>
+
+#include "brq_model/number_text.hpp"
 
 namespace brq_analysis::dynamics {
 namespace {
@@ -72,6 +75,19 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 }  // namespace
 
 double Spectrum::sa(double t) const { return std::visit(Ordinate{t}, kind); }
+
+// The interpolation walks the points in order and clamps at both ends: a NaN or a step back in
+// period would silently bracket the wrong segment.
+Spectrum table_spectrum(std::vector<std::pair<double, double>> points) {
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const double t = points[k].first;
+    if (!std::isfinite(t)) throw SpectrumError(brq_model::fmt("Spectrum.table: period {} at point {} is not finite", t, k));
+    if (k > 0 && t < points[k - 1].first)
+      throw SpectrumError(brq_model::fmt("Spectrum.table: periods must not decrease (point {} has period {} after {})",
+                                         k, t, points[k - 1].first));
+  }
+  return Spectrum{Spectrum::Table{std::move(points)}};
+}
 
 std::optional<Ps92Site> ps92_site_params(std::string_view site) {
   while (!site.empty() && is_space(site.front())) site.remove_prefix(1);

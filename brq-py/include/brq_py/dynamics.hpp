@@ -1,17 +1,20 @@
-// The dynamics and influence classes that analyses about a saved state return, and the keyword
-// reader of influence effects the influence builders share.
+// The dynamics and influence classes, the nodal mass arguments of the modal analyses, the module
+// functions of modal combination, mass and damping, and the keyword reader of influence effects
+// the influence builders share.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "brq_analysis/dynamics/buckling.hpp"
 #include "brq_analysis/dynamics/modal.hpp"
 #include "brq_analysis/dynamics/time_integration.hpp"
 #include "brq_analysis/influence/influence_line.hpp"
 #include "brq_py/classes.hpp"
+#include "brq_py/python.hpp"
 
 namespace brasquel {
 
@@ -21,6 +24,31 @@ ClassDef& influence_line_class();  // holds a brq_analysis::InfluenceLine
 ClassDef& ltb_result_class();      // holds a brq_analysis::dynamics::BucklingMode of the LTB problem
 
 PyMethodDef* ltb_critical_uniform_moment_function();
+ClassDef& spectrum_class();        // holds a brq_analysis::dynamics::Spectrum
+
+// Nodal masses of a modal analysis: a list (any sequence but a str) of exact pairs
+// (node, [mx, my, mz, Ix, Iy, Iz]).
+std::vector<brq_analysis::dynamics::NodalMass> nodal_mass_list(PyObject* object);
+// Nodal mass blocks: a list of exact pairs (node, six rows of six floats), global DOF order.
+std::vector<brq_analysis::dynamics::NodalMassBlock> nodal_block_list(PyObject* object);
+
+// Modal and directional combinations of peak responses.
+PyMethodDef* srss_function();
+PyMethodDef* cqc_function();
+PyMethodDef* combine_double_sum_function();
+PyMethodDef* combine_ten_percent_function();
+PyMethodDef* combine_directional_srss_function();
+PyMethodDef* combine_directional_30pct_function();
+
+// Mass and damping inputs of a dynamic analysis.
+PyMethodDef* line_mass_lumped_function();
+PyMethodDef* consistent_line_mass_block_function();
+PyMethodDef* eccentric_point_mass_function();
+PyMethodDef* nodal_mass_from_lower_function();
+PyMethodDef* rayleigh_from_damping_function();
+PyMethodDef* rayleigh_modal_ratio_function();
+PyMethodDef* strain_energy_damping_function();
+PyMethodDef* modal_strain_energy_function();
 
 // The effect named by an influence builder's keywords. `function` names the calling method in
 // the messages. Throws TextError (ValueError): "{function}({kind}) needs 'node'" / "... 'bar'",

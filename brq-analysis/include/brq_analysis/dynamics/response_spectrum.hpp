@@ -45,4 +45,13 @@ double cqc(std::span<const double> vals, std::span<const double> omegas, double 
 double combine_double_sum(std::span<const double> vals, std::span<const double> omegas,
                           std::span<const double> xis, double t_d);
 
+// √(Σ v_i²) in list order; 0 for an empty list. Also the directional SRSS of per-direction peaks.
+double srss(std::span<const double> vals);
+// Ten-percent rule (US NRC RG 1.92): SRSS plus 2·|v_i·v_j| for every pair whose frequencies lie
+// within 10 % of the lower one; pairs with a frequency ≤ 0 are never close. omegas at least as
+// long as vals.
+double combine_ten_percent(std::span<const double> vals, std::span<const double> omegas);
+// Newmark 30 % rule: the largest of |E_k| + 0.3·Σ_{j≠k} |E_j|, never below 0.
+double combine_directional_30pct(std::span<const double> per_direction);
+
 }  // namespace brq_analysis::dynamics

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -34,6 +35,17 @@ struct Spectrum {
   // as 0; a table uses t unchanged.
   double sa(double t) const;
 };
+
+// The refusal of a malformed table; its text is the whole message.
+class SpectrumError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// A table spectrum whose interpolation can be trusted: every period finite and none below the
+// one before (equal periods make a step). Any acceleration and the empty table pass. Throws
+// SpectrumError naming the first offending point (0-based).
+Spectrum table_spectrum(std::vector<std::pair<double, double>> points);
 
 struct Ps92Site {
   double tb = 0.0, tc = 0.0, td = 0.0, ra = 0.0, rm = 0.0;

@@ -38,6 +38,15 @@ class MassBlockError : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
+struct LumpedMasses {
+  double origin = 0.0;
+  double extremity = 0.0;
+};
+
+// The line mass of a bar of length l as two end masses with the same total and centroid; both 0
+// when l or the total is 0.
+LumpedMasses line_mass_lumped(const LineMassLaw& law, double l);
+
 // Point mass m rigidly offset by d from its node, with own inertias j = (Jxx, Jyy, Jzz).
 Block6 eccentric_point_mass(double m, const Vec3& d, const Vec3& j);
 
