@@ -22,11 +22,17 @@ class RcError : public std::runtime_error {
   struct NotConverged { std::uint64_t iterations = 0; };
   struct NoUltimateStrain {};
   struct NoBracket {};
+  struct GridTooLarge { std::uint64_t ny = 0, nz = 0; };  // more than kMaxFibres grid fibres
+  struct RowTooLarge { std::uint64_t count = 0; };         // more than kMaxFibres bars in one row
   using Detail = std::variant<NonFiniteRebar, RebarArea, RebarFyk, EmptyLayout, NonFiniteAction, LawParameter,
-                              MalformedFibre, SingularTangent, NotConverged, NoUltimateStrain, NoBracket>;
+                              MalformedFibre, SingularTangent, NotConverged, NoUltimateStrain, NoBracket,
+                              GridTooLarge, RowTooLarge>;
 
   explicit RcError(const Detail& detail);
   explicit RcError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// Largest fibre grid and rebar row one call may append.
+inline constexpr std::uint64_t kMaxFibres = 1'000'000;
 
 }  // namespace brq_rc

@@ -34,6 +34,13 @@ std::string text(const E::NoBracket&) {
          "loading direction)";
 }
 
+std::string text(const E::GridTooLarge& d) {
+  return fmt("concrete grid of {} x {} fibres exceeds the limit of {}", d.ny, d.nz, kMaxFibres);
+}
+std::string text(const E::RowTooLarge& d) {
+  return fmt("rebar row of {} bars exceeds the limit of {}", d.count, kMaxFibres);
+}
+
 std::string text_of(const E::Detail& detail) {
   return std::visit([](const auto& d) { return text(d); }, detail);
 }
