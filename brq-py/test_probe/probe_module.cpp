@@ -209,6 +209,7 @@ Ref convert_probe(const std::string& kind, PyObject* value) {
   if (kind == "i64") return i(as(convert::i64));
   if (kind == "u64") return checked(PyLong_FromUnsignedLongLong(as(convert::u64)));
   if (kind == "u8") return i(as(convert::u8));
+  if (kind == "i8") return i(as(convert::i8));
   if (kind == "bool") return b(as(convert::strict_bool));
   if (kind == "f64") return f(as(convert::f64));
   if (kind == "char") return i(static_cast<long long>(as(convert::one_char)));
