@@ -466,3 +466,36 @@ def test_refused_calls_leave_the_builders_as_they_were():
         g.add_cell([(0, 1), (1, 200)])
     assert "while processing 'edges'" in err.value.__notes__
     assert g.add_cell([]) == 0  # nothing was appended
+
+
+class CallsBack:
+    """A number whose conversion calls `hook` first, as a conversion hook re-entering the object."""
+
+    def __init__(self, hook):
+        self.hook = hook
+
+    def __index__(self):
+        self.hook()
+        return 1
+
+    def __float__(self):
+        self.hook()
+        return 1.0
+
+
+@pytest.mark.parametrize(
+    "make, call, reenter, message",
+    [
+        (_lawful_empty, lambda s, x: s.add_fiber(0.0, 0.0, x), lambda s: s.min_steel(2.2e6, 5e8),
+         "Already mutably borrowed"),
+        (_lawful_empty, lambda s, x: s.set_concrete_rectangle(0.3, 0.5, x, 1), lambda s: s.add_rebar(0, 0, 1, 1),
+         "Already borrowed"),
+        (b.RebarLayout, lambda s, x: s.row(x, 0, 1, 0, 1e-4, 5e8), lambda s: s.bar_count(), "Already mutably borrowed"),
+        (b.ThinWallSection, lambda s, x: s.add_cell([(x, 1)]), lambda s: s.add_node(0, 0), "Already borrowed"),
+        (b.PolygonSection, lambda s, x: s.add_vertex(x, 0.0), lambda s: s.compute(), "Already mutably borrowed"),
+    ],
+)
+def test_builders_hold_the_object_while_converting(make, call, reenter, message):
+    obj = make()
+    with pytest.raises(RuntimeError, match=f"^{message}"):
+        call(obj, CallsBack(lambda: reenter(obj)))
