@@ -2,6 +2,9 @@
 // engine and the rebar cages that feed them.
 #include "brq_py/rc_section.hpp"
 
+#include <cstdint>
+#include <string>
+
 #include "brq_model/number_text.hpp"
 #include "brq_rc/rc_section.hpp"
 #include "py_values.hpp"
@@ -89,7 +92,9 @@ Ref capacity(const RcSection& self, double n, double my, double mz) {
 constexpr Method kCapacity{
     Sig{"capacity", f64("n"), f64("my"), f64("mz")}, &capacity,
     "`(N, My, Mz)`: the point of the ULS interaction surface (EN 1992-1-1 6.1) on the ray through\n"
-    "the direction, parallel to it. Needs the parabola-rectangle law and steel_e > 0."};
+    "the direction, parallel to it. Needs the parabola-rectangle law and steel_e > 0. A purely\n"
+    "axial direction gives the uniform-strain capacity, which keeps the moment of an unsymmetric\n"
+    "cage."};
 
 Ref utilization(const RcSection& self, double n, double my, double mz) {
   return values::f64(self.utilization(SectionAction{n, my, mz}));

@@ -144,6 +144,8 @@ VALUES = [
     ("pure compression", lambda: rc_beam(top=2).capacity(-1.0, 0.0, 0.0)[0],
      -(FCD * 0.15 + ES * 0.002 * (3 * PHI20 + 2 * PHI16)), 1e-6),
     ("pure tension", lambda: rc_beam(top=2).capacity(1.0, 0.0, 0.0)[0], FYD * (3 * PHI20 + 2 * PHI16), 1e-9),
+    ("tension of an unsymmetric cage keeps its moment", lambda: rc_beam().capacity(1.0, 0.0, 0.0)[1],
+     -0.2 * FYD * 3 * PHI20, 1e-9),
     ("balanced point N", lambda: rc_beam(top=2).capacity(*balanced_point(), 0.0)[0], balanced_point()[0], 1e-4),
     ("balanced point My", lambda: rc_beam(top=2).capacity(*balanced_point(), 0.0)[1], balanced_point()[1], 1e-4),
     ("linear elastic eps0", lambda: linear_elastic_plane()[0][0], lambda: linear_elastic_plane()[1][0], 1e-9),
