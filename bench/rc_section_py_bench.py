@@ -1,16 +1,21 @@
 """What `RcSection.capacity` and `RcSection.solve_state` cost from Python on the 0.3 x 0.6
 rectangle of section_properties_bench (1,800 and 7,200 fibres, the same eight bars, the same
-actions), to set beside the engine times that program prints.
+actions), against the same engine call on the same object timed in C++ by the test companion
+module, interleaved so that a change of machine load strikes both sides alike.
 
-Run after `make build` and `make bench`:
+Run after `make build` (BRQ_TESTS=ON builds the companion module):
     PYTHONPATH=build/python python3 bench/rc_section_py_bench.py [repeats]
-    build-bench/bench/section_properties_bench
+The engine-only program for the same section: build-bench/bench/section_properties_bench.
 """
 
+import math
 import sys
 import time
 
+import _brasquel_probe as probe
 import brasquel
+
+CHECKS = (("capacity", (-500e3, -100e3, -100e3)), ("solve_state", (-500e3, -60e3, -40e3)))
 
 
 def section(ny, nz):
@@ -23,23 +28,26 @@ def section(ny, nz):
     return s
 
 
-def best_of(repeats, call):
-    best = float("inf")
-    for _ in range(repeats):
-        t0 = time.perf_counter()
-        result = call()
-        best = min(best, time.perf_counter() - t0)
-    return best, result
+def wrapped_time(call, action):
+    t0 = time.perf_counter()
+    call(*action)
+    return time.perf_counter() - t0
 
 
 def main():
-    repeats = int(sys.argv[1]) if len(sys.argv) > 1 else 5
+    repeats = int(sys.argv[1]) if len(sys.argv) > 1 else 7
     for ny, nz in ((30, 60), (60, 120)):
         s = section(ny, nz)
-        t_cap, cap = best_of(repeats, lambda: s.capacity(-500e3, -100e3, -100e3))
-        t_state, state = best_of(repeats, lambda: s.solve_state(-500e3, -60e3, -40e3))
-        print(f"{ny * nz} fibres: capacity (biaxial) {t_cap:.3f} s (N_R = {cap[0]:.0f}), "
-              f"solve_state {t_state:.4f} s (eps0 = {state[0]:.3e})  [best of {repeats}]")
+        for what, action in CHECKS:
+            engine, wrapped = math.inf, math.inf
+            for i in range(repeats):
+                for side in ((0, 1) if i % 2 == 0 else (1, 0)):
+                    if side == 0:
+                        engine = min(engine, probe.rc_engine_time(s, what, *action))
+                    else:
+                        wrapped = min(wrapped, wrapped_time(getattr(s, what), action))
+            print(f"{ny * nz} fibres, {what}: engine {engine:.4f} s, from Python {wrapped:.4f} s "
+                  f"({(wrapped / engine - 1) * 100:+.1f} %), best of {repeats}")
 
 
 if __name__ == "__main__":

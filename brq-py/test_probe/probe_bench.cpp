@@ -10,6 +10,7 @@
 #include "brq_analysis/nonlinear/uplift.hpp"
 #include "brq_py/classes.hpp"
 #include "brq_py/model.hpp"
+#include "brq_rc/rc_section.hpp"
 
 namespace probe {
 
@@ -63,8 +64,29 @@ Ref engine_time(PyObject* object, const std::string& what) {
 }
 constexpr Method kEngineTime{Sig{"engine_time", object("model"), str("what")}, &engine_time};
 
+// One check of an RcSection's value, timed in C++ without the wrapper. The object comes from the
+// module, whose class objects are not this library's: it is checked by name.
+Ref rc_engine_time(PyObject* object, const std::string& what, double n, double my, double mz) {
+  if (std::string(Py_TYPE(object)->tp_name) != "RcSection") throw TextError("section must be an RcSection");
+  Box<brq_rc::RcSection>& box = unbox<brq_rc::RcSection>(object);
+  SharedAccess access(box.flag);
+  const brq_rc::RcSection* section = &box.value;
+  const auto t0 = std::chrono::steady_clock::now();
+  if (what == "capacity") {
+    section->capacity({n, my, mz});
+  } else if (what == "solve_state") {
+    section->solve_state({n, my, mz});
+  } else {
+    throw TextError("what must be \"capacity\" or \"solve_state\"");
+  }
+  return checked(PyFloat_FromDouble(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()));
+}
+constexpr Method kRcEngineTime{
+    Sig{"rc_engine_time", object("section"), str("what"), f64("n"), f64("my"), f64("mz")}, &rc_engine_time};
+
 }  // namespace
 
+PyMethodDef rc_engine_time_def() { return function<kRcEngineTime>(); }
 PyMethodDef bench_bridge_def() { return function<kBenchBridge>(); }
 PyMethodDef engine_time_def() { return function<kEngineTime>(); }
 

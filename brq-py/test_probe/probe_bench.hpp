@@ -9,6 +9,8 @@ namespace probe {
 
 PyMethodDef bench_bridge_def();  // bench_bridge(target_dofs, unilateral) -> Model
 PyMethodDef engine_time_def();   // engine_time(model, what) -> seconds of one engine call
+// rc_engine_time(section, what, n, my, mz) -> seconds of one RcSection capacity or solve_state
+PyMethodDef rc_engine_time_def();
 
 // The record behind bench_bridge.
 brq_model::Model bridge_record(double target_dofs, bool unilateral);

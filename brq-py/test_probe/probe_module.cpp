@@ -355,6 +355,7 @@ PyMethodDef* probe_methods() {
       probe::engine_error_def(),
       probe::bench_bridge_def(),
       probe::engine_time_def(),
+      probe::rc_engine_time_def(),
       probe::timeline_events_def(),
       probe::phasage_engine_time_def(),
       probe::load_bench_bridge_def(),
