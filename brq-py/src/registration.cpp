@@ -26,6 +26,7 @@
 #include "brq_py/nonlinear.hpp"
 #include "brq_py/prestress.hpp"
 #include "brq_py/railway.hpp"
+#include "brq_py/rc_section.hpp"
 #include "brq_py/read_snapshot.hpp"
 #include "brq_py/results.hpp"
 #include "brq_py/ref.hpp"
@@ -39,6 +40,7 @@
 #include "brq_py/tangent.hpp"
 #include "brq_py/traffic.hpp"
 #include "brq_py/vehicles.hpp"
+#include "brq_py/thinwall_section.hpp"
 #include "brq_py/viewer_files.hpp"
 
 namespace brasquel {
@@ -242,14 +244,14 @@ constexpr Entry kEntries[] = {
     not_built("fiber_solve_axial"),  // 148
     not_built("fiber_m_kappa"),  // 149
     not_built("fiber_interaction"),  // 150
-    not_built("ThinWallSection"),  // 151
-    not_built("ThinWallProperties"),  // 152
-    not_built("PolygonSection"),  // 153
-    not_built("PolygonProperties"),  // 154
-    not_built("thinwall_resal"),  // 155
-    not_built("RcSection"),  // 156
-    not_built("RebarLayout"),  // 157
-    not_built("LayoutProperties"),  // 158
+    class_entry("ThinWallSection", thinwall_section_class),  // 151
+    class_entry("ThinWallProperties", thinwall_properties_class),  // 152
+    class_entry("PolygonSection", polygon_section_class),  // 153
+    class_entry("PolygonProperties", polygon_properties_class),  // 154
+    function_entry("thinwall_resal", thinwall_resal_function),  // 155
+    class_entry("RcSection", rc_section_class),  // 156
+    class_entry("RebarLayout", rebar_layout_class),  // 157
+    class_entry("LayoutProperties", layout_properties_class),  // 158
     class_entry("SteelFireMaterial", steel_fire_material_class),  // 159
     function_entry("steel_fire_reinforcing", steel_fire_reinforcing_function),  // 160
     function_entry("steel_fire_prestressing", steel_fire_prestressing_function),  // 161

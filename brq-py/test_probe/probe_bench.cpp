@@ -17,6 +17,7 @@
 #include "brq_py/influence.hpp"
 #include "brq_py/model.hpp"
 #include "brq_py/patterns.hpp"
+#include "brq_rc/rc_section.hpp"
 
 namespace probe {
 
@@ -135,11 +136,34 @@ constexpr Method kMovingLoadEngineTime{
     Sig{"moving_load_engine_time", instance<brq_analysis::InfluenceLine, influence_line_class>("line"), arg("axles", convert::axle_list), u64("steps")},
     &moving_load_engine_time};
 
+
+// One check of an RcSection's value, timed in C++ without the wrapper. The object comes from the
+// module, whose class objects are not this library's: it is checked by name.
+Ref rc_engine_time(PyObject* object, const std::string& what, double n, double my, double mz) {
+  if (std::string(Py_TYPE(object)->tp_name) != "RcSection") throw TextError("section must be an RcSection");
+  Box<brq_rc::RcSection>& box = unbox<brq_rc::RcSection>(object);
+  SharedAccess access(box.flag);
+  const brq_rc::RcSection* section = &box.value;
+  const auto t0 = std::chrono::steady_clock::now();
+  if (what == "capacity") {
+    section->capacity({n, my, mz});
+  } else if (what == "solve_state") {
+    section->solve_state({n, my, mz});
+  } else {
+    throw TextError("what must be \"capacity\" or \"solve_state\"");
+  }
+  return checked(PyFloat_FromDouble(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()));
+}
+constexpr Method kRcEngineTime{
+    Sig{"rc_engine_time", object("section"), str("what"), f64("n"), f64("my"), f64("mz")}, &rc_engine_time};
+
 }  // namespace
 
 PyMethodDef influence_engine_time_def() { return function<kInfluenceEngineTime>(); }
 PyMethodDef make_influence_line_def() { return function<kMakeInfluenceLine>(); }
 PyMethodDef moving_load_engine_time_def() { return function<kMovingLoadEngineTime>(); }
+
+PyMethodDef rc_engine_time_def() { return function<kRcEngineTime>(); }
 PyMethodDef bench_bridge_def() { return function<kBenchBridge>(); }
 PyMethodDef engine_time_def() { return function<kEngineTime>(); }
 PyMethodDef modal_bench_bridge_def() { return function<kModalBenchBridge>(); }

@@ -209,6 +209,7 @@ Ref convert_probe(const std::string& kind, PyObject* value) {
   if (kind == "i64") return i(as(convert::i64));
   if (kind == "u64") return checked(PyLong_FromUnsignedLongLong(as(convert::u64)));
   if (kind == "u8") return i(as(convert::u8));
+  if (kind == "i8") return i(as(convert::i8));
   if (kind == "bool") return b(as(convert::strict_bool));
   if (kind == "f64") return f(as(convert::f64));
   if (kind == "char") return i(static_cast<long long>(as(convert::one_char)));
@@ -357,6 +358,7 @@ PyMethodDef* probe_methods() {
       probe::influence_engine_time_def(),
       probe::make_influence_line_def(),
       probe::moving_load_engine_time_def(),
+      probe::rc_engine_time_def(),
       probe::timeline_events_def(),
       probe::phasage_engine_time_def(),
       probe::load_bench_bridge_def(),

@@ -2,7 +2,9 @@
 // spacing and mirror axes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "brq_rc/rc_error.hpp"
 #include "brq_rc/rc_section.hpp"
@@ -105,6 +107,35 @@ TEST(RebarLayout, RowsAndMirrorWords) {
   for (const char* word : {"YZ", "x", ""})
     EXPECT_EQ(error_of([&] { mirror_axis(word); }),
               std::string("unknown reflection axis '") + word + "' (use 'Y' to flip z, or 'Z' to flip y)");
+}
+
+// Grid and row sizes are bounded before anything is touched; the grid product is not formed, so
+// 2^32 x 2^32 (0 in 64 bits) is refused too.
+TEST(RcSection, GridAndRowSizesAreBounded) {
+  RcSection s;
+  s.set_concrete_rectangle(0.3, 0.5, 2, 1);
+  const std::uint64_t big = std::uint64_t{1} << 32;
+  const std::pair<std::uint64_t, std::uint64_t> refused[] = {{big, big}, {1'000'001, 1}, {1, 1'000'001}, {1001, 1000}};
+  for (const auto& [ny, nz] : refused) {
+    EXPECT_EQ(error_of([&] { s.set_concrete_rectangle(0.3, 0.5, ny, nz); }),
+              "concrete grid of " + std::to_string(ny) + " x " + std::to_string(nz) +
+                  " fibres exceeds the limit of 1000000");
+    EXPECT_EQ(s.fibres().size(), 2u);
+  }
+  s.set_concrete_rectangle(0.3, 0.5, 0, big);
+  EXPECT_TRUE(s.fibres().empty());
+  s.set_concrete_rectangle(0.3, 0.5, 1000, 1000);
+  EXPECT_EQ(s.fibres().size(), 1'000'000u);
+
+  RebarLayout l;
+  l.row(2, 0.0, 0.2, 0.05, 3.1e-4, 5e8);
+  for (std::uint64_t count : {std::uint64_t{1'000'001}, ~std::uint64_t{0}}) {
+    EXPECT_EQ(error_of([&] { l.row(count, 0.0, 0.2, 0.05, 3.1e-4, 5e8); }),
+              "rebar row of " + std::to_string(count) + " bars exceeds the limit of 1000000");
+    EXPECT_EQ(l.bars.size(), 2u);
+  }
+  l.row(1'000'000, 0.0, 0.2, 0.05, 3.1e-4, 5e8);
+  EXPECT_EQ(l.bars.size(), 1'000'002u);
 }
 
 }  // namespace

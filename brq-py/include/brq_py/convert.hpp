@@ -20,6 +20,7 @@ double f64(PyObject* object);            // float protocol; ints accepted, None 
 std::int64_t i64(PyObject* object);      // int protocol; a float is a TypeError
 std::uint64_t u64(PyObject* object);
 std::uint8_t u8(PyObject* object);
+std::int8_t i8(PyObject* object);        // -128 ... 127; OverflowError outside
 bool strict_bool(PyObject* object);      // True / False only
 std::string str(PyObject* object);       // UTF-8 text of a str
 char32_t one_char(PyObject* object);     // "expected a string of length 1"

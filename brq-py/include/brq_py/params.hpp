@@ -163,6 +163,7 @@ BRQ_PY_PARAM_KIND(f64, double, double, convert::f64)
 BRQ_PY_PARAM_KIND(i64, std::int64_t, std::int64_t, convert::i64)
 BRQ_PY_PARAM_KIND(u64, std::uint64_t, std::uint64_t, convert::u64)
 BRQ_PY_PARAM_KIND(u8, std::uint8_t, std::uint64_t, convert::u8)
+BRQ_PY_PARAM_KIND(i8, std::int8_t, std::int64_t, convert::i8)
 BRQ_PY_PARAM_KIND(flag, bool, bool, convert::strict_bool)
 BRQ_PY_PARAM_KIND(str, std::string, const char*, convert::str)
 #undef BRQ_PY_PARAM_KIND

@@ -41,6 +41,14 @@ std::uint8_t u8(PyObject* object) {
   return static_cast<std::uint8_t>(value);
 }
 
+std::int8_t i8(PyObject* object) {
+  const std::int64_t value = i64(object);
+  if (value < std::numeric_limits<std::int8_t>::min() || value > std::numeric_limits<std::int8_t>::max()) {
+    raise(PyExc_OverflowError, "out of range integral type conversion attempted");
+  }
+  return static_cast<std::int8_t>(value);
+}
+
 bool strict_bool(PyObject* object) {
   if (!PyBool_Check(object)) type_error(object, "PyBool");
   return object == Py_True;

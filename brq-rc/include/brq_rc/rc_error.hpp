@@ -23,11 +23,17 @@ class RcError : public std::runtime_error {
   struct NoUltimateStrain {};
   struct NoBracket {};
   struct OffRay { double across_ratio = 0.0; };  // |moment across the action| / |moment| of the best point
+  struct GridTooLarge { std::uint64_t ny = 0, nz = 0; };  // more than kMaxFibres grid fibres
+  struct RowTooLarge { std::uint64_t count = 0; };         // more than kMaxFibres bars in one row
   using Detail = std::variant<NonFiniteRebar, RebarArea, RebarFyk, EmptyLayout, NonFiniteAction, LawParameter,
-                              MalformedFibre, SingularTangent, NotConverged, NoUltimateStrain, NoBracket, OffRay>;
+                              MalformedFibre, SingularTangent, NotConverged, NoUltimateStrain, NoBracket, OffRay,
+                              GridTooLarge, RowTooLarge>;
 
   explicit RcError(const Detail& detail);
   explicit RcError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// Largest fibre grid and rebar row one call may append.
+inline constexpr std::uint64_t kMaxFibres = 1'000'000;
 
 }  // namespace brq_rc

@@ -28,7 +28,8 @@ class RcSection {
   void set_concrete_bilinear(double e, double fy, double steel_e);
   void set_concrete_linear_elastic(double e, double steel_e);
   // Replaces the fibres by an ny x nz grid of a b x h rectangle centred on the origin, columns
-  // outer: fibre i*nz + k has column i and row k.
+  // outer: fibre i*nz + k has column i and row k. More than kMaxFibres fibres: GridTooLarge, the
+  // fibres untouched.
   void set_concrete_rectangle(double b, double h, std::uint64_t ny, std::uint64_t nz);
   void add_fiber(double y, double z, double area) { fibres_.push_back({y, z, area}); }
   void add_rebar(double y, double z, double area, double fyk) { rebars_.push_back({y, z, area, fyk}); }

@@ -57,7 +57,8 @@ MirrorAxis mirror_axis(std::string_view word);
 struct RebarLayout {
   std::vector<Rebar> bars;  // insertion order
 
-  // count bars from y0 to y1, both ends included; one bar sits at the middle.
+  // count bars from y0 to y1, both ends included; one bar sits at the middle. More than
+  // kMaxFibres (rc_error.hpp) bars: RowTooLarge, nothing appended.
   void row(std::uint64_t count, double y0, double y1, double z, double area, double fyk);
   // Appends the image of every current bar, in their order: Y flips z, Z flips y.
   void mirror(MirrorAxis axis);

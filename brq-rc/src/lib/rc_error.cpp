@@ -38,6 +38,12 @@ std::string text(const E::OffRay& d) {
   return fmt("ULS capacity: the capacity moment stays {} of its norm across the action after 100 angle steps",
              brq_model::num_exp(d.across_ratio, 3));
 }
+std::string text(const E::GridTooLarge& d) {
+  return fmt("concrete grid of {} x {} fibres exceeds the limit of {}", d.ny, d.nz, kMaxFibres);
+}
+std::string text(const E::RowTooLarge& d) {
+  return fmt("rebar row of {} bars exceeds the limit of {}", d.count, kMaxFibres);
+}
 
 std::string text_of(const E::Detail& detail) {
   return std::visit([](const auto& d) { return text(d); }, detail);

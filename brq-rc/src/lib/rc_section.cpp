@@ -23,6 +23,8 @@ void RcSection::set_concrete_bilinear(double e, double fy, double steel_e) { set
 void RcSection::set_concrete_linear_elastic(double e, double steel_e) { set_law(LinearElastic{e}, steel_e); }
 
 void RcSection::set_concrete_rectangle(double b, double h, std::uint64_t ny, std::uint64_t nz) {
+  // ny * nz > limit, without forming the product (it wraps in 64 bits).
+  if (nz != 0 && ny > kMaxFibres / nz) throw RcError(RcError::GridTooLarge{ny, nz});
   fibres_.clear();
   const double dy = b / static_cast<double>(ny), dz = h / static_cast<double>(nz);
   for (std::uint64_t i = 0; i < ny; ++i)

@@ -14,6 +14,7 @@ MirrorAxis mirror_axis(std::string_view word) {
 }
 
 void RebarLayout::row(std::uint64_t count, double y0, double y1, double z, double area, double fyk) {
+  if (count > kMaxFibres) throw RcError(RcError::RowTooLarge{count});
   if (count == 1) bars.push_back({(y0 + y1) * 0.5, z, area, fyk});
   if (count < 2) return;
   const double step = (y1 - y0) / static_cast<double>(count - 1);
