@@ -76,9 +76,10 @@ CHILD = textwrap.dedent(
         timeline.activate(bars=[b1, b2], supports=[1, 2, 3])
         loads = b.PhaseLoads()
         loads.bar_uniform(b1, wz=-Q)
-        for _ in range(200_000):
-            timeline.charg(loads)
-        return m, lambda: m.solve_phasage(b.Concrete("ec2", 35.0), 28.0, timeline)
+        timeline.charg(loads)
+        for k in range(1, 20_000):  # each creep step sums over every earlier one
+            timeline.date(28.0 + k / 100)
+        return m, lambda: m.solve_phasage(b.Concrete("ec2", 35.0), 28.0, timeline, kernel="volterra")
 
 
     def creep_phasing():
