@@ -105,6 +105,20 @@ CHILD = textwrap.dedent(
         return m, lambda: m.solve_material_nl(substeps=10**7 // 61)
 
 
+    def fire():
+        square = b.fire_section_mesh([(-0.15, -0.15), (0.15, -0.15), (0.15, 0.15), (-0.15, 0.15)], 0.05)
+        concrete = b.fire_material("siliceous", 1.5, 2400.0, 30e9, 30e6)
+        m = b.Model()
+        m.add_node(0.0, 0.0, 0.0)
+        m.add_node(3.0, 0.0, 0.0)
+        m.add_bar(1, 2, m.add_section(sx=0.09, ix=1e-3, iy=6.75e-4, iz=6.75e-4), m.add_material(30e9))
+        m.support(1, "dx dy dz rx ry rz")
+        m.load_case().nodal_force(2, fx=-0.5 * concrete.fck(500.0) * square.area())
+        bar = b.fire_bar(1, square, concrete, [500.0] * len(square))
+        options = b.newton_options(max_iterations=10**12, tol_modulus=1e-300, tol_force=1e-300)
+        return m, lambda: b.fire_solve(m, [bar], options)
+
+
     CALLS = {
         "cable static": lambda: (lambda m: (m, lambda: m.solve_cable_static(substeps=10**12)))(two_cables()),
         "co-rotational": lambda: (lambda m: (m, lambda: m.solve_nonlinear(substeps=10**12)))(column()),
@@ -115,6 +129,7 @@ CHILD = textwrap.dedent(
         "creep phasing": creep_phasing,
         "tuning": tuning,
         "material-NL": material_nl,
+        "fire": fire,
     }
 
     m, call = CALLS[sys.argv[1]]()
@@ -133,7 +148,7 @@ CHILD = textwrap.dedent(
 )
 
 LOOPS = ["cable static", "co-rotational", "arc length", "ruin", "staged construction", "phasage", "creep phasing",
-         "tuning", "material-NL"]
+         "tuning", "material-NL", "fire"]
 
 
 @pytest.mark.skipif(importlib.util.find_spec("_brasquel_probe") is None,
