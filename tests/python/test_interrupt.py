@@ -62,12 +62,16 @@ CHILD = textwrap.dedent(
 
 
     def staged():
-        m, (b1, b2) = two_spans()
+        m, nodes, bars = beam([k / 2 for k in range(41)])
+        supports = [nodes[0], nodes[20], nodes[40]]
+        m.support(supports[0], "dx dy dz rx")
+        for node in supports[1:]:
+            m.support(node, "dy dz")
         stage = b.Stage()
-        stage.activate_bars([b1, b2])
-        stage.activate_supports([1, 2, 3])
-        stage.bar_uniform(b1, wz=-Q)
-        return m, lambda: m.solve_staged_construction([stage] * 200_000)
+        stage.activate_bars(bars)
+        stage.activate_supports(supports)
+        stage.bar_uniform(bars[0], wz=-Q)
+        return m, lambda: m.solve_staged_construction([stage] * 50_000)
 
 
     def phasage():
@@ -100,7 +104,8 @@ CHILD = textwrap.dedent(
         m, nodes, bars = beam([0.0, 2.0, 4.0])
         m.support(nodes[0], "dx dy dz rx ry rz")
         m.load_case().nodal_force(nodes[-1], fz=-1e3)
-        fibers = [(-0.15 + (i + 0.5) * 0.075, -0.25 + (j + 0.5) * 0.05, 0.075 * 0.05, 0) for i in range(4) for j in range(10)]
+        fibers = [(-0.15 + (i + 0.5) * 0.03, -0.25 + (j + 0.5) * 0.0125, 0.03 * 0.0125, 0)
+                  for i in range(10) for j in range(40)]
         m.add_fiber_bar(bars[0], fibers, [probe.make_ambient_law(b.AmbientLaw, 1e30)])
         return m, lambda: m.solve_material_nl(substeps=10**7 // 61)
 
@@ -159,7 +164,7 @@ def test_ctrl_c_stops_a_long_loop_and_changes_nothing(loop):
                              text=True)
     try:
         assert child.stdout.readline() == "go\n", child.stderr.read()
-        time.sleep(1.0)  # well inside the loop, which would run for minutes
+        time.sleep(1.0)  # well inside the loop
         sent = time.perf_counter()
         child.send_signal(signal.SIGINT)
         out, err = child.communicate(timeout=30)
@@ -171,5 +176,6 @@ def test_ctrl_c_stops_a_long_loop_and_changes_nothing(loop):
     assert child.returncode == 0, err
     outcome, seconds, unchanged = json.loads(out)
     assert outcome == "KeyboardInterrupt"
-    assert answered < 5.0 and seconds > 0.5
+    # Run to its end, each loop takes ten seconds or more; stopped, about the one second waited.
+    assert answered < 5.0 and 0.5 < seconds < 3.0
     assert unchanged
