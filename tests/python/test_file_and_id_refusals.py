@@ -10,7 +10,7 @@ import textwrap
 
 import pytest
 
-import brasquel
+from test_results import two_span_beam
 
 # Reading a device or a FIFO must be refused before any byte is read: the child runs under a
 # 2 GiB address-space limit and times each call.
@@ -59,19 +59,8 @@ def test_a_file_without_an_end_is_refused_at_once(kind, function, message, fifo)
 
 
 def reglage_model():
-    """Two 10 m spans on three pins, one load case (id 1): every id kind exists, none negative."""
-    m = brasquel.Model()
-    for x in (0.0, 10.0, 20.0):
-        m.add_node(x, 0.0, 0.0)
-    mat = m.add_material(E=2.0e8)
-    sec = m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
-    m.add_bar(1, 2, sec, mat)
-    m.add_bar(2, 3, sec, mat)
-    m.support(1, "dx dy dz rx")
-    m.support(3, "dy dz")
-    m.support(2, "dz")
-    m.load_case().nodal_force(2, fz=-1.0)
-    return m
+    """Two spans on three pins and one load case (id 1): every id kind exists, none negative."""
+    return two_span_beam(10.0, -1e4)
 
 
 FREE = (1.0, -math.inf, math.inf)
