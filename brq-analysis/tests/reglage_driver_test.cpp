@@ -15,7 +15,7 @@ using frame_fixtures::Builder;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::nan("");
 
-UnknownEntry factor(std::uint64_t case_id, double weight = 1.0, double lower = -kInf, double upper = kInf) {
+UnknownEntry factor(brq_model::Id case_id, double weight = 1.0, double lower = -kInf, double upper = kInf) {
   return {CaseFactor{case_id}, weight, lower, upper};
 }
 TargetEntry equal(RegObservable o, double value) { return {Equality{value}, o}; }
@@ -147,7 +147,7 @@ TEST(ReglageValidation, RefusalTexts) {
   std::vector<TargetEntry> many_targets(1025, mid[0]);
   // At the caps the request passes the size test and fails later on a missing node.
   std::vector<UnknownEntry> cap_unknowns;
-  for (std::uint64_t i = 0; i < 256; ++i) cap_unknowns.push_back(factor(1000 + i));
+  for (brq_model::Id i = 0; i < 256; ++i) cap_unknowns.push_back(factor(1000 + i));
   std::vector<TargetEntry> cap_targets(1024, range(Displacement{2, 2}, -1, 1));
   cap_targets.back() = range(Displacement{99, 2}, -1, 1);
 

@@ -9,6 +9,7 @@ namespace {
 const char* prefix(IoError::Kind kind) {
   switch (kind) {
     case IoError::Kind::Read: return "read error: ";
+    case IoError::Kind::Write: return "write error: ";
     case IoError::Kind::Yaml: return "YAML parse error: ";
     case IoError::Kind::Json: return "JSON error: ";
     case IoError::Kind::Model: break;

@@ -15,16 +15,22 @@
 namespace brq_io {
 namespace {
 
-IoError os_failure(const std::string& path, int err) {
+using Failure = IoError (*)(std::string);
+
+IoError read_failure(const std::string& path, int err) {
   return IoError::read(path + ": " + std::system_category().message(err));
 }
 
+IoError write_failure(const std::string& path, int err) {
+  return IoError::write(path + ": " + std::system_category().message(err));
+}
+
 // The OS reads a path only up to its first NUL: such a path would name another file.
-void refuse_embedded_nul(const std::string& path) {
+void refuse_embedded_nul(const std::string& path, Failure failure) {
   if (path.find('\0') == std::string::npos) return;
   std::string shown;
   for (const char c : path) shown += c == '\0' ? std::string("\\x00") : std::string(1, c);
-  throw IoError::read(shown + ": embedded null byte");
+  throw failure(shown + ": embedded null byte");
 }
 
 // Closes the descriptor on every way out.
@@ -100,19 +106,21 @@ std::size_t first_invalid_utf8(std::string_view text) {
 }
 
 std::string read_text_file(const std::string& path) {
-  refuse_embedded_nul(path);
-  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) throw os_failure(path, errno);
+  refuse_embedded_nul(path, &IoError::read);
+  // O_NONBLOCK so that opening a FIFO returns at once; a device or a pipe has no end to read to.
+  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  if (file.fd < 0) throw read_failure(path, errno);
   struct stat info {};
-  if (::fstat(file.fd, &info) != 0) throw os_failure(path, errno);
-  if (S_ISDIR(info.st_mode)) throw os_failure(path, EISDIR);
+  if (::fstat(file.fd, &info) != 0) throw read_failure(path, errno);
+  if (S_ISDIR(info.st_mode)) throw read_failure(path, EISDIR);
+  if (!S_ISREG(info.st_mode)) throw IoError::read(path + ": not a regular file");
   std::string text;
   char buf[65536];
   for (;;) {
     const ssize_t got = ::read(file.fd, buf, sizeof buf);
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw os_failure(path, errno);
+      throw read_failure(path, errno);
     }
     if (got == 0) break;
     text.append(buf, static_cast<std::size_t>(got));
@@ -134,15 +142,15 @@ std::string read_text_file(const std::string& path) {
 }
 
 void write_text_file(const std::string& path, std::string_view text) {
-  refuse_embedded_nul(path);
+  refuse_embedded_nul(path, &IoError::write);
   const std::string target = final_target(path);
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
   if (existed && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
     // A device or a pipe is written in place: replacing it would remove it (/dev/null).
     Fd device{::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)};
-    if (device.fd < 0) throw os_failure(path, errno);
-    if (const int err = write_all(device.fd, text)) throw os_failure(path, err);
+    if (device.fd < 0) throw write_failure(path, errno);
+    if (const int err = write_all(device.fd, text)) throw write_failure(path, err);
     return;
   }
   // Created with 0666 so the kernel applies the umask; reading the umask would mean setting it,
@@ -153,11 +161,11 @@ void write_text_file(const std::string& path, std::string_view text) {
   for (int attempt = 0; file.fd < 0; ++attempt) {
     temp = brq_model::fmt("{}.tmp{}.{}", target, ::getpid(), counter.fetch_add(1));
     file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (file.fd < 0 && (errno != EEXIST || attempt == 100)) throw os_failure(path, errno);
+    if (file.fd < 0 && (errno != EEXIST || attempt == 100)) throw write_failure(path, errno);
   }
   auto fail = [&](int err) {
     ::unlink(temp.c_str());
-    return os_failure(path, err);
+    return write_failure(path, err);
   };
   if (existed && ::fchmod(file.fd, old.st_mode & 07777) != 0) throw fail(errno);
   if (const int err = write_all(file.fd, text)) throw fail(err);

@@ -238,12 +238,12 @@ TEST_F(SnapshotFile, AFailedWriteLeavesTheOldFileIntact) {
   std::filesystem::permissions(dir_, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
   if (::access(dir_.c_str(), W_OK) != 0) {  // root ignores the mode
     const std::string message = io_failure([&] { brq_io::write_snapshot(path("s.json"), rich_state(), kStamp); });
-    EXPECT_EQ(message.rfind("read error: ", 0), 0u) << message;
+    EXPECT_EQ(message.rfind("write error: ", 0), 0u) << message;
   }
   std::filesystem::permissions(dir_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   EXPECT_EQ(brq_io::read_text_file(path("s.json")), kMinimalText);
   const std::string missing = io_failure([&] { brq_io::write_snapshot(path("no/dir/s.json"), minimal_state(), kStamp); });
-  EXPECT_EQ(missing.rfind("read error: " + path("no/dir/s.json"), 0), 0u) << missing;
+  EXPECT_EQ(missing, "write error: " + path("no/dir/s.json") + ": No such file or directory");
 }
 
 // A write that stops part-way (here at the file-size limit, which binds root too) fails without
@@ -259,7 +259,7 @@ TEST_F(SnapshotFile, AWriteStoppedPartWayLeavesTheOldFileIntact) {
   const std::string message = io_failure([&] { brq_io::write_snapshot(path("s.json"), rich_state(), kStamp); });
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(message.rfind("read error: " + path("s.json") + ": ", 0), 0u) << message;
+  EXPECT_EQ(message, "write error: " + path("s.json") + ": File too large");
   EXPECT_EQ(brq_io::read_text_file(path("s.json")), kMinimalText);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
 }

@@ -125,6 +125,10 @@ TEST_F(TextFile, ReadFailuresNameThePathAndReason) {
   };
   EXPECT_EQ(failure(path("missing.yaml")), "read error: " + path("missing.yaml") + ": No such file or directory");
   EXPECT_EQ(failure(dir.string()), "read error: " + dir.string() + ": Is a directory");
+  // Neither has an end: reading them would not stop (a FIFO without a writer would not even open).
+  ASSERT_EQ(::mkfifo(path("pipe.yaml").c_str(), 0600), 0);
+  EXPECT_EQ(failure(path("pipe.yaml")), "read error: " + path("pipe.yaml") + ": not a regular file");
+  EXPECT_EQ(failure("/dev/zero"), "read error: /dev/zero: not a regular file");
   brq_io::write_text_file(path("deck.yaml"), "option: plane\n");
   const std::string with_nul = path("deck.yaml") + std::string(1, '\0') + "x";
   EXPECT_EQ(failure(with_nul), "read error: " + path("deck.yaml") + "\\x00x: embedded null byte");

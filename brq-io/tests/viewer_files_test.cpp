@@ -184,7 +184,8 @@ TEST_F(ViewerWrite, FailedCheckLeavesOldFile) {
   for (const char* name : {"m.vtu", "m.xdmf", "c.vtp"}) EXPECT_EQ(brq_io::read_text_file(path(name)), "old") << name;
   EXPECT_NE(io_failure([&] { brq_io::write_vtu(path("new.vtu"), bad); }), "no error");
   EXPECT_FALSE(std::filesystem::exists(path("new.vtu")));
-  EXPECT_EQ(io_failure([&] { brq_io::write_vtu(path("missing/m.vtu"), frame_arrays()); }).rfind("read error: ", 0), 0u);
+  EXPECT_EQ(io_failure([&] { brq_io::write_vtu(path("missing/m.vtu"), frame_arrays()); }),
+            "write error: " + path("missing/m.vtu") + ": No such file or directory");
 }
 
 // ---- mesh and fields from a model ------------------------------------------------------------

@@ -42,6 +42,9 @@ constexpr Method kUelmStage1{
 
 // lg = L0 + (t_bot·L0 + w·L0²/2)/EA solved for L0 > 0. With 1 + t_bot/EA <= 0 (a compressive
 // bottom force at least EA) no positive root is physical: the hanger would have no length.
+// The root is taken as 2·lg/(√(e² + 4·g·lg) + e): the textbook form (√(…) − e)/(2g) subtracts
+// two nearly equal terms once the hanger is stiff, and loses every digit as EA grows. hypot and
+// the halved sum keep the terms finite for any finite input.
 Ref hanger_l0(double lg, double t_bot, double w, double ea) {
   if (!(std::isfinite(lg) && lg > 0.0)) bad_hanger("hanger geometric length must be finite and > 0");
   if (!(std::isfinite(ea) && ea > 0.0)) bad_hanger("hanger EA must be > 0");
@@ -50,7 +53,8 @@ Ref hanger_l0(double lg, double t_bot, double w, double ea) {
   if (!(e > 0.0)) bad_hanger("hanger tension/weight out of range");
   if (w == 0.0) return values::f64(lg / e);
   const double g = w / (2.0 * ea);
-  return values::f64((std::sqrt(e * e + 4.0 * g * lg) - e) / (2.0 * g));
+  const double root = std::hypot(e, 2.0 * std::sqrt(g) * std::sqrt(lg));
+  return values::f64(lg / (0.5 * root + 0.5 * e));
 }
 constexpr Method kHangerL0{Sig{"hanger_l0", f64("lg"), f64("t_bot"), f64("w"), f64("ea")}, &hanger_l0,
                            "Unstrained length L0 of a vertical elastic hanger of geometric length `lg`,\n"

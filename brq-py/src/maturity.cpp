@@ -49,7 +49,12 @@ constexpr Method kArrheniusEquivAge{
     "Temperature-adjusted age in days of a profile of `(temperature_degC, duration_days)`\n"
     "entries (EN 1992-1-1 B.10)."};
 
+// A base at or below zero, or not finite, gives NaN or an age that changes sign with the
+// temperature: it is refused.
 Ref equivalent_maturity(double tpa, double theta_max, double base) {
+  if (!(std::isfinite(base) && base > 0.0)) {
+    throw TextError(brq_model::fmt("equivalent_maturity: base must be finite and > 0 (got {})", base));
+  }
   return values::f64(tpa * std::pow(base, theta_max - 20.0));
 }
 constexpr Method kEquivalentMaturity{

@@ -37,8 +37,9 @@ TargetItem target_item(PyObject* object) {
 }
 std::vector<TargetItem> target_list(PyObject* object) { return convert::list(object, target_item); }
 
-// Ids and indices pass to the engine's unsigned fields as they are; the engine checks them.
-std::uint64_t id(std::int64_t value) { return static_cast<std::uint64_t>(value); }
+// Ids stay signed, so that an error names them as given. A negative index (dof, end, component)
+// wraps to one beyond every range, which the engine refuses.
+std::uint64_t index(std::int64_t value) { return static_cast<std::uint64_t>(value); }
 
 std::vector<rg::UnknownEntry> unknown_entries(const std::vector<UnknownItem>& items) {
   std::vector<rg::UnknownEntry> entries;
@@ -46,9 +47,9 @@ std::vector<rg::UnknownEntry> unknown_entries(const std::vector<UnknownItem>& it
   for (const auto& [kind, key, weight, lower, upper] : items) {
     rg::RegUnknown unknown;
     if (kind == "case") {
-      unknown = rg::CaseFactor{id(key)};
+      unknown = rg::CaseFactor{key};
     } else if (kind == "cable_l0") {
-      unknown = rg::CableL0{id(key)};
+      unknown = rg::CableL0{key};
     } else {
       throw TextError(brq_model::fmt("unknown kind {}: use \"case\" or \"cable_l0\"", debug_quoted(kind)));
     }
@@ -58,10 +59,10 @@ std::vector<rg::UnknownEntry> unknown_entries(const std::vector<UnknownItem>& it
 }
 
 rg::RegObservable observable(const std::string& kind, std::int64_t a, std::int64_t b, std::int64_t c) {
-  if (kind == "disp") return rg::Displacement{id(a), id(b)};
-  if (kind == "reaction") return rg::Reaction{id(a), id(b)};
-  if (kind == "bar_force") return rg::BarForce{id(a), id(b), id(c)};
-  if (kind == "cable_tension") return rg::CableTension{id(a)};
+  if (kind == "disp") return rg::Displacement{a, index(b)};
+  if (kind == "reaction") return rg::Reaction{a, index(b)};
+  if (kind == "bar_force") return rg::BarForce{a, index(b), index(c)};
+  if (kind == "cable_tension") return rg::CableTension{a};
   throw TextError(brq_model::fmt(
       "unknown target kind {}: use \"disp\", \"reaction\", \"bar_force\" or \"cable_tension\"",
       debug_quoted(kind)));

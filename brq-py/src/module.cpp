@@ -1,4 +1,5 @@
 // The entry of the extension: the module definition and its execution step.
+#include "brq_model/interrupt.hpp"
 #include "brq_py/convert.hpp"
 #include "brq_py/errors.hpp"
 #include "brq_py/python.hpp"
@@ -20,6 +21,7 @@ int exec_module(PyObject* module) {
     // must not change with a BLAS thread count. Idempotent, so every module object may call it.
     brq_solver::init_blas();
 #endif
+    brq_model::set_interrupt_check(&brasquel::python_signal_pending);
     brasquel::register_all(module);
   });
 }

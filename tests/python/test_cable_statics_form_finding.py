@@ -2,6 +2,8 @@
 Python, against catenary and beam closed forms."""
 
 import math
+import sys
+from fractions import Fraction
 
 import numpy as np
 import pytest
@@ -135,6 +137,18 @@ def test_hanger_l0_with_weight_solves_the_defining_equation(t_bot, w):
     lg, ea = 10.0, 1.0e6
     l0 = brasquel.hanger_l0(lg, t_bot, w, ea)
     assert 0.0 < l0 and l0 + (t_bot * l0 + w * l0 * l0 / 2) / ea == pytest.approx(lg, rel=1e-14)
+
+
+def test_hanger_l0_keeps_its_digits_for_any_stiffness():
+    # The residual is evaluated exactly, so only the rounding of the root itself shows.
+    lg, t_bot, w = 137.86, 45.64, 0.2655
+    for ea in [10.0 ** k for k in range(0, 301, 4)] + [1e10, 1e17, 1e20]:
+        l0 = brasquel.hanger_l0(lg, t_bot, w, ea)
+        x = Fraction(l0)
+        residual = Fraction(lg) - x - (Fraction(t_bot) * x + Fraction(w) * x * x / 2) / Fraction(ea)
+        assert abs(residual) <= 4 * sys.float_info.epsilon * lg, ea
+    assert brasquel.hanger_l0(lg, t_bot, w, 1e17) == pytest.approx(lg, rel=1e-14)
+    assert brasquel.hanger_l0(lg, t_bot, w, 1e300) == lg  # the inextensible length
 
 
 @pytest.mark.parametrize(

@@ -208,3 +208,11 @@ def test_arrhenius_refuses_temperatures_without_an_age(theta, shown):
     assert str(info.value) == (
         "arrhenius_equiv_age: temperature of profile entry 1 must be finite and above -273 degC "
         f"(got {shown})")
+
+
+@pytest.mark.parametrize("base, shown", [(-1.08, "-1.08"), (0.0, "0"), (math.inf, "inf"), (math.nan, "NaN")])
+def test_maturity_refuses_a_base_without_an_age(base, shown):
+    # A negative base gave NaN, a zero base an age of zero or infinity.
+    with pytest.raises(ValueError) as info:
+        b.equivalent_maturity(3.0, 60.0, base)
+    assert str(info.value) == f"equivalent_maturity: base must be finite and > 0 (got {shown})"

@@ -34,6 +34,14 @@ def test_concretes_and_their_materials(tmp_path):
     assert m is not None
 
 
+@pytest.mark.parametrize("word", ["ACI", "B3", "ACIB3"])
+def test_an_accepted_creep_code_gets_no_note_and_runs(tmp_path, word):
+    script = convert_file(tmp_path, PLANE + f"MATERIAU 3\nE {word} FCK 30\nFIN\n")
+    assert "creep code" not in script
+    same = run(convert_file(tmp_path, PLANE + "MATERIAU 3\nE ACI_B3 FCK 30\nFIN\n"))["concretes"][3]
+    assert run(script)["concretes"][3].creep_coefficient(1000.0, 10.0) == same.creep_coefficient(1000.0, 10.0)
+
+
 def test_a_refused_creep_code_stops_at_its_concrete_line(tmp_path):
     script = convert_file(tmp_path, PLANE + "MATERIAU 3\nE ACI318 FCK 30\nFIN\n")
     assert ("# NOTE: MATERIAU 3 creep code 'aci318' is not accepted by brasquel.Concrete -- the script stops at its "

@@ -439,7 +439,7 @@ def test_snapshots_are_found_by_exact_label_and_written_to_files(tmp_path):
     missing = str(tmp_path / "no such dir" / "s.json")
     with pytest.raises(ValueError) as info:
         phs.write_snapshot("A", missing)
-    assert str(info.value).startswith(f"write_snapshot failed for {missing}: read error: ")
+    assert str(info.value) == f"write_snapshot failed for {missing}: write error: {missing}: No such file or directory"
     assert path.read_bytes() == text.encode()
 
 

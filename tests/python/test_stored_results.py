@@ -210,8 +210,10 @@ def test_read_and_write_files(tmp_path):
     bad.write_bytes(b'{"a": "\xff"}')
     with pytest.raises(ValueError, match=r"^read error: .*bad\.json:1:8: invalid UTF-8$"):
         brasquel.read_results(str(bad))
-    with pytest.raises(ValueError, match=r"^read error: .*No such file or directory$"):
-        stored.write(str(tmp_path / "no" / "dir.json"))
+    for target, reason in ((tmp_path / "no" / "dir.json", "No such file or directory"), (tmp_path, "Is a directory")):
+        with pytest.raises(ValueError) as info:
+            stored.write(str(target))
+        assert str(info.value) == f"write error: {target}: {reason}"
 
 
 def test_failed_write_keeps_the_old_file(tmp_path):
@@ -238,7 +240,7 @@ def test_failed_write_keeps_the_old_file(tmp_path):
             print(e)
     """)
     out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True)
-    assert out.stdout.startswith("read error: ") and "File too large" in out.stdout
+    assert out.stdout == f"write error: {target}: File too large\n"
     assert target.read_text() == "old"
 
 

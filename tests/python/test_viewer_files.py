@@ -251,10 +251,12 @@ def test_nan_in_string_form():
     assert "\n          NaN NaN NaN\n" in m.vtu_string(nan_results(m))
 
 
-def test_unwritable_path_is_a_read_error(solved, tmp_path):
+def test_unwritable_path_is_a_write_error(solved, tmp_path):
     m, results = solved
-    with pytest.raises(ValueError, match=r"^read error: "):
-        m.write_vtu(results, str(tmp_path / "missing" / "m.vtu"))
+    path = tmp_path / "missing" / "m.vtu"
+    with pytest.raises(ValueError) as info:
+        m.write_vtu(results, str(path))
+    assert str(info.value) == f"write error: {path}: No such file or directory"
 
 
 # ---- PointScalar -------------------------------------------------------------------------------

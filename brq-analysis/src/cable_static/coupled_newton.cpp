@@ -9,6 +9,7 @@
 #include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_assembly/global_matrices.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/model_error.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_solver/solve_error.hpp"
@@ -242,6 +243,7 @@ NewtonEnd newton(CoupledProblem& p, Iterate& it, std::span<const double> load,
                  std::span<const Prescribed> prescribed) {
   std::size_t j = 0;
   while (!it.converged()) {
+    brq_model::check_interrupt();
     if (j == p.max_iterations) return {false, j};
     const std::vector<double> step = solve_step(p, it);
     ++j;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "brq_analysis/static/case_recovery.hpp"
+#include "brq_model/interrupt.hpp"
 #include "cable_static/coupled_newton.hpp"
 #include "static/assembly_step.hpp"
 
@@ -81,6 +82,7 @@ CableStaticResults solve(const brq_model::Model& model, const CableStaticOptions
   std::vector<double> load(frame.dofs.n_free, 0.0);
   std::vector<Prescribed> prescribed = loads.prescribed;
   for (std::uint32_t k = 1; k <= options.substeps; ++k) {
+    brq_model::check_interrupt();
     const double lambda = static_cast<double>(k) / static_cast<double>(options.substeps);
     for (std::size_t i = 0; i < load.size(); ++i) load[i] = lambda * f[i];
     for (std::size_t i = 0; i < prescribed.size(); ++i)

@@ -6,6 +6,7 @@
 #include "brq_analysis/nonlinear/line_search.hpp"
 #include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 
 namespace brq_analysis::corot {
@@ -62,6 +63,7 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
 
   const std::uint64_t steps = opt.substeps;
   for (std::uint64_t k = 1; k <= steps; ++k) {
+    brq_model::check_interrupt();
     const double factor = static_cast<double>(k) / static_cast<double>(steps);
     for (std::size_t i = 0; i < n; ++i) scratch.load[i] = factor * sys.loads.rhs[i];
     const ResidualNorms start = sys.residual(cur.evals, scratch.load, scratch.f_int, scratch.residual);
@@ -72,6 +74,7 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
 
     double e_ref = 0.0;
     for (std::uint64_t j = 0;;) {
+      brq_model::check_interrupt();
       if (j == opt.max_iterations) throw E(E::NoConvergence{k, steps, j, r_norm, tol_r, trace});
       if (!factor_is_current) {
         if (auto failed = nonlinear::refactor_kt(slots, sys.tangent(cur.evals))) fail_solve(*failed);

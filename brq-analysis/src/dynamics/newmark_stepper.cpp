@@ -4,6 +4,7 @@
 #include <cassert>
 #include <utility>
 
+#include "brq_model/interrupt.hpp"
 #include "dense_model.hpp"
 
 namespace brq_analysis::dynamics::detail {
@@ -137,6 +138,7 @@ void newmark_steps(const NewmarkOperators& ops, const NewmarkParams& params, dou
   const double v_corr = params.gamma * dt;
   std::vector<double> u_tilde(n), v_tilde(n), u_weighted(n), v_weighted(n), r(n);
   for (std::size_t k = 0; k + 1 < row_count; ++k) {
+    brq_model::check_interrupt();
     const std::span<const double> f_next = rows(k + 1);
     for (std::size_t i = 0; i < n; ++i) {
       u_tilde[i] = u[i] + dt * v[i] + u_pred * a[i];

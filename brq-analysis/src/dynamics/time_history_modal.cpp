@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "brq_analysis/dynamics/time_integration.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "dense_model.hpp"
 
@@ -58,6 +59,7 @@ TimeHistory time_history_modal(const ModalResult& modal, std::span<const std::ve
 
   const double alpha = params.alpha, beta = params.beta, gamma = params.gamma;
   for (std::size_t j = 0; j < modal.modes.size(); ++j) {
+    brq_model::check_interrupt();
     const Mode& mode = modal.modes[j];
     const double omega = mode.omega;
     const double w2 = omega * omega;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "brq_analysis/nonlinear/norms.hpp"
+#include "brq_model/interrupt.hpp"
 #include "corot_drive.hpp"
 
 namespace brq_analysis::nonlinear {
@@ -84,6 +85,7 @@ class Tracer {
     }
     at.lambda = lambda0 + dlambda;
     for (;;) {
+      brq_model::check_interrupt();
       auto ev = detail::evaluate_at(s_.sys, at.u, at.lambda, opt_.tol_rel, opt_.tol_abs, scratch_, u_full_);
       if (!ev) {
         at.residual = kInf;
@@ -126,6 +128,7 @@ class Tracer {
     const double dl_min = opt_.arc_length / 16.0, dl_max = 4.0 * opt_.arc_length;
 
     for (std::uint64_t step = 1; step <= opt_.max_steps; ++step) {
+      brq_model::check_interrupt();
       std::uint64_t cuts = 0;
       Attempt at;
       for (;;) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "brq_analysis/nonlinear/line_search.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 #include "corot_drive.hpp"
@@ -53,6 +54,7 @@ std::optional<Oracle> newton(const corot::CorotSystem& sys, FactorSlots& slots, 
   double tol = corot::residual_tolerance(start, opt.tol_rel, opt.tol_abs);
   std::vector<double> r_trial(n);
   for (std::uint64_t j = 0; !(r_norm <= tol);) {
+    brq_model::check_interrupt();
     if (j == opt.max_iterations) return Oracle{Oracle::Diverged{lambda, opt.max_iterations, r_norm}};
     if (!detail::factor_tangent(sys, state.evals, slots)) {
       ++j;
@@ -124,6 +126,7 @@ ProbeOutcome ruin_probe(const corot::CorotSystem& sys, FactorSlots& slots, Corot
                         const RuinOptions& opt, double lambda_lo, double lambda_target) {
   ProbeOutcome out;
   for (std::uint64_t v = 1; v <= opt.substeps; ++v) {
+    brq_model::check_interrupt();
     const double lambda = v < opt.substeps ? lambda_lo + (lambda_target - lambda_lo) *
                                                              (static_cast<double>(v) / static_cast<double>(opt.substeps))
                                            : lambda_target;

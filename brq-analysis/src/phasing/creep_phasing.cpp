@@ -8,6 +8,7 @@
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_model/hereditary/date_grids.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/validate.hpp"
 
 namespace brq_analysis::phasing {
@@ -56,6 +57,7 @@ CreepPhasingResult solve_creep_phasing(const brq_model::Model& model,
   double eps_prev = law.shrinkage(t0);
   const double r = law.creep_strain_ratio();
   for (const double t : dates) {
+    brq_model::check_interrupt();
     const double phi = law.creep_coefficient(t, t0);
     const double eps = law.shrinkage(t);
     std::vector<brq_model::Load> loads = legacy_creep_loads(model, law, acc, rig, r, phi - phi_prev, eps - eps_prev);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "brq_analysis/phasing/phasage_run.hpp"
+#include "brq_model/interrupt.hpp"
 #include "event_handlers.hpp"
 
 namespace brq_analysis::phasing {
@@ -42,6 +43,7 @@ struct Dispatch {
 }  // namespace
 
 void PhasageRun::apply(const PhaseEvent& event) {
+  brq_model::check_interrupt();
   handlers::guard_regime(state_, ctx_, event);
   std::visit(Dispatch{state_, ctx_, snapshots_}, event);
 }

@@ -12,6 +12,7 @@
 #include "brq_analysis/phasing/tendon_loads.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/assembly_error.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/validate.hpp"
 #include "model_error_guard.hpp"
 #include "staging_ids.hpp"
@@ -91,6 +92,7 @@ std::vector<CaseResult> solve_staged_construction(const brq_model::Model& model,
   std::vector<CaseResult> out;
   out.reserve(stages.size());
   for (std::size_t s = 0; s < stages.size(); ++s) {
+    brq_model::check_interrupt();
     const Stage& stage = stages[s];
     active_bars.insert(stage.activate_bars.begin(), stage.activate_bars.end());
     for (const Id bar : stage.deactivate_bars) active_bars.erase(bar);

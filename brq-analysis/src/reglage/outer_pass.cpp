@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brq_model/interrupt.hpp"
+
 namespace brq_analysis::reglage {
 
 PassStep optimise_pass(const PassContext& ctx, const std::vector<std::vector<double>>& rows,
                        const std::vector<double>& y, const std::vector<double>& x) {
+  brq_model::check_interrupt();
   const std::vector<ResolvedTarget>& targets = ctx.resolved.targets;
   std::vector<EqualityRow> equalities;
   for (std::size_t j = 0; j < targets.size(); ++j) {

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 #include "brq_analysis/reglage/reglage.hpp"
@@ -28,10 +27,9 @@ void check_options(const ReglageOptions& o) {
   }
 }
 
-// Position of a user id in an id map; ids beyond the signed range are never present.
-std::optional<std::size_t> find(const std::unordered_map<Id, std::size_t>& map, std::uint64_t id) {
-  if (id > static_cast<std::uint64_t>(std::numeric_limits<Id>::max())) return std::nullopt;
-  const auto it = map.find(static_cast<Id>(id));
+// Position of a user id in an id map.
+std::optional<std::size_t> find(const std::unordered_map<Id, std::size_t>& map, Id id) {
+  const auto it = map.find(id);
   if (it == map.end()) return std::nullopt;
   return it->second;
 }
@@ -44,7 +42,7 @@ const char* cable_path_load_text(std::size_t tag) {
   return kTexts[tag];
 }
 
-std::uint64_t unknown_id(const RegUnknown& u) {
+Id unknown_id(const RegUnknown& u) {
   if (const auto* c = std::get_if<CaseFactor>(&u)) return c->case_id;
   return std::get<CableL0>(u).cable;
 }
@@ -68,10 +66,9 @@ ResolvedUnknown resolve_unknown(const brq_model::Model& model, const brq_model::
     if (!pos) fail(E::MissingCableUnknown{cable->cable});
     return {ResolvedUnknown::Kind::Cable, *pos, model.cable_elements[*pos].l0};
   }
-  const std::uint64_t id = std::get<CaseFactor>(u).case_id;
-  const auto it = std::find_if(model.load_cases.begin(), model.load_cases.end(), [&](const brq_model::LoadCase& c) {
-    return c.id >= 0 && static_cast<std::uint64_t>(c.id) == id;
-  });
+  const Id id = std::get<CaseFactor>(u).case_id;
+  const auto it = std::find_if(model.load_cases.begin(), model.load_cases.end(),
+                               [&](const brq_model::LoadCase& c) { return c.id == id; });
   if (it == model.load_cases.end()) fail(E::MissingCase{id});
   if (!model.cable_elements.empty()) {
     for (const brq_model::Load& load : it->loads) {
@@ -146,7 +143,7 @@ void resolve_observable(const ModelFacts& m, std::size_t j, const RegObservable&
     t.position = *bar;
     t.sub_index = b->end * 6 + b->comp;
   } else {
-    const std::uint64_t id = std::get<CableTension>(o).cable;
+    const Id id = std::get<CableTension>(o).cable;
     const auto cable = find(m.index.cable_elements, id);
     if (!cable) fail(E::MissingCableTarget{id});
     t.observable = Obs::CableTension;

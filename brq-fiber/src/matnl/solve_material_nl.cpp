@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brq_analysis/analysis_error.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_solver/solve_error.hpp"
 #include "nl_system.hpp"
 
@@ -103,6 +104,7 @@ MaterialNlSolution solve_material_nl_profiled(const brq_model::Model& model, std
   std::uint64_t total = 0;
 
   for (std::uint64_t k = 1; k <= options.substeps; ++k) {
+    brq_model::check_interrupt();
     const double lambda = static_cast<double>(k) / static_cast<double>(options.substeps);
     Balance at = sys.balance(u, evals, lambda, options.tol_rel, options.tol_abs);
     trace.push_back(at.norm);
@@ -112,6 +114,7 @@ MaterialNlSolution solve_material_nl_profiled(const brq_model::Model& model, std
       return E(E::NotConverged{trace, k, options.substeps, n, at.norm, at.tolerance});
     };
     for (std::uint64_t n = 0;;) {
+      brq_model::check_interrupt();
       if (n == options.max_iterations) throw not_converged(n);
       const brq_solver::CscMatrix k_t = timed(profile, &NewtonProfile::tangent_s, [&] { return sys.tangent(evals); });
       timed(profile, &NewtonProfile::factor_s, [&] { tangent.factor(k_t); });

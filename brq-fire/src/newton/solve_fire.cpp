@@ -13,6 +13,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_fire/newton/fire_solve.hpp"
+#include "brq_model/interrupt.hpp"
 #include "newton/bar_recovery.hpp"
 #include "newton/bar_setup.hpp"
 #include "newton/hot_section.hpp"
@@ -118,6 +119,7 @@ FireSolution solve_fire(const brq_model::Model& model, std::span<const FireBar> 
   std::optional<double> last_cycle_misfit;
 
   for (std::uint64_t k = 1;; ++k) {
+    brq_model::check_interrupt();
     bool ran_tangents = false;
     for (std::size_t b = 0; b < setups.size(); ++b) {
       bool on_tangents = false;

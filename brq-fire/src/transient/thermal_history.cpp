@@ -7,6 +7,7 @@
 
 #include "brq_fire/thermal/thermal_error.hpp"
 #include "brq_fire/thermal/thermal_solver.hpp"
+#include "brq_model/interrupt.hpp"
 
 namespace brq_fire::transient {
 
@@ -64,6 +65,7 @@ ThermalHistory solve_thermal_history(const brq_fiber::mesh::FiberMesh& mesh,
   h.sample_times_min.push_back(0.0);
   h.samples.push_back(t);
   for (std::uint64_t q = 0; q < h.n_steps; ++q) {
+    brq_model::check_interrupt();
     const double t_min = h.dt * static_cast<double>(q) / 60.0;
     const auto solver = thermal::ThermalSolver::create(mesh, material, conditions_at(exposures, emissivity, t_min));
     h.total_substeps += solver.step(t, h.dt).substeps;

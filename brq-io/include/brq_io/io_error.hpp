@@ -1,4 +1,5 @@
-// The file-format error: "read error: {}", "YAML parse error: {}", "JSON error: {}", "model error: {}".
+// The file-format error: "read error: {}", "write error: {}", "YAML parse error: {}", "JSON error: {}",
+// "model error: {}".
 #pragma once
 
 #include <cstddef>
@@ -20,9 +21,10 @@ struct SourcePos {
 // Its display text (what()) is the variant's prefix followed by the payload.
 class IoError : public std::runtime_error {
  public:
-  enum class Kind { Read, Yaml, Json, Model };
+  enum class Kind { Read, Yaml, Json, Model, Write };
 
   static IoError read(std::string payload) { return IoError(Kind::Read, std::move(payload), std::nullopt); }
+  static IoError write(std::string payload) { return IoError(Kind::Write, std::move(payload), std::nullopt); }
   static IoError yaml(std::string payload) { return IoError(Kind::Yaml, std::move(payload), std::nullopt); }
   static IoError json(std::string payload, std::optional<SourcePos> pos = std::nullopt) {
     return IoError(Kind::Json, std::move(payload), std::move(pos));

@@ -1,5 +1,6 @@
 // Whole text files: read and checked as UTF-8, written through a temporary file renamed over the
-// target so that a failed write leaves the old file intact. Both fail with IoError::Read.
+// target so that a failed write leaves the old file intact. They fail with IoError::Read and
+// IoError::Write.
 #pragma once
 
 #include <string>
@@ -7,8 +8,8 @@
 
 namespace brq_io {
 
-// The whole file. "{path}: {OS reason}", or "{path}:{line}:{column}: invalid UTF-8" at the first
-// bad byte (columns count characters).
+// The whole file. "{path}: {OS reason}", "{path}: not a regular file" (a device, FIFO or socket),
+// or "{path}:{line}:{column}: invalid UTF-8" at the first bad byte (columns count characters).
 std::string read_text_file(const std::string& path);
 
 // A symlink is resolved first, so the link stays a link; the old file's permissions are kept.

@@ -3,7 +3,8 @@
 //
 // Inside a wrapper, a Python error is raised by setting the error indicator and throwing
 // PyErrorSet; an internal fault is thrown as InternalFault. At the boundary, engine errors
-// (std::runtime_error and its subclasses) become ValueError with their text; out-of-memory,
+// (std::runtime_error and its subclasses) become ValueError with their text; an interrupted
+// analysis raises the signal handler's exception (KeyboardInterrupt); out-of-memory,
 // InternalFault and every other C++ exception become the fault exception.
 #pragma once
 
@@ -54,6 +55,10 @@ PyObject* fault_exception();
 // Adds a PEP 678 note to the pending Python exception (keeps the pending exception as it is
 // when the note itself cannot be added).
 void add_note_to_pending(std::string_view note);
+
+// The engine's interruption test: runs the pending signal handlers (Ctrl-C raises
+// KeyboardInterrupt) and says whether one raised. The exception stays set for the call boundary.
+bool python_signal_pending();
 
 // Turns the exception being handled into the current Python error. Call only inside a catch.
 void set_error_from_current_exception() noexcept;

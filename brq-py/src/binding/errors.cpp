@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "brq_model/interrupt.hpp"
 #include "brq_model/words.hpp"
 
 namespace brasquel {
@@ -75,6 +76,12 @@ void set_value_error(const std::string& message) noexcept {
 
 }  // namespace
 
+bool python_signal_pending() {
+  // Engine worker threads do not hold the interpreter lock; the calling thread does throughout.
+  if (!PyGILState_Check()) return false;
+  return PyErr_CheckSignals() != 0;
+}
+
 void set_error_from_current_exception() noexcept {
   try {
     throw;
@@ -82,6 +89,9 @@ void set_error_from_current_exception() noexcept {
     if (!PyErr_Occurred()) {
       PyErr_SetString(PyExc_SystemError, "error return without exception set");
     }
+  } catch (const brq_model::Interrupted&) {
+    // The signal handler's exception (KeyboardInterrupt) is already set by the check.
+    if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
   } catch (const InternalFault& fault) {
     set_fault(fault.what());
   } catch (const TextError& error) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "brq_model/concrete_code_words.hpp"
 #include "brq_model/number_text.hpp"
 
 namespace brasquel {
@@ -12,35 +13,6 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kResultKindWords{
     "case", "comb", "env", "etat", "phasage", "spectre", "historique"};
-
-struct CodeWord {
-  std::string_view word;
-  brq_model::creep::ConcreteCode code;
-};
-
-constexpr std::array<CodeWord, 21> kConcreteCodeWords{{
-    {"ec2", brq_model::creep::ConcreteCode::Ec2},
-    {"en1992", brq_model::creep::ConcreteCode::Ec2},
-    {"bpel", brq_model::creep::ConcreteCode::Bpel91},
-    {"bpel91", brq_model::creep::ConcreteCode::Bpel91},
-    {"ceb", brq_model::creep::ConcreteCode::Ceb90},
-    {"ceb90", brq_model::creep::ConcreteCode::Ceb90},
-    {"mc90", brq_model::creep::ConcreteCode::Ceb90},
-    {"bpelbl", brq_model::creep::ConcreteCode::BpelBl},
-    {"bpel_bl", brq_model::creep::ConcreteCode::BpelBl},
-    {"fib", brq_model::creep::ConcreteCode::Fib2010},
-    {"fib2010", brq_model::creep::ConcreteCode::Fib2010},
-    {"aci", brq_model::creep::ConcreteCode::AciB3},
-    {"b3", brq_model::creep::ConcreteCode::AciB3},
-    {"acib3", brq_model::creep::ConcreteCode::AciB3},
-    {"aci_b3", brq_model::creep::ConcreteCode::AciB3},
-    {"bhp1", brq_model::creep::ConcreteCode::Bhp1},
-    {"bhp2", brq_model::creep::ConcreteCode::Bhp2},
-    {"ec2bhp1", brq_model::creep::ConcreteCode::Ec2Bhp1},
-    {"ec2_bhp1", brq_model::creep::ConcreteCode::Ec2Bhp1},
-    {"ec2bhp2", brq_model::creep::ConcreteCode::Ec2Bhp2},
-    {"ec2_bhp2", brq_model::creep::ConcreteCode::Ec2Bhp2},
-}};
 
 }  // namespace
 
@@ -66,9 +38,7 @@ brq_analysis::ResultRef parse_result_ref(std::string_view word, std::int64_t id)
 
 brq_model::creep::ConcreteCode parse_concrete_code(std::string_view word) {
   const std::string lower = brq_model::ascii_lower(word);
-  for (const CodeWord& entry : kConcreteCodeWords) {
-    if (entry.word == lower) return entry.code;
-  }
+  if (const auto code = brq_model::creep::concrete_code_from_word(lower)) return *code;
   throw brq_model::WordError(brq_model::fmt(
       "unknown concrete code '{}' (expected "
       "ec2/bpel91/ceb90/bpel_bl/fib2010/aci_b3/bhp1/bhp2/ec2_bhp1/ec2_bhp2)",

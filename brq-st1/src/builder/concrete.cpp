@@ -1,9 +1,9 @@
 // MATERIAU blocks: a concrete whose creep and shrinkage follow a design code, kept for the script's
 // Concrete and also put into the model as the material of that number.
 #include <algorithm>
-#include <array>
 #include <cmath>
 
+#include "brq_model/concrete_code_words.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
@@ -13,9 +13,6 @@ namespace brq_st1::builder {
 using lexer::Kind;
 
 namespace {
-
-constexpr std::array<std::string_view, 10> kCodes{"ec2",    "bpel91", "ceb90", "bpel_bl",  "fib2010",
-                                                  "aci_b3", "bhp1",   "bhp2",  "ec2_bhp1", "ec2_bhp2"};
 
 std::string code_alias(std::string word) {
   if (word == "ceb") return "ceb90";
@@ -35,7 +32,8 @@ std::string cement_word(std::string_view word) {
 
 double concrete_modulus(double fck) { return fck > 0.0 ? 22000.0 * std::pow((fck + 8.0) / 10.0, 0.3) : 35000.0; }
 
-bool is_concrete_code(std::string_view code) { return std::find(kCodes.begin(), kCodes.end(), code) != kCodes.end(); }
+// The words brasquel.Concrete takes; `code` is already lowercase.
+bool is_concrete_code(std::string_view code) { return brq_model::creep::concrete_code_from_word(code).has_value(); }
 
 void Builder::cmd_materiau(toks::Toks args) {
   auto [number, name] = named_opener(args);

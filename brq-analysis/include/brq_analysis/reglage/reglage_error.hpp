@@ -10,6 +10,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/cable_static/cable_static_error.hpp"
 #include "brq_analysis/reglage/optim_error.hpp"
+#include "brq_model/model.hpp"
 
 namespace brq_analysis::reglage {
 
@@ -27,18 +28,18 @@ class ReglageError : public std::runtime_error {
   struct DuplicateUnknown { std::uint64_t index = 0; };
   struct BadWeight { std::uint64_t index = 0; double weight = 0.0; };
   struct BoundsOrder { std::uint64_t index = 0; };
-  struct MissingCase { std::uint64_t case_id = 0; };
-  struct MissingCableUnknown { std::uint64_t cable = 0; };
-  struct MissingNode { std::uint64_t node = 0; };
-  struct MissingBar { std::uint64_t bar = 0; };
-  struct MissingCableTarget { std::uint64_t cable = 0; };
+  struct MissingCase { brq_model::Id case_id = 0; };
+  struct MissingCableUnknown { brq_model::Id cable = 0; };
+  struct MissingNode { brq_model::Id node = 0; };
+  struct MissingBar { brq_model::Id bar = 0; };
+  struct MissingCableTarget { brq_model::Id cable = 0; };
   struct BadTarget { std::uint64_t index = 0; std::string text; };
-  struct ReactionNotBlocked { std::uint64_t node = 0; std::uint64_t dof = 0; };
-  struct BlockedDisplacement { std::uint64_t node = 0; std::uint64_t dof = 0; };
-  struct RotatedSupportReaction { std::uint64_t node = 0; };
+  struct ReactionNotBlocked { brq_model::Id node = 0; std::uint64_t dof = 0; };
+  struct BlockedDisplacement { brq_model::Id node = 0; std::uint64_t dof = 0; };
+  struct RotatedSupportReaction { brq_model::Id node = 0; };
   struct Unilateral { std::int64_t node = 0; };
   struct CableBaseCases { std::uint64_t count = 0; };
-  struct CableCaseLoadKind { std::uint64_t case_id = 0; std::string kind; };
+  struct CableCaseLoadKind { brq_model::Id case_id = 0; std::string kind; };
   struct Overdetermined { std::uint64_t equalities = 0; std::uint64_t unknowns = 0; };
   struct DependentEqualities { Indices targets; };
   struct ContradictoryEqualities { Indices targets; };

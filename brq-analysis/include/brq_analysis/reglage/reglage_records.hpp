@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "brq_analysis/cable_static/cable_static.hpp"
+#include "brq_model/model.hpp"
 
 namespace brq_analysis::reglage {
 
 struct CaseFactor {
-  std::uint64_t case_id = 0;  // user id of a template load case
+  brq_model::Id case_id = 0;  // user id of a template load case
 };
 struct CableL0 {
-  std::uint64_t cable = 0;  // user id of a cable element
+  brq_model::Id cable = 0;  // user id of a cable element
 };
 using RegUnknown = std::variant<CaseFactor, CableL0>;
 
@@ -44,20 +45,20 @@ using RegGoal = std::variant<Equality, Range>;
 
 // dof and comp are 0..5 (dx..rz; N, Ty, Tz, Mx, My, Mz); end 0 origin, 1 extremity.
 struct Displacement {
-  std::uint64_t node = 0;
+  brq_model::Id node = 0;
   std::uint64_t dof = 0;
 };
 struct Reaction {
-  std::uint64_t node = 0;
+  brq_model::Id node = 0;
   std::uint64_t dof = 0;
 };
 struct BarForce {
-  std::uint64_t bar = 0;
+  brq_model::Id bar = 0;
   std::uint64_t end = 0;
   std::uint64_t comp = 0;
 };
 struct CableTension {
-  std::uint64_t cable = 0;  // horizontal tension h
+  brq_model::Id cable = 0;  // horizontal tension h
 };
 using RegObservable = std::variant<Displacement, Reaction, BarForce, CableTension>;
 
