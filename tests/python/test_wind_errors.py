@@ -148,6 +148,8 @@ CASES = [
      "expected a sequence of length 3 (got 2)", "while processing 'length_scales'"),
     ("davenport word", lambda: tfield(word="davenport"), ValueError, SPECTRUM.format("davenport"), None),
     ("non-ASCII word", lambda: tfield(word="vön karman"), ValueError, SPECTRUM.format("vönkarman"), None),
+    ("word after every conversion", lambda: b.TurbulenceField(const(), const(), [[1.0] * 3] * 3, "foo", 8.0, 10.0, 3),
+     TypeError, "'int' object is not an instance of 'FrequencyGrid'", "while processing 'grid'"),
     ("pos list", lambda: b.WindPoint([0.0, 0.0, 1.0], 1, 1, 1, 1, 1), TypeError,
      "'list' object cannot be converted to 'PyTuple'", "while processing 'pos'"),
     ("profile below z0", lambda: tfield().wind_point(b.wind_profile_log(2.0, 0.05), (0.0, 0.0, 0.01)), ValueError,
@@ -184,6 +186,8 @@ CASES = [
     # auto-spectrum and coherence
     ("spectrum before component", lambda: b.auto_spectrum("foo", "x", 0.1, 20.0, 2.0, 100.0), ValueError,
      SPECTRUM.format("foo"), None),
+    ("words after every conversion", lambda: b.auto_spectrum("foo", "x", 0.1, 20.0, 2.0, None), TypeError,
+     "must be real number, not NoneType", "while processing 'l_x'"),
     ("component", lambda: b.auto_spectrum("kaimal", "x", 0.1, 20.0, 2.0, 100.0), ValueError,
      COMPONENT.format("x"), None),
     ("component not trimmed", lambda: b.auto_spectrum("kaimal", "U ", 0.1, 20.0, 2.0, 100.0), ValueError,

@@ -155,6 +155,25 @@ def test_set_bar_aero_replaces_and_accepts_any_id():
     field.set_bar_aero(-3, b.aero_section_constant(1.0, 3.0, 0.0, 0.0))
 
 
+def test_set_bar_aero_holds_the_field_while_it_converts():
+    # A conversion hook that reaches back into the field finds it held exclusively.
+    field = b.WindField(power_profile(), (0.0, 1.0, 0.0))
+    section = b.aero_section_constant(1.0, 1.0, 0.0, 0.0)
+    seen = []
+
+    class BarId:
+        def __index__(self):
+            for call in (lambda: field.mean_velocity(1.0), lambda: field.set_bar_aero(2, section)):
+                with pytest.raises(RuntimeError) as info:
+                    call()
+                seen.append(str(info.value))
+            return 1
+
+    field.set_bar_aero(BarId(), section)
+    assert seen == ["Already mutably borrowed", "Already borrowed"]
+    assert field.mean_velocity(10.0) == 30.0  # released afterwards
+
+
 S = math.sqrt(0.5)
 
 
