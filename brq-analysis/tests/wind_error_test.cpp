@@ -194,7 +194,7 @@ TEST(WindErrorTest, ValidationChecksInTheirOrder) {
       {"coherence c_z", [] { CoherenceCoeffs::validate({0.0, kNaN}); }, "wind: Davenport coherence coefficient invalid - C_z must be finite and >= 0 (got NaN)"},
       {"coherence zeros", [] { CoherenceCoeffs::validate({0.0, 0.0}); }, "no error"},
       {"point position", point([](WindPoint& p) { p.pos = {1.5, kNaN, -2.0}; p.u = 0.0; }),
-       "wind: spectral wind point inconsistent - position must be finite (got [1.5, NaN, -2])"},
+       "wind: spectral wind point inconsistent - position must be finite (got [1.5, NaN, -2.0])"},
       {"point u", point([](WindPoint& p) { p.u = 0.0; p.sigma_u = -1.0; }),
        "wind: spectral wind point inconsistent - mean velocity u must be finite and > 0 (got 0)"},
       {"point sigma_w", point([](WindPoint& p) { p.sigma_w = -1.0; p.l_u_x = 0.0; }),

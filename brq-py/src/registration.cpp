@@ -42,6 +42,7 @@
 #include "brq_py/vehicles.hpp"
 #include "brq_py/thinwall_section.hpp"
 #include "brq_py/viewer_files.hpp"
+#include "brq_py/wind.hpp"
 
 namespace brasquel {
 
@@ -292,18 +293,18 @@ constexpr Entry kEntries[] = {
     function_entry("bilinear_lrb_from_yield", bilinear_lrb_from_yield_function),  // 196
     function_entry("hdr_bearing", hdr_bearing_function),  // 197
     function_entry("isolation_full_nl_coupling_reject", isolation_full_nl_coupling_reject_function),  // 198
-    not_built("WindProfile"),  // 199
-    not_built("Turbulence"),  // 200
-    not_built("AeroSection"),  // 201
-    not_built("WindField"),  // 202
-    not_built("wind_profile_log"),  // 203
-    not_built("wind_profile_power"),  // 204
-    not_built("wind_profile_en1991"),  // 205
-    not_built("turbulence_constant"),  // 206
-    not_built("turbulence_en1991"),  // 207
-    not_built("aero_section_constant"),  // 208
-    not_built("aero_section_table"),  // 209
-    not_built("wind_frame"),  // 210
+    class_entry("WindProfile", wind_profile_class),  // 199
+    class_entry("Turbulence", turbulence_class),  // 200
+    class_entry("AeroSection", aero_section_class),  // 201
+    class_entry("WindField", wind_field_class),  // 202
+    function_entry("wind_profile_log", wind_profile_log_function),  // 203
+    function_entry("wind_profile_power", wind_profile_power_function),  // 204
+    function_entry("wind_profile_en1991", wind_profile_en1991_function),  // 205
+    function_entry("turbulence_constant", turbulence_constant_function),  // 206
+    function_entry("turbulence_en1991", turbulence_en1991_function),  // 207
+    function_entry("aero_section_constant", aero_section_constant_function),  // 208
+    function_entry("aero_section_table", aero_section_table_function),  // 209
+    function_entry("wind_frame", wind_frame_function),  // 210
     value_entry("__version__", version),  // 211
     value_entry("RESULTS_SCHEMA_VERSION", results_schema_version),  // 212
     value_entry("SNAPSHOT_SCHEMA_VERSION", snapshot_schema_version),  // 213
@@ -356,9 +357,9 @@ constexpr Entry kEntries[] = {
     class_entry("Envelope", envelope_class),  // 260
     class_entry("NodeEnvelope", node_envelope_class),  // 261
     class_entry("EffortEnvelope", effort_envelope_class),  // 262
-    not_built("FrequencyGrid"),  // 263
-    not_built("WindPoint"),  // 264
-    not_built("TurbulenceField"),  // 265
+    class_entry("FrequencyGrid", frequency_grid_class),  // 263
+    class_entry("WindPoint", wind_point_class),  // 264
+    class_entry("TurbulenceField", turbulence_field_class),  // 265
     not_built("BuffetingStation"),  // 266
     not_built("WindSpectralResult"),  // 267
     not_built("StochasticWindField"),  // 268
@@ -366,12 +367,12 @@ constexpr Entry kEntries[] = {
     not_built("PsdCheck"),  // 270
     not_built("WindTimeResult"),  // 271
     not_built("TemporalWindOptions"),  // 272
-    not_built("AeroDerivatives"),  // 273
+    class_entry("AeroDerivatives", aero_derivatives_class),  // 273
     not_built("FlutterSweep"),  // 274
     not_built("FlutterResult"),  // 275
-    not_built("auto_spectrum"),  // 276
-    not_built("davenport_coherence"),  // 277
-    not_built("cross_spectral_velocity"),  // 278
+    function_entry("auto_spectrum", auto_spectrum_function),  // 276
+    function_entry("davenport_coherence", davenport_coherence_function),  // 277
+    function_entry("cross_spectral_velocity", cross_spectral_velocity_function),  // 278
     not_built("buffeting_force_map"),  // 279
     not_built("force_cross_psd"),  // 280
     not_built("buffeting_force_psd"),  // 281

@@ -121,7 +121,13 @@ WindError WindError::flutter_roots_not_converged(double u, double last_correctio
 }
 
 std::string position_text(const std::array<double, 3>& pos) {
-  return fmt("[{}, {}, {}]", pos[0], pos[1], pos[2]);
+  std::string text("[");
+  for (std::size_t i = 0; i < pos.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += brq_model::num_short(pos[i]);
+  }
+  text += ']';
+  return text;
 }
 
 }  // namespace brq_analysis::wind

@@ -49,7 +49,7 @@ class WindError : public std::runtime_error {
   std::optional<WindErrorKind> kind_;
 };
 
-// "[x, y, z]" with each number in message form.
+// "[x, y, z]" with each number in the short debugging form: "[0.0, NaN, 1e20]".
 std::string position_text(const std::array<double, 3>& pos);
 
 }  // namespace brq_analysis::wind
