@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "brq_analysis/phasing/shared_state.hpp"
 #include "brq_analysis/phasing/creep_kernel.hpp"
 #include "brq_analysis/phasing/increment_context.hpp"
 #include "brq_analysis/phasing/phase_event.hpp"
@@ -33,7 +34,7 @@ struct ResumedFrom {
 using SnapshotList = std::vector<std::pair<std::string, PhasingSnapshot>>;
 
 struct PhasageResult {
-  std::vector<std::pair<std::string, CaseResult>> etats;  // timeline order
+  LabelledStates etats;  // timeline order
   CaseResult acc;
   SnapshotList snapshots;  // timeline order
   PrestressLedgers ledgers;

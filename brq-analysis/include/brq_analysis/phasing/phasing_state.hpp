@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "brq_analysis/phasing/shared_state.hpp"
 #include "brq_analysis/phasing/creep_kernels.hpp"
 #include "brq_analysis/phasing/increment_context.hpp"
 #include "brq_analysis/phasing/phase_event.hpp"
@@ -70,7 +71,7 @@ struct PhasingSnapshot;
 struct PhasingState {
   std::vector<LiveTendon> live_tendons;  // tensioning order
   CaseResult acc;                        // full model layout
-  std::vector<std::pair<std::string, CaseResult>> etats;
+  LabelledStates etats;
   std::vector<SectionStage> section_stages;
   PrestressLedgers ledgers;
   std::vector<RegimeStamp> regime_stamps;
