@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "brq_analysis/phasing/shared_state.hpp"
 #include "brq_analysis/phasing/creep_kernel.hpp"
 #include "brq_analysis/phasing/increment_context.hpp"
 #include "brq_analysis/phasing/phase_event.hpp"
 #include "brq_analysis/phasing/phasing_snapshot.hpp"
 #include "brq_analysis/phasing/phasing_state.hpp"
+#include "brq_analysis/phasing/shared_state.hpp"
 
 namespace brq_analysis::phasing {
 

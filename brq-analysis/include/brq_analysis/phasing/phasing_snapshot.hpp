@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "brq_analysis/phasing/shared_state.hpp"
 #include "brq_analysis/phasing/phasing_state.hpp"
+#include "brq_analysis/phasing/shared_state.hpp"
 
 namespace brq_analysis::phasing {
 

@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "brq_analysis/phasing/shared_state.hpp"
 #include "brq_analysis/phasing/creep_kernels.hpp"
 #include "brq_analysis/phasing/increment_context.hpp"
 #include "brq_analysis/phasing/phase_event.hpp"
 #include "brq_analysis/phasing/prestress_ledgers.hpp"
 #include "brq_analysis/phasing/regime.hpp"
+#include "brq_analysis/phasing/shared_state.hpp"
 #include "brq_analysis/phasing/tendon_loads.hpp"
 
 namespace brq_analysis::phasing {

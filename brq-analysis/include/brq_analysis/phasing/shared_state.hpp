@@ -15,10 +15,11 @@ namespace brq_analysis::phasing {
 class SharedState {
  public:
   SharedState() : SharedState(CaseResult{}) {}
-  SharedState(CaseResult state) : state_(std::make_shared<const CaseResult>(std::move(state))) {}  // NOLINT: a record
+  // Implicit both ways: an ETAT reads and is recorded like the case result it holds.
+  SharedState(CaseResult state) : state_(std::make_shared<const CaseResult>(std::move(state))) {}
 
   const CaseResult& get() const { return *state_; }
-  operator const CaseResult&() const { return *state_; }  // NOLINT: reads like the record
+  operator const CaseResult&() const { return *state_; }
   const CaseResult* operator->() const { return state_.get(); }
 
   // A writable copy of this holder's state; the other holders keep theirs.
