@@ -125,6 +125,7 @@ constexpr int kOutsidePattern = -2;
 // least kParallelUpdateFlops of them; each is the same BLAS call either way.
 constexpr std::size_t kUpdatesPerBatch = 16;
 constexpr double kParallelUpdateFlops = 4e6;
+constexpr std::size_t kApplyColumns = 32;
 
 // The update of supernode sn by descendant up.from (rows [first, end) of its pattern onwards).
 void compute_update(std::span<const double> x, const SymbolicStructure& s, FactorKind kind,
@@ -154,14 +155,18 @@ void compute_update(std::span<const double> x, const SymbolicStructure& s, Facto
   }
 }
 
-// Subtracts a computed update from the supernode's panel a (nrows, first column k1).
+// Subtracts the columns of a computed update that fall in the panel's columns [j0, j1) from the
+// supernode's panel a (nrows, first column k1).
 void apply_update(const SymbolicStructure& s, const SupernodalPlan::Update& up, const UpdateBuffer& in,
-                  const std::vector<Index>& map, double* a, int nrows, Index k1) {
+                  const std::vector<Index>& map, double* a, int nrows, Index k1, Index j0, Index j1) {
   const Index* drow = s.rows.data() + s.row_start[up.from];
   const int p1 = up.first;
   const int m = int(s.row_start[up.from + 1] - s.row_start[up.from]) - p1;
   for (int c = 0; c < up.end - p1; ++c) {
-    double* col = a + std::size_t(drow[p1 + c] - k1) * nrows;
+    const Index j = drow[p1 + c] - k1;
+    if (j < j0) continue;
+    if (j >= j1) break;
+    double* col = a + std::size_t(j) * nrows;
     const double* upd = in.update.data() + std::size_t(c) * m;
     for (int r = c; r < m; ++r) col[map[drow[p1 + r]]] -= upd[r];
   }
@@ -212,12 +217,18 @@ int factor_supernode(std::span<double> x, const SymbolicStructure& s, const Perm
     const std::size_t count = std::min(batch, u1 - b0);
     if (count == 1) {
       compute_update(x, s, kind, plan.updates[b0], w.updates[0]);
-    } else {
-      brq_model::parallel_for_ordered(count, 1, [&](std::size_t i) {
-        compute_update(x, s, kind, plan.updates[b0 + i], w.updates[i]);
-      });
+      apply_update(s, plan.updates[b0], w.updates[0], map, a, nrows, k1, 0, ncols);
+      continue;
     }
-    for (std::size_t i = 0; i < count; ++i) apply_update(s, plan.updates[b0 + i], w.updates[i], map, a, nrows, k1);
+    brq_model::parallel_for_ordered(count, 1, [&](std::size_t i) {
+      compute_update(x, s, kind, plan.updates[b0 + i], w.updates[i]);
+    });
+    // Column blocks side by side; within a column the updates keep their planned order.
+    const std::size_t blocks = (std::size_t(ncols) + kApplyColumns - 1) / kApplyColumns;
+    brq_model::parallel_for_ordered(blocks, 1, [&](std::size_t t) {
+      const Index j0 = Index(t * kApplyColumns), j1 = std::min<Index>(ncols, j0 + Index(kApplyColumns));
+      for (std::size_t i = 0; i < count; ++i) apply_update(s, plan.updates[b0 + i], w.updates[i], map, a, nrows, k1, j0, j1);
+    });
   }
 
   const int failed = kind == FactorKind::Cholesky ? factor_panel_llt(a, nrows, ncols)
