@@ -7,10 +7,12 @@
 // building <target DOF>: a 3-D building frame (columns clamped at their feet, beams both ways
 //   at every floor) under floor loads with a small sway: P-Delta solve, buckling multiplier and
 //   ruin load, with factorisation counts and time per probe.
+// pdelta <target DOF>: the P-Delta solve alone on that building at 0.2 of its critical load (a
+//   multiplier of 2.8, measured on the 10k building), best of three.
 // Every run is made with one worker thread and with all cores; it prints whether both gave
 // bit-identical results. Exit status 1 when they differ, 2 on bad arguments.
 //
-// Build: make bench. Usage: nonlinear_bench corot 15000 | corot 240000 | building 60000
+// Build: make bench. Usage: nonlinear_bench corot 15000 | corot 240000 | building 60000 | pdelta 104000
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 
@@ -192,8 +194,27 @@ std::uint64_t building_run(const Model& m, bool print) {
   return h;
 }
 
+std::uint64_t pdelta_run(const Model& m, bool print) {
+  using namespace brq_analysis::nonlinear;
+  const Model loaded = scaled(m, 2.8);
+  double best = 1e30;
+  std::uint64_t h = 0, iterations = 0;
+  for (int run = 0; run < 3; ++run) {
+    const auto t0 = Clock::now();
+    const SecondOrderSolution so = solve_second_order(loaded, 0, SecondOrderOptions{});
+    best = std::min(best, seconds_since(t0));
+    iterations = so.iterations;
+    h = hash_doubles(so.results.cases.at(0).u_full);
+    h = hash_doubles(so.results.cases.at(0).reactions, h);
+  }
+  if (print)
+    std::printf("  P-Delta: %llu iterations, best of 3 %.3f s, %.3f s per iteration\n",
+                static_cast<unsigned long long>(iterations), best, best / std::max<double>(1.0, iterations));
+  return h;
+}
+
 int usage() {
-  std::fprintf(stderr, "usage: nonlinear_bench corot <target DOF> | building <target DOF>\n");
+  std::fprintf(stderr, "usage: nonlinear_bench corot <target DOF> | building <target DOF> | pdelta <target DOF>\n");
   return 2;
 }
 
@@ -203,11 +224,14 @@ int main(int argc, char** argv) {
   if (argc != 3) return usage();
   const std::string what = argv[1];
   const double target = std::atof(argv[2]);
-  if (!(target > 0) || (what != "corot" && what != "building")) return usage();
+  if (!(target > 0) || (what != "corot" && what != "building" && what != "pdelta")) return usage();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   brq_solver::init_blas();
   const Model m = what == "corot" ? corot_bridge(target) : building(target);
-  auto run = [&](bool print) { return what == "corot" ? corot_run(m, print) : building_run(m, print); };
+  auto run = [&](bool print) {
+    if (what == "corot") return corot_run(m, print);
+    return what == "pdelta" ? pdelta_run(m, print) : building_run(m, print);
+  };
   const std::size_t all = static_cast<std::size_t>(tbb::info::default_concurrency());
   std::uint64_t serial = 0, parallel = 0;
   {
@@ -220,6 +244,7 @@ int main(int argc, char** argv) {
     std::printf("%zu threads:\n", all);
     parallel = run(true);
   }
-  std::printf("bit-identical with 1 and %zu threads: %s\n", all, serial == parallel ? "yes" : "NO");
+  std::printf("bit-identical with 1 and %zu threads: %s; result hash %016llx\n", all, serial == parallel ? "yes" : "NO",
+              static_cast<unsigned long long>(serial));
   return serial == parallel ? 0 : 1;
 }

@@ -55,6 +55,31 @@ TEST(PhasageDriver, ResumedSuffixEqualsTheUninterruptedRun) {
   EXPECT_NO_THROW(ph::PhasageRun::resume(std::make_shared<const Model>(with_cases), law_of(creeping_concrete()), snap));
 }
 
+TEST(PhasageDriver, SavesShareTheirEtatsAndKeepTheirOwnList) {
+  const Model model = staged_deck();
+  std::vector<ph::PhaseEvent> events = first_half();
+  events.push_back(ev::Charg{{uniform(1, -3.0)}});
+  events.push_back(ev::Etat{"later"});
+  events.push_back(ev::Sauver{"end"});
+  ph::PhasageResult run = whole_run(model, events);
+  ASSERT_EQ(run.snapshots.size(), 2u);
+  ph::PhasingSnapshot& half = run.snapshots[0].second;
+  const ph::PhasingSnapshot& end = run.snapshots[1].second;
+  ASSERT_EQ(half.etats.size(), 2u);  // a save holds the etats recorded before it only
+  ASSERT_EQ(end.etats.size(), 3u);
+  ASSERT_EQ(run.etats.size(), 3u);
+  for (std::size_t i = 0; i < 2; ++i) {  // one record per etat, whatever the number of saves
+    EXPECT_EQ(&half.etats[i].second.get(), &end.etats[i].second.get());
+    EXPECT_EQ(&half.etats[i].second.get(), &run.etats[i].second.get());
+  }
+  // Editing one holder's state leaves the others as recorded.
+  const brq_analysis::CaseResult recorded = end.etats[0].second;
+  half.etats[0].second.edit().u_full[0] += 1.0;
+  EXPECT_EQ(end.etats[0].second, recorded);
+  EXPECT_EQ(run.etats[0].second, recorded);
+  EXPECT_NE(half.etats[0].second, recorded);
+}
+
 TEST(PhasageDriver, ResumptionGatesInOrder) {
   const Model model = staged_deck();
   const ph::PhasingSnapshot snap = whole_run(model, first_half()).snapshots.front().second;

@@ -48,7 +48,7 @@ TEST(PhasageDate, DeterminateBeamFollowsOnePlusRPhiUnderEveryKernel) {
     run.run({ev::Activate{{1, 2}, {1, 3}}, ev::Charg{{uniform(1, -kQ), uniform(2, -kQ)}}, ev::Etat{"elastic"},
              ev::Date{60.0}, ev::Date{400.0}});
     const auto result = std::move(run).into_result();
-    const double elastic = result.etats[0].second.u_full[6 + 2];
+    const double elastic = result.etats[0].second->u_full[6 + 2];
     EXPECT_LT(elastic, 0.0);
     EXPECT_LT(rel_diff(result.acc.u_full[6 + 2], elastic * (1.0 + r * c.phi)), 1e-9) << c.what;
     EXPECT_EQ(result.regime_stamps.back().increment_class, "date-creep") << c.what;

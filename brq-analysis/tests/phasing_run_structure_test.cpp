@@ -83,7 +83,7 @@ TEST(PhasageStructure, TwoSpansCastOneAfterTheOther) {
   ASSERT_EQ(result.etats.size(), 3u);
   EXPECT_EQ(result.etats[2], result.etats[1]);  // a repeated label is a second entry
   EXPECT_EQ(result.etats[0].first, "span 1");
-  EXPECT_NEAR(result.etats[0].second.reactions[2], 50.0, 1e-9);
+  EXPECT_NEAR(result.etats[0].second->reactions[2], 50.0, 1e-9);
   EXPECT_EQ(result.etats[1].second, acc);
   const std::vector<ph::RegimeStamp> stamps{{"charg", ph::AnalysisRegime::Linear}, {"charg", ph::AnalysisRegime::Linear}};
   EXPECT_EQ(result.regime_stamps, stamps);

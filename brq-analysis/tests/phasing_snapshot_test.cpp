@@ -35,7 +35,7 @@ TEST(PhasingSnapshot, SauverWritesTheCanonicalStateAndReadsBackIdentically) {
   EXPECT_EQ(snap.support_overrides.size(), 1u);
   EXPECT_EQ(snap.acc, run.state().acc);
   EXPECT_EQ(snap.acc.case_id, -1);
-  for (const auto& [name, state] : snap.etats) EXPECT_EQ(state.case_id, -1) << name;
+  for (const auto& [name, state] : snap.etats) EXPECT_EQ(state->case_id, -1) << name;
 
   const ph::PhasingState back = ph::PhasingState::from_snapshot(run.ctx(), snap);
   EXPECT_EQ(back.to_snapshot(run.ctx(), "half"), snap);
@@ -88,10 +88,10 @@ TEST(PhasingSnapshot, ChecksInTheirOrder) {
     std::function<void(S&)> corrupt;
     std::string text;
   } cases[] = {
-      {[](S& s) { s.acc.u_full.push_back(0.0); s.etats[0].second.u_full.clear(); },
+      {[](S& s) { s.acc.u_full.push_back(0.0); s.etats[0].second.edit().u_full.clear(); },
        "phasing snapshot field acc.u_full has length 25 but the model layout requires 24 — the snapshot does not fit "
        "this model"},
-      {[](S& s) { s.etats[1].second.bar_forces.pop_back(); s.ledger_g.reactions.clear(); },
+      {[](S& s) { s.etats[1].second.edit().bar_forces.pop_back(); s.ledger_g.reactions.clear(); },
        "phasing snapshot field etats[1].bar_forces has length 2 but the model layout requires 3 — the snapshot does "
        "not fit this model"},
       {[](S& s) { s.ledger_po.reactions.pop_back(); },

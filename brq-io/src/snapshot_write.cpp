@@ -190,12 +190,17 @@ CaseStateDto case_to_dto(const CaseResult& state) {
   return dto;
 }
 
-PhasingSnapshotDto snapshot_to_dto(const ph::PhasingSnapshot& s, Provenance provenance) {
+void check_snapshot_writable(const ph::PhasingSnapshot& s) {
   if (!check_snapshot_finite(s)) {
     throw IoError::model(
         "snapshot contains a non-finite value (NaN/Inf) \u2014 JSON cannot carry it losslessly, and a non-finite "
         "phasing state is not resumable");
   }
+  for (const brq_model::Support& support : s.support_overrides) (void)support_dto(support);
+}
+
+PhasingSnapshotDto snapshot_to_dto(const ph::PhasingSnapshot& s, Provenance provenance) {
+  check_snapshot_writable(s);
   PhasingSnapshotDto d;
   d.schema_version = kSnapshotSchemaVersion;
   d.provenance = std::move(provenance);

@@ -121,7 +121,7 @@ TEST(SnapshotWrite, StatesTheFormatCannotHoldAreRefusedBeforeAnyText) {
   const Case cases[] = {
       {"shr_prev", [](ph::PhasingSnapshot& s, double v) { s.shr_prev = v; }, nan, non_finite},
       {"bar t0", [](ph::PhasingSnapshot& s, double v) { s.bar_t0[1].second = v; }, -inf, non_finite},
-      {"one etat reaction", [](ph::PhasingSnapshot& s, double v) { s.etats[1].second.reactions[7] = v; }, nan,
+      {"one etat reaction", [](ph::PhasingSnapshot& s, double v) { s.etats[1].second.edit().reactions[7] = v; }, nan,
        non_finite},
       {"last cable l0", [](ph::PhasingSnapshot& s, double v) { s.active_cables.back().second = v; }, inf, non_finite},
       {"pretension l_bt",
@@ -146,7 +146,7 @@ TEST(SnapshotWrite, StatesTheFormatCannotHoldAreRefusedBeforeAnyText) {
        inf, non_finite},
       {"cubic density",
        [](ph::PhasingSnapshot& s, double v) {
-         std::get<brq_analysis::BarCubicLoad>(s.etats[1].second.bar_forces[0].local_loads[2]).density[3][3] = v;
+         std::get<brq_analysis::BarCubicLoad>(s.etats[1].second.edit().bar_forces[0].local_loads[2]).density[3][3] = v;
        },
        nan, non_finite},
       {"placement offset", [](ph::PhasingSnapshot& s, double v) { s.placements[1].offset[5] = v; }, inf, non_finite},

@@ -28,9 +28,9 @@ Ref results_of(const PyPhasage& self, std::vector<CaseResult> cases) {
   return make_results(StaticResults::from_snapshots(self.model, std::move(cases)));
 }
 
-const std::string& snapshot_text(const PyPhasage& self, const std::string& label) {
-  for (const auto& [saved, text] : self.snapshots)
-    if (saved == label) return text;
+std::string snapshot_text(const PyPhasage& self, const std::string& label) {
+  for (const auto& [saved, snapshot] : self.snapshots)
+    if (saved == label) return brq_io::snapshot_to_json(snapshot, brq_io::Provenance{kGenerator, label});
   throw TextError(brq_model::fmt("no SAUVER snapshot labelled '{}'", label));
 }
 
@@ -156,8 +156,7 @@ constexpr Method kSnapshotJson{Sig{"snapshot_json", str("label")}, &snapshot_jso
                                "The JSON text of the first snapshot saved under `label`."};
 
 Ref write_snapshot(const PyPhasage& self, const std::string& label, const std::string& path) {
-  // The stored text is already the snapshot's JSON as written at conversion.
-  const std::string& text = snapshot_text(self, label);
+  const std::string text = snapshot_text(self, label);
   try {
     brq_io::write_text_file(path, text);
   } catch (const brq_io::IoError& error) {
@@ -188,14 +187,15 @@ ClassDef& phasage_class() { return class_def<PyPhasage, phasage_spec>(); }
 Ref phasage_to_py(const brq_model::Model& model, ph::PhasageResult result) {
   PyPhasage out;
   out.etats = std::move(result.etats);
-  out.snapshots.reserve(result.snapshots.size());
+  // Checked now, written on request: every snapshot the run saved can be written.
   for (const auto& [label, snapshot] : result.snapshots) {
     try {
-      out.snapshots.emplace_back(label, brq_io::snapshot_to_json(snapshot, brq_io::Provenance{kGenerator, label}));
+      brq_io::check_snapshot_writable(snapshot);
     } catch (const brq_io::IoError& error) {
       throw TextError(std::string("snapshot serialization failed: ") + error.what());
     }
   }
+  out.snapshots = std::move(result.snapshots);
   out.model = model;
   out.ledgers = std::move(result.ledgers);
   out.final_state = std::move(result.acc);

@@ -2,6 +2,7 @@
 creep and shrinkage of a cantilever, a tendon's origins, resumed, chained and branched runs, and
 the Phasage result object."""
 
+import json
 import textwrap
 
 import pytest
@@ -280,6 +281,24 @@ def second_part():
     tl.date(400.0)
     tl.etat("span 2")
     return tl
+
+
+def test_each_save_holds_the_etats_before_it_and_writes_the_same_text_on_every_request():
+    m, law = two_span_beam(), concrete()
+    tl = first_part()
+    tl.etat("after save")
+    tl.activate(bars=[3, 4], supports=[5])
+    tl.charg(span_loads([3, 4]))
+    tl.etat("span 2")
+    tl.sauver("end")
+    phs = m.solve_phasage(law, 28.0, tl)
+    early, late = json.loads(phs.snapshot_json("after span 1")), json.loads(phs.snapshot_json("end"))
+    assert [e["label"] for e in early["etats"]] == ["span 1"]
+    assert [e["label"] for e in late["etats"]] == ["span 1", "after save", "span 2"]
+    assert early["etats"][0] == late["etats"][0]
+    assert phs.snapshot_json("after span 1") == phs.snapshot_json("after span 1")
+    # What the earlier save holds is what a run stopped there saves.
+    assert phs.snapshot_json("after span 1") == m.solve_phasage(law, 28.0, first_part()).snapshot_json("after span 1")
 
 
 def spliced(*parts):

@@ -9,6 +9,7 @@
 #include "brq_assembly/bar_kinematics.hpp"
 #include "brq_assembly/node_rotations.hpp"
 #include "brq_model/model_error.hpp"
+#include "brq_model/ordered_parallel.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_analysis/nonlinear/norms.hpp"
 
@@ -17,6 +18,8 @@ namespace {
 
 using E = NonlinearError;
 
+constexpr std::size_t kElementsPerTask = 16;
+constexpr std::size_t kNodesPerTask = 128;
 constexpr double kSmallestNormal = 2.2250738585072014e-308;
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -127,6 +130,17 @@ CorotSystem CorotSystem::build(const brq_model::Model& model) {
     const auto last = sys.pattern.rowind.begin() + static_cast<std::ptrdiff_t>(sys.pattern.colptr[t.col + 1]);
     sys.slot_position[s] = static_cast<std::size_t>(std::lower_bound(first, last, t.row) - sys.pattern.rowind.begin());
   }
+  std::vector<std::uint64_t> items(sys.triplets.size());
+  for (std::size_t el = 0; el < sys.scatter.size(); ++el)
+    for (const ScatterEntry& e : sys.scatter[el]) items[e.slot] = 144 * el + 12 * e.e + e.f;
+  sys.tangent_sources = nonlinear::group_by_entry(sys.pattern.values.size(), sys.slot_position, items);
+  std::vector<std::size_t> nodes;
+  items.clear();
+  for (std::size_t el = 0; el < sys.elements.size(); ++el) {
+    nodes.insert(nodes.end(), {sys.elements[el].node_a, sys.elements[el].node_b});
+    items.insert(items.end(), {2 * el, 2 * el + 1});
+  }
+  sys.node_sources = nonlinear::group_by_entry(sys.n_full / 6, nodes, items);
   return sys;
 }
 
@@ -140,30 +154,41 @@ void CorotSystem::expand(std::span<const double> u, std::span<double> u_full) co
 std::variant<Evaluations, EvalFailure> CorotSystem::eval_all(std::span<const double> u,
                                                              std::span<double> u_full) const {
   expand(u, u_full);
-  Evaluations out;
-  out.reserve(elements.size());
-  for (const CorotElement& el : elements) {
-    brq_elements::Vec12 d;
-    for (std::size_t c = 0; c < 6; ++c) {
-      d[c] = u_full[6 * el.node_a + c];
-      d[6 + c] = u_full[6 * el.node_b + c];
-    }
-    CorotEvalResult r = el.eval(d);
-    if (auto* bad = std::get_if<CorotInvalid>(&r)) return EvalFailure{el.bar_id, *bad};
-    out.push_back(std::get<CorotElementEval>(r));
+  // An invalid element stops the loop like an exception, so the lowest one in order is reported.
+  struct Invalid {
+    EvalFailure failure;
+  };
+  Evaluations out(elements.size());
+  try {
+    brq_model::parallel_for_ordered(elements.size(), kElementsPerTask, [&](std::size_t k) {
+      const CorotElement& el = elements[k];
+      brq_elements::Vec12 d;
+      for (std::size_t c = 0; c < 6; ++c) {
+        d[c] = u_full[6 * el.node_a + c];
+        d[6 + c] = u_full[6 * el.node_b + c];
+      }
+      CorotEvalResult r = el.eval(d);
+      if (auto* bad = std::get_if<CorotInvalid>(&r)) throw Invalid{EvalFailure{el.bar_id, *bad}};
+      out[k] = std::get<CorotElementEval>(r);
+    });
+  } catch (const Invalid& invalid) {
+    return invalid.failure;
   }
   return out;
 }
 
 void CorotSystem::internal_forces(const Evaluations& evals, std::span<double> f_int) const {
-  std::fill(f_int.begin(), f_int.end(), 0.0);
-  for (std::size_t k = 0; k < elements.size() && k < evals.size(); ++k) {
-    const CorotElement& el = elements[k];
-    for (std::size_t c = 0; c < 6; ++c) {
-      f_int[6 * el.node_a + c] += evals[k].f_global[c];
-      f_int[6 * el.node_b + c] += evals[k].f_global[6 + c];
+  const std::size_t count = std::min(elements.size(), evals.size());
+  brq_model::parallel_for_ordered(n_full / 6, kNodesPerTask, [&](std::size_t node) {
+    std::array<double, 6> sum{};
+    for (std::size_t k = node_sources.start[node]; k < node_sources.start[node + 1]; ++k) {
+      const std::size_t el = node_sources.items[k] / 2;
+      if (el >= count) break;
+      const double* f = evals[el].f_global.data() + 6 * (node_sources.items[k] % 2);
+      for (std::size_t c = 0; c < 6; ++c) sum[c] += f[c];
     }
-  }
+    std::copy(sum.begin(), sum.end(), f_int.begin() + static_cast<std::ptrdiff_t>(6 * node));
+  });
 }
 
 ResidualNorms CorotSystem::residual(const Evaluations& evals, std::span<const double> f_ext,
@@ -205,14 +230,21 @@ double residual_tolerance(const ResidualNorms& norms, double tol_rel, double tol
 }
 
 brq_solver::CscMatrix CorotSystem::tangent(const Evaluations& evals) const {
-  brq_solver::CscMatrix k = pattern;
+  brq_solver::CscMatrix k;
+  k.n = pattern.n;
+  k.colptr = pattern.colptr;
+  k.rowind = pattern.rowind;
+  k.values.resize(pattern.values.size());
   // −0.0 + x is x for every x, −0.0 included: the sums equal those of the triplet build.
-  std::fill(k.values.begin(), k.values.end(), -0.0);
-  for (std::size_t el = 0; el < scatter.size() && el < evals.size(); ++el) {
-    const brq_elements::Mat12& ke = evals[el].k_global;
-    for (const ScatterEntry& s : scatter[el])
-      k.values[slot_position[s.slot]] += 0.5 * (ke[12 * s.e + s.f] + ke[12 * s.f + s.e]);
-  }
+  nonlinear::sum_entries(
+      k, tangent_sources, -0.0,
+      [&](std::uint64_t item) {
+        if (item / 144 >= evals.size()) return -0.0;  // adds nothing
+        const brq_elements::Mat12& ke = evals[item / 144].k_global;
+        const std::size_t e = (item % 144) / 12, f = item % 12;
+        return 0.5 * (ke[12 * e + f] + ke[12 * f + e]);
+      },
+      k.values);
   return k;
 }
 

@@ -20,16 +20,13 @@ std::vector<double> axial_of(const CaseResult& c) {
 class Pencil {
  public:
   Pencil(std::size_t n, std::vector<brq_assembly::Triplet> base, const brq_solver::CscMatrix& kg_var)
-      : n_(n), list_(std::move(base)), variable_(csc_triplets(kg_var, 1.0)) {
-    base_size_ = list_.size();
-    for (const brq_assembly::Triplet& t : variable_) list_.push_back({t.row, t.col, 0.0});
-  }
+      : variable_(csc_triplets(kg_var, 1.0)), list_(with_slots(std::move(base), variable_)),
+        base_size_(list_.size() - variable_.size()), matrix_(detail::fixed_pattern(n, list_)) {}
 
   // Only an exactly zero pivot is a flip; a NaN or infinite one is a broken matrix.
   bool flips_at(double lambda) {
     for (std::size_t k = 0; k < variable_.size(); ++k) list_[base_size_ + k].value = -(lambda * variable_[k].value);
-    const brq_solver::CscMatrix m = detail::build(n_, list_);
-    if (auto failed = refactor_kt(slots_, m)) {
+    if (auto failed = refactor_kt(slots_, matrix_.refill(list_))) {
       if (failed->zero_pivot()) return true;
       detail::fail_solve(*failed);
     }
@@ -38,10 +35,16 @@ class Pencil {
   }
 
  private:
-  std::size_t n_;
-  std::vector<brq_assembly::Triplet> list_;
+  static std::vector<brq_assembly::Triplet> with_slots(std::vector<brq_assembly::Triplet> base,
+                                                       const std::vector<brq_assembly::Triplet>& variable) {
+    for (const brq_assembly::Triplet& t : variable) base.push_back({t.row, t.col, 0.0});
+    return base;
+  }
+
   std::vector<brq_assembly::Triplet> variable_;
+  std::vector<brq_assembly::Triplet> list_;
   std::size_t base_size_ = 0;
+  FixedPatternMatrix matrix_;
   FactorSlots slots_;
 };
 

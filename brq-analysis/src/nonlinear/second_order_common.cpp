@@ -60,9 +60,18 @@ brq_solver::CscMatrix geometric(const StaticPipeline& pipe, std::span<const doub
   }
 }
 
-brq_solver::CscMatrix build(std::size_t n, std::span<const brq_assembly::Triplet> list) {
+void geometric_on_template(const StaticPipeline& pipe, const GeometricOnTemplate& sums,
+                           std::span<const double> axial, brq_solver::CscMatrix& kg) {
   try {
-    return brq_assembly::csc_from_triplets(n, list);
+    sums.assemble(pipe.bars, axial, pipe.rotations, kg);
+  } catch (const brq_assembly::AssemblyError& e) {
+    fail(AnalysisError(AnalysisError::Assembly(e)));
+  }
+}
+
+FixedPatternMatrix fixed_pattern(std::size_t n, std::span<const brq_assembly::Triplet> list) {
+  try {
+    return FixedPatternMatrix(n, list);
   } catch (const brq_assembly::AssemblyError& e) {
     fail(AnalysisError(AnalysisError::Assembly(e)));
   }

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "brq_analysis/nonlinear/fixed_pattern.hpp"
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
 #include "brq_analysis/nonlinear/second_order.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
@@ -25,8 +26,12 @@ StaticPipeline prepare_pipeline(const brq_model::Model& model);
 // KG(N) on the free DOFs, N tension-positive per bar.
 brq_solver::CscMatrix geometric(const StaticPipeline& pipe, std::span<const double> axial);
 
-// The matrix of a fixed-pattern list.
-brq_solver::CscMatrix build(std::size_t n, std::span<const brq_assembly::Triplet> list);
+// KG(N) on the free DOFs written into `kg`, which has the structure of the template of `sums`.
+void geometric_on_template(const StaticPipeline& pipe, const GeometricOnTemplate& sums,
+                           std::span<const double> axial, brq_solver::CscMatrix& kg);
+
+// The matrix of a fixed-pattern list, to be refilled as the list's values change.
+FixedPatternMatrix fixed_pattern(std::size_t n, std::span<const brq_assembly::Triplet> list);
 
 // The twelve global displacements of a bar's origin and extremity nodes.
 brq_elements::Vec12 bar_displacements(const brq_assembly::BarKinematics& bar, std::span<const double> u_full);

@@ -8,10 +8,14 @@
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_elements/geometric.hpp"
 #include "brq_elements/rigid_links.hpp"
+#include "brq_model/ordered_parallel.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 #include "second_order_common.hpp"
 
 namespace brq_analysis::nonlinear::detail {
+namespace {
+constexpr std::size_t kBarsPerTask = 256;
+}  // namespace
 
 brq_elements::Vec12 bar_displacements(const brq_assembly::BarKinematics& bar, std::span<const double> u_full) {
   brq_elements::Vec12 d{};
@@ -25,10 +29,10 @@ brq_elements::Vec12 bar_displacements(const brq_assembly::BarKinematics& bar, st
 std::vector<double> axial_forces(const StaticPipeline& pipe, const brq_assembly::LoadVectors& loads,
                                  std::span<const double> u_full) {
   std::vector<double> n(pipe.bars.size(), 0.0);
-  for (std::size_t b = 0; b < pipe.bars.size(); ++b) {
+  brq_model::parallel_for_ordered(pipe.bars.size(), kBarsPerTask, [&](std::size_t b) {
     const BarEndState state = recover_bar_forces(pipe.bars[b], bar_displacements(pipe.bars[b], u_full));
     n[b] = loads.bar_equiv.at(b)[0] - state.f_k[0];
-  }
+  });
   return n;
 }
 

@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "brq_analysis/static/case_recovery.hpp"
+#include "brq_analysis/nonlinear/fixed_pattern.hpp"
 #include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_elements/geometric.hpp"
@@ -75,7 +77,11 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
     const std::size_t base = list.size();
     for (const brq_assembly::Triplet& t : csc_triplets(templ, 0.0)) list.push_back(t);
     const std::span<brq_assembly::Triplet> slots(list.data() + base, list.size() - base);
-    brq_solver::CscMatrix kg_cur = detail::geometric(pipe, n_cur);
+    // Built once: each iteration rewrites the values of KG and K_T in place.
+    FixedPatternMatrix kt = detail::fixed_pattern(n, list);
+    const GeometricOnTemplate kg_sums(pipe.bars, pipe.dofs, templ);
+    brq_solver::CscMatrix kg_cur = templ, kg1 = templ;
+    detail::geometric_on_template(pipe, kg_sums, n_cur, kg_cur);
     FactorSlots factor;
     std::vector<double> u_prev = u, ku(n), kgu(n), r(n), diff(n), work(n);
     for (std::uint64_t k = 0;;) {
@@ -84,8 +90,7 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
       } catch (const brq_assembly::AssemblyError& e) {
         detail::fail(AnalysisError(AnalysisError::Assembly(e)));
       }
-      const brq_solver::CscMatrix kt = detail::build(n, list);
-      if (auto failed = refactor_kt(factor, kt)) detail::fail_solve(*failed);
+      if (auto failed = refactor_kt(factor, kt.refill(list))) detail::fail_solve(*failed);
       const std::size_t negative = factor.factor->inertia().negative;
       if (negative != 0) throw E(E::Indefinite{k + 1, negative});
       u = f_solved;
@@ -98,7 +103,7 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
       const std::vector<double> u_full =
           scatter_full_displacements(pipe.dofs, pipe.rotations, u, solved.loads.prescribed);
       std::vector<double> n1 = detail::axial_forces(pipe, solved.loads, u_full);
-      brq_solver::CscMatrix kg1 = detail::geometric(pipe, n1);
+      detail::geometric_on_template(pipe, kg_sums, n1, kg1);
       sparse_matvec(pipe.stiffness, u, ku);
       sparse_matvec(kg1, u, kgu);
       for (std::size_t i = 0; i < n; ++i) r[i] = f_solved[i] - ku[i] + kgu[i];
@@ -114,7 +119,7 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
                          (res_ok && rel_du <= detail::solve_noise(kt, *factor.factor, f_solved, u, work));
       ++k;
       n_cur = std::move(n1);
-      kg_cur = std::move(kg1);
+      std::swap(kg_cur, kg1);
       u_prev = u;
       if (du_ok && res_ok) break;
       if (k >= opt.max_iterations) throw E(E::NotConverged{k, opt.tol_rel_du, opt.tol_rel_res, trace});

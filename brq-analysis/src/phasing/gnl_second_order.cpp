@@ -7,8 +7,10 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "../nonlinear/second_order_common.hpp"
+#include "brq_analysis/nonlinear/fixed_pattern.hpp"
 #include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
 #include "brq_analysis/phasing/gnl_increment.hpp"
@@ -159,8 +161,17 @@ CaseResult solve_increment_second_order(const phasing::PhasingCtx& ctx, const br
     const std::size_t base = list.size();
     for (const brq_assembly::Triplet& t : csc_triplets(templ)) list.push_back(t);
     const std::span<brq_assembly::Triplet> slots(list.data() + base, list.size() - base);
-    brq_solver::CscMatrix kg_cur =
-        as_assembly_error([&] { return brq_assembly::assemble_geometric(pipe.bars, pipe.dofs, n_cur, pipe.rotations); });
+    // Built once: each iteration rewrites the values of KG and K_T in place.
+    nonlinear::FixedPatternMatrix kt = as_assembly_error([&] { return nonlinear::FixedPatternMatrix(n, list); });
+    const nonlinear::GeometricOnTemplate kg_sums(pipe.bars, pipe.dofs, templ);
+    brq_solver::CscMatrix kg_cur = templ, kg1 = templ;
+    const auto geometric = [&](std::span<const double> axial, brq_solver::CscMatrix& kg) {
+      as_assembly_error([&] {
+        kg_sums.assemble(pipe.bars, axial, pipe.rotations, kg);
+        return 0;
+      });
+    };
+    geometric(n_cur, kg_cur);
     nonlinear::FactorSlots factor;
     std::vector<double> du_old = du, ku(n), kgu(n), r(n), diff(n), work(n);
     for (std::uint64_t c = 0;;) {
@@ -168,10 +179,9 @@ CaseResult solve_increment_second_order(const phasing::PhasingCtx& ctx, const br
         nonlinear::write_kg_slots(templ, kg_cur, slots);
         return 0;
       });
-      const brq_solver::CscMatrix kt = as_assembly_error([&] { return brq_assembly::csc_from_triplets(n, list); });
       const auto started = Clock::now();
       const bool analysed = factor.symbolic.has_value();
-      if (auto failed = nonlinear::refactor_kt(factor, kt)) throw AnalysisError(AnalysisError::Solve(*failed));
+      if (auto failed = nonlinear::refactor_kt(factor, kt.refill(list))) throw AnalysisError(AnalysisError::Solve(*failed));
       if (profile) {
         profile->factor_seconds.push_back(std::chrono::duration<double>(Clock::now() - started).count());
         if (!analysed) ++profile->symbolic_analyses;
@@ -191,8 +201,7 @@ CaseResult solve_increment_second_order(const phasing::PhasingCtx& ctx, const br
       for (std::size_t i = 0; i < n; ++i) diff[i] = du[i] - du_old[i];
       const double rel_du = nonlinear::inf_norm(diff) / std::max(nonlinear::inf_norm(du), kSmallestNormal);
       std::vector<double> n1 = staged_axial(scatter_full_displacements(pipe.dofs, pipe.rotations, du, prescribed));
-      brq_solver::CscMatrix kg1 =
-          as_assembly_error([&] { return brq_assembly::assemble_geometric(pipe.bars, pipe.dofs, n1, pipe.rotations); });
+      geometric(n1, kg1);
       const std::vector<double> b = right_hand_side(pipe, f_free, n1, u_p);
       sparse_matvec(pipe.stiffness, du, ku);
       sparse_matvec(kg1, du, kgu);
@@ -202,7 +211,7 @@ CaseResult solve_increment_second_order(const phasing::PhasingCtx& ctx, const br
                                                   nonlinear::inf_norm(kgu), kSmallestNormal});
       ++c;
       n_cur = std::move(n1);
-      kg_cur = std::move(kg1);
+      std::swap(kg_cur, kg1);
       du_old = du;
       // Like the second-order analysis, a residual down to the rounding of its terms passes too.
       const bool res_ok = rel_res <= kTolRelRes ||

@@ -14,6 +14,7 @@
 #include "brq_assembly/dof_map.hpp"
 #include "brq_assembly/node_rotations.hpp"
 #include "brq_assembly/springs.hpp"
+#include "brq_elements/matrix12.hpp"
 #include "brq_solver/csc_matrix.hpp"
 
 namespace brq_assembly {
@@ -45,6 +46,11 @@ brq_solver::CscMatrix assemble_stiffness(std::span<const BarKinematics> bars, co
 // `axial` is shorter than the bar list, AssemblyError SparseBuild when the build fails.
 brq_solver::CscMatrix assemble_geometric(std::span<const BarKinematics> bars, const DofMap& dofs,
                                          std::span<const double> axial, const NodeRotations& rotations);
+
+// Each bar's block of assemble_geometric in global (support-frame) axes, in bar order, before
+// the scatter: for callers that sum the blocks on a pattern of their own. Same throws.
+std::vector<brq_elements::Mat12> geometric_blocks(std::span<const BarKinematics> bars,
+                                                  std::span<const double> axial, const NodeRotations& rotations);
 
 // Consistent mass: axial linear, transverse cubic, torsion and rotary inertia linear; releases and
 // offsets are not applied. Throws AssemblyError Unsupported when n_free > kMaxDenseMassOrder.

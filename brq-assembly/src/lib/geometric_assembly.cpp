@@ -9,8 +9,8 @@
 
 namespace brq_assembly {
 
-brq_solver::CscMatrix assemble_geometric(std::span<const BarKinematics> bars, const DofMap& dofs,
-                                         std::span<const double> axial, const NodeRotations& rotations) {
+std::vector<brq_elements::Mat12> geometric_blocks(std::span<const BarKinematics> bars,
+                                                  std::span<const double> axial, const NodeRotations& rotations) {
   if (axial.size() < bars.size())
     throw std::invalid_argument("assemble_geometric: fewer axial forces than bars");
   std::vector<brq_elements::Mat12> kg(bars.size());
@@ -24,6 +24,12 @@ brq_solver::CscMatrix assemble_geometric(std::span<const BarKinematics> bars, co
     if (bar.ecc) k = brq_elements::congruence12(k, brq_elements::link_transform(*bar.ecc));
     kg[b] = apply_nodal_rot(k, rotations, bar.node_or, bar.node_ex);
   });
+  return kg;
+}
+
+brq_solver::CscMatrix assemble_geometric(std::span<const BarKinematics> bars, const DofMap& dofs,
+                                         std::span<const double> axial, const NodeRotations& rotations) {
+  const std::vector<brq_elements::Mat12> kg = geometric_blocks(bars, axial, rotations);
   const std::size_t chunks = detail::chunk_count(bars.size());
   return detail::build_csc_chunked(dofs.n_free, chunks, [&](std::size_t c, auto&& sink) {
     for (std::size_t b = bars.size() * c / chunks; b < bars.size() * (c + 1) / chunks; ++b)

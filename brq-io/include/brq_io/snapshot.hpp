@@ -28,10 +28,13 @@ struct SnapshotRead {
 // True when every number of the state is finite (integers, flags and texts are not looked at).
 bool check_snapshot_finite(const brq_analysis::phasing::PhasingSnapshot& snapshot);
 
+// Throws the IoError::Model snapshot_to_dto would throw for this state, without writing it.
+void check_snapshot_writable(const brq_analysis::phasing::PhasingSnapshot& snapshot);
+
 // A member-for-member copy of one case state; cannot fail.
 CaseStateDto case_to_dto(const brq_analysis::CaseResult& state);
 
-// The finiteness scan, then the records. IoError::Model for a non-finite value or a support
+// check_snapshot_writable, then the records. IoError::Model for a non-finite value or a support
 // override that is not an axis-aligned rigid support.
 PhasingSnapshotDto snapshot_to_dto(const brq_analysis::phasing::PhasingSnapshot& snapshot, Provenance provenance);
 

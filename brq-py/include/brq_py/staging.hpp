@@ -27,14 +27,15 @@ struct PyPhaseLoads {
 // Everything a `Phasage` shows, taken over from the engine result at conversion; the result sets
 // are built from it on each call.
 struct PyPhasage {
-  std::vector<std::pair<std::string, std::string>> snapshots;  // (label, JSON text)
+  // Written as JSON on request: the texts of many saves repeat every earlier state.
+  std::vector<std::pair<std::string, brq_analysis::phasing::PhasingSnapshot>> snapshots;
   brq_analysis::phasing::PrestressLedgers ledgers;
   brq_analysis::CaseResult final_state;
   brq_model::Model model;  // supplies the node positions of every result set built later
   std::vector<brq_analysis::phasing::PlacementRecord> placements;
   std::vector<brq_analysis::phasing::SectionStage> section_stages;
   std::vector<brq_analysis::phasing::RegimeStamp> regime_stamps;
-  std::vector<std::pair<std::string, brq_analysis::CaseResult>> etats;
+  brq_analysis::phasing::LabelledStates etats;
   std::optional<brq_analysis::phasing::ResumedFrom> resumed_from;
 };
 

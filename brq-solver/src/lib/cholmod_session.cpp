@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "brq_model/number_text.hpp"
+#include "numeric_kernels.hpp"
 #include "simplicial_pattern.hpp"
 #include "symbolic_structure.hpp"
 
@@ -106,6 +107,7 @@ std::unique_ptr<SymbolicStructure> structure_of(const cholmod_factor& f) {
     for (Index j = super[sn]; j < super[sn + 1]; ++j) s->super_of[std::size_t(j)] = Index(sn);
     s->max_rows = std::max<std::size_t>(s->max_rows, std::size_t(pi[sn + 1] - pi[sn]));
   }
+  s->plan = plan_supernodal_updates(*s);
   return s;
 }
 

@@ -22,7 +22,13 @@ struct FailedPivot {
   double value = 0.0;
 };
 
-// Left-looking over supernodes. LDLᵀ factorises each diagonal block in 128-column blocks and stops
+// The plan of s's supernodal numeric step: every supernode's updates in the order a left-looking
+// sweep in supernode order meets them, and the supernodal elimination tree.
+SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s);
+
+// Left-looking over supernodes, independent subtrees side by side on the worker pool; each
+// supernode subtracts its updates in the planned order, so the factor is the same bit for bit
+// whatever the number of threads. The failure reported is the first in elimination order. LDLᵀ factorises each diagonal block in 128-column blocks and stops
 // at a pivot exactly zero or not finite. LLᵀ (kind Cholesky) makes the library's own BLAS and
 // LAPACK calls in its order (the same bits as its supernodal factorisation) and stops at a pivot
 // that is not positive; NaN and infinite pivots pass, as they do there.

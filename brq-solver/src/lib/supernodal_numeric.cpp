@@ -1,7 +1,14 @@
-// Supernodal LDLᵀ and LLᵀ: left-looking over supernodes, BLAS-3 updates from descendants.
+// Supernodal LDLᵀ and LLᵀ: left-looking over supernodes, BLAS-3 updates from descendants,
+// independent subtrees on the worker pool.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <vector>
+
+#include "brq_model/ordered_parallel.hpp"
 
 #include "blas_kernels.hpp"
 #include "numeric_kernels.hpp"
@@ -70,18 +77,178 @@ int factor_panel_ldlt(double* a, int nrows, int ncols, std::vector<double>& w) {
   return -1;
 }
 
+// One descendant's update of a supernode and the scaled copy it is made from (LDLᵀ).
+struct UpdateBuffer {
+  std::vector<double> update, scaled;
+};
+
+// Work space of one task: the row map of the current supernode (-1 elsewhere) and the buffers.
+struct Scratch {
+  std::vector<Index> map;
+  std::vector<double> panel_work;
+  std::vector<UpdateBuffer> updates;
+};
+
+// Scratch sets handed to the tasks that run at the same time; each is made once, on first need.
+class ScratchPool {
+ public:
+  explicit ScratchPool(std::size_t n) : n_(n) {}
+
+  std::unique_ptr<Scratch> take() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        std::unique_ptr<Scratch> w = std::move(free_.back());
+        free_.pop_back();
+        return w;
+      }
+    }
+    auto w = std::make_unique<Scratch>();
+    w->map.assign(n_, -1);
+    return w;
+  }
+
+  void give(std::unique_ptr<Scratch> w) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(w));
+  }
+
+ private:
+  std::size_t n_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Scratch>> free_;
+};
+
+constexpr int kFactored = -1;
+constexpr int kOutsidePattern = -2;
+// Updates computed side by side, at most this many at a time, when a supernode receives at
+// least kParallelUpdateFlops of them; each is the same BLAS call either way.
+constexpr std::size_t kUpdatesPerBatch = 16;
+constexpr double kParallelUpdateFlops = 4e6;
+constexpr std::size_t kApplyColumns = 32;
+
+// The update of supernode sn by descendant up.from (rows [first, end) of its pattern onwards).
+void compute_update(std::span<const double> x, const SymbolicStructure& s, FactorKind kind,
+                    const SupernodalPlan::Update& up, UpdateBuffer& out) {
+  const Index d = up.from;
+  const int dcols = int(s.super_first[d + 1] - s.super_first[d]);
+  const int drows = int(s.row_start[d + 1] - s.row_start[d]);
+  const double* ld = x.data() + s.value_start[d];
+  const int p1 = up.first;
+  const int m = drows - p1;         // rows touched
+  const int nc = up.end - up.first;  // columns of the supernode touched
+  out.update.resize(std::size_t(m) * nc);
+  if (kind == FactorKind::Cholesky) {
+    // update = L_d[p1:, :] L_d[p1:p2, :]^T: its top by syrk, the rows below by gemm.
+    syrk_lower(nc, dcols, ld + p1, drows, out.update.data(), m);
+    gemm('N', 'T', m - nc, nc, dcols, 1.0, ld + p1 + nc, drows, ld + p1, drows, 0.0, out.update.data() + nc, m);
+  } else {
+    // update = (L_d[p1:, :] D_d) L_d[p1:p2, :]^T
+    out.scaled.resize(std::size_t(m) * dcols);
+    for (int c = 0; c < dcols; ++c) {
+      const double dc = ld[c + std::size_t(c) * drows];
+      const double* src = ld + p1 + std::size_t(c) * drows;
+      double* dst = out.scaled.data() + std::size_t(c) * m;
+      for (int r = 0; r < m; ++r) dst[r] = src[r] * dc;
+    }
+    gemm('N', 'T', m, nc, dcols, 1.0, out.scaled.data(), m, ld + p1, drows, 0.0, out.update.data(), m);
+  }
+}
+
+// Subtracts the columns of a computed update that fall in the panel's columns [j0, j1) from the
+// supernode's panel a (nrows, first column k1).
+void apply_update(const SymbolicStructure& s, const SupernodalPlan::Update& up, const UpdateBuffer& in,
+                  const std::vector<Index>& map, double* a, int nrows, Index k1, Index j0, Index j1) {
+  const Index* drow = s.rows.data() + s.row_start[up.from];
+  const int p1 = up.first;
+  const int m = int(s.row_start[up.from + 1] - s.row_start[up.from]) - p1;
+  for (int c = 0; c < up.end - p1; ++c) {
+    const Index j = drow[p1 + c] - k1;
+    if (j < j0) continue;
+    if (j >= j1) break;
+    double* col = a + std::size_t(j) * nrows;
+    const double* upd = in.update.data() + std::size_t(c) * m;
+    for (int r = c; r < m; ++r) col[map[drow[p1 + r]]] -= upd[r];
+  }
+}
+
+double update_flops(const SymbolicStructure& s, const SupernodalPlan::Update& up) {
+  const double m = double(s.row_start[up.from + 1] - s.row_start[up.from] - up.first);
+  return m * double(up.end - up.first) * double(s.super_first[up.from + 1] - s.super_first[up.from]);
+}
+
+// Gathers supernode sn, subtracts its planned updates (their supernodes already factored) and
+// factorises its panel. Returns kFactored, the first failed column of the panel, or
+// kOutsidePattern when the matrix has an entry outside the analysed pattern.
+int factor_supernode(std::span<double> x, const SymbolicStructure& s, const PermutedTriangle& lower,
+                     FactorKind kind, std::size_t sn, Scratch& w) {
+  const Index k1 = s.super_first[sn];
+  const Index k2 = s.super_first[sn + 1];
+  const int ncols = int(k2 - k1);
+  const int nrows = int(s.row_start[sn + 1] - s.row_start[sn]);
+  const Index* rows = s.rows.data() + s.row_start[sn];
+  double* a = x.data() + s.value_start[sn];
+  std::vector<Index>& map = w.map;
+  std::fill(a, a + std::size_t(nrows) * ncols, 0.0);  // cleared here, while it is in cache
+  for (int r = 0; r < nrows; ++r) map[rows[r]] = r;
+  const auto finish = [&](int status) {
+    for (int r = 0; r < nrows; ++r) map[rows[r]] = -1;
+    return status;
+  };
+
+  // Gather the lower triangle of the permuted matrix.
+  for (Index j = k1; j < k2; ++j) {
+    double* col = a + std::size_t(j - k1) * nrows;
+    for (Index p = lower.colptr[j]; p < lower.colptr[j + 1]; ++p) {
+      const Index r = map[lower.rowind[p]];
+      if (r < 0) return finish(kOutsidePattern);
+      col[r] += lower.values[p];
+    }
+  }
+
+  // Subtract the updates of the descendants with rows in [k1, k2), in planned order.
+  const SupernodalPlan& plan = s.plan;
+  const std::size_t u0 = std::size_t(plan.update_start[sn]), u1 = std::size_t(plan.update_start[sn + 1]);
+  double flops = 0.0;
+  for (std::size_t u = u0; u < u1 && flops < kParallelUpdateFlops; ++u) flops += update_flops(s, plan.updates[u]);
+  const std::size_t batch = u1 - u0 > 1 && flops >= kParallelUpdateFlops ? kUpdatesPerBatch : 1;
+  w.updates.resize(std::max(w.updates.size(), batch));
+  for (std::size_t b0 = u0; b0 < u1; b0 += batch) {
+    const std::size_t count = std::min(batch, u1 - b0);
+    if (count == 1) {
+      compute_update(x, s, kind, plan.updates[b0], w.updates[0]);
+      apply_update(s, plan.updates[b0], w.updates[0], map, a, nrows, k1, 0, ncols);
+      continue;
+    }
+    brq_model::parallel_for_ordered(count, 1, [&](std::size_t i) {
+      compute_update(x, s, kind, plan.updates[b0 + i], w.updates[i]);
+    });
+    // Column blocks side by side; within a column the updates keep their planned order.
+    const std::size_t blocks = (std::size_t(ncols) + kApplyColumns - 1) / kApplyColumns;
+    brq_model::parallel_for_ordered(blocks, 1, [&](std::size_t t) {
+      const Index j0 = Index(t * kApplyColumns), j1 = std::min<Index>(ncols, j0 + Index(kApplyColumns));
+      for (std::size_t i = 0; i < count; ++i) apply_update(s, plan.updates[b0 + i], w.updates[i], map, a, nrows, k1, j0, j1);
+    });
+  }
+
+  const int failed = kind == FactorKind::Cholesky ? factor_panel_llt(a, nrows, ncols)
+                                                  : factor_panel_ldlt(a, nrows, ncols, w.panel_work);
+  return finish(failed >= 0 ? failed : kFactored);
+}
+
+// Leaves per task of the sweep; each task climbs from its leaves as far as it finishes subtrees.
+constexpr std::size_t kLeavesPerTask = 4;
+
 }  // namespace
 
-std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const SymbolicStructure& s,
-                                              const PermutedTriangle& lower, FactorKind kind) {
-  const std::size_t n = s.n;
+SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s) {
   const std::size_t nsuper = s.supernode_count();
-  std::vector<Index> map(n, -1);          // row -> position in the current supernode
-  std::vector<Index> head(nsuper, -1);    // descendants whose next rows lie in a supernode
+  SupernodalPlan plan;
+  plan.parent.assign(nsuper, -1);
+  plan.update_start.assign(nsuper + 1, 0);
+  std::vector<Index> head(nsuper, -1);     // descendants whose next rows lie in a supernode
   std::vector<Index> link(nsuper, -1);
   std::vector<Index> next_row(nsuper, 0);  // position of a descendant's next unused row
-  std::vector<double> scaled, update, panel_work;
-
   auto enqueue = [&](std::size_t d) {
     const Index pos = next_row[d];
     if (pos >= s.row_start[d + 1] - s.row_start[d]) return;
@@ -89,79 +256,78 @@ std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const Symboli
     link[d] = head[target];
     head[target] = Index(d);
   };
-
+  // The sweep of a serial left-looking factorisation, without the arithmetic.
   for (std::size_t sn = 0; sn < nsuper; ++sn) {
-    const Index k1 = s.super_first[sn];
     const Index k2 = s.super_first[sn + 1];
-    const int ncols = int(k2 - k1);
-    const int nrows = int(s.row_start[sn + 1] - s.row_start[sn]);
-    const Index* rows = s.rows.data() + s.row_start[sn];
-    double* a = x.data() + s.value_start[sn];
-    std::fill(a, a + std::size_t(nrows) * ncols, 0.0);  // cleared here, while it is in cache
-    for (int r = 0; r < nrows; ++r) map[rows[r]] = r;
-
-    // Gather the lower triangle of the permuted matrix.
-    for (Index j = k1; j < k2; ++j) {
-      double* col = a + std::size_t(j - k1) * nrows;
-      for (Index p = lower.colptr[j]; p < lower.colptr[j + 1]; ++p) {
-        const Index r = map[lower.rowind[p]];
-        if (r < 0) pattern_mismatch();
-        col[r] += lower.values[p];
-      }
-    }
-
-    // Subtract the updates of every descendant with rows in [k1, k2).
+    const Index ncols = k2 - s.super_first[sn];
+    if (s.row_start[sn + 1] - s.row_start[sn] > ncols) plan.parent[sn] = s.super_of[s.rows[s.row_start[sn] + ncols]];
+    plan.update_start[sn] = Index(plan.updates.size());
     Index d = head[sn];
     head[sn] = -1;
     while (d >= 0) {
       const Index following = link[d];
-      const Index dk1 = s.super_first[d];
-      const int dcols = int(s.super_first[d + 1] - dk1);
-      const int drows = int(s.row_start[d + 1] - s.row_start[d]);
+      const Index drows = s.row_start[d + 1] - s.row_start[d];
       const Index* drow = s.rows.data() + s.row_start[d];
-      const double* ld = x.data() + s.value_start[d];
-      const int p1 = int(next_row[d]);
-      int p2 = p1;
+      Index p2 = next_row[d];
       while (p2 < drows && drow[p2] < k2) ++p2;
-      const int m = drows - p1;   // rows touched
-      const int nc = p2 - p1;     // columns of this supernode touched
-      update.resize(std::size_t(m) * nc);
-      if (kind == FactorKind::Cholesky) {
-        // update = L_d[p1:, :] L_d[p1:p2, :]^T: its top by syrk, the rows below by gemm.
-        syrk_lower(nc, dcols, ld + p1, drows, update.data(), m);
-        gemm('N', 'T', m - nc, nc, dcols, 1.0, ld + p1 + nc, drows, ld + p1, drows, 0.0,
-             update.data() + nc, m);
-      } else {
-        // update = (L_d[p1:, :] D_d) L_d[p1:p2, :]^T
-        scaled.resize(std::size_t(m) * dcols);
-        for (int c = 0; c < dcols; ++c) {
-          const double dc = ld[c + std::size_t(c) * drows];
-          const double* src = ld + p1 + std::size_t(c) * drows;
-          double* dst = scaled.data() + std::size_t(c) * m;
-          for (int r = 0; r < m; ++r) dst[r] = src[r] * dc;
-        }
-        gemm('N', 'T', m, nc, dcols, 1.0, scaled.data(), m, ld + p1, drows, 0.0, update.data(), m);
-      }
-      for (int c = 0; c < nc; ++c) {
-        double* col = a + std::size_t(drow[p1 + c] - k1) * nrows;
-        const double* u = update.data() + std::size_t(c) * m;
-        for (int r = c; r < m; ++r) col[map[drow[p1 + r]]] -= u[r];
-      }
+      plan.updates.push_back({d, std::int32_t(next_row[d]), std::int32_t(p2)});
       next_row[d] = p2;
       enqueue(std::size_t(d));
       d = following;
     }
-
-    const int failed = kind == FactorKind::Cholesky ? factor_panel_llt(a, nrows, ncols)
-                                                    : factor_panel_ldlt(a, nrows, ncols, panel_work);
-    for (int r = 0; r < nrows; ++r) map[rows[r]] = -1;
-    if (failed >= 0) {
-      return FailedPivot{std::size_t(k1 + failed), a[failed + std::size_t(failed) * nrows]};
-    }
     next_row[sn] = ncols;
     enqueue(sn);
   }
-  return std::nullopt;
+  plan.update_start[nsuper] = Index(plan.updates.size());
+  return plan;
+}
+
+std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const SymbolicStructure& s,
+                                              const PermutedTriangle& lower, FactorKind kind) {
+  const std::size_t nsuper = s.supernode_count();
+  if (s.plan.update_start.size() != nsuper + 1) throw std::logic_error("supernodal structure without its plan");
+  // A supernode is ready when all its children are factored: every descendant that updates it
+  // lies in its subtree.
+  std::unique_ptr<std::atomic<Index>[]> waiting(new std::atomic<Index>[nsuper]);
+  for (std::size_t sn = 0; sn < nsuper; ++sn) waiting[sn].store(0, std::memory_order_relaxed);
+  for (std::size_t sn = 0; sn < nsuper; ++sn)
+    if (s.plan.parent[sn] >= 0) waiting[std::size_t(s.plan.parent[sn])].fetch_add(1, std::memory_order_relaxed);
+  std::vector<Index> leaves;
+  for (std::size_t sn = 0; sn < nsuper; ++sn)
+    if (waiting[sn].load(std::memory_order_relaxed) == 0) leaves.push_back(Index(sn));
+
+  ScratchPool pool(s.n);
+  std::mutex failure_mutex;
+  std::size_t failed_super = nsuper;  // the first failed supernode in elimination order
+  int failed_status = kFactored;
+  const std::size_t tasks = (leaves.size() + kLeavesPerTask - 1) / kLeavesPerTask;
+  brq_model::parallel_for_ordered(tasks, 1, [&](std::size_t t) {
+    std::unique_ptr<Scratch> w = pool.take();
+    for (std::size_t i = t * kLeavesPerTask; i < std::min(leaves.size(), (t + 1) * kLeavesPerTask); ++i) {
+      for (std::size_t sn = std::size_t(leaves[i]);;) {
+        const int status = factor_supernode(x, s, lower, kind, sn, *w);
+        if (status != kFactored) {
+          const std::lock_guard<std::mutex> lock(failure_mutex);
+          if (sn < failed_super) {
+            failed_super = sn;
+            failed_status = status;
+          }
+          break;  // its ancestors wait for it forever
+        }
+        const Index parent = s.plan.parent[sn];
+        // The last child to finish carries on with the parent.
+        if (parent < 0 || waiting[std::size_t(parent)].fetch_sub(1, std::memory_order_acq_rel) != 1) break;
+        sn = std::size_t(parent);
+      }
+    }
+    pool.give(std::move(w));
+  });
+  if (failed_super == nsuper) return std::nullopt;
+  if (failed_status == kOutsidePattern) pattern_mismatch();
+  const int nrows = int(s.row_start[failed_super + 1] - s.row_start[failed_super]);
+  const double* a = x.data() + s.value_start[failed_super];
+  return FailedPivot{std::size_t(s.super_first[failed_super] + failed_status),
+                     a[failed_status + std::size_t(failed_status) * nrows]};
 }
 
 }  // namespace brq_solver::detail

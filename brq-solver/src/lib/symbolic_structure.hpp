@@ -11,6 +11,20 @@ namespace brq_solver::detail {
 
 using Index = std::int64_t;
 
+// The order of the supernodal numeric step: supernode s subtracts the updates
+// updates[update_start[s] .. update_start[s+1]) in this order, each made from the rows
+// [first, end) of supernode `from`'s pattern; parent is -1 at a root of the supernodal tree.
+struct SupernodalPlan {
+  struct Update {
+    Index from = 0;
+    std::int32_t first = 0;
+    std::int32_t end = 0;
+  };
+  std::vector<Index> update_start;
+  std::vector<Update> updates;
+  std::vector<Index> parent;
+};
+
 struct SymbolicStructure {
   std::size_t n = 0;
   FactorLayout layout = FactorLayout::Simplicial;
@@ -32,6 +46,8 @@ struct SymbolicStructure {
   std::vector<Index> rows;
   std::vector<Index> super_of;  // column -> supernode
   std::size_t max_rows = 0;     // tallest supernode
+
+  SupernodalPlan plan;          // made with the structure (plan_supernodal_updates)
 
   std::size_t supernode_count() const { return super_first.empty() ? 0 : super_first.size() - 1; }
 };

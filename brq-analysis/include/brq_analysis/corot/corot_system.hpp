@@ -21,6 +21,7 @@
 #include "brq_assembly/dof_map.hpp"
 #include "brq_assembly/load_vectors.hpp"
 #include "brq_assembly/triplets.hpp"
+#include "brq_analysis/nonlinear/fixed_pattern.hpp"
 #include "brq_model/model.hpp"
 #include "brq_solver/csc_matrix.hpp"
 
@@ -96,6 +97,10 @@ struct CorotSystem {
   // The compressed pattern of `triplets` and, per slot, its position in the stored values.
   brq_solver::CscMatrix pattern;
   std::vector<std::size_t> slot_position;
+  // The sums of the tangent (items 144·element + 12·e + f) and of the internal forces (items
+  // 2·element + end, one sum per node), in element order.
+  nonlinear::EntrySources tangent_sources;
+  nonlinear::EntrySources node_sources;
 
   // Every acceptance check, in order; throws NonlinearError.
   static CorotSystem build(const brq_model::Model& model);
@@ -103,8 +108,8 @@ struct CorotSystem {
   // The six-per-node vector of u: free components from u, blocked ones 0.0.
   void expand(std::span<const double> u, std::span<double> u_full) const;
 
-  // Writes the six-per-node vector of u into u_full, then evaluates every element in order;
-  // the first failing element ends the evaluation.
+  // Writes the six-per-node vector of u into u_full, then evaluates every element on the worker
+  // pool; the failure of the first failing element in element order is the one reported.
   std::variant<Evaluations, EvalFailure> eval_all(std::span<const double> u, std::span<double> u_full) const;
 
   // r = f_ext − f_int on the free DOFs and its norms. f_ext must hold n_free entries, f_int n_full.

@@ -19,6 +19,7 @@
 #include "brq_analysis/phasing/phase_event.hpp"
 #include "brq_analysis/phasing/phasing_snapshot.hpp"
 #include "brq_analysis/phasing/phasing_state.hpp"
+#include "brq_analysis/phasing/shared_state.hpp"
 
 namespace brq_analysis::phasing {
 
@@ -33,7 +34,7 @@ struct ResumedFrom {
 using SnapshotList = std::vector<std::pair<std::string, PhasingSnapshot>>;
 
 struct PhasageResult {
-  std::vector<std::pair<std::string, CaseResult>> etats;  // timeline order
+  LabelledStates etats;  // timeline order
   CaseResult acc;
   SnapshotList snapshots;  // timeline order
   PrestressLedgers ledgers;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brq_analysis/phasing/phasing_state.hpp"
+#include "brq_analysis/phasing/shared_state.hpp"
 
 namespace brq_analysis::phasing {
 
@@ -28,7 +29,7 @@ struct PhasingSnapshot {
   std::vector<LiveTendon> live_tendons;         // tensioning order
   std::vector<HingeEntry> hinges;               // strictly ascending by (bar, end)
   CaseResult acc;
-  std::vector<std::pair<std::string, CaseResult>> etats;  // timeline order
+  LabelledStates etats;  // timeline order
   std::vector<brq_model::Support> support_overrides;      // ascending by node
   CaseResult ledger_g;
   CaseResult ledger_po;

@@ -22,6 +22,7 @@
 #include "brq_analysis/phasing/phase_event.hpp"
 #include "brq_analysis/phasing/prestress_ledgers.hpp"
 #include "brq_analysis/phasing/regime.hpp"
+#include "brq_analysis/phasing/shared_state.hpp"
 #include "brq_analysis/phasing/tendon_loads.hpp"
 
 namespace brq_analysis::phasing {
@@ -70,7 +71,7 @@ struct PhasingSnapshot;
 struct PhasingState {
   std::vector<LiveTendon> live_tendons;  // tensioning order
   CaseResult acc;                        // full model layout
-  std::vector<std::pair<std::string, CaseResult>> etats;
+  LabelledStates etats;
   std::vector<SectionStage> section_stages;
   PrestressLedgers ledgers;
   std::vector<RegimeStamp> regime_stamps;
