@@ -103,8 +103,8 @@ TEST(ReglageCablePath, HungDeckLevelsWithTheDefaults) {
     std::vector<UnknownEntry> unknowns;
     std::vector<TargetEntry> targets;
     for (int i = 1; i <= hangers; ++i) {
-      unknowns.push_back({CableL0{static_cast<std::uint64_t>(i)}, 1.0, -kInf, kInf});
-      targets.push_back({Equality{0.0}, Displacement{static_cast<std::uint64_t>(i + 1), 2}});
+      unknowns.push_back({CableL0{static_cast<brq_model::Id>(i)}, 1.0, -kInf, kInf});
+      targets.push_back({Equality{0.0}, Displacement{static_cast<brq_model::Id>(i + 1), 2}});
     }
     const ReglageResult r = solve_reglage(model, unknowns, targets, RegNorm::L2, options);
     EXPECT_LE(r.max_violation, 1e-9);

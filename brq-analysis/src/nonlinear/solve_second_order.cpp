@@ -116,7 +116,7 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
       const bool res_ok =
           rel_res <= opt.tol_rel_res || detail::residual_at_rounding(res_norm, pipe.stiffness, kg1, u, work);
       const bool du_ok = rel_du <= opt.tol_rel_du ||
-                         (res_ok && rel_du <= detail::solve_noise(kt, *factor.factor, f_solved, u, work));
+                         (res_ok && rel_du <= detail::solve_noise(kt.matrix(), *factor.factor, f_solved, u, work));
       ++k;
       n_cur = std::move(n1);
       std::swap(kg_cur, kg1);
