@@ -12,6 +12,7 @@ TS = b.fiber_law_tension_softening
 SH = b.fiber_law_ec2_strain_hardening
 SG = b.fiber_law_ec2_sargin
 HL = b.HystereticFiberLaw
+STEEL_STATE = HL.steel_kinematic(2e11, 5e8, 0.0).initial_state()
 STEEL = BL(2e11, 5e8)
 ONE = [(0.0, 0.0, 1.0, 0)]
 SPREAD = [(0.0, 0.0, 1.0, 0), (0.0, 1.0, 1.0, 0), (1.0, 0.0, 1.0, 0)]
@@ -77,9 +78,9 @@ CASES = [
     (lambda: HL.ec2_concrete_no_tension(95e6, 20e6, 0.0), "e_unl must be > 0"),
     (lambda: HL.ec2_concrete_no_tension(0.0, 20e6, 30e9),
      "f_ck = 0 is outside the EN 1992-1-1 Table 3.1 range (0, 90 MPa]"),
-    (lambda: HL.steel_kinematic(2e11, 5e8, 0.0).update(HL.steel_kinematic(2e11, 5e8, 0.0).initial_state(), NAN),
+    (lambda: HL.steel_kinematic(2e11, 5e8, 0.0).update(STEEL_STATE, NAN),
      "eps must be finite"),
-    (lambda: HL.ec2_concrete_no_tension(30e6, 20e6, 30e9).update(HL.steel_kinematic(2e11, 5e8, 0.0).initial_state(), 0.0),
+    (lambda: HL.ec2_concrete_no_tension(30e6, 20e6, 30e9).update(STEEL_STATE, 0.0),
      "the supplied fibre state does not match the law (steel state vs concrete law or vice-versa)"),
     # fibre sections: fibres in order, then the plane
     (lambda: b.fiber_resultants([], [STEEL], 0, 0, 0), "fiber engine needs at least one fiber"),
@@ -88,7 +89,8 @@ CASES = [
     (lambda: b.fiber_tangent_resultants([], [], (NAN, 0.0, 0.0)), "fiber engine needs at least one fiber"),
     (lambda: b.fiber_tangent_resultants(ONE + [(0.0, INF, -1.0, 5)], [STEEL], (NAN, 0.0, 0.0)),
      "fiber 1 has a non-finite coordinate or area"),
-    (lambda: b.fiber_tangent_resultants([(0.0, 0.0, -1.0, 5)], [STEEL], (0.0, 0.0, 0.0)), "fiber 0 has a negative area"),
+    (lambda: b.fiber_tangent_resultants([(0.0, 0.0, -1.0, 5)], [STEEL], (0.0, 0.0, 0.0)),
+     "fiber 0 has a negative area"),
     (lambda: b.fiber_tangent_resultants([(0.0, 0.0, 1.0, 1)], [STEEL], (NAN, 0.0, 0.0)),
      "fiber 0 references law 1, but only 1 laws were supplied"),
     (lambda: b.fiber_tangent_resultants(ONE, [STEEL], (0.0, 0.0, INF)), "strain plane must be finite"),
