@@ -8,11 +8,12 @@ namespace brasquel {
 
 namespace {
 
-// One fibre: an exact tuple (y, z, area, law index).
+// One fibre: an exact tuple (y, z, area, law index). Sections run to 10^4 fibres per call, so the
+// items are read in place; a wrong shape goes to the shared check for its error.
 brq_fiber::Fiber fiber_of(PyObject* object) {
-  const std::vector<PyObject*> items = convert::tuple_items(object, 4);
-  return brq_fiber::Fiber{convert::f64(items[0]), convert::f64(items[1]), convert::f64(items[2]),
-                          convert::u64(items[3])};
+  if (!PyTuple_Check(object) || PyTuple_GET_SIZE(object) != 4) convert::tuple_items(object, 4);
+  return brq_fiber::Fiber{convert::f64(PyTuple_GET_ITEM(object, 0)), convert::f64(PyTuple_GET_ITEM(object, 1)),
+                          convert::f64(PyTuple_GET_ITEM(object, 2)), convert::u64(PyTuple_GET_ITEM(object, 3))};
 }
 
 brq_fiber::ambient::AmbientLaw law_of(PyObject* object) {
