@@ -1,6 +1,7 @@
 // Timing of the fibre section engine on a reinforced-concrete rectangle: one plane pass (law
 // evaluations per second, heap allocations counted), the 72-direction interaction curve at 1,000
-// and 10,000 fibres, and the full-equilibrium solve at 1,000 fibres from cold and warm starts.
+// and 10,000 fibres, and the full-equilibrium solve at 1,000 and 10,000 fibres from cold and warm
+// starts. bench/fiber_sections_bench.py times the same calls from Python.
 //
 // Build: make bench (from the repository root; the program lands in build-bench/bench/).
 // Usage: fiber_bench
@@ -79,5 +80,6 @@ int main() {
   time_interaction(small);
   time_interaction(large);
   time_solve_resultants(small);
+  time_solve_resultants(large);
   return 0;
 }

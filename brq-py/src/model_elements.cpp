@@ -1,7 +1,7 @@
 // `Model` methods that add catenary cable elements and promote bars to fibre elements.
 #include <vector>
 
-#include "brq_py/ambient_law.hpp"
+#include "brq_py/fiber_args.hpp"
 #include "model_methods.hpp"
 
 namespace brasquel {
@@ -23,33 +23,18 @@ constexpr Method kAddCableElement{
     "[`solve_cable_static`](Self::solve_cable_static)), not a load-case entry. Cables are\n"
     "consumed only by the geometric-NL driver; every linear/iterative solve rejects them."};
 
-// One fibre: an exact tuple (y, z, area, law index).
-brq_fiber::Fiber fiber_of(PyObject* object) {
-  const std::vector<PyObject*> items = convert::tuple_items(object, 4);
-  return brq_fiber::Fiber{convert::f64(items[0]), convert::f64(items[1]), convert::f64(items[2]),
-                          convert::u64(items[3])};
-}
-std::vector<brq_fiber::Fiber> fibers_of(PyObject* object) {
-  return convert::list(object, fiber_of);
-}
-
-// Each law is read under shared access and copied.
-std::vector<PyAmbientLaw> laws_of(PyObject* object) {
-  return convert::list(object, copy_arg<PyAmbientLaw, ambient_law_class>);
-}
-
 // The fibre section of a promotion; its rule is set by the caller.
 brq_fiber::matnl::FiberBarSpec promotion(std::int64_t bar, std::vector<brq_fiber::Fiber> fibers,
-                                         const std::vector<PyAmbientLaw>& laws) {
+                                         std::vector<brq_fiber::ambient::AmbientLaw> laws) {
   brq_fiber::matnl::FiberBarSpec spec;
   spec.bar = bar;
   spec.fibers = std::move(fibers);
-  for (const PyAmbientLaw& law : laws) spec.laws.push_back(law.law);
+  spec.laws = std::move(laws);
   return spec;
 }
 
 Ref add_fiber_bar(PyModel& self, std::int64_t bar, const std::vector<brq_fiber::Fiber>& fibers,
-                  const std::vector<PyAmbientLaw>& laws, std::uint64_t points) {
+                  const std::vector<brq_fiber::ambient::AmbientLaw>& laws, std::uint64_t points) {
   brq_fiber::matnl::FiberBarSpec spec = promotion(bar, fibers, laws);
   spec.rule = brq_fiber::GaussLobatto{points};
   self.fiber_bars.push_back(std::move(spec));
@@ -67,7 +52,7 @@ constexpr Method kAddFiberBar{
     "EC3 bilinear). Consumed by [`solve_material_nl`](Self::solve_material_nl)."};
 
 Ref add_fiber_hinge(PyModel& self, std::int64_t bar, const std::vector<brq_fiber::Fiber>& fibers,
-                    const std::vector<PyAmbientLaw>& laws, double hinge_length, double xi) {
+                    const std::vector<brq_fiber::ambient::AmbientLaw>& laws, double hinge_length, double xi) {
   brq_fiber::matnl::FiberBarSpec spec = promotion(bar, fibers, laws);
   brq_fiber::Concentrated rule;
   rule.hinge_length = hinge_length;

@@ -19,6 +19,7 @@
 #include "brq_py/errors.hpp"
 #include "brq_py/fire.hpp"
 #include "brq_py/influence.hpp"
+#include "brq_py/hysteretic.hpp"
 #include "brq_py/legacy_stage.hpp"
 #include "brq_py/load_case.hpp"
 #include "brq_py/material_nl.hpp"
@@ -236,15 +237,15 @@ constexpr Entry kEntries[] = {
     function_entry("cable_tension_control", cable_tension_control_function),  // 139
     function_entry("cable_k_comb", cable_k_comb_function),  // 140
     class_entry("AmbientLaw", ambient_law_class),  // 141
-    not_built("fiber_law_ec2_parabola_rectangle"),  // 142
-    not_built("fiber_law_ec3_bilinear"),  // 143
-    not_built("fiber_law_tension_softening"),  // 144
-    not_built("fiber_law_ec2_strain_hardening"),  // 145
-    not_built("fiber_law_ec2_sargin"),  // 146
-    not_built("fiber_resultants"),  // 147
-    not_built("fiber_solve_axial"),  // 148
-    not_built("fiber_m_kappa"),  // 149
-    not_built("fiber_interaction"),  // 150
+    function_entry("fiber_law_ec2_parabola_rectangle", fiber_law_ec2_parabola_rectangle_function),  // 142
+    function_entry("fiber_law_ec3_bilinear", fiber_law_ec3_bilinear_function),  // 143
+    function_entry("fiber_law_tension_softening", fiber_law_tension_softening_function),  // 144
+    function_entry("fiber_law_ec2_strain_hardening", fiber_law_ec2_strain_hardening_function),  // 145
+    function_entry("fiber_law_ec2_sargin", fiber_law_ec2_sargin_function),  // 146
+    function_entry("fiber_resultants", fiber_resultants_function),  // 147
+    function_entry("fiber_solve_axial", fiber_solve_axial_function),  // 148
+    function_entry("fiber_m_kappa", fiber_m_kappa_function),  // 149
+    function_entry("fiber_interaction", fiber_interaction_function),  // 150
     class_entry("ThinWallSection", thinwall_section_class),  // 151
     class_entry("ThinWallProperties", thinwall_properties_class),  // 152
     class_entry("PolygonSection", polygon_section_class),  // 153
@@ -328,8 +329,8 @@ constexpr Entry kEntries[] = {
     value_entry("MATURITY_BASE_RELAXATION", maturity_base_relaxation),  // 231
     class_entry("CableElementForces", cable_element_forces_class),  // 232
     function_entry("solve_cable_element", solve_cable_element_function),  // 233
-    not_built("fiber_tangent_resultants"),  // 234
-    not_built("fiber_solve_resultants"),  // 235
+    function_entry("fiber_tangent_resultants", fiber_tangent_resultants_function),  // 234
+    function_entry("fiber_solve_resultants", fiber_solve_resultants_function),  // 235
     class_entry("CompositeSection", composite_section_class),  // 236
     function_entry("composite_section_integrate", composite_section_integrate_function),  // 237
     function_entry("composite_section", composite_section_function),  // 238
@@ -347,8 +348,8 @@ constexpr Entry kEntries[] = {
     function_entry("fiber_tangent_modulus", fiber_tangent_modulus_function),  // 250
     class_entry("KelvinChain", kelvin_chain_class),  // 251
     class_entry("KelvinState", kelvin_state_class),  // 252
-    not_built("HystereticFiberLaw"),  // 253
-    not_built("HereditaryFiberState"),  // 254
+    class_entry("HystereticFiberLaw", hysteretic_fiber_law_class),  // 253
+    class_entry("HereditaryFiberState", hereditary_fiber_state_class),  // 254
     function_entry("volterra_creep", volterra_creep_function),  // 255
     function_entry("volterra_creep_increment", volterra_creep_increment_function),  // 256
     function_entry("construction_dates", construction_dates_function),  // 257

@@ -1,7 +1,9 @@
-"""Model.solve_material_nl and MaterialNlResults: an elastic fibre cantilever against its closed
-form, the queries on the converged state, and the refusals behind the method's prefix."""
+"""Model.solve_material_nl and MaterialNlResults: fibre cantilevers of real laws against the
+closed form and the plastic moment, the queries on the converged state, and the refusals behind the
+method's prefix."""
 
 import inspect
+import re
 
 import pytest
 
@@ -11,6 +13,7 @@ E = 2.0e11
 L = 2.0
 B, H = 0.2, 0.4
 P = -1.0e4
+PREFIX = "material-NL analysis failed: "
 
 
 def rectangle(ny=4, nz=10):
@@ -19,7 +22,7 @@ def rectangle(ny=4, nz=10):
 
 
 @pytest.fixture
-def cantilever(probe):
+def cantilever():
     """Bar 1 clamped at node 1, a fibre bar of elastic steel; bar 2 a linear extension to node 3."""
     m = brasquel.Model()
     for x in (0.0, L, 2 * L):
@@ -33,8 +36,57 @@ def cantilever(probe):
     m.add_bar(2, 3, sec, mat)
     m.support(1, "dx dy dz rx ry rz")
     m.load_case().nodal_force(3, fz=P)
-    m.add_fiber_bar(1, fibers, [probe.make_ambient_law(brasquel.AmbientLaw, 1e30)])
+    m.add_fiber_bar(1, fibers, [brasquel.fiber_law_ec3_bilinear(E, 1e30)])
     return m, iy
+
+
+NU = 0.3
+FY = 355e6
+MP = FY * B * H**2 / 4  # sum |z| A = b h^2 / 4 exactly for an even number of layers
+SHEAR_AREA = 5 / 6 * B * H
+
+
+def one_bar_cantilever(p, law, points=5):
+    """A single fibre bar of length L with shear areas, clamped at node 1, loaded along z at node 2."""
+    m = brasquel.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(L, 0.0, 0.0)
+    fibers = rectangle()
+    iy = sum(z * z * a for _, z, a, _ in fibers)
+    iz = sum(y * y * a for y, _, a, _ in fibers)
+    sec = m.add_section(sx=B * H, sy=SHEAR_AREA, sz=SHEAR_AREA, ix=0.229 * B**3 * H, iy=iy, iz=iz)
+    m.add_bar(1, 2, sec, m.add_material(E, NU))
+    m.support(1, "dx dy dz rx ry rz")
+    m.load_case().nodal_force(2, fz=p)
+    m.add_fiber_bar(1, fibers, [law], points=points)
+    return m, iy
+
+
+@pytest.mark.parametrize("points", [3, 4, 5, 6, 7])
+def test_elastic_tip_with_shear_flexibility(points):
+    m, iy = one_bar_cantilever(P, brasquel.fiber_law_ec3_bilinear(E, FY), points)
+    g = E / (2 * (1 + NU))
+    tip = P * L**3 / (3 * E * iy) + P * L / (g * SHEAR_AREA)
+    assert m.solve_material_nl().node_disp(2, "dz") == pytest.approx(tip, rel=1e-9)
+
+
+@pytest.mark.parametrize("substeps", [1, 4])
+def test_below_the_plastic_moment_it_converges(substeps):
+    m, _ = one_bar_cantilever(-0.95 * MP / L, brasquel.fiber_law_ec3_bilinear(E, FY))
+    r = m.solve_material_nl(substeps=substeps)
+    assert abs(r.bar_basic_force(1)[4]) == pytest.approx(0.95 * MP, rel=1e-9)
+    assert r.reaction(1, "ry") == pytest.approx(-0.95 * MP, rel=1e-9)
+
+
+def test_beyond_the_plastic_moment_it_fails_at_the_last_substep():
+    m, _ = one_bar_cantilever(-1.05 * MP / L, brasquel.fiber_law_ec3_bilinear(E, FY))
+    with pytest.raises(ValueError) as info:
+        m.solve_material_nl(substeps=4, max_iterations=2)
+    number = r"\d\.\d{3}e-?\d+"
+    assert re.fullmatch(
+        re.escape(PREFIX) + r"material-NL Newton: no convergence in substep 4/4 after 2 iterations "
+        rf"\(residual {number} > tol {number}\); the load may exceed the collapse mechanism \u2014 try more substeps",
+        str(info.value)), str(info.value)
 
 
 def test_elastic_cantilever_and_queries(cantilever):
@@ -71,7 +123,6 @@ def test_without_promotions_it_is_the_linear_solve(model):
         r.bar_basic_force(1)
 
 
-PREFIX = "material-NL analysis failed: "
 
 
 @pytest.mark.parametrize(
