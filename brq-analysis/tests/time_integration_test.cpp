@@ -224,7 +224,11 @@ TEST(TimeIntegrate, RefusalsInTheirOrder) {
       {"no density", [&] { time_integrate(massless, {}, {}, {}, kAverage, 0.1, 0, 0); },
        u + "time_integrate: mass matrix not positive-definite"},
       {"NaN step", [&] { time_integrate(sdof(), rows(3, 1.0), {}, {}, kAverage, kNaN, 0, 0); },
-       u + "time_integrate: effective matrix not positive-definite"},
+       u + "time_integrate: dt = NaN must be finite and > 0"},
+      {"zero step", [&] { time_integrate(sdof(), rows(3, 1.0), {}, {}, kAverage, 0.0, 0, 0); },
+       u + "time_integrate: dt = 0 must be finite and > 0"},
+      {"backward step", [&] { time_integrate(sdof(), rows(3, 1.0), {}, {}, kAverage, -0.1, 0, 0); },
+       u + "time_integrate: dt = -0.1 must be finite and > 0"},
       {"negative effective matrix", [&] { time_integrate(sdof(), rows(3, 1.0), {}, {}, kAverage, 1.0, -100.0, 0); },
        u + "time_integrate: effective matrix not positive-definite"},
   });
@@ -240,7 +244,9 @@ TEST(TimeHistoryModal, RefusalsInTheirOrder) {
       {"ratio value", [&] { time_history_modal(modal, Rows{{kNaN}}, std::vector<double>{kInf}, kAverage, kNaN); },
        u + "time_history_modal: xis[0] is non-finite"},
       {"step", [&] { time_history_modal(modal, Rows{{kNaN}}, xi, kAverage, kNaN); },
-       u + "time_history_modal: dt = NaN must be finite"},
+       u + "time_history_modal: dt = NaN must be finite and > 0"},
+      {"zero step", [&] { time_history_modal(modal, Rows{{kNaN}}, xi, kAverage, 0.0); },
+       u + "time_history_modal: dt = 0 must be finite and > 0"},
       {"row length", [&] { time_history_modal(modal, Rows{std::vector<double>(12), {1.0}}, xi, kAverage, 0.1); },
        u + "time_history_modal: force row 1 has 1 entries, expected 12 full DOFs"},
       {"row value", [&] {

@@ -197,7 +197,7 @@ ClassSpec modal_result_spec() {
                       reader<R, kModeShape>(), reader<R, kMissingMass>(), reader<R, kSelectModesByRatio>(),
                       reader<R, kSelectModesEachDirection>(), reader<R, kSelectModesByFrequency>(),
                       reader<R, kAverageModalDamping>(), reader<R, kResponseSpectrum>(),
-                      reader<R, kResponseSpectrumModalDamping>()}};
+                      reader<R, kResponseSpectrumModalDamping>(), modal_time_history_method()}};
 }
 
 }  // namespace

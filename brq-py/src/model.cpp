@@ -235,7 +235,8 @@ ClassSpec model_spec() {
                            model_legacy_staging_methods(), model_reglage_methods(),
                            model_tangent_methods(), model_on_state_methods(),
                            model_influence_methods(), model_railway_methods(),
-                           model_buckling_methods(), model_modal_methods(), model_wind_methods()})};
+                           model_buckling_methods(), model_modal_methods(), model_wind_methods(),
+                           model_time_history_methods()})};
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ std::vector<PyMethodDef> model_tangent_methods();         // tangent_of_case .. 
 std::vector<PyMethodDef> model_on_state_methods();        // buckling_on_state .. linearized_increment_about
 std::vector<PyMethodDef> model_influence_methods();       // influence_line .. scattered_influence_surface
 std::vector<PyMethodDef> model_railway_methods();         // moving_convoy_force, hslm_resonance_sweep
+std::vector<PyMethodDef> model_time_history_methods();    // time_history .. bar_force_history
 std::vector<PyMethodDef> model_buckling_methods();        // buckling_loads .. lateral_torsional_buckling
 std::vector<PyMethodDef> model_modal_methods();           // modal_analysis .. modal_frequencies
 std::vector<PyMethodDef> model_wind_methods();            // wind_loadcase (model_wind.cpp)

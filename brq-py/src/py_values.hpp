@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <iterator>
 #include <string_view>
 
 #include "brq_py/errors.hpp"
@@ -29,10 +30,10 @@ inline Ref opt_text(const std::optional<std::string>& value) {
 // A new list of `each(item)` for every item of `range`.
 template <typename Range, typename Each>
 Ref list_of(const Range& range, Each&& each) {
-  Ref list = checked(PyList_New(0));
+  Ref list = checked(PyList_New(static_cast<Py_ssize_t>(std::size(range))));
+  Py_ssize_t i = 0;
   for (const auto& item : range) {
-    Ref element = each(item);
-    if (PyList_Append(list.get(), element.get()) < 0) rethrow_python_error();
+    PyList_SET_ITEM(list.get(), i++, each(item).release());  // a list left part-filled holds NULLs, which it frees
   }
   return list;
 }

@@ -204,7 +204,7 @@ constexpr Entry kEntries[] = {
     class_entry("ContrgVariation", contrg_variation_class),  // 106
     class_entry("GeneralizedStress", generalized_stress_class),  // 107
     function_entry("rayleigh_from_damping", rayleigh_from_damping_function),  // 108
-    not_built("envelope_time_history"),  // 109
+    function_entry("envelope_time_history", envelope_time_history_function),  // 109
     function_entry("line_mass_lumped", line_mass_lumped_function),  // 110
     function_entry("consistent_line_mass_block", consistent_line_mass_block_function),  // 111
     function_entry("eccentric_point_mass", eccentric_point_mass_function),  // 112

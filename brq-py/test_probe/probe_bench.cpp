@@ -7,8 +7,11 @@
 #include <string>
 
 #include "bridge_frame.hpp"
+#include "brq_analysis/dynamics/buckling.hpp"
+#include "brq_analysis/dynamics/force_history.hpp"
 #include "brq_analysis/dynamics/modal.hpp"
 #include "brq_analysis/dynamics/response_spectrum.hpp"
+#include "brq_analysis/dynamics/time_integration.hpp"
 #include "brq_analysis/nonlinear/second_order.hpp"
 #include "brq_analysis/nonlinear/uplift.hpp"
 #include "brq_analysis/influence/influence_line.hpp"
@@ -78,6 +81,18 @@ double timed_cqc(const brq_model::Model& model) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// 1,000 steps of free vibration from u0 = 1e-3 on every free DOF, as
+// bench/time_history_wrapper_bench.py asks of Model.time_history; the rows are made untimed.
+double timed_free_vibration(const brq_model::Model& model) {
+  namespace dyn = brq_analysis::dynamics;
+  const std::size_t n = dyn::seismic_force_history(model, 2, std::vector<double>{0.0}).front().size();
+  const std::vector<std::vector<double>> rows(1001, std::vector<double>(n, 0.0));
+  const std::vector<double> u0(n, 1e-3);
+  const auto t0 = std::chrono::steady_clock::now();
+  dyn::time_integrate(model, rows, u0, {}, dyn::NewmarkParams{}, 0.01, 0.0, 0.0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 Ref engine_time(PyObject* object, const std::string& what) {
   Box<PyModel>& box = unbox<PyModel>(object);
   SharedAccess access(box.flag);
@@ -93,8 +108,12 @@ Ref engine_time(PyObject* object, const std::string& what) {
     brq_analysis::dynamics::modal_analysis(model, {});
   } else if (what == "cqc") {
     return checked(PyFloat_FromDouble(timed_cqc(model)));
+  } else if (what == "time_history") {
+    return checked(PyFloat_FromDouble(timed_free_vibration(model)));
+  } else if (what == "buckling") {
+    brq_analysis::dynamics::buckling_loads(model, 0);
   } else {
-    throw TextError("what must be \"second_order\", \"uplift\", \"modal\" or \"cqc\"");
+    throw TextError("what must be \"second_order\", \"uplift\", \"modal\", \"cqc\", \"time_history\" or \"buckling\"");
   }
   return checked(PyFloat_FromDouble(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()));
 }

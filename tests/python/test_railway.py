@@ -258,6 +258,14 @@ def test_sweep_refusals_in_order(five_hertz_span):
         m.hslm_resonance_sweep(path, axles, [], 2, MID_DZ, [50.0], None)
 
 
+def test_a_crossing_of_no_length_is_refused(five_hertz_span):
+    m, path = five_hertz_span
+    with pytest.raises(ValueError) as caught:
+        m.hslm_resonance_sweep(path[:1], [(0.0, -1.0)], [], 2, MID_DZ, [20.0], nsteps_per_crossing=10)
+    assert str(caught.value) == ("HSLM resonance sweep failed: assembly error: unsupported: time_integrate: dt = 0 must "
+                                 "be finite and > 0")
+
+
 def test_signature_shows_the_defaults():
     import inspect
 

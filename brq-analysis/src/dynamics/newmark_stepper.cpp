@@ -2,9 +2,11 @@
 #include "newmark_stepper.hpp"
 
 #include <cassert>
+#include <cmath>
 #include <utility>
 
 #include "brq_model/interrupt.hpp"
+#include "brq_model/number_text.hpp"
 #include "dense_model.hpp"
 
 namespace brq_analysis::dynamics::detail {
@@ -82,6 +84,8 @@ std::vector<double> EnvelopeFactor::solve(std::span<const double> b) const {
 
 NewmarkOperators newmark_operators(const DenseMatrix& stiffness, const DenseMatrix& mass, double rayleigh_a,
                                    double rayleigh_b, const NewmarkParams& params, double dt) {
+  // Δt = 0 would freeze the history and Δt < 0 integrate backwards, both reported as results.
+  if (!(std::isfinite(dt) && dt > 0.0)) refuse(brq_model::fmt("time_integrate: dt = {} must be finite and > 0", dt));
   const std::size_t n = stiffness.n;
   NewmarkOperators ops;
   {

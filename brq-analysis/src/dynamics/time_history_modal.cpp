@@ -18,7 +18,8 @@ void check_inputs(const ModalResult& modal, std::span<const std::vector<double>>
                                   modal.modes.size()));
   for (std::size_t j = 0; j < xis.size(); ++j)
     if (!std::isfinite(xis[j])) detail::refuse(brq_model::fmt("time_history_modal: xis[{}] is non-finite", j));
-  if (!std::isfinite(dt)) detail::refuse(brq_model::fmt("time_history_modal: dt = {} must be finite", dt));
+  if (!(std::isfinite(dt) && dt > 0.0))
+    detail::refuse(brq_model::fmt("time_history_modal: dt = {} must be finite and > 0", dt));
   for (std::size_t k = 0; k < force.size(); ++k) {
     if (force[k].size() != n_full)
       detail::refuse(brq_model::fmt("time_history_modal: force row {} has {} entries, expected {} full DOFs", k,

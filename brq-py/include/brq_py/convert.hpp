@@ -3,6 +3,7 @@
 // the note naming the argument.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,8 @@ template <typename Item>
 auto list(PyObject* object, Item&& item) -> std::vector<decltype(item(object))> {
   const Py_ssize_t n = check_list_source(object);
   std::vector<decltype(item(object))> out;
+  // The length a sequence reports is only trusted up to a bound: the vector grows past it.
+  out.reserve(static_cast<std::size_t>(std::min<Py_ssize_t>(n, Py_ssize_t{1} << 20)));
   for (Py_ssize_t i = 0; i < n; ++i) {
     Ref element(PySequence_GetItem(object, i));
     if (!element) rethrow_python_error();

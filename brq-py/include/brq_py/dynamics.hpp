@@ -24,6 +24,9 @@ ClassDef& influence_line_class();  // holds a brq_analysis::InfluenceLine
 ClassDef& ltb_result_class();      // holds a brq_analysis::dynamics::BucklingMode of the LTB problem
 
 PyMethodDef* ltb_critical_uniform_moment_function();
+PyMethodDef* envelope_time_history_function();
+// `ModalResult.time_history_modal`, defined beside the direct integration.
+PyMethodDef modal_time_history_method();
 ClassDef& spectrum_class();        // holds a brq_analysis::dynamics::Spectrum
 
 // Nodal masses of a modal analysis: a list (any sequence but a str) of exact pairs

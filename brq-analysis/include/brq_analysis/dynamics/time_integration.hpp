@@ -32,8 +32,8 @@ struct TimeHistory {
 
 // Direct integration over the free DOFs (numbering of brq_assembly::DofMap) with the consistent
 // bar mass and Rayleigh damping C = rayleigh_a·M + rayleigh_b·K. u0 and v0 are empty (zeros) or
-// of the free-DOF length; each force row has the free-DOF length. Δt and non-finite inputs are not
-// checked: they propagate. Throws AnalysisError: the cable refusal, model and assembly errors, and
+// of the free-DOF length; each force row has the free-DOF length; Δt must be finite and > 0.
+// Non-finite inputs are not checked: they propagate. Throws AnalysisError: the cable refusal, model and assembly errors, and
 // the unsupported refusals "time_integrate: ..." (order above kMaxDenseEigenOrder, lengths, mass or
 // effective matrix not positive definite).
 TimeHistory time_integrate(const brq_model::Model& model, std::span<const std::vector<double>> force,
