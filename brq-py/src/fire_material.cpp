@@ -46,7 +46,9 @@ Ref make(const std::string& word, double moisture_pct, double rho_20, double e_2
 }
 constexpr Method kMake{Sig{"fire_material", str("aggregate"), f64("moisture_pct"), f64("rho_20"), f64("e_20"),
                            f64("fck_20")},
-                       &make, "Normal-weight concrete at elevated temperature (EN 1992-1-2)."};
+                       &make,
+                       "Normal-weight concrete at elevated temperature (EN 1992-1-2); rho_20, e_20 and fck_20\n"
+                       "must be finite and > 0."};
 
 template <double (FireMaterial::*Property)(double) const>
 Ref property_at(const FireMaterial& m, double theta_c) {

@@ -64,8 +64,8 @@ constexpr Method kHistory{
     "Heat conduction over duration_min minutes from the uniform initial_temp_c. Edge i (vertex i to\n"
     "i + 1) is a gas edge under edge_curves[i] behind edge_resistances[i], or adiabatic for None.\n"
     "The gas temperature of an outer step is the curve's value at the step's start; α_c is the\n"
-    "curve's and the emissivity is shared by every gas edge. Keeps the initial field, about\n"
-    "max_samples intermediate fields and the final one."};
+    "curve's and the emissivity is shared by every gas edge. Samples the initial field, the field\n"
+    "every max(1, n_steps // max_samples) outer steps and the final one."};
 
 Ref dt(const ThermalHistory& h) { return values::f64(h.dt); }
 Ref n_steps(const ThermalHistory& h) { return values::u64(h.n_steps); }
