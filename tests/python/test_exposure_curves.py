@@ -77,8 +77,10 @@ def test_protection_layer_resistance():
     "call, message",
     [
         (lambda: b.exposure_curve_constant(-273.0), "constant temperature -273 must be finite and above absolute zero"),
-        (lambda: b.exposure_curve_constant(math.nan), "constant temperature NaN must be finite and above absolute zero"),
-        (lambda: b.exposure_curve_constant(math.inf), "constant temperature inf must be finite and above absolute zero"),
+        (lambda: b.exposure_curve_constant(math.nan),
+         "constant temperature NaN must be finite and above absolute zero"),
+        (lambda: b.exposure_curve_constant(math.inf),
+         "constant temperature inf must be finite and above absolute zero"),
         (lambda: b.exposure_curve_table([], 25.0), "a user exposure table needs at least one knot"),
         (lambda: b.exposure_curve_table([], -1.0), "a user exposure table needs at least one knot"),
         (lambda: b.exposure_curve_table([(0.0, 20.0)], -0.5), "convection coefficient -0.5 must be finite and >= 0"),
