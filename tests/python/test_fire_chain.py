@@ -63,22 +63,36 @@ def test_heated_bar_forces_are_taken_about_the_hot_centroid():
         assert abs(r.bar_force_at(1, "Mz", xi)) == pytest.approx(abs(n * state.yc), rel=1e-9)
 
 
-@pytest.mark.parametrize("rest_on_soil", [lambda m: m.bar_soil(1, kfy=1e6),
-                                          lambda m: m.bar_soil_zones(1, [[0.0, 1e6, 0.0, 0.0, 3.0]])])
-def test_heated_bar_on_a_foundation_is_refused(rest_on_soil):
+def on_soil(rest):
     m = cantilever(-200e3)
-    rest_on_soil(m)
-    with pytest.raises(ValueError) as error:
-        b.fire_solve(m, [hot_side_steel()])
-    assert str(error.value) == ("fire bar 1 rests on a Winkler foundation: its axis follows the hot centroid "
-                                "through rigid end offsets, which a foundation does not allow")
+    rest(m)
+    return m
 
 
-@pytest.mark.parametrize("make_grid", [b.grid_germs, b.fire_section_mesh])
-def test_germ_grid_cap(make_grid):
+WINKLER = ("fire bar 1 rests on a Winkler foundation: its axis follows the hot centroid through rigid end offsets, "
+           "which a foundation does not allow")
+GRID_CAP = "germ spacing 0.0009 gives 1238769 grid candidates, more than the limit of 1000000"
+UNIT = [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda: b.fire_solve(on_soil(lambda m: m.bar_soil(1, kfy=1e6)), [hot_side_steel()]), WINKLER),
+        (lambda: b.fire_solve(on_soil(lambda m: m.bar_soil_zones(1, [[0.0, 1e6, 0.0, 0.0, 3.0]])), [hot_side_steel()]),
+         WINKLER),
+        (lambda: b.grid_germs(UNIT, 0.0009), GRID_CAP),
+        (lambda: b.fire_section_mesh(UNIT, 0.0009), GRID_CAP),
+        (lambda: b.fire_thermal_history(b.fire_section_mesh(UNIT, 0.008), CONCRETE,
+                                        [b.exposure_curve_standard(), None, None, None], [0.0] * 4, 0.7, 20.0, 1e7,
+                                        2**40),
+         "thermal history would store 8001 samples of 15625 fibers, more than 100000000 temperatures"),
+    ],
+)
+def test_chain_refusals(call, message):
     with pytest.raises(ValueError) as error:
-        make_grid([(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)], 0.0009)
-    assert str(error.value) == "germ spacing 0.0009 gives 1238769 grid candidates, more than the limit of 1000000"
+        call()
+    assert str(error.value) == message
 
 
 # The fire section of a converted deck: a slab 0.2 thick and 1 wide exposed on its lower face, one

@@ -125,8 +125,8 @@ def with_edge_1(edge):
     return [ADIABATIC, edge, ADIABATIC, ADIABATIC]
 
 
-def history(curves=None, resistances=None, emissivity=0.7, initial=20.0, duration=30.0, max_samples=64, mesh=None):
-    return b.fire_thermal_history(TINY_MESH if mesh is None else mesh, CONCRETE,
+def history(curves=None, resistances=None, emissivity=0.7, initial=20.0, duration=30.0, max_samples=64):
+    return b.fire_thermal_history(TINY_MESH, CONCRETE,
                                   [b.exposure_curve_standard(), None, None, None] if curves is None else curves,
                                   [0.0] * 4 if resistances is None else resistances, emissivity, initial, duration,
                                   max_samples)
@@ -168,8 +168,6 @@ NAN = math.nan
          "invalid boundary condition on edge 0: protection resistance must be finite and >= 0"),
         (lambda: history(curves=[None] * 4, resistances=[0.0] * 3),
          "edge_curves and edge_resistances must have the same length"),
-        (lambda: history(mesh=b.fire_section_mesh(UNIT, 0.008), duration=1e7, max_samples=2**40),
-         "thermal history would store 8001 samples of 15625 fibers, more than 100000000 temperatures"),
         (lambda: history().sample_field(history().num_samples), "sample 68 out of range"),
     ],
 )
