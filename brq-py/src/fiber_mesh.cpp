@@ -46,7 +46,8 @@ constexpr Method kBuildSection{Sig{"fire_section_mesh", arg("polygon", convert::
                                    f64("min_facet", 0.0)},
                                &build_section,
                                "The mesh of any simple counter-clockwise polygon from germ grids of `spacing`;\n"
-                               "a non-convex polygon is ear-clipped and its pieces meshed apart."};
+                               "a non-convex polygon is ear-clipped, its triangles meshed apart and joined across\n"
+                               "the seams, so heat crosses them."};
 
 Ref area(const FiberMesh& m) {
   double total = 0.0;

@@ -27,16 +27,28 @@ bool aggregate(const std::string& word, bool short_forms) {
   throw unknown_aggregate(lower);
 }
 
+// Density, modulus and strength scale every property and stress: zero, negative or NaN values
+// would give NaN fields or positive compressive stresses downstream.
+void require_positive(const char* name, double value) {
+  if (!(std::isfinite(value) && value > 0.0))
+    throw TextError(brq_model::fmt("{} must be finite and > 0; got {}", name, value));
+}
+
 Ref make(const std::string& word, double moisture_pct, double rho_20, double e_20, double fck_20) {
   if (!(std::isfinite(moisture_pct) && moisture_pct >= 0.0 && moisture_pct <= 3.0))
     throw TextError(brq_model::fmt(
         "moisture_pct must be finite and in [0, 3] % (EN 1992-1-2 section 3.3.2(2)); got {}", moisture_pct));
   const bool calcareous = aggregate(word, true);
+  require_positive("rho_20", rho_20);
+  require_positive("e_20", e_20);
+  require_positive("fck_20", fck_20);
   return make_instance(fire_material_class(), FireMaterial{calcareous, moisture_pct, rho_20, e_20, fck_20, false});
 }
 constexpr Method kMake{Sig{"fire_material", str("aggregate"), f64("moisture_pct"), f64("rho_20"), f64("e_20"),
                            f64("fck_20")},
-                       &make, "Normal-weight concrete at elevated temperature (EN 1992-1-2)."};
+                       &make,
+                       "Normal-weight concrete at elevated temperature (EN 1992-1-2); rho_20, e_20 and fck_20\n"
+                       "must be finite and > 0."};
 
 template <double (FireMaterial::*Property)(double) const>
 Ref property_at(const FireMaterial& m, double theta_c) {

@@ -99,7 +99,8 @@ Ref bar_force_at(const PyFireResult& self, std::int64_t bar, const std::string& 
   throw TextError(brq_model::fmt("no bar {} in results", bar));
 }
 constexpr Method kBarForceAt{Sig{"bar_force_at", i64("bar"), str("comp"), f64("xi", 0.5)}, &bar_force_at,
-                             "Internal force (\"N\"..\"Mz\", N tension-positive) at relative abscissa xi."};
+                             "Internal force (\"N\"..\"Mz\", N tension-positive) at relative abscissa xi; a heated\n"
+                             "bar's forces are taken about its hot centroid."};
 
 Ref bar_state(const PyFireResult& self, std::int64_t bar) {
   for (const FireBarState& s : self.bars)

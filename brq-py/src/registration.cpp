@@ -258,27 +258,27 @@ constexpr Entry kEntries[] = {
     function_entry("steel_fire_reinforcing", steel_fire_reinforcing_function),  // 160
     function_entry("steel_fire_prestressing", steel_fire_prestressing_function),  // 161
     function_entry("steel_fire_structural", steel_fire_structural_function),  // 162
-    not_built("ExposureCurve"),  // 163
-    not_built("exposure_curve_standard"),  // 164
-    not_built("exposure_curve_hydrocarbon"),  // 165
-    not_built("exposure_curve_modified_hydrocarbon"),  // 166
-    not_built("exposure_curve_external"),  // 167
-    not_built("exposure_curve_constant"),  // 168
-    not_built("exposure_curve_table"),  // 169
-    not_built("protection_layer_resistance"),  // 170
+    class_entry("ExposureCurve", exposure_curve_class),  // 163
+    function_entry("exposure_curve_standard", exposure_curve_standard_function),  // 164
+    function_entry("exposure_curve_hydrocarbon", exposure_curve_hydrocarbon_function),  // 165
+    function_entry("exposure_curve_modified_hydrocarbon", exposure_curve_modified_hydrocarbon_function),  // 166
+    function_entry("exposure_curve_external", exposure_curve_external_function),  // 167
+    function_entry("exposure_curve_constant", exposure_curve_constant_function),  // 168
+    function_entry("exposure_curve_table", exposure_curve_table_function),  // 169
+    function_entry("protection_layer_resistance", protection_layer_resistance_function),  // 170
     class_entry("FireMaterial", fire_material_class),  // 171
     function_entry("fire_material", fire_material_function),  // 172
     class_entry("FiberMesh", fiber_mesh_class),  // 173
     function_entry("grid_germs", grid_germs_function),  // 174
     function_entry("fiber_mesh", fiber_mesh_function),  // 175
-    not_built("EdgeBc"),  // 176
-    not_built("edge_bc_adiabatic"),  // 177
-    not_built("edge_bc_wall"),  // 178
-    not_built("edge_bc_gas"),  // 179
-    not_built("fire_thermal_step"),  // 180
+    class_entry("EdgeBc", edge_bc_class),  // 176
+    function_entry("edge_bc_adiabatic", edge_bc_adiabatic_function),  // 177
+    function_entry("edge_bc_wall", edge_bc_wall_function),  // 178
+    function_entry("edge_bc_gas", edge_bc_gas_function),  // 179
+    function_entry("fire_thermal_step", fire_thermal_step_function),  // 180
     function_entry("fire_section_mesh", fire_section_mesh_function),  // 181
-    not_built("ThermalHistory"),  // 182
-    not_built("fire_thermal_history"),  // 183
+    class_entry("ThermalHistory", thermal_history_class),  // 182
+    function_entry("fire_thermal_history", fire_thermal_history_function),  // 183
     class_entry("RebarFiber", rebar_fiber_class),  // 184
     function_entry("rebar_fiber", rebar_fiber_function),  // 185
     class_entry("FireBar", fire_bar_class),  // 186

@@ -1,5 +1,5 @@
-// The classes and functions of the hot steel laws, the composite hot section and the fire-solve
-// inputs.
+// The classes and functions of the hot steel laws, the composite hot section, the exposure curves
+// and edge conditions, the thermal analysis and the fire-solve inputs.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,10 @@
 #include "brq_analysis/results/static_results.hpp"
 #include "brq_fiber/section/composite_section.hpp"
 #include "brq_fiber/steel_fire/steel_fire_material.hpp"
+#include "brq_fire/curves/exposure_curve.hpp"
 #include "brq_fire/newton/fire_solve.hpp"
+#include "brq_fire/thermal/thermal_solver.hpp"
+#include "brq_fire/transient/thermal_history.hpp"
 #include "brq_py/classes.hpp"
 
 namespace brasquel {
@@ -77,5 +80,23 @@ ClassDef& rebar_fiber_class();
 PyMethodDef* rebar_fiber_function();
 ClassDef& newton_options_class();
 PyMethodDef* newton_options_function();
+
+ClassDef& exposure_curve_class();
+PyMethodDef* exposure_curve_standard_function();
+PyMethodDef* exposure_curve_external_function();
+PyMethodDef* exposure_curve_hydrocarbon_function();
+PyMethodDef* exposure_curve_modified_hydrocarbon_function();
+PyMethodDef* exposure_curve_constant_function();
+PyMethodDef* exposure_curve_table_function();
+PyMethodDef* protection_layer_resistance_function();
+
+ClassDef& edge_bc_class();
+PyMethodDef* edge_bc_adiabatic_function();
+PyMethodDef* edge_bc_wall_function();
+PyMethodDef* edge_bc_gas_function();
+
+ClassDef& thermal_history_class();
+PyMethodDef* fire_thermal_step_function();
+PyMethodDef* fire_thermal_history_function();
 
 }  // namespace brasquel
