@@ -13,9 +13,8 @@ import os
 import re
 import resource
 import subprocess
-import sys
 
-from py_wrapper_bench import best_interleaved, timed
+from py_wrapper_bench import best_interleaved, run_per_size, timed
 
 CPP_BENCH = os.path.join(os.path.dirname(__file__), "..", "build-bench", "bench", "modal_bench")
 
@@ -54,19 +53,7 @@ def cpp_reference(target):
 
 
 def main():
-    args = sys.argv[1:]
-    repeats = 3
-    if "--repeats" in args:
-        k = args.index("--repeats")
-        repeats = int(args[k + 1])
-        del args[k:k + 2]
-    if args and args[0] == "--child":
-        child(int(args[1]), repeats)
-        return
-    for target in [int(a) for a in args] or [2000, 4000]:
-        print(f"target {target} free DOFs")
-        subprocess.run([sys.executable, __file__, "--child", str(target), "--repeats", str(repeats)], check=True)
-        cpp_reference(target)
+    run_per_size(__file__, child, [2000, 4000], cpp_reference)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ Run after `make build` (BRQ_TESTS=ON builds the companion module):
 """
 
 import math
+import subprocess
 import sys
 import time
 
@@ -16,6 +17,26 @@ def timed(call):
     t0 = time.perf_counter()
     call()
     return time.perf_counter() - t0
+
+
+def run_per_size(script, child, default_targets, after_each=None):
+    """The command line of a per-size benchmark: `script [target ...] [--repeats N]` runs
+    `child(target, repeats)` in a fresh interpreter for each target, so that each peak RSS is that
+    size's, then `after_each(target)` when given."""
+    args = sys.argv[1:]
+    repeats = 3
+    if "--repeats" in args:
+        k = args.index("--repeats")
+        repeats = int(args[k + 1])
+        del args[k:k + 2]
+    if args and args[0] == "--child":
+        child(int(args[1]), repeats)
+        return
+    for target in [int(a) for a in args] or default_targets:
+        print(f"target {target} free DOFs")
+        subprocess.run([sys.executable, script, "--child", str(target), "--repeats", str(repeats)], check=True)
+        if after_each is not None:
+            after_each(target)
 
 
 def best_interleaved(engine_seconds, wrapped_seconds, repeats):

@@ -10,10 +10,8 @@ One child process per size, so that each peak RSS is that size's.
 """
 
 import resource
-import subprocess
-import sys
 
-from py_wrapper_bench import best_interleaved, timed
+from py_wrapper_bench import best_interleaved, run_per_size, timed
 
 
 def peak_rss_mb():
@@ -41,17 +39,7 @@ def child(target, repeats):
 
 
 def main():
-    args = sys.argv[1:]
-    repeats = 3
-    if "--repeats" in args:
-        i = args.index("--repeats")
-        repeats = int(args[i + 1])
-        del args[i:i + 2]
-    if args and args[0] == "--child":
-        child(int(args[1]), repeats)
-        return
-    for target in [int(a) for a in args] or [1000, 4000]:
-        subprocess.run([sys.executable, __file__, "--child", str(target), "--repeats", str(repeats)], check=True)
+    run_per_size(__file__, child, [1000, 4000])
 
 
 if __name__ == "__main__":
