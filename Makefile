@@ -55,12 +55,17 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 
 # libFuzzer on the ST1 front end, the YAML deck and the stored results under AddressSanitizer and
-# UndefinedBehaviorSanitizer:
-# FUZZ_RUNS inputs per target on top of the seed corpus (CI uses FUZZ_RUNS=50000).
+# UndefinedBehaviorSanitizer. Each target starts from its checked-in corpus in a fresh scratch
+# folder with -seed=1, one worker, no corpus reloading and (where the system allows it) no address
+# randomisation, so a run is repeatable; FUZZ_RUNS inputs per target on top of the corpus,
+# FUZZ_HEAVY_RUNS for the targets that convert or read whole files (CI: 50000 and 20000).
 FUZZ_RUNS ?= 1000000
+FUZZ_HEAVY_RUNS ?= $(FUZZ_RUNS)
 FUZZ_TARGETS := lex eval list front_end convert
 FUZZ_IO_TARGETS := deck_yaml stored_results snapshot
+FUZZ_HEAVY := convert deck_yaml stored_results snapshot
 FUZZ_SAN := -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer
+FUZZ_NO_ASLR := $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
 
 fuzz-deps:
 	@missing=""; for p in clang-14 libclang-rt-14-dev ninja-build cmake; do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -72,21 +77,17 @@ fuzz-deps:
 fuzz: fuzz-deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DBRQ_FUZZ=ON -DBRQ_PYTHON=OFF \
 	  -DBRQ_ONLY="brq-model;brq-elements;brq-cable;brq-assembly;brq-solver;brq-analysis;brq-fiber;brq-fire;brq-st1;brq-io" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $(FUZZ_SAN)" -DCMAKE_EXE_LINKER_FLAGS="$(FUZZ_SAN)"
 	cmake --build build-fuzz -j $(JOBS)
-	@for t in $(FUZZ_TARGETS); do \
-	  mkdir -p build-fuzz/corpus/$$t; \
-	  echo "fuzz_$$t: $(FUZZ_RUNS) runs"; \
-	  ./build-fuzz/brq-st1/fuzz/fuzz_$$t -runs=$(FUZZ_RUNS) -timeout=2 -rss_limit_mb=2048 \
-	    -dict=brq-st1/fuzz/st1.dict -artifact_prefix=build-fuzz/ build-fuzz/corpus/$$t brq-st1/fuzz/corpus/$$t \
-	    2>build-fuzz/fuzz_$$t.log || { tail -40 build-fuzz/fuzz_$$t.log; exit 1; }; \
-	  grep -E "^Done|DONE" build-fuzz/fuzz_$$t.log | tail -1; \
-	done
-	@for t in $(FUZZ_IO_TARGETS); do \
-	  mkdir -p build-fuzz/corpus/$$t; \
-	  echo "fuzz_$$t: $(FUZZ_RUNS) runs"; \
-	  ./build-fuzz/brq-io/fuzz/fuzz_$$t -runs=$(FUZZ_RUNS) -timeout=5 -rss_limit_mb=2048 \
-	    -artifact_prefix=build-fuzz/ build-fuzz/corpus/$$t brq-io/fuzz/corpus/$$t \
+	@for t in $(FUZZ_TARGETS) $(FUZZ_IO_TARGETS); do \
+	  case " $(FUZZ_IO_TARGETS) " in *" $$t "*) dir=brq-io/fuzz; opts="-timeout=5";; \
+	    *) dir=brq-st1/fuzz; opts="-timeout=2 -dict=brq-st1/fuzz/st1.dict";; esac; \
+	  case " $(FUZZ_HEAVY) " in *" $$t "*) runs=$(FUZZ_HEAVY_RUNS);; *) runs=$(FUZZ_RUNS);; esac; \
+	  rm -rf build-fuzz/corpus/$$t; mkdir -p build-fuzz/corpus/$$t; \
+	  echo "fuzz_$$t: $$runs runs"; \
+	  $(FUZZ_NO_ASLR) ./build-fuzz/$$dir/fuzz_$$t -runs=$$runs -seed=1 -reload=0 $$opts -rss_limit_mb=2048 \
+	    -artifact_prefix=build-fuzz/ build-fuzz/corpus/$$t $$dir/corpus/$$t \
 	    2>build-fuzz/fuzz_$$t.log || { tail -40 build-fuzz/fuzz_$$t.log; exit 1; }; \
 	  grep -E "^Done|DONE" build-fuzz/fuzz_$$t.log | tail -1; \
 	done

@@ -67,6 +67,10 @@ TEST(CholeskyLower, SmallCasesAndPivotTest) {
   }
   // A NaN below the diagonal reaches a later pivot.
   EXPECT_FALSE(cholesky_lower(dense(2, {1, 0, kNaN, 1})));
+  // A pivot is measured against its own diagonal entry: [[1, 1], [1, 1 + e]] has L_11² = e, refused
+  // within rounding of zero (e = 2^-47 = 7.1e-15 <= 1e-13) whatever its sign, kept above it.
+  EXPECT_FALSE(cholesky_lower(dense(2, {1, 1, 1, 1 + std::ldexp(1.0, -47)})));
+  EXPECT_TRUE(cholesky_lower(dense(2, {1, 1, 1, 1 + std::ldexp(1.0, -40)})));
 }
 
 TEST(CholeskyLower, ReadsOnlyTheLowerTriangle) {

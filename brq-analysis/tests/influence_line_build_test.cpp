@@ -210,12 +210,13 @@ TEST(InfluenceLineErrors, UnitForceOnAComponentTheOptionSwitchesOff) {
             "component (1), which is inactive under Plane");
 }
 
-// The hinge of a two-bar chain held by a round-off spring: its unit case, third in the list,
+// The hinge of a two-bar chain held by a spring of 1e-9: its pivot (2e-13 of its diagonal entry)
+// passes the factorisation, but its unit case, third in the list, leaves a residual of 1e-3 and
 // fails the residual gate under its own id.
 TEST(InfluenceLineErrors, ResidualGateNamesTheUnitCase) {
   Builder b = simple_beam(2, 8.0);
   b.model.bars[0].releases.ry_ex = true;
-  b.spring(2, kDz, 1e-12);
+  b.spring(2, kDz, 1e-9);
   const std::string message = error_of(b.model, inf::Displacement{2, kDz}, {1, 3, 2}, kDz);
   EXPECT_EQ(message.rfind("solve error: near-singular system (load case 3: ", 0), 0u) << message;
 }
@@ -232,7 +233,7 @@ TEST(InfluenceLineErrors, NonFiniteOrdinateComesAfterEveryResidualGate) {
 
   Builder b = simple_beam(2, 8.0);
   b.model.bars[0].releases.ry_ex = true;
-  b.spring(2, kDz, 1e-12);
+  b.spring(2, kDz, 1e-9);
   // Unit cases on the held end node are accepted unchecked; the hinge's case sits in the next block.
   std::vector<std::uint64_t> nodes(brq_analysis::kInfluenceBatchColumns + 1, 1);
   nodes.push_back(2);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -156,8 +157,10 @@ TEST(ModalAnalysis, StarFrameOfEightPinnedArms) {
 
 // A support frame turned about Z at a node must not change what the rigid-body vectors measure.
 // The slender beam (r/L = 0.001) carries the X total mass 0.9333 that an unturned rigid-body vector
-// reads as 0.9301; a stocky one (r/L = 0.1) keeps the eigenvalues well conditioned enough to
-// compare every modal quantity to 1e-12.
+// reads as 0.9301; a stocky one (r/L = 0.1) is compared mode by mode. The turned frame is another
+// computation of the same problem: an eigenvalue λ_k carries an absolute error of a few u·λ_max,
+// so ω_k agrees to c·u·λ_max/λ_k (c = 10 covers the halving by the square root and the kernels'
+// spread: 0.8 … 2.5e-12 seen on mode 0 against 3.6e-12 for u·λ_max/λ_0).
 TEST(ModalAnalysis, TurnedSupportFrameLeavesModalMassesUnchanged) {
   const auto with_tip = [](const BeamProps& p, std::optional<double> alpha) {
     Model m = cantilever(10, p);
@@ -173,9 +176,13 @@ TEST(ModalAnalysis, TurnedSupportFrameLeavesModalMassesUnchanged) {
   const ModalResult turned = with_tip(stocky, 0.5);
   ASSERT_EQ(plain.modes.size(), turned.modes.size());
   for (std::size_t d = 0; d < 6; ++d) EXPECT_NEAR(turned.total_mass[d], plain.total_mass[d], 1e-12) << d;
+  constexpr double kUnitRoundoff = 0x1p-53;
+  double omega_max = 0.0;
+  for (const auto& mode : plain.modes) omega_max = std::max(omega_max, mode.omega);
   for (std::size_t k = 0; k < plain.modes.size(); ++k) {
     SCOPED_TRACE(k);
-    EXPECT_NEAR(turned.modes[k].omega / plain.modes[k].omega, 1.0, 1e-12);
+    const double spread = omega_max / plain.modes[k].omega;
+    EXPECT_NEAR(turned.modes[k].omega / plain.modes[k].omega, 1.0, 10.0 * kUnitRoundoff * spread * spread);
     for (std::size_t d = 0; d < 6; ++d) {
       EXPECT_NEAR(turned.modes[k].mass_ratio[d], plain.modes[k].mass_ratio[d], 1e-12);
       EXPECT_NEAR(turned.cumulative_ratio[k][d], plain.cumulative_ratio[k][d], 1e-12);

@@ -247,9 +247,10 @@ TEST(StaticPipelineErrors, MechanismIsNotPositiveDefinite) {
   EXPECT_EQ(message.rfind("solve error: matrix not positive-definite (", 0), 0u) << message;
 }
 
-// The same chain held at the hinge by a spring only: a stiff spring carries the load, a spring
-// at round-off level leaves a residual the refinement cannot remove.
-TEST(StaticPipelineErrors, NearMechanismFailsTheResidualGate) {
+// The same chain held at the hinge by a spring only: a stiff spring carries the load; a spring of
+// 1e-9 leaves a pivot of 2e-13 of its diagonal entry, which factors but fails the residual gate;
+// a spring at round-off level leaves a pivot of rounding size, refused like the mechanism itself.
+TEST(StaticPipelineErrors, NearMechanismIsNotPositiveDefinite) {
   const auto chain = [](double spring) {
     Builder b = continuous_beam(2, kL);
     b.model.bars[0].releases.ry_ex = true;
@@ -261,9 +262,49 @@ TEST(StaticPipelineErrors, NearMechanismFailsTheResidualGate) {
   const StaticResults held = solve_static(chain(1e-2));
   EXPECT_NEAR(held.node_disp(0, 2, kDz).value(), -100.0, 1e-6);
   EXPECT_NEAR(reaction(held, 2, kDz), 1.0, 1e-9);
+  const std::string gate = error_of(chain(1e-9));
+  EXPECT_EQ(gate.rfind("solve error: near-singular system (load case 1: ", 0), 0u) << gate;
   const std::string message = error_of(chain(1e-12));
-  EXPECT_EQ(message.rfind("solve error: near-singular system (load case 1: relative residual "
-                          "\u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 = ", 0), 0u) << message;
+  EXPECT_EQ(message.rfind("solve error: matrix not positive-definite (", 0), 0u) << message;
+}
+
+// Beams free to turn about their single pin: the last pivot is rounding, positive or negative
+// depending on the BLAS kernel, so each must be refused at the factorisation whatever its size,
+// length and load, never solved into displacements of 1e5 m that the residual gate passes.
+TEST(StaticPipelineErrors, BeamTurningAboutItsPinIsRefusedAtEverySize) {
+  const double lengths[] = {0.5, 1.0, 4.0, 10.0, 37.0, 120.0};
+  const auto expect_refused = [](const Model& model) {
+    const std::string message = error_of(model);
+    EXPECT_EQ(message.rfind("solve error: matrix not positive-definite (", 0), 0u) << message;
+  };
+  for (int n = 1; n <= 24; ++n) {
+    for (const double length : lengths) {
+      for (const bool axial : {false, true}) {
+        SCOPED_TRACE(std::to_string(n) + " bars over " + std::to_string(length) + (axial ? ", axial load" : ", no case"));
+        Builder b = simple_beam(n, length);
+        b.model.supports.pop_back();
+        if (axial) b.load_case({nodal(n + 1, 0, 1.0)});
+        expect_refused(b.model);
+      }
+    }
+  }
+  {
+    SCOPED_TRACE("axial load with a small transverse part");
+    Builder b = simple_beam(4, 4.0);
+    b.model.supports.pop_back();
+    b.load_case({nodal(3, 0, 1.0), nodal(3, kDz, 1e-4)});
+    expect_refused(b.model);
+  }
+  {
+    SCOPED_TRACE("plane beam on two dy supports");
+    Builder b = simple_beam(4, 4.0);
+    b.model.option = brq_model::AnalysisOption::Plane;
+    b.model.supports.clear();
+    b.support(1, Flags6{false, true, false, false, false, false});
+    b.support(5, Flags6{false, true, false, false, false, false});
+    b.load_case({nodal(3, 0, 1e-4), nodal(3, 1, -10.0)});
+    expect_refused(b.model);
+  }
 }
 
 // The first failing case in case order is reported, whatever the thread timing.

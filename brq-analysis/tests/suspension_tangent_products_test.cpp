@@ -2,6 +2,7 @@
 // they share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -65,6 +66,54 @@ TEST(CableTangentProducts, IncrementAndInfluenceLineAgreeWithTheVerticalStiffnes
   EXPECT_EQ(line.x, (std::vector<double>{0.0, -5.0}));
   EXPECT_NEAR(line.values[0], 1.0 / v.k_zz, 1e-9 / v.k_zz);
   EXPECT_EQ(line.values[1], 0.0);  // a fixed anchor does not move
+}
+
+// A deck of four bars on end supports, hung at its three inner nodes by stays to fixed points
+// above: the cable tangent is symmetric, so a displacement at i under a unit force at j equals the
+// one at j under the swapped unit force at i. Each ordinate is its own solve on one factor: they
+// agree to a few u·κ of the largest, κ the tangent's condition number; 1e-12 of the largest allows
+// κ up to about 1e3 (the pairs differ by ~2e-16 of themselves).
+TEST(CableTangentProducts, InfluenceOrdinatesAreSymmetricUnderSwap) {
+  Builder b;
+  for (int i = 0; i <= 4; ++i) b.node(10.0 * i);
+  for (Id i = 1; i <= 4; ++i) b.bar(i, i + 1);
+  b.support(1, kPinned);
+  b.support(5, kRoller);
+  for (Id i = 2; i <= 4; ++i) {
+    const Id top = b.node(10.0 * double(i - 1) - 5.0, 0.0, 15.0);
+    b.support(top, kFixed);
+    cable(b, top, i, std::sqrt(250.0) * 0.999, 1e5, 0.05);
+  }
+  b.load_case({nodal(3, 2, -10.0)});
+  brq_analysis::cable_static::CableStaticOptions options;
+  const auto solved = brq_analysis::cable_static::solve_cable_static_impl(b.model, options);
+  const tg::TangentState t = tg::TangentState::of_cable_state(b.model, solved.results, options.kernel);
+
+  // g[c][d][i][j]: component c at deck node i under a unit force along d at deck node j.
+  const std::vector<std::uint64_t> deck{2, 3, 4};
+  const std::size_t comps[] = {0, 2};
+  std::vector<double> g[2][2][3];
+  double largest = 0.0;
+  for (std::size_t c = 0; c < 2; ++c) {
+    for (std::size_t d = 0; d < 2; ++d) {
+      for (std::size_t i = 0; i < deck.size(); ++i) {
+        g[c][d][i] = sp::cable_influence_about(b.model, t, Id(deck[i]), comps[c], deck, comps[d]).values;
+        for (const double v : g[c][d][i]) largest = std::max(largest, std::abs(v));
+      }
+    }
+  }
+  ASSERT_GT(largest, 0.0);
+  for (std::size_t c = 0; c < 2; ++c) {
+    for (std::size_t d = 0; d < 2; ++d) {
+      for (std::size_t i = 0; i < deck.size(); ++i) {
+        for (std::size_t j = 0; j < deck.size(); ++j) {
+          SCOPED_TRACE(std::to_string(c) + std::to_string(d) + " at " + std::to_string(i) + ", " + std::to_string(j));
+          EXPECT_NEAR(g[c][d][i][j], g[d][c][j][i], 1e-12 * largest);
+        }
+      }
+    }
+  }
+  EXPECT_NE(g[1][1][0][2], 0.0);  // the end stays interact through the deck
 }
 
 TEST(CableTangentProducts, RefusalsInTheirOrder) {

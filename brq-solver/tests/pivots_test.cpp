@@ -1,6 +1,7 @@
 // Pivots that stop a factorisation, and the pivots D an LDLT factor exposes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -23,15 +24,21 @@ struct GridSize {
 const GridSize kSmall{3, 3, 2, FactorLayout::Simplicial};
 const GridSize kLarge{8, 8, 8, FactorLayout::Supernodal};
 
-// A positive-definite grid followed by uncoupled equations with the given diagonal values.
-CscMatrix grid_with_isolated(const GridSize& g, const std::vector<double>& isolated) {
+// A positive-definite grid followed by `extra` equations for the caller to fill.
+Builder grid_followed_by(const GridSize& g, std::size_t extra) {
   const std::size_t n = g.nx * g.ny * g.nz;
-  Builder b = grid_laplacian(g.nx, g.ny, g.nz);
-  Builder out(n + isolated.size());
-  const CscMatrix grid = b.build();
+  const CscMatrix grid = grid_laplacian(g.nx, g.ny, g.nz).build();
+  Builder out(n + extra);
   for (std::size_t j = 0; j < n; ++j)
     for (std::size_t p = grid.colptr[j]; p < grid.colptr[j + 1]; ++p)
       if (grid.rowind[p] <= j) out.add(grid.rowind[p], j, grid.values[p]);
+  return out;
+}
+
+// The grid followed by uncoupled equations with the given diagonal values.
+CscMatrix grid_with_isolated(const GridSize& g, const std::vector<double>& isolated) {
+  const std::size_t n = g.nx * g.ny * g.nz;
+  Builder out = grid_followed_by(g, isolated.size());
   for (std::size_t e = 0; e < isolated.size(); ++e) out.add(n + e, n + e, isolated[e]);
   return out.build();
 }
@@ -127,6 +134,40 @@ TEST(FailedPivot, ZeroCreatedByEliminationIsTheSecondPivot) {
     EXPECT_EQ(llt.error().detail(), llt_detail(a.n == 2 ? 1 : 0));
     EXPECT_THROW(SparseLdlt::factor(a).take_or_throw(), SolveError);
   }
+}
+
+// A pivot within rounding of zero counts as not positive whatever its sign: L_kk² <= 1e-13 a_kk,
+// a_kk the matrix's own diagonal entry. The pair [[1, 1], [1, 1 + e]] after a grid and the dense
+// e I + J have such a pivot (ratio about e) in their second elimination step, with the rest of the
+// supernode factored after it; a pivot ten times above the floor passes. Powers of two keep the
+// pivots exact.
+TEST(FailedPivot, PivotWithinRoundingOfZeroIsNotPositive) {
+  const double refused = std::ldexp(1.0, -47);  // 7.1e-15
+  const double kept = std::ldexp(1.0, -40);     // 9.1e-13
+  for (const GridSize& g : {kSmall, kLarge}) {
+    SCOPED_TRACE(g.nx);
+    const std::size_t n = g.nx * g.ny * g.nz;
+    const auto with_pair = [&](double e) {
+      Builder b = grid_followed_by(g, 2);
+      b.add(n, n, 1.0).add(n + 1, n + 1, 1.0 + e).add(n + 1, n, 1.0);
+      return b.build();
+    };
+    SolveResult<CholeskyFactor> good = SparseCholesky::factor(with_pair(kept));
+    ASSERT_TRUE(good.ok()) << good.error().what();
+    const SymbolicFactor& analysis = *good.value().symbolic;
+    const std::size_t second =
+        std::max(elimination_position(analysis, n), elimination_position(analysis, n + 1));
+    SolveResult<CholeskyFactor> bad = SparseCholesky::factor(with_pair(refused));
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().kind(), SolveErrorKind::NotPositiveDefinite);
+    EXPECT_EQ(bad.error().detail(), llt_detail(second));
+    // LDLᵀ keeps its exact-zero rule: a small pivot there is a limit point, not a failure.
+    EXPECT_TRUE(SparseLdlt::factor(with_pair(refused)).ok());
+  }
+  EXPECT_TRUE(SparseCholesky::factor(identity_plus_ones(300, kept)).ok());
+  SolveResult<CholeskyFactor> dense = SparseCholesky::factor(identity_plus_ones(300, refused));
+  ASSERT_FALSE(dense.ok());
+  EXPECT_EQ(dense.error().detail(), llt_detail(1));
 }
 
 TEST(LdltPivots, DValuesFollowTheEliminationOrder) {

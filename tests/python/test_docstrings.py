@@ -1,7 +1,6 @@
 """Every public callable documents its text signature, so that `inspect.signature` works."""
 
 import inspect
-import keyword
 
 import pytest
 
@@ -26,12 +25,6 @@ def check_documented(callable_, self_param):
     assert callable_.__doc__
     names = [p.split("=")[0].strip() for p in text.strip("()").split(",") if p.strip()]
     names = [n for n in names if n != "$self"]
-    if any(keyword.iskeyword(n) for n in names):
-        # A parameter named like a Python keyword (`class`) is reached only through **kwargs;
-        # inspect cannot parse such a signature.
-        with pytest.raises(ValueError):
-            inspect.signature(callable_)
-        return
     shown = [p for p in inspect.signature(callable_).parameters if p != "self"]
     assert shown == names
 

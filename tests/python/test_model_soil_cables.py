@@ -1,5 +1,6 @@
 """Model methods for soil beds, soil registries, cable elements, fibre promotions, carriageways."""
 
+import inspect
 import math
 
 import pytest
@@ -194,7 +195,14 @@ def test_carriageway_refusals(model, args, kwargs, exc, message):
 def test_carriageway_class_by_keyword_and_position(model, probe):
     assert probe.carriageway_record(model.add_carriageway([7], 9.0, **{"class": 3}))[3] == 2
     assert probe.carriageway_record(model.add_carriageway([7], 9.0, 2))[3] == 1
-    assert brasquel.Model.add_carriageway.__text_signature__ == "($self, bars, chargeable_width, class=1)"
+    assert probe.carriageway_record(model.add_carriageway([7], 9.0, class_=3))[3] == 2
+    assert brasquel.Model.add_carriageway.__text_signature__ == "($self, bars, chargeable_width, class_=1)"
+    assert list(inspect.signature(brasquel.Model.add_carriageway).parameters) == [
+        "self", "bars", "chargeable_width", "class_"]
+    with pytest.raises(TypeError, match="multiple values for argument"):
+        model.add_carriageway([7], 9.0, class_=3, **{"class": 3})
+    with pytest.raises(TypeError, match="multiple values for argument"):
+        model.add_carriageway([7], 9.0, 2, class_=3)
     with pytest.raises(TypeError):
         brasquel.Carriageway()
 

@@ -1,5 +1,6 @@
 """Friction, anchorage set-back, elastic, deferred, thermal and relaxation losses of a tendon."""
 
+import inspect
 import math
 
 import pytest
@@ -69,6 +70,10 @@ def test_elastic_deferred_thermal_losses():
     assert b.thermal_prestress_loss(195000, 1e-5, 20, 1) == 0.0
     assert b.thermal_prestress_loss(195000, 1e-5, 20, 0.25) == pytest.approx(29.25)
     assert b.thermal_prestress_loss(**{"ep": 1, "alpha_b": 1, "dtheta": 2, "lambda": 0.5}) == 1.0
+    assert b.thermal_prestress_loss(ep=1, alpha_b=1, dtheta=2, lambda_=0.5) == 1.0
+    assert str(inspect.signature(b.thermal_prestress_loss)) == "(ep, alpha_b, dtheta, lambda_)"
+    with pytest.raises(TypeError, match="multiple values for argument"):
+        b.thermal_prestress_loss(1, 1, 2, lambda_=0.5, **{"lambda": 0.5})
 
 
 @pytest.mark.parametrize(

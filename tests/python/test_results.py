@@ -234,6 +234,30 @@ def test_solve_errors_carry_the_analysis_prefix():
     assert str(err.value).startswith("analysis failed: model error: bar 2 references missing node 7")
 
 
+def test_mechanisms_are_refused_not_solved():
+    # A beam free to turn about its single pin, and a plane beam free to slide along its two dy
+    # supports: the last pivot is rounding, of either sign depending on the BLAS kernel, and a tiny
+    # transverse or axial load would come back as displacements of 1e5 m on some kernels.
+    spatial = brasquel.Model()
+    plane = brasquel.Model("plane")
+    for m in (spatial, plane):
+        for i in range(5):
+            m.add_node(float(i), 0.0, 0.0)
+        mat = m.add_material(1.0e7)
+        sec = m.add_section(sx=0.1, ix=1.5e-3, iy=2.0e-3, iz=3.0e-3)
+        for i in range(1, 5):
+            m.add_bar(i, i + 1, sec, mat)
+    spatial.support(1, "dx dy dz rx")
+    spatial.load_case().nodal_force(3, fx=1.0, fz=1e-4)
+    plane.support(1, "dy")
+    plane.support(5, "dy")
+    plane.load_case().nodal_force(3, fx=1e-4, fy=-10.0)
+    for m in (spatial, plane):
+        with pytest.raises(ValueError) as err:
+            m.solve()
+        assert str(err.value).startswith("analysis failed: solve error: matrix not positive-definite ("), err.value
+
+
 def test_solve_refuses_a_model_with_cable_elements():
     m = cantilever()
     m.load_case().nodal_force(2, fz=-1.0)

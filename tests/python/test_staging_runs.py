@@ -61,6 +61,17 @@ def staged_beam_timeline():
     return tl
 
 
+def test_a_stage_that_is_a_mechanism_is_refused():
+    # The first span on its pin alone turns about it: refused whatever the BLAS kernel's rounding.
+    tl = b.Timeline()
+    tl.activate(bars=[1, 2], supports=[1])
+    pull = b.PhaseLoads()
+    pull.nodal_force(3, fx=1.0, fz=1e-4)
+    tl.charg(pull)
+    with pytest.raises(ValueError, match="matrix not positive-definite"):
+        two_span_beam().solve_phasage(concrete(), 28.0, tl)
+
+
 def case_values(results, case, nodes, bars):
     """Every displacement, reaction and end force of one case, as exact hex strings."""
     out = [results.node_disp(n, d, case).hex() for n in nodes for d in DOFS]

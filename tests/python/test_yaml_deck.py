@@ -314,7 +314,8 @@ SOUND = {
     "sections": [{"id": 1, "kind": "constant", "props": {"sx": 0.2, "ix": 0.003, "iy": 0.002, "iz": 0.004}}],
     "nodes": [{"id": 1, "x": 0, "y": 0, "z": 0}, {"id": 2, "x": 3, "y": 1, "z": 2}],
     "bars": [{"id": 1, "n1": 1, "n2": 2, "section": 1, "material": 1, "releases": ["ry_ex"]}],
-    "supports": [{"node": 1, "fixed": ["dx", "dy", "dz", "rx", "ry", "rz"]}],
+    # The tip's rotations are held: with the bar's end rotation released it would turn freely.
+    "supports": [{"node": 1, "fixed": ["dx", "dy", "dz", "rx", "ry", "rz"]}, {"node": 2, "fixed": ["rx", "ry", "rz"]}],
     "load_cases": [{"id": 1, "name": "tip", "loads": [{"type": "nodal_force", "node": 2, "fz": -1.0},
                                                       {"type": "bar_uniform", "bar": 1, "frame": "loc", "fz": -2}]}],
     "study": [{"bar": 1, "divisions": 4}],

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "brq_solver/pivot_rule.hpp"
 #include "lapack.hpp"
 #include "symmetric_eigen.hpp"
 
@@ -19,14 +20,15 @@ std::optional<DenseMatrix> cholesky_lower(const DenseMatrix& a) {
     for (std::size_t i = j; i < n; ++i) l(i, j) = a(i, j);
 
   // Blocked right-looking factorisation; LAPACK stops at a pivot that is <= 0 but lets a NaN
-  // pivot through, so every pivot is tested again here: !(d > 0) refuses zero, negative and NaN.
+  // pivot through, so every pivot is tested again here: zero, negative and NaN pivots are refused,
+  // and so is a positive pivot within rounding of zero (a mechanism of K, a massless mode of M).
   detail::pin_blas_threads();
   const int order = detail::lapack_int(n);
   int info = 0;
   dpotrf_("L", &order, l.values.data(), &order, &info, 1);
   if (info != 0) return std::nullopt;
   for (std::size_t j = 0; j < n; ++j)
-    if (!(l(j, j) > 0.0)) return std::nullopt;
+    if (!brq_solver::pivot_is_positive(l(j, j), a(j, j))) return std::nullopt;
   if (!detail::lower_finite(l)) return std::nullopt;
   return l;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -31,6 +32,10 @@ struct ParamInfo {
   const char* name;
   bool required;
 };
+
+// A parameter named like a Python keyword (`lambda`, `class`) cannot stand in a text signature:
+// the signature shows it with a trailing underscore, and both spellings bind as keywords.
+bool is_python_keyword(std::string_view name);
 
 // Adds "while processing '<name>'" to the Python error of a failed conversion.
 void note_argument(const char* name);

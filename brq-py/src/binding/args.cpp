@@ -17,6 +17,12 @@ namespace {
                                         static_cast<std::int64_t>(given)));
 }
 
+// `key` is `name_` for a parameter `name` that is a Python keyword: the spelling its signature shows.
+bool is_underscored_keyword(std::string_view key, std::string_view name) {
+  return key.size() == name.size() + 1 && key.back() == '_' && key.starts_with(name) &&
+         is_python_keyword(name);
+}
+
 }  // namespace
 
 Args::Args(const char* callable, std::span<const ParamInfo> params, PyObject* const* args,
@@ -63,7 +69,7 @@ void Args::bind_keyword(PyObject* name, PyObject* value) {
   // The whole name, embedded NUL characters included: "z\0junk" is not "z".
   const std::string_view key(text, static_cast<std::size_t>(size));
   for (std::size_t i = 0; i < params_.size(); ++i) {
-    if (key != params_[i].name) continue;
+    if (key != params_[i].name && !is_underscored_keyword(key, params_[i].name)) continue;
     if (slots_[i] != nullptr) {
       raise(PyExc_TypeError,
             brq_model::fmt("{}() got multiple values for argument '{}'", callable_, key));

@@ -1,11 +1,22 @@
 // Text signatures and docstrings from parameter lists, and the note of a failed conversion.
 #include "brq_py/params.hpp"
 
+#include <algorithm>
+#include <array>
 #include <deque>
 
 #include "brq_model/number_text.hpp"
 
 namespace brasquel {
+
+bool is_python_keyword(std::string_view name) {
+  static constexpr std::array<std::string_view, 35> kKeywords = {
+      "False", "None", "True", "and", "as", "assert", "async", "await", "break", "class",
+      "continue", "def", "del", "elif", "else", "except", "finally", "for", "from", "global",
+      "if", "import", "in", "is", "lambda", "nonlocal", "not", "or", "pass", "raise", "return",
+      "try", "while", "with", "yield"};
+  return std::find(kKeywords.begin(), kKeywords.end(), name) != kKeywords.end();
+}
 
 void note_argument(const char* name) {
   add_note_to_pending(brq_model::fmt("while processing '{}'", name));
@@ -29,6 +40,7 @@ std::string text_signature(const char* name, bool self_param, const ShownParams&
     if (!first) text += ", ";
     first = false;
     text += param;
+    if (is_python_keyword(param)) text += '_';
     if (shown) {
       text += '=';
       text += *shown;

@@ -11,8 +11,9 @@ namespace brq_solver {
 struct SparseCholesky {
   using Factor = CholeskyFactor;
 
-  // AMD analysis and numeric LLᵀ without regularisation. A pivot that is not positive (or not
-  // finite) gives NotPositiveDefinite naming its 0-based position in elimination order.
+  // AMD analysis and numeric LLᵀ without regularisation. The first pivot that is not positive
+  // beyond rounding (`pivot_is_positive`) or not finite gives NotPositiveDefinite naming its 0-based
+  // position in elimination order.
   // Throws std::invalid_argument for a malformed matrix.
   static SolveResult<CholeskyFactor> factor(const CscMatrix& matrix);
 

@@ -30,8 +30,8 @@ SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s);
 // supernode subtracts its updates in the planned order, so the factor is the same bit for bit
 // whatever the number of threads. The failure reported is the first in elimination order. LDLᵀ factorises each diagonal block in 128-column blocks and stops
 // at a pivot exactly zero or not finite. LLᵀ (kind Cholesky) makes the library's own BLAS and
-// LAPACK calls in its order (the same bits as its supernodal factorisation) and stops at a pivot
-// that is not positive; NaN and infinite pivots pass, as they do there.
+// LAPACK calls in its order (the same bits as its supernodal factorisation) and stops at the first
+// pivot that `pivot_is_positive` refuses (a NaN pivot included); infinite pivots pass.
 std::optional<FailedPivot> supernodal_numeric(std::span<double> values, const SymbolicStructure& s,
                                               const PermutedTriangle& lower, FactorKind kind);
 

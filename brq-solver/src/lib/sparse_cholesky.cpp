@@ -29,8 +29,8 @@ SolveError resource_failure(int status) {
   return SolveError(SolveErrorKind::NotPositiveDefinite, detail::status_detail(status));
 }
 
-// The dense kernels stop on a pivot <= 0 but let NaN and +inf through (NaN <= 0 is false):
-// the first diagonal entry of L that is not finite marks the pivot that failed.
+// The pivot rule lets +inf through: the first diagonal entry of L that is not finite marks the
+// pivot that failed.
 std::size_t first_non_finite_pivot(const detail::SymbolicStructure& s,
                                    const std::vector<double>& values) {
   for (std::size_t sn = 0; sn < s.supernode_count(); ++sn) {

@@ -11,6 +11,7 @@
 #include "brq_model/ordered_parallel.hpp"
 
 #include "blas_kernels.hpp"
+#include "brq_solver/pivot_rule.hpp"
 #include "numeric_kernels.hpp"
 
 namespace brq_solver::detail {
@@ -37,9 +38,15 @@ int factor_block_ldlt(double* a, int ld, int nb) {
 
 // LLᵀ of the ncols x ncols diagonal block of a supernode panel (nrows x ncols, column-major, lower
 // part) and L21 = A21 L11^-T below it, one LAPACK and one BLAS call as the library makes them.
-// Returns the first column whose pivot is not positive, or -1 (NaN passes).
-int factor_panel_llt(double* a, int nrows, int ncols) {
-  if (const int info = potrf_lower(ncols, a, nrows); info > 0) return info - 1;
+// Returns the first column (the supernode's columns start at k1) whose pivot is not positive by
+// the rule of `pivot_is_positive` (NaN included), or -1.
+int factor_panel_llt(double* a, int nrows, int ncols, const PermutedTriangle& lower, Index k1) {
+  const int info = potrf_lower(ncols, a, nrows);
+  const int factored = info > 0 ? info - 1 : ncols;
+  for (int c = 0; c < factored; ++c) {
+    if (!pivot_is_positive(a[c + std::size_t(c) * nrows], diagonal_entry(lower, k1 + c))) return c;
+  }
+  if (info > 0) return info - 1;
   trsm('R', 'T', 'N', nrows - ncols, ncols, a, nrows, a + ncols, nrows);
   return -1;
 }
@@ -231,7 +238,7 @@ int factor_supernode(std::span<double> x, const SymbolicStructure& s, const Perm
     });
   }
 
-  const int failed = kind == FactorKind::Cholesky ? factor_panel_llt(a, nrows, ncols)
+  const int failed = kind == FactorKind::Cholesky ? factor_panel_llt(a, nrows, ncols, lower, k1)
                                                   : factor_panel_ldlt(a, nrows, ncols, w.panel_work);
   return finish(failed >= 0 ? failed : kFactored);
 }

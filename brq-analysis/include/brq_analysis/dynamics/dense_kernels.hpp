@@ -28,7 +28,8 @@ struct GeneralizedEigen {
 };
 
 // Lower factor L with A = L·Lᵀ, exact zeros above the diagonal. Reads only the lower triangle of
-// A. Absent when a pivot is not > 0 (zero, negative or NaN) or the factor is not finite.
+// A. Absent when a pivot is not positive beyond rounding (brq_solver::pivot_is_positive: zero,
+// negative, NaN, or L_jj² <= 1e-13·A_jj) or the factor is not finite.
 std::optional<DenseMatrix> cholesky_lower(const DenseMatrix& a);
 
 // y with L·y = b; b holds at least n values.
