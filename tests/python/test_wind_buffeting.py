@@ -11,6 +11,7 @@ import brasquel as b
 E, IZ, IY, L = 2.0e8, 3.0e-4, 2.0e-4, 10.0
 RHO_AIR, B_REF, CD = 1.25, 3.0, 1.2
 Z, ZETA = 10.0, 0.02
+RHO_BAR = 245.5128  # puts the one-bar mode at 1 Hz
 I_U, I_W, L_U, L_W = 0.1, 0.05, 100.0, 10.0
 EULER = 0.5772156649015329
 PSD_PREFIX = "wind: spectral-buffeting parameter invalid - "
@@ -38,7 +39,7 @@ def bars(n_bars=1, free="dy"):
     """Bars of length L in line along x at height Z, ends clamped; the node after the first bar is
     free only in `free`. The mass is set so that the mode lies near 1 Hz."""
     m = b.Model()
-    mat = m.add_material(E=E, rho=250.0)
+    mat = m.add_material(E=E, rho=RHO_BAR)
     sec = m.add_section(sx=0.02, ix=1e-4, iy=IY, iz=IZ)
     nodes = [m.add_node(L * i, 0.0, Z) for i in range(n_bars + 1)]
     for a, c in zip(nodes, nodes[1:]):
