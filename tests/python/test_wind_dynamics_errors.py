@@ -112,6 +112,9 @@ CASES = [
     (lambda: b.synthesize_wind(sfield(), 0, 0.1, 0), ValueError, GRID + "n_steps must be >= 1", None),
     (lambda: b.synthesize_wind(sfield(n_up=10.0), 0, 0.1, 10), ValueError,
      GRID + "cutoff n_up = 10 exceeds the Nyquist frequency 1/(2 dt) = 5 of the time step", None),
+    (lambda: b.synthesize_wind(sfield(n_freq=2**40, n_up=1.0), 0, 0.1, 10), ValueError,
+     GRID + "1 stations over n_freq = 1099511627776 frequencies and n_steps = 10 steps exceed the limit of "
+            "1073741824 stored values", None),
     (lambda: b.synthesize_wind(sfield(), -1, 0.1, 10), OverflowError, None, "seed"),
     (lambda: b.synthesize_wind([point()], 0, 0.1, 10), TypeError,
      "'list' object is not an instance of 'StochasticWindField'", "field"),

@@ -175,6 +175,15 @@ def test_refusals_in_order(kwargs, message):
     assert str(raised.value) == message
 
 
+def test_roots_that_do_not_converge_are_reported():
+    huge = (1e200,) * 8
+    derivs = b.AeroDerivatives.tabulated([(0.01,) + huge, (100.0,) + huge])
+    m, modes = deck()
+    with pytest.raises(ValueError) as raised:
+        m.flutter_speed(modes, field(), derivs, ZETA, b.FlutterSweep(1.0, 40.0, 4))
+    assert str(raised.value) == "wind: flutter characteristic roots did not converge at U = 1 m/s (last correction NaN)"
+
+
 @pytest.mark.parametrize("indices, error, text", [
     ("01", TypeError, "Can't extract `str` to `Vec`"),
     ([-1], OverflowError, None),
