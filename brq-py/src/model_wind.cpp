@@ -118,7 +118,8 @@ Ref flutter_speed(const PyModel& self, const Borrowed<dyn::ModalResult>& modes, 
 }
 constexpr Method kFlutterSpeed{
     Sig{"flutter_speed", instance<dyn::ModalResult, modal_result_class>("modes"),
-        instance<WindField, wind_field_class>("aero"), instance<wind::AeroDerivatives, aero_derivatives_class>("derivs"),
+        instance<WindField, wind_field_class>("aero"),
+        instance<wind::AeroDerivatives, aero_derivatives_class>("derivs"),
         f64("zeta"), instance<wind::FlutterSweep, flutter_sweep_class>("sweep"), opt_arg("mode_indices", index_list)},
     &flutter_speed,
     "Lowest speed of the sweep at which the self-excited forces make a coupled mode unstable, refined\n"

@@ -1,6 +1,7 @@
 // `BuffetingStation` and the quasi-steady buffeting force algebra as module functions: the force
 // map, the force cross-spectrum from given matrices and the same from stations directly.
-#include <cstddef>
+#include <array>
+#include <string>
 #include <vector>
 
 #include "brq_analysis/wind/spectra.hpp"

@@ -48,7 +48,8 @@ Ref psd_at(const WindSpectralResult& self, std::int64_t node, std::uint64_t comp
 
 constexpr Method kPsdAt{Sig{"psd_at", i64("node"), u64("comp")}, &psd_at,
                         "Response PSD of the DOF at every frequency, or None."};
-constexpr Method kSpectralRmsAt{Sig{"rms_at", i64("node"), u64("comp")}, &value_at<WindSpectralResult, &WindSpectralResult::rms>,
+constexpr Method kSpectralRmsAt{Sig{"rms_at", i64("node"), u64("comp")},
+                                &value_at<WindSpectralResult, &WindSpectralResult::rms>,
                                 "Standard deviation σ of the fluctuating response, or None."};
 constexpr Method kSpectralMeanAt{Sig{"mean_at", i64("node"), u64("comp")},
                                  &value_at<WindSpectralResult, &WindSpectralResult::mean>,
