@@ -174,7 +174,7 @@ def test_aeroelastic_damping_of_a_lift_mode():
     (dict(zeta=0.0), PSD_PREFIX + "modal damping zeta must be finite and > 0 (got 0)"),
     (dict(zeta=float("nan"), gust_period=0.0), PSD_PREFIX + "modal damping zeta must be finite and > 0 (got NaN)"),
     (dict(gust_period=0.0, grid=1), PSD_PREFIX + "gust reference period T must be finite and > 0 (got 0)"),
-    (dict(grid=1, huge=False), PSD_PREFIX + "frequency grid needs >= 2 points to integrate the response PSD (got 1)"),
+    (dict(grid=1, bare=True), PSD_PREFIX + "frequency grid needs >= 2 points to integrate the response PSD (got 1)"),
     (dict(grid=10**9, other=True), PSD_PREFIX + "the response PSD of 1000000000 frequencies over 12 DOFs exceeds "
                                                 "the limit of 1073741824 stored values"),
     (dict(other=True, bare=True), "wind: modal basis does not match the model - mode 0 shape has 18 DOFs but the "
