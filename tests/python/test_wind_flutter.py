@@ -163,6 +163,7 @@ def test_sweep_edge_cases():
     (dict(sweep=(1.0, 9.0, 4)), "wind: no flutter (no modal-damping zero-crossing) in the swept range [1, 9] m/s - "
                                 "the structure is stable across the whole sweep; widen the sweep / raise u_max to "
                                 "bracket a crossing if a flutter speed is expected"),
+    (dict(mode_indices=[]), BASIS + "the modal basis is empty (run modal_analysis first)"),
     (dict(mode_indices=[4], zeta=0.0), "mode 4 out of range"),
     (dict(mode_indices=[1, 9, 1]), "mode 9 out of range"),
     (dict(mode_indices=[1, 0, 1], zeta=0.0), "mode 1 listed twice"),
