@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,6 +221,22 @@ TEST(WindSynthesisTest, RefusedGrids) {
   const PsdCheck empty = check_synthesized_psd(WindHistories{{}, {{}}, {{}}, {}, 0.1, 0, 0.0}, f);
   EXPECT_EQ(empty.estimate_u[0][5], 0.0);
   EXPECT_GT(empty.target_u[0][5], 0.0);
+}
+
+// The check's summaries: the shorter of the two lists counts, a NaN ratio is skipped, a target
+// at or below the floor is left out, and a station beyond either list has no answer.
+TEST(WindSynthesisTest, PsdCheckSummaries) {
+  const std::vector<std::vector<double>> target{{1.0, 2.0, 0.0, 4.0}, {0.0, 0.0}};
+  const std::vector<std::vector<double>> estimate{{1.5, std::nan(""), 5.0, 1.0, 99.0}, {1.0, 2.0}};
+  EXPECT_DOUBLE_EQ(*PsdCheck::max_rel_error(target, estimate, 0, 0.0), 0.75);
+  EXPECT_DOUBLE_EQ(*PsdCheck::max_rel_error(target, estimate, 0, 1.0), 0.75);
+  EXPECT_DOUBLE_EQ(*PsdCheck::max_rel_error(target, estimate, 0, 4.0), 0.0);
+  EXPECT_DOUBLE_EQ(*PsdCheck::variance_ratio(target, estimate, 1), 0.0);
+  EXPECT_FALSE(PsdCheck::max_rel_error(target, estimate, 2, 0.0));
+  EXPECT_FALSE(PsdCheck::variance_ratio(target, {{1.0}}, 1));
+  const std::optional<double> ratio = PsdCheck::variance_ratio(target, {{1.0, 2.0, 0.0, 4.0}}, 0);
+  ASSERT_TRUE(ratio);
+  EXPECT_DOUBLE_EQ(*ratio, 1.0);
 }
 
 }  // namespace

@@ -31,6 +31,6 @@ std::vector<PyMethodDef> model_railway_methods();         // moving_convoy_force
 std::vector<PyMethodDef> model_time_history_methods();    // time_history .. bar_force_history
 std::vector<PyMethodDef> model_buckling_methods();        // buckling_loads .. lateral_torsional_buckling
 std::vector<PyMethodDef> model_modal_methods();           // modal_analysis .. modal_frequencies
-std::vector<PyMethodDef> model_wind_methods();            // wind_loadcase (model_wind.cpp)
+std::vector<PyMethodDef> model_wind_methods();            // wind_loadcase .. flutter_speed (model_wind.cpp)
 
 }  // namespace brasquel

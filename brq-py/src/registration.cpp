@@ -361,25 +361,25 @@ constexpr Entry kEntries[] = {
     class_entry("FrequencyGrid", frequency_grid_class),  // 263
     class_entry("WindPoint", wind_point_class),  // 264
     class_entry("TurbulenceField", turbulence_field_class),  // 265
-    not_built("BuffetingStation"),  // 266
-    not_built("WindSpectralResult"),  // 267
-    not_built("StochasticWindField"),  // 268
-    not_built("WindHistories"),  // 269
-    not_built("PsdCheck"),  // 270
-    not_built("WindTimeResult"),  // 271
-    not_built("TemporalWindOptions"),  // 272
+    class_entry("BuffetingStation", buffeting_station_class),  // 266
+    class_entry("WindSpectralResult", wind_spectral_result_class),  // 267
+    class_entry("StochasticWindField", stochastic_wind_field_class),  // 268
+    class_entry("WindHistories", wind_histories_class),  // 269
+    class_entry("PsdCheck", psd_check_class),  // 270
+    class_entry("WindTimeResult", wind_time_result_class),  // 271
+    class_entry("TemporalWindOptions", temporal_wind_options_class),  // 272
     class_entry("AeroDerivatives", aero_derivatives_class),  // 273
-    not_built("FlutterSweep"),  // 274
-    not_built("FlutterResult"),  // 275
+    class_entry("FlutterSweep", flutter_sweep_class),  // 274
+    class_entry("FlutterResult", flutter_result_class),  // 275
     function_entry("auto_spectrum", auto_spectrum_function),  // 276
     function_entry("davenport_coherence", davenport_coherence_function),  // 277
     function_entry("cross_spectral_velocity", cross_spectral_velocity_function),  // 278
-    not_built("buffeting_force_map"),  // 279
-    not_built("force_cross_psd"),  // 280
-    not_built("buffeting_force_psd"),  // 281
-    not_built("synthesize_wind"),  // 282
-    not_built("periodogram"),  // 283
-    not_built("check_synthesized_psd"),  // 284
+    function_entry("buffeting_force_map", buffeting_force_map_function),  // 279
+    function_entry("force_cross_psd", force_cross_psd_function),  // 280
+    function_entry("buffeting_force_psd", buffeting_force_psd_function),  // 281
+    function_entry("synthesize_wind", synthesize_wind_function),  // 282
+    function_entry("periodogram", periodogram_function),  // 283
+    function_entry("check_synthesized_psd", check_synthesized_psd_function),  // 284
 };
 
 static_assert(std::size(kEntries) == 284);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "brq_analysis/wind/synthesis.hpp"
 #include "brq_analysis/wind/wind_error.hpp"
 #include "brq_model/number_text.hpp"
 #include "dynamics/lapack.hpp"
@@ -42,6 +43,14 @@ void check_inputs(std::span<const dynamics::Mode> modes, const TurbulenceField& 
     throw parameter_error(fmt("frequency grid needs >= 2 points to integrate the response PSD (got {})",
                               turbulence.grid.n_points));
   if (modes.empty()) throw basis_error("the modal basis is empty (run modal_analysis first)");
+}
+
+// The result holds one PSD value per frequency and DOF.
+void check_psd_size(std::uint64_t n_points, std::size_t n_full) {
+  const double values = static_cast<double>(n_points) * static_cast<double>(n_full);
+  if (values > static_cast<double>(max_synthesis_values))
+    throw parameter_error(fmt("the response PSD of {} frequencies over {} DOFs exceeds the limit of {} stored values",
+                              n_points, n_full, max_synthesis_values));
 }
 
 void check_shapes(std::span<const dynamics::Mode> modes, std::size_t n_full) {
@@ -202,6 +211,7 @@ WindSpectralResult spectral_buffeting_timed(const brq_model::Model& model, std::
   check_inputs(modes, turbulence, field, zeta, gust_period);
   const NumberedModel numbered = number_wind_model(model);
   const std::size_t n_full = numbered.n_full;
+  check_psd_size(turbulence.grid.n_points, n_full);
   check_shapes(modes, n_full);
   const Vec3 d = unit_direction(field);
   const std::vector<StationPlacement> placements = place_stations(model, numbered, modes, turbulence, field, d);

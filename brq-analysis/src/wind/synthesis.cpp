@@ -227,4 +227,42 @@ PsdCheck check_synthesized_psd(const WindHistories& histories, const StochasticW
   return out;
 }
 
+namespace {
+
+// The shared frequencies of station j's two lists, or absent for a station out of range.
+std::optional<std::size_t> shared_length(const std::vector<std::vector<double>>& target,
+                                         const std::vector<std::vector<double>>& estimate, std::size_t j) {
+  if (j >= target.size() || j >= estimate.size()) return std::nullopt;
+  return std::min(target[j].size(), estimate[j].size());
+}
+
+}  // namespace
+
+std::optional<double> PsdCheck::max_rel_error(const std::vector<std::vector<double>>& target,
+                                              const std::vector<std::vector<double>>& estimate, std::size_t j,
+                                              double floor) {
+  const std::optional<std::size_t> n = shared_length(target, estimate, j);
+  if (!n) return std::nullopt;
+  double worst = 0.0;
+  for (std::size_t k = 0; k < *n; ++k) {
+    const double t = target[j][k];
+    if (!(t > floor)) continue;
+    const double ratio = std::abs(estimate[j][k] - t) / t;
+    if (ratio > worst) worst = ratio;
+  }
+  return worst;
+}
+
+std::optional<double> PsdCheck::variance_ratio(const std::vector<std::vector<double>>& target,
+                                               const std::vector<std::vector<double>>& estimate, std::size_t j) {
+  const std::optional<std::size_t> n = shared_length(target, estimate, j);
+  if (!n) return std::nullopt;
+  double sum_target = 0.0, sum_estimate = 0.0;
+  for (std::size_t k = 0; k < *n; ++k) {
+    sum_target += target[j][k];
+    sum_estimate += estimate[j][k];
+  }
+  return sum_target > 0.0 ? sum_estimate / sum_target : 0.0;
+}
+
 }  // namespace brq_analysis::wind

@@ -67,6 +67,12 @@ brq_analysis::InfluenceEffect effect_from_args(std::string_view function, const 
 // lowercased word, and the HHT α check below.
 brq_analysis::dynamics::NewmarkParams newmark_scheme(const std::string& scheme, double alpha);
 
+// The Newmark parameters of a temporal-wind integrator word, ASCII-lowercased: "average" or
+// "average_acceleration", "linear" or "linear_acceleration", or "hht:" and a number α (one leading
+// "+" allowed). TextError "bad hht alpha '{}'" quoting the text after "hht:", the HHT α check
+// below, and "unknown integrator '{}' (use 'average', 'linear' or 'hht:<alpha>')".
+brq_analysis::dynamics::NewmarkParams integrator_word(const std::string& integrator);
+
 // HHT is unconditionally stable only for α in [-1/3, 0]: TextError "hht alpha {} must lie in
 // [-1/3, 0]" for any other α, NaN included.
 void require_hht_alpha(double alpha);

@@ -26,6 +26,15 @@ ClassDef& wind_field_class();        // holds a brq_analysis::wind::WindField
 ClassDef& wind_point_class();        // holds a brq_analysis::wind::WindPoint
 ClassDef& frequency_grid_class();    // holds a brq_analysis::wind::FrequencyGrid
 ClassDef& turbulence_field_class();  // holds a brq_analysis::wind::TurbulenceField
+ClassDef& buffeting_station_class();       // holds a brq_analysis::wind::BuffetingStation
+ClassDef& stochastic_wind_field_class();   // holds a brq_analysis::wind::StochasticWindField
+ClassDef& wind_histories_class();          // holds a brq_analysis::wind::WindHistories
+ClassDef& psd_check_class();               // holds a brq_analysis::wind::PsdCheck
+ClassDef& wind_spectral_result_class();    // holds a brq_analysis::wind::WindSpectralResult
+ClassDef& wind_time_result_class();        // holds a brq_analysis::wind::WindTimeResult
+ClassDef& temporal_wind_options_class();   // holds a brq_analysis::wind::TemporalWindOptions
+ClassDef& flutter_sweep_class();           // holds a brq_analysis::wind::FlutterSweep
+ClassDef& flutter_result_class();          // holds a brq_analysis::wind::FlutterResult
 
 // Kaimal or von Kármán from a word compared folded (ASCII-lowercased, spaces, hyphens and
 // underscores dropped); TextError "unknown spectrum '{}' (use 'kaimal' or 'von_karman')" quoting
@@ -61,5 +70,11 @@ PyMethodDef* wind_frame_function();
 PyMethodDef* auto_spectrum_function();
 PyMethodDef* davenport_coherence_function();
 PyMethodDef* cross_spectral_velocity_function();
+PyMethodDef* buffeting_force_map_function();
+PyMethodDef* force_cross_psd_function();
+PyMethodDef* buffeting_force_psd_function();
+PyMethodDef* synthesize_wind_function();
+PyMethodDef* periodogram_function();
+PyMethodDef* check_synthesized_psd_function();
 
 }  // namespace brasquel

@@ -2,7 +2,9 @@
 // spectral representation method, deterministic in the seed, and the check of their spectra.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "brq_analysis/wind/spectra.hpp"
@@ -34,6 +36,16 @@ struct WindHistories {
 struct PsdCheck {
   std::vector<double> freqs;
   std::vector<std::vector<double>> target_u, estimate_u, target_w, estimate_w;
+
+  // One component's lists (target_u with estimate_u, or target_w with estimate_w), station j, over
+  // the frequencies both lists hold. Absent when j is not below either list's station count.
+  // The largest |estimate − target|/target over targets above `floor` (0 without any; NaN skipped).
+  static std::optional<double> max_rel_error(const std::vector<std::vector<double>>& target,
+                                             const std::vector<std::vector<double>>& estimate, std::size_t j,
+                                             double floor);
+  // Σ estimate / Σ target, 0 when Σ target ≤ 0: the variance ratio (dn cancels).
+  static std::optional<double> variance_ratio(const std::vector<std::vector<double>>& target,
+                                              const std::vector<std::vector<double>>& estimate, std::size_t j);
 };
 
 // Bounds the values a synthesis or its check may store (histories, phases, coefficients).
