@@ -10,6 +10,9 @@ APT_PACKAGES := g++ make cmake ninja-build ccache libeigen3-dev libsuitesparse-d
 
 export PYTHONPATH := $(CURDIR)/$(BUILD)/python$(if $(PYTHONPATH),:$(PYTHONPATH))
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
+# Paths inside the tree are hashed relative to it, so every clone of it shares one compiler cache.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 export BRQ_BUILD_DIR := $(CURDIR)/$(BUILD)
 
 .PHONY: deps build test test-cpp test-python demo install sanitize bench fuzz fuzz-deps clean
