@@ -107,7 +107,9 @@ TEST(SecondOrder, DisplacementChangeAtTheNoiseOfTheSolveConverges) {
   const SecondOrderOptions o;
   const Builder fine = portal(20, 1e6, 5.0, 1.0);
   const auto reference = solve_second_order(fine.model, 0, o);
-  EXPECT_LE(reference.trace.back().first, 1e-10);  // no early stop on a moving state
+  // It may stop at its own solve noise (a few 1e-10 of u, depending on the BLAS kernel), far
+  // below the 1e-5 at which the sways are compared, but not on a state still moving.
+  EXPECT_LE(reference.trace.back().first, 1e-8);
   const double sway = *reference.results.node_disp(0, 22, 0);  // head of the first column: node n + 2
   const Builder stiff = portal(100, 1e6, 5.0, 1.0);
   const auto so = solve_second_order(stiff.model, 0, o);
