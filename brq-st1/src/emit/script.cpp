@@ -287,6 +287,14 @@ void note_hidden_cases(std::string& out, const builder::Deck& deck, const brq_mo
              fire.number, fire.charg, hidden);
 }
 
+// The deck's ECRIRE lines, printed exactly, trailing white space removed; the script's last line.
+void emit_output(std::string& out, const std::string& output) {
+  const auto end = output.find_last_not_of(" \t\n\r\v\f");
+  if (end == std::string::npos) return;
+  out += "\n# ECRIRE output\n";
+  out += fmt("print({})\n", py_str(std::string_view(output).substr(0, end + 1)));
+}
+
 }  // namespace
 
 std::string deck_to_python(const builder::Deck& deck) {
@@ -308,6 +316,7 @@ std::string deck_to_python(const builder::Deck& deck) {
   note_hidden_cases(out, deck, m);
   emit_load_cases(out, m);
   emit_static_solve(out, m);
+  emit_output(out, deck.output);
   return out;
 }
 
