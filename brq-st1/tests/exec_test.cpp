@@ -50,7 +50,7 @@ TEST(ExecModal, LenientModalVerbsRunNothing) {
       " is not run by the converter -- its modal/spectral result would not reach the script; call "
       "m.modal_analysis() in the script.";
   // No density: a modal run could only fail, and the script would be lost.
-  const std::string massless = "OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 1 0\nBARRE 1 1 2\nCARA 1 SX 1 IZ 1\nCONS 1 E 1\n";
+  const std::string massless = "OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 1 0\nBARRE 1 1 2\nCARA 1 SX 1 IZ 1\nCONS 1 E 1\nAPPUI 1 DX DY RZ\n";
   const std::vector<std::pair<std::string, std::string>> cases{
       {"EXEC DYNAM", "EXEC DYNAM" + note_tail},
       {"EXEC masse propre", "EXEC MASSE" + note_tail},
