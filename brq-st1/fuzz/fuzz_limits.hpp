@@ -14,7 +14,8 @@ inline constexpr Limits kLimits{
     .max_faire_count = 10'000,
     .max_block_depth = 200,
     .work_budget = 200'000,
-    .max_records = 100'000,
+    // Small models keep the strict analyses (dense eigenproblems among them) cheap.
+    .max_records = 100,
 };
 
 }  // namespace brq_st1::fuzzing
