@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 #include "brq_py/access_flag.hpp"
