@@ -14,8 +14,16 @@ inline constexpr Limits kLimits{
     .max_faire_count = 10'000,
     .max_block_depth = 200,
     .work_budget = 200'000,
-    // Small models keep the strict analyses (dense eigenproblems among them) cheap.
-    .max_records = 100,
+    .max_records = 100'000,
 };
+
+// The whole conversion runs strict analyses, each with a fixed cost whatever its size: small
+// models and a smaller budget bound the analyses an input can ask for.
+inline constexpr Limits kConvertLimits = [] {
+  Limits limits = kLimits;
+  limits.work_budget = 10'000;
+  limits.max_records = 20;
+  return limits;
+}();
 
 }  // namespace brq_st1::fuzzing
