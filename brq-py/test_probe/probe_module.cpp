@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 #include "brq_py/access_flag.hpp"
@@ -176,6 +177,67 @@ Ref st1_model(const std::string& text, const std::string& base_dir, const std::s
 constexpr Method kSt1Model{Sig{"st1_model", str("text"), str("base_dir", "."), str("mode", "strict")}, &st1_model,
                            "The model record of a converted legacy deck, soil zones in full."};
 
+Ref ids(const std::vector<std::int64_t>& values) {
+  return list_of(values, [](std::int64_t v) { return i(v); });
+}
+
+Ref phase_load_record(const brq_st1::builder::PhaseLoadDef& row) {
+  namespace pl = brq_st1::builder::phase_load;
+  if (const auto* n = std::get_if<pl::Noeud>(&row))
+    return Dict().set("kind", s("Noeud")).set("node", i(n->node)).set("fx", f(n->fx)).set("fy", f(n->fy))
+        .set("fz", f(n->fz)).set("mx", f(n->mx)).set("my", f(n->my)).set("mz", f(n->mz)).take();
+  const auto& bar = std::get<pl::Barre>(row);
+  return Dict().set("kind", s("Barre")).set("fx", f(bar.fx)).set("fy", f(bar.fy)).set("fz", f(bar.fz))
+      .set("bars", ids(bar.bars)).take();
+}
+
+Ref phase_event_record(const brq_st1::builder::PhaseEvt& event) {
+  namespace ph = brq_st1::builder::phase;
+  return std::visit(
+      [](const auto& e) -> Ref {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, ph::ActiverBarres>) return Dict().set("kind", s("ActiverBarres")).set("bars", ids(e.bars)).take();
+        else if constexpr (std::is_same_v<T, ph::ActiverAppuis>) return Dict().set("kind", s("ActiverAppuis")).take();
+        else if constexpr (std::is_same_v<T, ph::Date>) return Dict().set("kind", s("Date")).set("t", f(e.t)).take();
+        else if constexpr (std::is_same_v<T, ph::Tendre>)
+          return Dict().set("kind", s("Tendre")).set("cables", ids(e.cables)).set("banc", b(e.banc)).take();
+        else if constexpr (std::is_same_v<T, ph::Relacher>) return Dict().set("kind", s("Relacher")).set("cables", ids(e.cables)).take();
+        else if constexpr (std::is_same_v<T, ph::Etat>) return Dict().set("kind", s("Etat")).set("label", s(e.label)).take();
+        else return Dict().set("kind", s("Charg")).set("loads", list_of(e.loads, phase_load_record)).take();
+      },
+      event);
+}
+
+// The deck record's analysis requests, output, staging and notes, for a converted legacy deck.
+Ref st1_deck(const std::string& text, const std::string& base_dir, const std::string& mode) {
+  if (mode != "strict" && mode != "lenient") throw TextError("mode must be \"strict\" or \"lenient\"");
+  const auto deck = brq_st1::driver::run_st1_str_inner(text, base_dir, brq_st1::driver::strict_par(), mode == "lenient");
+  const auto position = [](const std::optional<std::size_t>& p) { return p ? i(static_cast<long long>(*p)) : none(); };
+  Ref flambement = none();
+  if (const auto& r = deck.flambement_request)
+    flambement = Dict().set("modes", i(static_cast<long long>(r->modes))).set("cte_case", position(r->cte_case))
+                     .set("var_case", i(static_cast<long long>(r->var_case))).take();
+  Ref modal = none();
+  if (const auto& r = deck.mode_request)
+    modal = Dict().set("count", r->count ? i(static_cast<long long>(*r->count)) : none()).take();
+  return Dict()
+      .set("flambement_request", std::move(flambement))
+      .set("mode_request", std::move(modal))
+      .set("output", s(deck.output))
+      .set("active_bars", ids(deck.active_bars))
+      .set("active_supports", ids(deck.active_supports))
+      .set("notes", list_of(deck.notes, [](const std::string& n) { return s(n); }))
+      .set("spectre_responses", ids(deck.spectre_responses))
+      .set("historique_accels", deck.historique_accels ? ids(*deck.historique_accels) : none())
+      .set("phasage_defs", list_of(deck.phasage_defs, [](const brq_st1::builder::PhasageDef& d) {
+             return Dict().set("events", list_of(d.events, phase_event_record)).set("title", os(d.title))
+                 .set("id", i(d.id)).take();
+           }))
+      .take();
+}
+constexpr Method kSt1Deck{Sig{"st1_deck", str("text"), str("base_dir", "."), str("mode", "strict")}, &st1_deck,
+                          "The analysis requests, output, staging and notes of a converted legacy deck."};
+
 // --- word readers ------------------------------------------------------------------------------
 
 Ref dof_index_probe(const std::string& word) { return i(static_cast<long long>(brq_model::dof_index(word))); }
@@ -336,6 +398,7 @@ PyMethodDef* probe_methods() {
   static PyMethodDef table[] = {
       function<kModelRecord>(),
       function<kSt1Model>(),
+      function<kSt1Deck>(),
       function<kDofIndex>(),
       function<kParseComponent>(),
       function<kParseEnd>(),

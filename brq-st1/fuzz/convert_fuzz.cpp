@@ -1,5 +1,5 @@
 // The whole conversion (interpreter and emitter) on arbitrary deck text, in both modes, with the
-// work budget lowered.
+// work budget and the model size lowered.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   try {
     const auto deck = driver::run_st1_str_inner(text, "/nonexistent-st1-fuzz", driver::St1Par{"plane", 128}, lenient,
-                                                fuzzing::kLimits);
+                                                fuzzing::kConvertLimits);
     const auto script = emit::deck_to_python(deck);
     if (script.find("import brasquel\n") == std::string::npos) __builtin_trap();
   } catch (const driver::DriverError&) {

@@ -17,4 +17,13 @@ inline constexpr Limits kLimits{
     .max_records = 100'000,
 };
 
+// The whole conversion runs strict analyses, each with a fixed cost whatever its size: small
+// models and a smaller budget bound the analyses an input can ask for.
+inline constexpr Limits kConvertLimits = [] {
+  Limits limits = kLimits;
+  limits.work_budget = 10'000;
+  limits.max_records = 20;
+  return limits;
+}();
+
 }  // namespace brq_st1::fuzzing

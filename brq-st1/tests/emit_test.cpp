@@ -159,3 +159,27 @@ TEST(EmitScript, StaticSolveSection) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ECRIRE lines end the script as one print of a plain string literal: no text of the deck can
+// close it early or be read as an escape.
+TEST(EmitScript, EcrireOutputIsTheLastLine) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"EC 'a \"\"\"b'\nEC 'ends with \"'", R"(print("a \"\"\"b\nends with \""))"},
+      {"EC '\\N{BULLET} \\n'\nECRIRE\nECRIRE\n", R"(print("\\N{BULLET} \\n"))"},
+      {"EC '  lead'  1", R"(print("  lead 1.000000e0"))"},
+      // Inner Unicode white space stays.
+      {"EC 'x\u00a0\u3000'\nEC '\u00e9'", "print(\"x\u00a0\u3000\\n\u00e9\")"},
+  };
+  for (const auto& [deck, last] : cases) {
+    const auto script = script_of(deck);
+    EXPECT_EQ(script.substr(script.rfind("\n# ECRIRE")), "\n# ECRIRE output\n" + last + "\n") << deck;
+  }
+  EXPECT_EQ(script_of("ECRIRE\nEC '   '").find("ECRIRE output"), std::string::npos);
+  EXPECT_EQ(script_of("EC '\u2028\u00a0 '").find("ECRIRE output"), std::string::npos);
+  const auto script = script_of("EC '\u00e9\u00a0'");
+  EXPECT_EQ(script.substr(script.rfind("print(")), "print(\"\u00e9\")\n");
+}
+
+}  // namespace

@@ -215,7 +215,26 @@ def command():
         st.text(alphabet="NOEUD BARE<>'\"\\\n1;,", max_size=12),
         model_and_load_command(),
         definition_line(),
+        analysis_line(),
     )
+
+
+ANALYSIS_LINE = st.sampled_from([
+    "EXEC", "EXEC CHARG 3", "EXEC MODE", "EXEC MODE 2.5 FREQUENCE 2", "EXEC MODE 4 SHIFT 2", "EXEC DYNAM MASSE PROPRE",
+    "EXEC MASSE 3", "EXEC SPECTRE DIR Y AG 0.2 TB 0.15 TC 0.5 TD 2", "EXEC SPECTRE DIR W AG 1", "EXEC SPECTRE AG 1",
+    "EXEC SPECTRE REPONSE TOUT", "EXEC FLAMBEMENT", "EXEC FLAMBEMENT 3 CTE CHARG 1 VAR CHARG 2",
+    "EXEC FLAMBEMENT VAR COMB 4", "EXEC FLAMBEMENT CHARG 99", "EXEC HISTORIQUE TEMPS ACC 1 A 3", "EXEC HISTORIQUE",
+    "EXEC HISTORIQUE CONVOI 1", "EXEC SURCH", "EXEC DECOL", "EXEC INCENDIE", "EXEC PHASAGE", "EXEC Calcul", "EXEC 3",
+    "GET DEPLA NOEUD 1", "GET REAC APPUI 1 CHARG 2", "GET EFFORT BARRE 1", "GET DEPLA BARRE 1", "GET FOO NOEUD 1",
+    "GET 3", "EC 'u =' $dx 'm'", "ECRIRE", "EC 1,2", "ACTIVER BARRE TOUT", "ACTIVER BARRE 1 A 3", "DESACTIVER BARRE 2",
+    "ACTIVER APPUI 1", "ACTIVER NOEUD 1", "ETAT 1", "ETAT 1.6", "PHASAGE", "PHASAGE 3 'Launch'", "DATE 28",
+    "TENDRE CABLES TOUT", "TENDRE_BANC 1", "RELACHER 1", "RELACHER_BANC 2", "ETAT S1", "ACTIVER BARRE 1 AGE 3",
+    "BARRE 1,2 UNI FZ -10", "BARRE 1 LIN FZ 1 2", "NOEUD 5 FZ -100 MX 1"])
+
+
+def analysis_line():
+    """EXEC, GET, ECRIRE and the staging commands, with the lines of a PHASAGE block."""
+    return st.one_of(ANALYSIS_LINE, st.builds(lambda h: "EC '" + h.replace("'", "''") + "'", HOSTILE))
 
 
 BLOCK_LINE = st.sampled_from([

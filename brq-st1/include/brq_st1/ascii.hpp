@@ -14,6 +14,13 @@ inline std::string lower_ascii(std::string_view s) {
   return out;
 }
 
+inline std::string upper_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
 // `word` equals `lower` (already lower case) once its ASCII letters are lowered.
 inline bool equals_lower_ascii(std::string_view word, std::string_view lower) {
   if (word.size() != lower.size()) return false;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "brq_analysis/dynamics/modal.hpp"
+#include "brq_analysis/dynamics/response_spectrum.hpp"
+#include "brq_analysis/results/static_results.hpp"
 #include "brq_model/builder.hpp"
 #include "brq_model/model.hpp"
 #include "brq_st1/build_error.hpp"
@@ -94,6 +98,20 @@ struct Definitions {
   std::vector<CableDef> cable_defs;
   std::vector<EnvDef> env_defs;
   std::optional<TablierDef> tablier;
+  std::optional<FlambementRequest> flambement_request;
+  std::optional<ModeRequest> mode_request;
+  // ECRIRE lines, each ending in a line feed.
+  std::string output;
+  std::vector<std::int64_t> spectre_responses;
+  std::optional<std::vector<std::int64_t>> historique_accels;
+  std::vector<PhasageDef> phasage_defs;
+};
+
+// Which static results GET reads: none yet, the last EXEC CHARG, or a phase by position.
+struct ResultSource {
+  enum class Kind : std::uint8_t { None, Static, Phase };
+  Kind kind = Kind::None;
+  std::size_t phase = 0;
 };
 
 // The converted deck: the only input of the script emitter.
@@ -101,6 +119,9 @@ struct Deck : Definitions {
   brq_model::Model model;
   std::optional<std::string> title;
   std::vector<std::string> notes;
+  // Strict ACTIVER / DESACTIVER, ascending.
+  std::vector<std::int64_t> active_bars;
+  std::vector<std::int64_t> active_supports;
 };
 
 class Builder : public Definitions {
@@ -276,6 +297,40 @@ class Builder : public Definitions {
   std::optional<CableAccum> open_cable;
   std::optional<EnvAccum> open_env;
   std::optional<TablierAccum> open_tablier;
+  std::optional<PhasageAccum> open_phasage;
+
+  // Analyses, output and staging.
+  void cmd_ecrire(toks::Toks args);
+  void cmd_get(toks::Toks args);
+  void cmd_exec(toks::Toks args);
+  // A copy of the model whose densities are mass densities (rho / g_dyn) and whose self-weight
+  // vectors have the script's length; every strict analysis runs on it.
+  brq_model::Model modal_mass_model() const;
+  // The model a strict analysis solves: the converter's own without any density, else the mass
+  // copy, kept in `storage`.
+  const brq_model::Model& analysis_model(std::optional<brq_model::Model>& storage) const;
+  // The linear static solve of `m`, its size charged to the work budget; a failure is `context`'s.
+  brq_analysis::StaticResults static_solve(const brq_model::Model& m, std::string_view context);
+  // One CTE or VAR source at `at`: a load-case position, and the position after the source.
+  std::pair<std::optional<std::size_t>, std::size_t> flambement_source(toks::Toks tokens, std::size_t at);
+  std::vector<std::int64_t> parse_historique_list(toks::Toks tokens);
+  void cmd_activer(toks::Toks args, bool on);
+  void cmd_phasage();
+  void cmd_etat(toks::Toks args);
+  void cmd_phasage_block(toks::Toks args);
+  void process_phasage_line(toks::Toks line);
+  void flush_phasage();
+
+  ResultSource result_source;
+  bool activer_seen = false;
+  std::set<std::int64_t> active_bars;
+  std::set<std::int64_t> active_supports;
+  // Strict results; they never reach the deck.
+  std::optional<brq_analysis::StaticResults> static_results;
+  std::vector<brq_analysis::StaticResults> phase_results;
+  std::optional<brq_analysis::dynamics::ModalResult> modal_result;
+  std::optional<brq_analysis::dynamics::SpectralResponse> spectral_response;
+  std::optional<std::vector<double>> buckling_factors;
 
   const Limits& limits() const { return env.limits(); }
   // The deck line shown in messages for a lexer line.
@@ -349,6 +404,11 @@ bool is_cara_pse_keyword(std::string_view lower_word);
 bool set_prop(brq_model::Props& props, std::string_view lower_word, double value);
 // The position of the first load case with `id`; "exec flambement" otherwise.
 std::size_t resolve_load_case(const std::vector<brq_model::LoadCase>& cases, brq_model::Id id);
+
+// The staging phase of `whole`: the bars in `bars`, their end nodes, the supports on those nodes
+// (only those in `supports` unless it is empty) and the loads that act on what is kept.
+brq_model::Model active_sub_model(const brq_model::Model& whole, const std::set<std::int64_t>& bars,
+                                  const std::set<std::int64_t>& supports);
 
 // Appends an open block's record to its list and closes the block; nothing when none is open.
 template <typename Record>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -285,6 +286,85 @@ struct EnvDef {
 struct EnvAccum {
   EnvDef def;
   std::optional<std::uint8_t> source;
+};
+
+// The analysis requests EXEC MODE and EXEC FLAMBEMENT leave for the script.
+struct ModeRequest {
+  // The count written after MODE; absent when none was.
+  std::optional<std::uint64_t> count;
+  friend bool operator==(const ModeRequest&, const ModeRequest&) = default;
+};
+
+struct FlambementRequest {
+  std::uint64_t modes = 2;
+  // Load-case positions: the constant reference load, and the one whose multiplier is sought.
+  std::optional<std::size_t> cte_case;
+  std::size_t var_case = 0;
+  friend bool operator==(const FlambementRequest&, const FlambementRequest&) = default;
+};
+
+// One load row of a staging block's inner CHARG: a nodal load, or a uniform load on bars.
+namespace phase_load {
+struct Noeud {
+  std::int64_t node = 0;
+  double fx = 0.0, fy = 0.0, fz = 0.0, mx = 0.0, my = 0.0, mz = 0.0;
+  friend bool operator==(const Noeud&, const Noeud&) = default;
+};
+struct Barre {
+  double fx = 0.0, fy = 0.0, fz = 0.0;
+  std::vector<std::int64_t> bars;
+  friend bool operator==(const Barre&, const Barre&) = default;
+};
+}  // namespace phase_load
+using PhaseLoadDef = std::variant<phase_load::Noeud, phase_load::Barre>;
+
+// The events of a staging block, in line order.
+namespace phase {
+struct ActiverBarres {
+  std::vector<std::int64_t> bars;
+  friend bool operator==(const ActiverBarres&, const ActiverBarres&) = default;
+};
+struct ActiverAppuis {
+  friend bool operator==(const ActiverAppuis&, const ActiverAppuis&) = default;
+};
+struct Date {
+  double t = 0.0;
+  friend bool operator==(const Date&, const Date&) = default;
+};
+struct Tendre {
+  std::vector<std::int64_t> cables;
+  bool banc = false;
+  friend bool operator==(const Tendre&, const Tendre&) = default;
+};
+struct Relacher {
+  std::vector<std::int64_t> cables;
+  friend bool operator==(const Relacher&, const Relacher&) = default;
+};
+struct Etat {
+  std::string label;
+  friend bool operator==(const Etat&, const Etat&) = default;
+};
+struct Charg {
+  std::vector<PhaseLoadDef> loads;
+  friend bool operator==(const Charg&, const Charg&) = default;
+};
+}  // namespace phase
+using PhaseEvt = std::variant<phase::ActiverBarres, phase::ActiverAppuis, phase::Date, phase::Tendre,
+                              phase::Relacher, phase::Etat, phase::Charg>;
+
+struct PhasageDef {
+  std::vector<PhaseEvt> events;
+  std::optional<std::string> title;
+  std::int64_t id = 0;
+  friend bool operator==(const PhasageDef&, const PhasageDef&) = default;
+};
+
+// The open staging block; `pending_loads` is present while an inner CHARG is open.
+struct PhasageAccum {
+  std::vector<PhaseEvt> events;
+  std::optional<std::string> title;
+  std::optional<std::vector<PhaseLoadDef>> pending_loads;
+  std::int64_t id = 0;
 };
 
 // The area and centroidal second moments of a fire section's geometry.

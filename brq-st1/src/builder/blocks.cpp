@@ -16,6 +16,7 @@ bool Builder::route_open_block(toks::Toks command) {
   else if (open_materiau) process_materiau_line(command);
   else if (open_prec) process_prec_line(command);
   else if (open_cable) process_cable_line(command);
+  else if (open_phasage) process_phasage_line(command);
   else if (open_exposition) process_exposition_line(command);
   else if (open_section) process_section_line(command);
   else if (open_acier) process_acier_line(command);
@@ -41,6 +42,7 @@ bool Builder::dispatch_lenient_block(std::string_view word, toks::Toks args) {
   else if (word == "prec") cmd_prec_open(args);
   else if (word == "cable") cmd_cable_open(args);
   else if (word == "tablier") cmd_tablier_open();
+  else if (word == "phasage" && !args.empty()) cmd_phasage_block(args);
   else return false;
   return true;
 }

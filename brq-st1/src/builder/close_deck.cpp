@@ -38,6 +38,7 @@ void close_materiau(Builder& b) {
   b.flush_prec();
   b.finish_cable();
 }
+void close_phasage(Builder& b) { b.flush_phasage(); }
 void close_exposition(Builder& b) {
   b.finish_exposition();
   b.finish_tablier();
@@ -55,9 +56,10 @@ void flush_pse(Builder& b) { b.flush_pending_cara_pse(); }
 void flush_cara(Builder& b) { b.flush_pending_cara_plain(); }
 
 // Later blocks insert their closing steps at their place in this list.
-constexpr std::array<Step, 14> kEndSteps{flush_var,          flush_pse,          flush_cara,       fail_incomplete_el,
+constexpr std::array<Step, 15> kEndSteps{flush_var,          flush_pse,          flush_cara,       fail_incomplete_el,
                                           close_spectre,      close_response,     close_damping,    close_accelerogram,
-                                          close_env,          close_materiau,     close_exposition,   close_fire_blocks,  link_armatures,   note_unclosed_skip};
+                                          close_env,          close_materiau,     close_phasage,    close_exposition,
+                                          close_fire_blocks,  link_armatures,     note_unclosed_skip};
 
 }  // namespace
 

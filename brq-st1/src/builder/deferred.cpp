@@ -46,10 +46,7 @@ bool Builder::take_deferred(std::string_view word) {
   record_note(std::string(note));
   if (is_deferred_block_verb(word)) {
     skip_block = true;
-    std::string verb(word);
-    for (char& c : verb)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    open_skip = SkippedBlock{std::move(verb), deck_line(line.value_or(1))};
+    open_skip = SkippedBlock{upper_ascii(word), deck_line(line.value_or(1))};
   } else if (word == "dess" || word == "etude") {
     skip_drawing = true;
   }

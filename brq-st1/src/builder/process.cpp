@@ -169,12 +169,16 @@ bool Builder::dispatch_keyword(toks::Toks command) {
   const std::string word = lower_ascii(head.text());
   const auto args = command.from(1);
   if (lenient && (dispatch_lenient_block(word, args) || take_deferred(word))) return true;
-  if (word == "art") cmd_art(args);
+  if (word == "ec" || word == "ecrire") cmd_ecrire(args);
+  else if (word == "art") cmd_art(args);
   else if (word == "exc") { row_mode = RowMode::Exc; cmd_exc(args); }
   else if (word == "dim") cmd_dim(args);
+  else if (word == "get") cmd_get(args);
   else if (word == "fin" && lenient) {}
   else if (word == "env" && lenient) cmd_env_open(args);
   else if (word == "beta") cmd_beta(args);
+  else if (word == "exec") cmd_exec(args);
+  else if (word == "etat") cmd_etat(args);
   else if (word == "titre") cmd_titre(args);
   else if (word == "noeud") { row_mode = RowMode::Noeud; cmd_noeud(args); }
   else if (word == "barre") { row_mode = RowMode::Barre; cmd_barre(args); }
@@ -192,6 +196,9 @@ bool Builder::dispatch_keyword(toks::Toks command) {
   else if (word == "charg") cmd_charg(args);
   else if (word == "gener") cmd_gener(args);
   else if (word == "option") cmd_option(args);
+  else if (word == "activer") cmd_activer(args, true);
+  else if (word == "desactiver") cmd_activer(args, false);
+  else if (word == "phasage") cmd_phasage();
   else return false;
   return true;
 }

@@ -87,6 +87,8 @@ Deck Builder::take_deck() && {
   deck.model = std::move(model.model);
   deck.title = std::move(title);
   deck.notes = std::move(notes);
+  deck.active_bars.assign(active_bars.begin(), active_bars.end());
+  deck.active_supports.assign(active_supports.begin(), active_supports.end());
   static_cast<Definitions&>(deck) = std::move(static_cast<Definitions&>(*this));
   note_at_.clear();
   return deck;

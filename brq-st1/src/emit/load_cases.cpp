@@ -1,10 +1,10 @@
 // The script's load cases: a handle per case and one LoadCase call per load, with self-weight
 // vectors rescaled to the gravity of the first material that carries mass.
-#include <cmath>
 #include <type_traits>
 
 #include "brq_model/number_text.hpp"
 #include "brq_st1/emit.hpp"
+#include "brq_st1/self_weight.hpp"
 
 namespace brq_st1::emit {
 
@@ -27,29 +27,10 @@ std::string vec3(const char* prefix, const char* suffix, const brq_model::F3& w)
 
 std::string list4(const brq_model::F4& v) { return py_list(v, 4); }
 
-// The gravity self-weights are scaled to, and whether the mass-bearing materials agree on it.
-struct Gravity {
-  std::optional<double> g;
-  bool agree = true;
-};
-
-Gravity self_weight_gravity(const brq_model::Model& m) {
-  Gravity out;
-  std::optional<double> previous;
-  for (const auto& mat : m.materials) {
-    if (!mat.rho) continue;
-    if (!out.g) out.g = mat.g_dyn;
-    if (previous && out.agree && !(std::abs(*previous - mat.g_dyn) <= 1e-12 * std::max(std::abs(*previous), 1.0)))
-      out.agree = false;
-    previous = mat.g_dyn;
-  }
-  return out;
-}
-
 struct LoadLine {
   std::string& out;
   const std::string& lc;
-  const Gravity& gravity;
+  const SelfWeightGravity& gravity;
 
   void operator()(const load::NodalForce& l) const {
     const auto& v = l.values;
@@ -102,13 +83,7 @@ struct LoadLine {
     out += fmt("{}.thermal(bars[{}], dt={}, gy={}, gz={})\n", lc, l.bar, py_num(l.dt), py_num(l.gy), py_num(l.gz));
   }
   void operator()(const load::SelfWeight& l) const {
-    auto g = l.gravity;
-    const double norm2 = g[0] * g[0] + g[1] * g[1] + g[2] * g[2];
-    if (gravity.g && norm2 > 0.0) {
-      // Keep the direction; the length becomes the materials' gravity.
-      const double norm = std::sqrt(norm2);
-      for (double& c : g) c = c / norm * *gravity.g;
-    }
+    const auto g = rescaled_self_weight(l.gravity, gravity);
     if (!gravity.agree)
       out += fmt("# NOTE: mass-bearing materials disagree on g_dyn; self_weight uses g_dyn={} -- the static "
                  "self-weight of bars with a different g_dyn is approximate (split the load case per material if "
@@ -126,7 +101,7 @@ struct LoadLine {
 
 void emit_load_cases(std::string& out, const brq_model::Model& m) {
   if (m.load_cases.empty()) return;
-  const Gravity gravity = self_weight_gravity(m);
+  const SelfWeightGravity gravity = self_weight_gravity(m);
   for (std::size_t n = 0; n < m.load_cases.size(); ++n) {
     const auto& lc = m.load_cases[n];
     std::string name = lc.name ? *lc.name : fmt("case {}", lc.id);

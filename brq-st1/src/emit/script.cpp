@@ -287,6 +287,37 @@ void note_hidden_cases(std::string& out, const builder::Deck& deck, const brq_mo
              fire.number, fire.charg, hidden);
 }
 
+// The code points of the Unicode White_Space property.
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The length of UTF-8 `text` without its trailing white space; an ill-formed tail stays.
+std::size_t without_trailing_space(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    const auto lead = static_cast<unsigned char>(text[start]);
+    const std::size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (size != end - start) break;
+    char32_t c = size == 1 ? lead : lead & (0x7F >> size);
+    for (std::size_t k = start + 1; k < end; ++k) c = (c << 6) | (static_cast<unsigned char>(text[k]) & 0x3F);
+    if (!is_white_space(c)) break;
+    end = start;
+  }
+  return end;
+}
+
+// The deck's ECRIRE lines, printed exactly, trailing white space removed; the script's last line.
+void emit_output(std::string& out, std::string_view output) {
+  const auto end = without_trailing_space(output);
+  if (end == 0) return;
+  out += "\n# ECRIRE output\n";
+  out += fmt("print({})\n", py_str(output.substr(0, end)));
+}
+
 }  // namespace
 
 std::string deck_to_python(const builder::Deck& deck) {
@@ -308,6 +339,7 @@ std::string deck_to_python(const builder::Deck& deck) {
   note_hidden_cases(out, deck, m);
   emit_load_cases(out, m);
   emit_static_solve(out, m);
+  emit_output(out, deck.output);
   return out;
 }
 

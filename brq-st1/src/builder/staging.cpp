@@ -1,0 +1,72 @@
+// Staging by plain commands: ACTIVER and DESACTIVER switch bars and supports, PHASAGE solves the
+// active structure, ETAT selects a phase. The strict mode solves; the lenient mode notes.
+#include "brq_model/number_text.hpp"
+#include "brq_st1/ascii.hpp"
+#include "brq_st1/builder.hpp"
+
+namespace brq_st1::builder {
+
+using lexer::Kind;
+
+namespace {
+
+constexpr const char* kLenientStagingNote =
+    "PHASAGE / ETAT / ACTIVER (construction phasing) deferred -- the converter emits the FULL static model (all "
+    "elements active); rebuild the staging with the brasquel phasing/Timeline API (solve_phasage / run_variants), "
+    "which the engine fully supports.";
+
+std::vector<std::int64_t> support_nodes(const brq_model::Model& m) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(m.supports.size());
+  for (const auto& s : m.supports) ids.push_back(s.node);
+  return ids;
+}
+
+}  // namespace
+
+void Builder::cmd_activer(toks::Toks args, bool on) {
+  if (lenient) return record_note(kLenientStagingNote);
+  activer_seen = true;
+  const auto* head = args.get(0);
+  if (!head || !head->is(Kind::Ident)) throw BuildError::malformed("activer", "expected BARRE or APPUI");
+  const auto word = lower_ascii(head->text());
+  std::set<std::int64_t>* ids = nullptr;
+  std::vector<double> values;
+  if (word == "barre") {
+    values = bar_values(take_list(args, 1).list);
+    ids = &active_bars;
+  } else if (word == "appui") {
+    const auto parsed = take_list(args, 1);
+    if (parsed.list.all) charge(model.model.supports.size());
+    values = parsed.list.resolve(parsed.list.all ? support_nodes(model.model) : std::vector<std::int64_t>{});
+    ids = &active_supports;
+  } else {
+    throw BuildError::malformed("activer", brq_model::fmt("unknown entity {} (expected BARRE/APPUI)", word));
+  }
+  for (const double v : values) {
+    if (on) ids->insert(rounded_id(v));
+    else ids->erase(rounded_id(v));
+  }
+}
+
+void Builder::cmd_phasage() {
+  if (lenient) return record_note(kLenientStagingNote);
+  std::optional<brq_model::Model> storage;
+  const auto& base = analysis_model(storage);
+  std::optional<brq_model::Model> phase;
+  if (activer_seen) phase = active_sub_model(base, active_bars, active_supports);
+  const auto& solved = phase ? *phase : base;
+  phase_results.push_back(static_solve(solved, "phasage"));
+  result_source = ResultSource{ResultSource::Kind::Phase, phase_results.size() - 1};
+}
+
+void Builder::cmd_etat(toks::Toks args) {
+  if (lenient) return record_note(kLenientStagingNote);
+  const auto n = rounded_id(take_expr(args, 0).value);
+  const auto count = static_cast<brq_model::Id>(phase_results.size());
+  if (n < 1 || n > count)
+    throw BuildError::malformed("etat", brq_model::fmt("phase {} out of range (1..={})", n, count));
+  result_source = ResultSource{ResultSource::Kind::Phase, static_cast<std::size_t>(n - 1)};
+}
+
+}  // namespace brq_st1::builder
