@@ -68,6 +68,15 @@ TEST(EmitSurch, Sections) {
       {"OPTION SPATIALE\n" + two_girders + "TABLIER\nBARRE 1,2\nZONE_TRANS\n1 LARG 3.5\nFIN",
        kSurchHeader + kLm1Note + "traffic_results = {}\n_cw = m.add_carriageway([bars[1], bars[2]], 3.5, 1)\n" +
            "_tload_nodes = [nodes[2], nodes[5], nodes[4]]\n" + placement(2, 2, 1) + placement(4, 2, 1)},
+      // A bar the model lacks is left off, so the script does not stop at the carriageway.
+      {span + "APPUI 1 DX DY\nTABLIER\nBARRE 99,2\nZONE_TRANS\n1 LARG 3.5\nFIN",
+       kSurchHeader + "# NOTE: TABLIER names bar(s) [99] that the model does not have -- left off the carriageway.\n" +
+           kLm1Note + "traffic_results = {}\n_cw = m.add_carriageway([bars[2]], 3.5, 1)\n" +
+           "_tload_nodes = [nodes[2], nodes[3]]\n" + placement(1, 1, 1)},
+      {span + "APPUI 1 DX DY\nTABLIER\nBARRE 99\nZONE_TRANS\n1 LARG 3.5\nFIN",
+       kSurchHeader + "# NOTE: TABLIER names bar(s) [99] that the model does not have -- left off the carriageway.\n" +
+           "# NOTE: TABLIER carriageway present but the deck has no carried bars / no support to observe a reaction "
+           "influence line -- no traffic placement emitted.\n"},
       // A deck along Y.
       {"OPTION SPATIALE\nNOEUD 1 0 0 0\nNOEUD 2 0 5 0\nBARRE 1 1 2\nAPPUI 1 DZ\nAPPUI 2 DZ\nTABLIER\nZONE_TRANS\n"
        "1 LARG 3.5\nFIN",

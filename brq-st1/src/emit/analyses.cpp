@@ -52,14 +52,24 @@ void emit_surch(std::string& out, const builder::Deck& deck) {
   if (!deck.tablier) return;
   const auto& m = deck.model;
   const auto& tab = *deck.tablier;
-  std::vector<std::int64_t> carried = tab.bars;
-  if (carried.empty())
+  std::vector<std::int64_t> carried;
+  std::string unknown;
+  if (tab.bars.empty())
     for (const auto& b : m.bars) carried.push_back(b.id);
+  for (const auto id : tab.bars) {
+    const bool known = std::any_of(m.bars.begin(), m.bars.end(), [id](const auto& b) { return b.id == id; });
+    if (known)
+      carried.push_back(id);
+    else
+      unknown += (unknown.empty() ? "" : ", ") + std::to_string(id);
+  }
   std::vector<brq_model::Id> observed;
   for (const auto& s : m.supports)
     if (std::find(observed.begin(), observed.end(), s.node) == observed.end()) observed.push_back(s.node);
 
   out += "\n# ===== EXEC SURCH -- traffic moving-load influence-line analysis (manual ch.7) =====\n";
+  if (!unknown.empty())
+    out += fmt("# NOTE: TABLIER names bar(s) [{}] that the model does not have -- left off the carriageway.\n", unknown);
   if (carried.empty() || observed.empty()) {
     out += "# NOTE: TABLIER carriageway present but the deck has no carried bars / no support to observe a reaction "
            "influence line -- no traffic placement emitted.\n";
