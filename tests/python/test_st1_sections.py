@@ -150,3 +150,12 @@ def test_a_narrow_carriageway_skips_its_placements_and_the_script_goes_on(tmp_pa
     deck = ENV_DECK + "TABLIER\nZONE_TRANS\n1 LARG 2.5\nFIN\nENV 1\nCHARG 1\nFIN\n"
     namespace, _ = run_quietly(convert_file(tmp_path, deck))
     assert namespace["traffic_results"] == {} and 1 in namespace["env_results"]
+
+
+@pytest.mark.skipif(not hasattr(brasquel.Model, "modal_analysis"), reason="the modal analysis is not in the module yet")
+def test_the_modal_section_registers_its_run(tmp_path):
+    deck = SPAN + "CONS 1 A 2 E 3E7 RO 2.5\nAPPUI 1 DX DY\nAPPUI 3 DY\nEXEC MODE 2\n"
+    namespace, out = run_quietly(convert_file(tmp_path, deck))
+    kind, modal = namespace["__brq_solves__"][-1]
+    assert kind == "modal" and len(modal.frequencies()) >= 2
+    assert f"modal frequencies (Hz): {modal.frequencies()[:2]}\n" in out

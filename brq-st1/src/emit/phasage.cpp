@@ -2,8 +2,10 @@
 // their sequence, advances the clock, loads, tensions and labels states, then one staged run.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <set>
 #include <unordered_map>
+#include <variant>
 
 #include "brq_model/number_text.hpp"
 #include "brq_st1/emit.hpp"
@@ -134,7 +136,7 @@ void emit_block(std::string& out, const builder::Deck& deck, const builder::Phas
   for (std::size_t i = 0; i < block.events.size(); ++i) {
     const auto& event = block.events[i];
     if (const auto* a = std::get_if<builder::phase::ActiverBarres>(&event)) {
-      if (i > first_activation && first_activation < block.events.size()) out += active.activate(a->bars);
+      if (i > first_activation) out += active.activate(a->bars);
     } else if (const auto* d = std::get_if<builder::phase::Date>(&event)) {
       if (d->t > clock) {
         out += fmt("tl.date({})\n", py_num(d->t));
