@@ -69,6 +69,15 @@ TEST(EmitPhasage, ActivationFollowsTheSequence) {
       {"PHASAGE 2\nACTIVER BARRE 3,1\nACTIVER BARRE 1\nACTIVER BARRE 2\nFIN",
        "tl = brasquel.Timeline()\ntl.activate(bars=[bars[1], bars[3]], supports=[nodes[1], nodes[4]])\n"
        "tl.activate(bars=[bars[2]], supports=[])\n"},
+      // References the model lacks would stop the script: they are left out with a note.
+      {"PHASAGE 2\nACTIVER BARRE 1,98\nCHARG\nNOEUD 97 FX 1\nBARRE 1,96 UNI FY -1\nFIN\nACTIVER BARRE 95\nFIN",
+       "tl = brasquel.Timeline()\ntl.activate(bars=[bars[1]], supports=[nodes[1]])\n"
+       "# NOTE: PHASAGE 2 names bar(s) [98] that the model does not have -- left out.\n"
+       "# NOTE: PHASAGE 2 switches on no bar at support node(s) [4] -- those supports stay off.\n"
+       "ld_0 = brasquel.PhaseLoads()\n# NOTE: PHASAGE 2 names node(s) [97] that the model does not have -- left out.\n"
+       "# NOTE: PHASAGE 2 names bar(s) [96] that the model does not have -- left out.\n"
+       "ld_0.bar_uniform(bars[1], wy=-1)\ntl.charg(ld_0)\n"
+       "# NOTE: PHASAGE 2 names bar(s) [95] that the model does not have -- left out.\n"},
   };
   for (const auto& [block, expected] : cases)
     EXPECT_EQ(staging_of(kBeam + block), header(2) + expected + run_lines(2, "28") + "\n") << block;

@@ -22,6 +22,20 @@ std::string refs(const char* dict, const std::set<std::int64_t>& ids) {
   return out;
 }
 
+// The ids of `ids` that `have` lacks, joined by ", ".
+std::string missing(const std::vector<std::int64_t>& ids, const std::set<std::int64_t>& have) {
+  std::string out;
+  for (const auto id : ids)
+    if (!have.count(id)) out += (out.empty() ? "" : ", ") + std::to_string(id);
+  return out;
+}
+
+// A reference the model cannot resolve would stop the script with a KeyError: it is left out.
+void note_missing(std::string& out, std::int64_t block, const char* what, const std::string& ids) {
+  if (!ids.empty())
+    out += fmt("# NOTE: PHASAGE {} names {}(s) [{}] that the model does not have -- left out.\n", block, what, ids);
+}
+
 // Which bars and supports are on. Supports come on with the first active bar that ends at their node.
 class Activation {
  public:
@@ -30,18 +44,17 @@ class Activation {
     for (const auto& b : m.bars) ends_.try_emplace(b.id, b.n1, b.n2);
   }
 
-  // `tl.activate` of the bars not yet on and the supports they reach; empty when no bar is new.
+  // `tl.activate` of the model's bars not yet on and the supports they reach; empty when no bar is new.
   std::string activate(const std::vector<std::int64_t>& bars) {
     std::set<std::int64_t> fresh;
     for (const auto id : bars)
-      if (!on_.count(id)) fresh.insert(id);
+      if (!on_.count(id) && ends_.count(id)) fresh.insert(id);
     if (fresh.empty()) return {};
     std::set<std::int64_t> reached;
     for (const auto id : fresh) {
       on_.insert(id);
-      const auto it = ends_.find(id);
-      if (it == ends_.end()) continue;
-      for (const auto node : {it->second.first, it->second.second})
+      const auto& [n1, n2] = ends_.at(id);
+      for (const auto node : {n1, n2})
         if (off_supports_.erase(node)) reached.insert(node);
     }
     return fmt("tl.activate(bars=[{}], supports=[{}])\n", refs("bars", fresh), refs("nodes", reached));
@@ -65,18 +78,34 @@ std::string keywords(const char* const* words, std::initializer_list<double> val
   return out;
 }
 
-void emit_charg(std::string& out, const std::string& var, const builder::phase::Charg& charg) {
+// The node and bar ids of the model.
+struct ModelIds {
+  std::set<std::int64_t> nodes, bars;
+  explicit ModelIds(const brq_model::Model& m) {
+    for (const auto& n : m.nodes) nodes.insert(n.id);
+    for (const auto& b : m.bars) bars.insert(b.id);
+  }
+};
+
+void emit_charg(std::string& out, std::int64_t block, const ModelIds& ids, const std::string& var,
+                const builder::phase::Charg& charg) {
   static constexpr const char* kNodal[] = {"fx", "fy", "fz", "mx", "my", "mz"};
   static constexpr const char* kBar[] = {"wx", "wy", "wz"};
   out += var + " = brasquel.PhaseLoads()\n";
   for (const auto& row : charg.loads) {
     if (const auto* n = std::get_if<builder::phase_load::Noeud>(&row)) {
+      if (!ids.nodes.count(n->node)) {
+        note_missing(out, block, "node", std::to_string(n->node));
+        continue;
+      }
       out += fmt("{}.nodal_force(nodes[{}]{})\n", var, n->node, keywords(kNodal, {n->fx, n->fy, n->fz, n->mx, n->my, n->mz}));
       continue;
     }
     const auto& b = std::get<builder::phase_load::Barre>(row);
     const auto kw = keywords(kBar, {b.fx, b.fy, b.fz});
-    for (const auto id : b.bars) out += fmt("{}.bar_uniform(bars[{}]{})\n", var, id, kw);
+    note_missing(out, block, "bar", missing(b.bars, ids.bars));
+    for (const auto id : b.bars)
+      if (ids.bars.count(id)) out += fmt("{}.bar_uniform(bars[{}]{})\n", var, id, kw);
   }
   out += fmt("tl.charg({})\n", var);
 }
@@ -89,8 +118,8 @@ double start_date(const builder::PhasageDef& block) {
 
 // The initial activation: the first ACTIVER BARRE that names a bar, its position in the events;
 // without one, every bar of the model and every support at once.
-void emit_start(std::string& out, const builder::Deck& deck, const builder::PhasageDef& block, Activation& active,
-                std::size_t& first) {
+void emit_start(std::string& out, const builder::Deck& deck, const builder::PhasageDef& block, const ModelIds& ids,
+                Activation& active, std::size_t& first) {
   first = block.events.size();
   for (std::size_t i = 0; i < block.events.size(); ++i) {
     const auto* a = std::get_if<builder::phase::ActiverBarres>(&block.events[i]);
@@ -106,7 +135,9 @@ void emit_start(std::string& out, const builder::Deck& deck, const builder::Phas
     out += fmt("tl.activate(bars=[{}], supports=[{}])\n", refs("bars", bars), refs("nodes", supports));
     return;
   }
-  out += active.activate(std::get<builder::phase::ActiverBarres>(block.events[first]).bars);
+  const auto& bars = std::get<builder::phase::ActiverBarres>(block.events[first]).bars;
+  out += active.activate(bars);
+  note_missing(out, block.id, "bar", missing(bars, ids.bars));
   // The supports that no activation of the block will reach.
   Activation probe = active;
   for (const auto& e : block.events)
@@ -127,16 +158,20 @@ void emit_block(std::string& out, const builder::Deck& deck, const builder::Phas
                deck.material_defs.front().number);
   const double t0 = start_date(block);
   out += "tl = brasquel.Timeline()\n";
+  const ModelIds ids(deck.model);
   Activation active(deck.model);
   std::size_t first_activation = 0;
-  emit_start(out, deck, block, active, first_activation);
+  emit_start(out, deck, block, ids, active, first_activation);
   double clock = t0;
   bool first_date = true;
   int loads = 0;
   for (std::size_t i = 0; i < block.events.size(); ++i) {
     const auto& event = block.events[i];
     if (const auto* a = std::get_if<builder::phase::ActiverBarres>(&event)) {
-      if (i > first_activation) out += active.activate(a->bars);
+      if (i > first_activation) {
+        out += active.activate(a->bars);
+        note_missing(out, block.id, "bar", missing(a->bars, ids.bars));
+      }
     } else if (const auto* d = std::get_if<builder::phase::Date>(&event)) {
       if (d->t > clock) {
         out += fmt("tl.date({})\n", py_num(d->t));
@@ -153,7 +188,7 @@ void emit_block(std::string& out, const builder::Deck& deck, const builder::Phas
     } else if (const auto* e = std::get_if<builder::phase::Etat>(&event)) {
       out += fmt("tl.etat({})\n", py_str(e->label));
     } else if (const auto* c = std::get_if<builder::phase::Charg>(&event)) {
-      emit_charg(out, fmt("ld_{}", loads++), *c);
+      emit_charg(out, block.id, ids, fmt("ld_{}", loads++), *c);
     }
   }
   if (deck.material_defs.empty()) {
