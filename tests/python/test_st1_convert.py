@@ -13,8 +13,9 @@ from hypothesis import HealthCheck, given, settings, strategies as st
 import brasquel
 
 DOCSTRING = "Auto-generated from a legacy deck by brq-st1::emit. Title: {}\nRun: PYTHONPATH=<dir-with-brasquel.so> python3 model.py"
-CALL_ROOTS = {"brasquel", "m", "res"}
-PLAIN_CALLS = {"print", "repr", "float"}
+CALL_ROOTS = {"brasquel", "m", "res", "tl", "phs", "modal"}
+HANDLE_ROOTS = r"lc\d+|ld_\d+|il_r\d+"
+PLAIN_CALLS = {"print", "repr", "float", "range"}
 
 
 @pytest.fixture(scope="module")
@@ -52,7 +53,7 @@ def check_shapes(script):
             else:
                 assert isinstance(func, ast.Attribute) and isinstance(func.value, ast.Name), ast.dump(node)
                 root = func.value.id
-                assert (root in CALL_ROOTS or re.fullmatch(r"lc\d+", root)
+                assert (root in CALL_ROOTS or re.fullmatch(HANDLE_ROOTS, root)
                         or (root == "__brq_solves__" and func.attr == "append")), ast.dump(node)
     return tree
 

@@ -17,6 +17,20 @@ std::string deck_to_python(const builder::Deck& deck);
 // The load-case section: one `m.load_case` handle per case, one call per load.
 void emit_load_cases(std::string& out, const brq_model::Model& m);
 
+// The sections after the static solve, each appending nothing when the deck does not ask for it.
+// Traffic: the LM1 worst placement on each support's reaction influence line.
+void emit_surch(std::string& out, const builder::Deck& deck);
+// Envelopes and combinations of the solved load cases; positions count in `solved`, the model the
+// script solves.
+void emit_env(std::string& out, const builder::Deck& deck, const brq_model::Model& solved);
+// One Timeline and one staged run per PHASAGE block.
+void emit_phasage(std::string& out, const builder::Deck& deck);
+// The tendon events of PHASAGE block `block`.
+void emit_tendre(std::string& out, const builder::Deck& deck, std::int64_t block, const builder::phase::Tendre& event);
+void emit_relacher(std::string& out, const builder::Deck& deck, const builder::phase::Relacher& event);
+void emit_flambement(std::string& out, const builder::Deck& deck);
+void emit_mode(std::string& out, const builder::Deck& deck);
+
 // One line per CABLE: a Tendon per bar, eccentric by the trace along the bar's local y.
 void emit_tendons(std::string& out, const builder::Deck& deck, const brq_model::Model& m);
 // The trace's y at abscissa x: piecewise linear over the points in stored order, flat beyond them.

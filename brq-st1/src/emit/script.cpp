@@ -339,6 +339,11 @@ std::string deck_to_python(const builder::Deck& deck) {
   note_hidden_cases(out, deck, m);
   emit_load_cases(out, m);
   emit_static_solve(out, m);
+  emit_surch(out, deck);
+  emit_env(out, deck, m);
+  emit_phasage(out, deck);
+  emit_flambement(out, deck);
+  emit_mode(out, deck);
   emit_output(out, deck.output);
   return out;
 }
