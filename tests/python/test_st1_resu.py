@@ -22,7 +22,7 @@ def test_tables_follow_the_ecrire_text(capsys):
     lines = out[out.index("span\n"):].split("\n")
     # Values near zero carry round-off; the layout and the reactions do not.
     assert lines[:3] == ["span", "APPUI CHARG 1 (global)", " APPUI          DX          DY          RZ"]
-    assert [line[:31] for line in lines[3:5]] == ["     1    0.0000e0    5.0000e1", "     3    0.0000e0    5.0000e1"]
+    assert [line[:30] for line in lines[3:5]] == ["     1    0.0000e0    5.0000e1", "     3    0.0000e0    5.0000e1"]
     assert lines[5:8] == ["", "EFFORT CHARG 1 (N+ = compression)", " BARRE  END           N          Ty          Mz"]
     assert [line[:11] for line in lines[8:10]] == ["     2    0", "     2    1"]
     assert lines[10:] == [""]
