@@ -303,3 +303,19 @@ TEST(LenientResu, ViewsAndSortie) {
 }
 
 }  // namespace
+
+namespace {
+
+// Printed rows cost budget: the same loop passes without the tables' rows and fails with them.
+TEST(StrictResu, PrintedRowsAreChargedToTheBudget) {
+  brq_st1::Limits limits;
+  limits.work_budget = 700;
+  const auto deck = [&](const std::string& line) {
+    return kTwoSpans + "EXEC CHARG\nFAIRE I = 1, 100 << RESU CHARG 1 ; " + line + " ; FIN >>\n";
+  };
+  EXPECT_EQ(error_of(deck("MODE 1"), false, brq_st1::testing::spatiale_par(), limits), "no error");
+  EXPECT_EQ(error_of(deck("APPUI TOUT"), false, brq_st1::testing::spatiale_par(), limits),
+            "parse error: line 16: malformed control: the deck exceeds 700 interpreter steps (a runaway loop or list)");
+}
+
+}  // namespace

@@ -116,6 +116,8 @@ void Builder::finish_resu() {
                                                             spectral_response ? &*spectral_response : nullptr,
                                                             buckling_factors ? &*buckling_factors : nullptr))
     tables.push_back(std::move(table));
+  // Printed rows are interpretation work: a loop of RESU blocks stays within the budget.
+  for (const auto& table : tables) charge(table.rows.size() + 1);
   for (const auto& table : tables) {
     output += table.render();
     output += '\n';
