@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_decks.hpp"
 #include "convert.hpp"
 
 namespace {
@@ -14,6 +15,8 @@ using brq_output::ir::ResuSource;
 using brq_output::ir::Selector;
 using brq_st1::builder::ResuView;
 using brq_st1::testing::convert;
+using brq_st1::testing::kCantilever;
+using brq_st1::testing::kColumn;
 using brq_st1::testing::error_of;
 
 constexpr bool kLenient = true;
@@ -176,15 +179,6 @@ TEST(StrictResu, OpenBlockAtEndOfDeckClosesAsAtFin) {
   // Its errors are reported on the last command's line.
   EXPECT_EQ(error_of(kTwoSpans + "RESU CHARG 1\nNOEUD 1\n"), "parse error: line 16: malformed resu: no EXEC before RESU");
 }
-
-// A plane cantilever of ten bars, L = 1, EI = 1, unit mass per length.
-const std::string kCantilever =
-    "OPTION PLANE\nGENER 11 NOEUD X 0 0.1\nGENER 10 BARRE DE 1 1 A 2 1\nCARA 1 A 10 SX 1 IZ 1E-6\n"
-    "CONS 1 A 10 E 1E6 RO 9.81\nAPPUI 1 DX DY RZ\n";
-// A pinned column along X in eight bars; case 1 a unit thrust, case 2 a thrust of 3.
-const std::string kColumn =
-    "OPTION PLANE\nGENER 9 NOEUD X 0 0.125\nGENER 8 BARRE DE 1 1 A 2 1\nCARA 1 A 8 SX 1 IZ 1E-3\n"
-    "CONS 1 A 8 E 1E3\nAPPUI 1 DX DY\nAPPUI 9 DY\nCHARG 1\nNOEUD 9 FX -1\nFIN\nCHARG 2\nNOEUD 9 FX -3\nFIN\n";
 
 TEST(StrictResu, AnalysisTables) {
   auto tables = printed(kCantilever + "EXEC MODE 3\nRESU CHARG 1\nMODE 1,2,3\nFLAMBEMENT TOUT\nFIN\n");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ enum class ResuSource : std::uint8_t { Charg = 0, Comb = 1, Env = 2, Surch = 3, 
 
 // "CHARG", "COMB", "ENV", "SURCH", "ETAT" or "PHASAGE".
 std::string_view source_word(ResuSource source);
+// The source a lower-case word names; none for any other word.
+std::optional<ResuSource> source_of_word(std::string_view lower_word);
 
 // The ids a line asks for: every id of the universe (TOUT), or the listed ids in written order.
 struct Selector {
@@ -45,6 +48,9 @@ struct BarFlags {
   bool press = false;
   friend bool operator==(const BarFlags&, const BarFlags&) = default;
 };
+
+// The item a lower-case line word names ("noeud" ... "flambement"); none for any other word.
+std::optional<ItemKind> item_of_word(std::string_view lower_word);
 
 // One line of a block. `loc` only for APPUI (reactions in the support frame), `bar` only for BARRE.
 struct ResuItem {

@@ -17,24 +17,6 @@ constexpr std::string_view kHistoriqueRefusal =
     "RESU HISTORIQUE (direct time integration) has no accelerogram input syntax yet (EXEC HISTORIQUE is rejected); "
     "refusing to accept an item that can never render";
 
-std::optional<ResuSource> strict_source(std::string_view word) {
-  if (word == "charg") return ResuSource::Charg;
-  if (word == "comb") return ResuSource::Comb;
-  if (word == "env") return ResuSource::Env;
-  if (word == "etat") return ResuSource::Etat;
-  if (word == "phasage") return ResuSource::Phasage;
-  return std::nullopt;
-}
-
-std::optional<ItemKind> plain_item(std::string_view word) {
-  if (word == "noeud") return ItemKind::Noeud;
-  if (word == "cable") return ItemKind::Cable;
-  if (word == "mode") return ItemKind::Mode;
-  if (word == "spectre") return ItemKind::Spectre;
-  if (word == "flambement") return ItemKind::Flambement;
-  return std::nullopt;
-}
-
 // The static results RESU reads, as GET does: the last EXEC CHARG or the selected phase.
 const brq_analysis::StaticResults* selected_results(const Builder& b) {
   if (b.result_source.kind == ResultSource::Kind::Static && b.static_results) return &*b.static_results;
@@ -63,8 +45,9 @@ void Builder::cmd_resu(toks::Toks args) {
   if (!head) throw BuildError::malformed("resu", "expected a source keyword");
   const auto word = lower_ascii(head->text());
   const auto id = take_expr(args, 1);
-  const auto source = strict_source(word);
-  if (!source) throw BuildError::malformed("resu", word);
+  // Every source word but SURCH, which has no strict results.
+  const auto source = brq_output::ir::source_of_word(word);
+  if (!source || *source == ResuSource::Surch) throw BuildError::malformed("resu", word);
   open_resu = brq_output::ir::ResuBlock{*source, rounded_id(id.value), {}};
 }
 
@@ -77,9 +60,9 @@ void Builder::process_resu_line(toks::Toks line) {
     return;
   }
   if (word == "historique") throw BuildError::malformed("resu historique", kHistoriqueRefusal);
-  const bool appui = word == "appui", barre = word == "barre";
-  const auto kind = appui ? std::optional(ItemKind::Appui) : barre ? std::optional(ItemKind::Barre) : plain_item(word);
+  const auto kind = brq_output::ir::item_of_word(word);
   if (!kind) throw BuildError::malformed("resu", word);
+  const bool appui = kind == ItemKind::Appui, barre = kind == ItemKind::Barre;
   const auto parsed = take_list(line, 1);
   ResuItem item{*kind, selector(parsed.list)};
   for (std::size_t k = parsed.consumed; k < line.size() && (appui || barre); ++k) {

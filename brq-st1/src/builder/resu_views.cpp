@@ -6,7 +6,6 @@ namespace brq_st1::builder {
 
 using brq_output::ir::ItemKind;
 using brq_output::ir::ResuItem;
-using brq_output::ir::ResuSource;
 using lexer::Kind;
 
 namespace {
@@ -14,28 +13,6 @@ namespace {
 constexpr std::string_view kResuItemNote =
     "RESU item not lowered -- an ETAT/PHASAGE/CABLE result table (prestress / phasing snapshot output) is not "
     "emitted by the converter; read the PHASAGE etat prints, or the tendon/loss helpers for per-cable forces.";
-
-std::optional<ResuSource> any_source(std::string_view word) {
-  if (word == "charg") return ResuSource::Charg;
-  if (word == "comb") return ResuSource::Comb;
-  if (word == "env") return ResuSource::Env;
-  if (word == "surch") return ResuSource::Surch;
-  if (word == "etat") return ResuSource::Etat;
-  if (word == "phasage") return ResuSource::Phasage;
-  return std::nullopt;
-}
-
-std::optional<ItemKind> view_item(std::string_view word) {
-  if (word == "noeud") return ItemKind::Noeud;
-  if (word == "appui") return ItemKind::Appui;
-  if (word == "barre") return ItemKind::Barre;
-  if (word == "cable") return ItemKind::Cable;
-  if (word == "mode") return ItemKind::Mode;
-  if (word == "spectre") return ItemKind::Spectre;
-  if (word == "historique") return ItemKind::Historique;
-  if (word == "flambement") return ItemKind::Flambement;
-  return std::nullopt;
-}
 
 // The APPUI and BARRE flags named anywhere after the item word.
 void read_view_flags(ResuItem& item, toks::Toks line, std::size_t from) {
@@ -56,7 +33,7 @@ void read_view_flags(ResuItem& item, toks::Toks line, std::size_t from) {
 SourcePrefix Builder::parse_resu_source_prefix(toks::Toks tokens) {
   const auto* head = tokens.get(0);
   if (!head || !head->is(Kind::Ident)) return {};
-  const auto source = any_source(lower_ascii(head->text()));
+  const auto source = brq_output::ir::source_of_word(lower_ascii(head->text()));
   if (!source) return {};
   const auto parsed = take_list(tokens, 1);
   if (parsed.list.all || parsed.list.values.empty()) return {};
@@ -77,7 +54,7 @@ void Builder::process_resu_conv_line(toks::Toks line) {
     if (prefix.source) open_resu_view->source = prefix.source;
     const auto* head = line.get(prefix.used);
     if (!head || !head->is(Kind::Ident)) return;
-    const auto kind = view_item(lower_ascii(head->text()));
+    const auto kind = brq_output::ir::item_of_word(lower_ascii(head->text()));
     if (!kind) return;
     auto list = brq_output::ir::Selector::every();
     if (const auto* first = line.get(prefix.used + 1); first && first->is(Kind::Number))
