@@ -159,6 +159,13 @@ TEST(StrictResu, PhaseResultsAreReadByNodeAndBarId) {
   EXPECT_EQ(c.deck->output.substr(0, c.deck->output.find("NOEUD")), "-1.736111e-4\n1.000000e0\n");
 }
 
+TEST(StrictResu, NodesAndBarsAddedAfterTheSolveGiveNoRow) {
+  const auto tables = printed(kTwoSpans + "EXEC CHARG\nNOEUD 4 15 0\nBARRE 3 3 4\nRESU CHARG 1\nNOEUD TOUT\nBARRE 3\nFIN\n");
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(first_column(tables[0]), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_TRUE(tables[1].rows.empty());
+}
+
 TEST(StrictResu, RepeatedCaseIdReadsTheFirstCaseLikeGet) {
   const auto c = convert(kTwoSpans + "CHARG 1\nNOEUD 2 FY -1000\nFIN\nEXEC CHARG\nGET REAC APPUI 2 CHARG 1\n"
                          "ECRIRE $dy\nRESU CHARG 1\nAPPUI 2\nFIN\n");
@@ -208,10 +215,10 @@ TEST(StrictResu, AnalysisTables) {
 TEST(StrictResu, SourcesAndItems) {
   const std::string solved = kTwoSpans + "EXEC CHARG\n";
   auto tables = printed(solved + "RESU COMB 1\nNOEUD TOUT\nBARRE TOUT\nFIN\nRESU CHARG 9\nNOEUD 1\nFIN\n"
-                        "RESU CHARG 2.5\nCABLE 1\nFIN\nRESU ENV 3\nNOEUD 1\nAPPUI 1\nBARRE 1 DEPLA PRESS\nCABLE 1\nFIN\n");
+                        "RESU CHARG 2.5\nCABLE 1\nFIN\nRESU CHARG -2.5\nNOEUD 1\nFIN\nRESU ENV 3\nNOEUD 1\nAPPUI 1\nBARRE 1 DEPLA PRESS\nCABLE 1\nFIN\n");
   std::vector<std::string> titles;
   for (const auto& t : tables) titles.push_back(t.title);
-  EXPECT_EQ(titles, (std::vector<std::string>{"RESU COMB 1", "RESU CHARG 9", "RESU CHARG 3", "NOEUD ENV 3", "APPUI ENV 3",
+  EXPECT_EQ(titles, (std::vector<std::string>{"RESU COMB 1", "RESU CHARG 9", "RESU CHARG 3", "RESU CHARG -3", "NOEUD ENV 3", "APPUI ENV 3",
                                               "EFFORT ENV 3", "BARRE ENV 3", "CABLE ENV 3"}));
   // APPUI LOC flags, BARRE flags and ignored words.
   tables = printed(solved + "RESU CHARG 1\nAPPUI 1 A 3 LOC\nAPPUI 1 LOC LOC\nAPPUI TOUT LOC\n"
@@ -241,7 +248,7 @@ TEST(StrictResu, Errors) {
        "malformed resu historique: RESU HISTORIQUE (direct time integration) has no accelerogram input syntax yet (EXEC "
        "HISTORIQUE is rejected); refusing to accept an item that can never render"},
       {"RESU CHARG 1\nMODE", "empty list element (a doubled or trailing comma)"},
-      {"RESU CHARG 1\nBARRE DEPLA", "<list error>"},
+      {"RESU CHARG 1\nBARRE DEPLA", "undefined variable `DEPLA`"},
       {"CONV EFFORT", "malformed conv: expected TRAC or COMP after CONV EFFORT, got None"},
       {"CONV", "malformed conv: expected EFFORT, got None"},
       {"CONV N COMP", "malformed conv: expected EFFORT, got Some(Ident(\"N\"))"},
@@ -250,8 +257,7 @@ TEST(StrictResu, Errors) {
   };
   for (const auto& [lines, message] : cases) {
     const auto error = error_of(solved + lines + "\n");
-    if (message == "<list error>") EXPECT_NE(error, "no error") << lines;
-    else EXPECT_NE(error.find(message), std::string::npos) << lines << " gave " << error;
+    EXPECT_NE(error.find(message), std::string::npos) << lines << " gave " << error;
   }
   EXPECT_EQ(error_of("RESU CHARG 1\nNOEUD TOUT\nFIN\n"), "parse error: line 3: malformed resu: no EXEC before RESU");
   EXPECT_NE(error_of(modal + "RESU CHARG 1\nNOEUD 1\nFIN\n")
