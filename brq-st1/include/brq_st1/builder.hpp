@@ -26,6 +26,7 @@
 #include "brq_st1/interning.hpp"
 #include "brq_st1/limits.hpp"
 #include "brq_st1/list.hpp"
+#include "brq_st1/resu_view.hpp"
 #include "brq_st1/saturate.hpp"
 #include "brq_st1/toks.hpp"
 #include "brq_st1/variable_commands.hpp"
@@ -104,6 +105,9 @@ struct Definitions {
   std::string output;
   std::vector<std::int64_t> spectre_responses;
   std::optional<std::vector<std::int64_t>> historique_accels;
+  std::vector<ResuView> resu_views;
+  // SORTIE names in command order; empty for a SORTIE without a quoted name.
+  std::vector<std::string> sortie_names;
   std::vector<PhasageDef> phasage_defs;
 };
 
@@ -320,6 +324,23 @@ class Builder : public Definitions {
   void cmd_phasage_block(toks::Toks args);
   void process_phasage_line(toks::Toks line);
   void flush_phasage();
+
+  // RESU, CONV and SORTIE. A strict block collects its lines and prints its tables at FIN; a
+  // lenient one is recorded as a view for the script.
+  void cmd_resu(toks::Toks args);
+  void process_resu_line(toks::Toks line);
+  void finish_resu();
+  brq_output::ir::Selector selector(const list::NumList& list) const;
+  void cmd_resu_conv(toks::Toks args);
+  void process_resu_conv_line(toks::Toks line);
+  // A kind word and a numeric list at the start of `tokens`; a list error is thrown.
+  SourcePrefix parse_resu_source_prefix(toks::Toks tokens);
+  void cmd_conv(toks::Toks args);
+  void cmd_sortie_conv(toks::Toks args);
+  std::optional<brq_output::ir::ResuBlock> open_resu;
+  std::optional<ResuView> open_resu_view;
+  // Strict RESU tables print N compression-positive.
+  bool conv = false;
 
   ResultSource result_source;
   bool activer_seen = false;

@@ -12,6 +12,7 @@ bool Builder::route_open_block(toks::Toks command) {
   else if (open_response) process_resp_line(command);
   else if (open_damping) process_amort_line(command);
   else if (open_accelerogram) process_accel_line(command);
+  else if (open_resu_view) process_resu_conv_line(command);
   else if (open_env) process_env_line(command);
   else if (open_materiau) process_materiau_line(command);
   else if (open_prec) process_prec_line(command);
@@ -30,6 +31,8 @@ bool Builder::route_open_block(toks::Toks command) {
 
 bool Builder::dispatch_lenient_block(std::string_view word, toks::Toks args) {
   if (word == "feu") cmd_feu_open(args);
+  else if (word == "resu") cmd_resu_conv(args);
+  else if (word == "sortie") cmd_sortie_conv(args);
   else if (word == "acier") cmd_acier_open(args);
   else if (word == "spectre") cmd_spectre(args);
   else if (word == "section") cmd_section_open(args);

@@ -32,6 +32,7 @@ void close_spectre(Builder& b) { b.finish_spectre(); }
 void close_response(Builder& b) { b.finish_resp(); }
 void close_damping(Builder& b) { b.finish_damping(); }
 void close_accelerogram(Builder& b) { b.finish_accelerogram(); }
+void close_resu_view(Builder& b) { close_into(b.open_resu_view, b.resu_views); }
 void close_env(Builder& b) { b.finish_env(); }
 void close_materiau(Builder& b) {
   b.flush_materiau();
@@ -52,14 +53,17 @@ void close_fire_blocks(Builder& b) {
   b.finish_incendie();
 }
 void link_armatures(Builder& b) { b.apply_armature_links(); }
+// A strict RESU block without FIN prints its tables as at FIN; its errors fail the run.
+void close_resu(Builder& b) { b.finish_resu(); }
 void flush_pse(Builder& b) { b.flush_pending_cara_pse(); }
 void flush_cara(Builder& b) { b.flush_pending_cara_plain(); }
 
 // Later blocks insert their closing steps at their place in this list.
-constexpr std::array<Step, 15> kEndSteps{flush_var,          flush_pse,          flush_cara,       fail_incomplete_el,
+constexpr std::array<Step, 17> kEndSteps{flush_var,          flush_pse,          flush_cara,       fail_incomplete_el,
                                           close_spectre,      close_response,     close_damping,    close_accelerogram,
-                                          close_env,          close_materiau,     close_phasage,    close_exposition,
-                                          close_fire_blocks,  link_armatures,     note_unclosed_skip};
+                                          close_resu_view,    close_env,          close_materiau,   close_phasage,
+                                          close_exposition,   close_fire_blocks,  link_armatures,   close_resu,
+                                          note_unclosed_skip};
 
 }  // namespace
 

@@ -90,6 +90,10 @@ void Builder::process(toks::Toks command) {
     process_charg_line(command);
     return;
   }
+  if (open_resu) {
+    process_resu_line(command);
+    return;
+  }
   if (row_mode != RowMode::None) {
     dispatch_rows(command);
     return;
@@ -177,6 +181,8 @@ bool Builder::dispatch_keyword(toks::Toks command) {
   else if (word == "fin" && lenient) {}
   else if (word == "env" && lenient) cmd_env_open(args);
   else if (word == "beta") cmd_beta(args);
+  else if (word == "conv") cmd_conv(args);
+  else if (word == "resu") cmd_resu(args);
   else if (word == "exec") cmd_exec(args);
   else if (word == "etat") cmd_etat(args);
   else if (word == "titre") cmd_titre(args);

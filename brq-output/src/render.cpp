@@ -1,0 +1,86 @@
+// Fixed-width text of a result table.
+#include "brq_output/render.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace brq_output::render {
+
+namespace {
+
+std::string integer_text(double x) {
+  if (std::isnan(x)) return "0";
+  constexpr double kTop = 9223372036854775808.0;  // 2^63
+  const double r = std::round(x);  // halves away from zero
+  if (r >= kTop) return std::to_string(std::numeric_limits<std::int64_t>::max());
+  if (r < -kTop) return std::to_string(std::numeric_limits<std::int64_t>::min());
+  return std::to_string(static_cast<std::int64_t>(r));
+}
+
+// std::to_chars rounds the exact binary value correctly (ties to even); only the exponent is
+// rewritten: no plus sign, no leading zeros.
+std::string sci_text(double x, int precision) {
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  precision = std::max(precision, 0);
+  // Sign, leading digit, point, the digits, "e-308": the buffer always suffices.
+  std::string text(static_cast<std::size_t>(precision) + 16, '\0');
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::scientific, precision);
+  text.resize(static_cast<std::size_t>(result.ptr - text.data()));
+  const auto e = text.find('e');
+  std::string out = text.substr(0, e + 1);
+  std::size_t k = e + 1;
+  if (text[k] == '-') out += '-';
+  if (text[k] == '-' || text[k] == '+') ++k;
+  while (k + 1 < text.size() && text[k] == '0') ++k;
+  out.append(text, k);
+  return out;
+}
+
+std::string cell_text(const Cell& cell, NumberFormat format) {
+  if (const auto* s = std::get_if<std::string>(&cell.value)) return *s;
+  const auto* x = std::get_if<double>(&cell.value);
+  if (!x) return "-";
+  return format_number(*x, format);
+}
+
+void append_padded(std::string& line, const std::string& text, std::size_t width) {
+  if (text.size() < width) line.append(width - text.size(), ' ');
+  line += text;
+}
+
+}  // namespace
+
+std::string format_number(double x, NumberFormat format) {
+  if (x == 0.0) x = 0.0;  // -0 prints as +0
+  return format.kind == NumberFormat::Kind::Int ? integer_text(x) : sci_text(x, format.precision);
+}
+
+std::string render(const Table& table) {
+  std::string out;
+  if (!table.title.empty()) {
+    out += table.title;
+    out += '\n';
+  }
+  for (std::size_t j = 0; j < table.columns.size(); ++j) {
+    if (j > 0) out += ' ';
+    append_padded(out, table.columns[j].header, table.columns[j].width);
+  }
+  out += '\n';
+  const Cell empty;
+  for (const auto& row : table.rows) {
+    for (std::size_t j = 0; j < table.columns.size(); ++j) {
+      if (j > 0) out += ' ';
+      const Cell& cell = j < row.size() ? row[j] : empty;
+      append_padded(out, cell_text(cell, table.columns[j].format), table.columns[j].width);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string Table::render() const { return render::render(*this); }
+
+}  // namespace brq_output::render

@@ -1,0 +1,25 @@
+// A lenient RESU block as recorded for the script: the source it named, if any, and its lines.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "brq_output/ir.hpp"
+
+namespace brq_st1::builder {
+
+struct ResuView {
+  std::optional<std::pair<brq_output::ir::ResuSource, std::int64_t>> source;
+  std::vector<brq_output::ir::ResuItem> items;
+  friend bool operator==(const ResuView&, const ResuView&) = default;
+};
+
+// A source read at the start of a lenient line: the pair when one was named, and the tokens used.
+struct SourcePrefix {
+  std::optional<std::pair<brq_output::ir::ResuSource, std::int64_t>> source;
+  std::size_t used = 0;
+};
+
+}  // namespace brq_st1::builder

@@ -1,0 +1,121 @@
+// Strict RESU blocks, evaluated and printed at their FIN, and CONV, the sign of N in those tables.
+#include "brq_output/dynamic.hpp"
+#include "brq_output/evaluator.hpp"
+#include "brq_st1/ascii.hpp"
+#include "brq_st1/builder.hpp"
+
+namespace brq_st1::builder {
+
+using brq_output::ir::ItemKind;
+using brq_output::ir::ResuItem;
+using brq_output::ir::ResuSource;
+using lexer::Kind;
+
+namespace {
+
+constexpr std::string_view kHistoriqueRefusal =
+    "RESU HISTORIQUE (direct time integration) has no accelerogram input syntax yet (EXEC HISTORIQUE is rejected); "
+    "refusing to accept an item that can never render";
+
+// The static results RESU reads, as GET does: the last EXEC CHARG or the selected phase.
+const brq_analysis::StaticResults* selected_results(const Builder& b) {
+  if (b.result_source.kind == ResultSource::Kind::Static && b.static_results) return &*b.static_results;
+  if (b.result_source.kind == ResultSource::Kind::Phase && b.result_source.phase < b.phase_results.size())
+    return &b.phase_results[b.result_source.phase];
+  return nullptr;
+}
+
+const lexer::Token* name_at(toks::Toks tokens, std::size_t k) {
+  const auto* t = tokens.get(k);
+  return t && t->is(Kind::Ident) ? t : nullptr;
+}
+
+}  // namespace
+
+brq_output::ir::Selector Builder::selector(const list::NumList& list) const {
+  if (list.all) return brq_output::ir::Selector::every();
+  std::vector<std::int64_t> ids;
+  ids.reserve(list.values.size());
+  for (const double v : list.values) ids.push_back(rounded_id(v));
+  return brq_output::ir::Selector::list(std::move(ids));
+}
+
+void Builder::cmd_resu(toks::Toks args) {
+  const auto* head = name_at(args, 0);
+  if (!head) throw BuildError::malformed("resu", "expected a source keyword");
+  const auto word = lower_ascii(head->text());
+  const auto id = take_expr(args, 1);
+  // Every source word but SURCH, which has no strict results.
+  const auto source = brq_output::ir::source_of_word(word);
+  if (!source || *source == ResuSource::Surch) throw BuildError::malformed("resu", word);
+  open_resu = brq_output::ir::ResuBlock{*source, rounded_id(id.value), {}};
+}
+
+void Builder::process_resu_line(toks::Toks line) {
+  const auto* head = name_at(line, 0);
+  if (!head) throw BuildError::malformed("resu", lexer::diag_opt(line.get(0)));
+  const auto word = lower_ascii(head->text());
+  if (word == "fin") {
+    finish_resu();
+    return;
+  }
+  if (word == "historique") throw BuildError::malformed("resu historique", kHistoriqueRefusal);
+  const auto kind = brq_output::ir::item_of_word(word);
+  if (!kind) throw BuildError::malformed("resu", word);
+  const bool appui = kind == ItemKind::Appui, barre = kind == ItemKind::Barre;
+  const auto parsed = take_list(line, 1);
+  ResuItem item{*kind, selector(parsed.list)};
+  for (std::size_t k = parsed.consumed; k < line.size() && (appui || barre); ++k) {
+    if (appui) {
+      if (!line[k].is_word("loc"))
+        throw BuildError::malformed("resu appui", "unexpected token " + lexer::diag(line[k]) + " (expected LOC)");
+      item.loc = true;
+    } else if (line[k].is(Kind::Ident)) {
+      const auto flag = lower_ascii(line[k].text());
+      if (flag == "depla") item.bar.depla = true;
+      else if (flag == "contr") item.bar.contr = true;
+      else if (flag == "press") item.bar.press = true;
+      else if (flag == "contrg") item.bar.contrg = true;
+    }
+  }
+  open_resu->items.push_back(std::move(item));
+}
+
+void Builder::finish_resu() {
+  if (!open_resu) return;
+  const auto block = std::move(*open_resu);
+  open_resu.reset();
+  const auto* results = selected_results(*this);
+  if (!results && !modal_result && !spectral_response && !buckling_factors)
+    throw BuildError::malformed("resu", "no EXEC before RESU");
+  std::vector<brq_output::render::Table> tables;
+  if (std::any_of(block.items.begin(), block.items.end(), [](const ResuItem& i) { return i.is_static(); })) {
+    if (!results)
+      throw BuildError::malformed("resu",
+                                  "RESU has static items (NOEUD/APPUI/BARRE/CABLE) but no static solve ran (EXEC CHARG)");
+    tables = brq_output::evaluator::eval_resu_static(block, model.model, *results, conv);
+  }
+  for (auto& table : brq_output::dynamic::eval_resu_dynamic(block, modal_result ? &*modal_result : nullptr,
+                                                            spectral_response ? &*spectral_response : nullptr,
+                                                            buckling_factors ? &*buckling_factors : nullptr))
+    tables.push_back(std::move(table));
+  // Printed rows are interpretation work: a loop of RESU blocks stays within the budget.
+  for (const auto& table : tables) charge(table.rows.size() + 1);
+  for (const auto& table : tables) {
+    output += table.render();
+    output += '\n';
+  }
+}
+
+void Builder::cmd_conv(toks::Toks args) {
+  if (!args.get(0) || !args[0].is_word("effort"))
+    throw BuildError::malformed("conv", "expected EFFORT, got " + lexer::diag_opt(args.get(0)));
+  const auto* sign = args.get(1);
+  if (!sign || !(sign->is_word("trac") || sign->is_word("comp")))
+    throw BuildError::malformed("conv", "expected TRAC or COMP after CONV EFFORT, got " + lexer::diag_opt(sign));
+  if (args.get(2))
+    throw BuildError::malformed("conv", "unexpected trailing tokens after CONV EFFORT: " + lexer::diag_opt(args.get(2)));
+  conv = sign->is_word("comp");
+}
+
+}  // namespace brq_st1::builder

@@ -1,0 +1,76 @@
+// Lenient RESU blocks, recorded as views for the script's result prints, and SORTIE names.
+#include "brq_st1/ascii.hpp"
+#include "brq_st1/builder.hpp"
+
+namespace brq_st1::builder {
+
+using brq_output::ir::ItemKind;
+using brq_output::ir::ResuItem;
+using lexer::Kind;
+
+namespace {
+
+constexpr std::string_view kResuItemNote =
+    "RESU item not lowered -- an ETAT/PHASAGE/CABLE result table (prestress / phasing snapshot output) is not "
+    "emitted by the converter; read the PHASAGE etat prints, or the tendon/loss helpers for per-cable forces.";
+
+// The APPUI and BARRE flags named anywhere after the item word.
+void read_view_flags(ResuItem& item, toks::Toks line, std::size_t from) {
+  for (std::size_t k = from; k < line.size(); ++k) {
+    if (!line[k].is(Kind::Ident)) continue;
+    const auto word = lower_ascii(line[k].text());
+    if (item.kind == ItemKind::Appui && word == "loc") item.loc = true;
+    if (item.kind != ItemKind::Barre) continue;
+    if (word == "depla") item.bar.depla = true;
+    else if (word == "contr") item.bar.contr = true;
+    else if (word == "press") item.bar.press = true;
+    else if (word == "contrg") item.bar.contrg = true;
+  }
+}
+
+}  // namespace
+
+SourcePrefix Builder::parse_resu_source_prefix(toks::Toks tokens) {
+  const auto* head = tokens.get(0);
+  if (!head || !head->is(Kind::Ident)) return {};
+  const auto source = brq_output::ir::source_of_word(lower_ascii(head->text()));
+  if (!source) return {};
+  const auto parsed = take_list(tokens, 1);
+  if (parsed.list.all || parsed.list.values.empty()) return {};
+  return SourcePrefix{std::pair{*source, rounded_id(parsed.list.values.front())}, parsed.consumed};
+}
+
+void Builder::cmd_resu_conv(toks::Toks args) {
+  open_resu_view = ResuView{parse_resu_source_prefix(args).source, {}};
+}
+
+void Builder::process_resu_conv_line(toks::Toks line) {
+  if (!line.empty() && line[0].is_word("fin")) {
+    close_into(open_resu_view, resu_views);
+    return;
+  }
+  try {
+    const auto prefix = parse_resu_source_prefix(line);
+    if (prefix.source) open_resu_view->source = prefix.source;
+    const auto* head = line.get(prefix.used);
+    if (!head || !head->is(Kind::Ident)) return;
+    const auto kind = brq_output::ir::item_of_word(lower_ascii(head->text()));
+    if (!kind) return;
+    auto list = brq_output::ir::Selector::every();
+    if (const auto* first = line.get(prefix.used + 1); first && first->is(Kind::Number))
+      list = selector(take_list(line, prefix.used + 1).list);
+    ResuItem item{*kind, std::move(list)};
+    read_view_flags(item, line, prefix.used + 1);
+    open_resu_view->items.push_back(std::move(item));
+  } catch (const BuildError& e) {
+    if (e.kind() != BuildError::Kind::List && e.kind() != BuildError::Kind::Expr) throw;
+    record_note(std::string(kResuItemNote));
+  }
+}
+
+void Builder::cmd_sortie_conv(toks::Toks args) {
+  const auto* name = args.get(0);
+  sortie_names.push_back(name && name->is(Kind::QuotedString) ? std::string(name->text()) : std::string());
+}
+
+}  // namespace brq_st1::builder
