@@ -33,6 +33,4 @@ std::string AmbientLawErrorKinds::render(const Detail& detail) {
   return std::visit([](const auto& d) { return text(d); }, detail);
 }
 
-AmbientLawError::AmbientLawError(const std::string& message) : AmbientLawError(Relayed{message}) {}
-
 }  // namespace brq_fiber::ambient

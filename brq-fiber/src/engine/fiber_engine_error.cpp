@@ -36,6 +36,4 @@ std::string FiberEngineErrorKinds::render(const Detail& detail) {
   return std::visit([](const auto& d) { return text(d); }, detail);
 }
 
-FiberEngineError::FiberEngineError(const std::string& message) : FiberEngineError(Relayed{message}) {}
-
 }  // namespace brq_fiber::engine

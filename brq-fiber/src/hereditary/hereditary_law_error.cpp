@@ -26,6 +26,4 @@ std::string HereditaryLawErrorKinds::render(const Detail& detail) {
   return std::visit([](const auto& d) { return text(d); }, detail);
 }
 
-HereditaryLawError::HereditaryLawError(const std::string& message) : HereditaryLawError(Relayed{message}) {}
-
 }  // namespace brq_fiber::hereditary

@@ -39,6 +39,4 @@ std::string MeshErrorKinds::text_of(const Detail& detail) {
   return std::visit([](const auto& d) { return text(d); }, detail);
 }
 
-MeshError::MeshError(const std::string& message) : MeshError(Relayed{message}) {}
-
 }  // namespace brq_fiber::mesh

@@ -27,6 +27,4 @@ std::string SectionErrorKinds::render(const Detail& detail) {
   return std::visit([](const auto& d) { return text(d); }, detail);
 }
 
-SectionError::SectionError(const std::string& message) : SectionError(Relayed{message}) {}
-
 }  // namespace brq_fiber::section

@@ -30,6 +30,4 @@ std::string CurveErrorKinds::render(const Detail& detail) {
   return std::visit([](const auto& d) { return text(d); }, detail);
 }
 
-CurveError::CurveError(const std::string& message) : CurveError(Relayed{message}) {}
-
 }  // namespace brq_fire::curves

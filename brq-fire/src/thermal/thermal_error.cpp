@@ -42,6 +42,4 @@ std::string ThermalErrorKinds::render(const Detail& detail) {
   return std::visit([](const auto& d) { return text(d); }, detail);
 }
 
-ThermalError::ThermalError(const std::string& message) : ThermalError(Relayed{message}) {}
-
 }  // namespace brq_fire::thermal

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace brq_model {
@@ -17,10 +18,20 @@ class TypedError : public std::runtime_error, public Kinds {
   using Payload = typename Kinds::Payload;
 
   explicit TypedError(Payload payload) : std::runtime_error(Kinds::render(payload)), payload_(std::move(payload)) {}
+  // Kinds with a `Relayed { std::string message; }` alternative also pass on a message as it stands.
+  explicit TypedError(const std::string& message)
+    requires requires { typename Kinds::Relayed; }
+      : TypedError(Payload(typename Kinds::Relayed{message})) {}
 
   const Payload& payload() const noexcept { return payload_; }
   // The alternative's position in Payload.
   std::size_t kind() const noexcept { return payload_.index(); }
+  // The same payload, for the kinds that call it `Detail`.
+  const Payload& detail() const noexcept
+    requires requires { typename Kinds::Detail; }
+  {
+    return payload_;
+  }
 
  private:
   Payload payload_;

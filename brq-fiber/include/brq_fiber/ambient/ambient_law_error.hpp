@@ -29,9 +29,6 @@ struct AmbientLawErrorKinds {
 class AmbientLawError : public brq_model::TypedError<AmbientLawErrorKinds> {
  public:
   using TypedError::TypedError;
-  explicit AmbientLawError(const std::string& message);  // Relayed
-
-  const Detail& detail() const noexcept { return payload(); }
 };
 
 }  // namespace brq_fiber::ambient

@@ -33,9 +33,6 @@ struct FiberEngineErrorKinds {
 class FiberEngineError : public brq_model::TypedError<FiberEngineErrorKinds> {
  public:
   using TypedError::TypedError;
-  explicit FiberEngineError(const std::string& message);  // Relayed
-
-  const Detail& detail() const noexcept { return payload(); }
   bool is_unreachable() const noexcept { return std::holds_alternative<Unreachable>(payload()); }
 };
 

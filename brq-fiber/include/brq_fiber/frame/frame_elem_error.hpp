@@ -25,8 +25,6 @@ struct FrameElemErrorKinds {
 class FrameElemError : public brq_model::TypedError<FrameElemErrorKinds> {
  public:
   using TypedError::TypedError;
-
-  const Detail& detail() const noexcept { return payload(); }
 };
 
 }  // namespace brq_fiber::frame

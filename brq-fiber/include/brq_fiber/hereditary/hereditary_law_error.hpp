@@ -28,9 +28,6 @@ struct HereditaryLawErrorKinds {
 class HereditaryLawError : public brq_model::TypedError<HereditaryLawErrorKinds> {
  public:
   using TypedError::TypedError;
-  explicit HereditaryLawError(const std::string& message);  // Relayed
-
-  const Detail& detail() const noexcept { return payload(); }
 };
 
 }  // namespace brq_fiber::hereditary

@@ -42,8 +42,6 @@ struct MaterialNlErrorKinds {
 class MaterialNlError : public brq_model::TypedError<MaterialNlErrorKinds> {
  public:
   using TypedError::TypedError;
-
-  const Detail& detail() const noexcept { return payload(); }
 };
 
 }  // namespace brq_fiber::matnl

@@ -34,9 +34,6 @@ struct MeshErrorKinds {
 class MeshError : public brq_model::TypedError<MeshErrorKinds> {
  public:
   using TypedError::TypedError;
-  explicit MeshError(const std::string& message);  // Relayed
-
-  const Detail& detail() const noexcept { return payload(); }
 };
 
 }  // namespace brq_fiber::mesh

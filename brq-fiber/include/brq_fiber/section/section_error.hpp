@@ -28,9 +28,6 @@ struct SectionErrorKinds {
 class SectionError : public brq_model::TypedError<SectionErrorKinds> {
  public:
   using TypedError::TypedError;
-  explicit SectionError(const std::string& message);  // Relayed
-
-  const Detail& detail() const noexcept { return payload(); }
 };
 
 }  // namespace brq_fiber::section

@@ -27,9 +27,6 @@ struct CurveErrorKinds {
 class CurveError : public brq_model::TypedError<CurveErrorKinds> {
  public:
   using TypedError::TypedError;
-  explicit CurveError(const std::string& message);  // Relayed
-
-  const Detail& detail() const noexcept { return payload(); }
 };
 
 }  // namespace brq_fire::curves

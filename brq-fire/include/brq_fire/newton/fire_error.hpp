@@ -42,8 +42,6 @@ struct FireErrorKinds {
 class FireError : public brq_model::TypedError<FireErrorKinds> {
  public:
   using TypedError::TypedError;
-
-  const Detail& detail() const noexcept { return payload(); }
 };
 
 }  // namespace brq_fire::newton

@@ -31,9 +31,6 @@ struct ThermalErrorKinds {
 class ThermalError : public brq_model::TypedError<ThermalErrorKinds> {
  public:
   using TypedError::TypedError;
-  explicit ThermalError(const std::string& message);  // Relayed
-
-  const Detail& detail() const noexcept { return payload(); }
 };
 
 }  // namespace brq_fire::thermal
