@@ -90,7 +90,7 @@ static_assert(std::variant_size_v<AnalysisError::Payload> ==
 
 }  // namespace
 
-std::string AnalysisError::render(const Payload& payload) {
+std::string AnalysisErrorKinds::render(const Payload& payload) {
   return std::visit(Renderer{payload.index()}, payload);
 }
 

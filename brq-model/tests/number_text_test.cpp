@@ -125,3 +125,20 @@ TEST(NumberText, MessageFormRoundTripsRandomBitPatterns) {
     ASSERT_EQ(appended, "x" + text);
   }
 }
+
+// Both quoting modes escape the C0 controls and DEL; only Escaped rewrites an encoded C1 control,
+// and a lone lead byte at the end is copied as it stands.
+TEST(NumberText, QuotedEscapesControlsByMode) {
+  using brq_model::C1Controls;
+  struct Case { std::string text; std::string copied; std::string escaped; } cases[] = {
+      {"plain é", "\"plain é\"", "\"plain é\""},
+      {"a\"b\\c\n\r\t", "\"a\\\"b\\\\c\\n\\r\\t\"", "\"a\\\"b\\\\c\\n\\r\\t\""},
+      {std::string("\0\x01\x1f\x7f", 4), "\"\\0\\u{1}\\u{1f}\\u{7f}\"", "\"\\0\\u{1}\\u{1f}\\u{7f}\""},
+      {"x\xC2\x85y\xC2\x9F", "\"x\xC2\x85y\xC2\x9F\"", "\"x\\u{85}y\\u{9f}\""},
+      {"\xC2\xA0 \xC2", "\"\xC2\xA0 \xC2\"", "\"\xC2\xA0 \xC2\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(brq_model::quoted(c.text), c.copied) << c.text;
+    EXPECT_EQ(brq_model::quoted(c.text, C1Controls::Escaped), c.escaped) << c.text;
+  }
+}

@@ -11,11 +11,11 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include "brq_model/typed_error.hpp"
 
 namespace brq_analysis {
 
-class AnalysisError : public std::runtime_error {
- public:
+struct AnalysisErrorKinds {
   using Id = std::int64_t;
   using BarEnd = brq_analysis::BarEnd;
 
@@ -162,16 +162,12 @@ class AnalysisError : public std::runtime_error {
       CorotationalIncrement, PretensionBond, ReleaseBench, Detension, PrestressLossRatio, Message>;
 
   // what() is the rendered message, nothing before or after it.
-  explicit AnalysisError(Payload payload)
-      : std::runtime_error(render(payload)), payload_(std::move(payload)) {}
-
-  const Payload& payload() const noexcept { return payload_; }
-  std::size_t kind() const noexcept { return payload_.index(); }
-
   static std::string render(const Payload& payload);
+};
 
- private:
-  Payload payload_;
+class AnalysisError : public brq_model::TypedError<AnalysisErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 }  // namespace brq_analysis

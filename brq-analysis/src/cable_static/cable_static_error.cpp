@@ -52,6 +52,6 @@ std::string free_without_stiffness_text(std::int64_t node, std::uint64_t compone
              node, component);
 }
 
-std::string CableStaticError::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
+std::string CableStaticErrorKinds::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
 
 }  // namespace brq_analysis::cable_static

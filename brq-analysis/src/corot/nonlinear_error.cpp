@@ -58,6 +58,6 @@ struct Renderer {
 
 }  // namespace
 
-std::string NonlinearError::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
+std::string NonlinearErrorKinds::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
 
 }  // namespace brq_analysis::corot

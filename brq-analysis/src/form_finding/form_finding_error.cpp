@@ -69,6 +69,6 @@ struct Renderer {
 
 }  // namespace
 
-std::string FormFindingError::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
+std::string FormFindingErrorKinds::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
 
 }  // namespace brq_analysis::form_finding

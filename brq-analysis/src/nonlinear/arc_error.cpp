@@ -33,6 +33,6 @@ struct Renderer {
 
 }  // namespace
 
-std::string ArcError::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
+std::string ArcErrorKinds::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
 
 }  // namespace brq_analysis::nonlinear

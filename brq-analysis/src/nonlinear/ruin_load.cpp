@@ -101,7 +101,7 @@ const char* RuinOracle::tag() const {
   return kTags[evidence.index()];
 }
 
-std::string RuinError::render(const Payload& payload) {
+std::string RuinErrorKinds::render(const Payload& payload) {
   struct Renderer {
     std::string operator()(const BadOptions& p) const { return brq_model::fmt("bad ruin-load options: {}", p.rule); }
     std::string operator()(const Corot& p) const { return brq_model::fmt("ruin-load (corot surface): {}", p.error.what()); }

@@ -58,6 +58,6 @@ struct Renderer {
 
 }  // namespace
 
-std::string SecondOrderError::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
+std::string SecondOrderErrorKinds::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
 
 }  // namespace brq_analysis::nonlinear

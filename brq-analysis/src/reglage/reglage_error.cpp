@@ -106,7 +106,7 @@ struct Renderer {
 
 }  // namespace
 
-std::string ReglageError::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
+std::string ReglageErrorKinds::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
 
 std::string debug_text(const RegUnknown& unknown) {
   if (const auto* c = std::get_if<CaseFactor>(&unknown)) return fmt("CaseFactor { case: {} }", c->case_id);

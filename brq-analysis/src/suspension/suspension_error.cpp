@@ -67,6 +67,6 @@ struct Renderer {
 
 }  // namespace
 
-std::string SuspensionError::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
+std::string SuspensionErrorKinds::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
 
 }  // namespace brq_analysis::suspension

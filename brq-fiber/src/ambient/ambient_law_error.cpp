@@ -27,13 +27,10 @@ std::string text(const E::SarginPole& d) {
 
 std::string text(const E::Relayed& d) { return d.message; }
 
-std::string text_of(const E::Detail& detail) {
-  return std::visit([](const auto& d) { return text(d); }, detail);
-}
-
 }  // namespace
 
-AmbientLawError::AmbientLawError(Detail detail) : std::runtime_error(text_of(detail)), detail_(std::move(detail)) {}
-AmbientLawError::AmbientLawError(const std::string& message) : AmbientLawError(Relayed{message}) {}
+std::string AmbientLawErrorKinds::render(const Detail& detail) {
+  return std::visit([](const auto& d) { return text(d); }, detail);
+}
 
 }  // namespace brq_fiber::ambient

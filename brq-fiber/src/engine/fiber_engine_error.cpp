@@ -30,14 +30,10 @@ std::string text(const E::SingularK0&) {
 
 std::string text(const E::Relayed& d) { return d.message; }
 
-std::string text_of(const E::Detail& detail) {
-  return std::visit([](const auto& d) { return text(d); }, detail);
-}
-
 }  // namespace
 
-FiberEngineError::FiberEngineError(Detail detail)
-    : std::runtime_error(text_of(detail)), detail_(std::move(detail)) {}
-FiberEngineError::FiberEngineError(const std::string& message) : FiberEngineError(Relayed{message}) {}
+std::string FiberEngineErrorKinds::render(const Detail& detail) {
+  return std::visit([](const auto& d) { return text(d); }, detail);
+}
 
 }  // namespace brq_fiber::engine

@@ -25,7 +25,8 @@ std::string text(const E::NotConverged& d) {
 
 }  // namespace
 
-FrameElemError::FrameElemError(Detail detail)
-    : std::runtime_error(std::visit([](const auto& d) { return text(d); }, detail)), detail_(std::move(detail)) {}
+std::string FrameElemErrorKinds::render(const Detail& detail) {
+  return std::visit([](const auto& d) { return text(d); }, detail);
+}
 
 }  // namespace brq_fiber::frame

@@ -20,14 +20,10 @@ std::string text(const E::StateKind&) {
 }
 std::string text(const E::Relayed& d) { return d.message; }
 
-std::string text_of(const E::Detail& detail) {
-  return std::visit([](const auto& d) { return text(d); }, detail);
-}
-
 }  // namespace
 
-HereditaryLawError::HereditaryLawError(Detail detail)
-    : std::runtime_error(text_of(detail)), detail_(std::move(detail)) {}
-HereditaryLawError::HereditaryLawError(const std::string& message) : HereditaryLawError(Relayed{message}) {}
+std::string HereditaryLawErrorKinds::render(const Detail& detail) {
+  return std::visit([](const auto& d) { return text(d); }, detail);
+}
 
 }  // namespace brq_fiber::hereditary

@@ -57,7 +57,8 @@ std::string text(const E::NotConverged& d) {
 
 }  // namespace
 
-MaterialNlError::MaterialNlError(Detail detail)
-    : std::runtime_error(std::visit([](const auto& d) { return text(d); }, detail)), detail_(std::move(detail)) {}
+std::string MaterialNlErrorKinds::render(const Detail& detail) {
+  return std::visit([](const auto& d) { return text(d); }, detail);
+}
 
 }  // namespace brq_fiber::matnl

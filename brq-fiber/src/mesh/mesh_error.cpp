@@ -35,12 +35,8 @@ std::string text(const E::Relayed& d) { return d.message; }
 
 }  // namespace
 
-std::string MeshError::text_of(const Detail& detail) {
+std::string MeshErrorKinds::text_of(const Detail& detail) {
   return std::visit([](const auto& d) { return text(d); }, detail);
 }
-
-MeshError::MeshError(Detail detail) : std::runtime_error(text_of(detail)), detail_(std::move(detail)) {}
-
-MeshError::MeshError(const std::string& message) : MeshError(Relayed{message}) {}
 
 }  // namespace brq_fiber::mesh

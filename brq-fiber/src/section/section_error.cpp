@@ -21,14 +21,10 @@ std::string text(const E::FieldLength& d) {
 }
 std::string text(const E::Relayed& d) { return d.message; }
 
-std::string text_of(const E::Detail& detail) {
-  return std::visit([](const auto& d) { return text(d); }, detail);
-}
-
 }  // namespace
 
-SectionError::SectionError(Detail detail) : std::runtime_error(text_of(detail)), detail_(std::move(detail)) {}
-
-SectionError::SectionError(const std::string& message) : SectionError(Relayed{message}) {}
+std::string SectionErrorKinds::render(const Detail& detail) {
+  return std::visit([](const auto& d) { return text(d); }, detail);
+}
 
 }  // namespace brq_fiber::section

@@ -24,14 +24,10 @@ std::string text(const E::BadConstant& d) {
 
 std::string text(const E::Relayed& d) { return d.message; }
 
-std::string text_of(const E::Detail& detail) {
-  return std::visit([](const auto& d) { return text(d); }, detail);
-}
-
 }  // namespace
 
-CurveError::CurveError(Detail detail) : std::runtime_error(text_of(detail)), detail_(std::move(detail)) {}
-
-CurveError::CurveError(const std::string& message) : CurveError(Relayed{message}) {}
+std::string CurveErrorKinds::render(const Detail& detail) {
+  return std::visit([](const auto& d) { return text(d); }, detail);
+}
 
 }  // namespace brq_fire::curves

@@ -54,12 +54,10 @@ std::string text(const E::MissingForces& d) {
   return fmt("kernel returned no forces for fire bar {} (internal)", d.bar);
 }
 
-std::string text_of(const E::Detail& detail) {
-  return std::visit([](const auto& d) { return text(d); }, detail);
-}
-
 }  // namespace
 
-FireError::FireError(Detail detail) : std::runtime_error(text_of(detail)), detail_(std::move(detail)) {}
+std::string FireErrorKinds::render(const Detail& detail) {
+  return std::visit([](const auto& d) { return text(d); }, detail);
+}
 
 }  // namespace brq_fire::newton

@@ -36,14 +36,10 @@ std::string text(const E::HistoryTooLarge& d) {
 
 std::string text(const E::Relayed& d) { return d.message; }
 
-std::string text_of(const E::Detail& detail) {
-  return std::visit([](const auto& d) { return text(d); }, detail);
-}
-
 }  // namespace
 
-ThermalError::ThermalError(Detail detail) : std::runtime_error(text_of(detail)), detail_(std::move(detail)) {}
-
-ThermalError::ThermalError(const std::string& message) : ThermalError(Relayed{message}) {}
+std::string ThermalErrorKinds::render(const Detail& detail) {
+  return std::visit([](const auto& d) { return text(d); }, detail);
+}
 
 }  // namespace brq_fire::thermal

@@ -37,6 +37,12 @@ std::string num_fixed(double value, int decimals);
 // 0x and 16 zero-padded lowercase hex digits.
 std::string hex64(std::uint64_t value);
 
+// Whether `quoted` escapes the UTF-8 encoded C1 controls U+0080 to U+009F (what Windows-1252
+// punctuation decodes to) or copies them.
+enum class C1Controls { Copied, Escaped };
+// Between double quotes; \" \\ \n \r \t \0, \u{h} for other control characters and DEL.
+std::string quoted(std::string_view text, C1Controls c1 = C1Controls::Copied);
+
 namespace detail {
 inline std::string to_text(std::string_view s) { return std::string(s); }
 inline std::string to_text(const char* s) { return std::string(s); }

@@ -185,6 +185,42 @@ std::string hex64(std::uint64_t value) {
   return buf;
 }
 
+namespace {
+std::string hex_escape(unsigned code) {
+  char buf[12];
+  std::snprintf(buf, sizeof buf, "\\u{%x}", code);
+  return buf;
+}
+}  // namespace
+
+std::string quoted(std::string_view text, C1Controls c1) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+    if (c1 == C1Controls::Escaped && c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      out += hex_escape(next);
+      ++i;
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += hex_escape(c);
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
 namespace detail {
 void append_until_placeholder(std::string& out, std::string_view& pattern) {
   const auto at = pattern.find("{}");

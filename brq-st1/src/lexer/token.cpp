@@ -1,6 +1,4 @@
 // Token construction and the diagnostic forms that messages quote.
-#include <cstdio>
-
 #include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/lexer.hpp"
@@ -62,41 +60,9 @@ std::string value_form(double value) {
   return out + text.substr(i);
 }
 
-std::string hex_escape(unsigned code) {
-  char buf[12];
-  std::snprintf(buf, sizeof buf, "\\u{%x}", code);
-  return buf;
-}
-
 // Double-quoted, with escapes for quotes, backslashes and control characters (C0, DEL and the
-// C1 range U+0080 to U+009F that Windows-1252 punctuation decodes to).
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
-    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-      out += hex_escape(next);
-      ++i;
-      continue;
-    }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += hex_escape(c);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+// C1 range that Windows-1252 punctuation decodes to).
+std::string quoted(std::string_view text) { return brq_model::quoted(text, brq_model::C1Controls::Escaped); }
 
 const char* punct_name(Kind kind) {
   switch (kind) {

@@ -8,11 +8,11 @@
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_cable/cable_error.hpp"
+#include "brq_model/typed_error.hpp"
 
 namespace brq_analysis::cable_static {
 
-class CableStaticError : public std::runtime_error {
- public:
+struct CableStaticErrorKinds {
   using Id = std::int64_t;
 
   struct BadOptions {
@@ -48,16 +48,12 @@ class CableStaticError : public std::runtime_error {
   using Payload = std::variant<BadOptions, NoCables, NotOneCase, FreeWithoutStiffness, CableKernel,
                                Analysis, WarmStartLength, NoConvergence>;
 
-  explicit CableStaticError(Payload payload)
-      : std::runtime_error(render(payload)), payload_(std::move(payload)) {}
-
-  const Payload& payload() const noexcept { return payload_; }
-  std::size_t kind() const noexcept { return payload_.index(); }
-
   static std::string render(const Payload& payload);
+};
 
- private:
-  Payload payload_;
+class CableStaticError : public brq_model::TypedError<CableStaticErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 // The sentence of a free DOF that no bar, spring or cable anchor holds.

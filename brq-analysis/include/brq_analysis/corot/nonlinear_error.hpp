@@ -9,11 +9,11 @@
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/corot/corot_element.hpp"
+#include "brq_model/typed_error.hpp"
 
 namespace brq_analysis::corot {
 
-class NonlinearError : public std::runtime_error {
- public:
+struct NonlinearErrorKinds {
   struct BadOptions {
     std::string rule;  // "tol_rel must be finite and > 0", …
   };
@@ -60,14 +60,12 @@ class NonlinearError : public std::runtime_error {
                                NonRigidSupport, UnsupportedLoad, UnattachedDof, ElementFailure,
                                Analysis, NoConvergence, NonFiniteLoad>;
 
-  explicit NonlinearError(Payload payload)
-      : std::runtime_error(render(payload)), payload_(std::move(payload)) {}
-
-  const Payload& payload() const noexcept { return payload_; }
   static std::string render(const Payload& payload);
+};
 
- private:
-  Payload payload_;
+class NonlinearError : public brq_model::TypedError<NonlinearErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 }  // namespace brq_analysis::corot

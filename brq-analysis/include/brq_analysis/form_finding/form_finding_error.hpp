@@ -11,11 +11,11 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/cable_static/cable_static_error.hpp"
 #include "brq_cable/cable_error.hpp"
+#include "brq_model/typed_error.hpp"
 
 namespace brq_analysis::form_finding {
 
-class FormFindingError : public std::runtime_error {
- public:
+struct FormFindingErrorKinds {
   using Id = std::int64_t;
 
   struct BadOptions {
@@ -95,16 +95,12 @@ class FormFindingError : public std::runtime_error {
                                Underdetermined, Overdetermined, RankDeficient, DenseCap, SvdNoConvergence,
                                Equilibrium, Tangent, UelmStage1, UelmLayout, NoConvergence>;
 
-  explicit FormFindingError(Payload payload)
-      : std::runtime_error(render(payload)), payload_(std::move(payload)) {}
-
-  const Payload& payload() const noexcept { return payload_; }
-  std::size_t kind() const noexcept { return payload_.index(); }
-
   static std::string render(const Payload& payload);
+};
 
- private:
-  Payload payload_;
+class FormFindingError : public brq_model::TypedError<FormFindingErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 }  // namespace brq_analysis::form_finding

@@ -15,6 +15,7 @@
 #include "brq_analysis/corot/nonlinear_error.hpp"
 #include "brq_analysis/nonlinear/start_refusals.hpp"
 #include "brq_model/model.hpp"
+#include "brq_model/typed_error.hpp"
 
 namespace brq_analysis::nonlinear {
 
@@ -55,8 +56,7 @@ struct ArcStepFailure {
   double tol = 0.0;
 };
 
-class ArcError : public std::runtime_error {
- public:
+struct ArcErrorKinds {
   using BadOptions = refusal::BadOptions;
   using Corot = refusal::Corot;
   using ZeroLoadDirection = refusal::ZeroLoadDirection;
@@ -66,12 +66,12 @@ class ArcError : public std::runtime_error {
   };
   using Payload = std::variant<BadOptions, Corot, ZeroLoadDirection, NotPositiveDefiniteAtStart, StepFailed>;
 
-  explicit ArcError(Payload payload) : std::runtime_error(render(payload)), payload_(std::move(payload)) {}
-  const Payload& payload() const noexcept { return payload_; }
   static std::string render(const Payload& payload);
+};
 
- private:
-  Payload payload_;
+class ArcError : public brq_model::TypedError<ArcErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 // Throws ArcError.

@@ -15,6 +15,7 @@
 #include "brq_analysis/nonlinear/start_refusals.hpp"
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
 #include "brq_model/model.hpp"
+#include "brq_model/typed_error.hpp"
 
 namespace brq_analysis::nonlinear {
 
@@ -69,8 +70,7 @@ struct RuinLoadResult {
   std::uint64_t probes = 0;
 };
 
-class RuinError : public std::runtime_error {
- public:
+struct RuinErrorKinds {
   using BadOptions = refusal::BadOptions;
   using Corot = refusal::Corot;
   using ZeroLoadDirection = refusal::ZeroLoadDirection;
@@ -80,12 +80,12 @@ class RuinError : public std::runtime_error {
   };
   using Payload = std::variant<BadOptions, Corot, ZeroLoadDirection, NotPositiveDefiniteAtStart, NoFailure>;
 
-  explicit RuinError(Payload payload) : std::runtime_error(render(payload)), payload_(std::move(payload)) {}
-  const Payload& payload() const noexcept { return payload_; }
   static std::string render(const Payload& payload);
+};
 
- private:
-  Payload payload_;
+class RuinError : public brq_model::TypedError<RuinErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 // A probe: stable with the state at the target, or the oracle with the multiplier where it fired

@@ -15,6 +15,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/results/static_results.hpp"
 #include "brq_model/model.hpp"
+#include "brq_model/typed_error.hpp"
 
 namespace brq_analysis::nonlinear {
 
@@ -35,8 +36,7 @@ struct SecondOrderSolution {
   std::uint64_t iterations = 0;  // = trace.size(); 0 when the linear axial field is zero
 };
 
-class SecondOrderError : public std::runtime_error {
- public:
+struct SecondOrderErrorKinds {
   struct BadOptions {
     std::string rule;
   };
@@ -75,13 +75,12 @@ class SecondOrderError : public std::runtime_error {
   using Payload = std::variant<BadOptions, CaseOutOfRange, Unsupported, ZeroAxialVariable,
                                NotPositiveDefinite, NoInertiaFlip, Indefinite, NotConverged, Analysis>;
 
-  explicit SecondOrderError(Payload payload)
-      : std::runtime_error(render(payload)), payload_(std::move(payload)) {}
-  const Payload& payload() const noexcept { return payload_; }
   static std::string render(const Payload& payload);
+};
 
- private:
-  Payload payload_;
+class SecondOrderError : public brq_model::TypedError<SecondOrderErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 // Throws SecondOrderError BadOptions for the first violated rule (fields in declaration order).

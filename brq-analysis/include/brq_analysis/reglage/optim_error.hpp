@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 #include <vector>
+#include "brq_model/typed_error.hpp"
 
 namespace brq_analysis::reglage::optim {
 
@@ -19,8 +20,7 @@ struct ConstraintRef {
   friend bool operator==(const ConstraintRef&, const ConstraintRef&) = default;
 };
 
-class OptimError : public std::runtime_error {
- public:
+struct OptimErrorKinds {
   struct Infeasible {
     std::vector<ConstraintRef> rows;
   };
@@ -39,15 +39,12 @@ class OptimError : public std::runtime_error {
 
   using Payload = std::variant<Infeasible, PivotCap, SingularKkt, KktViolated>;
 
-  explicit OptimError(Payload payload) : std::runtime_error(render(payload)), payload_(std::move(payload)) {}
-
-  const Payload& payload() const noexcept { return payload_; }
-  std::size_t kind() const noexcept { return payload_.index(); }
-
   static std::string render(const Payload& payload);
+};
 
- private:
-  Payload payload_;
+class OptimError : public brq_model::TypedError<OptimErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 }  // namespace brq_analysis::reglage::optim

@@ -11,14 +11,14 @@
 #include "brq_analysis/cable_static/cable_static_error.hpp"
 #include "brq_analysis/reglage/optim_error.hpp"
 #include "brq_model/model.hpp"
+#include "brq_model/typed_error.hpp"
 
 namespace brq_analysis::reglage {
 
 inline constexpr std::uint64_t kMaxUnknowns = 256;
 inline constexpr std::uint64_t kMaxTargets = 1024;
 
-class ReglageError : public std::runtime_error {
- public:
+struct ReglageErrorKinds {
   using Indices = std::vector<std::uint64_t>;
 
   struct BadOptions { std::string text; };
@@ -62,15 +62,12 @@ class ReglageError : public std::runtime_error {
                                Overdetermined, DependentEqualities, ContradictoryEqualities, Infeasible,
                                SvdNoConvergence, Optimizer, CableSolve, Linear, NoConvergence>;
 
-  explicit ReglageError(Payload payload) : std::runtime_error(render(payload)), payload_(std::move(payload)) {}
-
-  const Payload& payload() const noexcept { return payload_; }
-  std::size_t kind() const noexcept { return payload_.index(); }
-
   static std::string render(const Payload& payload);
+};
 
- private:
-  Payload payload_;
+class ReglageError : public brq_model::TypedError<ReglageErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 }  // namespace brq_analysis::reglage

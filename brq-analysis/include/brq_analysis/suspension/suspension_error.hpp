@@ -9,11 +9,11 @@
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/cable_static/cable_static_error.hpp"
+#include "brq_model/typed_error.hpp"
 
 namespace brq_analysis::suspension {
 
-class SuspensionError : public std::runtime_error {
- public:
+struct SuspensionErrorKinds {
   using Id = std::int64_t;
 
   struct BadOptions {
@@ -64,16 +64,12 @@ class SuspensionError : public std::runtime_error {
                                EmptyTargets, DuplicateNode, MissingNode, BlockedTarget, NotOneCase,
                                EquilibriumFailed, FrameSolveFailed, TangentConsumer, NotConverged, CamberLocked>;
 
-  explicit SuspensionError(Payload payload)
-      : std::runtime_error(render(payload)), payload_(std::move(payload)) {}
-
-  const Payload& payload() const noexcept { return payload_; }
-  std::size_t kind() const noexcept { return payload_.index(); }
-
   static std::string render(const Payload& payload);
+};
 
- private:
-  Payload payload_;
+class SuspensionError : public brq_model::TypedError<SuspensionErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 }  // namespace brq_analysis::suspension

@@ -42,6 +42,6 @@ std::string ConstraintRef::text() const {
   return {};
 }
 
-std::string OptimError::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
+std::string OptimErrorKinds::render(const Payload& payload) { return std::visit(Renderer{}, payload); }
 
 }  // namespace brq_analysis::reglage::optim

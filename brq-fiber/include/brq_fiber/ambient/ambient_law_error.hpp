@@ -5,11 +5,12 @@
 #include <string>
 #include <variant>
 
+#include "brq_model/typed_error.hpp"
+
 namespace brq_fiber::ambient {
 
 // Its text is the whole message; the detail says which check failed and with what.
-class AmbientLawError : public std::runtime_error {
- public:
+struct AmbientLawErrorKinds {
   struct NotFinite { std::string name; };      // "{} must be finite"
   struct NotPositive { std::string name; };    // "{} must be > 0"
   struct FckRange { double fck = 0.0; };       // Pa
@@ -21,13 +22,13 @@ class AmbientLawError : public std::runtime_error {
   using Detail = std::variant<NotFinite, NotPositive, FckRange, UltimateBelowYield, HardeningRatio,
                               EpsUdAboveEpsUk, SarginPole, Relayed>;
 
-  explicit AmbientLawError(Detail detail);
-  explicit AmbientLawError(const std::string& message);  // Relayed
+  using Payload = Detail;
+  static std::string render(const Detail& detail);
+};
 
-  const Detail& detail() const noexcept { return detail_; }
-
- private:
-  Detail detail_;
+class AmbientLawError : public brq_model::TypedError<AmbientLawErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 }  // namespace brq_fiber::ambient

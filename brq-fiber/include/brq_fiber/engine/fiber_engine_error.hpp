@@ -6,12 +6,13 @@
 #include <string>
 #include <variant>
 
+#include "brq_model/typed_error.hpp"
+
 namespace brq_fiber::engine {
 
 // Its text is the whole message; the detail says which check failed and with what. Callers that
 // iterate (the frame element) treat `Unreachable` as a recoverable trial failure.
-class FiberEngineError : public std::runtime_error {
- public:
+struct FiberEngineErrorKinds {
   struct NoFiber {};
   struct NonFiniteFiber { std::uint64_t fiber = 0; };
   struct NegativeArea { std::uint64_t fiber = 0; };
@@ -25,14 +26,14 @@ class FiberEngineError : public std::runtime_error {
   using Detail = std::variant<NoFiber, NonFiniteFiber, NegativeArea, BadLawIndex, NotFinite, BadOptions,
                               Unreachable, NoStrainLimitedLaw, SingularK0, Relayed>;
 
-  explicit FiberEngineError(Detail detail);
-  explicit FiberEngineError(const std::string& message);  // Relayed
+  using Payload = Detail;
+  static std::string render(const Detail& detail);
+};
 
-  const Detail& detail() const noexcept { return detail_; }
-  bool is_unreachable() const noexcept { return std::holds_alternative<Unreachable>(detail_); }
-
- private:
-  Detail detail_;
+class FiberEngineError : public brq_model::TypedError<FiberEngineErrorKinds> {
+ public:
+  using TypedError::TypedError;
+  bool is_unreachable() const noexcept { return std::holds_alternative<Unreachable>(payload()); }
 };
 
 }  // namespace brq_fiber::engine

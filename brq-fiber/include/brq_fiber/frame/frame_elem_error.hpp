@@ -7,23 +7,24 @@
 #include <variant>
 
 #include "brq_fiber/engine/fiber_engine_error.hpp"
+#include "brq_model/typed_error.hpp"
 
 namespace brq_fiber::frame {
 
-class FrameElemError : public std::runtime_error {
- public:
+struct FrameElemErrorKinds {
   struct BadInput { std::string message; };
   struct Section { engine::FiberEngineError error; };
   struct SingularFlexibility {};
   struct NotConverged { std::uint64_t iterations = 0; };
   using Detail = std::variant<BadInput, Section, SingularFlexibility, NotConverged>;
 
-  explicit FrameElemError(Detail detail);
+  using Payload = Detail;
+  static std::string render(const Detail& detail);
+};
 
-  const Detail& detail() const noexcept { return detail_; }
-
- private:
-  Detail detail_;
+class FrameElemError : public brq_model::TypedError<FrameElemErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 }  // namespace brq_fiber::frame

@@ -5,11 +5,12 @@
 #include <string>
 #include <variant>
 
+#include "brq_model/typed_error.hpp"
+
 namespace brq_fiber::hereditary {
 
 // Its text is the whole message; the detail says which check failed and with what.
-class HereditaryLawError : public std::runtime_error {
- public:
+struct HereditaryLawErrorKinds {
   struct NotFinite { std::string name; };    // "{} must be finite"
   struct NotPositive { std::string name; };  // "{} must be > 0"
   struct HardeningRatio {};                  // b outside [0, 1)
@@ -20,13 +21,13 @@ class HereditaryLawError : public std::runtime_error {
   using Detail =
       std::variant<NotFinite, NotPositive, HardeningRatio, EnvelopeStrains, FckRange, StateKind, Relayed>;
 
-  explicit HereditaryLawError(Detail detail);
-  explicit HereditaryLawError(const std::string& message);  // Relayed
+  using Payload = Detail;
+  static std::string render(const Detail& detail);
+};
 
-  const Detail& detail() const noexcept { return detail_; }
-
- private:
-  Detail detail_;
+class HereditaryLawError : public brq_model::TypedError<HereditaryLawErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 }  // namespace brq_fiber::hereditary

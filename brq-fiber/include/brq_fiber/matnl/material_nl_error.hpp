@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "brq_fiber/frame/frame_elem_error.hpp"
+#include "brq_model/typed_error.hpp"
 
 namespace brq_fiber::matnl {
 
-class MaterialNlError : public std::runtime_error {
- public:
+struct MaterialNlErrorKinds {
   using Id = std::int64_t;
   struct Options { std::string message; };
   struct LoadCases { std::size_t count = 0; };
@@ -35,12 +35,13 @@ class MaterialNlError : public std::runtime_error {
   using Detail = std::variant<Options, LoadCases, Cables, Corotational, StagedState, UnknownBar, DuplicateSpec,
                               BarFeature, Support, LoadClass, FreeDof, Element, AnalysisLayer, NotConverged>;
 
-  explicit MaterialNlError(Detail detail);
+  using Payload = Detail;
+  static std::string render(const Detail& detail);
+};
 
-  const Detail& detail() const noexcept { return detail_; }
-
- private:
-  Detail detail_;
+class MaterialNlError : public brq_model::TypedError<MaterialNlErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 }  // namespace brq_fiber::matnl

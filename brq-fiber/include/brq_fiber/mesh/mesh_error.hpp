@@ -6,11 +6,12 @@
 #include <string>
 #include <variant>
 
+#include "brq_model/typed_error.hpp"
+
 namespace brq_fiber::mesh {
 
 // Its text is the whole message; the detail says which check failed and with what.
-class MeshError : public std::runtime_error {
- public:
+struct MeshErrorKinds {
   struct NoGerms {};
   struct NonFinite {};
   struct Degenerate {};
@@ -24,16 +25,15 @@ class MeshError : public std::runtime_error {
   using Detail = std::variant<NoGerms, NonFinite, Degenerate, NotCounterClockwise, NotConvex, GermOutside,
                               CoincidentGerms, TilingInvariant, GridTooLarge, Relayed>;
 
-  explicit MeshError(Detail detail);
-  explicit MeshError(const std::string& message);  // Relayed
-
-  const Detail& detail() const noexcept { return detail_; }
-
+  using Payload = Detail;
   // The text of `detail`; grid_germs raises the same texts as internal faults.
   static std::string text_of(const Detail& detail);
+  static std::string render(const Detail& detail) { return text_of(detail); }
+};
 
- private:
-  Detail detail_;
+class MeshError : public brq_model::TypedError<MeshErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 }  // namespace brq_fiber::mesh

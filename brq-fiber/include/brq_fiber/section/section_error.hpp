@@ -6,11 +6,12 @@
 #include <string>
 #include <variant>
 
+#include "brq_model/typed_error.hpp"
+
 namespace brq_fiber::section {
 
 // Its text is the whole message; the detail says which check failed and with what.
-class SectionError : public std::runtime_error {
- public:
+struct SectionErrorKinds {
   struct NoFibers {};
   struct BadFiber { std::uint64_t fiber = 0; };
   struct NegativeArea { std::uint64_t fiber = 0; };
@@ -20,13 +21,13 @@ class SectionError : public std::runtime_error {
   struct Relayed { std::string message; };  // known by its message alone
   using Detail = std::variant<NoFibers, BadFiber, NegativeArea, NegativeModulus, DeadSection, FieldLength, Relayed>;
 
-  explicit SectionError(Detail detail);
-  explicit SectionError(const std::string& message);  // Relayed
+  using Payload = Detail;
+  static std::string render(const Detail& detail);
+};
 
-  const Detail& detail() const noexcept { return detail_; }
-
- private:
-  Detail detail_;
+class SectionError : public brq_model::TypedError<SectionErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 }  // namespace brq_fiber::section

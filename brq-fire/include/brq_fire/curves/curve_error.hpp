@@ -6,11 +6,12 @@
 #include <string>
 #include <variant>
 
+#include "brq_model/typed_error.hpp"
+
 namespace brq_fire::curves {
 
 // Its text is the whole message; the detail says which check failed and with what.
-class CurveError : public std::runtime_error {
- public:
+struct CurveErrorKinds {
   struct NoKnots {};
   struct BadKnot { std::uint64_t knot = 0; };         // non-finite, or temperature <= -273 °C
   struct NotIncreasing { std::uint64_t knot = 0; };
@@ -19,13 +20,13 @@ class CurveError : public std::runtime_error {
   struct Relayed { std::string message; };  // known by its message alone
   using Detail = std::variant<NoKnots, BadKnot, NotIncreasing, BadConvection, BadConstant, Relayed>;
 
-  explicit CurveError(Detail detail);
-  explicit CurveError(const std::string& message);  // Relayed
+  using Payload = Detail;
+  static std::string render(const Detail& detail);
+};
 
-  const Detail& detail() const noexcept { return detail_; }
-
- private:
-  Detail detail_;
+class CurveError : public brq_model::TypedError<CurveErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 }  // namespace brq_fire::curves

@@ -6,11 +6,12 @@
 #include <string>
 #include <variant>
 
+#include "brq_model/typed_error.hpp"
+
 namespace brq_fire::newton {
 
 // Its text is the whole message; the detail says which check failed and with what.
-class FireError : public std::runtime_error {
- public:
+struct FireErrorKinds {
   using Id = std::int64_t;
   struct CaseCount { std::uint64_t cases = 0; };
   struct CablesPresent { std::uint64_t cables = 0; };
@@ -34,12 +35,13 @@ class FireError : public std::runtime_error {
                               BadOptions, SectionIntegration, SingularRigidity, Kernel, NoConvergence,
                               MissingForces>;
 
-  explicit FireError(Detail detail);
+  using Payload = Detail;
+  static std::string render(const Detail& detail);
+};
 
-  const Detail& detail() const noexcept { return detail_; }
-
- private:
-  Detail detail_;
+class FireError : public brq_model::TypedError<FireErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 }  // namespace brq_fire::newton

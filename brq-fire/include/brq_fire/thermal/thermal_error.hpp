@@ -6,11 +6,12 @@
 #include <string>
 #include <variant>
 
+#include "brq_model/typed_error.hpp"
+
 namespace brq_fire::thermal {
 
 // Its text is the whole message; the detail says which check failed and with what.
-class ThermalError : public std::runtime_error {
- public:
+struct ThermalErrorKinds {
   struct BcCount { std::uint64_t edges = 0, conditions = 0; };
   struct InvalidBc { std::uint64_t edge = 0; std::string reason; };
   struct FieldLength { std::uint64_t fibers = 0, length = 0; };
@@ -23,13 +24,13 @@ class ThermalError : public std::runtime_error {
   using Detail = std::variant<BcCount, InvalidBc, FieldLength, BadTemperature, BadTimeStep, TooManySubsteps,
                               BadCellArea, HistoryTooLarge, Relayed>;
 
-  explicit ThermalError(Detail detail);
-  explicit ThermalError(const std::string& message);  // Relayed
+  using Payload = Detail;
+  static std::string render(const Detail& detail);
+};
 
-  const Detail& detail() const noexcept { return detail_; }
-
- private:
-  Detail detail_;
+class ThermalError : public brq_model::TypedError<ThermalErrorKinds> {
+ public:
+  using TypedError::TypedError;
 };
 
 }  // namespace brq_fire::thermal
