@@ -79,7 +79,7 @@ fuzz-deps:
 
 fuzz: fuzz-deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DBRQ_FUZZ=ON -DBRQ_PYTHON=OFF \
-	  -DBRQ_ONLY="brq-model;brq-elements;brq-cable;brq-assembly;brq-solver;brq-analysis;brq-fiber;brq-fire;brq-st1;brq-io" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBRQ_ONLY="brq-model;brq-elements;brq-cable;brq-assembly;brq-solver;brq-analysis;brq-fiber;brq-fire;brq-output;brq-st1;brq-io" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $(FUZZ_SAN)" -DCMAKE_EXE_LINKER_FLAGS="$(FUZZ_SAN)"
 	cmake --build build-fuzz -j $(JOBS)
