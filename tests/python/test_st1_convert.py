@@ -13,9 +13,9 @@ from hypothesis import HealthCheck, given, settings, strategies as st
 import brasquel
 
 DOCSTRING = "Auto-generated from a legacy deck by brq-st1::emit. Title: {}\nRun: PYTHONPATH=<dir-with-brasquel.so> python3 model.py"
-CALL_ROOTS = {"brasquel", "m", "res", "tl", "phs", "modal"}
+CALL_ROOTS = {"brasquel", "m", "res", "tl", "phs", "modal", "resp_base"}
 HANDLE_ROOTS = r"lc\d+|ld_\d+|il_r\d+"
-PLAIN_CALLS = {"print", "repr", "float", "range"}
+PLAIN_CALLS = {"print", "repr", "float", "range", "max", "abs", "len", "sum", "zip"}
 
 
 @pytest.fixture(scope="module")
@@ -50,6 +50,10 @@ def check_shapes(script):
                 # A concrete's modulus: concretes[n].modulus(28).
                 assert (func.attr == "modulus" and isinstance(func.value.value, ast.Name)
                         and func.value.value.id == "concretes"), ast.dump(node)
+            elif isinstance(func, ast.Attribute) and isinstance(func.value, ast.Attribute):
+                # A spectrum factory: brasquel.Spectrum.table(...) and the like.
+                assert (isinstance(func.value.value, ast.Name) and func.value.value.id == "brasquel"
+                        and func.value.attr == "Spectrum"), ast.dump(node)
             else:
                 assert isinstance(func, ast.Attribute) and isinstance(func.value, ast.Name), ast.dump(node)
                 root = func.value.id
