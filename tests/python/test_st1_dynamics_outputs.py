@@ -1,5 +1,6 @@
 """Converted lenient decks with spectral responses, time histories, SORTIE and RESU requests: the
-scripts run, their figures match closed forms, and deck names print back as text."""
+scripts run, their figures match closed forms, and deck names print back as text; a fire slab heats
+the bars tied to it."""
 
 import math
 
@@ -68,3 +69,18 @@ def test_resu_noeud_prints_the_midspan_deflection(tmp_path, capsys):
 def test_hostile_sortie_names_print_back_exactly(tmp_path, capsys, name):
     out = printed(convert_file(tmp_path, PLANE + f"SORTIE '{name}'\nSORTIE\n"), capsys)
     assert out.splitlines()[-2:] == [f"=== SORTIE: {name} ===", "=== SORTIE ==="]
+
+
+def test_fire_bars_numbered_10_and_20_are_both_heated(tmp_path, capsys):
+    # The fire chain works in MN and MPa: the load is a light 1 kN.
+    deck = (PLANE + "NOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 10 1 2\nBARRE 20 2 3\nAPPUI 1 DX DY\nAPPUI 3 DY\n"
+            "ACIER 1\nDIAMETRE 0.025\nFIN\nARMATURE 2\nACIER 1 NOMBRE 5 ENROBAGE INF 0.05\n"
+            "ACIER 1 NOMBRE 5 ENROBAGE SUP 0.05\nFIN\nEXPOSITION 1 CN\n"
+            "SECTION 1\nEPAISSEUR 0.3 INF 1 MAILLE 0.05 MATERIAU 1\nFIN\nCARA 10,20 SECTION 1 ARMA 2\n"
+            "CONS 10,20 E 3E7\nCHARG 1\nNOEUD 2 FY -0.001\nFIN\nFEU 1\nTEMP 900 DUREE 30\nFIN\nINCENDIE 4\n"
+            "FEU 1 CHARG 1\nFIN\n")
+    script = convert_file(tmp_path, deck)
+    assert "FEU 1 TEMP 900 is a fire temperature" in script
+    namespace = run(script)
+    assert namespace["fire_res"].num_bars == 2
+    assert "fire_solve: " in capsys.readouterr().out
