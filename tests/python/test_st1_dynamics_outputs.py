@@ -6,20 +6,8 @@ import math
 
 import pytest
 
-import brasquel
-
-from test_st1_convert import check_shapes, run
-
-PLANE = "OPTION PLANE\n"
-
-
-def convert_file(tmp_path, deck):
-    path = tmp_path / "deck.st1"
-    path.write_text(deck, encoding="utf-8")
-    script = brasquel.import_st1_file(str(path))
-    check_shapes(script)
-    assert brasquel.import_st1_file(str(path)) == script
-    return script
+from test_st1_convert import run
+from test_st1_sections import PLANE, convert_file
 
 
 def printed(script, capsys):
