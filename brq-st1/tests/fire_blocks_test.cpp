@@ -197,6 +197,17 @@ TEST(FireSection, GeometryAndTheModelSection) {
   }
 }
 
+// CARA ... SECTION n ties its bars to fire section n only once that section is defined; ids as
+// CARA reads them (bars truncated, the section rounded), bars in list order.
+TEST(FireSection, CaraSectionFormTiesBarsToDefinedFireSections) {
+  auto c = convert("CARA 3 SECTION 2\nSECTION 2\nEPAISSEUR 0.2 SUP 2 MAILLE 0.02 MATERIAU 3\nFIN\n"
+                   "CARA 20,10 SECTION 2 ARMA 3\nCARA 4 SECTION 5\nCARA 7.9 SECTION 1.6\nCARA 8 SX 1\n",
+                   kLenient);
+  ASSERT_TRUE(c.deck) << c.error;
+  using Pair = std::pair<std::int64_t, std::int64_t>;
+  EXPECT_EQ(c.deck->fire_section_bars, (std::vector<Pair>{{20, 2}, {10, 2}, {7, 2}}));
+}
+
 TEST(FireSection, RecordsLinksAndReplacements) {
   auto c = convert("SECTION 1\nEPAISSEUR 0.2 SUP 2 MAILLE 0.02 MATERIAU 3\nFIN\n"
                    "SECTION 2\nY 0 Z 0 EXPOSITION 3 Y 1 Z 0\nY 1 Z 1\nFIN",

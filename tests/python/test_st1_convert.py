@@ -13,9 +13,9 @@ from hypothesis import HealthCheck, given, settings, strategies as st
 import brasquel
 
 DOCSTRING = "Auto-generated from a legacy deck by brq-st1::emit. Title: {}\nRun: PYTHONPATH=<dir-with-brasquel.so> python3 model.py"
-CALL_ROOTS = {"brasquel", "m", "res", "tl", "phs", "modal"}
-HANDLE_ROOTS = r"lc\d+|ld_\d+|il_r\d+"
-PLAIN_CALLS = {"print", "repr", "float", "range"}
+CALL_ROOTS = {"brasquel", "m", "res", "tl", "phs", "modal", "resp_base"}
+HANDLE_ROOTS = r"lc\d+|ld_\d+|il_r\d+|_(mesh|reb|hist)_\d+|_firebars"
+PLAIN_CALLS = {"print", "repr", "float", "range", "max", "abs", "len", "sum", "zip", "int", "round", "_temp_at_y"}
 
 
 @pytest.fixture(scope="module")
@@ -40,6 +40,10 @@ def check_shapes(script):
     assert isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant)
     assert isinstance(body[1], ast.Import) and [a.name for a in body[1].names] == ["brasquel"]
     for stmt in body[2:]:
+        # The fire section's one helper: the temperature of the germ nearest a height.
+        if isinstance(stmt, ast.FunctionDef):
+            assert stmt.name == "_temp_at_y", ast.dump(stmt)
+            continue
         assert isinstance(stmt, (ast.Assign, ast.Expr, ast.For)), ast.dump(stmt)
     for node in ast.walk(ast.Module(body=body[1:], type_ignores=[])):
         if isinstance(node, ast.Call):
@@ -50,6 +54,12 @@ def check_shapes(script):
                 # A concrete's modulus: concretes[n].modulus(28).
                 assert (func.attr == "modulus" and isinstance(func.value.value, ast.Name)
                         and func.value.value.id == "concretes"), ast.dump(node)
+            elif isinstance(func, ast.Attribute) and isinstance(func.value, ast.Constant):
+                assert func.attr == "format" and isinstance(func.value.value, str), ast.dump(node)
+            elif isinstance(func, ast.Attribute) and isinstance(func.value, ast.Attribute):
+                # A spectrum factory: brasquel.Spectrum.table(...) and the like.
+                assert (isinstance(func.value.value, ast.Name) and func.value.value.id == "brasquel"
+                        and func.value.attr == "Spectrum"), ast.dump(node)
             else:
                 assert isinstance(func, ast.Attribute) and isinstance(func.value, ast.Name), ast.dump(node)
                 root = func.value.id

@@ -90,6 +90,8 @@ struct Definitions {
   std::vector<Accelerogram> accelerograms;
   std::vector<ExpositionDef> fire_defs;
   std::vector<FireSectionDef> fire_sections;
+  // (bar id, fire-section id) of CARA ... SECTION n rows naming a defined fire section.
+  std::vector<std::pair<std::int64_t, std::int64_t>> fire_section_bars;
   std::vector<AcierDef> acier_defs;
   std::vector<ArmatureDef> armature_defs;
   std::vector<FeuDef> feu_defs;

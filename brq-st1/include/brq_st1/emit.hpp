@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,17 @@ void emit_tendre(std::string& out, const builder::Deck& deck, std::int64_t block
 void emit_relacher(std::string& out, const builder::Deck& deck, const builder::phase::Relacher& event);
 void emit_flambement(std::string& out, const builder::Deck& deck);
 void emit_mode(std::string& out, const builder::Deck& deck);
+void emit_spectre_reponse(std::string& out, const builder::Deck& deck);
+void emit_historique(std::string& out, const builder::Deck& deck);
+// Thermal histories of the fire sections, their heated bars and the fire solve of the last INCENDIE.
+void emit_fire(std::string& out, const builder::Deck& deck);
+// The exposure-curve constructor of EXPOSITION `number` ("None" when adiabatic or absent) and the
+// protection resistance of that face.
+std::pair<std::string, double> fire_exposure_py(const std::vector<builder::ExpositionDef>& defs, std::int64_t number);
+// SORTIE banners and RESU prints; load-case positions count in `solved`.
+void emit_outputs(std::string& out, const builder::Deck& deck, const brq_model::Model& solved);
+// The position of load case `id` in the model the script solves; none when the script lacks it.
+std::optional<std::size_t> case_position(const brq_model::Model& solved, std::int64_t id);
 
 // One line per CABLE: a Tendon per bar, eccentric by the trace along the bar's local y.
 void emit_tendons(std::string& out, const builder::Deck& deck, const brq_model::Model& m);

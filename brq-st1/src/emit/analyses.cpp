@@ -146,10 +146,9 @@ std::string resolve(const builder::EnvDef& env, const brq_model::Model& solved, 
                  "cases are solved); add it via the brasquel traffic/phasing/spectrum API",
                  source_word(term.source));
     for (const auto id : term.ids) {
-      const auto& cases = solved.load_cases;
-      const auto it = std::find_if(cases.begin(), cases.end(), [id](const auto& c) { return c.id == id; });
-      if (it == cases.end()) return fmt("references CHARG {}, which is not a solved load case", id);
-      entries.push_back({static_cast<std::size_t>(it - cases.begin()), term.cfmin, term.cfmax});
+      const auto p = case_position(solved, id);
+      if (!p) return fmt("references CHARG {}, which is not a solved load case", id);
+      entries.push_back({*p, term.cfmin, term.cfmax});
     }
   }
   return entries.empty() ? "has no resolvable source terms" : "";

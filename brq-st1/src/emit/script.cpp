@@ -344,6 +344,10 @@ std::string deck_to_python(const builder::Deck& deck) {
   emit_phasage(out, deck);
   emit_flambement(out, deck);
   emit_mode(out, deck);
+  emit_spectre_reponse(out, deck);
+  emit_historique(out, deck);
+  emit_fire(out, deck);
+  emit_outputs(out, deck, m);
   emit_output(out, deck.output);
   return out;
 }

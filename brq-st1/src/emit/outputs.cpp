@@ -1,0 +1,128 @@
+// The SORTIE banners and the RESU prints: each RESU line reads the script's own results by the
+// position its load case has in the model the script solves.
+#include <algorithm>
+
+#include "brq_model/number_text.hpp"
+#include "brq_st1/emit.hpp"
+
+namespace brq_st1::emit {
+
+using brq_model::fmt;
+using brq_output::ir::ItemKind;
+
+std::optional<std::size_t> case_position(const brq_model::Model& solved, std::int64_t id) {
+  const auto& cases = solved.load_cases;
+  const auto it = std::find_if(cases.begin(), cases.end(), [id](const auto& c) { return c.id == id; });
+  if (it == cases.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - cases.begin());
+}
+
+namespace {
+
+constexpr const char* kPlaneDofs[] = {"dx", "dy", "rz"};
+constexpr const char* kSpaceDofs[] = {"dx", "dy", "dz", "rx", "ry", "rz"};
+constexpr const char* kPlaneForces[] = {"n", "ty", "mz"};
+constexpr const char* kSpaceForces[] = {"n", "ty", "tz", "mx", "my", "mz"};
+
+std::span<const char* const> dof_words(bool plane) {
+  return plane ? std::span<const char* const>(kPlaneDofs) : std::span<const char* const>(kSpaceDofs);
+}
+std::span<const char* const> force_words(bool plane) {
+  return plane ? std::span<const char* const>(kPlaneForces) : std::span<const char* const>(kSpaceForces);
+}
+
+template <class Items>
+std::vector<std::int64_t> ids_of(const Items& items) {
+  std::vector<std::int64_t> out;
+  out.reserve(items.size());
+  for (const auto& x : items) out.push_back(x.id);
+  return out;
+}
+
+void note_unsolved(std::string& out, const std::string& label, const char* what) {
+  out += fmt("# NOTE: RESU {} for {} needs a result the converter does not build (only a CHARG solve is emitted); "
+             "reproduce it from `res` once you build that source.\n",
+             label, what);
+}
+
+struct View {
+  std::string label;
+  std::optional<std::size_t> position;  // the solved load case, when the script has it
+  bool plane;
+};
+
+void emit_item(std::string& out, const builder::Deck& deck, const brq_model::Model& m, const View& v,
+               const brq_output::ir::ResuItem& item) {
+  const auto p = v.position.value_or(0);
+  switch (item.kind) {
+    case ItemKind::Noeud:
+    case ItemKind::Appui: {
+      const bool node = item.kind == ItemKind::Noeud;
+      if (!v.position) return note_unsolved(out, v.label, node ? "NOEUD displacements" : "APPUI reactions");
+      const char* call = node ? "node_disp" : "reaction";
+      for (const auto id : item.selector.resolve(ids_of(m.nodes))) {
+        std::string items;
+        for (const auto* w : dof_words(v.plane))
+          items += fmt("{}\"{}\", res.{}(nodes[{}], \"{}\", {})", items.empty() ? "" : ", ", w, call, id, w, p);
+        out += fmt("print(\"RESU {} {} {} {}:\", {})\n", v.label, node ? "NOEUD" : "APPUI", id,
+                   node ? "disp" : "reaction", items);
+      }
+      return;
+    }
+    case ItemKind::Barre:
+      if (!v.position) return note_unsolved(out, v.label, "BARRE forces");
+      for (const auto id : item.selector.resolve(ids_of(m.bars)))
+        for (const auto& [end, x] : {std::pair{"origin", "0.0"}, std::pair{"end", "1.0"}}) {
+          std::string items;
+          for (const auto* f : force_words(v.plane))
+            items += fmt("{}\"{}\", res.bar_force_at(bars[{}], \"{}\", {}, {})", items.empty() ? "" : ", ", f, id, f, x, p);
+          out += fmt("print(\"RESU {} BARRE {} effort @{}:\", {})\n", v.label, id, end, items);
+        }
+      return;
+    case ItemKind::Cable:
+      out += "# NOTE: RESU CABLE (tendon tension/stress/loss) -- the converted model has no prestress; build the cable "
+             "result surface to extract it.\n";
+      return;
+    case ItemKind::Mode:
+      if (deck.mode_request || !deck.spectre_responses.empty())
+        out += "print(\"RESU MODE frequencies (Hz):\", modal.frequencies())\n";
+      return;
+    case ItemKind::Spectre: {
+      if (deck.spectre_responses.empty()) return;
+      const auto ids = item.selector.resolve(ids_of(deck.responses));
+      for (const auto id : ids) out += fmt("print(\"RESU SPECTRE {} base shear:\", resp_base.get({}))\n", id, id);
+      if (ids.empty()) out += "print(\"RESU SPECTRE base shears:\", resp_base)\n";
+      return;
+    }
+    case ItemKind::Historique:
+      if (deck.historique_accels)
+        out += "print(\"RESU HISTORIQUE peak |displacement| per accelerogram:\", th_results)\n";
+      return;
+    case ItemKind::Flambement:
+      if (deck.flambement_request && !deck.flambement_request->cte_case)
+        out += "print(\"RESU FLAMBEMENT lambda:\", lam)\n";
+      return;
+  }
+}
+
+}  // namespace
+
+void emit_outputs(std::string& out, const builder::Deck& deck, const brq_model::Model& solved) {
+  if (deck.sortie_names.empty() && deck.resu_views.empty()) return;
+  out += "\n# ===== SORTIE / RESU output (manual s.13) =====\n";
+  for (const auto& name : deck.sortie_names)
+    out += name.empty() ? "print(\"=== SORTIE ===\")\n" : fmt("print(\"=== SORTIE: {} ===\")\n", escape_text(name));
+  const bool plane = solved.option == brq_model::AnalysisOption::Plane;
+  for (const auto& view : deck.resu_views) {
+    View v{"(dynamics)", std::nullopt, plane};
+    if (view.source) {
+      const auto [source, number] = *view.source;
+      v.label = fmt("{} {}", brq_output::ir::source_word(source), number);
+      if (source == brq_output::ir::ResuSource::Charg) v.position = case_position(solved, number);
+    }
+    out += fmt("# RESU {}\n", v.label);
+    for (const auto& item : view.items) emit_item(out, deck, solved, v, item);
+  }
+}
+
+}  // namespace brq_st1::emit

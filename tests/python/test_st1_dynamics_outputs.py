@@ -1,0 +1,74 @@
+"""Converted lenient decks with spectral responses, time histories, SORTIE and RESU requests: the
+scripts run, their figures match closed forms, and deck names print back as text; a fire slab heats
+the bars tied to it."""
+
+import math
+
+import pytest
+
+from test_st1_convert import run
+from test_st1_sections import PLANE, convert_file
+
+
+def printed(script, capsys):
+    run(script)
+    return capsys.readouterr().out
+
+
+def test_response_spectrum_base_shear_is_the_srss_of_modal_shears(tmp_path):
+    nodes = "".join(f"NOEUD {i + 1} {i / 10} 0\n" for i in range(11))
+    bars = "".join(f"BARRE {i + 1} {i + 1} {i + 2}\n" for i in range(10))
+    deck = (PLANE + nodes + bars + "CARA 1 A 10 SX 1 IZ 1E-6\nCONS 1 A 10 E 1E6 RO 10 G_DYN 10\nAPPUI 1 DX DY RZ\n"
+            "SPECTRE 1\nEUROCODE REDUIT\nHORIZONTAL Y Q 1 AX 1 PERIODE 0.15 0.5 2\nFIN\n"
+            "SPECTRE 2 REPONSE\nSPECTRE 1\nPOND Y 1\nSRSS\nFIN\nEXEC SPECTRE REPONSE 2\nRESU\nSPECTRE TOUT\nFIN\n")
+    namespace = run(convert_file(tmp_path, deck))
+    modal, spectrum = namespace["modal"], namespace["spectrum_1_1"]
+    masses = modal.effective_mass(1)
+    expected = math.sqrt(sum((spectrum.sa(t) * mj) ** 2 for t, mj in zip(modal.periods(), masses)))
+    assert namespace["resp_base"][2] == pytest.approx(expected, rel=1e-9)
+
+
+def test_time_history_peak_of_a_step_ground_acceleration(tmp_path):
+    # One axial DOF: m = rho A L / 3 = 1, k = EA/L = 4 pi^2; a step of 1 peaks at 2m/k.
+    samples = "AX 1\n" * 51
+    deck = (PLANE + f"NOEUD 1 0 0\nNOEUD 2 1 0\nBARRE 1 1 2\nCARA 1 SX 1 IZ 1E-6\nCONS 1 E {4 * math.pi ** 2!r} "
+            "RO 30 G_DYN 10\nAPPUI 1 DX DY RZ\nAPPUI 2 DY RZ\nACCELEROGRAMME 1\nPAS_TEMPS 0.01\nACCELERATION\n" +
+            samples + "FIN\nEXEC HISTORIQUE TOUT\n")
+    namespace = run(convert_file(tmp_path, deck))
+    peak, continuous = namespace["th_results"][1], 2.0 / (4 * math.pi ** 2)
+    assert peak == pytest.approx(continuous, rel=1e-5)
+    assert peak <= continuous
+
+
+SPAN = (PLANE + "NOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1 1 2\nBARRE 2 2 3\n"
+        "CARA 1 A 2 SX 0.5 IZ 0.01\nCONS 1 A 2 E 3E7\nAPPUI 1 DX DY\nAPPUI 3 DY\n"
+        "CHARG 1\nBARRE 1 A 2 UNI FY -10\nFIN\n")
+
+
+def test_resu_noeud_prints_the_midspan_deflection(tmp_path, capsys):
+    out = printed(convert_file(tmp_path, SPAN + "RESU CHARG 1\nNOEUD 2\nFIN\nRESU CHARG 3\nNOEUD 2\nFIN\n"), capsys)
+    line = next(l for l in out.splitlines() if l.startswith("RESU CHARG 1 NOEUD 2 disp:"))
+    dy = float(line.split()[line.split().index("dy") + 1])
+    assert dy == pytest.approx(-5 * 10 * 10 ** 4 / (384 * 3e7 * 0.01), rel=1e-9)
+    assert "RESU CHARG 3" not in out
+
+
+@pytest.mark.parametrize("name", ['x") ; import os #', "a\\b", 'tri"""ple', "\\N{BULLET}", "plain.txt"])
+def test_hostile_sortie_names_print_back_exactly(tmp_path, capsys, name):
+    out = printed(convert_file(tmp_path, PLANE + f"SORTIE '{name}'\nSORTIE\n"), capsys)
+    assert out.splitlines()[-2:] == [f"=== SORTIE: {name} ===", "=== SORTIE ==="]
+
+
+def test_fire_bars_numbered_10_and_20_are_both_heated(tmp_path, capsys):
+    # The fire chain works in MN and MPa: the load is a light 1 kN.
+    deck = (PLANE + "NOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 10 1 2\nBARRE 20 2 3\nAPPUI 1 DX DY\nAPPUI 3 DY\n"
+            "ACIER 1\nDIAMETRE 0.025\nFIN\nARMATURE 2\nACIER 1 NOMBRE 5 ENROBAGE INF 0.05\n"
+            "ACIER 1 NOMBRE 5 ENROBAGE SUP 0.05\nFIN\nEXPOSITION 1 CN\n"
+            "SECTION 1\nEPAISSEUR 0.3 INF 1 MAILLE 0.05 MATERIAU 1\nFIN\nCARA 10,20 SECTION 1 ARMA 2\n"
+            "CONS 10,20 E 3E7\nCHARG 1\nNOEUD 2 FY -0.001\nFIN\nFEU 1\nTEMP 900 DUREE 30\nFIN\nINCENDIE 4\n"
+            "FEU 1 CHARG 1\nFIN\n")
+    script = convert_file(tmp_path, deck)
+    assert "FEU 1 TEMP 900 is a fire temperature" in script
+    namespace = run(script)
+    assert namespace["fire_res"].num_bars == 2
+    assert "fire_solve: " in capsys.readouterr().out
