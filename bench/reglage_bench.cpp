@@ -140,10 +140,10 @@ void bench_linear(int girders, std::size_t n, std::size_t m) {
   std::vector<std::uint64_t> deck;
   const brq_model::Model model = grillage(girders, n, deck);
   std::vector<UnknownEntry> unknowns;
-  for (std::uint64_t c = 2; c < 2 + n; ++c) unknowns.push_back({CaseFactor{c}, 1.0, -10.0, 10.0});
+  for (brq_model::Id c = 2; c < brq_model::Id(2 + n); ++c) unknowns.push_back({CaseFactor{c}, 1.0, -10.0, 10.0});
   std::vector<TargetEntry> targets;
   for (std::size_t j = 0; j < m; ++j) {
-    targets.push_back({Range{1e-5, 0.05}, Displacement{deck[(j * 13) % deck.size()], 2}});
+    targets.push_back({Range{1e-5, 0.05}, Displacement{brq_model::Id(deck[(j * 13) % deck.size()]), 2}});
   }
   std::printf("linear: %zu nodes (%zu DOF), %zu unknowns, %zu range targets\n", model.nodes.size(),
               6 * model.nodes.size(), unknowns.size(), targets.size());
@@ -192,8 +192,8 @@ void bench_cable(int hangers) {
     c.ea = 2e5;
     c.w = 0.1;
     const brq_model::Id id = b.add_cable_element(c);
-    unknowns.push_back({CableL0{static_cast<std::uint64_t>(id)}, 1.0, -kInf, kInf});
-    targets.push_back({Equality{0.0}, Displacement{static_cast<std::uint64_t>(deck[static_cast<std::size_t>(i)]), 2}});
+    unknowns.push_back({CableL0{id}, 1.0, -kInf, kInf});
+    targets.push_back({Equality{0.0}, Displacement{deck[static_cast<std::size_t>(i)], 2}});
   }
   b.add_load_case().loads.push_back(brq_model::load::SelfWeight{});
   ReglageOptions options;

@@ -70,7 +70,7 @@ void add_rigidities(brq_analysis::phasing::PhasingSnapshot& s) {
     }
   };
   for (auto* state : {&s.acc, &s.ledger_g, &s.ledger_po, &s.ledger_dp}) fill(*state);
-  for (auto& etat : s.etats) fill(etat.second);
+  for (auto& etat : s.etats) fill(etat.second.edit());
 }
 
 }  // namespace
