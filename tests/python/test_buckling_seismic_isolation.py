@@ -94,6 +94,9 @@ def test_buckling_refusals():
         (lambda: brasquel.ltb_critical_uniform_moment(1, 1, 0, 0, 1), "LTB analysis failed: assembly error: "
                                                                       "unsupported: LTB: ei_weak, gj, ei_w and l must "
                                                                       "all be > 0"),
+        (lambda: brasquel.ltb_critical_uniform_moment(1, 1, 1, 0, 1, 2000), "LTB analysis failed: assembly error: "
+                                                                            "unsupported: LTB: reduced member of order "
+                                                                            "8004 exceeds the dense limit of 8000"),
         (lambda: ipe.lateral_torsional_buckling([99]), "LTB analysis failed: assembly error: unsupported: LTB: unknown "
                                                        "bar id 99"),
         (lambda: ipe.lateral_torsional_buckling([]), "LTB analysis failed: assembly error: unsupported: LTB: the member "
