@@ -20,10 +20,6 @@ namespace {
 using brq_analysis::InfluenceLine;
 namespace fa = brq_analysis::fascicule61;
 
-Ref pair(std::pair<double, double> extremes) {
-  return values::tuple(values::f64(extremes.first), values::f64(extremes.second));
-}
-
 Ref il_at(const InfluenceLine& self, double xq) {
   require_increasing_x(self);
   return values::f64(self.il_at(xq));
@@ -34,7 +30,7 @@ constexpr Method kIlAt{Sig{"il_at", f64("xq")}, &il_at,
 Ref udl_extreme(const InfluenceLine& self, double q) {
   require_increasing_x(self);
   const auto [positive, negative] = self.signed_integrals();
-  return pair({q * positive, q * negative});
+  return extremes_tuple({q * positive, q * negative});
 }
 constexpr Method kUdlExtreme{Sig{"udl_extreme", f64("q")}, &udl_extreme,
                              "`(q·A+, q·A-)`: a uniform load `q` over the positive and over the negative\n"
@@ -43,24 +39,19 @@ constexpr Method kUdlExtreme{Sig{"udl_extreme", f64("q")}, &udl_extreme,
 Ref udl_outside(const InfluenceLine& self, double q, double lo, double hi) {
   require_increasing_x(self);
   const auto [positive, negative] = self.signed_integrals_excluding(lo, hi);
-  return pair({q * positive, q * negative});
+  return extremes_tuple({q * positive, q * negative});
 }
 constexpr Method kUdlOutside{Sig{"udl_outside", f64("q"), f64("lo"), f64("hi")}, &udl_outside,
                              "`udl_extreme` with the interval [`lo`, `hi`] left unloaded."};
 
-Ref point_load_extreme(const InfluenceLine& self, double p) {
-  const auto range = ordinate_range(self);
-  if (!range) return pair({0.0, 0.0});
-  const auto [high, low] = *range;
-  return p >= 0.0 ? pair({p * high, p * low}) : pair({p * low, p * high});
-}
+Ref point_load_extreme(const InfluenceLine& self, double p) { return extremes_tuple(point_load_pair(self, p)); }
 constexpr Method kPointLoadExtreme{Sig{"point_load_extreme", f64("p")}, &point_load_extreme,
                                    "`(max, min)` of a single point load `p` placed anywhere on the line."};
 
 Ref moving_load_extreme(const InfluenceLine& self, const std::vector<brq_analysis::Axle>& axles,
                         std::uint64_t steps) {
   require_increasing_x(self);
-  return pair(self.moving_load_extreme(axles, steps));
+  return extremes_tuple(self.moving_load_extreme(axles, steps));
 }
 constexpr Method kMovingLoadExtreme{
     Sig{"moving_load_extreme", arg("axles", convert::axle_list), u64("steps", 1000)}, &moving_load_extreme,
@@ -70,7 +61,7 @@ constexpr Method kMovingLoadExtreme{
 Ref pattern_extreme(const InfluenceLine& self, std::vector<brq_analysis::Axle> axles,
                     std::vector<fa::PatternSegment> segments, std::uint64_t steps) {
   require_increasing_x(self);
-  return pair(fa::pattern_extreme(self, make_pattern(std::move(axles), std::move(segments)), steps));
+  return extremes_tuple(fa::pattern_extreme(self, make_pattern(std::move(axles), std::move(segments)), steps));
 }
 constexpr Method kPatternExtreme{
     Sig{"pattern_extreme", arg("axles", convert::axle_list), arg("segments", convert::segment_list),
@@ -100,7 +91,11 @@ constexpr Method kPatternEffectAt{
 
 }  // namespace
 
-std::optional<std::pair<double, double>> ordinate_range(const InfluenceLine& line) {
+Ref extremes_tuple(std::pair<double, double> extremes, double factor) {
+  return values::tuple(values::f64(extremes.first * factor), values::f64(extremes.second * factor));
+}
+
+std::pair<double, double> point_load_pair(const InfluenceLine& line, double p) {
   double high = -std::numeric_limits<double>::infinity();
   double low = std::numeric_limits<double>::infinity();
   bool any = false;
@@ -110,8 +105,8 @@ std::optional<std::pair<double, double>> ordinate_range(const InfluenceLine& lin
     low = std::min(low, v);
     any = true;
   }
-  if (!any) return std::nullopt;
-  return std::pair{high, low};
+  if (!any) return {0.0, 0.0};
+  return p >= 0.0 ? std::pair{p * high, p * low} : std::pair{p * low, p * high};
 }
 
 std::vector<PyMethodDef> influence_line_query_methods() {

@@ -19,17 +19,13 @@ namespace {
 using brq_analysis::InfluenceLine;
 namespace fa = brq_analysis::fascicule61;
 
-Ref pair(std::pair<double, double> extremes, double factor = 1.0) {
-  return values::tuple(values::f64(extremes.first * factor), values::f64(extremes.second * factor));
-}
-
 double factor_of(const std::string& maintenance, double l_phi) {
   return railway::dynamic_factor(l_phi, railway::track_maintenance(maintenance));
 }
 
 Ref lm71(const InfluenceLine& self, double alpha, std::uint64_t steps) {
   require_increasing_x(self);
-  return pair(brq_analysis::railway::lm71_extreme(self, steps, alpha));
+  return extremes_tuple(brq_analysis::railway::lm71_extreme(self, steps, alpha));
 }
 constexpr Method kLm71{Sig{"lm71", f64("alpha"), u64("steps", 2000)}, &lm71,
                        "`(max, min)` of LM71 with classification factor `alpha`, most adversely placed:\n"
@@ -40,7 +36,7 @@ Ref lm71_dynamic(const InfluenceLine& self, double alpha, double l_phi, std::uin
                  const std::string& maintenance) {
   require_increasing_x(self);
   const auto extremes = brq_analysis::railway::lm71_extreme(self, steps, alpha);
-  return pair(extremes, factor_of(maintenance, l_phi));
+  return extremes_tuple(extremes, factor_of(maintenance, l_phi));
 }
 constexpr Method kLm71Dynamic{
     Sig{"lm71_dynamic", f64("alpha"), f64("l_phi"), u64("steps", 2000), str("maintenance", "standard", "...")},
@@ -48,7 +44,7 @@ constexpr Method kLm71Dynamic{
 
 Ref unloaded_train(const InfluenceLine& self) {
   require_increasing_x(self);
-  return pair(self.signed_integrals(), 10.0);
+  return extremes_tuple(self.signed_integrals(), 10.0);
 }
 constexpr Method kUnloadedTrain{Sig{"unloaded_train"}, &unloaded_train,
                                 "`(10\u00b7A+, 10\u00b7A-)`: the unloaded train of 10 kN/m on each sign's zones."};
@@ -58,7 +54,7 @@ Ref pattern_extreme_dynamic(const InfluenceLine& self, std::vector<brq_analysis:
                             const std::string& maintenance) {
   require_increasing_x(self);
   const auto extremes = fa::pattern_extreme(self, make_pattern(std::move(axles), std::move(segments)), steps);
-  return pair(extremes, factor_of(maintenance, l_phi));
+  return extremes_tuple(extremes, factor_of(maintenance, l_phi));
 }
 constexpr Method kPatternExtremeDynamic{
     Sig{"pattern_extreme_dynamic", arg("axles", convert::axle_list), arg("segments", convert::segment_list),

@@ -32,16 +32,6 @@ constexpr auto carriageway_param = instance<PyCarriageway, carriageway_class>;
 
 std::vector<tr::LaneLoad> lane_load_list(PyObject* object) { return convert::list(object, convert::lane_load); }
 
-Ref pair(std::pair<double, double> extremes) { return values::f64_tuple<2>({extremes.first, extremes.second}); }
-
-// (P·hi, P·lo) for P ≥ 0, swapped below; (0, 0) without ordinates.
-Ref point_axle(const InfluenceLine& self, double p) {
-  const auto range = ordinate_range(self);
-  if (!range) return pair({0.0, 0.0});
-  const auto [high, low] = *range;
-  return p >= 0.0 ? pair({p * high, p * low}) : pair({p * low, p * high});
-}
-
 Ref lm1(const InfluenceLine& self, double qk, double alpha_q, double qk_axle, double alpha_q_axle,
         double axle_spacing, std::uint64_t steps) {
   require_increasing_x(self);
@@ -50,7 +40,7 @@ Ref lm1(const InfluenceLine& self, double qk, double alpha_q, double qk_axle, do
   const std::vector<Axle> tandem = {{0.0, axle}, {axle_spacing, axle}};
   const auto [positive, negative] = self.signed_integrals();
   const auto [high, low] = self.moving_load_extreme(tandem, steps);
-  return pair({q * positive + high, q * negative + low});
+  return extremes_tuple({q * positive + high, q * negative + low});
 }
 constexpr Method kLm1{Sig{"lm1", f64("qk"), f64("alpha_q"), f64("qk_axle"), f64("alpha_q_axle"),
                           f64("axle_spacing"), u64("steps", 1000)},
@@ -58,20 +48,20 @@ constexpr Method kLm1{Sig{"lm1", f64("qk"), f64("alpha_q"), f64("qk_axle"), f64(
                       "LM1 on the line: the UDL `qk`\u00b7`alpha_q` on each sign's zones plus the moving tandem of\n"
                       "two `qk_axle`\u00b7`alpha_q_axle` axles `axle_spacing` apart."};
 
-Ref lm2(const InfluenceLine& self, double qak, double beta_q) { return point_axle(self, qak * beta_q); }
+Ref lm2(const InfluenceLine& self, double qak, double beta_q) { return extremes_tuple(point_load_pair(self, qak * beta_q)); }
 constexpr Method kLm2{Sig{"lm2", f64("qak"), f64("beta_q")}, &lm2,
                       "LM2: the single axle `qak`\u00b7`beta_q` at the largest and smallest ordinates."};
 
 Ref lm2_class(const InfluenceLine& self, std::uint8_t traffic_class, bool one_wheel) {
   const double beta = tr::EurocodeAlpha::of(eurocode_class(traffic_class)).beta_q;
-  return point_axle(self, beta * (one_wheel ? 200.0 : 400.0));
+  return extremes_tuple(point_load_pair(self, beta * (one_wheel ? 200.0 : 400.0)));
 }
 constexpr Method kLm2Class{Sig{"lm2_class", u8("class"), flag("one_wheel", false)}, &lm2_class,
                            "LM2 of EN traffic `class`: \u03b2Q\u00b7400 kN, or \u03b2Q\u00b7200 kN for `one_wheel`."};
 
 Ref lm3(const InfluenceLine& self, const std::vector<Axle>& vehicle_axles, std::uint64_t steps) {
   require_increasing_x(self);
-  return pair(self.moving_load_extreme(vehicle_axles, steps));
+  return extremes_tuple(self.moving_load_extreme(vehicle_axles, steps));
 }
 constexpr Method kLm3{Sig{"lm3", arg("vehicle_axles", convert::axle_list), u64("steps", 1000)}, &lm3,
                       "LM3: the special vehicle's axles moving over the line, alone."};
@@ -79,14 +69,14 @@ constexpr Method kLm3{Sig{"lm3", arg("vehicle_axles", convert::axle_list), u64("
 Ref lm4(const InfluenceLine& self, double qfk) {
   require_increasing_x(self);
   const auto [positive, negative] = self.signed_integrals();
-  return pair({qfk * positive, qfk * negative});
+  return extremes_tuple({qfk * positive, qfk * negative});
 }
 constexpr Method kLm4{Sig{"lm4", f64("qfk")}, &lm4, "LM4: the crowd load `qfk` on each sign's zones."};
 
 Ref lm3_with_lm1(const InfluenceLine& self, const std::vector<Axle>& vehicle_axles, double clearance,
                  double lm1_q_freq, std::uint64_t steps) {
   require_increasing_x(self);
-  return pair(brq_analysis::lm3_with_lm1(self, vehicle_axles, steps, clearance, lm1_q_freq));
+  return extremes_tuple(brq_analysis::lm3_with_lm1(self, vehicle_axles, steps, clearance, lm1_q_freq));
 }
 constexpr Method kLm3WithLm1{
     Sig{"lm3_with_lm1", arg("vehicle_axles", convert::axle_list), f64("clearance"), f64("lm1_q_freq"),
@@ -99,7 +89,7 @@ Ref lm3_vehicle_lane_extreme(const InfluenceLine& self, std::vector<Axle> axles_
                              std::vector<fa::PatternSegment> segments_kn, double clearance, double acc_udl,
                              std::uint64_t steps) {
   require_increasing_x(self);
-  return pair(tr::lm3_vehicle_lane_extreme(self, make_pattern(std::move(axles_kn), std::move(segments_kn)), steps,
+  return extremes_tuple(tr::lm3_vehicle_lane_extreme(self, make_pattern(std::move(axles_kn), std::move(segments_kn)), steps,
                                            clearance, acc_udl));
 }
 constexpr Method kLm3VehicleLaneExtreme{
