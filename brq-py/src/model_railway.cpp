@@ -50,8 +50,6 @@ constexpr Method kMovingConvoyForce{
     "reference at `r0` + `speed`\u00b7`dt`\u00b7n at step n; loads act along +`comp`. Returns `nsteps` + 1\n"
     "free-DOF rows, the `force` of `Model.time_history`."};
 
-constexpr Defaulted<std::array<double, 2>, NoItems> kRayleigh{"rayleigh", convert::f64_array<2>, NoItems{}, "..."};
-
 // Without a reference, the leading axle enters at the first station.
 double entering_reference(const std::vector<dyn::PathStation>& path, const std::vector<brq_analysis::Axle>& axles) {
   if (path.empty()) return 0.0;
@@ -83,7 +81,7 @@ Ref hslm_resonance_sweep(const PyModel& self, const std::vector<dyn::PathStation
 constexpr Method kHslmResonanceSweep{
     Sig{"hslm_resonance_sweep", arg("path", deck_path), arg("axles", convert::axle_list),
         arg("segments", convert::segment_list), u64("comp"), u64("privileged_free_dof"),
-        arg("speeds", convert::f64_list), kRayleigh, str("scheme", "average"), f64("alpha", 0.0), opt_f64("r0"),
+        arg("speeds", convert::f64_list), kRayleighParam, str("scheme", "average"), f64("alpha", 0.0), opt_f64("r0"),
         u64("nsteps_per_crossing", 1000)},
     &hslm_resonance_sweep,
     "Peak |u| of free DOF `privileged_free_dof` while the pattern crosses the deck `path` at each of\n"

@@ -37,8 +37,6 @@ auto prefixed(const char* prefix, Call&& call) {
   }
 }
 
-constexpr Defaulted<std::array<double, 2>, NoItems> kRayleigh{"rayleigh", convert::f64_array<2>, NoItems{}, "..."};
-
 Ref time_history(const PyModel& self, double dt, const Rows& force, const std::vector<double>& u0,
                  const std::vector<double>& v0, const std::array<double, 2>& rayleigh, const std::string& scheme,
                  double alpha) {
@@ -51,7 +49,7 @@ Ref time_history(const PyModel& self, double dt, const Rows& force, const std::v
 }
 constexpr Method kTimeHistory{
     Sig{"time_history", f64("dt"), arg("force", rows_of), list_or_empty("u0", convert::f64_list),
-        list_or_empty("v0", convert::f64_list), kRayleigh, str("scheme", "average"), f64("alpha", 0.0)},
+        list_or_empty("v0", convert::f64_list), kRayleighParam, str("scheme", "average"), f64("alpha", 0.0)},
     &time_history,
     "Direct Newmark/HHT integration of the free-DOF `force` rows (row n at t = n\u00b7`dt`) from `u0`,\n"
     "`v0` (zeros when left out), damping C = a\u00b7M + b\u00b7K for `rayleigh` = (a, b), `scheme`\n"

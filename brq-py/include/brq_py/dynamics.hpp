@@ -3,6 +3,7 @@
 // the influence builders share.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,6 +73,11 @@ brq_analysis::dynamics::NewmarkParams newmark_scheme(const std::string& scheme, 
 // "+" allowed). TextError "bad hht alpha '{}'" quoting the text after "hht:", the HHT α check
 // below, and "unknown integrator '{}' (use 'average', 'linear' or 'hht:<alpha>')".
 brq_analysis::dynamics::NewmarkParams integrator_word(const std::string& integrator);
+
+// The Rayleigh pair (a, b) of C = a·M + b·K: a sequence of exactly two floats, (0, 0) when left
+// out; None is refused.
+inline constexpr Defaulted<std::array<double, 2>, NoItems> kRayleighParam{"rayleigh", convert::f64_array<2>, NoItems{},
+                                                                         "..."};
 
 // HHT is unconditionally stable only for α in [-1/3, 0]: TextError "hht alpha {} must lie in
 // [-1/3, 0]" for any other α, NaN included.
