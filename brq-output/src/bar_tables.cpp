@@ -73,7 +73,7 @@ Table contrg_table(const ir::ResuItem& item, const CaseView& view, const StaticC
       render::Row row{Cell::num(static_cast<double>(id)), Cell::num(static_cast<double>(end))};
       for (double s : stresses) {
         if (context.conv) s = -s;
-        row.push_back(Cell::num(s == 0.0 ? 0.0 : s));
+        row.push_back(Cell::num(s));
       }
       table.rows.push_back(std::move(row));
     }

@@ -20,7 +20,6 @@ inline render::Column value_column(std::string header) {
 }
 
 inline constexpr std::array<std::string_view, 6> kDispNames{"DX", "DY", "DZ", "RX", "RY", "RZ"};
-inline constexpr std::array<std::string_view, 6> kForceNames{"N", "Ty", "Tz", "Mx", "My", "Mz"};
 
 // One value column per shown component, named from `names`.
 inline void add_value_columns(std::vector<render::Column>& columns, const std::vector<std::size_t>& shown,

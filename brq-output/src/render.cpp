@@ -2,9 +2,10 @@
 #include "brq_output/render.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "brq_model/number_text.hpp"
 
 namespace brq_output::render {
 
@@ -17,26 +18,6 @@ std::string integer_text(double x) {
   if (r >= kTop) return std::to_string(std::numeric_limits<std::int64_t>::max());
   if (r < -kTop) return std::to_string(std::numeric_limits<std::int64_t>::min());
   return std::to_string(static_cast<std::int64_t>(r));
-}
-
-// std::to_chars rounds the exact binary value correctly (ties to even); only the exponent is
-// rewritten: no plus sign, no leading zeros.
-std::string sci_text(double x, int precision) {
-  if (std::isnan(x)) return "NaN";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  precision = std::max(precision, 0);
-  // Sign, leading digit, point, the digits, "e-308": the buffer always suffices.
-  std::string text(static_cast<std::size_t>(precision) + 16, '\0');
-  const auto result = std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::scientific, precision);
-  text.resize(static_cast<std::size_t>(result.ptr - text.data()));
-  const auto e = text.find('e');
-  std::string out = text.substr(0, e + 1);
-  std::size_t k = e + 1;
-  if (text[k] == '-') out += '-';
-  if (text[k] == '-' || text[k] == '+') ++k;
-  while (k + 1 < text.size() && text[k] == '0') ++k;
-  out.append(text, k);
-  return out;
 }
 
 std::string cell_text(const Cell& cell, NumberFormat format) {
@@ -55,7 +36,7 @@ void append_padded(std::string& line, const std::string& text, std::size_t width
 
 std::string format_number(double x, NumberFormat format) {
   if (x == 0.0) x = 0.0;  // -0 prints as +0
-  return format.kind == NumberFormat::Kind::Int ? integer_text(x) : sci_text(x, format.precision);
+  return format.kind == NumberFormat::Kind::Int ? integer_text(x) : brq_model::num_exp(x, std::max(format.precision, 0));
 }
 
 std::string render(const Table& table) {

@@ -2,6 +2,7 @@
 #include "static_rows.hpp"
 
 #include "brq_analysis/results/bar_end.hpp"
+#include "brq_model/words.hpp"
 #include "columns.hpp"
 
 namespace brq_output::detail {
@@ -42,7 +43,7 @@ render::Table end_force_table(std::string_view word, const ir::ResuItem& item, c
   render::Table table{std::string(word) + ' ' + context.label + ' ' + sign_text(context.conv),
                       {id_column("BARRE"), id_column("END", 4)},
                       {}};
-  add_value_columns(table.columns, context.shown, kForceNames);
+  add_value_columns(table.columns, context.shown, brq_model::kComponentLabels);
   for (const auto id : item.selector.resolve(context.bar_universe)) {
     const auto record = view.bars.find(id);
     if (record == view.bars.end()) continue;

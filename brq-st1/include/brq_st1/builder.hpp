@@ -351,6 +351,8 @@ class Builder : public Definitions {
   // Strict results; they never reach the deck.
   std::optional<brq_analysis::StaticResults> static_results;
   std::vector<brq_analysis::StaticResults> phase_results;
+  // The static results RESU and GET read: the last EXEC CHARG or the selected phase; none else.
+  const brq_analysis::StaticResults* selected_results() const;
   std::optional<brq_analysis::dynamics::ModalResult> modal_result;
   std::optional<brq_analysis::dynamics::SpectralResponse> spectral_response;
   std::optional<std::vector<double>> buckling_factors;

@@ -114,10 +114,7 @@ void Builder::cmd_get(toks::Toks args) {
   if (const auto* t = args.get(id_value.end); t && t->is_word("charg"))
     case_id = rounded_id(take_expr(args, id_value.end + 1).value);
 
-  const brq_analysis::StaticResults* results = nullptr;
-  if (result_source.kind == ResultSource::Kind::Static && static_results) results = &*static_results;
-  if (result_source.kind == ResultSource::Kind::Phase && result_source.phase < phase_results.size())
-    results = &phase_results[result_source.phase];
+  const brq_analysis::StaticResults* results = selected_results();
   if (!results) {
     if (lenient) {
       for (const auto* names : {kDisplacementNames.data(), kForceNames.data()})

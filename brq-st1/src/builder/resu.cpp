@@ -17,14 +17,6 @@ constexpr std::string_view kHistoriqueRefusal =
     "RESU HISTORIQUE (direct time integration) has no accelerogram input syntax yet (EXEC HISTORIQUE is rejected); "
     "refusing to accept an item that can never render";
 
-// The static results RESU reads, as GET does: the last EXEC CHARG or the selected phase.
-const brq_analysis::StaticResults* selected_results(const Builder& b) {
-  if (b.result_source.kind == ResultSource::Kind::Static && b.static_results) return &*b.static_results;
-  if (b.result_source.kind == ResultSource::Kind::Phase && b.result_source.phase < b.phase_results.size())
-    return &b.phase_results[b.result_source.phase];
-  return nullptr;
-}
-
 const lexer::Token* name_at(toks::Toks tokens, std::size_t k) {
   const auto* t = tokens.get(k);
   return t && t->is(Kind::Ident) ? t : nullptr;
@@ -85,7 +77,7 @@ void Builder::finish_resu() {
   if (!open_resu) return;
   const auto block = std::move(*open_resu);
   open_resu.reset();
-  const auto* results = selected_results(*this);
+  const auto* results = selected_results();
   if (!results && !modal_result && !spectral_response && !buckling_factors)
     throw BuildError::malformed("resu", "no EXEC before RESU");
   std::vector<brq_output::render::Table> tables;
@@ -116,6 +108,13 @@ void Builder::cmd_conv(toks::Toks args) {
   if (args.get(2))
     throw BuildError::malformed("conv", "unexpected trailing tokens after CONV EFFORT: " + lexer::diag_opt(args.get(2)));
   conv = sign->is_word("comp");
+}
+
+const brq_analysis::StaticResults* Builder::selected_results() const {
+  if (result_source.kind == ResultSource::Kind::Static && static_results) return &*static_results;
+  if (result_source.kind == ResultSource::Kind::Phase && result_source.phase < phase_results.size())
+    return &phase_results[result_source.phase];
+  return nullptr;
 }
 
 }  // namespace brq_st1::builder
