@@ -26,12 +26,6 @@ using Line = Borrowed<InfluenceLine>;
 
 constexpr auto line_param = instance<InfluenceLine, influence_line_class>;
 
-std::vector<double> lane_widths_of(const PyCarriageway& self) {
-  std::vector<double> widths;
-  for (const tr::Lane& lane : self.carriageway.lanes) widths.push_back(lane.width);
-  return widths;
-}
-
 Ref lane_count(const PyCarriageway& self) { return values::u64(self.carriageway.lanes.size()); }
 Ref lane_widths(const PyCarriageway& self) { return values::f64_list(lane_widths_of(self)); }
 Ref lane_centres(const PyCarriageway& self) {
@@ -134,6 +128,12 @@ ClassSpec carriageway_spec() {
 }
 
 }  // namespace
+
+std::vector<double> lane_widths_of(const PyCarriageway& self) {
+  std::vector<double> widths;
+  for (const tr::Lane& lane : self.carriageway.lanes) widths.push_back(lane.width);
+  return widths;
+}
 
 ClassDef& carriageway_class() { return class_def<PyCarriageway, carriageway_spec>(); }
 

@@ -148,9 +148,7 @@ Ref lm1_worst_placement(const InfluenceLine& self, const Road& road, std::uint8_
   require_increasing_x(self);
   const tr::Carriageway& cw = road->carriageway;
   const tr::EurocodeClass en = eurocode_class(traffic_class);
-  std::vector<double> widths;
-  for (const tr::Lane& lane : cw.lanes) widths.push_back(lane.width);
-  std::vector<tr::LaneLoad> loads = tr::lm1_lane_loads(en, widths, cw.chargeable_width);
+  std::vector<tr::LaneLoad> loads = tr::lm1_lane_loads(en, lane_widths_of(*road), cw.chargeable_width);
   const Weights used = resolve_traffic_weights(std::move(weights), degressivity, cw.lanes.size(), cw.bridge_class, en);
   return make_instance(governing_placement_class(), place(self, cw, std::move(loads), lane_mode, used, steps));
 }

@@ -93,14 +93,9 @@ constexpr Method kConsistentLineMassBlock{
 Ref eccentric_point_mass(double m, const std::array<double, 3>& d, const std::array<double, 3>& j) {
   return rows_of<6>(md::eccentric_point_mass(m, d, j));
 }
-// The own inertias of an omitted `j`.
-struct NoInertia {
-  operator std::array<double, 3>() const { return {}; }
-};
-std::string default_text(NoInertia) { return "..."; }
 constexpr Method kEccentricPointMass{
     Sig{"eccentric_point_mass", f64("m"), f64_array<3>("d"),
-        Defaulted<std::array<double, 3>, NoInertia>{"j", convert::f64_array<3>, NoInertia{}}},
+        Defaulted<std::array<double, 3>, NoItems>{"j", convert::f64_array<3>, NoItems{}}},
     &eccentric_point_mass,
     "6x6 nodal block (global dx..rz) of a point mass `m` rigidly offset by `d` = (dx, dy, dz) from\n"
     "the node, with own rotary inertias `j` = (Jxx, Jyy, Jzz) (default zeros)."};

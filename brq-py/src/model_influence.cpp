@@ -8,6 +8,7 @@
 #include "brq_analysis/influence/influence_surface.hpp"
 #include "brq_analysis/scatter/scattered_surface.hpp"
 #include "brq_py/dynamics.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/influence.hpp"
 #include "model_methods.hpp"
 
@@ -67,7 +68,7 @@ Ref scattered_influence_surface(const PyModel& self, const std::string& kind,
     return make_instance(scattered_influence_surface_class(),
                          brq_analysis::scatter::scattered_influence_surface(self.model, effect, node_ids, load_comp));
   } catch (const AnalysisError& error) {
-    throw TextError(error.what());
+    throw verr(error);
   }
 }
 constexpr Method kScatteredInfluenceSurface{

@@ -2,6 +2,8 @@
 // `Model.add_carriageway`; independent of the model once made.
 #pragma once
 
+#include <vector>
+
 #include "brq_analysis/traffic/carriageway.hpp"
 #include "brq_py/classes.hpp"
 
@@ -12,5 +14,8 @@ struct PyCarriageway {
 };
 
 ClassDef& carriageway_class();
+
+// The width of each lane, in lane order.
+std::vector<double> lane_widths_of(const PyCarriageway& self);
 
 }  // namespace brasquel
