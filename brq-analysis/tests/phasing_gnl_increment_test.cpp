@@ -191,6 +191,41 @@ TEST(GnlIncrement, SecondOrderResidualAtItsRoundingFloorConverges) {
   EXPECT_NEAR(got / (h / 3.0), 3.0 * (std::tan(1.0) - 1.0), 1e-6);
 }
 
+// A fixed-base portal of short stiff bars (columns and beam of unit length, n bars each, EI = 1)
+// carrying p on both heads, then pushed sideways by h: indeterminate, so the axial forces change
+// from iterate to iterate, and each solve is known only to about 1e-7 of du, far above 1e-12 once
+// the residual has passed. The increment converges, to the sway of the same portal in 20 bars a member.
+TEST(GnlIncrement, SecondOrderChangeAtTheNoiseOfTheSolveConverges) {
+  const auto sway = [](int n, double ea) {
+    Builder b;
+    b.model.option = brq_model::AnalysisOption::Plane;
+    b.model.materials[0].e = 1.0;
+    b.model.sections[0].kind = SectionConstant{Props{.sx = ea, .ix = 1.0, .iy = 1.0, .iz = 1.0}};
+    const Id foot1 = b.node(0.0), foot2 = b.node(1.0);
+    std::vector<Id> bars;
+    const auto member = [&](Id from, double x0, double y0, double x1, double y1, Id to) {
+      for (int i = 1; i <= n; ++i) {
+        const double s = static_cast<double>(i) / n;
+        const Id next = i == n && to != 0 ? to : b.node(x0 + s * (x1 - x0), y0 + s * (y1 - y0));
+        bars.push_back(b.bar(from, next).id);
+        from = next;
+      }
+      return from;
+    };
+    const Id head1 = member(foot1, 0, 0, 0, 1, 0), head2 = member(foot2, 1, 0, 1, 1, 0);
+    member(head1, 0, 1, 1, 1, head2);
+    b.support(foot1, kFixed);
+    b.support(foot2, kFixed);
+    auto run = run_on(b.model);
+    run.run({ev::Activate{bars, {foot1, foot2}}, ev::Charg{{nodal(head1, kDy, -5.0), nodal(head2, kDy, -5.0)}},
+             ev::SetRegime{Regime::SecondOrder}});
+    const double before = run.state().acc.u_full[6 * (head1 - 1) + kDx];
+    EXPECT_EQ(error_of([&] { run.apply(ev::Charg{{nodal(head1, kDx, 1.0)}}); }), "no error");
+    return run.state().acc.u_full[6 * (head1 - 1) + kDx] - before;
+  };
+  EXPECT_NEAR(sway(100, 1e6) / sway(20, 1e6), 1.0, 1e-5);
+}
+
 // No axial force anywhere, accumulated or from the increment: the linear increment exactly, bar
 // loads along the span kept, and no tangent factorised.
 TEST(GnlIncrement, SecondOrderWithoutAxialForceIsTheLinearIncrement) {

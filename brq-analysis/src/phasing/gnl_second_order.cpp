@@ -173,7 +173,7 @@ CaseResult solve_increment_second_order(const phasing::PhasingCtx& ctx, const br
     };
     geometric(n_cur, kg_cur);
     nonlinear::FactorSlots factor;
-    std::vector<double> du_old = du, ku(n), kgu(n), r(n), diff(n), work(n);
+    std::vector<double> du_old = du, rhs, ku(n), kgu(n), r(n), diff(n), work(n);
     for (std::uint64_t c = 0;;) {
       as_assembly_error([&] {
         nonlinear::write_kg_slots(templ, kg_cur, slots);
@@ -193,7 +193,8 @@ CaseResult solve_increment_second_order(const phasing::PhasingCtx& ctx, const br
                  "or run a buckling analysis for the critical multiplier",
                  c + 1, negative));
       }
-      du = right_hand_side(pipe, f_free, n_cur, u_p);
+      rhs = right_hand_side(pipe, f_free, n_cur, u_p);
+      du = rhs;
       brq_solver::SparseLdlt::solve_in_place(*factor.factor, {du.data(), n, 1});
       for (double v : du)
         if (!std::isfinite(v)) fail_non_finite("second-order stage-increment iterate");
@@ -216,7 +217,11 @@ CaseResult solve_increment_second_order(const phasing::PhasingCtx& ctx, const br
       // Like the second-order analysis, a residual down to the rounding of its terms passes too.
       const bool res_ok = rel_res <= kTolRelRes ||
                           nonlinear::detail::residual_at_rounding(res_norm, pipe.stiffness, kg_cur, du, work);
-      if (rel_du <= kTolRelDu && res_ok) break;
+      // Once the residual passes, a change of du at the solve's own noise passes too.
+      const bool du_ok =
+          rel_du <= kTolRelDu ||
+          (res_ok && rel_du <= nonlinear::detail::solve_noise(kt.matrix(), *factor.factor, rhs, du, work));
+      if (du_ok && res_ok) break;
       if (c >= kMaxIterations) {
         fail("not_converged",
              fmt("P-Delta fixed point: no convergence after {} iterations (last rel_du {} vs tol {}, last rel_res {} "
