@@ -4,7 +4,10 @@ the bars tied to it."""
 
 import math
 
+import numpy as np
 import pytest
+
+import brasquel
 
 from test_st1_convert import run
 from test_st1_sections import PLANE, convert_file
@@ -15,17 +18,62 @@ def printed(script, capsys):
     return capsys.readouterr().out
 
 
-def test_response_spectrum_base_shear_is_the_srss_of_modal_shears(tmp_path):
-    nodes = "".join(f"NOEUD {i + 1} {i / 10} 0\n" for i in range(11))
-    bars = "".join(f"BARRE {i + 1} {i + 1} {i + 2}\n" for i in range(10))
-    deck = (PLANE + nodes + bars + "CARA 1 A 10 SX 1 IZ 1E-6\nCONS 1 A 10 E 1E6 RO 10 G_DYN 10\nAPPUI 1 DX DY RZ\n"
-            "SPECTRE 1\nEUROCODE REDUIT\nHORIZONTAL Y Q 1 AX 1 PERIODE 0.15 0.5 2\nFIN\n"
+CANTILEVER = (PLANE + "".join(f"NOEUD {i + 1} {i / 10} 0\n" for i in range(11)) +
+              "".join(f"BARRE {i + 1} {i + 1} {i + 2}\n" for i in range(10)) +
+              "CARA 1 A 10 SX 1 IZ 1E-6\nCONS 1 A 10 E 1E6 RO 10 G_DYN 10\nAPPUI 1 DX DY RZ\n")
+
+
+def ec8_design(t, ag=1.0, tb=0.15, tc=0.5, td=2.0, q=1.0, beta=0.2):
+    if t <= tb:
+        return ag * (2 / 3 + t / tb * (2.5 / q - 2 / 3))
+    plateau = ag * 2.5 / q
+    if t <= tc:
+        return plateau
+    return max(plateau * tc / t if t <= td else plateau * tc * td / t ** 2, beta * ag)
+
+
+def cantilever_srss_base_shear():
+    """The cantilever's SRSS base shear along Y from its own matrices: ten bars of cubic bending
+    shapes, EI = 1, line mass 1, rotary inertia rho*I = 1e-6 on linear shapes."""
+    n, h = 10, 0.1
+    k = np.array([[12, 6 * h, -12, 6 * h], [6 * h, 4 * h * h, -6 * h, 2 * h * h],
+                  [-12, -6 * h, 12, -6 * h], [6 * h, 2 * h * h, -6 * h, 4 * h * h]]) / h ** 3
+    m = h / 420 * np.array([[156, 22 * h, 54, -13 * h], [22 * h, 4 * h * h, 13 * h, -3 * h * h],
+                            [54, 13 * h, 156, -22 * h], [-13 * h, -3 * h * h, -22 * h, 4 * h * h]])
+    m[np.ix_([1, 3], [1, 3])] += 1e-6 * h / 6 * np.array([[2, 1], [1, 2]])
+    big_k, big_m = np.zeros((2 * n + 2,) * 2), np.zeros((2 * n + 2,) * 2)
+    for e in range(n):
+        at = slice(2 * e, 2 * e + 4)
+        big_k[at, at] += k
+        big_m[at, at] += m
+    big_k, big_m = big_k[2:, 2:], big_m[2:, 2:]  # node 1 clamped
+    chol = np.linalg.cholesky(big_m)
+    inv = np.linalg.inv(chol)
+    omega2, y = np.linalg.eigh(inv @ big_k @ inv.T)
+    phi = inv.T @ y  # mass-normalised
+    r = np.tile([1.0, 0.0], n)  # rigid translation along Y
+    periods, masses = 2 * np.pi / np.sqrt(omega2), (phi.T @ big_m @ r) ** 2
+    return math.sqrt(sum((ec8_design(t) * mj) ** 2 for t, mj in zip(periods, masses)))
+
+
+def test_spectrum_base_shear_matches_the_modes_and_the_strict_all_row(tmp_path, capsys):
+    deck = (CANTILEVER + "SPECTRE 1\nEUROCODE REDUIT\nHORIZONTAL Y Q 1 AX 1 PERIODE 0.15 0.5 2\nFIN\n"
             "SPECTRE 2 REPONSE\nSPECTRE 1\nPOND Y 1\nSRSS\nFIN\nEXEC SPECTRE REPONSE 2\nRESU\nSPECTRE TOUT\nFIN\n")
     namespace = run(convert_file(tmp_path, deck))
+    base = namespace["resp_base"][2]
     modal, spectrum = namespace["modal"], namespace["spectrum_1_1"]
-    masses = modal.effective_mass(1)
-    expected = math.sqrt(sum((spectrum.sa(t) * mj) ** 2 for t, mj in zip(modal.periods(), masses)))
-    assert namespace["resp_base"][2] == pytest.approx(expected, rel=1e-9)
+    own = math.sqrt(sum((spectrum.sa(t) * mj) ** 2 for t, mj in zip(modal.periods(), modal.effective_mass(1))))
+    assert base == pytest.approx(own, rel=1e-12)
+    assert base == pytest.approx(cantilever_srss_base_shear(), rel=1e-8)
+    capsys.readouterr()
+    # The strict converter runs the same spectrum itself and prints its sum as the ALL row (Sci(4)).
+    strict = brasquel.import_st1(CANTILEVER + "EXEC SPECTRE DIR Y AG 1 TB 0.15 TC 0.5 TD 2\nRESU CHARG 1\n"
+                                 "SPECTRE TOUT\nFIN\n")
+    lines = printed(strict, capsys).splitlines()
+    table = lines[lines.index("SPECTRE"):]
+    all_row = next(line.split() for line in table if line.split()[0] == "ALL")
+    printed_value, exponent = float(all_row[1]), int(all_row[1].split("e")[1])
+    assert abs(printed_value - base) <= 0.5e-4 * 10.0 ** exponent
 
 
 def test_time_history_peak_of_a_step_ground_acceleration(tmp_path):
