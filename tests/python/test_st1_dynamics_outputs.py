@@ -101,6 +101,18 @@ def test_resu_noeud_prints_the_midspan_deflection(tmp_path, capsys):
     assert "RESU CHARG 3" not in out
 
 
+def test_grillage_resu_prints_the_out_of_plane_components(tmp_path, capsys):
+    # A grillage cantilever, L 5, EI 1, tip load 1: dz = PL^3/3EI, ry = -PL^2/2EI, root My = -PL.
+    deck = ("OPTION GRILL\nNOEUD 1 0 0\nNOEUD 2 5 0\nBARRE 1 1 2\nCARA 1 SX 1 IX 1 IY 1 IZ 1\nCONS 1 E 1\n"
+            "APPUI 1 DX DY DZ RX RY RZ\nCHARG 1\nNOEUD 2 FZ 1\nFIN\nRESU CHARG 1\nNOEUD 2\nBARRE 1\nFIN\n")
+    lines = printed(convert_file(tmp_path, deck), capsys).splitlines()
+    disp = next(l for l in lines if l.startswith("RESU CHARG 1 NOEUD 2 disp:")).split()[6:]
+    forces = next(l for l in lines if l.startswith("RESU CHARG 1 BARRE 1 effort @origin:")).split()[7:]
+    assert disp[0::2] == ["dz", "rx", "ry"] and forces[0::2] == ["tz", "mx", "my"]
+    assert [float(v) for v in disp[1::2]] == pytest.approx([125 / 3, 0.0, -12.5], rel=1e-9, abs=1e-9)
+    assert float(forces[5]) == pytest.approx(-5.0, rel=1e-9)
+
+
 @pytest.mark.parametrize("name", ['x") ; import os #', "a\\b", 'tri"""ple', "\\N{BULLET}", "plain.txt"])
 def test_hostile_sortie_names_print_back_exactly(tmp_path, capsys, name):
     out = printed(convert_file(tmp_path, PLANE + f"SORTIE '{name}'\nSORTIE\n"), capsys)
