@@ -70,6 +70,9 @@ TEST(NumberText, ExponentAndHexForms) {
   EXPECT_EQ(num_exp(0.0025, 1), "2.5e-3");
   EXPECT_EQ(num_exp(12345.0, 2), "1.23e4");
   EXPECT_EQ(num_exp(1.0, 0), "1e0");
+  EXPECT_EQ(num_exp(-0.0, 6), "-0.000000e0");
+  EXPECT_EQ(num_exp(std::nan(""), 6), "NaN");
+  EXPECT_EQ(num_exp(-std::numeric_limits<double>::infinity(), 6), "-inf");
   EXPECT_EQ(brq_model::hex64(0xabcULL), "0x0000000000000abc");
 }
 

@@ -23,14 +23,6 @@ constexpr std::string_view kSupportEnvNote =
     "programmatic API";
 constexpr std::string_view kCableNote = "CABLE output not yet implemented in RESU";
 
-std::vector<std::size_t> shown_components(brq_model::AnalysisOption option) {
-  switch (option) {
-    case brq_model::AnalysisOption::Plane: return {0, 1, 5};
-    case brq_model::AnalysisOption::Grill: return {2, 3, 4};
-    default: return {0, 1, 2, 3, 4, 5};
-  }
-}
-
 // Only a CHARG source has data: the first case with the block's id, the one GET reads too.
 std::optional<CaseView> find_case(const ir::ResuBlock& block, const brq_analysis::StaticResults& results) {
   if (block.source != ir::ResuSource::Charg) return std::nullopt;
@@ -98,6 +90,14 @@ void bar_tables(std::vector<Table>& out, const ir::ResuItem& item, const CaseVie
 }
 
 }  // namespace
+
+std::vector<std::size_t> shown_components(brq_model::AnalysisOption option) {
+  switch (option) {
+    case brq_model::AnalysisOption::Plane: return {0, 1, 5};
+    case brq_model::AnalysisOption::Grill: return {2, 3, 4};
+    default: return {0, 1, 2, 3, 4, 5};
+  }
+}
 
 StaticContext::StaticContext(const brq_model::Model& m, ir::ResuSource k, std::int64_t i, bool c)
     : model(&m), shown(shown_components(m.option)), conv(c), kind(k), id(i), label(src_label(k, i)) {

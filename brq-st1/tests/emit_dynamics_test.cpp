@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "brq_st1/ascii.hpp"
 #include "convert.hpp"
 
 namespace {
@@ -262,6 +265,56 @@ TEST(EmitOutputs, AnalysisItemsFollowTheirRequests) {
   out.clear();
   emit_outputs(out, deck, deck.model);
   EXPECT_EQ(out, kOutHeader + "# RESU (dynamics)\nprint(\"RESU SPECTRE base shears:\", resp_base)\n");
+}
+
+// The words of the line after `title` in a strict deck's output, lower-cased, less the leading
+// id words.
+std::vector<std::string> header_after(const std::string& output, const std::string& title, std::size_t ids) {
+  const auto at = output.find(title + "\n");
+  if (at == std::string::npos) return {};
+  std::istringstream line(output.substr(at + title.size() + 1, output.find('\n', at + title.size() + 1) - at - title.size() - 1));
+  std::vector<std::string> out;
+  for (std::string w; line >> w;) out.push_back(brq_st1::lower_ascii(w));
+  out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(ids, out.size())));
+  return out;
+}
+
+// The script prints the components the strict tables show: DX DY RZ / N Ty Mz in a plane model,
+// DZ RX RY / Tz Mx My in a grillage, all six in space.
+TEST(EmitOutputs, PrintsTheComponentsOfTheStrictTables) {
+  struct Row {
+    const char* option;
+    const char* load;
+    std::vector<std::string> dofs, forces;
+  };
+  const std::vector<Row> rows{{"PLANE", "FY", {"dx", "dy", "rz"}, {"n", "ty", "mz"}},
+                              {"GRILL", "FZ", {"dz", "rx", "ry"}, {"tz", "mx", "my"}},
+                              {"SPATIALE", "FZ", {"dx", "dy", "dz", "rx", "ry", "rz"}, {"n", "ty", "tz", "mx", "my", "mz"}}};
+  for (const auto& row : rows) {
+    const auto deck = std::string("OPTION ") + row.option +
+                      "\nNOEUD 1 0 0 0\nNOEUD 2 5 0 0\nBARRE 1 1 2\nCARA 1 SX 1 IX 1 IY 1 IZ 1\nCONS 1 E 1\n"
+                      "APPUI 1 DX DY DZ RX RY RZ\nCHARG 1\nNOEUD 2 " + row.load + " 1\nFIN\n";
+    const std::string resu = "RESU CHARG 1\nNOEUD 2\nBARRE 1\nFIN\n";
+    const auto strict = convert(deck + "EXEC CHARG\n" + resu);
+    ASSERT_TRUE(strict.deck) << strict.error;
+    EXPECT_EQ(header_after(strict.deck->output, "NOEUD CHARG 1", 1), row.dofs) << row.option;
+    EXPECT_EQ(header_after(strict.deck->output, "EFFORT CHARG 1 (N+ = tension)", 2), row.forces) << row.option;
+    const auto lenient = convert(deck + resu, true);
+    ASSERT_TRUE(lenient.deck) << lenient.error;
+    std::string disp, origin, end;
+    for (const auto& w : row.dofs)
+      disp += (disp.empty() ? "" : ", ") + ("\"" + w + "\", res.node_disp(nodes[2], \"" + w + "\", 0)");
+    for (const auto& w : row.forces) {
+      origin += (origin.empty() ? "" : ", ") + ("\"" + w + "\", res.bar_force_at(bars[1], \"" + w + "\", 0.0, 0)");
+      end += (end.empty() ? "" : ", ") + ("\"" + w + "\", res.bar_force_at(bars[1], \"" + w + "\", 1.0, 0)");
+    }
+    std::string out;
+    emit_outputs(out, *lenient.deck, lenient.deck->model);
+    EXPECT_EQ(out, kOutHeader + "# RESU CHARG 1\nprint(\"RESU CHARG 1 NOEUD 2 disp:\", " + disp + ")\n" +
+                       "print(\"RESU CHARG 1 BARRE 1 effort @origin:\", " + origin + ")\n" +
+                       "print(\"RESU CHARG 1 BARRE 1 effort @end:\", " + end + ")\n")
+        << row.option;
+  }
 }
 
 // A SORTIE name is deck text inside a print literal: it must stay a string, whatever it holds.

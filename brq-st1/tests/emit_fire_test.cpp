@@ -83,7 +83,8 @@ TEST(EmitFireSection, SlabWithReinforcement) {
                 "_firebars.append(brasquel.fire_bar(bars[20], _mesh_1, _fmat_3, _temps_1, _reb_1))\n" + kClosing);
 }
 
-// A clockwise polygon turns with its exposures; an adiabatic face has no resistance; a degenerate
+// A clockwise polygon turns with its exposures, each staying on its face (the hydrocarbon edge
+// (0, 0)-(0, 6.4) comes third); an adiabatic face has no resistance; a degenerate
 // polygon is left out with its bars; without the fire case's load case the solve is not written.
 TEST(EmitFireSection, PolygonsAndSkippedParts) {
   auto deck = fire_deck();
@@ -99,7 +100,7 @@ TEST(EmitFireSection, PolygonsAndSkippedParts) {
                 "_fmat_3 = brasquel.fire_material(\"siliceous\", 3, 2500, 18000, 30)\n"
                 "_poly_7 = [(4.8, 0), (4.8, 6.4), (0, 6.4), (0, 0)]\n"
                 "_mesh_7 = brasquel.fire_section_mesh(_poly_7, 0.1, 0.025)\n"
-                "_curv_7 = [None, None, None, brasquel.exposure_curve_hydrocarbon()]\n_res_7 = [0, 0, 0, 0.05]\n" +
+                "_curv_7 = [None, None, brasquel.exposure_curve_hydrocarbon(), None]\n_res_7 = [0, 0, 0.05, 0]\n" +
                 thermal(7, 3, "0") +
                 "_firebars = []\n"
                 "_firebars.append(brasquel.fire_bar(bars[1], _mesh_7, _fmat_3, _temps_7, _reb_7))\n"

@@ -88,9 +88,13 @@ TEST(Get, LenientZeroesTheBuffersOnce) {
 }
 
 TEST(Ecrire, LinesOfTextsAndNumbers) {
-  const auto c = convert("X = 0.001\nEC 'u =' 0.5 'm'\nECRIRE\nECRIRE 1234.5 X 0 -2\n");
+  const auto c = convert("X = 0.001\nEC 'u =' 0.5 'm'\nECRIRE\nECRIRE 1234.5 X 0 -2\nECRIRE -0 1.0000005 2.5E-300 1E300\n");
   ASSERT_TRUE(c.deck) << c.error;
-  EXPECT_EQ(c.deck->output, "u = 5.000000e-1 m\n\n1.234500e3 1.000000e-3 0.000000e0 -2.000000e0\n");
+  EXPECT_EQ(c.deck->output, "u = 5.000000e-1 m\n\n1.234500e3 1.000000e-3 0.000000e0 -2.000000e0\n"
+                            "-0.000000e0 1.000001e0 2.500000e-300 1.000000e300\n");
+  // A number ECRIRE cannot write: the expression refuses it first.
+  EXPECT_EQ(error_of("ECRIRE 1E308*10"),
+            "parse error: line 1: expression evaluated to a non-finite value (division by zero, or sqrt/log of a negative)");
   EXPECT_EQ(error_of("EC 1,2"), "parse error: line 1: unexpected token in expression: Comma");
 }
 

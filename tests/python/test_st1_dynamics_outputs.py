@@ -4,7 +4,10 @@ the bars tied to it."""
 
 import math
 
+import numpy as np
 import pytest
+
+import brasquel
 
 from test_st1_convert import run
 from test_st1_sections import PLANE, convert_file
@@ -15,17 +18,62 @@ def printed(script, capsys):
     return capsys.readouterr().out
 
 
-def test_response_spectrum_base_shear_is_the_srss_of_modal_shears(tmp_path):
-    nodes = "".join(f"NOEUD {i + 1} {i / 10} 0\n" for i in range(11))
-    bars = "".join(f"BARRE {i + 1} {i + 1} {i + 2}\n" for i in range(10))
-    deck = (PLANE + nodes + bars + "CARA 1 A 10 SX 1 IZ 1E-6\nCONS 1 A 10 E 1E6 RO 10 G_DYN 10\nAPPUI 1 DX DY RZ\n"
-            "SPECTRE 1\nEUROCODE REDUIT\nHORIZONTAL Y Q 1 AX 1 PERIODE 0.15 0.5 2\nFIN\n"
+CANTILEVER = (PLANE + "".join(f"NOEUD {i + 1} {i / 10} 0\n" for i in range(11)) +
+              "".join(f"BARRE {i + 1} {i + 1} {i + 2}\n" for i in range(10)) +
+              "CARA 1 A 10 SX 1 IZ 1E-6\nCONS 1 A 10 E 1E6 RO 10 G_DYN 10\nAPPUI 1 DX DY RZ\n")
+
+
+def ec8_design(t, ag=1.0, tb=0.15, tc=0.5, td=2.0, q=1.0, beta=0.2):
+    if t <= tb:
+        return ag * (2 / 3 + t / tb * (2.5 / q - 2 / 3))
+    plateau = ag * 2.5 / q
+    if t <= tc:
+        return plateau
+    return max(plateau * tc / t if t <= td else plateau * tc * td / t ** 2, beta * ag)
+
+
+def cantilever_srss_base_shear():
+    """The cantilever's SRSS base shear along Y from its own matrices: ten bars of cubic bending
+    shapes, EI = 1, line mass 1, rotary inertia rho*I = 1e-6 on linear shapes."""
+    n, h = 10, 0.1
+    k = np.array([[12, 6 * h, -12, 6 * h], [6 * h, 4 * h * h, -6 * h, 2 * h * h],
+                  [-12, -6 * h, 12, -6 * h], [6 * h, 2 * h * h, -6 * h, 4 * h * h]]) / h ** 3
+    m = h / 420 * np.array([[156, 22 * h, 54, -13 * h], [22 * h, 4 * h * h, 13 * h, -3 * h * h],
+                            [54, 13 * h, 156, -22 * h], [-13 * h, -3 * h * h, -22 * h, 4 * h * h]])
+    m[np.ix_([1, 3], [1, 3])] += 1e-6 * h / 6 * np.array([[2, 1], [1, 2]])
+    big_k, big_m = np.zeros((2 * n + 2,) * 2), np.zeros((2 * n + 2,) * 2)
+    for e in range(n):
+        at = slice(2 * e, 2 * e + 4)
+        big_k[at, at] += k
+        big_m[at, at] += m
+    big_k, big_m = big_k[2:, 2:], big_m[2:, 2:]  # node 1 clamped
+    chol = np.linalg.cholesky(big_m)
+    inv = np.linalg.inv(chol)
+    omega2, y = np.linalg.eigh(inv @ big_k @ inv.T)
+    phi = inv.T @ y  # mass-normalised
+    r = np.tile([1.0, 0.0], n)  # rigid translation along Y
+    periods, masses = 2 * np.pi / np.sqrt(omega2), (phi.T @ big_m @ r) ** 2
+    return math.sqrt(sum((ec8_design(t) * mj) ** 2 for t, mj in zip(periods, masses)))
+
+
+def test_spectrum_base_shear_matches_the_modes_and_the_strict_all_row(tmp_path, capsys):
+    deck = (CANTILEVER + "SPECTRE 1\nEUROCODE REDUIT\nHORIZONTAL Y Q 1 AX 1 PERIODE 0.15 0.5 2\nFIN\n"
             "SPECTRE 2 REPONSE\nSPECTRE 1\nPOND Y 1\nSRSS\nFIN\nEXEC SPECTRE REPONSE 2\nRESU\nSPECTRE TOUT\nFIN\n")
     namespace = run(convert_file(tmp_path, deck))
+    base = namespace["resp_base"][2]
     modal, spectrum = namespace["modal"], namespace["spectrum_1_1"]
-    masses = modal.effective_mass(1)
-    expected = math.sqrt(sum((spectrum.sa(t) * mj) ** 2 for t, mj in zip(modal.periods(), masses)))
-    assert namespace["resp_base"][2] == pytest.approx(expected, rel=1e-9)
+    own = math.sqrt(sum((spectrum.sa(t) * mj) ** 2 for t, mj in zip(modal.periods(), modal.effective_mass(1))))
+    assert base == pytest.approx(own, rel=1e-12)
+    assert base == pytest.approx(cantilever_srss_base_shear(), rel=1e-8)
+    capsys.readouterr()
+    # The strict converter runs the same spectrum itself and prints its sum as the ALL row (Sci(4)).
+    strict = brasquel.import_st1(CANTILEVER + "EXEC SPECTRE DIR Y AG 1 TB 0.15 TC 0.5 TD 2\nRESU CHARG 1\n"
+                                 "SPECTRE TOUT\nFIN\n")
+    lines = printed(strict, capsys).splitlines()
+    table = lines[lines.index("SPECTRE"):]
+    all_row = next(line.split() for line in table if line.split()[0] == "ALL")
+    printed_value, exponent = float(all_row[1]), int(all_row[1].split("e")[1])
+    assert abs(printed_value - base) <= 0.5e-4 * 10.0 ** exponent
 
 
 def test_time_history_peak_of_a_step_ground_acceleration(tmp_path):
@@ -53,6 +101,18 @@ def test_resu_noeud_prints_the_midspan_deflection(tmp_path, capsys):
     assert "RESU CHARG 3" not in out
 
 
+def test_grillage_resu_prints_the_out_of_plane_components(tmp_path, capsys):
+    # A grillage cantilever, L 5, EI 1, tip load 1: dz = PL^3/3EI, ry = -PL^2/2EI, root My = -PL.
+    deck = ("OPTION GRILL\nNOEUD 1 0 0\nNOEUD 2 5 0\nBARRE 1 1 2\nCARA 1 SX 1 IX 1 IY 1 IZ 1\nCONS 1 E 1\n"
+            "APPUI 1 DX DY DZ RX RY RZ\nCHARG 1\nNOEUD 2 FZ 1\nFIN\nRESU CHARG 1\nNOEUD 2\nBARRE 1\nFIN\n")
+    lines = printed(convert_file(tmp_path, deck), capsys).splitlines()
+    disp = next(l for l in lines if l.startswith("RESU CHARG 1 NOEUD 2 disp:")).split()[6:]
+    forces = next(l for l in lines if l.startswith("RESU CHARG 1 BARRE 1 effort @origin:")).split()[7:]
+    assert disp[0::2] == ["dz", "rx", "ry"] and forces[0::2] == ["tz", "mx", "my"]
+    assert [float(v) for v in disp[1::2]] == pytest.approx([125 / 3, 0.0, -12.5], rel=1e-9, abs=1e-9)
+    assert float(forces[5]) == pytest.approx(-5.0, rel=1e-9)
+
+
 @pytest.mark.parametrize("name", ['x") ; import os #', "a\\b", 'tri"""ple', "\\N{BULLET}", "plain.txt"])
 def test_hostile_sortie_names_print_back_exactly(tmp_path, capsys, name):
     out = printed(convert_file(tmp_path, PLANE + f"SORTIE '{name}'\nSORTIE\n"), capsys)
@@ -64,11 +124,31 @@ def test_fire_bars_numbered_10_and_20_are_both_heated(tmp_path, capsys):
     deck = (PLANE + "NOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 10 1 2\nBARRE 20 2 3\nAPPUI 1 DX DY\nAPPUI 3 DY\n"
             "ACIER 1\nDIAMETRE 0.025\nFIN\nARMATURE 2\nACIER 1 NOMBRE 5 ENROBAGE INF 0.05\n"
             "ACIER 1 NOMBRE 5 ENROBAGE SUP 0.05\nFIN\nEXPOSITION 1 CN\n"
-            "SECTION 1\nEPAISSEUR 0.3 INF 1 MAILLE 0.05 MATERIAU 1\nFIN\nCARA 10,20 SECTION 1 ARMA 2\n"
+            "SECTION 1\nEPAISSEUR 0.3 INF 1 MAILLE 0.01 MATERIAU 1\nFIN\nCARA 10,20 SECTION 1 ARMA 2\n"
             "CONS 10,20 E 3E7\nCHARG 1\nNOEUD 2 FY -0.001\nFIN\nFEU 1\nTEMP 900 DUREE 30\nFIN\nINCENDIE 4\n"
             "FEU 1 CHARG 1\nFIN\n")
     script = convert_file(tmp_path, deck)
     assert "FEU 1 TEMP 900 is a fire temperature" in script
     namespace = run(script)
+    assert namespace["fire_res"].num_bars == 2
+    # 0.3/0.01 is 29.999999999999996: rounded, not truncated, it gives 30 germ rows.
+    assert namespace["_ny_1"] == 30
+    assert "fire_solve: " in capsys.readouterr().out
+
+
+def test_clockwise_polygon_fire_section_heats_its_exposed_face(tmp_path, capsys):
+    # The rectangle y in [-0.15, 0.15], z in [-0.25, 0.25] given clockwise; only its face y = +0.15
+    # (the edge from the third point to the fourth) is exposed. Plain concrete carries the midspan
+    # load under a 1 MN thrust (the fire chain works in MN and MPa).
+    deck = (PLANE + "NOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1 1 2\nBARRE 2 2 3\nAPPUI 1 DX DY\nAPPUI 3 DY\n"
+            "EXPOSITION 1 CN\nSECTION 1\nPERIMETRE\nY -0.15 Z -0.25\nY -0.15 Z 0.25\nY 0.15 Z 0.25 EXPOSITION 1\n"
+            "Y 0.15 Z -0.25\nMAILLE 0.02 MATERIAU 1\nFIN\nCARA 1,2 SECTION 1\nCONS 1,2 E 3E7\n"
+            "CHARG 1\nNOEUD 2 FY -0.001\nNOEUD 3 FX -1\nFIN\nFEU 1\nDUREE 30\nFIN\nINCENDIE 4\nFEU 1 CHARG 1\nFIN\n")
+    namespace = run(convert_file(tmp_path, deck))
+    germs, temps = namespace["_mesh_1"].germs(), namespace["_temps_1"]
+    face = [t for (y, _), t in zip(germs, temps) if y > 0.13]
+    rest = [t for (y, _), t in zip(germs, temps) if y < 0.0]
+    assert min(face) > 300.0
+    assert max(rest) < 100.0
     assert namespace["fire_res"].num_bars == 2
     assert "fire_solve: " in capsys.readouterr().out

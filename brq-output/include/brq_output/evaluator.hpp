@@ -16,6 +16,10 @@
 
 namespace brq_output::evaluator {
 
+// The component positions 0..5 (DX..RZ, N..Mz) the tables of a model show: DX DY RZ in a plane
+// model, DZ RX RY in a grillage, all six in space.
+std::vector<std::size_t> shown_components(brq_model::AnalysisOption option);
+
 // "CHARG 1", "ENV -3", ...
 std::string src_label(ir::ResuSource kind, std::int64_t id);
 

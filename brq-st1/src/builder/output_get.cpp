@@ -1,7 +1,6 @@
 // ECRIRE, which appends a line to the deck's output, and GET, which reads a solved result into
 // $-variables.
 #include <array>
-#include <cstdio>
 
 #include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
@@ -21,21 +20,6 @@ constexpr const char* kLenientGetNote =
     "GET (reading a solved result into a $-buffer) cannot be resolved: the lenient converter does not solve, so the "
     "$-buffers are set to 0; reproduce the value in the script with res.node_disp, res.reaction or res.bar_force_at "
     "after building that case.";
-
-// Six digits after the point; the exponent without a plus sign or leading zeros.
-std::string scientific(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6e", value);
-  std::string s(text);
-  const auto e = s.find('e');
-  if (e == std::string::npos) return s;
-  std::string exponent = s.substr(e + 1);
-  const bool negative = !exponent.empty() && exponent[0] == '-';
-  if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.erase(0, 1);
-  const auto digit = exponent.find_first_not_of('0');
-  exponent = digit == std::string::npos ? "0" : exponent.substr(digit);
-  return s.substr(0, e + 1) + (negative ? "-" : "") + exponent;
-}
 
 // Stores one GET variable; a name already used by a list or an array keeps its value.
 void store(expr::Env& env, const char* name, double value) {
@@ -89,7 +73,7 @@ void Builder::cmd_ecrire(toks::Toks args) {
       continue;
     }
     const auto value = take_expr(args, i);
-    text += scientific(value.value);
+    text += brq_model::num_exp(value.value, 6);
     i = value.end;
   }
   output += text;

@@ -117,9 +117,12 @@ void emit_polygon(std::string& out, const builder::Deck& deck, std::int64_t s, c
     const auto& [y1, z1] = points[(i + 1) % points.size()];
     area2 += y0 * z1 - y1 * z0;
   }
+  // Exposure i conditions the edge from point i to point i + 1; in the reversed order that edge is
+  // edge n-2-i (mod n), so the reversed exposures move one place down to stay on their faces.
   if (area2 < 0.0) {
     std::reverse(points.begin(), points.end());
     std::reverse(exposures.begin(), exposures.end());
+    if (!exposures.empty()) std::rotate(exposures.begin(), exposures.begin() + 1, exposures.end());
   }
   std::string poly;
   double ymin = INFINITY, ymax = -INFINITY, zmin = INFINITY, zmax = -INFINITY;

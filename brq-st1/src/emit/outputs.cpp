@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brq_model/number_text.hpp"
+#include "brq_output/evaluator.hpp"
 #include "brq_st1/emit.hpp"
 
 namespace brq_st1::emit {
@@ -19,17 +20,9 @@ std::optional<std::size_t> case_position(const brq_model::Model& solved, std::in
 
 namespace {
 
-constexpr const char* kPlaneDofs[] = {"dx", "dy", "rz"};
-constexpr const char* kSpaceDofs[] = {"dx", "dy", "dz", "rx", "ry", "rz"};
-constexpr const char* kPlaneForces[] = {"n", "ty", "mz"};
-constexpr const char* kSpaceForces[] = {"n", "ty", "tz", "mx", "my", "mz"};
-
-std::span<const char* const> dof_words(bool plane) {
-  return plane ? std::span<const char* const>(kPlaneDofs) : std::span<const char* const>(kSpaceDofs);
-}
-std::span<const char* const> force_words(bool plane) {
-  return plane ? std::span<const char* const>(kPlaneForces) : std::span<const char* const>(kSpaceForces);
-}
+// The script's result names, by component position: the strict tables' DX..RZ and N..Mz.
+constexpr const char* kDofWords[] = {"dx", "dy", "dz", "rx", "ry", "rz"};
+constexpr const char* kForceWords[] = {"n", "ty", "tz", "mx", "my", "mz"};
 
 template <class Items>
 std::vector<std::int64_t> ids_of(const Items& items) {
@@ -48,7 +41,7 @@ void note_unsolved(std::string& out, const std::string& label, const char* what)
 struct View {
   std::string label;
   std::optional<std::size_t> position;  // the solved load case, when the script has it
-  bool plane;
+  std::vector<std::size_t> shown;       // the components the strict tables show for this model
 };
 
 void emit_item(std::string& out, const builder::Deck& deck, const brq_model::Model& m, const View& v,
@@ -62,8 +55,9 @@ void emit_item(std::string& out, const builder::Deck& deck, const brq_model::Mod
       const char* call = node ? "node_disp" : "reaction";
       for (const auto id : item.selector.resolve(ids_of(m.nodes))) {
         std::string items;
-        for (const auto* w : dof_words(v.plane))
-          items += fmt("{}\"{}\", res.{}(nodes[{}], \"{}\", {})", items.empty() ? "" : ", ", w, call, id, w, p);
+        for (const auto k : v.shown)
+          items += fmt("{}\"{}\", res.{}(nodes[{}], \"{}\", {})", items.empty() ? "" : ", ", kDofWords[k], call, id,
+                       kDofWords[k], p);
         out += fmt("print(\"RESU {} {} {} {}:\", {})\n", v.label, node ? "NOEUD" : "APPUI", id,
                    node ? "disp" : "reaction", items);
       }
@@ -74,8 +68,9 @@ void emit_item(std::string& out, const builder::Deck& deck, const brq_model::Mod
       for (const auto id : item.selector.resolve(ids_of(m.bars)))
         for (const auto& [end, x] : {std::pair{"origin", "0.0"}, std::pair{"end", "1.0"}}) {
           std::string items;
-          for (const auto* f : force_words(v.plane))
-            items += fmt("{}\"{}\", res.bar_force_at(bars[{}], \"{}\", {}, {})", items.empty() ? "" : ", ", f, id, f, x, p);
+          for (const auto k : v.shown)
+            items += fmt("{}\"{}\", res.bar_force_at(bars[{}], \"{}\", {}, {})", items.empty() ? "" : ", ", kForceWords[k],
+                         id, kForceWords[k], x, p);
           out += fmt("print(\"RESU {} BARRE {} effort @{}:\", {})\n", v.label, id, end, items);
         }
       return;
@@ -112,9 +107,9 @@ void emit_outputs(std::string& out, const builder::Deck& deck, const brq_model::
   out += "\n# ===== SORTIE / RESU output (manual s.13) =====\n";
   for (const auto& name : deck.sortie_names)
     out += name.empty() ? "print(\"=== SORTIE ===\")\n" : fmt("print(\"=== SORTIE: {} ===\")\n", escape_text(name));
-  const bool plane = solved.option == brq_model::AnalysisOption::Plane;
+  const auto shown = brq_output::evaluator::shown_components(solved.option);
   for (const auto& view : deck.resu_views) {
-    View v{"(dynamics)", std::nullopt, plane};
+    View v{"(dynamics)", std::nullopt, shown};
     if (view.source) {
       const auto [source, number] = *view.source;
       v.label = fmt("{} {}", brq_output::ir::source_word(source), number);
