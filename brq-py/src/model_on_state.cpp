@@ -90,10 +90,9 @@ Ref influence_line_about(const PyModel& self, const Tangent& tangent, const std:
                          double xi, const std::string& force_comp) {
   const brq_analysis::InfluenceEffect effect =
       effect_from_args("influence_line_about", kind, node, comp, bar, xi, force_comp);
-  return make_instance(influence_line_class(), engine_call<AnalysisError>("staged influence line failed: ", [&] {
-                         return brq_analysis::tangent::influence_line_about(self.model, *tangent, effect, load_nodes,
-                                                                            load_comp);
-                       }));
+  return influence_line_object(engine_call<AnalysisError>("staged influence line failed: ", [&] {
+    return brq_analysis::tangent::influence_line_about(self.model, *tangent, effect, load_nodes, load_comp);
+  }));
 }
 constexpr Method kInfluenceLineAbout{
     Sig{"influence_line_about", tangent_param("tangent"), str("kind"), arg("load_nodes", load_node_list),
@@ -106,9 +105,9 @@ constexpr Method kInfluenceLineAbout{
 
 Ref cable_influence_about(const PyModel& self, const Tangent& tangent, std::int64_t node, std::uint64_t comp,
                           const std::vector<std::uint64_t>& load_nodes, std::uint64_t load_comp) {
-  return make_instance(influence_line_class(), engine_call<sus::SuspensionError>("cable influence failed: ", [&] {
-                         return sus::cable_influence_about(self.model, *tangent, node, comp, load_nodes, load_comp);
-                       }));
+  return influence_line_object(engine_call<sus::SuspensionError>("cable influence failed: ", [&] {
+    return sus::cable_influence_about(self.model, *tangent, node, comp, load_nodes, load_comp);
+  }));
 }
 constexpr Method kCableInfluenceAbout{
     Sig{"cable_influence_about", tangent_param("tangent"), i64("node"), u64("comp"),
