@@ -22,9 +22,9 @@ namespace {
 namespace tr = brq_analysis::traffic;
 namespace fa = brq_analysis::fascicule61;
 using brq_analysis::InfluenceLine;
-using Line = Borrowed<InfluenceLine>;
+using Line = Borrowed<PyInfluenceLine>;
 
-constexpr auto line_param = instance<InfluenceLine, influence_line_class>;
+constexpr auto line_param = instance<PyInfluenceLine, influence_line_class>;
 
 Ref lane_count(const PyCarriageway& self) { return values::u64(self.carriageway.lanes.size()); }
 Ref lane_widths(const PyCarriageway& self) { return values::f64_list(lane_widths_of(self)); }

@@ -7,6 +7,7 @@
 #include "analysis_options.hpp"
 #include "brq_analysis/suspension/deck_camber.hpp"
 #include "brq_analysis/suspension/suspension_error.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/nonlinear.hpp"
 #include "brq_py/results.hpp"
 #include "model_methods.hpp"
@@ -37,11 +38,9 @@ Ref solve_deck_camber(const PyModel& self, const std::vector<TargetItem>& items,
   options.inner = cable_static_options(inner_max_iterations, inner_tol_rel, inner_substeps);
   options.max_iterations = saturated_u32(max_iterations);
   options.tol_dev_rel = tol_dev_rel;
-  try {
-    return make_instance(camber_results_class(), susp::solve_deck_camber(self.model, targets, options));
-  } catch (const susp::SuspensionError& error) {
-    throw TextError(std::string("camber failed: ") + error.what());
-  }
+  return make_instance(camber_results_class(), engine_call<susp::SuspensionError>("camber failed: ", [&] {
+                         return susp::solve_deck_camber(self.model, targets, options);
+                       }));
 }
 constexpr Method kSolveDeckCamber{
     Sig{"solve_deck_camber", arg("targets", target_list), u64("max_iterations", 30), f64("tol_dev_rel", 1e-9),

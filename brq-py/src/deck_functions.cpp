@@ -8,6 +8,7 @@
 #include "brq_analysis/results/study_sections.hpp"
 #include "brq_io/deck.hpp"
 #include "brq_io/text_file.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/functions.hpp"
 #include "brq_py/results.hpp"
 #include "brq_py/study.hpp"
@@ -27,11 +28,8 @@ namespace {
 }
 
 brq_analysis::StaticResults solve(const brq_model::Model& model) {
-  try {
-    return brq_analysis::solve_static(model);
-  } catch (const brq_analysis::AnalysisError& error) {
-    throw TextError(std::string("analysis failed: ") + error.what());
-  }
+  return engine_call<brq_analysis::AnalysisError>("analysis failed: ",
+                                                  [&] { return brq_analysis::solve_static(model); });
 }
 
 Ref solve_yaml(const std::string& path) {

@@ -34,13 +34,10 @@ Ref constant(double t_const_c) { return make_instance(exposure_curve_class(), Ex
 constexpr Method kConstant{Sig{"exposure_curve_constant", f64("t_const_c")}, &constant,
                            "A constant gas temperature (°C, above -273); α_c 25."};
 
-Ref table(const std::vector<std::array<double, 2>>& knots, double alpha_c) {
-  std::vector<std::pair<double, double>> pairs;
-  pairs.reserve(knots.size());
-  for (const auto& [t, theta] : knots) pairs.emplace_back(t, theta);
-  return make_instance(exposure_curve_class(), ExposureCurve::table(std::move(pairs), alpha_c));
+Ref table(std::vector<std::pair<double, double>> knots, double alpha_c) {
+  return make_instance(exposure_curve_class(), ExposureCurve::table(std::move(knots), alpha_c));
 }
-constexpr Method kTable{Sig{"exposure_curve_table", arg("knots", convert::f64_tuple_list<2>), f64("alpha_c")},
+constexpr Method kTable{Sig{"exposure_curve_table", arg("knots", convert::f64_pair_list), f64("alpha_c")},
                         &table,
                         "A user curve from (minutes, °C) knots strictly increasing in time, linear between\n"
                         "knots and held at the end values outside them, with its own α_c."};

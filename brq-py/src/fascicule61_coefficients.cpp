@@ -1,10 +1,11 @@
-// The Fascicule 61 Titre II coefficients and laws that exist only at this level: bc, bt, the lane
-// load A(l), the system A intensity and the dynamic amplification.
+// The Fascicule 61 Titre II coefficients and laws: bc (the engine's degressivity table), bt, the
+// lane load A(l), the system A intensity and the dynamic amplification.
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "brq_analysis/traffic/carriageway.hpp"
+#include "brq_analysis/traffic/degressivity.hpp"
 #include "brq_analysis/traffic/traffic_error.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_py/errors.hpp"
@@ -23,16 +24,8 @@ using ClassRow = std::array<std::optional<double>, 3>;
 
 std::size_t column(BridgeClass bridge_class) { return static_cast<std::size_t>(bridge_class); }
 
-// bc by loaded files (art. 5.22).
 Ref coef_bc(std::uint8_t class_number, std::uint64_t files) {
-  const BridgeClass bridge_class = bridge_class_of(class_number);
-  static constexpr ClassRow kRows[] = {{std::nullopt, std::nullopt, std::nullopt},
-                                       {1.2, 1.0, 1.0},
-                                       {1.1, 1.0, 0.8},
-                                       {0.95, std::nullopt, std::nullopt},
-                                       {0.8, std::nullopt, std::nullopt},
-                                       {0.7, std::nullopt, std::nullopt}};
-  return values::opt_f64(kRows[std::min<std::uint64_t>(files, 5)][column(bridge_class)]);
+  return values::opt_f64(brq_analysis::traffic::fasc61_bc(bridge_class_of(class_number), files));
 }
 constexpr Method kCoefBc{Sig{"coef_bc", u8("class"), u64("files")}, &coef_bc,
                          "Fascicule 61 coefficient bc for `files` loaded files on a bridge of `class` 1, 2\n"
@@ -52,21 +45,10 @@ Ref al_magnitude(double loaded_length) { return values::f64(lane_load(loaded_len
 constexpr Method kAlMagnitude{Sig{"al_magnitude", f64("loaded_length")}, &al_magnitude,
                               "The system A lane load A(l) = 0.23 + 36/(l + 12) (t/m\u00b2)."};
 
-// a1 by loaded lanes (art. 4.21).
-std::optional<double> a1_of(BridgeClass bridge_class, std::uint64_t lanes) {
-  static constexpr ClassRow kRows[] = {{std::nullopt, std::nullopt, std::nullopt},
-                                       {1.0, 1.0, 0.9},
-                                       {1.0, 0.9, 0.8},
-                                       {0.9, std::nullopt, std::nullopt},
-                                       {0.75, std::nullopt, std::nullopt},
-                                       {0.7, std::nullopt, std::nullopt}};
-  return kRows[std::min<std::uint64_t>(lanes, 5)][column(bridge_class)];
-}
-
 Ref system_a_intensity(std::uint8_t class_number, std::uint64_t loaded_lanes, double loaded_length,
                        double lane_width) {
   const BridgeClass bridge_class = bridge_class_of(class_number);
-  const std::optional<double> a1 = a1_of(bridge_class, loaded_lanes);
+  const std::optional<double> a1 = brq_analysis::traffic::fasc61_a1(bridge_class, loaded_lanes);
   if (!a1) throw TrafficError::a1_cell(bridge_class, loaded_lanes);
   if (!std::isfinite(loaded_length) || loaded_length < 0.0) throw TrafficError::length_law(loaded_length);
   if (!std::isfinite(lane_width) || lane_width < 0.0) {

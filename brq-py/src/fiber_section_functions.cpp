@@ -80,10 +80,8 @@ constexpr Method kSolveResultants{
     "Strain plane in equilibrium with `targets` = (N, Mz, My), by Newton from the zero plane:\n"
     "returns `(eps0, theta_y, theta_z, [N, Mz, My], iterations)`."};
 
-Ref m_kappa(const Fibers& fibers, const Laws& laws, double n_target, const std::vector<std::array<double, 2>>& pairs) {
-  std::vector<std::pair<double, double>> curvatures;
-  curvatures.reserve(pairs.size());
-  for (const auto& pair : pairs) curvatures.emplace_back(pair[0], pair[1]);
+Ref m_kappa(const Fibers& fibers, const Laws& laws, double n_target,
+            const std::vector<std::pair<double, double>>& curvatures) {
   return values::list_of(engine::m_kappa(fibers, laws, curvatures, engine::AxialOptions{}, n_target),
                          [](const engine::AxialSolution& a) {
                            return values::f64_tuple(std::array{a.theta_y, a.theta_z, a.eps0, a.n, a.mz, a.my});
@@ -91,7 +89,7 @@ Ref m_kappa(const Fibers& fibers, const Laws& laws, double n_target, const std::
 }
 constexpr Method kMKappa{
     Sig{"fiber_m_kappa", arg("fibers", fibers_of), arg("laws", laws_of), f64("n_target"),
-        arg("curvatures", convert::f64_tuple_list<2>)},
+        arg("curvatures", convert::f64_pair_list)},
     &m_kappa,
     "Moment-curvature trace at constant N = `n_target`: one `(theta_y, theta_z, eps0, n, mz, my)`\n"
     "per curvature pair `(theta_y, theta_z)`, in order."};

@@ -7,6 +7,7 @@
 #include "brq_analysis/form_finding/form_finding_error.hpp"
 #include "brq_analysis/form_finding/uelm.hpp"
 #include "brq_py/cables.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/nonlinear.hpp"
 #include "py_values.hpp"
 #include "uelm_span.hpp"
@@ -21,12 +22,10 @@ Ref uelm_stage1(double x_left, double z_left, double x_right, double z_right, st
                 std::vector<double>& hanger_load, std::uint64_t sag_node, double sag, double ea, double w) {
   const ff::UelmSpan span =
       uelm_span(x_left, z_left, x_right, z_right, std::move(hanger_x), std::move(hanger_load), sag_node, sag, ea, w);
-  try {
+  return engine_call<ff::FormFindingError>("UELM stage 1 failed: ", [&] {
     const ff::UelmStage1Result stage = ff::stage1_with(span, std::nullopt, kPythonCatenaryOptions);
     return values::tuple(values::f64(stage.h), values::f64_list(stage.node_z), values::f64_list(stage.segment_l0));
-  } catch (const ff::FormFindingError& error) {
-    throw TextError(std::string("UELM stage 1 failed: ") + error.what());
-  }
+  });
 }
 constexpr Method kUelmStage1{
     Sig{"uelm_stage1", f64("x_left"), f64("z_left"), f64("x_right"), f64("z_right"),

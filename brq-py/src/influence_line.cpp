@@ -1,6 +1,9 @@
 // `InfluenceLine`: a sampled line of one effect along the load nodes; its methods come in groups
 // by subject.
+#include <utility>
+
 #include "brq_py/dynamics.hpp"
+#include "brq_py/influence.hpp"
 #include "influence_line_methods.hpp"
 #include "py_values.hpp"
 
@@ -10,11 +13,11 @@ namespace {
 
 using brq_analysis::InfluenceLine;
 
-Ref x(const InfluenceLine& self) { return values::f64_list(self.x); }
-Ref ordinates(const InfluenceLine& self) { return values::f64_list(self.values); }
+Ref x(const PyInfluenceLine& self) { return values::f64_list(self.x); }
+Ref ordinates(const PyInfluenceLine& self) { return values::f64_list(self.values); }
 
 ClassSpec influence_line_spec() {
-  using L = InfluenceLine;
+  using L = PyInfluenceLine;
   return {.name = "InfluenceLine",
           .doc = "An influence line (`brasquel.InfluenceLine`): the effect of a unit force at each load\n"
                  "node, against the nodes' global X. Queries that read positions need the load nodes\n"
@@ -26,6 +29,10 @@ ClassSpec influence_line_spec() {
 
 }  // namespace
 
-ClassDef& influence_line_class() { return class_def<InfluenceLine, influence_line_spec>(); }
+ClassDef& influence_line_class() { return class_def<PyInfluenceLine, influence_line_spec>(); }
+
+Ref influence_line_object(brq_analysis::InfluenceLine line) {
+  return make_instance(influence_line_class(), PyInfluenceLine(std::move(line)));
+}
 
 }  // namespace brasquel

@@ -20,14 +20,14 @@ namespace {
 using brq_analysis::InfluenceLine;
 namespace fa = brq_analysis::fascicule61;
 
-Ref il_at(const InfluenceLine& self, double xq) {
+Ref il_at(const PyInfluenceLine& self, double xq) {
   require_increasing_x(self);
   return values::f64(self.il_at(xq));
 }
 constexpr Method kIlAt{Sig{"il_at", f64("xq")}, &il_at,
                        "The ordinate at abscissa `xq`, linearly interpolated; 0 outside the line."};
 
-Ref udl_extreme(const InfluenceLine& self, double q) {
+Ref udl_extreme(const PyInfluenceLine& self, double q) {
   require_increasing_x(self);
   const auto [positive, negative] = self.signed_integrals();
   return extremes_tuple({q * positive, q * negative});
@@ -36,7 +36,7 @@ constexpr Method kUdlExtreme{Sig{"udl_extreme", f64("q")}, &udl_extreme,
                              "`(q·A+, q·A-)`: a uniform load `q` over the positive and over the negative\n"
                              "parts of the line (A- ≤ 0)."};
 
-Ref udl_outside(const InfluenceLine& self, double q, double lo, double hi) {
+Ref udl_outside(const PyInfluenceLine& self, double q, double lo, double hi) {
   require_increasing_x(self);
   const auto [positive, negative] = self.signed_integrals_excluding(lo, hi);
   return extremes_tuple({q * positive, q * negative});
@@ -44,11 +44,11 @@ Ref udl_outside(const InfluenceLine& self, double q, double lo, double hi) {
 constexpr Method kUdlOutside{Sig{"udl_outside", f64("q"), f64("lo"), f64("hi")}, &udl_outside,
                              "`udl_extreme` with the interval [`lo`, `hi`] left unloaded."};
 
-Ref point_load_extreme(const InfluenceLine& self, double p) { return extremes_tuple(point_load_pair(self, p)); }
+Ref point_load_extreme(const PyInfluenceLine& self, double p) { return extremes_tuple(point_load_pair(self, p)); }
 constexpr Method kPointLoadExtreme{Sig{"point_load_extreme", f64("p")}, &point_load_extreme,
                                    "`(max, min)` of a single point load `p` placed anywhere on the line."};
 
-Ref moving_load_extreme(const InfluenceLine& self, const std::vector<brq_analysis::Axle>& axles,
+Ref moving_load_extreme(const PyInfluenceLine& self, const std::vector<brq_analysis::Axle>& axles,
                         std::uint64_t steps) {
   require_increasing_x(self);
   return extremes_tuple(self.moving_load_extreme(axles, steps));
@@ -58,7 +58,7 @@ constexpr Method kMovingLoadExtreme{
     "`(max, min)` of the `(offset, load)` axles swept over the line in `steps` intervals, every\n"
     "axle crossing the whole line."};
 
-Ref pattern_extreme(const InfluenceLine& self, std::vector<brq_analysis::Axle> axles,
+Ref pattern_extreme(const PyInfluenceLine& self, std::vector<brq_analysis::Axle> axles,
                     std::vector<fa::PatternSegment> segments, std::uint64_t steps) {
   require_increasing_x(self);
   return extremes_tuple(fa::pattern_extreme(self, make_pattern(std::move(axles), std::move(segments)), steps));
@@ -72,7 +72,7 @@ constexpr Method kPatternExtreme{
 
 // The pattern's effect with its reference at r: point axles plus each segment's mean load times
 // the exact integral of the line under it.
-Ref pattern_effect_at(const InfluenceLine& self, const std::vector<brq_analysis::Axle>& axles,
+Ref pattern_effect_at(const PyInfluenceLine& self, const std::vector<brq_analysis::Axle>& axles,
                       const std::vector<fa::PatternSegment>& segments, double r) {
   require_increasing_x(self);
   double effect = 0.0;
@@ -110,7 +110,7 @@ std::pair<double, double> point_load_pair(const InfluenceLine& line, double p) {
 }
 
 std::vector<PyMethodDef> influence_line_query_methods() {
-  using L = InfluenceLine;
+  using L = PyInfluenceLine;
   return {reader<L, kIlAt>(),
           reader<L, kUdlExtreme>(),
           reader<L, kUdlOutside>(),

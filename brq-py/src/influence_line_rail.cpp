@@ -23,7 +23,7 @@ double factor_of(const std::string& maintenance, double l_phi) {
   return railway::dynamic_factor(l_phi, railway::track_maintenance(maintenance));
 }
 
-Ref lm71(const InfluenceLine& self, double alpha, std::uint64_t steps) {
+Ref lm71(const PyInfluenceLine& self, double alpha, std::uint64_t steps) {
   require_increasing_x(self);
   return extremes_tuple(brq_analysis::railway::lm71_extreme(self, steps, alpha));
 }
@@ -32,7 +32,7 @@ constexpr Method kLm71{Sig{"lm71", f64("alpha"), u64("steps", 2000)}, &lm71,
                        "the axle group slid in `steps` increments, relieving axles left out, and\n"
                        "80\u00b7`alpha` kN/m on the sign-matched zones outside it."};
 
-Ref lm71_dynamic(const InfluenceLine& self, double alpha, double l_phi, std::uint64_t steps,
+Ref lm71_dynamic(const PyInfluenceLine& self, double alpha, double l_phi, std::uint64_t steps,
                  const std::string& maintenance) {
   require_increasing_x(self);
   const auto extremes = brq_analysis::railway::lm71_extreme(self, steps, alpha);
@@ -42,14 +42,14 @@ constexpr Method kLm71Dynamic{
     Sig{"lm71_dynamic", f64("alpha"), f64("l_phi"), u64("steps", 2000), str("maintenance", "standard", "...")},
     &lm71_dynamic, "`lm71` times the dynamic factor of `l_phi` (\u03a62 careful, \u03a63 standard)."};
 
-Ref unloaded_train(const InfluenceLine& self) {
+Ref unloaded_train(const PyInfluenceLine& self) {
   require_increasing_x(self);
   return extremes_tuple(self.signed_integrals(), 10.0);
 }
 constexpr Method kUnloadedTrain{Sig{"unloaded_train"}, &unloaded_train,
                                 "`(10\u00b7A+, 10\u00b7A-)`: the unloaded train of 10 kN/m on each sign's zones."};
 
-Ref pattern_extreme_dynamic(const InfluenceLine& self, std::vector<brq_analysis::Axle> axles,
+Ref pattern_extreme_dynamic(const PyInfluenceLine& self, std::vector<brq_analysis::Axle> axles,
                             std::vector<fa::PatternSegment> segments, double l_phi, std::uint64_t steps,
                             const std::string& maintenance) {
   require_increasing_x(self);
@@ -64,7 +64,7 @@ constexpr Method kPatternExtremeDynamic{
 }  // namespace
 
 std::vector<PyMethodDef> influence_line_rail_methods() {
-  using L = InfluenceLine;
+  using L = PyInfluenceLine;
   return {reader<L, kLm71>(), reader<L, kLm71Dynamic>(), reader<L, kUnloadedTrain>(),
           reader<L, kPatternExtremeDynamic>()};
 }

@@ -32,7 +32,7 @@ constexpr auto carriageway_param = instance<PyCarriageway, carriageway_class>;
 
 std::vector<tr::LaneLoad> lane_load_list(PyObject* object) { return convert::list(object, convert::lane_load); }
 
-Ref lm1(const InfluenceLine& self, double qk, double alpha_q, double qk_axle, double alpha_q_axle,
+Ref lm1(const PyInfluenceLine& self, double qk, double alpha_q, double qk_axle, double alpha_q_axle,
         double axle_spacing, std::uint64_t steps) {
   require_increasing_x(self);
   const double q = qk * alpha_q;
@@ -48,32 +48,32 @@ constexpr Method kLm1{Sig{"lm1", f64("qk"), f64("alpha_q"), f64("qk_axle"), f64(
                       "LM1 on the line: the UDL `qk`\u00b7`alpha_q` on each sign's zones plus the moving tandem of\n"
                       "two `qk_axle`\u00b7`alpha_q_axle` axles `axle_spacing` apart."};
 
-Ref lm2(const InfluenceLine& self, double qak, double beta_q) { return extremes_tuple(point_load_pair(self, qak * beta_q)); }
+Ref lm2(const PyInfluenceLine& self, double qak, double beta_q) { return extremes_tuple(point_load_pair(self, qak * beta_q)); }
 constexpr Method kLm2{Sig{"lm2", f64("qak"), f64("beta_q")}, &lm2,
                       "LM2: the single axle `qak`\u00b7`beta_q` at the largest and smallest ordinates."};
 
-Ref lm2_class(const InfluenceLine& self, std::uint8_t traffic_class, bool one_wheel) {
+Ref lm2_class(const PyInfluenceLine& self, std::uint8_t traffic_class, bool one_wheel) {
   const double beta = tr::EurocodeAlpha::of(eurocode_class(traffic_class)).beta_q;
   return extremes_tuple(point_load_pair(self, beta * (one_wheel ? 200.0 : 400.0)));
 }
 constexpr Method kLm2Class{Sig{"lm2_class", u8("class"), flag("one_wheel", false)}, &lm2_class,
                            "LM2 of EN traffic `class`: \u03b2Q\u00b7400 kN, or \u03b2Q\u00b7200 kN for `one_wheel`."};
 
-Ref lm3(const InfluenceLine& self, const std::vector<Axle>& vehicle_axles, std::uint64_t steps) {
+Ref lm3(const PyInfluenceLine& self, const std::vector<Axle>& vehicle_axles, std::uint64_t steps) {
   require_increasing_x(self);
   return extremes_tuple(self.moving_load_extreme(vehicle_axles, steps));
 }
 constexpr Method kLm3{Sig{"lm3", arg("vehicle_axles", convert::axle_list), u64("steps", 1000)}, &lm3,
                       "LM3: the special vehicle's axles moving over the line, alone."};
 
-Ref lm4(const InfluenceLine& self, double qfk) {
+Ref lm4(const PyInfluenceLine& self, double qfk) {
   require_increasing_x(self);
   const auto [positive, negative] = self.signed_integrals();
   return extremes_tuple({qfk * positive, qfk * negative});
 }
 constexpr Method kLm4{Sig{"lm4", f64("qfk")}, &lm4, "LM4: the crowd load `qfk` on each sign's zones."};
 
-Ref lm3_with_lm1(const InfluenceLine& self, const std::vector<Axle>& vehicle_axles, double clearance,
+Ref lm3_with_lm1(const PyInfluenceLine& self, const std::vector<Axle>& vehicle_axles, double clearance,
                  double lm1_q_freq, std::uint64_t steps) {
   require_increasing_x(self);
   return extremes_tuple(brq_analysis::lm3_with_lm1(self, vehicle_axles, steps, clearance, lm1_q_freq));
@@ -85,7 +85,7 @@ constexpr Method kLm3WithLm1{
     "LM3 with the frequent LM1 UDL `lm1_q_freq` on each sign's zones outside the vehicle's\n"
     "footprint widened by `clearance` in all (half on each side)."};
 
-Ref lm3_vehicle_lane_extreme(const InfluenceLine& self, std::vector<Axle> axles_kn,
+Ref lm3_vehicle_lane_extreme(const PyInfluenceLine& self, std::vector<Axle> axles_kn,
                              std::vector<fa::PatternSegment> segments_kn, double clearance, double acc_udl,
                              std::uint64_t steps) {
   require_increasing_x(self);
@@ -108,7 +108,7 @@ tr::GoverningPlacement place(const InfluenceLine& il, const tr::Carriageway& roa
   return tr::place_lanes(il, road, loads, lane_mode_from(*lane_mode), weights, steps);
 }
 
-Ref worst_placement(const InfluenceLine& self, const Road& road, double udl, std::vector<Axle> axles,
+Ref worst_placement(const PyInfluenceLine& self, const Road& road, double udl, std::vector<Axle> axles,
                     std::vector<fa::PatternSegment> segments, Weights weights, std::uint64_t steps,
                     const std::optional<std::string>& lane_mode, const std::optional<std::string>& degressivity) {
   require_increasing_x(self);
@@ -129,7 +129,7 @@ constexpr Method kWorstPlacement{
     "weighted by `weights` (times a `degressivity` scheme's) and combined as independent files, or\n"
     "by `lane_mode`. Returns `GoverningPlacement`."};
 
-Ref worst_placement_per_lane(const InfluenceLine& self, const Road& road, const std::vector<tr::LaneLoad>& lane_loads,
+Ref worst_placement_per_lane(const PyInfluenceLine& self, const Road& road, const std::vector<tr::LaneLoad>& lane_loads,
                              const Weights& weights, std::uint64_t steps) {
   require_increasing_x(self);
   return make_instance(governing_placement_class(),
@@ -142,7 +142,7 @@ constexpr Method kWorstPlacementPerLane{
     "One `(udl, axles)` lane load per lane, weighted and combined as independent files. Returns\n"
     "`GoverningPlacement`."};
 
-Ref lm1_worst_placement(const InfluenceLine& self, const Road& road, std::uint8_t traffic_class, Weights weights,
+Ref lm1_worst_placement(const PyInfluenceLine& self, const Road& road, std::uint8_t traffic_class, Weights weights,
                         std::uint64_t steps, const std::optional<std::string>& lane_mode,
                         const std::optional<std::string>& degressivity) {
   require_increasing_x(self);
@@ -160,7 +160,7 @@ constexpr Method kLm1WorstPlacement{
     "`worst_placement`. The lane loads already carry αQ/αq: a `degressivity` of \"en_class\"\n"
     "multiplies them by the class's αq pair once more. Returns `GoverningPlacement`."};
 
-Ref lm1_en_worst_placement(const InfluenceLine& self, double roulable_width, std::uint8_t traffic_class,
+Ref lm1_en_worst_placement(const PyInfluenceLine& self, double roulable_width, std::uint8_t traffic_class,
                            const Weights& weights, std::uint64_t steps) {
   require_increasing_x(self);
   const tr::EurocodeClass en = eurocode_class(traffic_class);
@@ -175,7 +175,7 @@ constexpr Method kLm1EnWorstPlacement{
     "positions and the residual area. Returns `EnLm1Placement`."};
 
 // The crowd: 5 kN/m² over each lane's width.
-Ref lm4_worst_placement(const InfluenceLine& self, const Road& road, const Weights& weights) {
+Ref lm4_worst_placement(const PyInfluenceLine& self, const Road& road, const Weights& weights) {
   require_increasing_x(self);
   const tr::Carriageway& cw = road->carriageway;
   std::vector<tr::LaneLoad> loads;
@@ -189,7 +189,7 @@ constexpr Method kLm4WorstPlacement{
 }  // namespace
 
 std::vector<PyMethodDef> influence_line_road_methods() {
-  using L = InfluenceLine;
+  using L = PyInfluenceLine;
   return {reader<L, kLm1>(),
           reader<L, kLm2>(),
           reader<L, kLm2Class>(),

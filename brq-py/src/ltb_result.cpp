@@ -5,6 +5,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_py/dynamics.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "py_values.hpp"
 
 namespace brasquel {
@@ -24,12 +25,10 @@ Ref repr(const BucklingMode& self) {
 
 Ref ltb_critical_uniform_moment(double ei_weak, double gj, double ei_w, double beta_x, double l,
                                 std::uint64_t n_elem) {
-  try {
-    return make_instance(ltb_result_class(),
-                         brq_analysis::dynamics::ltb_critical_uniform_moment(n_elem, ei_weak, gj, ei_w, beta_x, l));
-  } catch (const brq_analysis::AnalysisError& error) {
-    throw TextError(std::string("LTB analysis failed: ") + error.what());
-  }
+  return make_instance(ltb_result_class(), engine_call<brq_analysis::AnalysisError>("LTB analysis failed: ", [&] {
+                         return brq_analysis::dynamics::ltb_critical_uniform_moment(n_elem, ei_weak, gj, ei_w,
+                                                                                    beta_x, l);
+                       }));
 }
 constexpr Method kLtbCriticalUniformMoment{
     Sig{"ltb_critical_uniform_moment", f64("ei_weak"), f64("gj"), f64("ei_w"), f64("beta_x"), f64("l"),

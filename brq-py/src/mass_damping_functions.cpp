@@ -135,18 +135,11 @@ constexpr Method kRayleighModalRatio{
     "Damping ratio of Rayleigh damping at circular frequency `omega`, times `pond`; 0.0 for\n"
     "`omega` <= 0."};
 
-std::vector<std::pair<double, double>> contribution_list(PyObject* object) {
-  return convert::list(object, [](PyObject* item) {
-    const std::array<double, 2> pair = convert::f64_tuple<2>(item);
-    return std::pair<double, double>{pair[0], pair[1]};
-  });
-}
-
 Ref strain_energy_damping(const std::vector<std::pair<double, double>>& contributions) {
   return values::f64(md::strain_energy_damping(contributions));
 }
 constexpr Method kStrainEnergyDamping{
-    Sig{"strain_energy_damping", arg("contributions", contribution_list)}, &strain_energy_damping,
+    Sig{"strain_energy_damping", arg("contributions", convert::f64_pair_list)}, &strain_energy_damping,
     "Composite damping ratio (EN 1998-2 4.1.3) of `(ratio, strain energy)` pairs: the energy-weighted\n"
     "mean ratio, 0.0 when the energies sum to zero."};
 

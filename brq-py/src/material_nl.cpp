@@ -5,6 +5,7 @@
 #include "brq_fiber/matnl/material_nl.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/words.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/material_nl.hpp"
 #include "model_methods.hpp"
 #include "py_values.hpp"
@@ -25,12 +26,9 @@ Ref solve_material_nl(const PyModel& self, std::uint64_t max_iterations, double 
   options.tol_abs = tol_abs;
   options.substeps = substeps;
   options.max_backtracks = max_backtracks;
-  MaterialNlSolution solution;
-  try {
-    solution = brq_fiber::matnl::solve_material_nl(self.model, self.fiber_bars, options);
-  } catch (const brq_fiber::matnl::MaterialNlError& error) {
-    throw TextError(std::string("material-NL analysis failed: ") + error.what());
-  }
+  MaterialNlSolution solution = engine_call<brq_fiber::matnl::MaterialNlError>(
+      "material-NL analysis failed: ",
+      [&] { return brq_fiber::matnl::solve_material_nl(self.model, self.fiber_bars, options); });
   return make_instance(material_nl_results_class(), std::move(solution));
 }
 constexpr Method kSolveMaterialNl{

@@ -18,11 +18,8 @@ namespace dyn = brq_analysis::dynamics;
 using brq_analysis::AnalysisError;
 
 Ref buckling_loads(const PyModel& self, std::uint64_t ref_case) {
-  try {
-    return values::f64_list(dyn::buckling_loads(self.model, ref_case));
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("buckling analysis failed: ") + error.what());
-  }
+  return values::f64_list(engine_call<AnalysisError>("buckling analysis failed: ",
+                                                     [&] { return dyn::buckling_loads(self.model, ref_case); }));
 }
 constexpr Method kBucklingLoads{Sig{"buckling_loads", u64("ref_case", 0)}, &buckling_loads,
                                 "Critical multipliers \u03bb, ascending, of the axial forces of the load case at\n"
@@ -52,11 +49,9 @@ constexpr Method kBucklingModesTwoState{
 
 Ref lateral_torsional_buckling(const PyModel& self, const std::vector<std::int64_t>& member_bars,
                                std::uint64_t ref_case) {
-  try {
-    return make_instance(ltb_result_class(), dyn::lateral_torsional_buckling(self.model, member_bars, ref_case));
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("LTB analysis failed: ") + error.what());
-  }
+  return make_instance(ltb_result_class(), engine_call<AnalysisError>("LTB analysis failed: ", [&] {
+                         return dyn::lateral_torsional_buckling(self.model, member_bars, ref_case);
+                       }));
 }
 constexpr Method kLateralTorsionalBuckling{
     Sig{"lateral_torsional_buckling", arg("member_bars", convert::i64_list), u64("ref_case", 0)},

@@ -5,6 +5,7 @@
 
 #include "analysis_options.hpp"
 #include "brq_analysis/cable_static/cable_static_error.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/nonlinear.hpp"
 #include "model_methods.hpp"
 
@@ -15,12 +16,11 @@ namespace {
 namespace cs = brq_analysis::cable_static;
 
 Ref solve_cable_static(const PyModel& self, std::uint64_t max_iterations, double tol_rel, std::uint64_t substeps) {
-  try {
-    return make_instance(cable_static_results_class(),
-                         cs::solve_cable_static_impl(self.model, cable_static_options(max_iterations, tol_rel, substeps)));
-  } catch (const cs::CableStaticError& error) {
-    throw TextError(std::string("cable-static analysis failed: ") + error.what());
-  }
+  return make_instance(cable_static_results_class(),
+                       engine_call<cs::CableStaticError>("cable-static analysis failed: ", [&] {
+                         return cs::solve_cable_static_impl(self.model,
+                                                            cable_static_options(max_iterations, tol_rel, substeps));
+                       }));
 }
 constexpr Method kSolveCableStatic{
     Sig{"solve_cable_static", u64("max_iterations", 60), f64("tol_rel", 1e-10), u64("substeps", 1)},
@@ -30,13 +30,12 @@ constexpr Method kSolveCableStatic{
 
 Ref solve_cable_static_about(const PyModel& self, const std::vector<double>& u0, std::uint64_t max_iterations,
                              double tol_rel, std::uint64_t substeps) {
-  try {
-    return make_instance(cable_static_results_class(),
-                         cs::solve_cable_static_impl(self.model, cable_static_options(max_iterations, tol_rel, substeps),
-                                                     std::span<const double>(u0)));
-  } catch (const cs::CableStaticError& error) {
-    throw TextError(std::string("cable-static (about state) failed: ") + error.what());
-  }
+  return make_instance(cable_static_results_class(),
+                       engine_call<cs::CableStaticError>("cable-static (about state) failed: ", [&] {
+                         return cs::solve_cable_static_impl(self.model,
+                                                            cable_static_options(max_iterations, tol_rel, substeps),
+                                                            std::span<const double>(u0));
+                       }));
 }
 constexpr Method kSolveCableStaticAbout{
     Sig{"solve_cable_static_about", arg("u0", convert::f64_list), u64("max_iterations", 60), f64("tol_rel", 1e-10),

@@ -10,6 +10,7 @@
 #include "brq_analysis/form_finding/initial_state.hpp"
 #include "brq_analysis/form_finding/uelm.hpp"
 #include "brq_model/number_text.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/nonlinear.hpp"
 #include "brq_py/words.hpp"
 #include "model_methods.hpp"
@@ -28,14 +29,11 @@ Ref solve_uelm(const PyModel& self, double x_left, double z_left, double x_right
   const ff::UelmSpan span =
       uelm_span(x_left, z_left, x_right, z_right, std::move(hanger_x), std::move(hanger_load), sag_node, sag, ea, w);
   const ff::UelmMap map{std::move(segment_cables), std::move(cable_nodes)};
-  try {
-    return make_instance(uelm_results_class(),
-                         ff::solve_uelm(self.model, span, map,
-                                        form_finding_options(max_passes, tol_dev_rel, inner_tol_rel,
-                                                             inner_newton_tol_rel, false)));
-  } catch (const ff::FormFindingError& error) {
-    throw TextError(std::string("UELM form finding failed: ") + error.what());
-  }
+  return make_instance(uelm_results_class(), engine_call<ff::FormFindingError>("UELM form finding failed: ", [&] {
+                         return ff::solve_uelm(self.model, span, map,
+                                               form_finding_options(max_passes, tol_dev_rel, inner_tol_rel,
+                                                                    inner_newton_tol_rel, false));
+                       }));
 }
 constexpr Method kSolveUelm{
     Sig{"solve_uelm", f64("x_left"), f64("z_left"), f64("x_right"), f64("z_right"),
@@ -88,14 +86,11 @@ Ref solve_initial_state(const PyModel& self, const std::vector<UnknownItem>& unk
   std::vector<ff::FormTarget> targets;
   targets.reserve(target_items.size());
   for (const auto& [node, component, value] : target_items) targets.push_back({node, component, value});
-  try {
-    return make_instance(form_finding_results_class(),
-                         ff::solve_initial_state(self.model, unknowns, targets, init,
-                                                 form_finding_options(max_iterations, tol_dev_rel, inner_tol_rel,
-                                                                      inner_newton_tol_rel, least_squares)));
-  } catch (const ff::FormFindingError& error) {
-    throw TextError(std::string("form finding failed: ") + error.what());
-  }
+  return make_instance(form_finding_results_class(), engine_call<ff::FormFindingError>("form finding failed: ", [&] {
+                         return ff::solve_initial_state(self.model, unknowns, targets, init,
+                                                        form_finding_options(max_iterations, tol_dev_rel, inner_tol_rel,
+                                                                             inner_newton_tol_rel, least_squares));
+                       }));
 }
 constexpr Method kSolveInitialState{
     Sig{"solve_initial_state", arg("unknowns", unknown_list), arg("targets", target_list),

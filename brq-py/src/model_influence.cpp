@@ -24,12 +24,9 @@ Ref influence_line(const PyModel& self, const std::string& kind, const std::vect
                    std::uint64_t load_comp, std::optional<std::int64_t> node, std::uint64_t comp,
                    std::optional<std::int64_t> bar, double xi, const std::string& force_comp) {
   const auto effect = effect_from_args("influence_line", kind, node, comp, bar, xi, force_comp);
-  try {
-    return make_instance(influence_line_class(),
-                         brq_analysis::influence_line(self.model, effect, load_nodes, load_comp));
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("influence line failed: ") + error.what());
-  }
+  return influence_line_object(engine_call<AnalysisError>("influence line failed: ", [&] {
+    return brq_analysis::influence_line(self.model, effect, load_nodes, load_comp);
+  }));
 }
 constexpr Method kInfluenceLine{
     Sig{"influence_line", str("kind"), arg("load_nodes", load_node_list), u64("load_comp", 2), opt_i64("node"),
@@ -44,12 +41,9 @@ Ref influence_surface(const PyModel& self, const std::string& kind,
                       std::optional<std::int64_t> node, std::uint64_t comp, std::optional<std::int64_t> bar,
                       double xi, const std::string& force_comp) {
   const auto effect = effect_from_args("influence_surface", kind, node, comp, bar, xi, force_comp);
-  try {
-    return make_instance(influence_surface_class(),
-                         brq_analysis::influence_surface(self.model, effect, grid, load_comp));
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("influence surface failed: ") + error.what());
-  }
+  return make_instance(influence_surface_class(), engine_call<AnalysisError>("influence surface failed: ", [&] {
+                         return brq_analysis::influence_surface(self.model, effect, grid, load_comp);
+                       }));
 }
 constexpr Method kInfluenceSurface{
     Sig{"influence_surface", str("kind"), arg("node_grid", node_grid), u64("load_comp", 2), opt_i64("node"),

@@ -11,6 +11,7 @@
 #include "brq_model/number_text.hpp"
 #include "brq_model/words.hpp"
 #include "brq_py/concrete.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/legacy_stage.hpp"
 #include "brq_py/results.hpp"
 #include "model_methods.hpp"
@@ -30,12 +31,8 @@ Ref creep_results(const PyModel& self, ph::CreepPhasingResult result) {
 
 Ref solve_creep_phasing(const PyModel& self, const ConcreteArg& concrete, double t0,
                         const std::vector<double>& dates, std::uint64_t case_position) {
-  ph::CreepPhasingResult result;
-  try {
-    result = ph::solve_creep_phasing(self.model, *concrete, dates, case_position, t0);
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("creep phasing failed: ") + error.what());
-  }
+  ph::CreepPhasingResult result = engine_call<AnalysisError>(
+      "creep phasing failed: ", [&] { return ph::solve_creep_phasing(self.model, *concrete, dates, case_position, t0); });
   return creep_results(self, std::move(result));
 }
 constexpr Method kSolveCreepPhasing{
@@ -54,12 +51,9 @@ Ref solve_creep_phasing_auto(const PyModel& self, const ConcreteArg& concrete, d
   } else if (word != "construction") {
     throw TextError(brq_model::fmt("date scheme must be 'construction' or 'aging', got '{}'", word));
   }
-  ph::CreepPhasingResult result;
-  try {
-    result = ph::solve_creep_phasing_auto(self.model, *concrete, chosen, case_position, t0, t_end, d0);
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("creep phasing failed: ") + error.what());
-  }
+  ph::CreepPhasingResult result = engine_call<AnalysisError>("creep phasing failed: ", [&] {
+    return ph::solve_creep_phasing_auto(self.model, *concrete, chosen, case_position, t0, t_end, d0);
+  });
   return creep_results(self, std::move(result));
 }
 constexpr Method kSolveCreepPhasingAuto{
@@ -73,12 +67,8 @@ ph::Stage stage_record(PyObject* object) { return borrow_instance<PyStage>(objec
 std::vector<ph::Stage> stage_list(PyObject* object) { return convert::list(object, stage_record); }
 
 Ref solve_staged_construction(const PyModel& self, const std::vector<ph::Stage>& stages) {
-  std::vector<brq_analysis::CaseResult> states;
-  try {
-    states = ph::solve_staged_construction(self.model, stages);
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("staged construction failed: ") + error.what());
-  }
+  std::vector<brq_analysis::CaseResult> states = engine_call<AnalysisError>(
+      "staged construction failed: ", [&] { return ph::solve_staged_construction(self.model, stages); });
   return make_results(brq_analysis::StaticResults::from_snapshots(self.model, std::move(states)));
 }
 constexpr Method kSolveStagedConstruction{

@@ -8,6 +8,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/dynamics/modal.hpp"
 #include "brq_py/dynamics.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "model_methods.hpp"
 #include "py_values.hpp"
 
@@ -20,11 +21,7 @@ namespace dyn = brq_analysis::dynamics;
 // Every engine refusal, the dense-order limit included, behind one prefix.
 template <typename Run>
 auto modal_engine(Run&& run) -> decltype(run()) {
-  try {
-    return run();
-  } catch (const brq_analysis::AnalysisError& error) {
-    throw TextError(std::string("modal analysis failed: ") + error.what());
-  }
+  return engine_call<brq_analysis::AnalysisError>("modal analysis failed: ", run);
 }
 
 Ref modal_analysis(const PyModel& self, const std::vector<dyn::NodalMass>& masses) {

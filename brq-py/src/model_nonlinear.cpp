@@ -10,6 +10,7 @@
 #include "brq_analysis/nonlinear/arc_length.hpp"
 #include "brq_analysis/nonlinear/ruin_load.hpp"
 #include "brq_analysis/nonlinear/second_order.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/nonlinear.hpp"
 #include "model_methods.hpp"
 #include "py_values.hpp"
@@ -26,11 +27,10 @@ Ref solve_nonlinear(const PyModel& self, std::uint64_t max_iterations, double to
                     std::uint64_t max_backtracks) {
   const brq_analysis::corot::CorotOptions options{max_iterations, tol_rel,  tol_abs,       tol_energy_rel,
                                                   tol_energy_abs, substeps, max_backtracks};
-  try {
-    return make_instance(nonlinear_results_class(), brq_analysis::corot::solve_nonlinear(self.model, options));
-  } catch (const brq_analysis::corot::NonlinearError& error) {
-    throw TextError(std::string("nonlinear analysis failed: ") + error.what());
-  }
+  return make_instance(nonlinear_results_class(),
+                       engine_call<brq_analysis::corot::NonlinearError>("nonlinear analysis failed: ", [&] {
+                         return brq_analysis::corot::solve_nonlinear(self.model, options);
+                       }));
 }
 constexpr Method kSolveNonlinear{
     Sig{"solve_nonlinear", u64("max_iterations", 30), f64("tol_rel", 1e-10), f64("tol_abs", 0.0),
@@ -46,11 +46,9 @@ Ref arc_length_trace(const PyModel& self, double arc_length, std::uint64_t max_s
                      double stop_lambda, double stop_disp_inf) {
   const nl::ArcOptions options{arc_length, max_steps,          max_iterations, tol_rel,      tol_abs,
                                max_cuts,   desired_iterations, stop_lambda,    stop_disp_inf};
-  try {
-    return make_instance(arc_trace_class(), nl::arc_length_trace(self.model, options));
-  } catch (const nl::ArcError& error) {
-    throw TextError(std::string("arc-length trace failed: ") + error.what());
-  }
+  return make_instance(arc_trace_class(), engine_call<nl::ArcError>("arc-length trace failed: ", [&] {
+                         return nl::arc_length_trace(self.model, options);
+                       }));
 }
 constexpr Method kArcLengthTrace{
     Sig{"arc_length_trace", f64("arc_length"), u64("max_steps", 100), u64("max_iterations", 20),
@@ -66,11 +64,9 @@ Ref ruin_load(const PyModel& self, double lambda_init, double growth, double lam
   // The Newton fields Python does not expose keep the co-rotational defaults.
   const nl::RuinOptions options{max_iterations, tol_rel,     0.0,    1e-12,      0.0,           substeps,
                                 max_backtracks, lambda_init, growth, lambda_max, lambda_tol_rel};
-  try {
-    return make_instance(ruin_load_class(), nl::ruin_load(self.model, options));
-  } catch (const nl::RuinError& error) {
-    throw TextError(std::string("ruin-load failed: ") + error.what());
-  }
+  return make_instance(ruin_load_class(), engine_call<nl::RuinError>("ruin-load failed: ", [&] {
+                         return nl::ruin_load(self.model, options);
+                       }));
 }
 constexpr Method kRuinLoad{
     Sig{"ruin_load", f64("lambda_init", 1.0), f64("growth", 2.0), f64("lambda_max", 1e12),
@@ -82,13 +78,11 @@ constexpr Method kRuinLoad{
 
 Ref solve_second_order(const PyModel& self, std::uint64_t case_position, std::uint64_t max_iterations,
                        double tol_rel_du, double tol_rel_res) {
-  try {
-    return make_instance(second_order_results_class(),
-                         nl::solve_second_order(self.model, case_position,
-                                                second_order_options(max_iterations, tol_rel_du, tol_rel_res)));
-  } catch (const nl::SecondOrderError& error) {
-    throw TextError(std::string("second-order analysis failed: ") + error.what());
-  }
+  return make_instance(second_order_results_class(),
+                       engine_call<nl::SecondOrderError>("second-order analysis failed: ", [&] {
+                         return nl::solve_second_order(self.model, case_position,
+                                                       second_order_options(max_iterations, tol_rel_du, tol_rel_res));
+                       }));
 }
 constexpr Method kSolveSecondOrder{
     Sig{"solve_second_order", u64("case", 0), u64("max_iterations", 30), f64("tol_rel_du", 1e-12),
@@ -102,12 +96,9 @@ Ref buckling_lambda_bisection(const PyModel& self, std::uint64_t var_case, std::
                               double lambda_tol_rel, double lambda_max) {
   const std::optional<std::size_t> constant =
       cte_case ? std::optional<std::size_t>(*cte_case) : std::nullopt;
-  try {
-    return values::f64(
-        nl::buckling_lambda_bisection(self.model, constant, var_case, bisection_options(lambda_tol_rel, lambda_max)));
-  } catch (const nl::SecondOrderError& error) {
-    throw TextError(std::string("lambda-bisection failed: ") + error.what());
-  }
+  return values::f64(engine_call<nl::SecondOrderError>("lambda-bisection failed: ", [&] {
+    return nl::buckling_lambda_bisection(self.model, constant, var_case, bisection_options(lambda_tol_rel, lambda_max));
+  }));
 }
 constexpr Method kBucklingLambdaBisection{
     Sig{"buckling_lambda_bisection", u64("var_case", 0), opt_u64("cte_case"), f64("lambda_tol_rel", 1e-12),

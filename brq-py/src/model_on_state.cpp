@@ -10,6 +10,7 @@
 #include "brq_analysis/suspension/tangent_products.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_py/dynamics.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/influence.hpp"
 #include "brq_py/staging.hpp"
 #include "brq_py/tangent.hpp"
@@ -35,12 +36,8 @@ std::vector<dyn::BucklingMode> on_state_modes(const PyModel& self, const Tangent
 }
 
 Ref buckling_on_state(const PyModel& self, const Tangent& tangent, const Borrowed<PyPhaseLoads>& add_loads) {
-  std::vector<dyn::BucklingMode> modes;
-  try {
-    modes = on_state_modes(self, tangent, add_loads);
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("on-state buckling failed: ") + error.what());
-  }
+  const std::vector<dyn::BucklingMode> modes = engine_call<AnalysisError>(
+      "on-state buckling failed: ", [&] { return on_state_modes(self, tangent, add_loads); });
   return values::list_of(modes, [](const dyn::BucklingMode& mode) { return values::f64(mode.factor); });
 }
 constexpr Method kBucklingOnState{
@@ -67,11 +64,9 @@ constexpr Method kBucklingModesOnState{
     "`buckling_on_state` with the mode shapes: one `BucklingMode` per multiplier, same order."};
 
 Ref modal_analysis_on_state(const PyModel& self, const Tangent& tangent, const std::vector<dyn::NodalMass>& masses) {
-  try {
-    return make_instance(modal_result_class(), dyn::modal_analysis_on_state(self.model, *tangent, masses));
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("on-state modal analysis failed: ") + error.what());
-  }
+  return make_instance(modal_result_class(), engine_call<AnalysisError>("on-state modal analysis failed: ", [&] {
+                         return dyn::modal_analysis_on_state(self.model, *tangent, masses);
+                       }));
 }
 constexpr Method kModalAnalysisOnState{
     Sig{"modal_analysis_on_state", tangent_param("tangent"), list_or_empty("nodal_masses", nodal_mass_list, "[]")},
@@ -81,11 +76,9 @@ constexpr Method kModalAnalysisOnState{
     "`ModalResult`."};
 
 Ref modal_frequencies_on_state(const PyModel& self, const Tangent& tangent) {
-  try {
-    return values::f64_list(dyn::modal_frequencies_on_state(self.model, *tangent));
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("on-state modal analysis failed: ") + error.what());
-  }
+  return values::f64_list(engine_call<AnalysisError>("on-state modal analysis failed: ", [&] {
+    return dyn::modal_frequencies_on_state(self.model, *tangent);
+  }));
 }
 constexpr Method kModalFrequenciesOnState{
     Sig{"modal_frequencies_on_state", tangent_param("tangent")}, &modal_frequencies_on_state,
@@ -97,12 +90,9 @@ Ref influence_line_about(const PyModel& self, const Tangent& tangent, const std:
                          double xi, const std::string& force_comp) {
   const brq_analysis::InfluenceEffect effect =
       effect_from_args("influence_line_about", kind, node, comp, bar, xi, force_comp);
-  try {
-    return make_instance(influence_line_class(), brq_analysis::tangent::influence_line_about(
-                                                     self.model, *tangent, effect, load_nodes, load_comp));
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("staged influence line failed: ") + error.what());
-  }
+  return influence_line_object(engine_call<AnalysisError>("staged influence line failed: ", [&] {
+    return brq_analysis::tangent::influence_line_about(self.model, *tangent, effect, load_nodes, load_comp);
+  }));
 }
 constexpr Method kInfluenceLineAbout{
     Sig{"influence_line_about", tangent_param("tangent"), str("kind"), arg("load_nodes", load_node_list),
@@ -115,12 +105,9 @@ constexpr Method kInfluenceLineAbout{
 
 Ref cable_influence_about(const PyModel& self, const Tangent& tangent, std::int64_t node, std::uint64_t comp,
                           const std::vector<std::uint64_t>& load_nodes, std::uint64_t load_comp) {
-  try {
-    return make_instance(influence_line_class(),
-                         sus::cable_influence_about(self.model, *tangent, node, comp, load_nodes, load_comp));
-  } catch (const sus::SuspensionError& error) {
-    throw TextError(std::string("cable influence failed: ") + error.what());
-  }
+  return influence_line_object(engine_call<sus::SuspensionError>("cable influence failed: ", [&] {
+    return sus::cable_influence_about(self.model, *tangent, node, comp, load_nodes, load_comp);
+  }));
 }
 constexpr Method kCableInfluenceAbout{
     Sig{"cable_influence_about", tangent_param("tangent"), i64("node"), u64("comp"),
@@ -134,12 +121,9 @@ Ref linearized_increment_about(const PyModel& self, const Tangent& tangent, std:
   if (case_position >= cases.size()) {
     throw TextError(brq_model::fmt("case index {} out of range ({} cases)", case_position, cases.size()));
   }
-  try {
-    return values::f64_list(
-        sus::linearized_increment_about(self.model, *tangent, cases[static_cast<std::size_t>(case_position)]));
-  } catch (const sus::SuspensionError& error) {
-    throw TextError(std::string("linearized increment failed: ") + error.what());
-  }
+  return values::f64_list(engine_call<sus::SuspensionError>("linearized increment failed: ", [&] {
+    return sus::linearized_increment_about(self.model, *tangent, cases[static_cast<std::size_t>(case_position)]);
+  }));
 }
 constexpr Method kLinearizedIncrementAbout{
     Sig{"linearized_increment_about", tangent_param("tangent"), u64("case")}, &linearized_increment_about,

@@ -12,6 +12,7 @@
 #include "brq_model/number_text.hpp"
 #include "brq_model/words.hpp"
 #include "brq_py/concrete.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/nonlinear.hpp"
 #include "brq_py/staging.hpp"
 #include "model_methods.hpp"
@@ -42,28 +43,15 @@ std::vector<Events> event_lists(const std::vector<Borrowed<PyTimeline>>& lines) 
   return out;
 }
 
-// Runs `engine`; an engine error becomes a ValueError behind `prefix`.
-template <typename Engine>
-auto engine_call(const char* prefix, Engine&& engine) -> decltype(engine()) {
-  try {
-    return engine();
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string(prefix) + error.what());
-  }
-}
-
 ph::CreepKernel parse_kernel(const std::string& word, const TimeDependentConcrete& law) {
   const std::string lower = brq_model::ascii_lower(word);
   if (lower == "one_shot" || lower == "oneshot") return ph::OneShotKernel{};
   if (lower == "volterra") return ph::VolterraKernel{};
   if (lower == "kelvin" || lower == "kelvin_chain") {
-    try {
-      return ph::KelvinChainKernel{brq_model::hereditary::KelvinChain::fit_default(law)};
-    } catch (const brq_model::hereditary::HereditaryError& error) {
-      throw TextError(std::string("kelvin_chain kernel fit failed: ") + error.what());
-    } catch (const brq_model::creep::ConcreteError& error) {
-      throw TextError(std::string("kelvin_chain kernel fit failed: ") + error.what());
-    }
+    return engine_call<brq_model::hereditary::HereditaryError, brq_model::creep::ConcreteError>(
+        "kelvin_chain kernel fit failed: ", [&]() -> ph::CreepKernel {
+          return ph::KelvinChainKernel{brq_model::hereditary::KelvinChain::fit_default(law)};
+        });
   }
   throw TextError(brq_model::fmt("unknown creep kernel '{}' (expected one_shot / volterra / kelvin_chain)", lower));
 }
@@ -74,15 +62,11 @@ ph::CreepKernel parse_kernel(const std::string& word, const TimeDependentConcret
 using ResumeEntry = decltype(&ph::PhasageRun::resume);
 ph::PhasageRun resumed_run(const PyModel& self, const Concrete& concrete, const std::string& text,
                            ResumeEntry resume) {
-  ph::PhasingSnapshot snapshot;
-  try {
-    snapshot = brq_io::snapshot_from_json(text).snapshot;
-  } catch (const brq_io::IoError& error) {
-    throw TextError(std::string("snapshot parse failed: ") + error.what());
-  }
+  const ph::PhasingSnapshot snapshot = engine_call<brq_io::IoError>(
+      "snapshot parse failed: ", [&] { return brq_io::snapshot_from_json(text).snapshot; });
   const std::shared_ptr<const brq_model::Model> model{std::shared_ptr<const brq_model::Model>{}, &self.model};
   const std::shared_ptr<const TimeDependentConcrete> law{std::shared_ptr<const TimeDependentConcrete>{}, &*concrete};
-  return engine_call("resume failed: ", [&] { return resume(model, law, snapshot); });
+  return engine_call<AnalysisError>("resume failed: ", [&] { return resume(model, law, snapshot); });
 }
 
 Ref with_cable_states(const PyModel& self, ph::PhasageResult result, const std::vector<ph::CablePhaseState>& states) {
@@ -96,7 +80,7 @@ Ref with_cable_states(const PyModel& self, ph::PhasageResult result, const std::
 Ref solve_phasage(const PyModel& self, const Concrete& concrete, double t0, const Borrowed<PyTimeline>& timeline,
                   const std::string& kernel) {
   const ph::CreepKernel parsed = parse_kernel(kernel, *concrete);
-  ph::PhasageResult result = engine_call("phasage failed: ", [&] {
+  ph::PhasageResult result = engine_call<AnalysisError>("phasage failed: ", [&] {
     return ph::solve_phasage_with_kernel(self.model, *concrete, parsed, timeline->events, t0);
   });
   return phasage_to_py(self.model, std::move(result));
@@ -110,7 +94,7 @@ constexpr Method kSolvePhasage{
 Ref resume_phasage(const PyModel& self, const Concrete& concrete, const std::string& snapshot_json,
                    const Borrowed<PyTimeline>& timeline) {
   ph::PhasageRun run = resumed_run(self, concrete, snapshot_json, &ph::PhasageRun::resume);
-  engine_call("phasage failed: ", [&] { run.run(timeline->events); });
+  engine_call<AnalysisError>("phasage failed: ", [&] { run.run(timeline->events); });
   return phasage_to_py(self.model, std::move(run).into_result());
 }
 constexpr Method kResumePhasage{
@@ -121,7 +105,7 @@ constexpr Method kResumePhasage{
 
 Ref solve_phasage_variants(const PyModel& self, const Concrete& concrete, double t0,
                            const Borrowed<PyTimeline>& prefix, const std::vector<Borrowed<PyTimeline>>& branches) {
-  std::vector<ph::PhasageResult> results = engine_call("phasage variants failed: ", [&] {
+  std::vector<ph::PhasageResult> results = engine_call<AnalysisError>("phasage variants failed: ", [&] {
     return ph::solve_phasage_variants(self.model, *concrete, t0, prefix->events, event_lists(branches));
   });
   Ref list = checked(PyList_New(0));
@@ -140,7 +124,7 @@ constexpr Method kSolvePhasageVariants{
 
 Ref solve_phasage_chain(const PyModel& self, const Concrete& concrete, double t0,
                         const std::vector<Borrowed<PyTimeline>>& stages) {
-  ph::PhasageResult result = engine_call("phasage chain failed: ", [&] {
+  ph::PhasageResult result = engine_call<AnalysisError>("phasage chain failed: ", [&] {
     return ph::chain_phasage(self.model, *concrete, event_lists(stages), t0);
   });
   return phasage_to_py(self.model, std::move(result));
@@ -151,7 +135,7 @@ constexpr Method kSolvePhasageChain{
 
 Ref solve_phasage_cables(const PyModel& self, const Concrete& concrete, double t0,
                          const Borrowed<PyTimeline>& timeline) {
-  auto [result, states] = engine_call("cable phasage failed: ", [&] {
+  auto [result, states] = engine_call<AnalysisError>("cable phasage failed: ", [&] {
     return ph::solve_phasage_cables(self.model, *concrete, timeline->events, t0);
   });
   return with_cable_states(self, std::move(result), states);
@@ -165,9 +149,9 @@ constexpr Method kSolvePhasageCables{
 Ref resume_phasage_cables(const PyModel& self, const Concrete& concrete, const std::string& snapshot_json,
                           const Borrowed<PyTimeline>& timeline) {
   ph::PhasageRun run = resumed_run(self, concrete, snapshot_json, &ph::PhasageRun::resume_with_cables);
-  engine_call("cable phasage failed: ", [&] { run.run(timeline->events); });
+  engine_call<AnalysisError>("cable phasage failed: ", [&] { run.run(timeline->events); });
   const std::vector<ph::CablePhaseState> states =
-      engine_call("cable state evaluation failed: ", [&] { return run.cable_states(); });
+      engine_call<AnalysisError>("cable state evaluation failed: ", [&] { return run.cable_states(); });
   return with_cable_states(self, std::move(run).into_result(), states);
 }
 constexpr Method kResumePhasageCables{

@@ -11,6 +11,7 @@
 #include "brq_analysis/dynamics/force_history.hpp"
 #include "brq_analysis/railway/resonance_sweep.hpp"
 #include "brq_py/dynamics.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/patterns.hpp"
 #include "model_methods.hpp"
 #include "py_values.hpp"
@@ -34,13 +35,11 @@ Ref moving_convoy_force(const PyModel& self, const std::vector<dyn::PathStation>
                         std::vector<brq_analysis::Axle> axles, std::vector<fa::PatternSegment> segments,
                         double speed, std::uint64_t comp, double r0, double dt, std::uint64_t nsteps) {
   const fa::ConvoyPattern pattern = make_pattern(std::move(axles), std::move(segments));
-  try {
+  return engine_call<AnalysisError>("moving convoy force failed: ", [&] {
     const dyn::ForceHistory rows =
         dyn::moving_convoy_force_history(self.model, path, pattern, comp, nsteps, speed, r0, dt);
     return values::list_of(rows, [](const std::vector<double>& row) { return values::f64_list(row); });
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("moving convoy force failed: ") + error.what());
-  }
+  });
 }
 constexpr Method kMovingConvoyForce{
     Sig{"moving_convoy_force", arg("path", deck_path), arg("axles", convert::axle_list),
@@ -66,7 +65,7 @@ Ref hslm_resonance_sweep(const PyModel& self, const std::vector<dyn::PathStation
   const dyn::NewmarkParams params = newmark_scheme(scheme, alpha);
   const double start = r0 ? *r0 : entering_reference(path, axles);
   const fa::ConvoyPattern pattern = make_pattern(std::move(axles), std::move(segments));
-  try {
+  return engine_call<AnalysisError>("HSLM resonance sweep failed: ", [&] {
     return values::list_of(
         brq_analysis::railway::hslm_resonance_sweep_dynamic(self.model, path, pattern, comp, privileged_free_dof,
                                                             speeds, rayleigh[0], rayleigh[1], start, params,
@@ -74,9 +73,7 @@ Ref hslm_resonance_sweep(const PyModel& self, const std::vector<dyn::PathStation
         [](const std::pair<double, double>& peak) {
           return values::tuple(values::f64(peak.first), values::f64(peak.second));
         });
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("HSLM resonance sweep failed: ") + error.what());
-  }
+  });
 }
 constexpr Method kHslmResonanceSweep{
     Sig{"hslm_resonance_sweep", arg("path", deck_path), arg("axles", convert::axle_list),

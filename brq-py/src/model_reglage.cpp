@@ -8,6 +8,7 @@
 #include "brq_analysis/reglage/reglage.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/words.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/reglage.hpp"
 #include "brq_py/words.hpp"
 #include "model_methods.hpp"
@@ -96,11 +97,9 @@ Ref solve_reglage(const PyModel& self, const std::vector<UnknownItem>& unknown_i
   const rg::RegNorm norm = objective_norm(objective);
   const rg::ReglageOptions options =
       reglage_options(max_outer, tol_drift_rel, tol_feas_rel, inner_tol_rel, inner_newton_tol_rel);
-  try {
-    return make_instance(reglage_results_class(), rg::solve_reglage(self.model, unknowns, targets, norm, options));
-  } catch (const rg::ReglageError& error) {
-    throw TextError(std::string("reglage failed: ") + error.what());
-  }
+  return make_instance(reglage_results_class(), engine_call<rg::ReglageError>("reglage failed: ", [&] {
+                         return rg::solve_reglage(self.model, unknowns, targets, norm, options);
+                       }));
 }
 constexpr Method kSolveReglage{
     Sig{"solve_reglage", arg("unknowns", unknown_list), arg("targets", target_list), str("objective", "l2"),

@@ -8,6 +8,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/nonlinear/plastic_soil.hpp"
 #include "brq_analysis/nonlinear/uplift.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/nonlinear.hpp"
 #include "brq_py/results.hpp"
 #include "model_methods.hpp"
@@ -17,30 +18,25 @@ namespace brasquel {
 
 namespace {
 
+using brq_analysis::AnalysisError;
 using brq_analysis::SupportYieldCap;
 using Cap = std::optional<std::uint64_t>;
-
-template <typename Solve>
-auto prefixed(const char* prefix, Solve&& solve) {
-  try {
-    return solve();
-  } catch (const brq_analysis::AnalysisError& error) {
-    throw TextError(std::string(prefix) + error.what());
-  }
-}
 
 std::vector<SupportYieldCap> cap_list(PyObject* object) {
   return convert::list(object, copy_arg<SupportYieldCap, support_yield_cap_class>);
 }
 
+brq_analysis::UpliftResults uplift_solve(const PyModel& self, const std::vector<SupportYieldCap>& caps, Cap cap,
+                                         const char* prefix) {
+  return engine_call<AnalysisError>(
+      prefix, [&] { return brq_analysis::solve_static_uplift_plastic_capped(self.model, caps, cap); });
+}
+
 Ref uplift(const PyModel& self, const std::vector<SupportYieldCap>& caps, Cap cap, const char* prefix) {
-  return make_results(
-      prefixed(prefix, [&] { return brq_analysis::solve_static_uplift_plastic_capped(self.model, caps, cap); })
-          .results);
+  return make_results(uplift_solve(self, caps, cap, prefix).results);
 }
 Ref uplift_plastic(const PyModel& self, const std::vector<SupportYieldCap>& caps, Cap cap, const char* prefix) {
-  brq_analysis::UpliftResults out =
-      prefixed(prefix, [&] { return brq_analysis::solve_static_uplift_plastic_capped(self.model, caps, cap); });
+  brq_analysis::UpliftResults out = uplift_solve(self, caps, cap, prefix);
   return values::tuple(make_results(std::move(out.results)), values::f64_list(out.offsets));
 }
 
@@ -73,7 +69,7 @@ constexpr Method kSolveUpliftPlasticCapped{
     "`solve_uplift_plastic` with `cap` active-set passes per load case (None: the production cap)."};
 
 Ref plastic_soil(const PyModel& self, Cap cap, const char* prefix) {
-  return make_results(prefixed(
+  return make_results(engine_call<AnalysisError>(
       prefix, [&] { return brq_analysis::solve_static_plastic_soil_capped(self.model, self.soil_springs, cap); }));
 }
 
@@ -93,7 +89,7 @@ constexpr Method kSolvePlasticSoilCapped{
     "`solve_plastic_soil` with `cap` passes per load case (None: the production cap)."};
 
 Ref plastic_soil_bars(const PyModel& self, Cap cap, const char* prefix) {
-  return make_results(prefixed(
+  return make_results(engine_call<AnalysisError>(
       prefix, [&] { return brq_analysis::solve_static_plastic_soil_bars_capped(self.model, self.soil_caps, cap); }));
 }
 

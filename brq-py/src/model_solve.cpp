@@ -3,6 +3,7 @@
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/results.hpp"
 #include "model_methods.hpp"
 
@@ -13,13 +14,8 @@ namespace {
 Ref solve(const PyModel& self) {
   // The Python-side registries (soil springs, plastic caps, fibre promotions) are not read: the
   // analysis is purely linear.
-  brq_analysis::StaticResults results;
-  try {
-    results = brq_analysis::solve_static(self.model);
-  } catch (const brq_analysis::AnalysisError& error) {
-    throw TextError(std::string("analysis failed: ") + error.what());
-  }
-  return make_results(std::move(results));
+  return make_results(engine_call<brq_analysis::AnalysisError>(
+      "analysis failed: ", [&] { return brq_analysis::solve_static(self.model); }));
 }
 constexpr Method kSolve{Sig{"solve"}, &solve,
                         "Run the linear-static analysis (factor once, solve all cases)."};

@@ -8,6 +8,7 @@
 #include "brq_io/io_error.hpp"
 #include "brq_io/snapshot.hpp"
 #include "brq_py/cables.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/nonlinear.hpp"
 #include "brq_py/results.hpp"
 #include "brq_py/tangent.hpp"
@@ -48,12 +49,9 @@ Ref tangent_of_case(const PyModel& self, const Borrowed<PyResults>& results, std
         "tangent snapshot failed: the results do not belong to this model (their node or bar ids differ from "
         "the model's)");
   }
-  try {
-    return make_instance(tangent_state_class(),
-                         tg::TangentState::of_static_case(self.model, results->results, case_position));
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("tangent snapshot failed: ") + error.what());
-  }
+  return make_instance(tangent_state_class(), engine_call<AnalysisError>("tangent snapshot failed: ", [&] {
+                         return tg::TangentState::of_static_case(self.model, results->results, case_position);
+                       }));
 }
 constexpr Method kTangentOfCase{
     Sig{"tangent_of_case", instance<PyResults, results_class>("results"), u64("case")}, &tangent_of_case,
@@ -61,12 +59,9 @@ constexpr Method kTangentOfCase{
     "the whole model's linear stiffness. Returns `TangentState`."};
 
 Ref tangent_of_cable_state(const PyModel& self, const Borrowed<CableStaticResults>& results) {
-  try {
-    return make_instance(tangent_state_class(),
-                         tg::TangentState::of_cable_state(self.model, results->results, kPythonCatenaryOptions));
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("cable tangent failed: ") + error.what());
-  }
+  return make_instance(tangent_state_class(), engine_call<AnalysisError>("cable tangent failed: ", [&] {
+                         return tg::TangentState::of_cable_state(self.model, results->results, kPythonCatenaryOptions);
+                       }));
 }
 constexpr Method kTangentOfCableState{
     Sig{"tangent_of_cable_state", instance<CableStaticResults, cable_static_results_class>("results")},
@@ -75,17 +70,11 @@ constexpr Method kTangentOfCableState{
     "`TangentState`."};
 
 Ref tangent_of_snapshot_json(const PyModel& self, const std::string& snapshot_json) {
-  brq_io::SnapshotRead read;
-  try {
-    read = brq_io::snapshot_from_json(snapshot_json);
-  } catch (const brq_io::IoError& error) {
-    throw TextError(std::string("snapshot parse failed: ") + error.what());
-  }
-  try {
-    return make_instance(tangent_state_class(), tg::TangentState::of_phasing_snapshot(self.model, read.snapshot));
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string("staged tangent failed: ") + error.what());
-  }
+  const brq_io::SnapshotRead read = engine_call<brq_io::IoError>(
+      "snapshot parse failed: ", [&] { return brq_io::snapshot_from_json(snapshot_json); });
+  return make_instance(tangent_state_class(), engine_call<AnalysisError>("staged tangent failed: ", [&] {
+                         return tg::TangentState::of_phasing_snapshot(self.model, read.snapshot);
+                       }));
 }
 constexpr Method kTangentOfSnapshotJson{
     Sig{"tangent_of_snapshot_json", str("snapshot_json")}, &tangent_of_snapshot_json,

@@ -10,6 +10,7 @@
 #include "brq_analysis/dynamics/history_recovery.hpp"
 #include "brq_analysis/dynamics/time_integration.hpp"
 #include "brq_py/dynamics.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "model_methods.hpp"
 #include "py_values.hpp"
 
@@ -27,21 +28,11 @@ Ref rows_value(const Rows& rows) {
   return values::list_of(rows, [](const std::vector<double>& row) { return values::f64_list(row); });
 }
 
-// Runs an engine call, its AnalysisError behind `prefix`.
-template <typename Call>
-auto prefixed(const char* prefix, Call&& call) {
-  try {
-    return call();
-  } catch (const AnalysisError& error) {
-    throw TextError(std::string(prefix) + error.what());
-  }
-}
-
 Ref time_history(const PyModel& self, double dt, const Rows& force, const std::vector<double>& u0,
                  const std::vector<double>& v0, const std::array<double, 2>& rayleigh, const std::string& scheme,
                  double alpha) {
   const dyn::NewmarkParams params = newmark_scheme(scheme, alpha);
-  const dyn::TimeHistory h = prefixed("time history failed: ", [&] {
+  const dyn::TimeHistory h = engine_call<AnalysisError>("time history failed: ", [&] {
     return dyn::time_integrate(self.model, force, u0, v0, params, dt, rayleigh[0], rayleigh[1]);
   });
   return values::tuple(rows_value(h.displacements), rows_value(h.velocities), rows_value(h.accelerations),
@@ -57,7 +48,8 @@ constexpr Method kTimeHistory{
     "velocities, accelerations, energy), one entry per step."};
 
 Ref seismic_force(const PyModel& self, std::uint64_t dir, const std::vector<double>& accel) {
-  return rows_value(prefixed("seismic force failed: ", [&] { return dyn::seismic_force_history(self.model, dir, accel); }));
+  return rows_value(engine_call<AnalysisError>("seismic force failed: ",
+                                               [&] { return dyn::seismic_force_history(self.model, dir, accel); }));
 }
 constexpr Method kSeismicForce{Sig{"seismic_force", u64("dir"), arg("accel", convert::f64_list)}, &seismic_force,
                                "Free-DOF force rows -M\u00b7r\u00b7a(t) of a ground acceleration `accel` along global\n"
@@ -65,7 +57,7 @@ constexpr Method kSeismicForce{Sig{"seismic_force", u64("dir"), arg("accel", con
 
 Ref harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, double amplitude, double omega,
                    double dt, std::uint64_t nsteps) {
-  return rows_value(prefixed("harmonic force failed: ", [&] {
+  return rows_value(engine_call<AnalysisError>("harmonic force failed: ", [&] {
     return dyn::harmonic_force_history(self.model, node, comp, nsteps, amplitude, omega, dt);
   }));
 }
@@ -74,8 +66,8 @@ constexpr Method kHarmonicForce{
     &harmonic_force, "`nsteps` + 1 free-DOF rows of `amplitude`\u00b7sin(`omega`\u00b7`dt`\u00b7n) on (`node`, `comp`)."};
 
 Ref bar_force_history(const PyModel& self, const Rows& u, std::int64_t bar) {
-  const std::vector<dyn::BarEndForces> forces =
-      prefixed("bar force history failed: ", [&] { return dyn::bar_force_history(self.model, u, bar); });
+  const std::vector<dyn::BarEndForces> forces = engine_call<AnalysisError>(
+      "bar force history failed: ", [&] { return dyn::bar_force_history(self.model, u, bar); });
   return values::list_of(forces, [](const dyn::BarEndForces& f) { return values::f64_list(f); });
 }
 constexpr Method kBarForceHistory{Sig{"bar_force_history", arg("u", rows_of), i64("bar")}, &bar_force_history,
@@ -96,8 +88,8 @@ constexpr Method kEnvelopeTimeHistory{
 Ref time_history_modal(const dyn::ModalResult& self, double dt, const Rows& force, const std::vector<double>& xis,
                        const std::string& scheme, double alpha) {
   const dyn::NewmarkParams params = newmark_scheme(scheme, alpha);
-  const dyn::TimeHistory h =
-      prefixed("modal time history failed: ", [&] { return dyn::time_history_modal(self, force, xis, params, dt); });
+  const dyn::TimeHistory h = engine_call<AnalysisError>(
+      "modal time history failed: ", [&] { return dyn::time_history_modal(self, force, xis, params, dt); });
   return values::tuple(rows_value(h.displacements), rows_value(h.velocities), rows_value(h.accelerations));
 }
 constexpr Method kTimeHistoryModal{

@@ -9,6 +9,7 @@
 #include "brq_io/snapshot.hpp"
 #include "brq_io/text_file.hpp"
 #include "brq_model/number_text.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/results.hpp"
 #include "brq_py/staging.hpp"
 #include "py_values.hpp"
@@ -72,12 +73,8 @@ constexpr Method kLedgerNote{Sig{"ledger_note"}, &ledger_note,
                              "None, or the event after which the per-origin split no longer holds."};
 
 Ref weighted(const PyPhasage& self, double w_g, double w_po, double w_dp) {
-  CaseResult state;
-  try {
-    state = self.ledgers.weighted(self.final_state, w_g, w_po, w_dp);
-  } catch (const brq_analysis::AnalysisError& error) {
-    throw TextError(std::string("weighted state failed: ") + error.what());
-  }
+  CaseResult state = engine_call<brq_analysis::AnalysisError>(
+      "weighted state failed: ", [&] { return self.ledgers.weighted(self.final_state, w_g, w_po, w_dp); });
   return results_of(self, {std::move(state)});
 }
 constexpr Method kWeighted{
@@ -101,12 +98,8 @@ Ref envelope(const PyPhasage& self, const std::vector<std::string>& labels, bool
           "reads each staged state as-is");
     }
   }
-  std::pair<CaseResult, CaseResult> bounds;
-  try {
-    bounds = ph::envelope_states(selected);
-  } catch (const brq_analysis::AnalysisError& error) {
-    throw TextError(std::string("phasage envelope failed: ") + error.what());
-  }
+  std::pair<CaseResult, CaseResult> bounds = engine_call<brq_analysis::AnalysisError>(
+      "phasage envelope failed: ", [&] { return ph::envelope_states(selected); });
   return results_of(self, {std::move(bounds.first), std::move(bounds.second)});
 }
 constexpr Method kEnvelope{
@@ -157,11 +150,8 @@ constexpr Method kSnapshotJson{Sig{"snapshot_json", str("label")}, &snapshot_jso
 
 Ref write_snapshot(const PyPhasage& self, const std::string& label, const std::string& path) {
   const std::string text = snapshot_text(self, label);
-  try {
-    brq_io::write_text_file(path, text);
-  } catch (const brq_io::IoError& error) {
-    throw TextError(brq_model::fmt("write_snapshot failed for {}: {}", path, error.what()));
-  }
+  engine_call<brq_io::IoError>(brq_model::fmt("write_snapshot failed for {}: ", path),
+                               [&] { brq_io::write_text_file(path, text); });
   return none();
 }
 constexpr Method kWriteSnapshot{Sig{"write_snapshot", str("label"), str("path")}, &write_snapshot,
@@ -189,11 +179,8 @@ Ref phasage_to_py(const brq_model::Model& model, ph::PhasageResult result) {
   out.etats = std::move(result.etats);
   // Checked now, written on request: every snapshot the run saved can be written.
   for (const auto& [label, snapshot] : result.snapshots) {
-    try {
-      brq_io::check_snapshot_writable(snapshot);
-    } catch (const brq_io::IoError& error) {
-      throw TextError(std::string("snapshot serialization failed: ") + error.what());
-    }
+    engine_call<brq_io::IoError>("snapshot serialization failed: ",
+                                 [&] { brq_io::check_snapshot_writable(snapshot); });
   }
   out.snapshots = std::move(result.snapshots);
   out.model = model;

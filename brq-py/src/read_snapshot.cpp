@@ -1,5 +1,6 @@
 // `read_snapshot(path)`: the file read through the snapshot reader, then the state written again
 // with the provenance read from it, so that a file the writer made comes back byte for byte.
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/read_snapshot.hpp"
 
 #include "brq_io/snapshot.hpp"
@@ -11,17 +12,11 @@ namespace brasquel {
 namespace {
 
 Ref read_snapshot(const std::string& path) {
-  brq_io::SnapshotRead read;
-  try {
-    read = brq_io::read_snapshot(path);
-  } catch (const brq_io::IoError& e) {
-    throw TextError("read_snapshot failed for " + path + ": " + e.what());
-  }
-  try {
-    return values::text(brq_io::snapshot_to_json(read.snapshot, std::move(read.provenance)));
-  } catch (const brq_io::IoError& e) {
-    throw TextError(std::string("snapshot serialization failed: ") + e.what());
-  }
+  brq_io::SnapshotRead read = engine_call<brq_io::IoError>("read_snapshot failed for " + path + ": ",
+                                                           [&] { return brq_io::read_snapshot(path); });
+  return values::text(engine_call<brq_io::IoError>("snapshot serialization failed: ", [&] {
+    return brq_io::snapshot_to_json(read.snapshot, std::move(read.provenance));
+  }));
 }
 constexpr Method kReadSnapshot{
     Sig{"read_snapshot", str("path")}, &read_snapshot,

@@ -19,18 +19,15 @@ using brq_analysis::dynamics::Spectrum;
 
 Ref spectrum_object(Spectrum spectrum) { return make_instance(spectrum_class(), std::move(spectrum)); }
 
-Ref table(const std::vector<std::array<double, 2>>& points) {
-  std::vector<std::pair<double, double>> pairs;
-  pairs.reserve(points.size());
-  for (const auto& [t, a] : points) pairs.emplace_back(t, a);
+Ref table(std::vector<std::pair<double, double>> points) {
   try {
-    return spectrum_object(brq_analysis::dynamics::table_spectrum(std::move(pairs)));
+    return spectrum_object(brq_analysis::dynamics::table_spectrum(std::move(points)));
   } catch (const brq_analysis::dynamics::SpectrumError& error) {
     throw verr(error);
   }
 }
 constexpr Method kTable{
-    Sig{"table", arg("points", convert::f64_tuple_list<2>)}, &table,
+    Sig{"table", arg("points", convert::f64_pair_list)}, &table,
     "A user spectrum from `(period, acceleration)` points, interpolated linearly and held constant\n"
     "beyond both ends. Periods must be finite and must not decrease (equal periods make a step)."};
 

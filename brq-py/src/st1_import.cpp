@@ -2,6 +2,7 @@
 // mode) converted to the text of a Python script.
 #include "brq_py/st1.hpp"
 
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/functions.hpp"
 #include "brq_st1/driver.hpp"
 #include "brq_st1/emit.hpp"
@@ -12,14 +13,10 @@ namespace brasquel {
 namespace {
 
 Ref import_st1(const std::string& src, const std::optional<std::string>& base_dir) {
-  std::string script;
-  try {
+  return values::text(engine_call<brq_st1::driver::DriverError>("ST1 parse failed: ", [&] {
     const auto deck = brq_st1::driver::run_st1_str_inner(src, base_dir.value_or("."), brq_st1::driver::strict_par(), false);
-    script = brq_st1::emit::deck_to_python(deck);
-  } catch (const brq_st1::driver::DriverError& e) {
-    throw TextError(std::string("ST1 parse failed: ") + e.what());
-  }
-  return values::text(script);
+    return brq_st1::emit::deck_to_python(deck);
+  }));
 }
 constexpr Method kImportSt1{
     Sig{"import_st1", str("src"), opt_str("base_dir")}, &import_st1,
@@ -30,13 +27,9 @@ constexpr Method kImportSt1{
     "re-solve; run the returned script to solve the model."};
 
 Ref import_st1_file(const std::string& path) {
-  std::string script;
-  try {
-    script = brq_st1::emit::deck_to_python(brq_st1::driver::run_st1_lenient(path));
-  } catch (const brq_st1::driver::DriverError& e) {
-    throw TextError("ST1 parse failed for " + path + ": " + e.what());
-  }
-  return values::text(script);
+  return values::text(engine_call<brq_st1::driver::DriverError>(
+      "ST1 parse failed for " + path + ": ",
+      [&] { return brq_st1::emit::deck_to_python(brq_st1::driver::run_st1_lenient(path)); }));
 }
 constexpr Method kImportSt1File{
     Sig{"import_st1_file", str("path")}, &import_st1_file,

@@ -19,9 +19,7 @@ using brq_analysis::traffic::Vehicle;
 Axle axle(PyObject* object) {
   const std::vector<PyObject*> items = convert::tuple_items(object, 2);
   const double offset = convert::f64(items[0]);
-  std::vector<std::pair<double, double>> wheels;
-  for (const auto& w : convert::f64_tuple_list<2>(items[1])) wheels.emplace_back(w[0], w[1]);
-  return Axle{std::move(wheels), offset};
+  return Axle{convert::f64_pair_list(items[1]), offset};
 }
 std::vector<Axle> axle_list(PyObject* object) { return convert::list(object, axle); }
 

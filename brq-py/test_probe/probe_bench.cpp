@@ -139,20 +139,20 @@ constexpr Method kInfluenceEngineTime{
 Ref make_influence_line(const std::vector<double>& x, const std::vector<double>& values) {
   brq_analysis::InfluenceLine line{{}, x, values};
   for (std::size_t k = 0; k < x.size(); ++k) line.load_nodes.push_back(k + 1);
-  return make_instance(influence_line_class(), std::move(line));
+  return influence_line_object(std::move(line));
 }
 constexpr Method kMakeInfluenceLine{
     Sig{"make_influence_line", arg("x", convert::f64_list), arg("values", convert::f64_list)}, &make_influence_line};
 
 // InfluenceLine.moving_load_extreme without the wrapper and its order check.
-Ref moving_load_engine_time(const Borrowed<brq_analysis::InfluenceLine>& line,
+Ref moving_load_engine_time(const Borrowed<PyInfluenceLine>& line,
                             const std::vector<brq_analysis::Axle>& axles, std::uint64_t steps) {
   const auto t0 = std::chrono::steady_clock::now();
   line->moving_load_extreme(axles, steps);
   return checked(PyFloat_FromDouble(seconds_since(t0)));
 }
 constexpr Method kMovingLoadEngineTime{
-    Sig{"moving_load_engine_time", instance<brq_analysis::InfluenceLine, influence_line_class>("line"), arg("axles", convert::axle_list), u64("steps")},
+    Sig{"moving_load_engine_time", instance<PyInfluenceLine, influence_line_class>("line"), arg("axles", convert::axle_list), u64("steps")},
     &moving_load_engine_time};
 
 

@@ -25,13 +25,19 @@ constexpr FileTable kBc = {{{1.2, 1.1, 0.95, 0.8, 0.7},
                             {1.0, 1.0, kEmpty, kEmpty, kEmpty},
                             {1.0, 0.8, kEmpty, kEmpty, kEmpty}}};
 
-std::vector<double> from_table(const FileTable& table, BridgeClass bridge_class, std::uint64_t files,
-                               std::string_view scheme, std::string_view table_name) {
+std::optional<double> table_cell(const FileTable& table, BridgeClass bridge_class, std::uint64_t files) {
   const auto row = static_cast<std::size_t>(bridge_class);
   const double coefficient =
       files == 0 || row >= table.size() ? kEmpty : table[row][static_cast<std::size_t>(std::min<std::uint64_t>(files, 5) - 1)];
-  if (std::isnan(coefficient)) throw TrafficError::degressivity_cell(files, scheme, table_name);
-  return std::vector<double>(static_cast<std::size_t>(files), coefficient);
+  if (std::isnan(coefficient)) return std::nullopt;
+  return coefficient;
+}
+
+std::vector<double> from_table(const FileTable& table, BridgeClass bridge_class, std::uint64_t files,
+                               std::string_view scheme, std::string_view table_name) {
+  const std::optional<double> coefficient = table_cell(table, bridge_class, files);
+  if (!coefficient) throw TrafficError::degressivity_cell(files, scheme, table_name);
+  return std::vector<double>(static_cast<std::size_t>(files), *coefficient);
 }
 
 }  // namespace
@@ -53,6 +59,14 @@ std::vector<double> degressivity_weights(const DegressivityScheme& scheme, std::
     return weights;
   }
   return std::vector<double>(count, 1.0);
+}
+
+std::optional<double> fasc61_a1(BridgeClass bridge_class, std::uint64_t lanes) {
+  return table_cell(kA1, bridge_class, lanes);
+}
+
+std::optional<double> fasc61_bc(BridgeClass bridge_class, std::uint64_t files) {
+  return table_cell(kBc, bridge_class, files);
 }
 
 }  // namespace brq_analysis::traffic

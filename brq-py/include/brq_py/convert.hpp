@@ -84,6 +84,14 @@ std::vector<std::array<double, N>> f64_tuple_list(PyObject* object) {
   return list(object, f64_tuple<N>);
 }
 
+// A list (any sequence but a str) of exact tuples of two floats, as pairs.
+inline std::vector<std::pair<double, double>> f64_pair_list(PyObject* object) {
+  return list(object, [](PyObject* item) {
+    const std::array<double, 2> pair = f64_tuple<2>(item);
+    return std::pair<double, double>{pair[0], pair[1]};
+  });
+}
+
 // "'{type}' object cannot be converted to '{target}'" as a TypeError.
 [[noreturn]] void type_error(PyObject* object, const char* target);
 

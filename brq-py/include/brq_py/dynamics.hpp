@@ -21,7 +21,7 @@ namespace brasquel {
 
 ClassDef& modal_result_class();    // holds a brq_analysis::dynamics::ModalResult
 ClassDef& buckling_mode_class();   // holds a brq_analysis::dynamics::BucklingMode
-ClassDef& influence_line_class();  // holds a brq_analysis::InfluenceLine
+ClassDef& influence_line_class();  // holds a PyInfluenceLine (brq_py/influence.hpp)
 ClassDef& ltb_result_class();      // holds a brq_analysis::dynamics::BucklingMode of the LTB problem
 
 PyMethodDef* ltb_critical_uniform_moment_function();

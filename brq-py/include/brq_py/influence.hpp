@@ -2,6 +2,7 @@
 // that every query reading positions along an influence line runs first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,9 +18,19 @@ ClassDef& scattered_influence_surface_class();  // holds a brq_analysis::scatter
 // checked there.
 std::vector<std::uint64_t> load_node_list(PyObject* object);
 
+// The line a Python `InfluenceLine` holds. It never changes once made, so its abscissae are
+// scanned for order once, here, and each position query reads the verdict.
+struct PyInfluenceLine : brq_analysis::InfluenceLine {
+  explicit PyInfluenceLine(brq_analysis::InfluenceLine line);
+  std::size_t first_decrease = 0;  // the first k with x[k] < x[k - 1] or a NaN there; 0: none
+};
+
 // Throws TextError (ValueError) when the abscissae decrease or are NaN, or when two or more load
 // nodes all lie at one X: the queries that read positions take the line as a deck line listed
 // along increasing global X. Lines of zero or one point pass.
-void require_increasing_x(const brq_analysis::InfluenceLine& line);
+void require_increasing_x(const PyInfluenceLine& line);
+
+// A new Python `InfluenceLine` holding `line`.
+Ref influence_line_object(brq_analysis::InfluenceLine line);
 
 }  // namespace brasquel

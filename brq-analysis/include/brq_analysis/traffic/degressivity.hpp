@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -31,5 +32,11 @@ using DegressivityScheme = std::variant<degressivity::None, degressivity::Equal,
 // the Fascicule 61 a1 or bc coefficient of the class and file count, the same for every file,
 // TrafficError (degressivity cell) where the table has no cell, and for no file at all.
 std::vector<double> degressivity_weights(const DegressivityScheme& scheme, std::uint64_t files);
+
+// The Fascicule 61 a1 coefficient (art. 4.21) for `lanes` loaded lanes and the bc coefficient
+// (art. 5.22) for `files` loaded files on a bridge of `bridge_class`; nullopt where the table has no
+// cell (no lane or file at all, or a count the class excludes).
+std::optional<double> fasc61_a1(BridgeClass bridge_class, std::uint64_t lanes);
+std::optional<double> fasc61_bc(BridgeClass bridge_class, std::uint64_t files);
 
 }  // namespace brq_analysis::traffic
