@@ -6,8 +6,9 @@
 // soil: a deck grillage on no-tension, capped vertical Winkler springs at every deck node;
 //   passes per case and time per pass against the one factorisation of the call.
 // form <unknowns>: a deck beam hung from inclined hangers, one hanger length per deck node to be
-//   found so that the deck is level; time per Gauss-Newton step split into the equilibria, the
-//   tangent factorisation, the Jacobian solves and the SVD.
+//   found so that the deck is level; steps, deviation trace, time per Gauss-Newton step split
+//   into the equilibria, the tangent factorisation, the Jacobian solves and the SVD, and the
+//   slackest hanger at the seed and at the solution.
 //
 // Build: make bench. Usage: soil_bench uplift | soil | form 10 | form 100 | form 500
 #include <chrono>
@@ -217,8 +218,10 @@ int run_form(int n) {
   r.values = init;
   try {
     r = solve_initial_state(m, unknowns, targets, init, o);
-    std::printf("  solve_initial_state: %llu steps, %.3f s, max deviation %.3e, sigma ratio %.3e\n",
+    std::printf("  solve_initial_state: %llu steps, %.3f s, max deviation %.3e, sigma ratio %.3e\n  trace:",
                 static_cast<unsigned long long>(r.iterations), seconds_since(t0), r.max_deviation, r.sigma_ratio);
+    for (double t : r.deviation_trace) std::printf(" %.3e", t);
+    std::printf("\n");
   } catch (const FormFindingError& e) {
     // Where the full step fails, the capped steps can still run out of iterations.
     std::printf("  %.3f s: %s\n  trace:", seconds_since(t0), e.what());
@@ -237,6 +240,14 @@ int run_form(int n) {
     const auto cables = problem.cables_at(ev);
     const auto tangent = problem.factor_tangent(cables);
     const double t_factor = seconds_since(t0);
+    // The deck's travel along X shortens the chords of the hangers near the roller; a slack one
+    // barely moves its node, which leaves the Jacobian nearly singular there.
+    std::size_t slackest = 0;
+    for (std::size_t k = 0; k < cables.size(); ++k)
+      if (cables[k].forces.plane.t1() < cables[slackest].forces.plane.t1()) slackest = k;
+    std::printf("  lowest hanger tension %.4g (hanger %zu of %zu), roller travel %.4f\n",
+                cables[slackest].forces.plane.t1(), slackest + 1, cables.size(),
+                ev.state.results.cases.front().u_full[6 * (n + 1)]);
     t0 = Clock::now();
     const Columns j = problem.jacobian(cables, tangent);
     const double t_jac = seconds_since(t0);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "brq_analysis/form_finding/form_finding_error.hpp"
 
@@ -25,20 +27,40 @@ void rotate(std::vector<double>& a, std::vector<double>& b, double c, double s) 
   }
 }
 
+// rotate, returning the new a·a and b·b in the same pass. Each sum runs in index order, as dot
+// would add it, so a kept norm equals the norm recomputed from the column.
+std::pair<double, double> rotate_with_norms(std::vector<double>& a, std::vector<double>& b, double c, double s) {
+  const std::size_t n = std::min(a.size(), b.size());
+  double aa = 0.0, bb = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double x = a[k], y = b[k];
+    a[k] = c * x - s * y;
+    b[k] = s * x + c * y;
+    aa += a[k] * a[k];
+    bb += b[k] * b[k];
+  }
+  for (std::size_t k = n; k < a.size(); ++k) aa += a[k] * a[k];
+  for (std::size_t k = n; k < b.size(); ++k) bb += b[k] * b[k];
+  return {aa, bb};
+}
+
 }  // namespace
 
 std::vector<double> jacobi_svd(Columns& columns, Columns& v) {
   const std::size_t n = columns.size();
   v.assign(n, std::vector<double>(n, 0.0));
   for (std::size_t k = 0; k < n; ++k) v[k][k] = 1.0;
+  // a_k·a_k of the current columns, refreshed whenever a column turns.
+  std::vector<double> norms(n);
+  for (std::size_t k = 0; k < n; ++k) norms[k] = dot(columns[k], columns[k]);
   for (std::uint64_t sweeps = 0;; ++sweeps) {
     if (sweeps == kJacobiSweepLimit)
       throw FormFindingError(FormFindingError::SvdNoConvergence{kJacobiSweepLimit});
     bool rotated = false;
     for (std::size_t i = 0; i < n; ++i) {
       for (std::size_t j = i + 1; j < n; ++j) {
-        const double p = dot(columns[i], columns[i]);
-        const double q = dot(columns[j], columns[j]);
+        const double p = norms[i];
+        const double q = norms[j];
         const double g = dot(columns[i], columns[j]);
         if (p == 0.0 || q == 0.0 || std::abs(g) <= 1e-13 * std::sqrt(p * q)) continue;
         const double zeta = (q - p) / (2.0 * g);
@@ -46,7 +68,7 @@ std::vector<double> jacobi_svd(Columns& columns, Columns& v) {
         const double t = sign / (std::abs(zeta) + std::sqrt(1.0 + zeta * zeta));
         const double c = 1.0 / std::sqrt(1.0 + t * t);
         const double s = c * t;
-        rotate(columns[i], columns[j], c, s);
+        std::tie(norms[i], norms[j]) = rotate_with_norms(columns[i], columns[j], c, s);
         rotate(v[i], v[j], c, s);
         rotated = true;
       }
