@@ -1,10 +1,13 @@
 // Fire chain timing: the fibre mesh (build on random germs, build_section on an L) from 1e3 to 1e5
 // germs, and a 120-minute ISO fire on a rectangle and an I girder at 10 and 5 mm, with the
-// smallest sub-step with and without the seam facets of the girder's pieces.
+// smallest sub-step with and without the seam facets of the girder's pieces; then the fire's
+// outer steps replayed for the sub-steps the history does not keep (the smallest one taken, tail
+// remainders of an outer step included, and the smallest stable sub-step at a step's start).
 // Usage: fire_bench
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -55,6 +58,38 @@ FiberMesh without_seams(FiberMesh m) {
   return m;
 }
 
+// The history's outer steps again, each with the gas of its start as the history takes it.
+struct SubstepReplay {
+  std::uint64_t substeps = 0;
+  double smallest = std::numeric_limits<double>::infinity();         // as taken
+  double smallest_stable = std::numeric_limits<double>::infinity();  // at each step's start
+};
+
+SubstepReplay replay_substeps(const FiberMesh& m, const brq_fiber::material::FireMaterial& material,
+                              const std::vector<brq_fire::transient::EdgeExposure>& exposures,
+                              const brq_fire::transient::ThermalHistory& h) {
+  SubstepReplay r;
+  std::vector<double> t(m.areas.size(), 20.0);
+  for (std::uint64_t q = 0; q < h.n_steps; ++q) {
+    const double t_min = h.dt * static_cast<double>(q) / 60.0;
+    std::vector<brq_fire::thermal::EdgeBc> bcs;
+    for (const auto& e : exposures) {
+      if (e.curve) {
+        bcs.emplace_back(brq_fire::thermal::Gas{e.curve->gas_temperature_c(t_min), e.curve->alpha_c(), 0.7,
+                                                e.resistance});
+      } else {
+        bcs.emplace_back(brq_fire::thermal::Adiabatic{});
+      }
+    }
+    const auto solver = brq_fire::thermal::ThermalSolver::create(m, material, std::move(bcs));
+    r.smallest_stable = std::min(r.smallest_stable, solver.stable_dt(t));
+    const auto step = solver.step(t, h.dt);
+    r.substeps += step.substeps;
+    r.smallest = std::min(r.smallest, step.smallest_substep);
+  }
+  return r;
+}
+
 void fire(const char* label, const std::vector<Point>& polygon, double spacing, std::size_t unexposed_edge) {
   const brq_fiber::material::FireMaterial concrete{false, 1.5, 2400.0, 30e9, 30e6, false};
   const FiberMesh m = FiberMesh::build_section(polygon, spacing, 0.0);
@@ -85,6 +120,11 @@ void fire(const char* label, const std::vector<Point>& polygon, double spacing, 
               label, spacing * 1000.0, m.germs.size(), m.interior_facets.size(), m.boundary_facets.size(),
               static_cast<unsigned long>(h.n_steps), h.dt, static_cast<unsigned long>(h.total_substeps), s, dt_seams,
               dt_cut, coolest, hottest);
+  const SubstepReplay r = replay_substeps(m, concrete, e, h);
+  std::printf("  %-10s %4.0f mm  sub-steps replayed %7lu (%s the history's)  smallest taken %.3e s  smallest "
+              "stable at a step's start %6.3f s\n",
+              label, spacing * 1000.0, static_cast<unsigned long>(r.substeps),
+              r.substeps == h.total_substeps ? "equal to" : "NOT equal to", r.smallest, r.smallest_stable);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 bridge of bench/modal_bench.cpp: Model.modal_analysis and ModalResult.response_spectrum against
 the engine calls alone (timed in C++ by the test companion module), and the peak RSS of the
 Python process against that of modal_bench, to show that the result is moved, not copied.
+Model.modal_frequencies from Python is set beside modal_bench's line for the engine call.
 
 Run after `make build` (BRQ_TESTS=ON builds the companion module), and `make bench` for the C++
 reference figures:
@@ -40,15 +41,21 @@ def child(target, repeats):
                                            lambda: timed(wrapped_call), repeats)
         print(f"  {name:24s} engine {engine:8.3f} s, from Python {wrapped:8.3f} s, "
               f"wrapper {100.0 * (wrapped - engine) / engine:+.1f} %")
+    frequencies = min(timed(model.modal_frequencies) for _ in range(repeats))
+    print(f"  {'modal_frequencies':24s} from Python {frequencies:8.3f} s (engine: modal_bench's line below)")
 
 
 def cpp_reference(target):
     if not os.path.exists(CPP_BENCH):
         print("  (modal_bench not built: run `make bench` for the C++ figures)")
         return
-    out = subprocess.run([CPP_BENCH, str(target), "--no-eigen"], capture_output=True, text=True, check=True).stdout
+    # as many worker threads as this process may use (taskset), as the Python side has
+    threads = str(len(os.sched_getaffinity(0)))
+    out = subprocess.run([CPP_BENCH, str(target), "--no-eigen", "--threads", threads], capture_output=True, text=True,
+                         check=True).stdout
+    wanted = r"\s*(modal_analysis \(whole call\)|modal_frequencies|response_spectrum CQC)"
     for line in out.splitlines():
-        if re.match(r"\s*(modal_analysis \(whole call\)|response_spectrum CQC)", line) or line.startswith("bridge"):
+        if re.match(wanted, line) or line.startswith("bridge"):
             print("  modal_bench:", line.strip())
 
 

@@ -408,6 +408,28 @@ TEST(PhasageCables, SlightRetensionOfManyStaysConverges) {
   }
 }
 
+// A stiff tie (E·A/L0 = 1e8 N/m) pulls the tip of a soft bar (E·A/L = 1e5 N/m) 0.4 m along x.
+// As the tip's coordinate rounds, the tie's force moves in steps of about 1e8 · ulp(10.4 m) =
+// 2e-7 N, and a frame this soft cannot take up the difference (a stiff deck's K·u can, which is
+// why the stays above converge either way). A slight re-tension changes the forces by 1 N or
+// less, so its relative tolerance lies far below that step: it converges at the rounding, onto
+// the series closed form with the new length.
+TEST(PhasageCables, SlightRetensionOfAStiffTieOnASoftBarConverges) {
+  constexpr double bar_k = 1e5, tie_ea = 1e9, tie_l0 = 9.6;
+  Builder b = line({0.0, kBarL, kBarL + kChord}, bar_k * kBarL, 1.0);
+  b.support(1, kFixed);
+  b.support(3, kFixed);
+  b.add_cable_element(CableElement{0, 2, 3, tie_l0, tie_ea, 0.0});
+  auto run = cable_run(b.model);
+  run.run({ev::Activate{{1}, {1, 3}}, ev::ActivateCables{{1}}});
+  for (const double shortening : {1e-6, 1e-9}) {
+    const double l0 = run.state().active_cables.at(1) * (1.0 - shortening);
+    run.apply(ev::TensionCables{{{1, Kind::L0, 0, l0}}});
+    const double t = tie_ea * (kChord - l0) / l0 / (1.0 + tie_ea / (l0 * bar_k));
+    EXPECT_NEAR(run.state().acc.u_full[6 * 1 + 0], t / bar_k, 1e-9 * t / bar_k) << shortening;
+  }
+}
+
 // Every order of one event reads the anchors as they stood before it: a weightless cable ordered
 // beside another takes the length of the chord before either moved the tips.
 TEST(PhasageCables, OrdersOfOneEventReadTheStateBeforeIt) {
