@@ -72,7 +72,7 @@ std::uint64_t corot_run(const Model& m, bool print) {
       break;
     }
     t0 = Clock::now();
-    const auto k = sys.tangent(ev);
+    const auto& k = sys.tangent(ev, slots.matrix);
     const double t_tangent = seconds_since(t0);
     t0 = Clock::now();
     if (auto failed = brq_analysis::nonlinear::refactor_kt(slots, k)) {
