@@ -14,7 +14,6 @@
 #include <tbb/global_control.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cmath>
@@ -23,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bit_hash.hpp"
 #include "bridge_frame.hpp"
 #include "grillage_deck.hpp"
 #include "brq_assembly/global_matrices.hpp"
@@ -225,15 +225,6 @@ void compare(const std::string& label, const System& system, double dense) {
   }
 }
 
-std::uint64_t hash_doubles(const std::vector<double>& v) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (double x : v) {
-    h ^= std::bit_cast<std::uint64_t>(x);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
 // Refactorisations on one symbolic analysis, as a Newton or P-Delta iteration makes them: LDLᵀ
 // through SparseLdlt::refactor, LLᵀ through the numeric step on the Cholesky analysis.
 void refactorisations(const std::string& label, const brq_solver::CscMatrix& a) {
@@ -262,8 +253,8 @@ void refactorisations(const std::string& label, const brq_solver::CscMatrix& a) 
       best_llt = std::min(best_llt, seconds_since(t0) / kRepeats);
     }
     std::printf("  %-8zu %12.4f %12.4f  %016llx %016llx\n", threads, best_ldlt, best_llt,
-                static_cast<unsigned long long>(hash_doubles(ldlt.value().values)),
-                static_cast<unsigned long long>(hash_doubles(values)));
+                static_cast<unsigned long long>(brq_bench::hash_doubles(ldlt.value().values)),
+                static_cast<unsigned long long>(brq_bench::hash_doubles(values)));
   }
 }
 
