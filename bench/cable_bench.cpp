@@ -13,7 +13,7 @@
 //   nodes of the first span cambered against their dead-load sag; prints the passes and the time
 //   per pass, and with cables one pass by its parts: the cable statics and the camber sensitivity
 //   (coupled tangent, its factorisation, the frame differences and one back-substitution per
-//   target).
+//   target), with a hash of the cambers, deviations and that sensitivity's bits.
 //
 // Build: make bench. Usage: cable_bench cable 20000 100 | increment 10000 20 | camber 20000 [100]
 #include <chrono>
@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bit_hash.hpp"
 #include "bridge_frame.hpp"
 #include "brq_analysis/cable_static/cable_static.hpp"
 #include "brq_analysis/phasing/phasage_run.hpp"
@@ -146,10 +147,15 @@ int camber_run(double target, int cables) {
   numbering.dofs = brq_assembly::DofMap::build(m, numbering.index);
   numbering.rotations = brq_assembly::node_rotations(m, numbering.index);
   t0 = Clock::now();
-  brq_analysis::suspension::camber_sensitivity(m, numbering, positions, state.results.cases[0].u_full,
-                                               options.inner.kernel, 1e-7 * s.span_scale, 0);
+  const auto j = brq_analysis::suspension::camber_sensitivity(m, numbering, positions, state.results.cases[0].u_full,
+                                                              options.inner.kernel, 1e-7 * s.span_scale, 0);
   std::printf("  one pass, %zu free DOF: cable statics %.3f s, camber sensitivity %.3f s\n", numbering.dofs.n_free,
               t_static, seconds_since(t0));
+  std::uint64_t h = brq_bench::hash_doubles(s.camber);
+  h = brq_bench::hash_doubles(s.deviations, h);
+  h = brq_bench::hash_doubles(s.deviation_trace, h);
+  for (const std::vector<double>& column : j) h = brq_bench::hash_doubles(column, h);
+  std::printf("  result hash %016llx\n", static_cast<unsigned long long>(h));
   return 0;
 }
 

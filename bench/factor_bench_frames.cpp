@@ -8,15 +8,21 @@
 //
 // Usage: factor_bench_frames [models...]  grillage6 (104k DOF), grillage58 (1M DOF), bridge
 // (static_bench's bridge frame, ~200k DOF: offsets, releases, springs, bearings), dense (the dense
-// rate alone). Default: dense grillage6 bridge.
+// rate alone), refactor6 (grillage6 refactorised 20 times on one analysis, LDLᵀ and LLᵀ, on 1, 2
+// and 8 threads: best of three per refactorisation and a hash of the factor bits, which must agree
+// over the thread counts). Default: dense grillage6 bridge.
+#include <tbb/global_control.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bit_hash.hpp"
 #include "bridge_frame.hpp"
 #include "grillage_deck.hpp"
 #include "brq_assembly/global_matrices.hpp"
@@ -25,6 +31,7 @@
 #include "brq_model/validate.hpp"
 #include "brq_solver/blas.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
+#include "brq_solver/sparse_ldlt.hpp"
 #include "cholmod_session.hpp"
 #include "group_ordering.hpp"
 #include "max_residual.hpp"
@@ -218,6 +225,39 @@ void compare(const std::string& label, const System& system, double dense) {
   }
 }
 
+// Refactorisations on one symbolic analysis, as a Newton or P-Delta iteration makes them: LDLᵀ
+// through SparseLdlt::refactor, LLᵀ through the numeric step on the Cholesky analysis.
+void refactorisations(const std::string& label, const brq_solver::CscMatrix& a) {
+  constexpr int kRepeats = 20;
+  const auto ldlt_symbolic = brq_solver::SparseLdlt::symbolic(a);
+  auto ldlt = brq_solver::SparseLdlt::factor_with_symbolic(ldlt_symbolic.value(), a);
+  const auto llt = brq_solver::SparseCholesky::factor(a);
+  if (!ldlt || !llt) {
+    std::printf("%s: factorisation failed\n", label.c_str());
+    return;
+  }
+  const SymbolicStructure& s = llt.value().symbolic->structure();
+  std::vector<double> values(s.stored);
+  std::printf("%s: n = %zu, %d refactorisations per run, best of 3\n", label.c_str(), a.n, kRepeats);
+  std::printf("  %-8s %12s %12s  %-16s %-16s\n", "threads", "LDLT s/each", "LLT s/each", "LDLT hash", "LLT hash");
+  for (const std::size_t threads : {1, 2, 8}) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    double best_ldlt = 1e30, best_llt = 1e30;
+    for (int run = 0; run < 3; ++run) {
+      auto t0 = Clock::now();
+      for (int k = 0; k < kRepeats; ++k) (void)brq_solver::SparseLdlt::refactor(ldlt.value(), ldlt_symbolic.value(), a);
+      best_ldlt = std::min(best_ldlt, seconds_since(t0) / kRepeats);
+      t0 = Clock::now();
+      for (int k = 0; k < kRepeats; ++k)
+        (void)supernodal_numeric(values, s, permuted_triangle(a, s.inv_perm, Triangle::Lower), FactorKind::Cholesky);
+      best_llt = std::min(best_llt, seconds_since(t0) / kRepeats);
+    }
+    std::printf("  %-8zu %12.4f %12.4f  %016llx %016llx\n", threads, best_ldlt, best_llt,
+                static_cast<unsigned long long>(brq_bench::hash_doubles(ldlt.value().values)),
+                static_cast<unsigned long long>(brq_bench::hash_doubles(values)));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,6 +271,12 @@ int main(int argc, char** argv) {
   std::printf("dense Cholesky 2000 x 2000, one thread: %.2f Gflop/s\n", dense);
   for (const std::string& name : models) {
     if (name == "dense") continue;
+    if (name == "refactor6") {
+      brq_bench::GrillageShape shape;
+      shape.spans = 6;
+      refactorisations(name, assemble(brq_bench::generate_grillage(shape, 1)).k);
+      continue;
+    }
     if (name == "grillage6" || name == "grillage58") {
       brq_bench::GrillageShape shape;
       shape.spans = name == "grillage6" ? 6 : 58;

@@ -16,7 +16,6 @@
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -26,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bit_hash.hpp"
 #include "bridge_frame.hpp"
 #include "brq_analysis/corot/corot_system.hpp"
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
@@ -36,18 +36,13 @@
 
 namespace {
 
+using brq_bench::hash_doubles;
+
 using namespace brq_model;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-std::uint64_t hash_doubles(const std::vector<double>& v, std::uint64_t h = 1469598103934665603ull) {
-  for (double x : v) {
-    h ^= std::bit_cast<std::uint64_t>(x);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
 
 Model corot_bridge(double target) { return brq_bench::deck_loaded_bridge(brq_bench::shape_for(target)); }
 
@@ -72,7 +67,7 @@ std::uint64_t corot_run(const Model& m, bool print) {
       break;
     }
     t0 = Clock::now();
-    const auto k = sys.tangent(ev);
+    const auto& k = sys.tangent(ev, slots.matrix);
     const double t_tangent = seconds_since(t0);
     t0 = Clock::now();
     if (auto failed = brq_analysis::nonlinear::refactor_kt(slots, k)) {

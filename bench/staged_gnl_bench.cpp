@@ -13,7 +13,6 @@
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 
-#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "bit_hash.hpp"
 #include "bridge_frame.hpp"
 #include "brq_analysis/phasing/phasage_run.hpp"
 #include "brq_solver/blas.hpp"
@@ -36,15 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-std::uint64_t hash_doubles(const std::vector<double>& v) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (double x : v) {
-    h ^= std::bit_cast<std::uint64_t>(x);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
 struct Increment {
   std::uint64_t hash = 0;
   gnl::SecondOrderProfile profile;
@@ -59,7 +50,7 @@ Increment second_order_increment(const ph::PhasageRun& run, const std::vector<Lo
   const brq_analysis::CaseResult inc =
       gnl::solve_gnl(run.ctx(), state.view(hinges), state.acc, ph::AnalysisRegime::SecondOrder, loads, &out.profile);
   out.seconds = seconds_since(t0);
-  out.hash = hash_doubles(inc.u_full);
+  out.hash = brq_bench::hash_doubles(inc.u_full);
   return out;
 }
 

@@ -178,7 +178,8 @@ TEST(CorotRefusals, EveryDriverRefusesANonFiniteLoad) {
             "arc-length trace (corot surface): " + refusal);
 }
 
-// The tangent written through the slot map equals the triplet build of the same list, bit for bit.
+// The tangent written through the slot map equals the triplet build of the same list, bit for bit,
+// also when it is rewritten in place over the tangent of another state.
 TEST(CorotRefusals, TangentEqualsTheTripletBuild) {
   Builder b = unit_builder(AnalysisOption::Spatiale);
   const Id t = cantilever(b, 3, {1.0, 0.5, 0.2});
@@ -192,7 +193,10 @@ TEST(CorotRefusals, TangentEqualsTheTripletBuild) {
     for (const auto& s : sys.scatter[e])
       list[s.slot].value = 0.5 * (evals[e].k_global[12 * s.e + s.f] + evals[e].k_global[12 * s.f + s.e]);
   const brq_solver::CscMatrix expected = brq_assembly::csc_from_triplets(sys.n_free, list);
-  const brq_solver::CscMatrix k = sys.tangent(evals);
+  brq_solver::CscMatrix k;
+  std::vector<double> u0(sys.n_free, 0.0);
+  sys.tangent(std::get<brq_analysis::corot::Evaluations>(sys.eval_all(u0, u_full)), k);
+  sys.tangent(evals, k);
   EXPECT_EQ(k.colptr, expected.colptr);
   EXPECT_EQ(k.rowind, expected.rowind);
   ASSERT_EQ(k.values.size(), expected.values.size());

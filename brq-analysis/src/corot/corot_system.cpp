@@ -229,12 +229,13 @@ double residual_tolerance(const ResidualNorms& norms, double tol_rel, double tol
   return std::max({tol_rel * norms.reference, tol_abs, norms.floor});
 }
 
-brq_solver::CscMatrix CorotSystem::tangent(const Evaluations& evals) const {
-  brq_solver::CscMatrix k;
-  k.n = pattern.n;
-  k.colptr = pattern.colptr;
-  k.rowind = pattern.rowind;
-  k.values.resize(pattern.values.size());
+const brq_solver::CscMatrix& CorotSystem::tangent(const Evaluations& evals, brq_solver::CscMatrix& k) const {
+  if (k.n != pattern.n || k.rowind.size() != pattern.rowind.size() || k.colptr.size() != pattern.colptr.size()) {
+    k.n = pattern.n;
+    k.colptr = pattern.colptr;
+    k.rowind = pattern.rowind;
+    k.values.resize(pattern.values.size());
+  }
   // −0.0 + x is x for every x, −0.0 included: the sums equal those of the triplet build.
   nonlinear::sum_entries(
       k, tangent_sources, -0.0,

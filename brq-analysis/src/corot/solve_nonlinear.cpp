@@ -77,7 +77,7 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
       brq_model::check_interrupt();
       if (j == opt.max_iterations) throw E(E::NoConvergence{k, steps, j, r_norm, tol_r, trace});
       if (!factor_is_current) {
-        if (auto failed = nonlinear::refactor_kt(slots, sys.tangent(cur.evals))) fail_solve(*failed);
+        if (auto failed = nonlinear::refactor_kt(slots, sys.tangent(cur.evals, slots.matrix))) fail_solve(*failed);
       }
       factor_is_current = false;
       du = scratch.residual;
@@ -104,7 +104,7 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
           break;
         }
         if (std::isfinite(r_t_norm) &&
-            nonlinear::newton_correction_contracts(trial_factor, *slots.symbolic, sys.tangent(trial_evals), r_trial,
+            nonlinear::newton_correction_contracts(trial_factor, *slots.symbolic, sys.tangent(trial_evals, slots.matrix), r_trial,
                                                    alpha * du_norm)) {
           slots.factor.swap(trial_factor);  // the trial's tangent serves the next iteration
           factor_is_current = true;

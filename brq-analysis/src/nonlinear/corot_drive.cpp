@@ -15,14 +15,14 @@ namespace {
 }  // namespace
 
 bool factor_tangent(const corot::CorotSystem& sys, const corot::Evaluations& evals, FactorSlots& slots) {
-  const auto failed = refactor_kt(slots, sys.tangent(evals));
+  const auto failed = refactor_kt(slots, sys.tangent(evals, slots.matrix));
   if (!failed) return true;
   if (failed->zero_pivot()) return false;
   fail_solve(*failed);
 }
 
 void factor_tangent_strict(const corot::CorotSystem& sys, const corot::Evaluations& evals, FactorSlots& slots) {
-  if (const auto failed = refactor_kt(slots, sys.tangent(evals))) fail_solve(*failed);
+  if (const auto failed = refactor_kt(slots, sys.tangent(evals, slots.matrix))) fail_solve(*failed);
 }
 
 StartOutcome start_corot(const brq_model::Model& model) {

@@ -110,12 +110,4 @@ PermutedTriangle summed_upper(const CscMatrix& m) {
   return out;
 }
 
-double diagonal_entry(const PermutedTriangle& t, Index j) {
-  double sum = 0.0;
-  for (Index p = t.colptr[j]; p < t.colptr[j + 1]; ++p) {
-    if (t.rowind[p] == j) sum += t.values[p];
-  }
-  return sum;
-}
-
 }  // namespace brq_solver::detail

@@ -25,8 +25,4 @@ PermutedTriangle summed_upper(const CscMatrix& matrix);
 PermutedTriangle permuted_triangle(const CscMatrix& matrix, const std::vector<Index>& inv_perm,
                                    Triangle triangle);
 
-// The diagonal entry of column j, its duplicates summed in stored order (as the numeric steps sum
-// them); 0.0 when the column has none.
-double diagonal_entry(const PermutedTriangle& t, Index j);
-
 }  // namespace brq_solver::detail

@@ -38,13 +38,13 @@ int factor_block_ldlt(double* a, int ld, int nb) {
 
 // LLᵀ of the ncols x ncols diagonal block of a supernode panel (nrows x ncols, column-major, lower
 // part) and L21 = A21 L11^-T below it, one LAPACK and one BLAS call as the library makes them.
-// Returns the first column (the supernode's columns start at k1) whose pivot is not positive by
-// the rule of `pivot_is_positive` (NaN included), or -1.
-int factor_panel_llt(double* a, int nrows, int ncols, const PermutedTriangle& lower, Index k1) {
+// Returns the first column whose pivot is not positive by the rule of `pivot_is_positive` against
+// the matrix's own diagonal entries `diagonal` (NaN included), or -1.
+int factor_panel_llt(double* a, int nrows, int ncols, const double* diagonal) {
   const int info = potrf_lower(ncols, a, nrows);
   const int factored = info > 0 ? info - 1 : ncols;
   for (int c = 0; c < factored; ++c) {
-    if (!pivot_is_positive(a[c + std::size_t(c) * nrows], diagonal_entry(lower, k1 + c))) return c;
+    if (!pivot_is_positive(a[c + std::size_t(c) * nrows], diagonal[c])) return c;
   }
   if (info > 0) return info - 1;
   trsm('R', 'T', 'N', nrows - ncols, ncols, a, nrows, a + ncols, nrows);
@@ -89,9 +89,11 @@ struct UpdateBuffer {
   std::vector<double> update, scaled;
 };
 
-// Work space of one task: the row map of the current supernode (-1 elsewhere) and the buffers.
+// Work space of one task: the row map of the current supernode (-1 elsewhere), the matrix's
+// diagonal entries of its columns (LLᵀ pivot rule) and the buffers.
 struct Scratch {
   std::vector<Index> map;
+  std::vector<double> diagonal;
   std::vector<double> panel_work;
   std::vector<UpdateBuffer> updates;
 };
@@ -212,6 +214,11 @@ int factor_supernode(std::span<double> x, const SymbolicStructure& s, const Perm
       col[r] += lower.values[p];
     }
   }
+  // Its own columns lead its rows: the diagonal entries, duplicates summed, before any update.
+  if (kind == FactorKind::Cholesky) {
+    w.diagonal.resize(std::size_t(ncols));
+    for (int c = 0; c < ncols; ++c) w.diagonal[std::size_t(c)] = a[c + std::size_t(c) * nrows];
+  }
 
   // Subtract the updates of the descendants with rows in [k1, k2), in planned order.
   const SupernodalPlan& plan = s.plan;
@@ -238,7 +245,7 @@ int factor_supernode(std::span<double> x, const SymbolicStructure& s, const Perm
     });
   }
 
-  const int failed = kind == FactorKind::Cholesky ? factor_panel_llt(a, nrows, ncols, lower, k1)
+  const int failed = kind == FactorKind::Cholesky ? factor_panel_llt(a, nrows, ncols, w.diagonal.data())
                                                   : factor_panel_ldlt(a, nrows, ncols, w.panel_work);
   return finish(failed >= 0 ? failed : kFactored);
 }
@@ -286,6 +293,11 @@ SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s) {
     enqueue(sn);
   }
   plan.update_start[nsuper] = Index(plan.updates.size());
+  plan.children.assign(nsuper, 0);
+  for (std::size_t sn = 0; sn < nsuper; ++sn)
+    if (plan.parent[sn] >= 0) ++plan.children[std::size_t(plan.parent[sn])];
+  for (std::size_t sn = 0; sn < nsuper; ++sn)
+    if (plan.children[sn] == 0) plan.leaves.push_back(Index(sn));
   return plan;
 }
 
@@ -296,12 +308,8 @@ std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const Symboli
   // A supernode is ready when all its children are factored: every descendant that updates it
   // lies in its subtree.
   std::unique_ptr<std::atomic<Index>[]> waiting(new std::atomic<Index>[nsuper]);
-  for (std::size_t sn = 0; sn < nsuper; ++sn) waiting[sn].store(0, std::memory_order_relaxed);
-  for (std::size_t sn = 0; sn < nsuper; ++sn)
-    if (s.plan.parent[sn] >= 0) waiting[std::size_t(s.plan.parent[sn])].fetch_add(1, std::memory_order_relaxed);
-  std::vector<Index> leaves;
-  for (std::size_t sn = 0; sn < nsuper; ++sn)
-    if (waiting[sn].load(std::memory_order_relaxed) == 0) leaves.push_back(Index(sn));
+  for (std::size_t sn = 0; sn < nsuper; ++sn) waiting[sn].store(s.plan.children[sn], std::memory_order_relaxed);
+  const std::vector<Index>& leaves = s.plan.leaves;
 
   ScratchPool pool(s.n);
   std::mutex failure_mutex;

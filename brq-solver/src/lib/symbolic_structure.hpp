@@ -14,6 +14,7 @@ using Index = std::int64_t;
 // The order of the supernodal numeric step: supernode s subtracts the updates
 // updates[update_start[s] .. update_start[s+1]) in this order, each made from the rows
 // [first, end) of supernode `from`'s pattern; parent is -1 at a root of the supernodal tree.
+// children counts each supernode's children; leaves lists the supernodes without any, ascending.
 struct SupernodalPlan {
   struct Update {
     Index from = 0;
@@ -23,6 +24,8 @@ struct SupernodalPlan {
   std::vector<Index> update_start;
   std::vector<Update> updates;
   std::vector<Index> parent;
+  std::vector<Index> children;
+  std::vector<Index> leaves;
 };
 
 struct SymbolicStructure {

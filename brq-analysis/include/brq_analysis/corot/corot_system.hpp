@@ -117,8 +117,9 @@ struct CorotSystem {
                          std::span<double> r) const;
 
   // The symmetrised element tangents summed on the fixed pattern (slot order, like
-  // brq_assembly::csc_from_triplets of the triplet list).
-  brq_solver::CscMatrix tangent(const Evaluations& evals) const;
+  // brq_assembly::csc_from_triplets of the triplet list), written into k and returned: k takes
+  // the pattern when it has none of this size (first use), afterwards only its values change.
+  const brq_solver::CscMatrix& tangent(const Evaluations& evals, brq_solver::CscMatrix& k) const;
 
   // Σ element end forces at each node, six per node.
   void internal_forces(const Evaluations& evals, std::span<double> f_int) const;

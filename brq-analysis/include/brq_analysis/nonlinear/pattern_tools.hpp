@@ -47,10 +47,12 @@ struct NewtonScratch {
   NewtonScratch(std::size_t n_free, std::size_t n_full);
 };
 
-// The held symbolic analysis and factor of one analysis; both start empty.
+// The held symbolic analysis and factor of one analysis, and the matrix written before each
+// factorisation (its pattern kept, its values rewritten); all start empty.
 struct FactorSlots {
   std::optional<brq_solver::SharedSymbolic> symbolic;
   std::optional<brq_solver::LdltFactor> factor;
+  brq_solver::CscMatrix matrix;
 };
 
 // Refactors the held factor on the held analysis when both exist; otherwise analyses `matrix`
