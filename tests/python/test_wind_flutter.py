@@ -11,6 +11,7 @@ import brasquel as b
 np = pytest.importorskip("numpy")
 special = pytest.importorskip("scipy.special")
 optimize = pytest.importorskip("scipy.optimize")
+linalg = pytest.importorskip("scipy.linalg")
 
 RHO, B_REF, ZETA = 1.225, 2.0, 0.005
 MASS, INERTIA = 100.0, 12.5  # per node
@@ -137,6 +138,76 @@ def test_a_full_deck_basis_asks_for_chosen_modes():
                                          "modes that take part in flutter")
     r = m.flutter_speed(*args, mode_indices=[3, 0])  # first torsion, first vertical bending
     assert 1.0 < r.u_cr <= 400.0 and r.mode in (0, 3)
+
+
+# --- heave springs off the mid-chord: both low modes heave and twist --------------------------
+
+ARM, ARM_MASS = 0.3, 1e-2
+
+
+def eccentric_deck(spring_y, wind):
+    """The in-phase deck above with its heave springs on stiff arms at y = spring_y, so that the
+    springs move w + spring_y·θ; the arm ends carry a small mass."""
+    m = b.Model()
+    deck_mat, arm_mat = m.add_material(E=E, nu=NU), m.add_material(E=1.0e6, nu=NU)
+    deck_sec = m.add_section(sx=0.01, ix=1.0, iy=1.0, iz=1.0)
+    arm_sec = m.add_section(sx=1.0, ix=1.0, iy=1.0, iz=1.0)
+    nodes = [m.add_node(x, 0.0, 10.0) for x in (0.0, 1.0)]
+    ends = [m.add_node(x, spring_y, 10.0) for x in (0.0, 1.0)]
+    deck_bar = m.add_bar(nodes[0], nodes[1], deck_sec, deck_mat)
+    for n, e in zip(nodes, ends):
+        m.add_bar(n, e, arm_sec, arm_mat)
+        m.support(n, "dx dy ry rz")
+        m.elastic_support(n, krx=INERTIA * W_TWIST**2)
+        m.support(e, "dx dy ry rz")
+        m.elastic_support(e, kz=MASS * W_HEAVE**2)
+    masses = [(n, [MASS] * 3 + [INERTIA] * 3) for n in nodes] + [(e, [ARM_MASS] * 6) for e in ends]
+    wind_field = b.WindField(b.wind_profile_power(30.0, 10.0, 0.16), wind)
+    wind_field.set_bar_aero(deck_bar, b.aero_section_constant(B_REF, 0.0, 0.0, 0.0))
+    return m, m.modal_analysis(masses), wind_field
+
+
+def upstream_spring_section():
+    """Mass, stiffness and modal damping of the whole deck in (h down, α nose-up) with the heave
+    springs ARM upstream of the mid-chord, where a nose-up twist lowers them: h − ARM·α."""
+    lever = np.array([1.0, -ARM])
+    k_heave, k_twist = MASS * W_HEAVE**2, INERTIA * W_TWIST**2
+    mass = 2 * (np.diag([MASS, INERTIA]) + ARM_MASS * np.outer(lever, lever) + np.diag([0.0, ARM_MASS]))
+    stiff = 2 * (k_heave * np.outer(lever, lever) + np.diag([0.0, k_twist]))
+    w2, shapes = linalg.eigh(stiff, mass)
+    omegas = np.sqrt(w2)
+    damp = mass @ shapes @ np.diag(2 * ZETA * omegas) @ shapes.T @ mass
+    return mass, stiff, damp, omegas
+
+
+def coupled_least_damping(u, mass, stiff, damp, omegas):
+    q = 0.5 * RHO * B_REF**2
+    least = math.inf
+    for w in omegas:
+        for _ in range(500):
+            h1, h2, h3, h4, a1, a2, a3, a4 = thin_plate_derivatives(B_REF * w / u)
+            c_ae = q * w * np.array([[h1, B_REF * h2], [B_REF * a1, B_REF**2 * a2]])
+            k_ae = q * w * w * np.array([[h4, B_REF * h3], [B_REF * a4, B_REF**2 * a3]])
+            inv = np.linalg.inv(mass)
+            a = np.block([[np.zeros((2, 2)), np.eye(2)], [-inv @ (stiff - k_ae), -inv @ (damp - c_ae)]])
+            root = min((r for r in np.linalg.eigvals(a) if r.imag > 0), key=lambda r: abs(r.imag - w))
+            if abs(root.imag - w) <= 1e-14 * w:
+                break
+            w = root.imag
+        least = min(least, -root.real / abs(root))
+    return least
+
+
+# The springs sit upstream in both rows: at -y under wind along +y, at +y under wind along -y.
+@pytest.mark.parametrize("spring_y, wind", [(-ARM, (0.0, 1.0, 0.0)), (ARM, (0.0, -1.0, 0.0))])
+def test_coupled_heave_and_twist_against_p_k(spring_y, wind):
+    m, modes, wind_field = eccentric_deck(spring_y, wind)
+    section = upstream_spring_section()
+    assert modes.omegas()[:2] == pytest.approx(section[3], rel=1e-5)  # the arms bend a little
+    r = m.flutter_speed(modes, wind_field, b.AeroDerivatives.flat_plate(), ZETA, b.FlutterSweep(1.0, 40.0, 20),
+                        [0, 1])
+    u_cr = optimize.brentq(lambda u: coupled_least_damping(u, *section), 5.0, 12.0, xtol=1e-12)
+    assert r.u_cr == pytest.approx(u_cr, rel=1e-4)
 
 
 def test_sweep_edge_cases():

@@ -57,7 +57,9 @@ std::vector<FlutterStation> flutter_stations(const brq_model::Model& model, cons
     for (std::size_t m : elastic) {
       const detail::StationMotion q = detail::mean_station_motion(modes[m].shape, bs, numbered.rotations);
       st.heave.push_back(q.lift);
-      st.twist.push_back(q.twist);
+      // The derivatives take the twist nose-up: the sense that raises the incidence, which a
+      // rotation about the bar axis lowers.
+      st.twist.push_back(-q.twist);
     }
     out.push_back(std::move(st));
   }
