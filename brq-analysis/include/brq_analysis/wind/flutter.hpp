@@ -32,7 +32,7 @@ struct FlutterSweep {
 // taking part in the polynomial.
 struct FlutterStation {
   std::vector<double> heave;  // mean end translation along lift_dir
-  std::vector<double> twist;  // mean end rotation about the bar axis
+  std::vector<double> twist;  // mean end rotation nose-up: minus the rotation about the bar axis
   double u = 0.0;             // mean wind speed at the midpoint (flutter_totals' speed)
   double b = 0.0;             // reference width B
   double rho = 0.0;
