@@ -70,15 +70,15 @@ STIFF_2 = np.diag([2 * MASS * W_HEAVE**2, 2 * INERTIA * W_TWIST**2])
 DAMP_2 = np.diag([4 * ZETA * W_HEAVE * MASS, 4 * ZETA * W_TWIST * INERTIA])
 
 
-def branch_root(u, w):
+def branch_root(u, w, mass=MASS_2, stiff=STIFF_2, damp=DAMP_2):
     """The root of one branch with the aerodynamics taken at its own frequency."""
+    inv = np.linalg.inv(mass)
     for _ in range(500):
         h1, h2, h3, h4, a1, a2, a3, a4 = thin_plate_derivatives(B_REF * w / u)
         q = 0.5 * RHO * B_REF**2  # per unit length; the bar is 1 m long
         c_ae = q * w * np.array([[h1, B_REF * h2], [B_REF * a1, B_REF**2 * a2]])
         k_ae = q * w * w * np.array([[h4, B_REF * h3], [B_REF * a4, B_REF**2 * a3]])
-        inv = np.linalg.inv(MASS_2)
-        a = np.block([[np.zeros((2, 2)), np.eye(2)], [-inv @ (STIFF_2 - k_ae), -inv @ (DAMP_2 - c_ae)]])
+        a = np.block([[np.zeros((2, 2)), np.eye(2)], [-inv @ (stiff - k_ae), -inv @ (damp - c_ae)]])
         root = min((r for r in np.linalg.eigvals(a) if r.imag > 0), key=lambda r: abs(r.imag - w))
         if abs(root.imag - w) <= 1e-14 * w:
             return root
@@ -181,21 +181,7 @@ def upstream_spring_section():
 
 
 def coupled_least_damping(u, mass, stiff, damp, omegas):
-    q = 0.5 * RHO * B_REF**2
-    least = math.inf
-    for w in omegas:
-        for _ in range(500):
-            h1, h2, h3, h4, a1, a2, a3, a4 = thin_plate_derivatives(B_REF * w / u)
-            c_ae = q * w * np.array([[h1, B_REF * h2], [B_REF * a1, B_REF**2 * a2]])
-            k_ae = q * w * w * np.array([[h4, B_REF * h3], [B_REF * a4, B_REF**2 * a3]])
-            inv = np.linalg.inv(mass)
-            a = np.block([[np.zeros((2, 2)), np.eye(2)], [-inv @ (stiff - k_ae), -inv @ (damp - c_ae)]])
-            root = min((r for r in np.linalg.eigvals(a) if r.imag > 0), key=lambda r: abs(r.imag - w))
-            if abs(root.imag - w) <= 1e-14 * w:
-                break
-            w = root.imag
-        least = min(least, -root.real / abs(root))
-    return least
+    return min(-r.real / abs(r) for r in (branch_root(u, w, mass, stiff, damp) for w in omegas))
 
 
 # The springs sit upstream in both rows: at -y under wind along +y, at +y under wind along -y.
