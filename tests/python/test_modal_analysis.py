@@ -210,7 +210,7 @@ def test_eccentric_tip_mass_on_a_massless_column(e):
 
 
 @pytest.mark.parametrize("turn", [None, 0.5, -1.2])
-@pytest.mark.parametrize("form", ["lumped", "block"])
+@pytest.mark.parametrize("form", ["lumped", "block", "on_state"])
 def test_nodal_masses_stay_global_at_a_turned_support(turn, form):
     """The tip support of the massless column blocks dz and rz, a set that turning about Z leaves
     alone; with unequal bending stiffnesses, masses and inertias given in global axes the modes
@@ -222,8 +222,13 @@ def test_nodal_masses_stay_global_at_a_turned_support(turn, form):
     m.add_bar(base, tip, m.add_section(sx=1.0, ix=1.0, iy=ei, iz=2.5 * ei), m.add_material(E=1.0))
     m.support(base, "dx dy dz rx ry rz")
     m.support(tip, "dz rz", rot_alpha=turn)
-    if form == "lumped":
-        modes = m.modal_analysis([(tip, [mx, 0.0, 0.0, jx, 0.0, 0.0]), (tip, [0.0, my, 0.0, 0.0, jy, 0.0])])
+    if form != "block":
+        masses = [(tip, [mx, 0.0, 0.0, jx, 0.0, 0.0]), (tip, [0.0, my, 0.0, 0.0, jy, 0.0])]
+        if form == "lumped":
+            modes = m.modal_analysis(masses)
+        else:
+            m.load_case()
+            modes = m.modal_analysis_on_state(m.tangent_of_case(m.solve(), 0), masses)
         planes = [(np.diag([mx, jy]), -1.0, ei), (np.diag([my, jx]), 1.0, 2.5 * ei)]
         totals = [mx, my]
     else:
