@@ -209,6 +209,41 @@ def test_eccentric_tip_mass_on_a_massless_column(e):
     assert omegas == pytest.approx(sorted(expected), rel=1e-9)
 
 
+@pytest.mark.parametrize("turn", [None, 0.5, -1.2])
+@pytest.mark.parametrize("form", ["lumped", "block", "on_state"])
+def test_nodal_masses_stay_global_at_a_turned_support(turn, form):
+    """The tip support of the massless column blocks dz and rz, a set that turning about Z leaves
+    alone; with unequal bending stiffnesses, masses and inertias given in global axes the modes
+    must not depend on the turn."""
+    h, ei, e = 3.0, 2.0e4, 0.4
+    mx, my, jx, jy = 5.0, 11.0, 0.7, 1.9
+    m = brasquel.Model()
+    base, tip = m.add_node(0.0, 0.0, 0.0), m.add_node(0.0, 0.0, h)
+    m.add_bar(base, tip, m.add_section(sx=1.0, ix=1.0, iy=ei, iz=2.5 * ei), m.add_material(E=1.0))
+    m.support(base, "dx dy dz rx ry rz")
+    m.support(tip, "dz rz", rot_alpha=turn)
+    if form != "block":
+        masses = [(tip, [mx, 0.0, 0.0, jx, 0.0, 0.0]), (tip, [0.0, my, 0.0, 0.0, jy, 0.0])]
+        if form == "lumped":
+            modes = m.modal_analysis(masses)
+        else:
+            m.load_case()
+            modes = m.modal_analysis_on_state(m.tangent_of_case(m.solve(), 0), masses)
+        planes = [(np.diag([mx, jy]), -1.0, ei), (np.diag([my, jx]), 1.0, 2.5 * ei)]
+        totals = [mx, my]
+    else:
+        modes = m.modal_analysis_full([(tip, brasquel.eccentric_point_mass(mx, [0.0, 0.0, e], [jx, jy, 0.0]))])
+        planes = [(np.array([[mx, mx * e], [mx * e, jy + mx * e * e]]), -1.0, ei),
+                  (np.array([[mx, -mx * e], [-mx * e, jx + mx * e * e]]), 1.0, 2.5 * ei)]
+        totals = [mx, mx]
+    expected = []
+    for mm, s, plane_ei in planes:  # x-z plane (dx, ry, bending on iy), then y-z plane (dy, rx, iz)
+        k = plane_ei / h**3 * np.array([[12.0, s * 6 * h], [s * 6 * h, 4 * h * h]])
+        expected += list(np.sqrt(np.linalg.eigvals(np.linalg.solve(mm, k)).real))
+    assert modes.omegas() == pytest.approx(sorted(expected), rel=1e-9)
+    assert [modes.total_mass(0), modes.total_mass(1)] == pytest.approx(totals, rel=1e-12)
+
+
 # --- two-mode chain and response spectrum -------------------------------------------------------
 
 EC8 = (2.943, 1.2, 0.15, 0.5, 2.0, 1.0)

@@ -19,21 +19,14 @@ ModalResult solve_modes(const brq_model::Model& model, detail::DenseModel dm) {
 
 ModalResult modal_analysis(const brq_model::Model& model, std::span<const NodalMass> nodal_masses) {
   detail::DenseModel dm = detail::prepare_dense_model(model, detail::modal_road(kSubjectLumped));
-  detail::add_nodal_masses(dm.mass, dm.index, dm.dofs, nodal_masses);
+  detail::add_nodal_masses(dm.mass, dm.index, dm.dofs, dm.rotations, nodal_masses);
   return solve_modes(model, std::move(dm));
 }
 
 ModalResult modal_analysis_full(const brq_model::Model& model, std::span<const NodalMassBlock> nodal_blocks) {
   detail::DenseModel dm = detail::prepare_dense_model(model, detail::modal_road(kSubjectFull));
-  for (const NodalMassBlock& nb : nodal_blocks) {
-    const std::size_t p = detail::mass_node(dm.index, nb.node, nb.block);
-    for (std::size_t i = 0; i < 6; ++i) {
-      const auto ei = detail::mass_equation(dm.dofs, p, i);
-      if (!ei) continue;
-      for (std::size_t j = 0; j < 6; ++j)
-        if (const auto ej = detail::mass_equation(dm.dofs, p, j)) dm.mass(*ei, *ej) += nb.block[6 * i + j];
-    }
-  }
+  for (const NodalMassBlock& nb : nodal_blocks)
+    detail::add_nodal_block(dm.mass, dm.dofs, dm.rotations, detail::mass_node(dm.index, nb.node, nb.block), nb.block);
   return solve_modes(model, std::move(dm));
 }
 

@@ -1,6 +1,8 @@
 // Nodal masses, the modal solve and angular frequencies, shared by the modal analyses.
 #include "modal_common.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -22,13 +24,39 @@ std::optional<std::size_t> mass_equation(const brq_assembly::DofMap& dofs, std::
   return dofs.equation(brq_assembly::kDofsPerNode * node + c);
 }
 
+void add_nodal_block(DenseMatrix& mass, const brq_assembly::DofMap& dofs,
+                     const brq_assembly::NodeRotations& rotations, std::size_t node,
+                     std::span<const double, 36> global) {
+  // At a turned support the node's equations are in the support frame: R6ᵀ·B·R6.
+  std::array<double, 36> block{};
+  std::copy(global.begin(), global.end(), block.begin());
+  if (node < rotations.size() && rotations[node]) {
+    const brq_assembly::Mat6& r = *rotations[node];
+    std::array<double, 36> br{};
+    for (std::size_t i = 0; i < 6; ++i)
+      for (std::size_t j = 0; j < 6; ++j)
+        for (std::size_t k = 0; k < 6; ++k) br[6 * i + j] += global[6 * i + k] * r[6 * k + j];
+    block.fill(0.0);
+    for (std::size_t i = 0; i < 6; ++i)
+      for (std::size_t j = 0; j < 6; ++j)
+        for (std::size_t k = 0; k < 6; ++k) block[6 * i + j] += r[6 * k + i] * br[6 * k + j];
+  }
+  // Terms on blocked DOFs are dropped: they take part in no motion.
+  for (std::size_t i = 0; i < 6; ++i) {
+    const auto ei = mass_equation(dofs, node, i);
+    if (!ei) continue;
+    for (std::size_t j = 0; j < 6; ++j)
+      if (const auto ej = mass_equation(dofs, node, j)) mass(*ei, *ej) += block[6 * i + j];
+  }
+}
+
 void add_nodal_masses(DenseMatrix& mass, const brq_model::Index& index, const brq_assembly::DofMap& dofs,
-                      std::span<const NodalMass> nodal_masses) {
+                      const brq_assembly::NodeRotations& rotations, std::span<const NodalMass> nodal_masses) {
   for (const NodalMass& nm : nodal_masses) {
     const std::size_t p = mass_node(index, nm.node, nm.values);
-    // Masses on blocked DOFs are dropped: they take part in no motion.
-    for (std::size_t c = 0; c < 6; ++c)
-      if (const auto e = mass_equation(dofs, p, c)) mass(*e, *e) += nm.values[c];
+    std::array<double, 36> block{};
+    for (std::size_t c = 0; c < 6; ++c) block[7 * c] = nm.values[c];
+    add_nodal_block(mass, dofs, rotations, p, block);
   }
 }
 

@@ -23,9 +23,15 @@ std::size_t mass_node(const brq_model::Index& index, std::int64_t node, std::spa
 // Free equation of component c of the node at position `node`, if any.
 std::optional<std::size_t> mass_equation(const brq_assembly::DofMap& dofs, std::size_t node, std::size_t c);
 
-// Adds each lumped value on the diagonal at its free component; blocked components are dropped.
+// Adds a 6×6 nodal mass given in global axes at the free equations of the node at position
+// `node`, turned into its support frame where it has one; blocked components are dropped.
+void add_nodal_block(DenseMatrix& mass, const brq_assembly::DofMap& dofs,
+                     const brq_assembly::NodeRotations& rotations, std::size_t node,
+                     std::span<const double, 36> global);
+
+// Adds each entry's six global values as a diagonal nodal block.
 void add_nodal_masses(DenseMatrix& mass, const brq_model::Index& index, const brq_assembly::DofMap& dofs,
-                      std::span<const NodalMass> nodal_masses);
+                      const brq_assembly::NodeRotations& rotations, std::span<const NodalMass> nodal_masses);
 
 // The modes of K φ = ω² M φ; `not_positive` is the refusal when M is not positive definite.
 ModalResult modes_of(std::span<const brq_model::Node> nodes, const brq_model::Index& index,

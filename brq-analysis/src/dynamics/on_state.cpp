@@ -72,7 +72,7 @@ OnStateOperators on_state_operators(const brq_model::Model& model, const tangent
 ModalResult modal_analysis_on_state(const brq_model::Model& model, const tangent::TangentState& tangent,
                                     std::span<const NodalMass> nodal_masses) {
   OnStateOperators ops = on_state_operators(model, tangent);
-  detail::add_nodal_masses(ops.mass, ops.index, ops.dofs, nodal_masses);
+  detail::add_nodal_masses(ops.mass, ops.index, ops.dofs, ops.rotations, nodal_masses);
   return detail::modes_of(ops.working.get().nodes, ops.index, ops.dofs, ops.rotations, std::move(ops.stiffness),
                           ops.mass, detail::kMassNotPositiveLumped);
 }

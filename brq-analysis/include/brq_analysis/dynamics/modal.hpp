@@ -21,13 +21,13 @@ namespace brq_analysis::dynamics {
 
 using Six = std::array<double, 6>;
 
-// Masses [mx, my, mz, Ix, Iy, Iz] on the node's own DOFs (support frame where one is turned).
+// Masses [mx, my, mz, Ix, Iy, Iz] along and about the global axes at the node.
 struct NodalMass {
   std::int64_t node = 0;
   Six values{};
 };
 
-// A 6×6 block row by row, rows and columns in DOF order, added exactly as stored.
+// A 6×6 block row by row in global DOF order; turned into the support frame where the node has one.
 struct NodalMassBlock {
   std::int64_t node = 0;
   std::array<double, 36> block{};
