@@ -184,7 +184,7 @@ TEST(EmitAnalyses, BucklingAndModal) {
   for (const auto& [exec, expected] : cases) {
     const auto deck = lenient_deck(kThreeCases + exec);
     std::string out;
-    emit_flambement(out, deck);
+    emit_flambement(out, deck, deck.model);
     emit_mode(out, deck);
     EXPECT_EQ(out, expected) << exec;
   }

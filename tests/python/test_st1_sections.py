@@ -129,6 +129,27 @@ def test_buckling_of_the_pinned_column(tmp_path, command, name, expected):
     assert (value[0] if name == "lam" else value) == pytest.approx(expected, abs=1e-6)
 
 
+FIRE_KEEPS_CASE_2 = "FEU 1\nTEMP 900 DUREE 60\nFIN\nINCENDIE 4\nFEU 1 CHARG 2\nFIN\n"
+
+
+@pytest.mark.parametrize("command, name, expected, note", [
+    # The fire model keeps CHARG 2 alone: the reference cases are found by id in it.
+    ("EXEC FLAMBEMENT CHARG 2", "lam", 9.869928 / 3, None),
+    ("EXEC FLAMBEMENT CHARG 1", None, None, "CHARG 1"),
+    ("EXEC FLAMBEMENT CTE CHARG 2 VAR CHARG 3", None, None, "CHARG 3"),
+    ("EXEC FLAMBEMENT CTE CHARG 1 VAR CHARG 2", None, None, "CHARG 1"),
+])
+def test_buckling_reads_the_cases_the_fire_model_keeps(tmp_path, command, name, expected, note):
+    deck = COLUMN + "CHARG 3\nNOEUD 9 FX -10\nFIN\n" + FIRE_KEEPS_CASE_2 + command + "\n"
+    script = convert_file(tmp_path, deck)
+    namespace, _ = run_quietly(script)
+    if note:
+        assert f"# NOTE: EXEC FLAMBEMENT references {note}, which is not a solved load case -- skipped.\n" in script
+        assert "lam" not in namespace and "lam1" not in namespace
+    else:
+        assert namespace[name][0] == pytest.approx(expected, abs=1e-6)
+
+
 def test_a_reference_case_without_compression_prints_none(tmp_path):
     deck = COLUMN.replace("NOEUD 9 FX -1", "NOEUD 9 FX 1") + "EXEC FLAMBEMENT\n"
     namespace, out = run_quietly(convert_file(tmp_path, deck))
