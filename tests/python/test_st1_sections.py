@@ -72,6 +72,23 @@ def test_a_tendon_tensioned_in_a_block(tmp_path, simul, factor):
     assert res.bar_force_at(bars[1], "Mz", 0.5, 0) == pytest.approx(-500 * factor, rel=1e-9)
 
 
+@pytest.mark.parametrize("prec, events", [
+    ("TENSION 1000\n", "TENDRE 1"),
+    ("TENSION 1000\nE 195000 SECTION 0.001\n", "TENDRE 1"),
+    ("TENSION 1000\nPRETENSION PARABOL LG_SCEL 0.8\n", "TENDRE_BANC 1\nRELACHER_BANC 1"),
+])
+def test_a_cable_bar_the_model_lacks_is_left_out(tmp_path, prec, events):
+    deck = (SPAN + CONCRETE + "APPUI 1 DX DY\nAPPUI 3 DY\n" + f"PREC 1\n{prec}FIN\n"
+            "CABLE 1\nPREC 1\nBARRE 7,1,2,8\nTRACE\nX 0 Y 0\nX 10 Y 0\nFIN\n" + f"PHASAGE 1\n{events}\nETAT 1\nFIN\n")
+    script = convert_file(tmp_path, deck)
+    assert "# NOTE: CABLE 1 names bar(s) [7, 8] that the model does not have -- left out.\n" in script
+    namespace, _ = run_quietly(script)
+    assert len(namespace["tendons"][1]) == 2
+    res, bars = namespace["phs_res"], namespace["bars"]
+    for bar in (1, 2):
+        assert res.bar_force_at(bars[bar], "N", 0.5, 0) < 0
+
+
 ENV_DECK = (SPAN + "CONS 1 A 2 E 3E7\nAPPUI 1 DX DY\nAPPUI 3 DY\nCHARG 1\nNOEUD 2 FY -1\nFIN\nCHARG 2\nNOEUD 2 FY -2\n"
             "FIN\nCHARG 3\nBARRE 1 UNI FY -1\nFIN\n")
 
