@@ -190,6 +190,14 @@ def test_a_narrow_carriageway_skips_its_placements_and_the_script_goes_on(tmp_pa
     assert namespace["traffic_results"] == {} and 1 in namespace["env_results"]
 
 
+def test_a_modal_request_without_density_is_noted_and_the_script_goes_on(tmp_path):
+    deck = SPAN + "CONS 1 A 2 E 3E7\nAPPUI 1 DX DY\nAPPUI 3 DY\nEXEC MODE 2\nEC 'done'\n"
+    script = convert_file(tmp_path, deck)
+    assert "modal_analysis()\n" not in script
+    namespace, out = run_quietly(script)
+    assert "modal" not in namespace and out.endswith("done\n")
+
+
 @pytest.mark.skipif(not hasattr(brasquel.Model, "modal_analysis"), reason="the modal analysis is not in the module yet")
 def test_the_modal_section_registers_its_run(tmp_path):
     deck = SPAN + "CONS 1 A 2 E 3E7 RO 2.5\nAPPUI 1 DX DY\nAPPUI 3 DY\nEXEC MODE 2\n"

@@ -274,6 +274,14 @@ void emit_mode(std::string& out, const builder::Deck& deck) {
   if (!deck.mode_request) return;
   const std::string slice = deck.mode_request->count ? fmt("[:{}]", *deck.mode_request->count) : "";
   out += "\n# EXEC MODE -- modal analysis (manual ch.10): [K]phi = omega^2 [M]phi, consistent mass from rho\n";
+  // Without a density the mass matrix is zero: the call could only fail and stop the script.
+  const bool massive = std::any_of(deck.model.materials.begin(), deck.model.materials.end(),
+                                   [](const auto& mat) { return mat.rho && *mat.rho > 0.0; });
+  if (!massive) {
+    out += "# NOTE: EXEC MODE -- no material of the model has a mass density (RO), so there is no mass to vibrate -- "
+           "modal analysis not run; give the materials RO to run m.modal_analysis().\n";
+    return;
+  }
   out += "modal = m.modal_analysis()\n";
   out += "__brq_solves__.append((\"modal\", modal))\n";
   out += fmt("print(\"modal frequencies (Hz):\", modal.frequencies(){})\n", slice);
