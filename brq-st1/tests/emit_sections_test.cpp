@@ -181,12 +181,22 @@ TEST(EmitAnalyses, BucklingAndModal) {
            "print(\"modal frequencies (Hz):\", modal.frequencies())\nprint(\"modal periods (s):\", modal.periods())\n"},
       {"", ""},
   };
+  const std::string massive = "CONS 1 E 1 RO 1\n";
   for (const auto& [exec, expected] : cases) {
-    const auto deck = lenient_deck(kThreeCases + exec);
+    const auto deck = lenient_deck(kThreeCases + massive + exec);
     std::string out;
-    emit_flambement(out, deck);
+    emit_flambement(out, deck, deck.model);
     emit_mode(out, deck);
     EXPECT_EQ(out, expected) << exec;
+  }
+  // Without a density there is no mass: the modal call is left out with a note.
+  for (const std::string material : {"", "CONS 1 E 1\n", "CONS 1 E 1 RO 0\n"}) {
+    std::string out;
+    emit_mode(out, lenient_deck(kThreeCases + material + "EXEC MODE 2"));
+    EXPECT_EQ(out, "\n# EXEC MODE -- modal analysis (manual ch.10): [K]phi = omega^2 [M]phi, consistent mass from rho\n"
+                   "# NOTE: EXEC MODE -- no material of the model has a mass density (RO), so there is no mass to "
+                   "vibrate -- modal analysis not run; give the materials RO to run m.modal_analysis().\n")
+        << material;
   }
 }
 

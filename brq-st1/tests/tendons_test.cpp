@@ -120,15 +120,15 @@ TEST(EmitTendons, EccentricitiesAlongTheBarsLocalY) {
     const auto script = script_of(frame + prec + "CABLE 1\nPREC 1\nBARRE 1\n" + trace, kLenient, {"plane", 128});
     EXPECT_NE(script.find("tendons = {}\n" + line + "\n"), std::string::npos) << script;
   }
-  // A bar missing from the model, or one whose local y has no Y part: the traced values, with a note.
+  // A bar whose local y has no Y part: the traced values, with a note. A bar missing from the model:
+  // no tendon (bars[7] would stop the script), with a note.
   const auto script = script_of("NOEUD 1 X 3 Y 0\nNOEUD 2 X 3 Y 10\nBARRE 1 1 2\n" + prec +
                                     "CABLE 1\nPREC 1\nBARRE 1,7\n" + trace + "CABLE 2\nBARRE 1\nFIN\n",
                                 kLenient, {"plane", 128});
   EXPECT_NE(script.find("# NOTE: CABLE 1 bar 1: the trace gives no eccentricity along the bar's local y -- values as "
-                        "traced.\n# NOTE: CABLE 1 bar 7: the trace gives no eccentricity along the bar's local y -- "
-                        "values as traced.\ntendons[1] = [brasquel.Tendon(bars[1], -0.3, -0.3, -0.3, 1000), "
-                        "brasquel.Tendon(bars[7], 0, 0, 0, 1000)]\ntendons[2] = [brasquel.Tendon(bars[1], 0, 0, 0, "
-                        "0)]\n"),
+                        "traced.\n# NOTE: CABLE 1 names bar(s) [7] that the model does not have -- left out.\n"
+                        "tendons[1] = [brasquel.Tendon(bars[1], -0.3, -0.3, -0.3, 1000)]\n"
+                        "tendons[2] = [brasquel.Tendon(bars[1], 0, 0, 0, 0)]\n"),
             std::string::npos)
       << script;
 }

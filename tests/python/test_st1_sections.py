@@ -72,6 +72,23 @@ def test_a_tendon_tensioned_in_a_block(tmp_path, simul, factor):
     assert res.bar_force_at(bars[1], "Mz", 0.5, 0) == pytest.approx(-500 * factor, rel=1e-9)
 
 
+@pytest.mark.parametrize("prec, events", [
+    ("TENSION 1000\n", "TENDRE 1"),
+    ("TENSION 1000\nE 195000 SECTION 0.001\n", "TENDRE 1"),
+    ("TENSION 1000\nPRETENSION PARABOL LG_SCEL 0.8\n", "TENDRE_BANC 1\nRELACHER_BANC 1"),
+])
+def test_a_cable_bar_the_model_lacks_is_left_out(tmp_path, prec, events):
+    deck = (SPAN + CONCRETE + "APPUI 1 DX DY\nAPPUI 3 DY\n" + f"PREC 1\n{prec}FIN\n"
+            "CABLE 1\nPREC 1\nBARRE 7,1,2,8\nTRACE\nX 0 Y 0\nX 10 Y 0\nFIN\n" + f"PHASAGE 1\n{events}\nETAT 1\nFIN\n")
+    script = convert_file(tmp_path, deck)
+    assert "# NOTE: CABLE 1 names bar(s) [7, 8] that the model does not have -- left out.\n" in script
+    namespace, _ = run_quietly(script)
+    assert len(namespace["tendons"][1]) == 2
+    res, bars = namespace["phs_res"], namespace["bars"]
+    for bar in (1, 2):
+        assert res.bar_force_at(bars[bar], "N", 0.5, 0) < 0
+
+
 ENV_DECK = (SPAN + "CONS 1 A 2 E 3E7\nAPPUI 1 DX DY\nAPPUI 3 DY\nCHARG 1\nNOEUD 2 FY -1\nFIN\nCHARG 2\nNOEUD 2 FY -2\n"
             "FIN\nCHARG 3\nBARRE 1 UNI FY -1\nFIN\n")
 
@@ -129,6 +146,27 @@ def test_buckling_of_the_pinned_column(tmp_path, command, name, expected):
     assert (value[0] if name == "lam" else value) == pytest.approx(expected, abs=1e-6)
 
 
+FIRE_KEEPS_CASE_2 = "FEU 1\nTEMP 900 DUREE 60\nFIN\nINCENDIE 4\nFEU 1 CHARG 2\nFIN\n"
+
+
+@pytest.mark.parametrize("command, name, expected, note", [
+    # The fire model keeps CHARG 2 alone: the reference cases are found by id in it.
+    ("EXEC FLAMBEMENT CHARG 2", "lam", 9.869928 / 3, None),
+    ("EXEC FLAMBEMENT CHARG 1", None, None, "CHARG 1"),
+    ("EXEC FLAMBEMENT CTE CHARG 2 VAR CHARG 3", None, None, "CHARG 3"),
+    ("EXEC FLAMBEMENT CTE CHARG 1 VAR CHARG 2", None, None, "CHARG 1"),
+])
+def test_buckling_reads_the_cases_the_fire_model_keeps(tmp_path, command, name, expected, note):
+    deck = COLUMN + "CHARG 3\nNOEUD 9 FX -10\nFIN\n" + FIRE_KEEPS_CASE_2 + command + "\n"
+    script = convert_file(tmp_path, deck)
+    namespace, _ = run_quietly(script)
+    if note:
+        assert f"# NOTE: EXEC FLAMBEMENT references {note}, which is not a solved load case -- skipped.\n" in script
+        assert "lam" not in namespace and "lam1" not in namespace
+    else:
+        assert namespace[name][0] == pytest.approx(expected, abs=1e-6)
+
+
 def test_a_reference_case_without_compression_prints_none(tmp_path):
     deck = COLUMN.replace("NOEUD 9 FX -1", "NOEUD 9 FX 1") + "EXEC FLAMBEMENT\n"
     namespace, out = run_quietly(convert_file(tmp_path, deck))
@@ -150,6 +188,14 @@ def test_a_narrow_carriageway_skips_its_placements_and_the_script_goes_on(tmp_pa
     deck = ENV_DECK + "TABLIER\nZONE_TRANS\n1 LARG 2.5\nFIN\nENV 1\nCHARG 1\nFIN\n"
     namespace, _ = run_quietly(convert_file(tmp_path, deck))
     assert namespace["traffic_results"] == {} and 1 in namespace["env_results"]
+
+
+def test_a_modal_request_without_density_is_noted_and_the_script_goes_on(tmp_path):
+    deck = SPAN + "CONS 1 A 2 E 3E7\nAPPUI 1 DX DY\nAPPUI 3 DY\nEXEC MODE 2\nEC 'done'\n"
+    script = convert_file(tmp_path, deck)
+    assert "modal_analysis()\n" not in script
+    namespace, out = run_quietly(script)
+    assert "modal" not in namespace and out.endswith("done\n")
 
 
 @pytest.mark.skipif(not hasattr(brasquel.Model, "modal_analysis"), reason="the modal analysis is not in the module yet")

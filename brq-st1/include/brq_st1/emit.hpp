@@ -29,7 +29,8 @@ void emit_phasage(std::string& out, const builder::Deck& deck);
 // The tendon events of PHASAGE block `block`.
 void emit_tendre(std::string& out, const builder::Deck& deck, std::int64_t block, const builder::phase::Tendre& event);
 void emit_relacher(std::string& out, const builder::Deck& deck, const builder::phase::Relacher& event);
-void emit_flambement(std::string& out, const builder::Deck& deck);
+// Buckling about the request's load cases; their positions count in `solved`.
+void emit_flambement(std::string& out, const builder::Deck& deck, const brq_model::Model& solved);
 void emit_mode(std::string& out, const builder::Deck& deck);
 void emit_spectre_reponse(std::string& out, const builder::Deck& deck);
 void emit_historique(std::string& out, const builder::Deck& deck);

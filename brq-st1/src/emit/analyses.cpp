@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 #include <unordered_map>
+#include <variant>
 
 #include "brq_model/number_text.hpp"
 #include "brq_st1/emit.hpp"
@@ -231,16 +232,40 @@ void emit_env(std::string& out, const builder::Deck& deck, const brq_model::Mode
   for (const auto& env : deck.env_defs) emit_one_env(out, env, solved);
 }
 
-void emit_flambement(std::string& out, const builder::Deck& deck) {
+namespace {
+
+// A request's load case, counted in the deck model, moved to its position in `solved`; the
+// case's id when `solved` lacks it. A position the deck model lacks is kept as written.
+std::variant<std::size_t, std::int64_t> solved_position(const brq_model::Model& deck_model,
+                                                         const brq_model::Model& solved, std::size_t position) {
+  if (position >= deck_model.load_cases.size()) return position;
+  const auto id = deck_model.load_cases[position].id;
+  if (const auto p = case_position(solved, id)) return *p;
+  return id;
+}
+
+}  // namespace
+
+void emit_flambement(std::string& out, const builder::Deck& deck, const brq_model::Model& solved) {
   if (!deck.flambement_request) return;
   const auto& r = *deck.flambement_request;
   out += "\n# EXEC FLAMBEMENT -- linear buckling (manual ch.11): critical load multiplier(s) lambda\n";
-  if (r.cte_case) {
-    out += fmt("lam1 = m.buckling_lambda_bisection({}, cte_case={})\n", r.var_case, *r.cte_case);
+  const auto var = solved_position(deck.model, solved, r.var_case);
+  const auto cte = r.cte_case ? std::optional(solved_position(deck.model, solved, *r.cte_case)) : std::nullopt;
+  for (const auto* source : {&var, cte ? &*cte : nullptr}) {
+    if (source && std::holds_alternative<std::int64_t>(*source)) {
+      out += fmt("# NOTE: EXEC FLAMBEMENT references CHARG {}, which is not a solved load case -- skipped.\n",
+                 std::get<std::int64_t>(*source));
+      return;
+    }
+  }
+  const auto var_case = std::get<std::size_t>(var);
+  if (cte) {
+    out += fmt("lam1 = m.buckling_lambda_bisection({}, cte_case={})\n", var_case, std::get<std::size_t>(*cte));
     out += "print(\"critical buckling factor lambda_1 =\", lam1)\n";
     return;
   }
-  out += fmt("lam = m.buckling_loads({})\n", r.var_case);
+  out += fmt("lam = m.buckling_loads({})\n", var_case);
   out += fmt("print(\"buckling lambda (ascending):\", lam[:{}])\n", r.modes);
   out += "print(\"critical buckling factor lambda_1 =\", lam[0] if lam else None)\n";
 }
@@ -249,6 +274,14 @@ void emit_mode(std::string& out, const builder::Deck& deck) {
   if (!deck.mode_request) return;
   const std::string slice = deck.mode_request->count ? fmt("[:{}]", *deck.mode_request->count) : "";
   out += "\n# EXEC MODE -- modal analysis (manual ch.10): [K]phi = omega^2 [M]phi, consistent mass from rho\n";
+  // Without a density the mass matrix is zero: the call could only fail and stop the script.
+  const bool massive = std::any_of(deck.model.materials.begin(), deck.model.materials.end(),
+                                   [](const auto& mat) { return mat.rho && *mat.rho > 0.0; });
+  if (!massive) {
+    out += "# NOTE: EXEC MODE -- no material of the model has a mass density (RO), so there is no mass to vibrate -- "
+           "modal analysis not run; give the materials RO to run m.modal_analysis().\n";
+    return;
+  }
   out += "modal = m.modal_analysis()\n";
   out += "__brq_solves__.append((\"modal\", modal))\n";
   out += fmt("print(\"modal frequencies (Hz):\", modal.frequencies(){})\n", slice);

@@ -342,7 +342,7 @@ std::string deck_to_python(const builder::Deck& deck) {
   emit_surch(out, deck);
   emit_env(out, deck, m);
   emit_phasage(out, deck);
-  emit_flambement(out, deck);
+  emit_flambement(out, deck, m);
   emit_mode(out, deck);
   emit_spectre_reponse(out, deck);
   emit_historique(out, deck);

@@ -2,6 +2,7 @@
 // the CABLE's steel (with the bond ramp of a bench-pretensioned strand), and bench releases.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -53,8 +54,9 @@ std::string id_list(const std::vector<std::int64_t>& ids) {
   return out + "]";
 }
 
-// The x length of each of the CABLE's bars, in its bar order; 0 for a bar the model lacks.
-std::vector<double> bar_lengths(const brq_model::Model& m, const builder::CableDef& cable) {
+// The x length of each of the CABLE's bars, in its bar order; none for a bar the model lacks,
+// which has no tendon in the script.
+std::vector<std::optional<double>> bar_lengths(const brq_model::Model& m, const builder::CableDef& cable) {
   std::unordered_map<brq_model::Id, double> x_of;
   for (const auto& n : m.nodes) x_of.try_emplace(n.id, n.pos.x);
   std::unordered_map<brq_model::Id, const brq_model::Bar*> bar_at;
@@ -63,10 +65,11 @@ std::vector<double> bar_lengths(const brq_model::Model& m, const builder::CableD
     const auto it = x_of.find(id);
     return it == x_of.end() ? 0.0 : it->second;
   };
-  std::vector<double> out;
+  std::vector<std::optional<double>> out;
   for (const auto id : cable.bars) {
     const auto it = bar_at.find(id);
-    out.push_back(it == bar_at.end() ? 0.0 : std::abs(x(it->second->n2) - x(it->second->n1)));
+    if (it == bar_at.end()) out.emplace_back();
+    else out.emplace_back(std::abs(x(it->second->n2) - x(it->second->n1)));
   }
   return out;
 }
@@ -110,7 +113,9 @@ void loss_chain(std::string& out, const builder::Deck& deck, const builder::Cabl
   }
   const auto lengths = bar_lengths(deck.model, cable);
   double before = 0.0;
-  for (std::size_t i = 0; i < cable.bars.size(); ++i) {
+  std::size_t tendon = 0;
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    if (!lengths[i]) continue;
     std::string kw = base;
     if (ramp) {
       kw += fmt(", pretension=\"{}\", l_bt={}", *law, py_num(lg));
@@ -120,7 +125,7 @@ void loss_chain(std::string& out, const builder::Deck& deck, const builder::Cabl
       }
       if (banc) kw += ", on_bench=True";
       double after = 0.0;
-      for (std::size_t j = i + 1; j < lengths.size(); ++j) after += lengths[j];
+      for (std::size_t j = i + 1; j < lengths.size(); ++j) after += lengths[j].value_or(0.0);
       if (before < lg) {
         kw += ", origin_transfer=True";
         if (before != 0.0) kw += ", origin_offset=" + py_num(before);
@@ -130,8 +135,8 @@ void loss_chain(std::string& out, const builder::Deck& deck, const builder::Cabl
         if (after != 0.0) kw += ", extremity_offset=" + py_num(after);
       }
     }
-    out += fmt("{}tl.prestress_losses(tendons[{}][{}]{})\n", indent, cable.number, i, kw);
-    before += lengths[i];
+    out += fmt("{}tl.prestress_losses(tendons[{}][{}]{})\n", indent, cable.number, tendon++, kw);
+    before += *lengths[i];
   }
 }
 
@@ -159,8 +164,12 @@ void emit_relacher(std::string& out, const builder::Deck& deck, const builder::p
   std::vector<std::int64_t> others;
   for (const auto c : event.cables) {
     const auto* cable = find_cable(deck, c);
-    if (cable && bench_pretensioned(find_prec(deck, *cable)))
-      bench.insert(cable->bars.begin(), cable->bars.end());
+    if (cable && bench_pretensioned(find_prec(deck, *cable))) {
+      // A bar the model lacks has no tendon to release.
+      for (const auto b : cable->bars)
+        if (std::any_of(deck.model.bars.begin(), deck.model.bars.end(), [b](const auto& bar) { return bar.id == b; }))
+          bench.insert(b);
+    }
     else
       others.push_back(c);
   }

@@ -95,8 +95,12 @@ void emit_tendons(std::string& out, const builder::Deck& deck, const brq_model::
     const auto known = force_of.find(cable.prec);
     const double force = known == force_of.end() ? 0.0 : known->second;
     const Trace trace(cable.points);
-    std::string elements;
+    std::string elements, missing;
     for (const auto id : cable.bars) {
+      if (!bar_at.count(id)) {
+        missing += (missing.empty() ? "" : ", ") + std::to_string(id);
+        continue;
+      }
       std::array<double, 3> e{};
       if (!cable.points.empty()) {
         const auto it = bar_at.find(id);
@@ -119,6 +123,9 @@ void emit_tendons(std::string& out, const builder::Deck& deck, const brq_model::
       elements += fmt("brasquel.Tendon(bars[{}], {}, {}, {}, {})", id, py_num(e[0]), py_num(e[1]), py_num(e[2]),
                       py_num(force));
     }
+    // A bar the model lacks would stop the script with a KeyError: its tendon is left out.
+    if (!missing.empty())
+      out += fmt("# NOTE: CABLE {} names bar(s) [{}] that the model does not have -- left out.\n", cable.number, missing);
     out += fmt("tendons[{}] = [{}]\n", cable.number, elements);
   }
   out += "\n";
