@@ -271,13 +271,11 @@ def translation_gap(a, b):
 
 
 def iterations_text(run):
-    if run is None:
-        return "-"
-    if "steps" in run:
-        text = f"{sum(run['steps'])} ({min(run['steps'])}-{max(run['steps'])}/step)"
-    else:
-        text = str(run["iterations"])
-    return text + (f" FAILED {run['failed']}" if "failed" in run else "")
+    count = sum(run["steps"]) if "steps" in run else run["iterations"]
+    text = f"{count}" + (f" ({min(run['steps'])}-{max(run['steps'])}/step)" if "steps" in run else "")
+    if "failed" in run:
+        return text + f" FAILED {run['failed']}"
+    return text + f", {run['time'] / max(1, count):.3f} s/it"
 
 
 def row(work, what, ours, peer, peer_name, gap_of):
@@ -286,10 +284,9 @@ def row(work, what, ours, peer, peer_name, gap_of):
     goal = GOALS[work]
     verdict = "" if ratio is None or goal is None else (" goal met" if ratio >= goal else f" goal {goal:g}x missed")
     fmt = lambda r: "failed" if r is None else f"{r['time']:8.3f} s {r['rss_mb']:6.0f} MB"
-    print(f"  {what:<34} brasquel {fmt(ours)} it {iterations_text(ours) if work != 'static' else '-':<8}"
-          f" | {peer_name:<10} {fmt(peer)} it {iterations_text(peer) if work != 'static' else '-':<22}"
-          f" | {'' if ratio is None else f'{ratio:6.2f}x'}{verdict}"
-          f"{'' if gap is None else f' (agree {gap:.1e})'}")
+    its = lambda r, width: "" if work == "static" else f" it {iterations_text(r):<{width}}"
+    print(f"  {what:<30} brasquel {fmt(ours)}{its(ours, 16)} | {peer_name:<10} {fmt(peer)}{its(peer, 28)}"
+          f" | {'' if ratio is None else f'{ratio:5.2f}x'}{verdict}{'' if gap is None else f' (agree {gap:.1e})'}")
 
 
 def static_rows(args, size):
@@ -306,8 +303,10 @@ def static_rows(args, size):
                 if peer:
                     row("static", label, ours, peer, name, max_relative_gap)
                     if "split" in peer:
+                        split = peer["split"]
                         print("    SciPy split: assembly+loads {:.3f} s, factor {:.3f} s, solve {:.3f} s, "
-                              "recovery {:.3f} s".format(*peer["split"]))
+                              "recovery {:.3f} s; without the assembly {:.3f} s, {:.2f}x brasquel's whole "
+                              "solve".format(*split, sum(split[1:]), sum(split[1:]) / ours["time"]))
 
 
 def nonlinear_rows(args, work, size):
@@ -321,6 +320,10 @@ def nonlinear_rows(args, work, size):
             peer = spawn(dict(job, tool="opensees", system=args.peer_system))
             if peer:
                 row(work, label, ours, peer, "OpenSeesPy", translation_gap)
+                one = spawn(dict(job, tool="brasquel", cores=1))
+                if one and peer and "failed" not in peer:
+                    print(f"    brasquel on one core {one['time']:.3f} s ({iterations_text(one)}): "
+                          f"OpenSeesPy / brasquel {peer['time'] / one['time']:.2f}x")
         if work == "pdelta":
             print(f"    brasquel last (rel_du, rel_res) {ours['last'][0]:.2e}, {ours['last'][1]:.2e}")
 
