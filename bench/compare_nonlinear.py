@@ -208,7 +208,10 @@ def agreement(a, b):
 def ours_corot(f, substeps):
     m = brasquel_frame(f)
     t0 = time.perf_counter()
-    r = m.solve_nonlinear(substeps=substeps)
+    try:
+        r = m.solve_nonlinear(substeps=substeps)
+    except ValueError as e:
+        return {"time": time.perf_counter() - t0, "iterations": 0, "failed": str(e)}
     elapsed = time.perf_counter() - t0
     return {"time": elapsed, "iterations": r.iterations, "u": translations_ours(f, r)}
 
@@ -232,7 +235,10 @@ def peer_corot(f, substeps, system, tol=1e-12):
 def ours_pdelta(f):
     m = brasquel_frame(f)
     t0 = time.perf_counter()
-    so = m.solve_second_order()
+    try:
+        so = m.solve_second_order()
+    except ValueError as e:
+        return {"time": time.perf_counter() - t0, "iterations": 0, "failed": str(e)}
     elapsed = time.perf_counter() - t0
     r = so.results()
     u = [[r.node_disp(tag, d, 0) for d in ("dx", "dy", "dz")] for tag, *_ in f.nodes]

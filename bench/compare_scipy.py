@@ -1,7 +1,7 @@
 """The linear static solve of the benchmark grillage (grillage_compare.Deck) in SciPy and numpy, the
 fastest plain path a user would write: the 12×12 frame stiffness of the two bar kinds in numpy, one
-sparse assembly, SuperLU (scipy.sparse.linalg.splu) factorised once and solved for every case at
-once, then the records brasquel keeps for every bar and case (12 local end displacements, 12 end
+sparse assembly, SuperLU (scipy.sparse.linalg.splu, its default COLAMD ordering: MMD on AᵀA + A
+ran for minutes on the 104k deck) factorised once and solved for every case at once, then the records brasquel keeps for every bar and case (12 local end displacements, 12 end
 forces) by one matrix product per bar kind. Bench comparison only, never a dependency.
 """
 

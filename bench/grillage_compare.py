@@ -321,10 +321,12 @@ def nonlinear_rows(args, work, size):
             if peer:
                 row(work, label, ours, peer, "OpenSeesPy", translation_gap)
                 one = spawn(dict(job, tool="brasquel", cores=1))
-                if one and peer and "failed" not in peer:
+                if one and "failed" not in one and "failed" not in peer:
                     print(f"    brasquel on one core {one['time']:.3f} s ({iterations_text(one)}): "
                           f"OpenSeesPy / brasquel {peer['time'] / one['time']:.2f}x")
-        if work == "pdelta":
+        if "failed" in ours:
+            print(f"    brasquel: {ours['failed']}")
+        elif work == "pdelta":
             print(f"    brasquel last (rel_du, rel_res) {ours['last'][0]:.2e}, {ours['last'][1]:.2e}")
 
 
