@@ -209,6 +209,15 @@ inline brq_model::Model deck_loaded_bridge(const BridgeShape& shape) {
   return m;
 }
 
+// The bridge as the second-order assembly represents it: no bar releases, no rigid offsets.
+inline void drop_releases_and_offsets(brq_model::Model& m) {
+  for (brq_model::Bar& bar : m.bars) {
+    bar.releases = {};
+    bar.ecc_or.reset();
+    bar.ecc_ex.reset();
+  }
+}
+
 // `count` taut cables (EA 2e6, w 0.5) from clamped anchors 30 m above and 5 m along from deck
 // nodes spread over the stations.
 inline void hang_cables(brq_model::Model& m, const BridgeShape& shape, int count) {

@@ -4,6 +4,9 @@
 //   node loaded downward) solved by the co-rotational Newton; per iteration the time of the
 //   element evaluation, the tangent build, the refactorisation and the solve, and the number of
 //   symbolic analyses (1 expected).
+// corot-plain <target DOF>, corot-grillage <spans>: the same split on that bridge without its
+//   releases and offsets, and on the deck grillage of grillage_deck.hpp under its dead load lumped
+//   at the nodes (the models bench/grillage_compare.py solves beside OpenSeesPy).
 // building <target DOF>: a 3-D building frame (columns clamped at their feet, beams both ways
 //   at every floor) under floor loads with a small sway: P-Delta solve, buckling multiplier and
 //   ruin load, with factorisation counts and time per probe.
@@ -12,7 +15,8 @@
 // Every run is made with one worker thread and with all cores; it prints whether both gave
 // bit-identical results. Exit status 1 when they differ, 2 on bad arguments.
 //
-// Build: make bench. Usage: nonlinear_bench corot 15000 | corot 240000 | building 60000 | pdelta 104000
+// Build: make bench. Usage: nonlinear_bench corot 15000 | corot 240000 | corot-plain 104000 |
+//   corot-grillage 6 | building 60000 | pdelta 104000
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 
@@ -27,6 +31,7 @@
 
 #include "bit_hash.hpp"
 #include "bridge_frame.hpp"
+#include "grillage_deck.hpp"
 #include "brq_analysis/corot/corot_system.hpp"
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
 #include "brq_analysis/nonlinear/ruin_load.hpp"
@@ -45,6 +50,29 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 
 
 Model corot_bridge(double target) { return brq_bench::deck_loaded_bridge(brq_bench::shape_for(target)); }
+
+Model plain_bridge(double target) {
+  Model m = corot_bridge(target);
+  brq_bench::drop_releases_and_offsets(m);
+  return m;
+}
+
+// The grillage's 25 kN/m girder load lumped at the nodes (half at the two end stations).
+Model corot_grillage(int spans) {
+  brq_bench::GrillageShape shape;
+  shape.spans = spans;
+  Model m = brq_bench::generate_grillage(shape, 0);
+  LoadCase c{1, "dead", {}};
+  const int n_stations = brq_bench::grillage_stations(shape);
+  const double dx = shape.span_length / shape.per_span;
+  for (int st = 0; st < n_stations; ++st)
+    for (int g = 0; g < shape.girders; ++g) {
+      const double share = st == 0 || st == n_stations - 1 ? 0.5 : 1.0;
+      c.loads.push_back(load::NodalForce{brq_bench::grillage_node(shape, st, g), {0, 0, -25.0 * dx * share, 0, 0, 0}});
+    }
+  m.load_cases.push_back(c);
+  return m;
+}
 
 // Newton iterations by hand on the system's operations, timing each part.
 std::uint64_t corot_run(const Model& m, bool print) {
@@ -209,7 +237,9 @@ std::uint64_t pdelta_run(const Model& m, bool print) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: nonlinear_bench corot <target DOF> | building <target DOF> | pdelta <target DOF>\n");
+  std::fprintf(stderr,
+               "usage: nonlinear_bench corot <target DOF> | corot-plain <target DOF> | corot-grillage <spans> | "
+               "building <target DOF> | pdelta <target DOF>\n");
   return 2;
 }
 
@@ -219,12 +249,17 @@ int main(int argc, char** argv) {
   if (argc != 3) return usage();
   const std::string what = argv[1];
   const double target = std::atof(argv[2]);
-  if (!(target > 0) || (what != "corot" && what != "building" && what != "pdelta")) return usage();
+  const bool corot = what == "corot" || what == "corot-plain" || what == "corot-grillage";
+  if (!(target > 0) || (!corot && what != "building" && what != "pdelta")) return usage();
+  if (what == "corot-grillage" && !(target >= 1 && target <= 10000)) return usage();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   brq_solver::init_blas();
-  const Model m = what == "corot" ? corot_bridge(target) : building(target);
+  const Model m = what == "corot"            ? corot_bridge(target)
+                  : what == "corot-plain"    ? plain_bridge(target)
+                  : what == "corot-grillage" ? corot_grillage(static_cast<int>(target))
+                                             : building(target);
   auto run = [&](bool print) {
-    if (what == "corot") return corot_run(m, print);
+    if (corot) return corot_run(m, print);
     return what == "pdelta" ? pdelta_run(m, print) : building_run(m, print);
   };
   const std::size_t all = static_cast<std::size_t>(tbb::info::default_concurrency());

@@ -11,18 +11,12 @@ import sys
 import time
 
 import _brasquel_probe as probe
-from grillage_compare import DEAD, GIRDERS, Deck, brasquel_deck
+from compare_nonlinear import brasquel_frame, grillage_frame
 
 
 def grillage(spans):
-    deck = Deck(spans, 1)
-    m = brasquel_deck(deck)
-    case = m.load_case()
-    for st in range(deck.stations):
-        share = 0.5 if st in (0, deck.stations - 1) else 1.0
-        for g in range(GIRDERS):
-            case.nodal_force(deck.node(st, g), fz=DEAD * deck.dx * share)
-    return m, 6 * deck.stations * GIRDERS
+    frame = grillage_frame(spans)
+    return brasquel_frame(frame), frame.dofs
 
 
 def timed(what, call):

@@ -32,11 +32,7 @@ using namespace brasquel;
 brq_model::Model bridge_record(double target_dofs, bool unilateral) {
   brq_model::Model model = brq_bench::deck_loaded_bridge(brq_bench::shape_for(target_dofs));
   if (!unilateral) {
-    for (brq_model::Bar& bar : model.bars) {
-      bar.releases = {};
-      bar.ecc_or.reset();
-      bar.ecc_ex.reset();
-    }
+    brq_bench::drop_releases_and_offsets(model);
   } else {
     for (brq_model::Support& s : model.supports) {
       brq_model::OptF6 signs{};
