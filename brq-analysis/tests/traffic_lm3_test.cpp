@@ -111,6 +111,20 @@ TEST(Lm3VehicleLane, SegmentsCountInTheEffectAndTheFootprint) {
   EXPECT_EQ(lm3_vehicle_lane_extreme(InfluenceLine{}, c1, 40, 2.0, 7.5), std::make_pair(0.0, 0.0));
 }
 
+TEST(Lm3Footprint, IsWhereTheLoadsStandNotTheReferencePoint) {
+  // The cases above with the reference point 5 m off the vehicle: the same extremes. Unit steps
+  // (27 and 33 intervals) still visit the positions that gave them.
+  const Points ahead{{5.0, 100.0}, {7.0, 100.0}};
+  EXPECT_DOUBLE_EQ(lm3_with_lm1(midspan_moment(), ahead, 27, 0.0, 10.0).first, 900.0 + 10.0 * 41.0);
+  const auto vehicle = lm3_vehicle_lane_extreme(midspan_moment(), ConvoyPattern{ahead, {}}, 27, 0.0, 10.0);
+  EXPECT_DOUBLE_EQ(vehicle.first, 900.0 + 10.0 * 41.0);
+  const ConvoyPattern behind{{}, {{-13.0, 8.0, 80.0}}};
+  const auto [b_max, b_min] = lm3_vehicle_lane_extreme(line_of({0.0, 10.0, 20.0}, {1.0, 1.0, -1.0}), behind, 33,
+                                                       2.0, 5.0);
+  EXPECT_NEAR(b_max, 80.0 + 5.0 * 3.5, 1e-12);
+  EXPECT_NEAR(b_min, -25.0, 1e-12);
+}
+
 TEST(Lm3Sweeps, NoNumberAnywhereGivesNaNNotInfinities) {
   const InfluenceLine il = two_spans();
   const Points nan_load{{0.0, kNaN}, {2.0, 100.0}};

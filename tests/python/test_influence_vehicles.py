@@ -72,6 +72,120 @@ def test_pattern_without_segments_is_the_moving_load(line):
     assert line.moving_load_extreme(axles, 0) == line.moving_load_extreme(axles, 1)
 
 
+# Two-span continuous beam 8 m + 12 m in 0.5 m bars, supports A (x = 0), B (x = 8), C (x = 20):
+# ordinates against the force method (Mueller-Breslau), for a unit load taken downward.
+FIRST, SECOND, BAR = 8.0, 12.0, 0.5
+
+
+@pytest.fixture(scope="module")
+def two_spans():
+    m = brasquel.Model()
+    total = FIRST + SECOND
+    nodes = [m.add_node(BAR * i, 0.0, 0.0) for i in range(int(total / BAR) + 1)]
+    mat = m.add_material(E=2.0e8)
+    sec = m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
+    bars = [m.add_bar(a, b, sec, mat) for a, b in zip(nodes, nodes[1:])]
+    m.support(nodes[0], "dx dy dz rx")
+    m.support(nodes[int(FIRST / BAR)], "dy dz")
+    m.support(nodes[-1], "dy dz")
+    return m, nodes, bars
+
+
+def continuous_beam_reactions(a):
+    """(R_A, R_B, R_C) under a unit downward load at x = a: R_B makes the deflection of the
+    simply supported 20 m beam vanish at B."""
+    total = FIRST + SECOND
+
+    def deflection(load_at, x):
+        if x >= load_at:
+            return load_at * (total - x) * (2 * total * x - x * x - load_at**2)
+        return (total - load_at) * x * (total**2 - (total - load_at) ** 2 - x * x)
+
+    r_b = deflection(a, FIRST) / deflection(FIRST, FIRST)
+    r_a = ((total - a) - r_b * SECOND) / total
+    return r_a, r_b, 1.0 - r_a - r_b
+
+
+def continuous_beam_moment(a, x):
+    r_a, r_b, _ = continuous_beam_reactions(a)
+    return r_a * x - max(0.0, x - a) + r_b * max(0.0, x - FIRST)
+
+
+def continuous_beam_shear(a, x, right_of_section):
+    """Sum of the upward forces left of the section at x, a load at the section counted left of
+    it only for the section just to its right."""
+    r_a, r_b, _ = continuous_beam_reactions(a)
+    loaded_left = a < x or (a == x and right_of_section)
+    support_left = x > FIRST or (x == FIRST and right_of_section)
+    return r_a - (1.0 if loaded_left else 0.0) + (r_b if support_left else 0.0)
+
+
+@pytest.mark.parametrize(
+    "effect, exact",
+    [
+        # The reaction is the support's force on the beam for an upward unit load: minus the above.
+        (dict(kind="reaction", node=17), lambda a: -continuous_beam_reactions(a)[1]),
+        (dict(kind="reaction", node=1), lambda a: -continuous_beam_reactions(a)[0]),
+        (dict(kind="bar_force", bar=29, xi=1.0), lambda a: continuous_beam_moment(a, 14.5)),
+        (dict(kind="bar_force", bar=16, xi=1.0), lambda a: continuous_beam_moment(a, FIRST)),
+        (dict(kind="bar_force", bar=7, xi=0.5), lambda a: continuous_beam_moment(a, 3.25)),
+        (dict(kind="bar_force", bar=16, xi=1.0, force_comp="tz"), lambda a: continuous_beam_shear(a, FIRST, False)),
+        (dict(kind="bar_force", bar=17, xi=0.0, force_comp="tz"), lambda a: continuous_beam_shear(a, FIRST, True)),
+    ],
+)
+def test_two_span_lines_follow_the_force_method(two_spans, effect, exact):
+    m, nodes, _ = two_spans
+    il = m.influence_line(effect.pop("kind"), nodes, **effect)
+    expected = [exact(x) for x in il.x]
+    assert il.values == pytest.approx(expected, abs=1e-9)
+
+
+def signed_areas(x, v, lo=math.inf, hi=math.inf):
+    """Positive and negative areas of the sampled line outside (lo, hi), each bar split at its zero."""
+    positive = negative = 0.0
+    for x0, x1, v0, v1 in zip(x, x[1:], v, v[1:]):
+        cuts = sorted({x0, x1} | {c for c in (lo, hi) if x0 < c < x1}
+                      | ({x0 + (x1 - x0) * v0 / (v0 - v1)} if v0 * v1 < 0 else set()))
+        for a, b in zip(cuts, cuts[1:]):
+            if lo <= a and b <= hi:
+                continue
+            va, vb = (v0 + (c - x0) * (v1 - v0) / (x1 - x0) for c in (a, b))
+            positive += max((b - a) * (va + vb) / 2, 0.0)
+            negative += min((b - a) * (va + vb) / 2, 0.0)
+    return positive, negative
+
+
+def test_two_span_worst_placements_against_brute_force(two_spans):
+    # The moment at x = 14.5 changes sign: loads count on the adverse parts only.
+    m, nodes, _ = two_spans
+    il = m.influence_line("bar_force", nodes, bar=29, xi=1.0)
+    x, v = il.x, il.values
+    positive, negative = signed_areas(x, v)
+    assert positive > 0 > negative
+    assert il.udl_extreme(3.0) == pytest.approx((3 * positive, 3 * negative), rel=1e-12)
+    assert il.udl_outside(3.0, 5.0, 12.5) == pytest.approx(
+        tuple(3 * area for area in signed_areas(x, v, 5.0, 12.5)), rel=1e-12)
+    # Every extreme of a convoy of point loads puts one axle on a node: try them all.
+    axles = [(0.0, 6.0), (4.5, 12.0), (6.0, 12.0), (10.5, 6.0), (15.0, 12.0), (16.5, 12.0)]
+    effects = [sum(load * il.il_at(xn - offset + other) for other, load in axles)
+               for xn in x for offset, _ in axles]
+    # 73 steps over the 36.5 m sweep are 0.5 m, the bar length: every position puts every axle on a
+    # node, and every axle visits every node.
+    assert il.moving_load_extreme(axles, 73) == pytest.approx((max(effects), min(effects)), rel=1e-12)
+    # LM71 at alpha 1.21 on the same positions as the engine's sweep (group start from x0 - 4.8 to
+    # the last node in 248 steps): adverse axles only, 80*alpha kN/m on the sign-matched parts
+    # outside the group widened by 0.8 m.
+    alpha, start, steps = 1.21, x[0] - 4.8, 248
+    high, low = 80 * alpha * positive, 80 * alpha * negative  # the group off the line
+    for j in range(steps + 1):
+        c = start + j * (x[-1] - start) / steps
+        axle_effects = [250 * alpha * il.il_at(c + offset) for offset in (0.0, 1.6, 3.2, 4.8)]
+        out_positive, out_negative = signed_areas(x, v, c - 0.8, c + 5.6)
+        high = max(high, sum(e for e in axle_effects if e > 0) + 80 * alpha * out_positive)
+        low = min(low, sum(e for e in axle_effects if e < 0) + 80 * alpha * out_negative)
+    assert il.lm71(alpha, steps) == pytest.approx((high, low), rel=1e-12)
+
+
 def test_empty_and_one_point_lines(span):
     m, nodes, _ = span
     empty = m.influence_line("bar_force", [], bar=10)

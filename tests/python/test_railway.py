@@ -4,6 +4,7 @@ loads, and a 15 m span whose first frequency is 5 Hz."""
 
 import math
 
+import numpy as np
 import pytest
 
 import brasquel
@@ -192,19 +193,59 @@ def test_moving_convoy_force_refusals():
 
 SPAN, BARS, MU, EI = 15.0, 16, 1.0e4, 5.13e9
 MID_DZ = 46  # free DOF of the mid-span node's dz
+# A slender section (radius of gyration 1 cm): the rotary inertia rho*I of the consistent mass is
+# negligible, so the first frequency is the Euler-Bernoulli pi/(2 L^2)*sqrt(EI/mu) = 5.0003 Hz.
+INERTIA = 1.0e-4
 
 
 @pytest.fixture(scope="module")
 def five_hertz_span():
     m = brasquel.Model()
     nodes = [m.add_node(SPAN * i / BARS, 0.0, 0.0) for i in range(BARS + 1)]
-    mat = m.add_material(E=EI, rho=MU)
-    sec = m.add_section(sx=1.0, ix=1.0, iy=1.0, iz=1.0)
+    mat = m.add_material(E=EI / INERTIA, rho=MU)
+    sec = m.add_section(sx=1.0, ix=INERTIA, iy=INERTIA, iz=INERTIA)
     for a, b in zip(nodes, nodes[1:]):
         m.add_bar(a, b, sec, mat)
     m.support(nodes[0], "dx dy dz rx")
     m.support(nodes[-1], "dy dz")
     return m, [(n, SPAN * i / BARS) for i, n in enumerate(nodes)]
+
+
+def first_mode_peak(axles, speed, zeta):
+    """Peak mid-span deflection while the axles cross, from the first mode alone in closed form:
+    each axle adds the response to P*sin(pi*v*t/L)/(mu*L/2) from its entry, then free vibration
+    after its exit. The train enters with its largest offset leading, as the sweep's default."""
+    omega = math.pi**2 / SPAN**2 * math.sqrt(EI / MU)
+    omega_d = omega * math.sqrt(1.0 - zeta**2)
+    big = math.pi * speed / SPAN
+    on_span = SPAN / speed
+    offsets = [offset for offset, _ in axles]
+    t = np.linspace(0.0, (SPAN + max(offsets) - min(offsets)) / speed, 40001)
+    u = np.zeros_like(t)
+    for offset, load in axles:
+        f = load / (MU * SPAN / 2)
+        denominator = (omega**2 - big**2) ** 2 + (2 * zeta * omega * big) ** 2
+        a = f * (omega**2 - big**2) / denominator
+        b = -f * 2 * zeta * omega * big / denominator
+        c2 = (zeta * omega * -b - a * big) / omega_d
+
+        def forced(s):
+            decay = np.exp(-zeta * omega * s)
+            x = a * np.sin(big * s) + b * np.cos(big * s) + decay * (-b * np.cos(omega_d * s) + c2 * np.sin(omega_d * s))
+            v = (a * big * np.cos(big * s) - b * big * np.sin(big * s)
+                 + decay * ((zeta * omega * b + omega_d * c2) * np.cos(omega_d * s)
+                            + (-zeta * omega * c2 + omega_d * b) * np.sin(omega_d * s)))
+            return x, v
+
+        s = t - (max(offsets) - offset) / speed  # time since this axle entered
+        during = (s >= 0) & (s <= on_span)
+        u[during] += forced(s[during])[0]
+        x_out, v_out = forced(on_span)
+        after = s > on_span
+        r = s[after] - on_span
+        u[after] += np.exp(-zeta * omega * r) * (x_out * np.cos(omega_d * r)
+                                                 + (v_out + zeta * omega * x_out) / omega_d * np.sin(omega_d * r))
+    return float(np.abs(u).max())
 
 
 def test_hslm_sweep_peaks_at_the_critical_speed(five_hertz_span):
@@ -221,6 +262,18 @@ def test_hslm_sweep_peaks_at_the_critical_speed(five_hertz_span):
     assert explicit == [best]
     on_deck = m.hslm_resonance_sweep(path, axles, [], 2, MID_DZ, [90.0], damping, r0=0.0, nsteps_per_crossing=4000)
     assert on_deck[0][1] < best[1] / 5
+
+
+def test_sweep_follows_the_first_mode_in_closed_form(five_hertz_span):
+    # Below, at and above resonance (D*f1 = 90 m/s); higher modes add well under 1 % at mid-span.
+    m, path = five_hertz_span
+    axles = [(offset, -1000.0 * load) for offset, load in brasquel.hslm_a(1)[0]]
+    beta = 2 * 0.01 / (2 * math.pi * 5.0)
+    zeta = beta * (math.pi**2 / SPAN**2 * math.sqrt(EI / MU)) / 2
+    speeds = [70.0, 88.0, 90.0, 92.0, 110.0]
+    peaks = m.hslm_resonance_sweep(path, axles, [], 2, MID_DZ, speeds, (0.0, beta), nsteps_per_crossing=4000)
+    for speed, peak in peaks:
+        assert peak == pytest.approx(first_mode_peak(axles, speed, zeta), rel=1.5e-2), speed
 
 
 def test_slow_crossing_is_static(five_hertz_span):

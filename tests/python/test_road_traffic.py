@@ -93,6 +93,11 @@ def test_load_models_on_the_line(deck):
     assert il.lm3([]) == (0.0, 0.0)
     assert il.lm3_vehicle_lane_extreme([], [], 1.0, 5.0) == (0.0, 0.0)
     assert il.lm3_with_lm1([(0.0, 100.0)], 0.0, 0.0) == close(il.lm3([(0.0, 100.0)]))
+    # Axles at 8 and 10 m with 10 kN/m outside them, whether the reference is at the first axle or 5 m
+    # ahead of it: the accompanying load leaves out only where the vehicle stands.
+    for axles, steps in (([(0.0, 100.0), (2.0, 100.0)], 22), ([(5.0, 100.0), (7.0, 100.0)], 27)):
+        assert il.lm3_with_lm1(axles, 0.0, 10.0, steps)[0] == close(900 + 10 * 41)
+        assert il.lm3_vehicle_lane_extreme(axles, [], 0.0, 10.0, steps)[0] == close(900 + 10 * 41)
     m, _, _, _ = deck
     empty = m.influence_line("bar_force", [], bar=10)
     for query in (lambda: empty.lm1(9, 1, 300, 1, 1.2), lambda: empty.lm2(400, 0.8),

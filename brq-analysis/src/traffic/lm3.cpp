@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "brq_analysis/fascicule61/il_prefix.hpp"
 #include "brq_analysis/traffic/lane_placement.hpp"
@@ -20,14 +21,19 @@ constexpr double kFrequentTandem = 0.75;
 
 std::size_t sample_count(const InfluenceLine& il) { return std::min(il.x.size(), il.values.size()); }
 
-// The extent of a load group about its reference point; it always holds the point itself. NaN
-// offsets do not widen it.
+// The extent of a load group about its reference point: the sweep's extent always holds the point
+// itself, the footprint only the loads, so that the accompanying load does not depend on where the
+// caller put the reference. NaN offsets widen neither.
 struct Extent {
   double front = 0.0;  // e_max
   double rear = 0.0;   // e_min
+  double foot_front = -std::numeric_limits<double>::infinity();
+  double foot_rear = std::numeric_limits<double>::infinity();
   void add(double lo, double hi) {
     front = std::fmax(front, hi);
     rear = std::fmin(rear, lo);
+    foot_front = std::fmax(foot_front, hi);
+    foot_rear = std::fmin(foot_rear, lo);
   }
 };
 
@@ -45,7 +51,7 @@ struct Positions {
 };
 
 // The (max, min) candidates of one reference position r: the pattern's effect plus the
-// accompanying UDL q on the line's positive, resp. negative, areas outside the pattern's extent
+// accompanying UDL q on the line's positive, resp. negative, areas outside the pattern's footprint
 // widened by `half` on each side.
 std::pair<double, double> candidates_at(const IlPrefix& prefix, std::span<const Axle> axles,
                                         std::span<const fascicule61::PatternSegment> segments, const Extent& extent,
@@ -58,7 +64,7 @@ std::pair<double, double> candidates_at(const IlPrefix& prefix, std::span<const 
     const double a = r + s.start, b = r + s.start + s.length;
     if (a < b) v += (s.total / s.length) * (prefix.prefix_at(b).total - prefix.prefix_at(a).total);
   }
-  const auto [p_out, n_out] = prefix.signed_integrals_excluding(r + extent.rear - half, r + extent.front + half);
+  const auto [p_out, n_out] = prefix.signed_integrals_excluding(r + extent.foot_rear - half, r + extent.foot_front + half);
   return {v + q * p_out, v + q * n_out};
 }
 
