@@ -94,8 +94,30 @@ TEST(Interaction, ConcretePointIsAdmissible) {
     lowest = std::min(lowest, p.solution.eps0 + p.solution.theta_z * f.y + p.solution.theta_y * f.z);
   }
   EXPECT_GE(lowest, -0.0035);
-  EXPECT_LT(lowest, -0.003);
+  EXPECT_NEAR(lowest, -0.0035, 1e-12);
   EXPECT_NEAR(p.solution.n, -0.4 * 20e6 * 0.24, 1e-6 * 20e6 * 0.24);
+}
+
+// A reinforced rectangle of coarse fibres: past the ultimate curvature the crushed top fibres carry
+// nothing, so N(eps0) also meets the target on planes outside the bounds. The point must still be
+// the largest admissible curvature, with one strain limit reached.
+TEST(Interaction, ReinforcedPointReachesAStrainLimit) {
+  constexpr double kEpsCu2 = 0.0035, kEpsUd = 0.045, kBar = 3.14159e-4 * 3;
+  const std::vector<AmbientLaw> laws{ambient::ParabolaRectangle{20e6, 0.002, kEpsCu2, 2.0},
+                                     ambient::Bilinear{200e9, 434.8e6, kEpsUd}};
+  std::vector<Fiber> fibers = rectangle(0.3, 0.5, 1, 50);
+  fibers.push_back({0.0, -0.2, kBar, 1});
+  const double z_top = 0.25 - 0.5 / 100;
+  const std::vector<double> alphas{-kPi / 2};
+  for (const double n : {0.0, -2e5, -5e5, -1e6, -2e6}) {
+    const InteractionPoint p = interaction_curve(fibers, laws, alphas, AxialOptions{}, n)[0];
+    const double top = p.solution.eps0 + p.solution.theta_y * z_top;
+    const double bar = p.solution.eps0 + p.solution.theta_y * -0.2;
+    EXPECT_GE(top, -kEpsCu2) << n;
+    EXPECT_LE(bar, kEpsUd) << n;
+    EXPECT_TRUE(std::abs(top + kEpsCu2) < 1e-12 || std::abs(bar - kEpsUd) < 1e-12) << n << " " << top << " " << bar;
+    EXPECT_NEAR(p.solution.n, n, 1e-6 * 20e6 * 0.15) << n;
+  }
 }
 
 TEST(Interaction, FailuresAndTheirTexts) {
