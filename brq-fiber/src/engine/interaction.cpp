@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "engine_checks.hpp"
-#include "strain_bounds.hpp"
 
 namespace brq_fiber::engine {
 
@@ -70,17 +69,9 @@ class RadialSearch {
 
  private:
   // The axial equilibrium at curvature kappa when every strain-limited fibre stays in range; none
-  // when outside or when no equilibrium can be bracketed.
+  // when there is no such equilibrium.
   std::optional<AxialSolution> admissible(double kappa, double s, double c) const {
-    AxialSolution sol;
-    try {
-      sol = solve_axial_checked(fibers_, laws_, options_, kappa * s, kappa * c, n_target_);
-    } catch (const FiberEngineError& e) {
-      if (e.is_unreachable()) return std::nullopt;
-      throw;
-    }
-    if (!within_bounds(fibers_, bounds_, StrainPlane{sol.eps0, sol.theta_y, sol.theta_z})) return std::nullopt;
-    return sol;
+    return solve_axial_admissible(fibers_, laws_, bounds_, options_, kappa * s, kappa * c, n_target_);
   }
 
   Fibers fibers_;

@@ -40,55 +40,42 @@ struct Bracket {
   std::uint64_t count = 0;                            // bisection steps
 };
 
-// Bisection down to the last representable midpoint or max_iterations steps; an exact root closes
-// the bracket onto it.
-template <typename Excess>
-Bracket bisect(const Excess& excess, Bracket b, std::uint64_t max_iterations) {
-  b.count = 0;
-  while (b.count < max_iterations) {
-    const double mid = (b.hi + b.lo) * 0.5;
-    if (mid == b.lo || mid == b.hi) break;  // no representable midpoint left
-    const double f = excess(mid);
-    ++b.count;
-    if (f == 0.0) return {mid, mid, 0.0, 0.0, b.count};
-    if (f < 0.0) {
-      b.lo = mid;
-      b.f_lo = f;
-    } else {
-      b.hi = mid;
-      b.f_hi = f;
-    }
-  }
-  return b;
-}
-
 double closer_end(const Bracket& b) { return std::abs(b.f_lo) <= std::abs(b.f_hi) ? b.lo : b.hi; }
 double farther_end(const Bracket& b) { return std::abs(b.f_lo) <= std::abs(b.f_hi) ? b.hi : b.lo; }
 
-}  // namespace
+// Axial equilibrium at fixed curvatures on checked fibres and options.
+class AxialSearch {
+ public:
+  AxialSearch(Fibers fibers, Laws laws, const AxialOptions& options, double theta_y, double theta_z, double n_target)
+      : fibers_(fibers), laws_(laws), options_(options), theta_y_(theta_y), theta_z_(theta_z), n_target_(n_target) {}
 
-AxialSolution solve_axial_checked(Fibers fibers, Laws laws, const AxialOptions& options, double theta_y,
-                                  double theta_z, double n_target) {
-  require_finite("curvature", {theta_y, theta_z});
-  require_finite("n_target", {n_target});
-  const auto plane_at = [&](double eps0) { return StrainPlane{eps0, theta_y, theta_z}; };
-  const auto solution_at = [&](double eps0, std::uint64_t iterations) {
-    const Resultants s = integrate(fibers, laws, plane_at(eps0));
-    return AxialSolution{eps0, theta_y, theta_z, s.n, s.mz, s.my, iterations};
-  };
-  const auto excess = [&](double eps0) { return integrate(fibers, laws, plane_at(eps0)).n - n_target; };
-  const std::vector<StrainBounds> bounds = strain_bounds(laws);
-  const auto admissible = [&](double eps0) { return within_bounds(fibers, bounds, plane_at(eps0)); };
+  // The symmetric bracket around eps0 = 0, doubled until N - n_target changes sign.
+  AxialSolution free() const {
+    if (excess(0.0) == 0.0) return solution_at(0.0, 0);
+    double h = options_.bracket_half_width0;
+    std::uint64_t count = 0;
+    for (;;) {
+      const double f_lo = excess(-h), f_hi = excess(h);
+      if (f_lo == 0.0) return solution_at(-h, count);
+      if (f_hi == 0.0) return solution_at(h, count);
+      if (f_lo < 0.0 && f_hi > 0.0) {  // N increases with eps0: no reversed bracket
+        const Bracket b = bisect(Bracket{-h, h, f_lo, f_hi});
+        return solution_at(closer_end(b), b.count);
+      }
+      h *= 2.0;
+      ++count;
+      if (h > options_.bracket_half_width_max) throw Error(Error::Unreachable{"axial bracket", count});
+    }
+  }
 
-  // A crushed or exhausted fibre carries nothing, so N(eps0) may meet the target on planes outside
-  // the strain bounds as well as inside them: the range that keeps every strain-limited fibre
-  // within its bounds is searched when the free bracket lands outside it.
-  const auto within = [&]() -> std::optional<AxialSolution> {
-    Bracket b{-options.bracket_half_width_max, options.bracket_half_width_max};
-    for (const Fiber& f : fibers) {
+  // The range of eps0 that keeps every strain-limited fibre within its bounds, within the free
+  // bracket's reach, when N - n_target changes sign across it; none otherwise.
+  std::optional<AxialSolution> within(const std::vector<StrainBounds>& bounds) const {
+    Bracket b{-options_.bracket_half_width_max, options_.bracket_half_width_max};
+    for (const Fiber& f : fibers_) {
       const StrainBounds& limit = bounds[f.law_index];
       if (!limit.limited) continue;
-      const double w = theta_z * f.y + theta_y * f.z;
+      const double w = theta_z_ * f.y + theta_y_ * f.z;
       b.lo = std::fmax(b.lo, limit.lower - w);
       b.hi = std::fmin(b.hi, limit.upper - w);
     }
@@ -96,41 +83,84 @@ AxialSolution solve_axial_checked(Fibers fibers, Laws laws, const AxialOptions& 
     b.f_lo = excess(b.lo);
     b.f_hi = excess(b.hi);
     if (!(b.f_lo <= 0.0 && b.f_hi >= 0.0)) return std::nullopt;
-    if (b.f_lo != 0.0 && b.f_hi != 0.0) b = bisect(excess, b, options.max_iterations);
+    if (b.f_lo != 0.0 && b.f_hi != 0.0) b = bisect(b);
     // The ends lie within the bounds up to the rounding of (bound - w) + w.
     for (const double eps0 : {closer_end(b), farther_end(b)}) {
-      if (admissible(eps0)) return solution_at(eps0, b.count);
+      if (within_bounds(fibers_, bounds, plane_at(eps0))) return solution_at(eps0, b.count);
     }
     return std::nullopt;
-  };
+  }
 
-  const auto free = [&]() {
-    if (excess(0.0) == 0.0) return solution_at(0.0, 0);
-    double h = options.bracket_half_width0;
-    std::uint64_t count = 0;
-    for (;;) {
-      const double f_lo = excess(-h), f_hi = excess(h);
-      if (f_lo == 0.0) return solution_at(-h, count);
-      if (f_hi == 0.0) return solution_at(h, count);
-      if (f_lo < 0.0 && f_hi > 0.0) {  // N increases with eps0: no reversed bracket
-        const Bracket b = bisect(excess, Bracket{-h, h, f_lo, f_hi}, options.max_iterations);
-        return solution_at(closer_end(b), b.count);
+ private:
+  StrainPlane plane_at(double eps0) const { return StrainPlane{eps0, theta_y_, theta_z_}; }
+  double excess(double eps0) const { return integrate(fibers_, laws_, plane_at(eps0)).n - n_target_; }
+  AxialSolution solution_at(double eps0, std::uint64_t iterations) const {
+    const Resultants s = integrate(fibers_, laws_, plane_at(eps0));
+    return AxialSolution{eps0, theta_y_, theta_z_, s.n, s.mz, s.my, iterations};
+  }
+
+  // Bisection down to the last representable midpoint or max_iterations steps; an exact root
+  // closes the bracket onto it.
+  Bracket bisect(Bracket b) const {
+    b.count = 0;
+    while (b.count < options_.max_iterations) {
+      const double mid = (b.hi + b.lo) * 0.5;
+      if (mid == b.lo || mid == b.hi) break;  // no representable midpoint left
+      const double f = excess(mid);
+      ++b.count;
+      if (f == 0.0) return {mid, mid, 0.0, 0.0, b.count};
+      if (f < 0.0) {
+        b.lo = mid;
+        b.f_lo = f;
+      } else {
+        b.hi = mid;
+        b.f_hi = f;
       }
-      h *= 2.0;
-      ++count;
-      if (h > options.bracket_half_width_max) throw Error(Error::Unreachable{"axial bracket", count});
     }
-  };
+    return b;
+  }
 
+  Fibers fibers_;
+  Laws laws_;
+  AxialOptions options_;
+  double theta_y_, theta_z_, n_target_;
+};
+
+}  // namespace
+
+// A crushed or exhausted fibre carries nothing, so N(eps0) may meet the target on planes outside
+// the strain bounds as well as inside them: when the free bracket lands outside, the range inside
+// the bounds is searched.
+AxialSolution solve_axial_checked(Fibers fibers, Laws laws, const AxialOptions& options, double theta_y,
+                                  double theta_z, double n_target) {
+  require_finite("curvature", {theta_y, theta_z});
+  require_finite("n_target", {n_target});
+  const AxialSearch search(fibers, laws, options, theta_y, theta_z, n_target);
+  const std::vector<StrainBounds> bounds = strain_bounds(laws);
   try {
-    const AxialSolution found = free();
-    if (admissible(found.eps0)) return found;
-    return within().value_or(found);
+    const AxialSolution found = search.free();
+    if (within_bounds(fibers, bounds, StrainPlane{found.eps0, theta_y, theta_z})) return found;
+    return search.within(bounds).value_or(found);
   } catch (const FiberEngineError& e) {
     if (!e.is_unreachable()) throw;
-    if (const std::optional<AxialSolution> inside = within()) return *inside;
+    if (const std::optional<AxialSolution> inside = search.within(bounds)) return *inside;
     throw;
   }
+}
+
+std::optional<AxialSolution> solve_axial_admissible(Fibers fibers, Laws laws, const std::vector<StrainBounds>& bounds,
+                                                    const AxialOptions& options, double theta_y, double theta_z,
+                                                    double n_target) {
+  const AxialSearch search(fibers, laws, options, theta_y, theta_z, n_target);
+  if (std::optional<AxialSolution> inside = search.within(bounds)) return inside;
+  // A law that falls inside its bounds (a softening branch) may cross the target only there.
+  try {
+    const AxialSolution found = search.free();
+    if (within_bounds(fibers, bounds, StrainPlane{found.eps0, theta_y, theta_z})) return found;
+  } catch (const FiberEngineError& e) {
+    if (!e.is_unreachable()) throw;
+  }
+  return std::nullopt;
 }
 
 }  // namespace brq_fiber::engine
