@@ -94,8 +94,59 @@ TEST(Interaction, ConcretePointIsAdmissible) {
     lowest = std::min(lowest, p.solution.eps0 + p.solution.theta_z * f.y + p.solution.theta_y * f.z);
   }
   EXPECT_GE(lowest, -0.0035);
-  EXPECT_LT(lowest, -0.003);
+  EXPECT_NEAR(lowest, -0.0035, 1e-12);
   EXPECT_NEAR(p.solution.n, -0.4 * 20e6 * 0.24, 1e-6 * 20e6 * 0.24);
+}
+
+// A reinforced rectangle of coarse fibres: past the ultimate curvature the crushed top fibres carry
+// nothing, so N(eps0) also meets the target on planes outside the bounds. The point must still be
+// the largest admissible curvature, with one strain limit reached.
+constexpr double kEpsCu2 = 0.0035, kEpsUd = 0.045;
+const std::vector<AmbientLaw> kReinforced{ambient::ParabolaRectangle{20e6, 0.002, kEpsCu2, 2.0},
+                                          ambient::Bilinear{200e9, 434.8e6, kEpsUd}};
+const double kTopFibre = 0.25 - 0.5 / 100;
+
+std::vector<Fiber> reinforced_rectangle() {
+  std::vector<Fiber> fibers = rectangle(0.3, 0.5, 1, 50);
+  fibers.push_back({0.0, -0.2, 3.14159e-4 * 3, 1});
+  return fibers;
+}
+
+TEST(Interaction, ReinforcedPointReachesAStrainLimit) {
+  const std::vector<Fiber> fibers = reinforced_rectangle();
+  const auto& laws = kReinforced;
+  const double z_top = kTopFibre;
+  const std::vector<double> alphas{-kPi / 2};
+  for (const double n : {0.0, -2e5, -5e5, -1e6, -2e6}) {
+    const InteractionPoint p = interaction_curve(fibers, laws, alphas, AxialOptions{}, n)[0];
+    const double top = p.solution.eps0 + p.solution.theta_y * z_top;
+    const double bar = p.solution.eps0 + p.solution.theta_y * -0.2;
+    EXPECT_GE(top, -kEpsCu2) << n;
+    EXPECT_LE(bar, kEpsUd) << n;
+    EXPECT_TRUE(std::abs(top + kEpsCu2) < 1e-12 || std::abs(bar - kEpsUd) < 1e-12) << n << " " << top << " " << bar;
+    EXPECT_NEAR(p.solution.n, n, 1e-6 * 20e6 * 0.15) << n;
+  }
+}
+
+// Below the ultimate curvature the trace stays on planes whose fibres are all within their bounds,
+// with the moment rising to the ultimate one, not on a plane past the crushing of the top fibres.
+TEST(Interaction, MomentCurvatureStaysIntactUpToTheUltimateCurvature) {
+  const std::vector<Fiber> fibers = reinforced_rectangle();
+  const std::vector<double> alphas{-kPi / 2};
+  const InteractionPoint ultimate = interaction_curve(fibers, kReinforced, alphas, AxialOptions{}, 0.0)[0];
+  // The top fibre reaches eps_cu2 with N = 0 at kappa = 0.0447146 (a root of the resultants alone).
+  EXPECT_NEAR(ultimate.kappa, 0.0447146, 1e-6);
+  std::vector<std::pair<double, double>> pairs;
+  for (const double kappa : {0.036, 0.040, 0.042, 0.044}) pairs.push_back({-kappa, 0.0});
+  pairs.push_back({-ultimate.kappa, 0.0});
+  const std::vector<AxialSolution> trace = m_kappa(fibers, kReinforced, pairs, AxialOptions{}, 0.0);
+  double previous = 0.0;
+  for (const AxialSolution& s : trace) {
+    EXPECT_GE(s.eps0 + s.theta_y * kTopFibre, -kEpsCu2) << s.theta_y;
+    EXPECT_LT(s.my, previous) << s.theta_y;
+    previous = s.my;
+  }
+  EXPECT_NEAR(trace.back().my, ultimate.solution.my, 1e-9 * std::abs(ultimate.solution.my));
 }
 
 TEST(Interaction, FailuresAndTheirTexts) {

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
+#include <vector>
 
 #include "brq_fiber/engine/section_engine.hpp"
+#include "strain_bounds.hpp"
 
 namespace brq_fiber::engine {
 
@@ -16,6 +19,12 @@ void check_axial_options(const AxialOptions& options);
 // solve_axial on fibres and options already checked.
 AxialSolution solve_axial_checked(Fibers fibers, Laws laws, const AxialOptions& options, double theta_y,
                                   double theta_z, double n_target);
+
+// An axial equilibrium at finite curvatures that keeps every strain-limited fibre within its
+// bounds, or none; fibres and options already checked.
+std::optional<AxialSolution> solve_axial_admissible(Fibers fibers, Laws laws, const std::vector<StrainBounds>& bounds,
+                                                    const AxialOptions& options, double theta_y, double theta_z,
+                                                    double n_target);
 
 struct ResidualScales {
   double n = 0.0, mz = 0.0, my = 0.0;

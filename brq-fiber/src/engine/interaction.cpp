@@ -15,12 +15,6 @@ namespace {
 
 constexpr int kMaxDoublings = 100;
 
-struct StrainBounds {
-  double lower = -std::numeric_limits<double>::infinity();
-  double upper = std::numeric_limits<double>::infinity();
-  bool limited = false;
-};
-
 // R: the smallest magnitude of a lower strain bound over the strain-limited fibres.
 double smallest_limit(Fibers fibers, const std::vector<StrainBounds>& bounds) {
   double r = std::numeric_limits<double>::infinity();
@@ -38,17 +32,7 @@ double smallest_limit(Fibers fibers, const std::vector<StrainBounds>& bounds) {
 class RadialSearch {
  public:
   RadialSearch(Fibers fibers, Laws laws, const AxialOptions& options, double n_target)
-      : fibers_(fibers), laws_(laws), options_(options), n_target_(n_target) {
-    bounds_.reserve(laws.size());
-    for (const ambient::AmbientLaw& law : laws) {
-      const std::optional<double> lo = ambient::eps_min(law);
-      const std::optional<double> hi = ambient::eps_max(law);
-      StrainBounds b;
-      b.limited = lo || hi;
-      if (lo) b.lower = *lo;
-      if (hi) b.upper = *hi;
-      bounds_.push_back(b);
-    }
+      : fibers_(fibers), laws_(laws), options_(options), n_target_(n_target), bounds_(strain_bounds(laws)) {
     r_ = smallest_limit(fibers, bounds_);
   }
 
@@ -85,22 +69,9 @@ class RadialSearch {
 
  private:
   // The axial equilibrium at curvature kappa when every strain-limited fibre stays in range; none
-  // when outside or when no equilibrium can be bracketed.
+  // when there is no such equilibrium.
   std::optional<AxialSolution> admissible(double kappa, double s, double c) const {
-    AxialSolution sol;
-    try {
-      sol = solve_axial_checked(fibers_, laws_, options_, kappa * s, kappa * c, n_target_);
-    } catch (const FiberEngineError& e) {
-      if (e.is_unreachable()) return std::nullopt;
-      throw;
-    }
-    for (const Fiber& f : fibers_) {
-      const StrainBounds& b = bounds_[f.law_index];
-      if (!b.limited) continue;
-      const double eps = sol.eps0 + sol.theta_z * f.y + sol.theta_y * f.z;
-      if (!(eps >= b.lower && eps <= b.upper)) return std::nullopt;
-    }
-    return sol;
+    return solve_axial_admissible(fibers_, laws_, bounds_, options_, kappa * s, kappa * c, n_target_);
   }
 
   Fibers fibers_;

@@ -78,7 +78,8 @@ TangentResultants tangent_resultants_raw(Fibers fibers, Laws laws, const StrainP
 SectionTangent k0_matrix(Fibers fibers, Laws laws);
 
 // eps0 with N = n_target at fixed curvatures, by bracketing then bisection (N taken as increasing
-// in eps0). Reaching max_iterations in the bisection is not an error.
+// in eps0); a plane inside every strain-limited fibre's bounds is preferred when one exists.
+// Reaching max_iterations in the bisection is not an error.
 AxialSolution solve_axial(Fibers fibers, Laws laws, const AxialOptions& options, double theta_y, double theta_z,
                           double n_target);
 
