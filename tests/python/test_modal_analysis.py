@@ -244,6 +244,54 @@ def test_nodal_masses_stay_global_at_a_turned_support(turn, form):
     assert [modes.total_mass(0), modes.total_mass(1)] == pytest.approx(totals, rel=1e-12)
 
 
+def turned_tip_column(turn):
+    """The massless column above with masses mx, my, jx, jy at its tip, whose support (dz, rz)
+    is turned by `turn` about Z: the bending planes x-z and y-z stay apart in global axes."""
+    h, ei = 3.0, 2.0e4
+    m = brasquel.Model()
+    base, tip = m.add_node(0.0, 0.0, 0.0), m.add_node(0.0, 0.0, h)
+    m.add_bar(base, tip, m.add_section(sx=1.0, ix=1.0, iy=ei, iz=2.5 * ei), m.add_material(E=1.0))
+    m.support(base, "dx dy dz rx ry rz")
+    m.support(tip, "dz rz", rot_alpha=turn)
+    k = np.zeros((4, 4))  # tip (dx, dy, rx, ry), global axes
+    for dofs, plane_ei, s in (([0, 3], ei, -1.0), ([1, 2], 2.5 * ei, 1.0)):
+        k[np.ix_(dofs, dofs)] = plane_ei / h**3 * np.array([[12.0, s * 6 * h], [s * 6 * h, 4 * h * h]])
+    return m, tip, k, np.diag([5.0, 11.0, 0.7, 1.9])
+
+
+TURNED_TIP = [6, 7, 9, 10]  # dx, dy, rx, ry of the tip in the full layout
+
+
+@pytest.mark.parametrize("turn", [None, 0.5, -1.2])
+@pytest.mark.parametrize("form", ["lumped", "on_state"])
+def test_shapes_and_spectrum_peaks_are_global_at_a_turned_support(turn, form):
+    m, tip, k, mass = turned_tip_column(turn)
+    masses = [(tip, [mass[0, 0], mass[1, 1], 0.0, mass[2, 2], mass[3, 3], 0.0])]
+    if form == "lumped":
+        modes = m.modal_analysis(masses)
+    else:
+        m.load_case()
+        modes = m.modal_analysis_on_state(m.tangent_of_case(m.solve(), 0), masses)
+    scale = np.diag(1.0 / np.sqrt(np.diag(mass)))
+    w2, q = np.linalg.eigh(scale @ k @ scale)
+    phi = scale @ q  # mass-normalised, one column per mode
+    omegas = np.sqrt(w2)
+    assert modes.omegas() == pytest.approx(omegas, rel=1e-9)
+    for i in range(4):
+        shape = np.array(modes.mode_shape(i))
+        sign = np.sign(shape[TURNED_TIP] @ phi[:, i])
+        assert sign * shape[TURNED_TIP] == pytest.approx(phi[:, i], abs=1e-9 * np.abs(phi).max())
+        assert shape[[8, 11]] == pytest.approx([0.0, 0.0], abs=1e-12)
+    spectrum = brasquel.Spectrum.ec8_elastic(*EC8)
+    for d in (0, 1):
+        _, _, disp = modes.response_spectrum(d, spectrum)
+        gammas = phi.T @ mass[:, d]
+        sa = np.array([spectrum.sa(2 * math.pi / w) for w in omegas])
+        peaks = phi * (gammas * sa / omegas**2)  # one column per mode
+        srss = np.sqrt((peaks**2).sum(axis=1))
+        assert np.array(disp)[TURNED_TIP] == pytest.approx(srss, abs=1e-9 * srss.max())
+
+
 # --- two-mode chain and response spectrum -------------------------------------------------------
 
 EC8 = (2.943, 1.2, 0.15, 0.5, 2.0, 1.0)
