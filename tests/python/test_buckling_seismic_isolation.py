@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import brasquel
+from turned_column import TIP, tip_matrices, turned_tip_column
 
 
 def pinned_column(elements, load=-1.0, sx=1.0e6):
@@ -39,12 +40,7 @@ def test_pinned_column(elements, expected):
 def test_shapes_are_global_at_a_turned_support(turn, form):
     """A one-bar cantilever of height h under a unit tip compression, its tip support (rz alone)
     turned about Z: the weak plane (x-z) buckles, and the unit-crest shape is in global axes."""
-    h, ei = 3.0, 2.0e4
-    m = brasquel.Model()
-    base, tip = m.add_node(0.0, 0.0, 0.0), m.add_node(0.0, 0.0, h)
-    m.add_bar(base, tip, m.add_section(sx=1.0, ix=1.0, iy=ei, iz=2.5 * ei), m.add_material(E=1.0))
-    m.support(base, "dx dy dz rx ry rz")
-    m.support(tip, "rz", rot_alpha=turn)
+    m, tip = turned_tip_column(turn, "rz")
     if form == "modes":
         m.load_case().nodal_force(tip, fz=-1.0)
         first = m.buckling_modes()[0]
@@ -53,14 +49,11 @@ def test_shapes_are_global_at_a_turned_support(turn, form):
         compression = brasquel.PhaseLoads()
         compression.nodal_force(tip, fz=-1.0)
         first = m.buckling_modes_on_state(m.tangent_of_case(m.solve(), 0), compression)[0]
-    k, kg = np.zeros((4, 4)), np.zeros((4, 4))  # tip (dx, dy, rx, ry), global axes
-    for dofs, plane_ei, s in (([0, 3], ei, -1.0), ([1, 2], 2.5 * ei, 1.0)):
-        k[np.ix_(dofs, dofs)] = plane_ei / h**3 * np.array([[12.0, s * 6 * h], [s * 6 * h, 4 * h * h]])
-        kg[np.ix_(dofs, dofs)] = 1.0 / (30 * h) * np.array([[36.0, s * 3 * h], [s * 3 * h, 4 * h * h]])
+    k, kg = tip_matrices()
     lambdas, vectors = np.linalg.eig(np.linalg.solve(kg, k))
     j = np.argmin(lambdas.real)
     expected = np.zeros(12)
-    expected[[6, 7, 9, 10]] = vectors[:, j].real
+    expected[TIP] = vectors[:, j].real
     expected /= expected[np.argmax(np.abs(expected))]
     assert first.factor == pytest.approx(lambdas[j].real, rel=1e-9)
     assert first.shape == pytest.approx(expected, abs=1e-9)

@@ -10,6 +10,7 @@ import pytest
 
 import brasquel
 from refusals import Hook, check_refusal
+from turned_column import TIP, tip_matrices, turned_tip_column
 
 # --- fixtures ---------------------------------------------------------------------------------
 
@@ -244,28 +245,13 @@ def test_nodal_masses_stay_global_at_a_turned_support(turn, form):
     assert [modes.total_mass(0), modes.total_mass(1)] == pytest.approx(totals, rel=1e-12)
 
 
-def turned_tip_column(turn):
-    """The massless column above with masses mx, my, jx, jy at its tip, whose support (dz, rz)
-    is turned by `turn` about Z: the bending planes x-z and y-z stay apart in global axes."""
-    h, ei = 3.0, 2.0e4
-    m = brasquel.Model()
-    base, tip = m.add_node(0.0, 0.0, 0.0), m.add_node(0.0, 0.0, h)
-    m.add_bar(base, tip, m.add_section(sx=1.0, ix=1.0, iy=ei, iz=2.5 * ei), m.add_material(E=1.0))
-    m.support(base, "dx dy dz rx ry rz")
-    m.support(tip, "dz rz", rot_alpha=turn)
-    k = np.zeros((4, 4))  # tip (dx, dy, rx, ry), global axes
-    for dofs, plane_ei, s in (([0, 3], ei, -1.0), ([1, 2], 2.5 * ei, 1.0)):
-        k[np.ix_(dofs, dofs)] = plane_ei / h**3 * np.array([[12.0, s * 6 * h], [s * 6 * h, 4 * h * h]])
-    return m, tip, k, np.diag([5.0, 11.0, 0.7, 1.9])
-
-
-TURNED_TIP = [6, 7, 9, 10]  # dx, dy, rx, ry of the tip in the full layout
-
-
 @pytest.mark.parametrize("turn", [None, 0.5, -1.2])
 @pytest.mark.parametrize("form", ["lumped", "on_state"])
 def test_shapes_and_spectrum_peaks_are_global_at_a_turned_support(turn, form):
-    m, tip, k, mass = turned_tip_column(turn)
+    """Masses mx, my, jx, jy at the tip of a massless column whose tip support (dz, rz) is turned:
+    shapes and SRSS peaks are read in global axes, where each mode stays in one bending plane."""
+    m, tip = turned_tip_column(turn, "dz rz")
+    k, mass = tip_matrices()[0], np.diag([5.0, 11.0, 0.7, 1.9])
     masses = [(tip, [mass[0, 0], mass[1, 1], 0.0, mass[2, 2], mass[3, 3], 0.0])]
     if form == "lumped":
         modes = m.modal_analysis(masses)
@@ -279,8 +265,8 @@ def test_shapes_and_spectrum_peaks_are_global_at_a_turned_support(turn, form):
     assert modes.omegas() == pytest.approx(omegas, rel=1e-9)
     for i in range(4):
         shape = np.array(modes.mode_shape(i))
-        sign = np.sign(shape[TURNED_TIP] @ phi[:, i])
-        assert sign * shape[TURNED_TIP] == pytest.approx(phi[:, i], abs=1e-9 * np.abs(phi).max())
+        sign = np.sign(shape[TIP] @ phi[:, i])
+        assert sign * shape[TIP] == pytest.approx(phi[:, i], abs=1e-9 * np.abs(phi).max())
         assert shape[[8, 11]] == pytest.approx([0.0, 0.0], abs=1e-12)
     spectrum = brasquel.Spectrum.ec8_elastic(*EC8)
     for d in (0, 1):
@@ -289,7 +275,7 @@ def test_shapes_and_spectrum_peaks_are_global_at_a_turned_support(turn, form):
         sa = np.array([spectrum.sa(2 * math.pi / w) for w in omegas])
         peaks = phi * (gammas * sa / omegas**2)  # one column per mode
         srss = np.sqrt((peaks**2).sum(axis=1))
-        assert np.array(disp)[TURNED_TIP] == pytest.approx(srss, abs=1e-9 * srss.max())
+        assert np.array(disp)[TIP] == pytest.approx(srss, abs=1e-9 * srss.max())
 
 
 # --- two-mode chain and response spectrum -------------------------------------------------------
