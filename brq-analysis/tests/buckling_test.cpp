@@ -73,7 +73,7 @@ TEST(Buckling, ScatterKeepsTheFirstCrestAndItsSign) {
   const Model column = pinned_column(1, {});
   const brq_assembly::DofMap dofs = brq_assembly::DofMap::build(column, brq_model::validate(column));
   ASSERT_EQ(dofs.n_free, 3u);  // rz at node 1; dx and rz at node 2
-  const std::vector<double> full = scatter_unit_crest(std::vector<double>{0.5, -2.0, 2.0}, dofs);
+  const std::vector<double> full = scatter_unit_crest(std::vector<double>{0.5, -2.0, 2.0}, dofs, {});
   EXPECT_EQ(full[5], -0.25);
   EXPECT_EQ(full[6], 1.0);
   EXPECT_EQ(full[11], -1.0);

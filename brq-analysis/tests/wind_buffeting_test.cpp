@@ -107,12 +107,12 @@ TEST(WindBuffetingTest, ZeroTurbulenceLeavesOnlyTheMean) {
 
 TEST(WindBuffetingTest, TurnedSupportFrameKeepsTheResponseInTheNodesFrame) {
   // The tip's support frame turned by 90° about Z: its free x' axis is global y, along the wind.
+  // The mode shape is global, so it is the straight model's; the response is read in x'.
   const OneStation straight;
   OneStation turned;
   brq_model::Support& tip = turned.model.supports.back();
   tip.rot_alpha = kPi / 2.0;
   tip.blocked = {false, true, true, true, true, true};
-  turned.modes = {mode(12, straight.modes[0].omega, {{6, 0.5}})};
   const WindSpectralResult a = straight.run(), b = turned.run();
   const double sigma = a.rms[kTipDy], mean = a.mean[kTipDy];
   ASSERT_GT(sigma, 0.0);

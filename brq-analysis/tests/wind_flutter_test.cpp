@@ -149,14 +149,13 @@ TEST(WindFlutterTest, DecoupledModesChangeNothingButTheModeIndex) {
   EXPECT_EQ(with.run().mode, plain.mode + 3);
 }
 
-TEST(WindFlutterTest, ModesInATurnedSupportFrameTwistTheSameSection) {
+TEST(WindFlutterTest, GlobalModesAtATurnedSupportFrameTwistTheSameSection) {
   const Section s;
   Section turned = s;
-  // Turned by 90° about Z, the tip's rotation about global x is its rotation about −y'.
+  // Turned by 90° about Z: the shapes are global, so the same shapes must twist the section the
+  // same way (turning them again would put the twist about global y).
   brq_model::Support& tip = turned.model.supports.back();
   tip.rot_alpha = kPi / 2.0;
-  turned.modes[1].shape[kTipRx] = 0.0;
-  turned.modes[1].shape[kTipRx + 1] = -s.modes[1].shape[kTipRx];
   const FlutterResult a = s.run(), b = turned.run();
   EXPECT_NEAR(b.u_cr, a.u_cr, 1e-9 * a.u_cr);
   EXPECT_NEAR(b.omega, a.omega, 1e-9 * a.omega);

@@ -83,7 +83,8 @@ Ref mode_shape(const ModalResult& self, std::uint64_t i) {
   return values::f64_list(self.modes[static_cast<std::size_t>(i)].shape);
 }
 constexpr Method kModeShape{Sig{"mode_shape", u64("i")}, &mode_shape,
-                            "Mass-normalised shape of mode `i`, six values per node (0 at blocked DOFs)."};
+                            "Mass-normalised shape of mode `i`, six values per node in global axes (0 at blocked DOFs;\n"
+                            "a turned support frame is turned back, like static displacements)."};
 
 // The static pseudo-mode's mass: never negative, 0 for a NaN difference.
 Ref missing_mass(const ModalResult& self, std::uint64_t dir) {
@@ -170,7 +171,8 @@ constexpr Method kResponseSpectrum{
     Sig{"response_spectrum", u64("dir"), spectrum_param("spectrum"), f64("xi", 0.05), str("rule", "srss")},
     &response_spectrum,
     "Response-spectrum analysis for ground motion along `dir`, modes combined by \"srss\" or \"cqc\"\n"
-    "(damping `xi`). Returns `(base_shear, modal_base_shears, displacements)`."};
+    "(damping `xi`). Returns `(base_shear, modal_base_shears, displacements)`, the peak\n"
+    "displacements combined per global component."};
 
 Ref response_spectrum_modal_damping(const ModalResult& self, std::uint64_t dir,
                                     const Borrowed<dyn::Spectrum>& spectrum, const std::vector<double>& xis,

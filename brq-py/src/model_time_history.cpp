@@ -63,7 +63,9 @@ Ref harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, d
 }
 constexpr Method kHarmonicForce{
     Sig{"harmonic_force", i64("node"), u64("comp"), f64("amplitude"), f64("omega"), f64("dt"), u64("nsteps")},
-    &harmonic_force, "`nsteps` + 1 free-DOF rows of `amplitude`\u00b7sin(`omega`\u00b7`dt`\u00b7n) on (`node`, `comp`)."};
+    &harmonic_force,
+    "`nsteps` + 1 free-DOF rows of `amplitude`\u00b7sin(`omega`\u00b7`dt`\u00b7n) on (`node`, `comp`); like\n"
+    "every free-DOF row, `comp` is in the node's support frame where `rot_alpha` turns it."};
 
 Ref bar_force_history(const PyModel& self, const Rows& u, std::int64_t bar) {
   const std::vector<dyn::BarEndForces> forces = engine_call<AnalysisError>(
@@ -98,7 +100,7 @@ constexpr Method kTimeHistoryModal{
     &time_history_modal,
     "Modal superposition of the full-DOF `force` rows from rest, one damping ratio per mode in\n"
     "`xis`, with the schemes of `Model.time_history`. Returns full-DOF (displacements, velocities,\n"
-    "accelerations)."};
+    "accelerations). Full-DOF rows are in global axes, like the mode shapes."};
 
 }  // namespace
 

@@ -3,9 +3,11 @@ and the isolation bearings, against closed forms."""
 
 import math
 
+import numpy as np
 import pytest
 
 import brasquel
+from turned_column import TIP, tip_matrices, turned_tip_column
 
 
 def pinned_column(elements, load=-1.0, sx=1.0e6):
@@ -31,6 +33,31 @@ def test_pinned_column(elements, expected):
     assert [mode.factor for mode in modes] == pytest.approx(loads, rel=1e-9)
     for mode in modes:
         assert max(mode.shape) == 1.0 and min(mode.shape) >= -1.0 and not mode.warping_admitted
+
+
+@pytest.mark.parametrize("turn", [None, 0.5, -1.2])
+@pytest.mark.parametrize("form", ["modes", "on_state"])
+def test_shapes_are_global_at_a_turned_support(turn, form):
+    """A one-bar cantilever of height h under a unit tip compression, its tip support (rz alone)
+    turned about Z: the weak plane (x-z) buckles, and the unit-crest shape is in global axes."""
+    m, tip = turned_tip_column(turn, "rz")
+    if form == "modes":
+        m.load_case().nodal_force(tip, fz=-1.0)
+        first = m.buckling_modes()[0]
+    else:
+        m.load_case()
+        compression = brasquel.PhaseLoads()
+        compression.nodal_force(tip, fz=-1.0)
+        first = m.buckling_modes_on_state(m.tangent_of_case(m.solve(), 0), compression)[0]
+    k, kg = tip_matrices()
+    lambdas, vectors = np.linalg.eig(np.linalg.solve(kg, k))
+    j = np.argmin(lambdas.real)
+    expected = np.zeros(12)
+    expected[TIP] = vectors[:, j].real
+    expected /= expected[np.argmax(np.abs(expected))]
+    assert first.factor == pytest.approx(lambdas[j].real, rel=1e-9)
+    assert first.shape == pytest.approx(expected, abs=1e-9)
+    assert max(first.shape) == 1.0
 
 
 def test_two_states_subtract_the_constant_load():

@@ -10,6 +10,7 @@ import pytest
 
 import brasquel
 from refusals import Hook, check_refusal
+from turned_column import TIP, tip_matrices, turned_tip_column
 
 # --- fixtures ---------------------------------------------------------------------------------
 
@@ -242,6 +243,39 @@ def test_nodal_masses_stay_global_at_a_turned_support(turn, form):
         expected += list(np.sqrt(np.linalg.eigvals(np.linalg.solve(mm, k)).real))
     assert modes.omegas() == pytest.approx(sorted(expected), rel=1e-9)
     assert [modes.total_mass(0), modes.total_mass(1)] == pytest.approx(totals, rel=1e-12)
+
+
+@pytest.mark.parametrize("turn", [None, 0.5, -1.2])
+@pytest.mark.parametrize("form", ["lumped", "on_state"])
+def test_shapes_and_spectrum_peaks_are_global_at_a_turned_support(turn, form):
+    """Masses mx, my, jx, jy at the tip of a massless column whose tip support (dz, rz) is turned:
+    shapes and SRSS peaks are read in global axes, where each mode stays in one bending plane."""
+    m, tip = turned_tip_column(turn, "dz rz")
+    k, mass = tip_matrices()[0], np.diag([5.0, 11.0, 0.7, 1.9])
+    masses = [(tip, [mass[0, 0], mass[1, 1], 0.0, mass[2, 2], mass[3, 3], 0.0])]
+    if form == "lumped":
+        modes = m.modal_analysis(masses)
+    else:
+        m.load_case()
+        modes = m.modal_analysis_on_state(m.tangent_of_case(m.solve(), 0), masses)
+    scale = np.diag(1.0 / np.sqrt(np.diag(mass)))
+    w2, q = np.linalg.eigh(scale @ k @ scale)
+    phi = scale @ q  # mass-normalised, one column per mode
+    omegas = np.sqrt(w2)
+    assert modes.omegas() == pytest.approx(omegas, rel=1e-9)
+    for i in range(4):
+        shape = np.array(modes.mode_shape(i))
+        sign = np.sign(shape[TIP] @ phi[:, i])
+        assert sign * shape[TIP] == pytest.approx(phi[:, i], abs=1e-9 * np.abs(phi).max())
+        assert shape[[8, 11]] == pytest.approx([0.0, 0.0], abs=1e-12)
+    spectrum = brasquel.Spectrum.ec8_elastic(*EC8)
+    for d in (0, 1):
+        _, _, disp = modes.response_spectrum(d, spectrum)
+        gammas = phi.T @ mass[:, d]
+        sa = np.array([spectrum.sa(2 * math.pi / w) for w in omegas])
+        peaks = phi * (gammas * sa / omegas**2)  # one column per mode
+        srss = np.sqrt((peaks**2).sum(axis=1))
+        assert np.array(disp)[TIP] == pytest.approx(srss, abs=1e-9 * srss.max())
 
 
 # --- two-mode chain and response spectrum -------------------------------------------------------

@@ -5,6 +5,7 @@ direct integration, the envelope, and the refusals."""
 import math
 import time
 
+import numpy as np
 import pytest
 
 import brasquel
@@ -104,6 +105,36 @@ def test_modal_superposition_equals_the_direct_integration():
     peak = max(abs(x) for row in direct for x in row)
     for d, s in zip(direct, superposed):
         assert s[6:] == pytest.approx(d, abs=1e-9 * peak)
+
+
+@pytest.mark.parametrize("turn", [None, 0.5, -1.2])
+def test_modal_superposition_is_global_at_a_turned_support(turn):
+    """A two-bar column whose tip support (dz, rz) is turned: the direct run works in the tip's
+    support frame (the harmonic force pushes along x'), the modal one in global axes."""
+    m = brasquel.Model()
+    nodes = [m.add_node(0.0, 0.0, 1.5 * i) for i in range(3)]
+    mat, sec = m.add_material(E=3e7, rho=2.5), m.add_section(sx=0.3, ix=0.01, iy=0.02, iz=0.015)
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(a, b, sec, mat)
+    m.support(nodes[0], "dx dy dz rx ry rz")
+    m.support(nodes[2], "dz rz", rot_alpha=turn)
+    c, s = math.cos(turn or 0.0), math.sin(turn or 0.0)
+    turn_tip = np.array([[c, -s], [s, c]])  # support frame -> global, on (x, y) pairs
+    a, b = 0.3, 2e-4
+    dt, steps = 0.002, 200
+    free = m.harmonic_force(nodes[2], 0, 100.0, 30.0, dt, steps)  # middle node: 6 DOFs; tip: dx' dy' rx' ry'
+
+    def to_full(row):
+        tip = np.concatenate([turn_tip @ row[6:8], [0.0], turn_tip @ row[8:10], [0.0]])
+        return [0.0] * 6 + list(row[:6]) + list(tip)
+
+    direct = m.time_history(dt, free, rayleigh=(a, b))[0]
+    modal = m.modal_analysis()
+    xis = [a / (2 * w) + b * w / 2 for w in modal.omegas()]
+    superposed = modal.time_history_modal(dt, [to_full(row) for row in free], xis)[0]
+    peak = max(abs(x) for row in direct for x in row)
+    for d, u in zip(direct, superposed):
+        assert u == pytest.approx(to_full(d), abs=1e-9 * peak)
 
 
 def refusal(prefix, text):

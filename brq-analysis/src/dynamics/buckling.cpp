@@ -6,6 +6,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/dynamics/buckling.hpp"
 #include "brq_analysis/dynamics/dense_kernels.hpp"
+#include "brq_analysis/static/case_recovery.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/global_matrices.hpp"
 #include "brq_model/number_text.hpp"
@@ -57,11 +58,13 @@ DenseMatrix geometric(const StaticPipeline& pipe, const std::vector<double>& axi
   return geometric(pipe.bars, pipe.dofs, axial, pipe.rotations);
 }
 
-std::vector<BucklingMode> modes_above_cut(const GeneralizedEigen& eigen, const brq_assembly::DofMap& dofs) {
+std::vector<BucklingMode> modes_above_cut(const GeneralizedEigen& eigen, const brq_assembly::DofMap& dofs,
+                                          const brq_assembly::NodeRotations& rotations) {
   const double cut = multiplier_cut(eigen.values);
   std::vector<BucklingMode> modes;
   for (std::size_t j = 0; j < eigen.values.size(); ++j)
-    if (eigen.values[j] > cut) modes.push_back({scatter_unit_crest(eigen.vectors[j], dofs), 1.0 / eigen.values[j], false});
+    if (eigen.values[j] > cut)
+      modes.push_back({scatter_unit_crest(eigen.vectors[j], dofs, rotations), 1.0 / eigen.values[j], false});
   std::stable_sort(modes.begin(), modes.end(),
                    [](const BucklingMode& a, const BucklingMode& b) { return a.factor < b.factor; });
   return modes;
@@ -73,11 +76,11 @@ void subtract(DenseMatrix& a, const DenseMatrix& b) {
 
 }  // namespace detail
 
-std::vector<double> scatter_unit_crest(std::span<const double> x, const brq_assembly::DofMap& dofs) {
-  const double c = x.empty() ? 1.0 : x[detail::crest_index(x)];
-  std::vector<double> full(dofs.n_full(), 0.0);
-  for (std::size_t f = 0; f < full.size(); ++f)
-    if (const auto d = dofs.equation(f)) full[f] = x[*d] / c;
+std::vector<double> scatter_unit_crest(std::span<const double> x, const brq_assembly::DofMap& dofs,
+                                       const brq_assembly::NodeRotations& rotations) {
+  std::vector<double> full = scatter_full_displacements(dofs, rotations, x, {});
+  const double c = x.empty() ? 1.0 : full[detail::crest_index(full)];
+  for (double& v : full) v /= c;
   return full;
 }
 
@@ -122,7 +125,7 @@ std::vector<BucklingMode> buckling_modes_impl(const brq_model::Model& model, std
                                     *cte_case));
     detail::refuse("buckling: stiffness matrix not positive-definite");
   }
-  return detail::modes_above_cut(*eigen, frame.pipe.dofs);
+  return detail::modes_above_cut(*eigen, frame.pipe.dofs, frame.pipe.rotations);
 }
 
 }  // namespace brq_analysis::dynamics

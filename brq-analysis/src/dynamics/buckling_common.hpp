@@ -28,7 +28,8 @@ DenseMatrix geometric(std::span<const brq_assembly::BarKinematics> bars, const b
 DenseMatrix geometric(const StaticPipeline& pipe, const std::vector<double>& axial);
 
 // A mode per eigenpair μ of (K_G, K) above the cut: λ = 1/μ, unit-crest shape, by ascending λ.
-std::vector<BucklingMode> modes_above_cut(const GeneralizedEigen& eigen, const brq_assembly::DofMap& dofs);
+std::vector<BucklingMode> modes_above_cut(const GeneralizedEigen& eigen, const brq_assembly::DofMap& dofs,
+                                          const brq_assembly::NodeRotations& rotations);
 
 // a −= b entry by entry (same order).
 void subtract(DenseMatrix& a, const DenseMatrix& b);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "brq_analysis/dynamics/modal.hpp"
+#include "brq_analysis/static/case_recovery.hpp"
 
 namespace brq_analysis::dynamics {
 namespace {
@@ -91,9 +92,7 @@ ModalResult modal_result_from_eigen(std::span<const brq_model::Node> nodes, cons
     }
     result.cumulative_ratio.push_back(cumulative);
 
-    mode.shape.assign(dofs.n_full(), 0.0);
-    for (std::size_t f = 0; f < dofs.n_full(); ++f)
-      if (const auto e = dofs.equation(f)) mode.shape[f] = phi[*e];
+    mode.shape = scatter_full_displacements(dofs, rotations, phi, {});  // global axes, like static results
 
     const double lambda = values[k];
     mode.omega = lambda > 0.0 ? std::sqrt(lambda) : 0.0;  // negative and NaN λ give 0

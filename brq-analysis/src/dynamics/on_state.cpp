@@ -113,7 +113,7 @@ std::vector<BucklingMode> buckling_on_state(const brq_model::Model& model, const
         "buckling-on-state: K − KG(state) is not positive-definite — the structure is already unstable under the "
         "locked-in stage state alone");
 
-  return detail::modes_above_cut(*eigen, pipe.dofs);
+  return detail::modes_above_cut(*eigen, pipe.dofs, pipe.rotations);
 }
 
 }  // namespace brq_analysis::dynamics

@@ -75,7 +75,7 @@ std::vector<StationPlacement> place_stations(const brq_model::Model& model, cons
     p.station = detail::buffeting_station(bs, turbulence, field);
     p.modal_proj.reserve(modes.size());
     for (const dynamics::Mode& mode : modes) {
-      const detail::StationMotion q = detail::mean_station_motion(mode.shape, bs, numbered.rotations);
+      const detail::StationMotion q = detail::mean_station_motion(mode.shape, bs);
       p.modal_proj.push_back({bs.length * q.drag, bs.length * q.lift, bs.length * q.twist});
     }
     out.push_back(std::move(p));
@@ -231,17 +231,18 @@ WindSpectralResult spectral_buffeting_timed(const brq_model::Model& model, std::
     for (std::size_t m = 0; m < nm; ++m)
       for (std::size_t r = 0; r < 3; ++r) phi(3 * s + r, m) = placements[s].modal_proj[m][r];
 
-  // The DOFs that some mode moves; the others keep an exact zero.
+  // The DOFs that some mode moves, in each node's DOF frame like the mean response; the others
+  // keep an exact zero.
   std::vector<std::size_t> active;
   for (std::size_t r = 0; r < n_full; ++r)
     for (const dynamics::Mode& mode : modes)
-      if (mode.shape[r] != 0.0) {
+      if (detail::dof_frame_component(mode.shape, r, numbered) != 0.0) {
         active.push_back(r);
         break;
       }
   RowMatrix shapes(active.size(), nm);
   for (std::size_t i = 0; i < active.size(); ++i)
-    for (std::size_t m = 0; m < nm; ++m) shapes(i, m) = modes[m].shape[active[i]];
+    for (std::size_t m = 0; m < nm; ++m) shapes(i, m) = detail::dof_frame_component(modes[m].shape, active[i], numbered);
 
   WindSpectralResult out;
   out.frequencies = FrequencyGrid::frequencies(turbulence.grid);

@@ -55,7 +55,7 @@ std::vector<FlutterStation> flutter_stations(const brq_model::Model& model, cons
     st.rho = field.rho;
     st.length = bs.length;
     for (std::size_t m : elastic) {
-      const detail::StationMotion q = detail::mean_station_motion(modes[m].shape, bs, numbered.rotations);
+      const detail::StationMotion q = detail::mean_station_motion(modes[m].shape, bs);
       st.heave.push_back(q.lift);
       // The derivatives take the twist nose-up: the sense that raises the incidence, which a
       // rotation about the bar axis lowers.

@@ -59,23 +59,22 @@ std::vector<BarStation> bar_stations(const brq_model::Model& model, const brq_mo
   return out;
 }
 
-StationMotion mean_station_motion(std::span<const double> full, const BarStation& bar,
-                                  const brq_assembly::NodeRotations& rotations) {
-  Vec3 translation{}, rotation{};  // global axes
-  for (const std::size_t p : {bar.p1, bar.p2}) {
-    const double* v = &full[6 * p];
-    const std::optional<brq_assembly::Mat6>& r = rotations[p];
-    for (std::size_t i = 0; i < 6; ++i) {
-      double g = 0.0;
-      if (r)
-        for (std::size_t j = 0; j < 6; ++j) g += (*r)[i * 6 + j] * v[j];
-      else
-        g = v[i];
-      (i < 3 ? translation[i] : rotation[i - 3]) += 0.5 * g;
-    }
-  }
+StationMotion mean_station_motion(std::span<const double> full, const BarStation& bar) {
+  Vec3 translation{}, rotation{};
+  for (const std::size_t p : {bar.p1, bar.p2})
+    for (std::size_t i = 0; i < 6; ++i) (i < 3 ? translation[i] : rotation[i - 3]) += 0.5 * full[6 * p + i];
   const auto dot = [](const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
   return {dot(translation, bar.frame.drag_dir), dot(translation, bar.frame.lift_dir), dot(rotation, bar.frame.axis)};
+}
+
+double dof_frame_component(std::span<const double> full, std::size_t r, const NumberedModel& numbered) {
+  const std::size_t p = r / 6, c = r % 6;
+  const std::optional<brq_assembly::Mat6>& turn = p < numbered.rotations.size() ? numbered.rotations[p] : std::nullopt;
+  if (!turn) return full[r];
+  if (!numbered.dofs.is_free(r)) return 0.0;
+  double v = 0.0;  // (R6ᵀ·g)_c
+  for (std::size_t j = 0; j < 6; ++j) v += (*turn)[6 * j + c] * full[6 * p + j];
+  return v;
 }
 
 BuffetingStation buffeting_station(const BarStation& bar, const TurbulenceField& turbulence, const WindField& field) {

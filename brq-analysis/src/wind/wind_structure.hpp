@@ -42,14 +42,16 @@ struct BarStation {
 std::vector<BarStation> bar_stations(const brq_model::Model& model, const brq_model::Index& index,
                                      const WindField& field, const Vec3& d);
 
-// Mean motion of a bar's two end nodes in a full-layout vector along the drag and lift directions
-// and about the bar axis: at a node with a turned support frame the vector's components are in
-// that frame.
+// Mean motion of a bar's two end nodes in a full-layout vector in global axes (a mode shape)
+// along the drag and lift directions and about the bar axis.
 struct StationMotion {
   double drag = 0.0, lift = 0.0, twist = 0.0;
 };
-StationMotion mean_station_motion(std::span<const double> full, const BarStation& bar,
-                                  const brq_assembly::NodeRotations& rotations);
+StationMotion mean_station_motion(std::span<const double> full, const BarStation& bar);
+
+// Entry r of a global full-layout vector in its node's DOF frame: the turned support frame's
+// component (exactly 0 where that component is blocked) or the global one.
+double dof_frame_component(std::span<const double> full, std::size_t r, const NumberedModel& numbered);
 
 // The validated buffeting station of a bar: the wind point at its midpoint from the profile and
 // the turbulence laws, the coefficients at its incidence, the section width and the air density.

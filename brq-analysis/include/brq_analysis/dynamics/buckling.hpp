@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "brq_assembly/dof_map.hpp"
+#include "brq_assembly/node_rotations.hpp"
 #include "brq_model/model.hpp"
 
 namespace brq_analysis::dynamics {
@@ -34,9 +35,11 @@ std::vector<double> buckling_loads(const brq_model::Model& model, std::size_t re
 std::vector<BucklingMode> buckling_modes_impl(const brq_model::Model& model, std::optional<std::size_t> cte_case,
                                               std::size_t var_case);
 
-// The full-layout vector of free-DOF vector x divided by its signed crest (first largest |x_i|):
-// the crest entry is exactly +1, blocked DOFs are 0.
-std::vector<double> scatter_unit_crest(std::span<const double> x, const brq_assembly::DofMap& dofs);
+// The full-layout vector of free-DOF vector x in global axes (turned back from each turned support
+// frame), divided by its signed crest (first largest |entry|): the crest entry is exactly +1,
+// blocked DOFs of unturned nodes are 0.
+std::vector<double> scatter_unit_crest(std::span<const double> x, const brq_assembly::DofMap& dofs,
+                                       const brq_assembly::NodeRotations& rotations);
 
 // The reduced LTB problem on per-element data (n_e entries each; moments M1 → M2 linear along the
 // element, N tension-positive) and per-node restraints (n_e + 1 each): w dropped where laterally

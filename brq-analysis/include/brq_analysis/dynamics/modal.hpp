@@ -3,7 +3,8 @@
 //
 // Direction d: 0, 1, 2 = translation along global X, Y, Z; 3, 4, 5 = rotation about global X,
 // Y, Z, with lever arms about the global origin. Full-layout vectors hold six values per node in
-// node order (dx, dy, dz, rx, ry, rz), zero at blocked DOFs.
+// node order (dx, dy, dz, rx, ry, rz) in global axes: zero at blocked DOFs, and at a node with a
+// turned support frame the frame's components turned back to global.
 #pragma once
 
 #include <array>

@@ -16,7 +16,7 @@ enum class ModalCombination { Srss, Cqc };
 struct SpectralResponse {
   double base_shear = 0.0;
   std::vector<double> modal_base_shears;                 // one per mode
-  std::vector<double> displacements;                     // combined peaks, full layout
+  std::vector<double> displacements;                     // combined peaks, full layout, global axes
   std::vector<std::vector<double>> modal_displacements;  // one full-layout vector per mode
 };
 

@@ -41,8 +41,8 @@ TimeHistory time_integrate(const brq_model::Model& model, std::span<const std::v
                            double dt, double rayleigh_a, double rayleigh_b);
 
 // Modal superposition from rest: each mode's coordinate is integrated on its own scalar equation
-// q̈ + 2ξωq̇ + ω²q = φᵀF and recombined. Force rows and results are full-layout vectors; `xis` holds
-// one damping ratio per mode. Throws AnalysisError with the unsupported refusals
+// q̈ + 2ξωq̇ + ω²q = φᵀF and recombined. Force rows and results are full-layout vectors in the
+// shapes' axes (global for an engine modal result); `xis` holds one damping ratio per mode. Throws AnalysisError with the unsupported refusals
 // "time_history_modal: ...".
 TimeHistory time_history_modal(const ModalResult& modal, std::span<const std::vector<double>> force,
                                std::span<const double> xis, const NewmarkParams& params, double dt);
