@@ -97,4 +97,12 @@ bool operator==(const BarRecords& a, const BarRecords& b) {
   return true;
 }
 
+bool same_bar_ids(const BarRecords& a, const BarRecords& b) {
+  if (a.size() != b.size()) return false;
+  if (a.table() != nullptr && a.table() == b.table()) return true;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a.bar_id(i) != b.bar_id(i)) return false;
+  return true;
+}
+
 }  // namespace brq_analysis

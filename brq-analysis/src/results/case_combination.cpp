@@ -148,16 +148,6 @@ CaseResult combined_shell(const CaseResult& bar_layout, std::size_t u_size, std:
   return out;
 }
 
-bool same_bar_layout(const CaseResult& a, const CaseResult& b) {
-  const BarRecords& x = a.bar_forces;
-  const BarRecords& y = b.bar_forces;
-  if (x.size() != y.size()) return false;
-  if (x.table() != nullptr && x.table() == y.table()) return true;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    if (x.bar_id(i) != y.bar_id(i)) return false;
-  return true;
-}
-
 // The combination in the compact form when every term shares the layout's table of bar
 // constants: the same sums as the full records', term by term, the loads' fields summed only for
 // bars that some term loads. A bar no term loads keeps zero spans (a finite coefficient times a
@@ -240,7 +230,7 @@ std::optional<CaseResult> StaticResults::combine_cases(const Combination& terms)
   for (const CombinationTerm& t : terms) {
     const CaseResult& c = cases[t.case_index];
     // A case with another bar set cannot be summed record by record.
-    if (c.non_superposable || !same_bar_layout(c, layout)) return std::nullopt;
+    if (c.non_superposable || !same_bar_ids(c.bar_forces, layout.bar_forces)) return std::nullopt;
   }
   const CaseResult* first = terms.empty() ? nullptr : &cases[terms.front().case_index];
   return combined(layout, first ? first->u_full.size() : 0, first ? first->reactions.size() : 0, terms,
@@ -254,7 +244,7 @@ std::optional<CaseResult> combine_caseresults(const std::vector<WeightedCase>& t
   for (const WeightedCase& t : terms) {
     const CaseResult& c = t.result.get();
     if (c.non_superposable || c.u_full.size() != n || c.reactions.size() != n ||
-        !same_bar_layout(c, ref))
+        !same_bar_ids(c.bar_forces, ref.bar_forces))
       return std::nullopt;
   }
   return combined(ref, n, n, terms, [](const WeightedCase& t) -> const CaseResult& { return t.result.get(); });

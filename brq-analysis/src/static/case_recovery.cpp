@@ -237,6 +237,19 @@ struct CaseInBlock {
   std::vector<double> acc;  // Σ bar end forces on the nodes, global axes
 };
 
+// What the recovery of a bar reads and adds to at its two nodes in one case, fetched ahead like
+// prefetch_bar: each case's vectors are a stream of their own, more than the hardware follows.
+void prefetch_nodes(const CaseInBlock& c, const brq_assembly::BarKinematics& kin) {
+  for (const std::size_t node : {kin.node_or, kin.node_ex}) {
+    const std::size_t first = kDofs * node;
+    if (first + kDofs > c.acc.size() || first + kDofs > c.result.u_full.size()) continue;
+    for (const double* p : {c.result.u_full.data() + first, c.acc.data() + first}) {
+      __builtin_prefetch(p);
+      __builtin_prefetch(p + kDofs - 1);
+    }
+  }
+}
+
 CaseInBlock start_case(const RecoveryBatch& batch, std::size_t a) {
   static const std::vector<brq_assembly::ReleasedLoad> kNone;
   const StaticPipeline& pipe = batch.pipeline;
@@ -313,7 +326,10 @@ std::vector<CaseResult> recover_case_block(const RecoveryBatch& batch, std::size
   // Bar-major: a bar's set-up record is read once for the whole block.
   const auto& bars = batch.pipeline.bars;
   for (std::size_t b = 0; b < bars.size(); ++b) {
-    if (b + 1 < bars.size() && b + 1 < batch.model.bars.size()) prefetch_bar(bars[b + 1], batch.model.bars[b + 1]);
+    if (b + 1 < bars.size() && b + 1 < batch.model.bars.size()) {
+      prefetch_bar(bars[b + 1], batch.model.bars[b + 1]);
+      for (const CaseInBlock& c : block) prefetch_nodes(c, bars[b + 1]);
+    }
     for (CaseInBlock& c : block) add_bar(c, batch, b);
   }
   const std::shared_ptr<const BarTable> table =

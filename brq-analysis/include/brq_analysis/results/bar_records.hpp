@@ -116,6 +116,9 @@ class BarRecords {
   std::vector<BarLoading> loading_;
 };
 
+// The same bar ids at the same positions (one table of constants: the same at once).
+bool same_bar_ids(const BarRecords& a, const BarRecords& b);
+
 // Walks the records in order, each assembled as it is read.
 class BarRecords::const_iterator {
  public:
