@@ -92,14 +92,7 @@ class CarriedLoads {
 
 // The reference record's descriptive fields with every linear field zero.
 BarForces zeroed(const BarForces& ref) {
-  BarForces out;
-  out.bar = ref.bar;
-  out.length = ref.length;
-  out.eiy = ref.eiy;
-  out.eiz = ref.eiz;
-  out.gasy = ref.gasy;
-  out.gasz = ref.gasz;
-  return out;
+  return bar_forces_of({ref.bar, ref.length, ref.eiy, ref.eiz, ref.gasy, ref.gasz}, BarEnds{}, nullptr);
 }
 
 void add_scaled(BarForces& acc, const BarForces& src, double c) {
