@@ -9,6 +9,9 @@ namespace brq_analysis {
 namespace {
 
 constexpr std::size_t kDofs = brq_assembly::kDofsPerNode;
+// Bars recovered for one case before the next case of the block: their set-up records (a few kB
+// each) stay in cache while every case of the block goes over them.
+constexpr std::size_t kBarRun = 64;
 
 // Support frame → global: u ← R6 · u on the node's six entries.
 void rotate_node(const brq_assembly::Mat6& r, double* u) {
@@ -237,19 +240,6 @@ struct CaseInBlock {
   std::vector<double> acc;  // Σ bar end forces on the nodes, global axes
 };
 
-// What the recovery of a bar reads and adds to at its two nodes in one case, fetched ahead like
-// prefetch_bar: each case's vectors are a stream of their own, more than the hardware follows.
-void prefetch_nodes(const CaseInBlock& c, const brq_assembly::BarKinematics& kin) {
-  for (const std::size_t node : {kin.node_or, kin.node_ex}) {
-    const std::size_t first = kDofs * node;
-    if (first + kDofs > c.acc.size() || first + kDofs > c.result.u_full.size()) continue;
-    for (const double* p : {c.result.u_full.data() + first, c.acc.data() + first}) {
-      __builtin_prefetch(p);
-      __builtin_prefetch(p + kDofs - 1);
-    }
-  }
-}
-
 CaseInBlock start_case(const RecoveryBatch& batch, std::size_t a) {
   static const std::vector<brq_assembly::ReleasedLoad> kNone;
   const StaticPipeline& pipe = batch.pipeline;
@@ -323,14 +313,19 @@ std::vector<CaseResult> recover_case_block(const RecoveryBatch& batch, std::size
   std::vector<CaseInBlock> block;
   block.reserve(count);
   for (std::size_t a = first; a < first + count; ++a) block.push_back(start_case(batch, a));
-  // Bar-major: a bar's set-up record is read once for the whole block.
+  // A run of bars at a time, each case in turn over the run: the run's set-up records are read
+  // from memory once for the whole block and stay in cache for the other cases, and each case
+  // walks its own vectors in one stream.
   const auto& bars = batch.pipeline.bars;
-  for (std::size_t b = 0; b < bars.size(); ++b) {
-    if (b + 1 < bars.size() && b + 1 < batch.model.bars.size()) {
-      prefetch_bar(bars[b + 1], batch.model.bars[b + 1]);
-      for (const CaseInBlock& c : block) prefetch_nodes(c, bars[b + 1]);
+  for (std::size_t first_bar = 0; first_bar < bars.size(); first_bar += kBarRun) {
+    const std::size_t end_bar = std::min(bars.size(), first_bar + kBarRun);
+    for (std::size_t k = 0; k < block.size(); ++k) {
+      for (std::size_t b = first_bar; b < end_bar; ++b) {
+        if (k == 0 && b + 1 < bars.size() && b + 1 < batch.model.bars.size())
+          prefetch_bar(bars[b + 1], batch.model.bars[b + 1]);
+        add_bar(block[k], batch, b);
+      }
     }
-    for (CaseInBlock& c : block) add_bar(c, batch, b);
   }
   const std::shared_ptr<const BarTable> table =
       batch.table ? batch.table : std::make_shared<const BarTable>(bar_table(batch.model, bars));
