@@ -14,7 +14,7 @@
 namespace brq_analysis {
 namespace {
 
-constexpr std::size_t kMaxBlock = 64;
+constexpr std::size_t kMaxBlock = 16;
 
 bool all_finite(const std::vector<double>& v) {
   return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
