@@ -227,9 +227,9 @@ const T* entry_of_bar(const std::vector<std::pair<std::size_t, T>>& list, std::s
 // What one case of a block carries from bar to bar.
 struct CaseInBlock {
   CaseResult result;
-  std::vector<BarEnds> ends;         // one per bar, in bar order
-  std::vector<BarLoading> loading;   // the loaded bars', in bar order
-  BarLoading scratch;                // the next bar's loads while it is recovered
+  std::vector<BarEnds> ends;        // one per bar, in bar order
+  std::vector<BarLoading> loading;  // the loaded bars', in bar order
+  BarLoading scratch;               // the loads of the bar being recovered
   // The loaded bars' entries, walked with the bars: the first entry not yet behind the walk.
   SpanLoads spans;
   std::size_t next_span = 0;

@@ -131,7 +131,7 @@ struct RecoveryBatch {
 // The result of case `position` of the batch (finiteness is checked by the caller).
 CaseResult recover_case(const RecoveryBatch& batch, std::size_t position);
 // The results of cases [first, first + count) of the batch, each computed exactly as by
-// recover_case, the bars walked once for the whole block.
+// recover_case, the bars walked in runs, each run read once for the whole block.
 std::vector<CaseResult> recover_case_block(const RecoveryBatch& batch, std::size_t first, std::size_t count);
 
 }  // namespace brq_analysis
