@@ -252,8 +252,8 @@ TEST(BarRecovery, ConsumingTheBatchGivesTheSameBits) {
   const auto borrowed = pipe.recover_cases(model, model.load_cases, count, u, loads);
   for (const std::size_t threads : {1, 3, 8}) {
     const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-    // Where each case's record array comes from.
-    using Records = std::vector<std::vector<brq_analysis::BarForces>>;
+    // Where each case's end-state array comes from.
+    using Records = std::vector<std::vector<brq_analysis::BarEnds>>;
     struct Source {
       const char* name;
       std::function<Records()> records;
@@ -269,7 +269,7 @@ TEST(BarRecovery, ConsumingTheBatchGivesTheSameBits) {
         {"too few arrays, one short and holding a stale record",
          [&] {
            Records r(count / 2);
-           r[0].push_back(borrowed[1].bar_forces.front());
+           r[0].push_back({borrowed[1].bar_forces.f_local(0), borrowed[1].bar_forces.d_local(0)});
            return r;
          }},
     };

@@ -44,19 +44,19 @@ StoredResults stored_results_of(const brq_model::Model& model, const brq_analysi
       record.reactions.push_back(NodeRecord{node.id, *reaction});
     }
     record.bar_forces.reserve(model.bars.size());
-    const auto first_records = results.first_bar_records(i);
+    const auto first_records = results.first_bar_positions(i);
     for (const brq_model::Bar& bar : model.bars) {
       const auto found = first_records.find(bar.id);
       if (found == first_records.end()) {
         throw IoError::model(brq_model::fmt("results do not match the model: case {} has no forces for bar {}",
                                             record.case_id, bar.id));
       }
-      const brq_analysis::BarForces* forces = found->second;
+      const brq_analysis::BarForces forces = results.cases[i].bar_forces[found->second];
       BarRecord& out = record.bar_forces.emplace_back();
       out.bar = bar.id;
       for (std::size_t k = 0; k < 6; ++k) {
-        out.origin[k] = forces->force_at(k, 0.0);
-        out.extremity[k] = forces->force_at(k, 1.0);
+        out.origin[k] = forces.force_at(k, 0.0);
+        out.extremity[k] = forces.force_at(k, 1.0);
       }
     }
   }

@@ -94,8 +94,9 @@ constexpr Method kReaction{Sig{"reaction", i64("node"), str("dof")}, &node_value
 Ref bar_force_at(const PyFireResult& self, std::int64_t bar, const std::string& comp_word, double xi) {
   const std::size_t comp = brq_model::component_index(comp_word);
   if (self.results.cases.empty()) throw TextError("fire result has no case");
-  for (const brq_analysis::BarForces& f : self.results.cases.front().bar_forces)
-    if (f.bar == bar) return values::f64(f.force_at(comp, xi));
+  const brq_analysis::BarRecords& bars = self.results.cases.front().bar_forces;
+  for (std::size_t i = 0; i < bars.size(); ++i)
+    if (bars.bar_id(i) == bar) return values::f64(bars[i].force_at(comp, xi));
   throw TextError(brq_model::fmt("no bar {} in results", bar));
 }
 constexpr Method kBarForceAt{Sig{"bar_force_at", i64("bar"), str("comp"), f64("xi", 0.5)}, &bar_force_at,

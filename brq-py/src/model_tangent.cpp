@@ -33,10 +33,10 @@ bool results_belong(const brq_model::Model& model, const StaticResults& results,
     if (found == results.node_positions.end() || found->second != i) return false;
   }
   if (case_position >= results.cases.size()) return true;
-  const std::vector<brq_analysis::BarForces>& bars = results.cases[case_position].bar_forces;
+  const brq_analysis::BarRecords& bars = results.cases[case_position].bar_forces;
   if (bars.size() != model.bars.size()) return false;
   for (std::size_t j = 0; j < bars.size(); ++j) {
-    if (bars[j].bar != model.bars[j].id) return false;
+    if (bars.bar_id(j) != model.bars[j].id) return false;
   }
   return true;
 }

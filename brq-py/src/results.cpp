@@ -14,13 +14,13 @@
 
 namespace brasquel {
 
-const brq_analysis::BarForces& PyResults::bar_forces(const brq_analysis::StaticResults& results,
-                                                     std::size_t case_index, std::int64_t bar) {
+brq_analysis::BarForces PyResults::bar_forces(const brq_analysis::StaticResults& results, std::size_t case_index,
+                                              std::int64_t bar) {
   if (case_index >= results.cases.size()) {
     throw TextError(brq_model::fmt("case {} out of range", static_cast<std::uint64_t>(case_index)));
   }
-  const brq_analysis::BarForces* record = results.bar_forces(case_index, bar);
-  if (record == nullptr) throw TextError(brq_model::fmt("no bar {} in results", bar));
+  const brq_analysis::FoundBar record = results.bar_forces(case_index, bar);
+  if (!record) throw TextError(brq_model::fmt("no bar {} in results", bar));
   return *record;
 }
 

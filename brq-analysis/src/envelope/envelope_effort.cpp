@@ -33,8 +33,8 @@ struct EffortSource {
 };
 
 // Internal forces at end 0 (origin) or 1 (extremity), N tension-positive.
-detail::Vec6 end_state(const BarForces& b, std::size_t end) {
-  return b.end_forces(end == 0 ? BarEnd::Origin : BarEnd::Extremity);
+detail::Vec6 end_state(const BarRecords& bars, std::size_t i, std::size_t end) {
+  return end_forces_of(bars.f_local(i), end == 0 ? BarEnd::Origin : BarEnd::Extremity);
 }
 
 detail::Vec6 half(const std::array<double, 12>& v, std::size_t end) {
@@ -71,7 +71,7 @@ std::optional<EffortEnvelopeResult> evaluate(const EnvelopeSpec& spec, Context& 
   out.privileged = spec.privileged;
   const StaticResults& results = ctx.results;
   if (results.cases.empty() || results.cases.front().bar_forces.empty()) return out;
-  const std::vector<BarForces>& bars = results.cases.front().bar_forces;
+  const BarRecords& bars = results.cases.front().bar_forces;
   const std::size_t n = bars.size();
   const bool comb = spec.kind == EnvelopeKind::Comb;
 
@@ -105,18 +105,18 @@ std::optional<EffortEnvelopeResult> evaluate(const EnvelopeSpec& spec, Context& 
   const std::size_t p = spec.privileged.index;
   out.entries = detail::evaluate_points<EffortEnvelopeEntry>(n, [&](std::size_t i) {
     EffortEnvelopeEntry e;
-    e.bar = bars[i].bar;
+    e.bar = bars.bar_id(i);
     for (std::size_t end = 0; end < 2; ++end) {
       if (comb) {
         detail::CornerSum sum(p);
-        for (const EffortSource& s : sources) sum.add(end_state(s.case_result->bar_forces[i], end), s.cfmin, s.cfmax);
+        for (const EffortSource& s : sources) sum.add(end_state(s.case_result->bar_forces, i, end), s.cfmin, s.cfmax);
         put_half(e.min, end, sum.min());
         put_half(e.max, end, sum.max());
       } else {
         detail::CandidateScan scan(p);
         for (const EffortSource& s : sources) {
           if (s.case_result) {
-            scan.offer(detail::scaled(end_state(s.case_result->bar_forces[i], end), s.cfmin));
+            scan.offer(detail::scaled(end_state(s.case_result->bar_forces, i, end), s.cfmin));
           } else {
             const EffortEnvelopeEntry& inner = s.nested->entries[i];
             scan.offer(detail::scaled(half(inner.min, end), s.cfmin));

@@ -12,7 +12,7 @@ using E = SecondOrderError;
 std::vector<double> axial_of(const CaseResult& c) {
   std::vector<double> n;
   n.reserve(c.bar_forces.size());
-  for (const BarForces& f : c.bar_forces) n.push_back(-f.f_local[0]);
+  for (std::size_t b = 0; b < c.bar_forces.size(); ++b) n.push_back(-c.bar_forces.f_local(b)[0]);
   return n;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
@@ -50,9 +51,10 @@ void add_geometric_share(const StaticPipeline& pipe, std::span<const double> axi
       result.reactions[6 * bar.node_or + c] -= f[c];
       result.reactions[6 * bar.node_ex + c] -= f[6 + c];
     }
-    BarForces& forces = result.bar_forces.at(b);
-    const brq_elements::Vec12 f_local = brq_elements::matvec12(kg_local, forces.d_local);
-    for (std::size_t k = 0; k < 12; ++k) forces.f_local[k] -= f_local[k];
+    if (b >= result.bar_forces.size()) throw std::out_of_range("add_geometric_share: no record for a bar");
+    const brq_elements::Vec12 f_local = brq_elements::matvec12(kg_local, result.bar_forces.d_local(b));
+    std::array<double, 12>& forces = result.bar_forces.edit_f_local(b);
+    for (std::size_t k = 0; k < 12; ++k) forces[k] -= f_local[k];
   }
 }
 

@@ -37,7 +37,7 @@ std::unordered_map<std::int64_t, std::size_t> first_bar_records(const CaseResult
   std::unordered_map<std::int64_t, std::size_t> positions;
   positions.reserve(result.bar_forces.size());
   for (std::size_t i = 0; i < result.bar_forces.size(); ++i)
-    positions.try_emplace(result.bar_forces[i].bar, i);
+    positions.try_emplace(result.bar_forces.bar_id(i), i);
   return positions;
 }
 
@@ -95,7 +95,7 @@ std::vector<std::int64_t> ordered_node_ids(
 std::vector<std::int64_t> ordered_bar_ids(const CaseResult& result) {
   std::vector<std::int64_t> ids;
   ids.reserve(result.bar_forces.size());
-  for (const auto& bar : result.bar_forces) ids.push_back(bar.bar);
+  for (std::size_t i = 0; i < result.bar_forces.size(); ++i) ids.push_back(result.bar_forces.bar_id(i));
   std::sort(ids.begin(), ids.end());
   return ids;
 }

@@ -14,9 +14,7 @@ AnalysisError refused(StagingReject reason, const char* text) {
 
 bool same_shape(const CaseResult& a, const CaseResult& b) {
   return a.u_full.size() == b.u_full.size() && a.reactions.size() == b.reactions.size() &&
-         a.bar_forces.size() == b.bar_forces.size() &&
-         std::equal(a.bar_forces.begin(), a.bar_forces.end(), b.bar_forces.begin(),
-                    [](const BarForces& x, const BarForces& y) { return x.bar == y.bar; });
+         same_bar_ids(a.bar_forces, b.bar_forces);
 }
 
 // std::fmin / std::fmax are IEEE minNum / maxNum: a NaN loses against a number.
@@ -47,8 +45,8 @@ std::pair<CaseResult, CaseResult> envelope_states(const std::vector<CaseResult>&
     widen(lo.u_full, hi.u_full, s.u_full);
     widen(lo.reactions, hi.reactions, s.reactions);
     for (std::size_t b = 0; b < s.bar_forces.size(); ++b) {
-      widen(lo.bar_forces[b].f_local, hi.bar_forces[b].f_local, s.bar_forces[b].f_local);
-      widen(lo.bar_forces[b].d_local, hi.bar_forces[b].d_local, s.bar_forces[b].d_local);
+      widen(lo.bar_forces.edit_f_local(b), hi.bar_forces.edit_f_local(b), s.bar_forces.f_local(b));
+      widen(lo.bar_forces.edit_d_local(b), hi.bar_forces.edit_d_local(b), s.bar_forces.d_local(b));
     }
   }
   for (CaseResult* r : {&lo, &hi}) {

@@ -163,7 +163,7 @@ std::pair<double, double> tendon_level_stress_coupled(const BarForces& record, c
 
 void apply_elastic_redistribution(const PhasingCtx& ctx, const ActiveView& view, CaseResult& acc,
                                   CaseResult& s_po, std::vector<LiveTendon>& live,
-                                  std::span<const BarForces> increment, AnalysisRegime regime,
+                                  const BarRecords& increment, AnalysisRegime regime,
                                   std::vector<RegimeStamp>& stamps) {
   std::vector<Load> loads;
   for (auto& tendon : live) {

@@ -102,7 +102,7 @@ std::vector<double> CableTuning::observables(const CableStaticResults& state) co
     switch (t.observable) {
       case Obs::Displacement: y.push_back(c.u_full[t.position]); break;
       case Obs::Reaction: y.push_back(c.reactions[t.position]); break;
-      case Obs::BarForce: y.push_back(c.bar_forces[t.position].f_local[t.sub_index]); break;
+      case Obs::BarForce: y.push_back(c.bar_forces.f_local(t.position)[t.sub_index]); break;
       case Obs::CableTension: y.push_back(state.cable_forces[t.position].h); break;
     }
   }

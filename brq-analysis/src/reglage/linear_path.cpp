@@ -10,7 +10,7 @@ double read_observable(const CaseResult& c, const ResolvedTarget& t) {
   switch (t.observable) {
     case ResolvedTarget::Observable::Displacement: return c.u_full[t.position];
     case ResolvedTarget::Observable::Reaction: return c.reactions[t.position];
-    case ResolvedTarget::Observable::BarForce: return c.bar_forces[t.position].f_local[t.sub_index];
+    case ResolvedTarget::Observable::BarForce: return c.bar_forces.f_local(t.position)[t.sub_index];
     case ResolvedTarget::Observable::CableTension: break;
   }
   throw std::logic_error("cable tension target on the linear tuning path");

@@ -203,11 +203,13 @@ std::array<double, 6> BarForces::forces_at(double xi) const {
   return out;
 }
 
-std::array<double, 6> BarForces::end_forces(BarEnd end) const {
+std::array<double, 6> end_forces_of(const std::array<double, 12>& f_local, BarEnd end) {
   std::array<double, 6> out{};
   for (std::size_t k = 0; k < 6; ++k) out[k] = end == BarEnd::Origin ? -f_local[k] : f_local[6 + k];
   return out;
 }
+
+std::array<double, 6> BarForces::end_forces(BarEnd end) const { return end_forces_of(f_local, end); }
 
 namespace {
 

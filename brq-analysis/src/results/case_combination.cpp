@@ -3,6 +3,7 @@
 #include "brq_analysis/results/static_results.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <unordered_map>
 
@@ -91,14 +92,7 @@ class CarriedLoads {
 
 // The reference record's descriptive fields with every linear field zero.
 BarForces zeroed(const BarForces& ref) {
-  BarForces out;
-  out.bar = ref.bar;
-  out.length = ref.length;
-  out.eiy = ref.eiy;
-  out.eiz = ref.eiz;
-  out.gasy = ref.gasy;
-  out.gasz = ref.gasz;
-  return out;
+  return bar_forces_of({ref.bar, ref.length, ref.eiy, ref.eiz, ref.gasy, ref.gasz}, BarEnds{}, nullptr);
 }
 
 void add_scaled(BarForces& acc, const BarForces& src, double c) {
@@ -121,6 +115,7 @@ void sum_terms(CaseResult& out, const Terms& terms, CaseOf&& case_of) {
     add_scaled(out.u_full, c.u_full, t.coefficient);
     add_scaled(out.reactions, c.reactions, t.coefficient);
   }
+  if (out.bar_forces.compact()) return;  // summed by combined_compact
   for (std::size_t b = 0; b < out.bar_forces.size(); ++b) {
     BarForces& bar = out.bar_forces[b];
     CarriedLoads carried(bar.local_loads);
@@ -132,22 +127,91 @@ void sum_terms(CaseResult& out, const Terms& terms, CaseOf&& case_of) {
   }
 }
 
-bool same_bar_layout(const CaseResult& a, const CaseResult& b) {
-  return a.bar_forces.size() == b.bar_forces.size() &&
-         std::equal(a.bar_forces.begin(), a.bar_forces.end(), b.bar_forces.begin(),
-                    [](const BarForces& x, const BarForces& y) { return x.bar == y.bar; });
-}
-
-CaseResult combined_shell(const CaseResult& bar_layout, std::size_t u_size, std::size_t r_size) {
+// Zero vectors and, with `records`, the layout's bars' full records with zero linear fields.
+CaseResult combined_shell(const CaseResult& bar_layout, std::size_t u_size, std::size_t r_size, bool records) {
   CaseResult out;
   out.u_full.assign(u_size, 0.0);
   out.reactions.assign(r_size, 0.0);
-  out.bar_forces.reserve(bar_layout.bar_forces.size());
-  for (const BarForces& bar : bar_layout.bar_forces) out.bar_forces.push_back(zeroed(bar));
+  if (records) {
+    out.bar_forces.reserve(bar_layout.bar_forces.size());
+    for (const BarForces& bar : bar_layout.bar_forces) out.bar_forces.push_back(zeroed(bar));
+  }
   out.case_id = -1;
   out.non_superposable = false;
   return out;
 }
+
+// The combination in the compact form when every term shares the layout's table of bar
+// constants: the same sums as the full records', term by term, the loads' fields summed only for
+// bars that some term loads. A bar no term loads keeps zero spans (a finite coefficient times a
+// zero field adds nothing to a zero sum, bit for bit), hence the finite coefficients.
+template <typename Terms, typename CaseOf>
+bool compact_terms(const CaseResult& layout, const Terms& terms, CaseOf&& case_of) {
+  if (!layout.bar_forces.compact()) return false;
+  return std::all_of(terms.begin(), terms.end(), [&](const auto& t) {
+    return std::isfinite(t.coefficient) && case_of(t).bar_forces.table() == layout.bar_forces.table();
+  });
+}
+
+// The loads of bar position p summed over the terms, in term order.
+template <typename Terms, typename CaseOf>
+BarLoading combined_loading(std::size_t p, const Terms& terms, CaseOf&& case_of,
+                            std::vector<std::size_t>& cursor) {
+  BarLoading out;
+  out.position = p;
+  CarriedLoads carried(out.local_loads);
+  std::size_t k = 0;
+  for (const auto& t : terms) {
+    const std::vector<BarLoading>& list = case_of(t).bar_forces.loading();
+    std::size_t& next = cursor[k++];
+    while (next < list.size() && list[next].position < p) ++next;
+    if (next == list.size() || list[next].position != p) continue;
+    const BarLoading& src = list[next];
+    const double c = t.coefficient;
+    for (std::size_t axis = 0; axis < 3; ++axis)
+      for (std::size_t j = 0; j < 3; ++j) out.span_load[axis][j] += c * src.span_load[axis][j];
+    if (c != 0.0 && !out.ea) out.ea = src.ea;
+    if (c != 0.0 && !out.gj) out.gj = src.gj;
+    carried.add(src.local_loads, c);
+  }
+  return out;
+}
+
+template <typename Terms, typename CaseOf>
+BarRecords combined_compact(const CaseResult& layout, const Terms& terms, CaseOf&& case_of) {
+  const std::size_t n = layout.bar_forces.size();
+  std::vector<BarEnds> ends(n);
+  for (const auto& t : terms) {
+    const std::vector<BarEnds>& src = case_of(t).bar_forces.ends();
+    const double c = t.coefficient;
+    for (std::size_t b = 0; b < n; ++b) {
+      for (std::size_t i = 0; i < 12; ++i) ends[b].f_local[i] += c * src[b].f_local[i];
+      for (std::size_t i = 0; i < 12; ++i) ends[b].d_local[i] += c * src[b].d_local[i];
+    }
+  }
+  std::vector<std::size_t> loaded;
+  for (const auto& t : terms)
+    for (const BarLoading& l : case_of(t).bar_forces.loading()) loaded.push_back(l.position);
+  std::sort(loaded.begin(), loaded.end());
+  loaded.erase(std::unique(loaded.begin(), loaded.end()), loaded.end());
+  std::vector<BarLoading> loading;
+  loading.reserve(loaded.size());
+  std::vector<std::size_t> cursor(terms.size(), 0);
+  for (const std::size_t p : loaded) loading.push_back(combined_loading(p, terms, case_of, cursor));
+  return BarRecords(layout.bar_forces.table(), std::move(ends), std::move(loading));
+}
+
+// Σ coefficient × case into a new derived case shaped after `layout`.
+template <typename Terms, typename CaseOf>
+CaseResult combined(const CaseResult& layout, std::size_t u_size, std::size_t r_size, const Terms& terms,
+                    CaseOf&& case_of) {
+  const bool compact = compact_terms(layout, terms, case_of);
+  CaseResult out = combined_shell(layout, u_size, r_size, !compact);
+  if (compact) out.bar_forces = combined_compact(layout, terms, case_of);
+  sum_terms(out, terms, case_of);
+  return out;
+}
+
 
 }  // namespace
 
@@ -159,13 +223,11 @@ std::optional<CaseResult> StaticResults::combine_cases(const Combination& terms)
   for (const CombinationTerm& t : terms) {
     const CaseResult& c = cases[t.case_index];
     // A case with another bar set cannot be summed record by record.
-    if (c.non_superposable || !same_bar_layout(c, layout)) return std::nullopt;
+    if (c.non_superposable || !same_bar_ids(c.bar_forces, layout.bar_forces)) return std::nullopt;
   }
   const CaseResult* first = terms.empty() ? nullptr : &cases[terms.front().case_index];
-  CaseResult out = combined_shell(layout, first ? first->u_full.size() : 0,
-                                  first ? first->reactions.size() : 0);
-  sum_terms(out, terms, [&](const CombinationTerm& t) -> const CaseResult& { return cases[t.case_index]; });
-  return out;
+  return combined(layout, first ? first->u_full.size() : 0, first ? first->reactions.size() : 0, terms,
+                  [&](const CombinationTerm& t) -> const CaseResult& { return cases[t.case_index]; });
 }
 
 std::optional<CaseResult> combine_caseresults(const std::vector<WeightedCase>& terms) {
@@ -175,12 +237,10 @@ std::optional<CaseResult> combine_caseresults(const std::vector<WeightedCase>& t
   for (const WeightedCase& t : terms) {
     const CaseResult& c = t.result.get();
     if (c.non_superposable || c.u_full.size() != n || c.reactions.size() != n ||
-        !same_bar_layout(c, ref))
+        !same_bar_ids(c.bar_forces, ref.bar_forces))
       return std::nullopt;
   }
-  CaseResult out = combined_shell(ref, n, n);
-  sum_terms(out, terms, [](const WeightedCase& t) -> const CaseResult& { return t.result.get(); });
-  return out;
+  return combined(ref, n, n, terms, [](const WeightedCase& t) -> const CaseResult& { return t.result.get(); });
 }
 
 }  // namespace brq_analysis

@@ -51,19 +51,39 @@ std::optional<double> StaticResults::reaction(std::size_t case_index, std::int64
   return read_entry(*this, &CaseResult::reactions, case_index, node, dof);
 }
 
-const BarForces* StaticResults::bar_forces(std::size_t case_index, std::int64_t bar) const {
+namespace {
+
+FoundBar found_at(const BarRecords& records, std::size_t i) {
+  const BarForces* stored = records.stored(i);
+  return stored != nullptr ? FoundBar(stored) : FoundBar(records[i]);
+}
+
+}  // namespace
+
+FoundBar StaticResults::bar_forces(std::size_t case_index, std::int64_t bar) const {
   if (case_index >= cases.size()) return nullptr;
-  for (const BarForces& record : cases[case_index].bar_forces) {
-    if (record.bar == bar) return &record;
-  }
+  const BarRecords& records = cases[case_index].bar_forces;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (records.bar_id(i) == bar) return found_at(records, i);
   return nullptr;
 }
 
-std::unordered_map<std::int64_t, const BarForces*> StaticResults::first_bar_records(std::size_t case_index) const {
-  std::unordered_map<std::int64_t, const BarForces*> first;
+std::unordered_map<std::int64_t, FoundBar> StaticResults::first_bar_records(std::size_t case_index) const {
+  std::unordered_map<std::int64_t, FoundBar> first;
   if (case_index >= cases.size()) return first;
-  first.reserve(cases[case_index].bar_forces.size());
-  for (const BarForces& record : cases[case_index].bar_forces) first.try_emplace(record.bar, &record);
+  const BarRecords& records = cases[case_index].bar_forces;
+  first.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (!first.contains(records.bar_id(i))) first.emplace(records.bar_id(i), found_at(records, i));
+  return first;
+}
+
+std::unordered_map<std::int64_t, std::size_t> StaticResults::first_bar_positions(std::size_t case_index) const {
+  std::unordered_map<std::int64_t, std::size_t> first;
+  if (case_index >= cases.size()) return first;
+  const BarRecords& records = cases[case_index].bar_forces;
+  first.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) first.try_emplace(records.bar_id(i), i);
   return first;
 }
 

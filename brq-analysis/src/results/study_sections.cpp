@@ -12,8 +12,8 @@ std::vector<std::vector<StudySectionForces>> study(const StaticResults& results,
   if (results.cases.empty()) return {};
   // Bar positions come from the first case; every case holds its records in the same order.
   std::unordered_map<std::int64_t, std::size_t> position;
-  const std::vector<BarForces>& layout = results.cases.front().bar_forces;
-  for (std::size_t i = 0; i < layout.size(); ++i) position[layout[i].bar] = i;
+  const BarRecords& layout = results.cases.front().bar_forces;
+  for (std::size_t i = 0; i < layout.size(); ++i) position[layout.bar_id(i)] = i;
 
   std::vector<std::vector<StudySectionForces>> out(results.cases.size());
   for (std::size_t c = 0; c < results.cases.size(); ++c) {

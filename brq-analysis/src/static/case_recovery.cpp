@@ -9,6 +9,9 @@ namespace brq_analysis {
 namespace {
 
 constexpr std::size_t kDofs = brq_assembly::kDofsPerNode;
+// Bars recovered for one case before the next case of the block: their set-up records (a few kB
+// each) stay in cache while every case of the block goes over them.
+constexpr std::size_t kBarRun = 64;
 
 // Support frame → global: u ← R6 · u on the node's six entries.
 void rotate_node(const brq_assembly::Mat6& r, double* u) {
@@ -49,18 +52,18 @@ std::array<std::array<double, 4>, 4> chord_field(const brq_elements::Vec12& d, d
 // The bed's consistent end forces join the bar's end forces and its reaction, −k times the
 // field, joins the local loads: one cubic load per zone. `chord` is the node displacements in
 // local axes, on which the bed acts (neither condensed nor offset).
-void add_soil_bed(BarForces& forces, const brq_assembly::BarKinematics& kin, const brq_model::Bar& bar,
-                  const brq_elements::Vec12& chord) {
+void add_soil_bed(BarEnds& ends, BarLoading& loads, const brq_assembly::BarKinematics& kin,
+                  const brq_model::Bar& bar, const brq_elements::Vec12& chord) {
   const brq_elements::Vec12 f_soil =
       brq_elements::matvec12(brq_assembly::soil_stiffness(bar, kin.length), chord);
-  for (std::size_t k = 0; k < 12; ++k) forces.f_local[k] += f_soil[k];
+  for (std::size_t k = 0; k < 12; ++k) ends.f_local[k] += f_soil[k];
   const auto field = chord_field(chord, kin.length);
   const auto add_zone = [&](const brq_model::SoilProps& soil, double x0, double x1) {
     const double moduli[4] = {soil.kfx, soil.kfy, soil.kfz, soil.kmx};
     BarCubicLoad zone{x0 / kin.length, x1 / kin.length, {}};
     for (std::size_t axis = 0; axis < 4; ++axis)
       for (std::size_t k = 0; k < 4; ++k) zone.density[axis][k] = -moduli[axis] * field[axis][k];
-    forces.local_loads.push_back(zone);
+    loads.local_loads.push_back(zone);
   };
   if (bar.soil_zones.empty()) {
     add_zone(*bar.soil, 0.0, kin.length);
@@ -94,7 +97,7 @@ void move_condensed_bed(BarEndState& state, const brq_assembly::BarKinematics& k
   for (std::size_t k = 0; k < 12; ++k) state.nodal[k] += global[k];
 }
 
-bool has_axial_load(const BarForces& forces) {
+bool has_axial_load(const BarLoading& forces) {
   const auto& p = forces.span_load[0];
   if (p[0] != 0.0 || p[1] != 0.0 || p[2] != 0.0) return true;
   return std::any_of(forces.local_loads.begin(), forces.local_loads.end(), [](const BarLocalLoad& load) {
@@ -105,7 +108,7 @@ bool has_axial_load(const BarForces& forces) {
   });
 }
 
-bool has_torque_load(const BarForces& forces) {
+bool has_torque_load(const BarLoading& forces) {
   return std::any_of(forces.local_loads.begin(), forces.local_loads.end(), [](const BarLocalLoad& load) {
     const auto* cubic = std::get_if<BarCubicLoad>(&load);
     return cubic != nullptr && std::any_of(cubic->density[3].begin(), cubic->density[3].end(),
@@ -155,34 +158,45 @@ BarEndState recover_bar_forces(const brq_assembly::BarKinematics& bar, const brq
   return state;
 }
 
-brq_elements::Vec12 fill_bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in,
-                                    BarForces& forces) {
+BarConstants bar_constants(const brq_assembly::BarKinematics& kin, const brq_model::Bar& bar) {
+  return {bar.id, kin.length, kin.e * kin.iy, kin.e * kin.iz, kin.sy ? kin.g * *kin.sy : 0.0,
+          kin.sz ? kin.g * *kin.sz : 0.0};
+}
+
+BarTable bar_table(const brq_model::Model& model, std::span<const brq_assembly::BarKinematics> bars) {
+  BarTable table;
+  table.reserve(bars.size());
+  for (std::size_t b = 0; b < bars.size(); ++b) table.push_back(bar_constants(bars[b], model.bars.at(b)));
+  return table;
+}
+
+bool fill_bar_case(const brq_assembly::BarKinematics& kin, const BarRecordInput& in, BarEnds& ends,
+                   BarLoading& loading, brq_elements::Vec12& nodal) {
   BarEndState state = recover_bar_forces(kin, in.d);
-  forces.bar = in.bar.id;
-  forces.length = kin.length;
-  forces.d_local = kin.releases.steps.empty()
-                       ? state.d_local
-                       : kin.releases.recover(state.d_local, in.released ? *in.released : brq_elements::StepLoads{});
+  ends.d_local = kin.releases.steps.empty()
+                     ? state.d_local
+                     : kin.releases.recover(state.d_local, in.released ? *in.released : brq_elements::StepLoads{});
   const bool bed_at_release = brq_assembly::bed_condensed_with_releases(in.bar);
-  if (bed_at_release) move_condensed_bed(state, kin, in.bar, forces.d_local);
-  for (std::size_t k = 0; k < 12; ++k) forces.f_local[k] = state.f_k[k] - in.fixed_end[k];
-  forces.eiy = kin.e * kin.iy;
-  forces.eiz = kin.e * kin.iz;
-  forces.gasy = kin.sy ? kin.g * *kin.sy : 0.0;
-  forces.gasz = kin.sz ? kin.g * *kin.sz : 0.0;
-  if (in.span != nullptr) forces.span_load = *in.span;
-  if (in.local != nullptr) forces.local_loads = *in.local;
+  if (bed_at_release) move_condensed_bed(state, kin, in.bar, ends.d_local);
+  for (std::size_t k = 0; k < 12; ++k) ends.f_local[k] = state.f_k[k] - in.fixed_end[k];
+  nodal = state.nodal;
+  const bool soil = brq_assembly::has_soil(in.bar);
+  if (in.span == nullptr && in.local == nullptr && !soil) return false;
+  if (in.span != nullptr) loading.span_load = *in.span;
+  if (in.local != nullptr) loading.local_loads = *in.local;
   // The bed follows the bar, so at a released end it turns with the bar end, not the node.
-  if (brq_assembly::has_soil(in.bar))
-    add_soil_bed(forces, kin, in.bar, bed_at_release ? forces.d_local : to_local(kin.frame, in.d));
-  if (has_axial_load(forces)) forces.ea = kin.e * kin.sx;
-  if (has_torque_load(forces)) forces.gj = kin.g * kin.ix;
-  return state.nodal;
+  if (soil) add_soil_bed(ends, loading, kin, in.bar, bed_at_release ? ends.d_local : to_local(kin.frame, in.d));
+  if (has_axial_load(loading)) loading.ea = kin.e * kin.sx;
+  if (has_torque_load(loading)) loading.gj = kin.g * kin.ix;
+  return true;
 }
 
 BarRecord bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in) {
+  BarEnds ends;
+  BarLoading loading;
   BarRecord record;
-  record.nodal = fill_bar_record(kin, in, record.forces);
+  const bool loaded = fill_bar_case(kin, in, ends, loading, record.nodal);
+  record.forces = bar_forces_of(bar_constants(kin, in.bar), ends, loaded ? &loading : nullptr);
   return record;
 }
 
@@ -213,6 +227,9 @@ const T* entry_of_bar(const std::vector<std::pair<std::size_t, T>>& list, std::s
 // What one case of a block carries from bar to bar.
 struct CaseInBlock {
   CaseResult result;
+  std::vector<BarEnds> ends;        // one per bar, in bar order
+  std::vector<BarLoading> loading;  // the loaded bars', in bar order
+  BarLoading scratch;               // the loads of the bar being recovered
   // The loaded bars' entries, walked with the bars: the first entry not yet behind the walk.
   SpanLoads spans;
   std::size_t next_span = 0;
@@ -243,10 +260,10 @@ CaseInBlock start_case(const RecoveryBatch& batch, std::size_t a) {
   c.released_end = released.end();
   c.acc.assign(c.result.u_full.size(), 0.0);
   if (batch.records != nullptr && a < batch.records->size()) {
-    c.result.bar_forces = std::move((*batch.records)[a]);
-    c.result.bar_forces.clear();
+    c.ends = std::move((*batch.records)[a]);
+    c.ends.clear();
   }
-  c.result.bar_forces.reserve(pipe.bars.size());
+  c.ends.reserve(pipe.bars.size());
   return c;
 }
 
@@ -264,8 +281,13 @@ void add_bar(CaseInBlock& c, const RecoveryBatch& batch, std::size_t b) {
   if (c.next_released != c.released_end && c.next_released->bar == b) in.released = &c.next_released->step_loads;
   in.span = entry_of_bar(c.spans, c.next_span, b);
   in.local = entry_of_bar(c.locals, c.next_local, b);
-  // Written straight into the case's record array, which was reserved for every bar.
-  const brq_elements::Vec12 nodal = fill_bar_record(bar, in, c.result.bar_forces.emplace_back());
+  // Written straight into the case's end-state array, which was reserved for every bar.
+  brq_elements::Vec12 nodal;
+  if (fill_bar_case(bar, in, c.ends.emplace_back(), c.scratch, nodal)) {
+    c.scratch.position = b;
+    c.loading.push_back(std::move(c.scratch));
+    c.scratch = BarLoading{};
+  }
   for (std::size_t k = 0; k < kDofs; ++k) {
     c.acc[o + k] += nodal[k];
     c.acc[e + k] += nodal[kDofs + k];
@@ -273,7 +295,9 @@ void add_bar(CaseInBlock& c, const RecoveryBatch& batch, std::size_t b) {
 }
 
 // Σ bar end forces − applied load = the force supports, springs and soil put on each node.
-CaseResult finish_case(CaseInBlock& c, const RecoveryBatch& batch, std::size_t a) {
+CaseResult finish_case(CaseInBlock& c, const RecoveryBatch& batch, const std::shared_ptr<const BarTable>& table,
+                       std::size_t a) {
+  c.result.bar_forces = BarRecords(table, std::move(c.ends), std::move(c.loading));
   const std::vector<double>& full = batch.loads.full.at(a);
   const std::size_t n = std::min(c.acc.size(), full.size());
   for (std::size_t k = 0; k < n; ++k) c.acc[k] -= full[k];
@@ -289,15 +313,25 @@ std::vector<CaseResult> recover_case_block(const RecoveryBatch& batch, std::size
   std::vector<CaseInBlock> block;
   block.reserve(count);
   for (std::size_t a = first; a < first + count; ++a) block.push_back(start_case(batch, a));
-  // Bar-major: a bar's set-up record is read once for the whole block.
+  // A run of bars at a time, each case in turn over the run: the run's set-up records are read
+  // from memory once for the whole block and stay in cache for the other cases, and each case
+  // walks its own vectors in one stream.
   const auto& bars = batch.pipeline.bars;
-  for (std::size_t b = 0; b < bars.size(); ++b) {
-    if (b + 1 < bars.size() && b + 1 < batch.model.bars.size()) prefetch_bar(bars[b + 1], batch.model.bars[b + 1]);
-    for (CaseInBlock& c : block) add_bar(c, batch, b);
+  for (std::size_t first_bar = 0; first_bar < bars.size(); first_bar += kBarRun) {
+    const std::size_t end_bar = std::min(bars.size(), first_bar + kBarRun);
+    for (std::size_t k = 0; k < block.size(); ++k) {
+      for (std::size_t b = first_bar; b < end_bar; ++b) {
+        if (k == 0 && b + 1 < bars.size() && b + 1 < batch.model.bars.size())
+          prefetch_bar(bars[b + 1], batch.model.bars[b + 1]);
+        add_bar(block[k], batch, b);
+      }
+    }
   }
+  const std::shared_ptr<const BarTable> table =
+      batch.table ? batch.table : std::make_shared<const BarTable>(bar_table(batch.model, bars));
   std::vector<CaseResult> out;
   out.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) out.push_back(finish_case(block[i], batch, first + i));
+  for (std::size_t i = 0; i < count; ++i) out.push_back(finish_case(block[i], batch, table, first + i));
   return out;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "brq_analysis/analysis_error.hpp"
@@ -13,7 +14,7 @@
 namespace brq_analysis {
 namespace {
 
-constexpr std::size_t kMaxBlock = 8;
+constexpr std::size_t kMaxBlock = 16;
 
 bool all_finite(const std::vector<double>& v) {
   return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
@@ -70,7 +71,9 @@ std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& mo
                                                       const CaseLoads& loads) const {
   check_sizes(count, cases, u, loads, dofs.n_free);
   const BarMaps maps = needs_bar_maps(cases, count) ? build_bar_maps(model, bars) : BarMaps{};
-  return recover_in_blocks(RecoveryBatch{*this, model, cases, u, loads, maps}, count, {});
+  RecoveryBatch batch{*this, model, cases, u, loads, maps};
+  batch.table = std::make_shared<const BarTable>(bar_table(model, bars));
+  return recover_in_blocks(batch, count, {});
 }
 
 std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& model,
@@ -83,7 +86,7 @@ std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& mo
 std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& model,
                                                       std::span<const brq_model::LoadCase> cases,
                                                       std::size_t count, SolutionMatrix&& u, CaseLoads&& loads,
-                                                      std::vector<std::vector<BarForces>>&& records) const {
+                                                      std::vector<std::vector<BarEnds>>&& records) const {
   check_sizes(count, cases, u, loads, dofs.n_free);
   std::vector<std::vector<double>> u_full =
       brq_model::parallel_map_ordered<std::vector<double>>(count, 1, [&](std::size_t a) {
@@ -91,7 +94,8 @@ std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& mo
       });
   u = SolutionMatrix{};
   const BarMaps maps = needs_bar_maps(cases, count) ? build_bar_maps(model, bars) : BarMaps{};
-  const RecoveryBatch batch{*this, model, cases, u, loads, maps, &u_full, &records};
+  RecoveryBatch batch{*this, model, cases, u, loads, maps, &u_full, &records};
+  batch.table = std::make_shared<const BarTable>(bar_table(model, bars));
   // Each block's cases are read by that block alone: their entries go when it is done.
   return recover_in_blocks(batch, count, [&loads](std::size_t first, std::size_t n) {
     for (std::size_t a = first; a < first + n; ++a) {

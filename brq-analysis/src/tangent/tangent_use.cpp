@@ -66,7 +66,7 @@ std::vector<double> state_axial_field(std::span<const brq_model::Bar> pool, std:
       throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::unsupported(
           "tangent: working-model bar " + std::to_string(bar.id) + " is not in the model's bar pool")));
     }
-    axial.push_back(-state.bar_forces[found->second].f_local[0]);
+    axial.push_back(-state.bar_forces.f_local(found->second)[0]);
   }
   return axial;
 }

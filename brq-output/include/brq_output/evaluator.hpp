@@ -32,7 +32,7 @@ struct CaseView {
   const brq_analysis::StaticResults* results = nullptr;
   std::size_t case_index = 0;
   // Bar id -> its first record in the case.
-  std::unordered_map<std::int64_t, const brq_analysis::BarForces*> bars;
+  std::unordered_map<std::int64_t, brq_analysis::FoundBar> bars;
 };
 
 // What every table of one block shares.

@@ -17,8 +17,8 @@ struct PyResults {
 
   // The record of bar `bar` in case position `case_index`. Throws TextError (ValueError)
   // "case {} out of range" or "no bar {} in results".
-  static const brq_analysis::BarForces& bar_forces(const brq_analysis::StaticResults& results,
-                                                   std::size_t case_index, std::int64_t bar);
+  static brq_analysis::BarForces bar_forces(const brq_analysis::StaticResults& results, std::size_t case_index,
+                                            std::int64_t bar);
 };
 
 using ResultsBox = Box<PyResults>;

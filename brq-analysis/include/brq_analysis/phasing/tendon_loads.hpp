@@ -77,7 +77,7 @@ std::pair<double, double> tendon_level_stress_coupled(const BarForces& record, c
 // and added to `acc` and `s_po` with the stamp "redistribution".
 void apply_elastic_redistribution(const PhasingCtx& ctx, const ActiveView& view, CaseResult& acc,
                                   CaseResult& s_po, std::vector<LiveTendon>& live,
-                                  std::span<const BarForces> increment, AnalysisRegime regime,
+                                  const BarRecords& increment, AnalysisRegime regime,
                                   std::vector<RegimeStamp>& stamps);
 
 // Removes the supports of `nodes` and returns the nodal loads that release what they carried

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace brq_model {
@@ -17,6 +18,33 @@ struct Model;
 }
 
 namespace brq_analysis {
+
+// A bar record found in a result: the stored record itself where the case keeps full records,
+// one assembled from the compact form otherwise; null when there is none.
+class FoundBar {
+ public:
+  FoundBar() = default;
+  FoundBar(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): none found
+  explicit FoundBar(const BarForces* stored) : stored_(stored) {}
+  explicit FoundBar(BarForces made) : made_(std::move(made)) {}
+
+  const BarForces* get() const { return made_ ? &*made_ : stored_; }
+  const BarForces& operator*() const { return *get(); }
+  const BarForces* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+
+  friend bool operator==(const FoundBar& a, std::nullptr_t) { return a.get() == nullptr; }
+  friend bool operator==(const FoundBar& a, const BarForces* stored) { return a.get() == stored; }
+  // The same stored record, or equal assembled ones.
+  friend bool operator==(const FoundBar& a, const FoundBar& b) {
+    if (!a.made_ && !b.made_) return a.stored_ == b.stored_;
+    return a && b && *a == *b;
+  }
+
+ private:
+  const BarForces* stored_ = nullptr;
+  std::optional<BarForces> made_;
+};
 
 // coefficient × the case at position `case_index` of a result set.
 struct CombinationTerm {
@@ -46,10 +74,13 @@ struct StaticResults {
   std::optional<double> reaction(std::size_t case_index, std::int64_t node, std::size_t dof) const;
   // The first record of bar `bar` in the case at `case_index` (linear search, stored order); null
   // for a position out of range or a bar the case does not hold.
-  const BarForces* bar_forces(std::size_t case_index, std::int64_t bar) const;
+  FoundBar bar_forces(std::size_t case_index, std::int64_t bar) const;
   // The same rule for every bar of a case at once: bar id -> its first record; empty for a
   // position out of range.
-  std::unordered_map<std::int64_t, const BarForces*> first_bar_records(std::size_t case_index) const;
+  std::unordered_map<std::int64_t, FoundBar> first_bar_records(std::size_t case_index) const;
+  // Bar id -> the position of its first record in the case's records; empty for a position out
+  // of range.
+  std::unordered_map<std::int64_t, std::size_t> first_bar_positions(std::size_t case_index) const;
 
   // Σ coefficient × case. Bar layout and descriptive bar fields come from case 0. Absent when a
   // position is out of range, a case is non-superposable, or a case's bar records differ from

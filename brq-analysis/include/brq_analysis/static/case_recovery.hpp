@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -65,9 +66,15 @@ struct BarRecord {
 // fixed-end forces, end displacements with the released rotations recovered, and what the
 // evaluation between the ends needs (span loads, local loads, the bed's reaction, E·A, G·J).
 BarRecord bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in);
-// The same record written into `forces`, a default-constructed record; returns the nodal forces.
-brq_elements::Vec12 fill_bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInput& in,
-                                    BarForces& forces);
+// The bar's fields that do not depend on the case.
+BarConstants bar_constants(const brq_assembly::BarKinematics& kin, const brq_model::Bar& bar);
+// Those of every bar, model bar order (`bars` and the model's bars one to one).
+BarTable bar_table(const brq_model::Model& model, std::span<const brq_assembly::BarKinematics> bars);
+// The same record in its parts for the case: the end state written into `ends`, the loads into
+// `loading` (its position untouched, its fields as a default-constructed one's before) when the
+// bar has any; returns whether it has, and the nodal forces through `nodal`.
+bool fill_bar_case(const brq_assembly::BarKinematics& kin, const BarRecordInput& in, BarEnds& ends,
+                   BarLoading& loading, brq_elements::Vec12& nodal);
 
 // A span load density in local axes; Projected scales by the sine of its angle to the bar axis.
 std::array<double, 3> span_load_to_local(const brq_model::F3& q, brq_model::LoadFrame frame,
@@ -114,15 +121,17 @@ struct RecoveryBatch {
   // The cases' full displacements when already scattered from `u` (one per case of the batch,
   // each moved into its result as its case starts); null: scattered from `u` there.
   std::vector<std::vector<double>>* u_full = nullptr;
-  // Arrays reserved for the cases' bar records (one per case of the batch, each moved into its
+  // Arrays reserved for the cases' bar end states (one per case of the batch, each moved into its
   // result as its case starts; a missing or short one is reserved there); null: reserved there.
-  std::vector<std::vector<BarForces>>* records = nullptr;
+  std::vector<std::vector<BarEnds>>* records = nullptr;
+  // The bars' constants, shared by the cases' records; null: made for each block of cases.
+  std::shared_ptr<const BarTable> table;
 };
 
 // The result of case `position` of the batch (finiteness is checked by the caller).
 CaseResult recover_case(const RecoveryBatch& batch, std::size_t position);
 // The results of cases [first, first + count) of the batch, each computed exactly as by
-// recover_case, the bars walked once for the whole block.
+// recover_case, the bars walked in runs, each run read once for the whole block.
 std::vector<CaseResult> recover_case_block(const RecoveryBatch& batch, std::size_t first, std::size_t count);
 
 }  // namespace brq_analysis

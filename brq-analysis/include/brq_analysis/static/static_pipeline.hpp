@@ -122,12 +122,12 @@ struct StaticPipeline {
   std::vector<CaseResult> recover_cases(const brq_model::Model& model,
                                         std::span<const brq_model::LoadCase> cases, std::size_t count,
                                         SolutionMatrix&& u, CaseLoads&& loads) const;
-  // The same, each case's bar records written into its array of `records` (one per case, from
-  // BarRecordPages; missing ones are reserved as above).
+  // The same, each case's bar end states written into its array of `records` (one per case,
+  // from BarRecordPages; missing ones are reserved as above).
   std::vector<CaseResult> recover_cases(const brq_model::Model& model,
                                         std::span<const brq_model::LoadCase> cases, std::size_t count,
                                         SolutionMatrix&& u, CaseLoads&& loads,
-                                        std::vector<std::vector<BarForces>>&& records) const;
+                                        std::vector<std::vector<BarEnds>>&& records) const;
 
   // Node id → position in `nodes`; a later repeated id wins.
   static std::unordered_map<std::int64_t, std::size_t> node_index(
