@@ -147,9 +147,13 @@ void write_text_file(const std::string& path, std::string_view text) {
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
   if (existed && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
-    // A device or a pipe is written in place: replacing it would remove it (/dev/null).
-    Fd device{::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)};
+    // A device or a pipe is written in place: replacing it would remove it (/dev/null). Opened
+    // without blocking, so a FIFO that nobody reads fails at once instead of hanging the caller;
+    // the writes themselves block as usual.
+    Fd device{::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
     if (device.fd < 0) throw write_failure(path, errno);
+    const int flags = ::fcntl(device.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(device.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) throw write_failure(path, errno);
     if (const int err = write_all(device.fd, text)) throw write_failure(path, err);
     return;
   }

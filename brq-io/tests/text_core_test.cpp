@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "brq_io/io_error.hpp"
 #include "brq_io/json_text.hpp"
@@ -183,6 +185,25 @@ TEST_F(TextFile, DeviceIsWrittenInPlaceNotReplaced) {
   ASSERT_EQ(::stat("/dev/null", &after), 0);
   EXPECT_TRUE(S_ISCHR(after.st_mode));
   EXPECT_EQ(after.st_rdev, before.st_rdev);
+}
+
+TEST_F(TextFile, FifoWithoutReaderFailsAtOnceAndWithReaderIsWritten) {
+  const std::string pipe = path("pipe.json");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  try {
+    brq_io::write_text_file(pipe, "lost");
+    ADD_FAILURE() << "no error";
+  } catch (const brq_io::IoError& e) {
+    EXPECT_EQ(e.kind(), brq_io::IoError::Kind::Write);
+    EXPECT_EQ(std::string(e.what()), "write error: " + pipe + ": No such device or address");
+  }
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  brq_io::write_text_file(pipe, "through the pipe");
+  char buf[64] = {};
+  EXPECT_EQ(::read(reader, buf, sizeof buf), 16);
+  EXPECT_EQ(std::string(buf), "through the pipe");
+  ::close(reader);
 }
 
 TEST_F(TextFile, FailedWriteLeavesTheOldFile) {

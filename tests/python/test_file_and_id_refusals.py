@@ -58,6 +58,39 @@ def test_a_file_without_an_end_is_refused_at_once(kind, function, message, fifo)
     assert seconds < 1.0
 
 
+# A FIFO is written in place; with nobody reading it the open must fail at once, not block the
+# interpreter (the lock is held for the whole call).
+WRITE_CHILD = textwrap.dedent(
+    """
+    import json, sys, time
+    import brasquel
+    writer, path = sys.argv[1], sys.argv[2]
+    stored = brasquel.results_from_json('{"schema_version": 1, "provenance": ["g", ""], "cases": []}')
+    calls = {
+        "write_vtp": lambda: brasquel.write_vtp(path, [[0.0, 0.0, 0.0]], []),
+        "StoredResults.write": lambda: stored.write(path),
+    }
+    start = time.perf_counter()
+    try:
+        calls[writer]()
+        outcome = "no error"
+    except BaseException as e:
+        outcome = f"{type(e).__name__}: {e}"
+    print(json.dumps([outcome, time.perf_counter() - start]))
+    """
+)
+
+
+@pytest.mark.parametrize("writer", ["write_vtp", "StoredResults.write"])
+def test_writing_a_fifo_nobody_reads_fails_at_once(writer, fifo):
+    out = subprocess.run([sys.executable, "-c", WRITE_CHILD, writer, fifo], capture_output=True, text=True,
+                         timeout=20)
+    assert out.returncode == 0, out.stderr
+    outcome, seconds = json.loads(out.stdout)
+    assert outcome == f"ValueError: write error: {fifo}: No such device or address"
+    assert seconds < 1.0
+
+
 def reglage_model():
     """Two spans on three pins and one load case (id 1): every id kind exists, none negative."""
     return two_span_beam(10.0, -1e4)
