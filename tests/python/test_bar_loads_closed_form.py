@@ -247,3 +247,83 @@ def test_part_length_load_just_above_the_vanishing_range_reads_as_its_resultant(
         shear = p * ((L - c) / L if x <= c else -c / L)
         assert abs(res.bar_force_at(1, "My", xi)) == pytest.approx(moment, rel=1e-9), xi
         assert abs(res.bar_force_at(1, "Tz", xi)) == pytest.approx(abs(shear), rel=1e-9), xi
+
+
+# A deep propped cantilever (clamped at node 1, on a roller at node 2) with shear areas: Φ = 0.46,
+# so the shear flexibility moves the reaction of an unsymmetric load by several per cent.
+DEEP = dict(E=30e9, nu=0.2, A=2.0, I=2.0 / 3.0, As=5.0 / 3.0)
+DEEP_G = DEEP["E"] / (2 * (1 + DEEP["nu"]))
+
+
+def cantilever_deflection(x, s):
+    """Deflection at x of the cantilever clamped at 0 under a unit load at s, bending and shear."""
+    ei, gas = DEEP["E"] * DEEP["I"], DEEP_G * DEEP["As"]
+    near, far = min(x, s), max(x, s)
+    return near * near * (3 * far - near) / (6 * ei) + near / gas
+
+
+def superposed(density, lo, hi, x):
+    """∫ density(s)·cantilever_deflection(x, s) ds over [lo, hi] (absolute abscissae): 3-point
+    Gauss on each side of x, exact for the quintic integrand of a density up to quadratic."""
+    r = math.sqrt(0.6)
+    total = 0.0
+    for a, b in ((lo, min(max(x, lo), hi)), (min(max(x, lo), hi), hi)):
+        m, h = (a + b) / 2, (b - a) / 2
+        total += h * sum(w * density(s) * cantilever_deflection(x, s) for s, w in
+                         ((m - r * h, 5 / 9), (m, 8 / 9), (m + r * h, 5 / 9)))
+    return total
+
+
+DEEP_LOADS = [  # (load on the bar, downward density on [lo, hi] or a point force (at, P))
+    pytest.param(lambda lc: lc.bar_concentrated(1, 0.25, fz=-1e5), ("point", 0.25 * L, 1e5), id="point"),
+    pytest.param(lambda lc: lc.bar_linear(1, wz2=-1e5), ("density", lambda s: 1e5 * s / L, 0.0, L),
+                 id="triangle"),
+    pytest.param(lambda lc: lc.bar_linear(1, wz1=-2e5, wz2=-1e5, x1=0.1, x2=0.5),
+                 ("density", lambda s: 2e5 - 1e5 * (s / L - 0.1) / 0.4, 0.1 * L, 0.5 * L), id="partial trapezoid"),
+    pytest.param(lambda lc: lc.bar_parabolic(1, wz0=-1e5, wz1=-3e5),
+                 ("density", lambda s: 1e5 * (1 - s / L) * (1 - 2 * s / L) + 3e5 * (s / L) * (2 * s / L - 1),
+                  0.0, L), id="parabola"),
+]
+
+
+def deep_propped_cantilever(load):
+    m = brasquel.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(L, 0.0, 0.0)
+    sec = m.add_section(sx=DEEP["A"], ix=0.1, iy=DEEP["I"], iz=DEEP["I"], sy=DEEP["As"], sz=DEEP["As"])
+    m.add_bar(1, 2, sec, m.add_material(DEEP["E"], nu=DEEP["nu"]))
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(2, "dy dz rx")
+    load(m.load_case())
+    return m.solve()
+
+
+@pytest.mark.parametrize("load, shape", DEEP_LOADS)
+def test_deep_propped_cantilever_with_shear_matches_its_flexibility(load, shape):
+    """The roller's reaction closes the tip deflection of the loaded cantilever; the deflection
+    along the bar is the cantilever's under the load minus that of the reaction."""
+    res = deep_propped_cantilever(load)
+    if shape[0] == "point":
+        _, at, force = shape
+        under_load = lambda x: force * cantilever_deflection(x, at)  # noqa: E731
+    else:
+        _, density, lo, hi = shape
+        under_load = lambda x: superposed(density, lo, hi, x)  # noqa: E731
+    reaction = under_load(L) / cantilever_deflection(L, L)
+    assert res.reaction(2, "dz") == pytest.approx(reaction, rel=1e-9)
+    for xi in (0.15, 0.4, 0.7):
+        expected = -(under_load(xi * L) - reaction * cantilever_deflection(xi * L, L))
+        assert res.bar_disp_at(1, "dz", xi) == pytest.approx(expected, rel=1e-8)
+
+
+@pytest.mark.parametrize("load, free_tip", [
+    pytest.param(lambda lc: lc.imposed_strain_linear(1, 0.0, 1.0, [0, 0, 0, 2e-4], [0, 0, 0, 0]),
+                 2e-4 * L * L / 3, id="linear curvature"),
+    pytest.param(lambda lc: lc.dislocation(1, 0.3, [0, 0, 0, -2e-3]), -2e-3 * 0.7 * L, id="rotation jump"),
+    pytest.param(lambda lc: lc.shear_dislocation(1, 0.3, vy=1e-3), 1e-3, id="shear slip"),
+])
+def test_deep_propped_cantilever_with_shear_closes_an_imposed_deformation(load, free_tip):
+    """The free cantilever takes the imposed deformation without stress; the roller pushes its
+    tip back through the bending and shear flexibility of the bar."""
+    res = deep_propped_cantilever(load)
+    assert res.reaction(2, "dy") == pytest.approx(-free_tip / cantilever_deflection(L, L), rel=1e-9)

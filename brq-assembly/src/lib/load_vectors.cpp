@@ -17,6 +17,7 @@
 #include "brq_model/section_variation.hpp"
 #include "equivalent_loads.hpp"
 #include "imposed_strains.hpp"
+#include "shear_flexible_loads.hpp"
 
 namespace brq_assembly {
 namespace {
@@ -85,7 +86,8 @@ class CaseAssembler {
     return loaded_[slot].forces;
   }
   // Every bar load reaches the nodes through the bar's rigid end links.
-  void scatter(const BarKinematics& b, const Vec12& f) {
+  void scatter(const BarKinematics& b, const Vec12& f_bending) {
+    const Vec12 f = detail::shear_flexible_loads(b, f_bending);
     detail::scatter_bar_load(out_.full, equiv(b), b, f, kDofsPerNode, true);
     if (!b.releases.steps.empty()) {
       const brq_elements::StepLoads met = b.releases.step_loads(f);
