@@ -1,9 +1,10 @@
 """Small models against their closed forms: the weight of an offset bar, imposed strains and
 temperatures on varying sections, combinations of combinations, a part-length load over a
-vanishing range."""
+vanishing range, span loads and imposed deformations on shear-flexible and varying bars."""
 
 import math
 
+import numpy
 import pytest
 
 import brasquel
@@ -247,3 +248,160 @@ def test_part_length_load_just_above_the_vanishing_range_reads_as_its_resultant(
         shear = p * ((L - c) / L if x <= c else -c / L)
         assert abs(res.bar_force_at(1, "My", xi)) == pytest.approx(moment, rel=1e-9), xi
         assert abs(res.bar_force_at(1, "Tz", xi)) == pytest.approx(abs(shear), rel=1e-9), xi
+
+
+# A deep propped cantilever (clamped at node 1, on a roller at node 2) with shear areas: Φ = 0.46,
+# so the shear flexibility moves the reaction of an unsymmetric load by several per cent.
+DEEP = dict(E=30e9, nu=0.2, A=2.0, I=2.0 / 3.0, As=5.0 / 3.0)
+DEEP_G = DEEP["E"] / (2 * (1 + DEEP["nu"]))
+
+
+def cantilever_deflection(x, s):
+    """Deflection at x of the cantilever clamped at 0 under a unit load at s, bending and shear."""
+    ei, gas = DEEP["E"] * DEEP["I"], DEEP_G * DEEP["As"]
+    near, far = min(x, s), max(x, s)
+    return near * near * (3 * far - near) / (6 * ei) + near / gas
+
+
+def superposed(density, lo, hi, x):
+    """∫ density(s)·cantilever_deflection(x, s) ds over [lo, hi] (absolute abscissae): 3-point
+    Gauss on each side of x, exact for the quintic integrand of a density up to quadratic."""
+    r = math.sqrt(0.6)
+    total = 0.0
+    for a, b in ((lo, min(max(x, lo), hi)), (min(max(x, lo), hi), hi)):
+        m, h = (a + b) / 2, (b - a) / 2
+        total += h * sum(w * density(s) * cantilever_deflection(x, s) for s, w in
+                         ((m - r * h, 5 / 9), (m, 8 / 9), (m + r * h, 5 / 9)))
+    return total
+
+
+DEEP_LOADS = [  # (load on the bar, downward density on [lo, hi] or a point force (at, P))
+    pytest.param(lambda lc: lc.bar_concentrated(1, 0.25, fz=-1e5), ("point", 0.25 * L, 1e5), id="point"),
+    pytest.param(lambda lc: lc.bar_linear(1, wz2=-1e5), ("density", lambda s: 1e5 * s / L, 0.0, L),
+                 id="triangle"),
+    pytest.param(lambda lc: lc.bar_linear(1, wz1=-2e5, wz2=-1e5, x1=0.1, x2=0.5),
+                 ("density", lambda s: 2e5 - 1e5 * (s / L - 0.1) / 0.4, 0.1 * L, 0.5 * L), id="partial trapezoid"),
+    pytest.param(lambda lc: lc.bar_parabolic(1, wz0=-1e5, wz1=-3e5),
+                 ("density", lambda s: 1e5 * (1 - s / L) * (1 - 2 * s / L) + 3e5 * (s / L) * (2 * s / L - 1),
+                  0.0, L), id="parabola"),
+]
+
+
+def deep_propped_cantilever(load):
+    m = brasquel.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(L, 0.0, 0.0)
+    sec = m.add_section(sx=DEEP["A"], ix=0.1, iy=DEEP["I"], iz=DEEP["I"], sy=DEEP["As"], sz=DEEP["As"])
+    m.add_bar(1, 2, sec, m.add_material(DEEP["E"], nu=DEEP["nu"]))
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(2, "dy dz rx")
+    load(m.load_case())
+    return m.solve()
+
+
+@pytest.mark.parametrize("load, shape", DEEP_LOADS)
+def test_deep_propped_cantilever_with_shear_matches_its_flexibility(load, shape):
+    """The roller's reaction closes the tip deflection of the loaded cantilever; the deflection
+    along the bar is the cantilever's under the load minus that of the reaction."""
+    res = deep_propped_cantilever(load)
+    if shape[0] == "point":
+        _, at, force = shape
+        under_load = lambda x: force * cantilever_deflection(x, at)  # noqa: E731
+    else:
+        _, density, lo, hi = shape
+        under_load = lambda x: superposed(density, lo, hi, x)  # noqa: E731
+    reaction = under_load(L) / cantilever_deflection(L, L)
+    assert res.reaction(2, "dz") == pytest.approx(reaction, rel=1e-9)
+    for xi in (0.15, 0.4, 0.7):
+        expected = -(under_load(xi * L) - reaction * cantilever_deflection(xi * L, L))
+        assert res.bar_disp_at(1, "dz", xi) == pytest.approx(expected, rel=1e-8)
+
+
+@pytest.mark.parametrize("load, free_tip", [
+    pytest.param(lambda lc: lc.imposed_strain_linear(1, 0.0, 1.0, [0, 0, 0, 2e-4], [0, 0, 0, 0]),
+                 2e-4 * L * L / 3, id="linear curvature"),
+    pytest.param(lambda lc: lc.dislocation(1, 0.3, [0, 0, 0, -2e-3]), -2e-3 * 0.7 * L, id="rotation jump"),
+    pytest.param(lambda lc: lc.shear_dislocation(1, 0.3, vy=1e-3), 1e-3, id="shear slip"),
+])
+def test_deep_propped_cantilever_with_shear_closes_an_imposed_deformation(load, free_tip):
+    """The free cantilever takes the imposed deformation without stress; the roller pushes its
+    tip back through the bending and shear flexibility of the bar."""
+    res = deep_propped_cantilever(load)
+    assert res.reaction(2, "dy") == pytest.approx(-free_tip / cantilever_deflection(L, L), rel=1e-9)
+
+
+SHEAR_AREA = (0.1, 0.07, 0.09)  # y shear areas at the three stations of the varying bar
+NU = 0.25
+
+
+def reciprocal_at(stations, xi):
+    """The value at ξ of a property whose reciprocal is the parabola through the stations."""
+    r0, rm, r1 = (1.0 / v for v in stations)
+    return 1.0 / (r0 * (1 - xi) * (1 - 2 * xi) + rm * 4 * xi * (1 - xi) + r1 * xi * (2 * xi - 1))
+
+
+def gauss(f, a, b, n=8):
+    """n-point Gauss–Legendre on [a, b]."""
+    x, w = numpy.polynomial.legendre.leggauss(n)
+    return sum((b - a) / 2 * wi * f((a + b) / 2 + (b - a) / 2 * xi) for xi, wi in zip(x, w))
+
+
+def varying_tip_deflection(moment, shear, breaks, with_shear):
+    """Tip deflection along y of the varying bar clamped at its origin whose internal moment and
+    shear (from the loads beyond x) are given: ∫M·(L − x)/EIz + ∫V/(G·Sy), piecewise polynomial
+    between the break points."""
+    g = E / (2 * (1 + NU))
+    total = 0.0
+    for a, b in zip(breaks[:-1], breaks[1:]):
+        total += gauss(lambda x: moment(x) * (L - x) / (E * reciprocal_at(IZ, x / L)), a, b)
+        if with_shear:
+            total += gauss(lambda x: shear(x) / (g * reciprocal_at(SHEAR_AREA, x / L)), a, b)
+    return total
+
+
+def beyond(x, lo, hi, q):
+    """Shear ∫q and moment ∫(s − x)·q of the density q on [lo, hi] beyond x (12-point Gauss)."""
+    a = max(x, lo)
+    if a >= hi:
+        return 0.0, 0.0
+    return gauss(q, a, hi, 12), gauss(lambda s: (s - x) * q(s), a, hi, 12)
+
+
+VARYING_LOADS = [  # load on bar 1 along local y (global Y), its density on [lo, hi] or a point force
+    pytest.param(lambda lc: lc.bar_concentrated(1, 0.3, fy=100.0), ("point", 0.3 * L, 100.0), id="point"),
+    pytest.param(lambda lc: lc.bar_uniform(1, wy=40.0), ("density", lambda s: 40.0, 0.0, L), id="uniform"),
+    pytest.param(lambda lc: lc.bar_linear(1, wy1=30.0, wy2=70.0, x1=0.2, x2=0.7),
+                 ("density", lambda s: 30.0 + 40.0 * (s / L - 0.2) / 0.5, 0.2 * L, 0.7 * L), id="partial trapezoid"),
+    pytest.param(lambda lc: lc.bar_parabolic(1, wy0=10.0, wym=60.0, wy1=20.0),
+                 ("density", lambda s: 10.0 * (1 - s / L) * (1 - 2 * s / L) + 60.0 * 4 * s / L * (1 - s / L)
+                  + 20.0 * s / L * (2 * s / L - 1), 0.0, L), id="parabola"),
+]
+
+
+@pytest.mark.parametrize("with_shear", [False, True], ids=["bending", "bending and shear"])
+@pytest.mark.parametrize("load, shape", VARYING_LOADS)
+def test_propped_varying_bar_takes_the_reaction_of_its_flexibilities(load, shape, with_shear):
+    """Clamped at node 1, on a roller at node 2: the roller closes the tip deflection of the
+    loaded cantilever through the bar's varying flexibility."""
+    m = brasquel.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(L, 0.0, 0.0)
+    stations = [dict(sx=a, ix=1.5e-3, iy=iy, iz=iz) for a, iy, iz in zip(AREA, IY, IZ)]
+    if with_shear:
+        for st, sy in zip(stations, SHEAR_AREA):
+            st["sy"] = sy
+    m.add_bar(1, 2, m.add_section_var_para(*stations), m.add_material(E, nu=NU))
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(2, "dy dz rx")
+    load(m.load_case())
+    res = m.solve()
+    if shape[0] == "point":
+        _, at, force = shape
+        moment, shear, breaks = (lambda x: force * (at - x)), (lambda x: force), (0.0, at)
+    else:
+        _, q, lo, hi = shape
+        moment, shear = (lambda x: beyond(x, lo, hi, q)[1]), (lambda x: beyond(x, lo, hi, q)[0])
+        breaks = tuple(sorted({0.0, lo, hi}))
+    loaded = varying_tip_deflection(moment, shear, breaks, with_shear)
+    unit = varying_tip_deflection(lambda x: L - x, lambda x: 1.0, (0.0, L), with_shear)
+    assert res.reaction(2, "dy") == pytest.approx(-loaded / unit, rel=1e-9)

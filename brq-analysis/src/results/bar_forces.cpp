@@ -249,8 +249,9 @@ struct Plane {
 
 // Deflection and rotation in one plane: Hermite interpolation of the ends, the clamped-clamped
 // deflection of the distributed load (its mean through the end shears, its p1 and p2 parts
-// through φ1 and φ2), the shear deformation of a linear shear force, then the local loads' exact
-// clamped-clamped deflection and shear steps in place of the uniform share counted before.
+// through φ1 and φ2), the shear deformation of the end forces' linear shear and of the p1 and p2
+// parts, then the local loads' exact clamped-clamped deflection and shear steps in place of the
+// uniform share counted before.
 std::array<double, 2> plane_disp(const BarForces& b, const Plane& pl, const BendingShapes& s,
                                  const LoadIntegrals* at, const LoadIntegrals* end) {
   const auto& d = b.d_local;
@@ -278,6 +279,15 @@ std::array<double, 2> plane_disp(const BarForces& b, const Plane& pl, const Bend
     const double a = (L / pl.ga) * (f[t1] - f[t0]) / 2.0;
     defl += (L / pl.ga) * (x2 * f[t1] / 2.0 - (xi - x2 / 2.0) * f[t0]) - s.n[2] * a;
     rot += sg * ((xi * f[t1] - (1.0 - xi) * f[t0]) / pl.ga - (6.0 * xi - 6.0 * x2) * a / L);
+    if (has_span_term(p)) {
+      // The shear of the p1 and p2 parts (zero at both ends) and its integral along the bar.
+      const double x3 = x2 * xi, x4 = x3 * xi;
+      const double shear = -L * ((x2 - xi) * p[1] / 2.0 + (x3 - xi) * p[2] / 3.0);
+      const double slip_at = -L * L * ((x3 / 3.0 - x2 / 2.0) * p[1] / 2.0 + (x4 / 4.0 - x2 / 2.0) * p[2] / 3.0);
+      const double slip_end = -L * L * (-p[1] / 12.0 - p[2] / 12.0);
+      defl += (slip_at - s.n[2] * slip_end) / pl.ga;
+      rot += sg * ((shear - s.d[2] * slip_end) / pl.ga);
+    }
   }
   if (at != nullptr) {
     const double total = end->q[0][axis];

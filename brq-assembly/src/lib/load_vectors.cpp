@@ -17,12 +17,42 @@
 #include "brq_model/section_variation.hpp"
 #include "equivalent_loads.hpp"
 #include "imposed_strains.hpp"
+#include "shear_flexible_loads.hpp"
+#include "varying_span_loads.hpp"
 
 namespace brq_assembly {
 namespace {
 
 namespace ld = brq_model::load;
 using brq_elements::Vec12;
+
+// Whole-bar linear and parabolic densities (local): closed forms on a constant section, the
+// bar's own flexibilities on a varying one.
+Vec12 linear_density_load(const BarKinematics& bar, const Load3& a, const Load3& b) {
+  if (!detail::has_varying_section(bar)) return detail::linear_load(a, b, bar.length);
+  return detail::varying_density_load(bar, 0.0, 1.0, [&](double xi) {
+    return Load3{a[0] + (b[0] - a[0]) * xi, a[1] + (b[1] - a[1]) * xi, a[2] + (b[2] - a[2]) * xi};
+  });
+}
+
+Vec12 parabolic_density_load(const BarKinematics& bar, const Load3& q0, const Load3& qm, const Load3& q1) {
+  if (!detail::has_varying_section(bar)) return parabolic_local_load(q0, qm, q1, bar.length);
+  return detail::varying_density_load(bar, 0.0, 1.0, [&](double xi) {
+    const double n0 = (1.0 - xi) * (1.0 - 2.0 * xi), nm = 4.0 * xi * (1.0 - xi), n1 = xi * (2.0 * xi - 1.0);
+    return Load3{q0[0] * n0 + qm[0] * nm + q1[0] * n1, q0[1] * n0 + qm[1] * nm + q1[1] * n1,
+                 q0[2] * n0 + qm[2] * nm + q1[2] * n1};
+  });
+}
+
+Vec12 partial_density_load(const BarKinematics& bar, const Load3& a, const Load3& b, double x1, double x2) {
+  if (!detail::has_varying_section(bar)) return detail::partial_linear_load(a, b, x1, x2, bar.length);
+  const detail::Segment seg = detail::loaded_segment(x1, x2);
+  if (seg.empty(bar.length)) return {};
+  return detail::varying_density_load(bar, seg.lo, seg.hi, [&](double xi) {
+    const double t = detail::segment_t(xi, x1, x2);
+    return Load3{a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+  });
+}
 
 // Weight per unit length of one bar at ξ in local components: ρ·A(ξ)·g turned by R.
 Load3 weight_density(const BarKinematics& bar, double area, const brq_model::F3& gravity) {
@@ -38,12 +68,12 @@ Vec12 self_weight_load(const BarKinematics& bar, const brq_model::F3& gravity) {
         if constexpr (std::is_same_v<K, brq_model::SectionConstant>) {
           return detail::uniform_load(weight_density(bar, bar.sx, gravity), bar.length);
         } else if constexpr (std::is_same_v<K, brq_model::SectionVarLin>) {
-          return detail::linear_load(weight_density(bar, area(0.0), gravity),
-                                     weight_density(bar, area(1.0), gravity), bar.length);
+          return linear_density_load(bar, weight_density(bar, area(0.0), gravity),
+                                     weight_density(bar, area(1.0), gravity));
         } else {
-          return parabolic_local_load(weight_density(bar, area(0.0), gravity),
-                                      weight_density(bar, area(0.5), gravity),
-                                      weight_density(bar, area(1.0), gravity), bar.length);
+          return parabolic_density_load(bar, weight_density(bar, area(0.0), gravity),
+                                        weight_density(bar, area(0.5), gravity),
+                                        weight_density(bar, area(1.0), gravity));
         }
       },
       bar.section);
@@ -85,7 +115,8 @@ class CaseAssembler {
     return loaded_[slot].forces;
   }
   // Every bar load reaches the nodes through the bar's rigid end links.
-  void scatter(const BarKinematics& b, const Vec12& f) {
+  void scatter(const BarKinematics& b, const Vec12& f_bending) {
+    const Vec12 f = detail::shear_flexible_loads(b, f_bending);
     detail::scatter_bar_load(out_.full, equiv(b), b, f, kDofsPerNode, true);
     if (!b.releases.steps.empty()) {
       const brq_elements::StepLoads met = b.releases.step_loads(f);
@@ -100,21 +131,22 @@ class CaseAssembler {
   }
   void add_load(const ld::BarUniform& l) {
     const BarKinematics& b = bar(l.bar, "load bar {}");
-    scatter(b, detail::uniform_load(to_local_load(l.w, l.frame, b.frame), b.length));
+    const Load3 q = to_local_load(l.w, l.frame, b.frame);
+    scatter(b, detail::has_varying_section(b) ? linear_density_load(b, q, q) : detail::uniform_load(q, b.length));
   }
   void add_load(const ld::BarLinear& l) {
     const BarKinematics& b = bar(l.bar, "load bar {}");
     const Load3 w1 = to_local_load(l.w1, l.frame, b.frame);
     const Load3 w2 = to_local_load(l.w2, l.frame, b.frame);
     if (brq_model::covers_whole_bar(l.x1, l.x2))
-      scatter(b, detail::linear_load(w1, w2, b.length));
+      scatter(b, linear_density_load(b, w1, w2));
     else
-      scatter(b, detail::partial_linear_load(w1, w2, l.x1, l.x2, b.length));
+      scatter(b, partial_density_load(b, w1, w2, l.x1, l.x2));
   }
   void add_load(const ld::BarParabolic& l) {
     const BarKinematics& b = bar(l.bar, "load bar {}");
-    scatter(b, parabolic_local_load(to_local_load(l.w0, l.frame, b.frame), to_local_load(l.wmid, l.frame, b.frame),
-                                    to_local_load(l.w1, l.frame, b.frame), b.length));
+    scatter(b, parabolic_density_load(b, to_local_load(l.w0, l.frame, b.frame), to_local_load(l.wmid, l.frame, b.frame),
+                                      to_local_load(l.w1, l.frame, b.frame)));
   }
   void add_load(const ld::ImposedStrain& l) {
     const BarKinematics& b = bar(l.bar, "defor bar {}");
@@ -164,7 +196,9 @@ class CaseAssembler {
     // Projection scales densities to the projected length; a point force keeps its magnitude.
     const brq_model::LoadFrame frame =
         l.frame == brq_model::LoadFrame::Projected ? brq_model::LoadFrame::Global : l.frame;
-    scatter(b, detail::concentrated_load(to_local_load(l.force, frame, b.frame), l.at, b.length));
+    const Load3 p = to_local_load(l.force, frame, b.frame);
+    scatter(b, detail::has_varying_section(b) ? detail::varying_point_load(b, p, l.at)
+                                              : detail::concentrated_load(p, l.at, b.length));
   }
 
   const brq_model::Index& index_;
