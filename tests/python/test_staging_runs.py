@@ -3,6 +3,7 @@ creep and shrinkage of a cantilever, a tendon's origins, resumed, chained and br
 the Phasage result object."""
 
 import json
+import math
 import textwrap
 
 import pytest
@@ -136,6 +137,65 @@ def test_cantilever_creeps_by_phi_and_shrinks_by_the_strain_change(kernel):
         assert res.reaction(1, d, 1) == pytest.approx(res.reaction(1, d, 0), rel=1e-9, abs=1e-9)
     shortening = abs(law.shrinkage(10000.0) - law.shrinkage(28.0)) * L
     assert res.node_disp(3, "dx", 1) - res.node_disp(3, "dx", 0) == pytest.approx(-shortening, rel=1e-9)
+
+
+CREEP_DATES = (28.0, 35.0, 60.0, 180.0, 1000.0, 10000.0)
+
+
+def made_continuous(tl):
+    """Two simply supported spans loaded at day 28, then made continuous over B."""
+    tl.place_hinge(2, "extremity", ry=True)
+    tl.charg(span_loads([1, 2, 3, 4]))
+    tl.close_hinge(2, "extremity")
+
+
+def settled(tl):
+    """The continuous beam with B settled by 10 mm at day 28."""
+    tl.jack(3, "dz", -0.01)
+
+
+def kernel_phi(kernel, law):
+    """φ(t, t0) as the kernel integrates it: the law's, or the default Kelvin chain's."""
+    if kernel != "kelvin_chain":
+        return law.creep_coefficient
+    chain = b.KelvinChain.fit_default(law)
+    taus = chain.taus()
+
+    def phi(t, t0):
+        return sum(w * (1.0 - math.exp(-(t - t0) / tau)) for w, tau in zip(chain.coeffs_at(t0), taus)) \
+            if t > t0 else 0.0
+    return phi
+
+
+@pytest.mark.parametrize("kernel", ["one_shot", "volterra", "kelvin_chain"])
+@pytest.mark.parametrize("stage, target", [(made_continuous, Q * L * L / 8), (settled, 0.0)])
+def test_moment_over_the_support_creeps_by_the_kernels_step_by_step_recursion(kernel, stage, target):
+    # The moment X over B follows, date by date, r·Δφ of the elastic target (the monolithic moment for
+    # spans made continuous, none for a settlement) minus r·Δφ of every change of X already recorded:
+    # one_shot with the age of the first loading for all, the hereditary kernels with each change's date.
+    law = concrete()
+    r, phi = law.creep_strain_ratio(), kernel_phi(kernel, law)
+    tl = b.Timeline()
+    tl.activate(bars=[1, 2, 3, 4], supports=[1, 3, 5])
+    stage(tl)
+    tl.etat("day 28")
+    for t in CREEP_DATES[1:]:
+        tl.date(t)
+        tl.etat(f"day {t}")
+    res = two_span_beam().solve_phasage(law, 28.0, tl, kernel).results()
+    moments = [res.bar_force_at(2, "My", 1.0, case) for case in range(len(CREEP_DATES))]
+    changes = [(28.0, moments[0])]
+    for n in range(1, len(CREEP_DATES)):
+        t, prev = CREEP_DATES[n], CREEP_DATES[n - 1]
+        if kernel == "one_shot":
+            change = r * (phi(t, 28.0) - phi(prev, 28.0)) * (target - sum(dx for _, dx in changes))
+        else:
+            change = r * (target * (phi(t, 28.0) - phi(prev, 28.0))
+                          - sum(dx * (phi(t, tk) - phi(prev, tk)) for tk, dx in changes))
+        changes.append((t, change))
+        assert moments[n] == pytest.approx(sum(dx for _, dx in changes), abs=1e-9 * Q * L * L)
+    # creep pulls the moment well on towards its target
+    assert abs(moments[-1] - target) < 0.5 * abs(moments[0] - target)
 
 
 def simply_supported_beam():
