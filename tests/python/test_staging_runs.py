@@ -246,6 +246,54 @@ def test_parabolic_tendon_is_self_equilibrated_and_balances_like_its_load():
     assert linear.node_disp(2, "dy") != 0.0
 
 
+@pytest.mark.parametrize("kernel", ["one_shot", "volterra", "kelvin_chain"])
+def test_deferred_losses_follow_the_tendons_stress_history(kernel):
+    # A centred tendon tensioned at day 40 on bar 1 of the simply supported beam, which carries N = -P
+    # alone until a thrust F shortens it at day 100 (elastic loss Ap·Ep/E·F/A). Each later date loses
+    # Ap·(relaxation since tensioning + Ep·Δεsh + creep of the concrete stress at the tendon), the
+    # hereditary kernels creeping every stress change from the date it was recorded.
+    law = concrete()
+    r, phi = law.creep_strain_ratio(), kernel_phi(kernel, law)
+    ep, ap, sigma_pi, fpk, thrust, area = 1.95e8, 0.002, 1.3e6, 1.86e6, 800.0, STOCKY["sx"]
+    mu = sigma_pi / fpk
+
+    def relaxation(hours):
+        return sigma_pi * 1.65 * math.exp(9.1 * mu) * (hours / 1000.0) ** (0.75 * (1.0 - mu)) * 1e-5
+
+    dates = (100.0, 300.0, 1000.0, 5000.0)
+    tl = b.Timeline()
+    tl.activate(bars=[1, 2], supports=[1, 3])
+    tl.date(40.0)
+    tl.prestress_with_losses(b.Tendon(1, 0.0, 0.0, 0.0, P), b.TendonLosses(
+        ep=ep, ap=ap, relaxation="2", sigma_pi=sigma_pi, fpk=fpk))
+    for t in dates:
+        tl.date(t)
+        if t == 100.0:
+            push = b.PhaseLoads()
+            push.nodal_force(2, fx=-thrust)
+            tl.charg(push)
+        tl.etat(f"day {t}")
+    res = simply_supported_beam().solve_phasage(law, 28.0, tl, kernel).results()
+    force, external, clock, steps = P, 0.0, 40.0, []
+    for case, t in enumerate(dates):
+        sigma = (-force - external) / area
+        recorded = sum(ds for _, ds in steps)
+        if not steps or sigma != recorded:
+            steps.append((clock if steps else 40.0, sigma - recorded))
+        if kernel == "one_shot":
+            creep = (phi(t, 40.0) - phi(clock, 40.0)) * sigma
+        else:
+            creep = sum(ds * (phi(t, tk) - phi(clock, tk)) for tk, ds in steps)
+        force -= ap * (5.0 / 6.0 * (relaxation(24.0 * (t - 40.0)) - (relaxation(24.0 * (clock - 40.0))
+                                                                      if clock > 40.0 else 0.0))
+                       + ep * (law.shrinkage(t) - law.shrinkage(clock)) - creep * ep * r / E)
+        clock = t
+        if t == 100.0:
+            external += thrust
+            force -= ap * ep / E * thrust / area
+        assert res.bar_force_at(1, "N", 0.5, case) == pytest.approx(-force - external, rel=1e-9)
+
+
 def test_deflection_along_a_loaded_bar_uses_its_bending_rigidity():
     m, law = simply_supported_beam(), concrete()
     tl = b.Timeline()
