@@ -640,6 +640,18 @@ def unsupported(text):
     return "phasage failed: assembly error: unsupported: " + text
 
 
+NO_CREEP = ("phasing creep from day {} to day {} is not finite on bar {} \u2014 the concrete law has no creep "
+            "coefficient for a load applied at that age (the B3 and high-performance laws have none at day 0, "
+            "nor Ec2Bhp2 up to day jb); start the clock later")
+
+
+def staged_with_date(timeline, t):
+    tl = b.Timeline()
+    tl.splice(timeline)
+    tl.date(t)
+    return tl
+
+
 NAN = float("nan")
 # (call on (model, concrete, timeline), exception type, message, note)
 BAD_RUNS = [
@@ -712,6 +724,13 @@ BAD_RUNS = [
                  "there"), None),
     ("non-finite jack", lambda m, c, t: m.solve_phasage(c, 0.0, timeline_of(("jack", 3, "dz", NAN))), ValueError,
      unsupported("phasage jack on support node 3 component 2: value NaN is not finite"), None),
+    # loaded at day 0, the B3 and high-performance laws have no creep coefficient (not a mechanism)
+    ("B3 creep from day 0", lambda m, c, t: m.solve_phasage(
+        b.Concrete("aci_b3", 35.0, w=180.0, c=400.0, ag=1800.0), 0.0, staged_with_date(t, 100.0)), ValueError,
+     unsupported(NO_CREEP.format(0, 100, 1)), None),
+    ("Ec2Bhp2 creep up to jb", lambda m, c, t: m.solve_phasage(
+        b.Concrete("ec2_bhp2", 60.0, jb=2.0), 2.0, staged_with_date(t, 30.0), "volterra"), ValueError,
+     unsupported(NO_CREEP.format(2, 30, 1)), None),
 ]
 
 
