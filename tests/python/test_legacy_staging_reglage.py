@@ -207,6 +207,8 @@ def creep_failure(call, concrete):
          "auto date-refinement: date generator end must be finite, got inf"),
         (lambda m, c: m.solve_creep_phasing_auto(c, 28.0, math.inf, "aging"),
          "auto date-refinement: date generator end must be finite, got inf"),
+        (lambda m, c: m.solve_creep_phasing(brasquel.Concrete("bhp2", 60.0), 0.0, [10.0, 20.0]),
+         "phasing creep from day 0 to day 10 is not finite on bar 1 \u2014 the concrete law has no creep coefficient"),
     ],
 )
 def test_creep_phasing_refusals(call, detail, concrete):

@@ -3,6 +3,7 @@ creep and shrinkage of a cantilever, a tendon's origins, resumed, chained and br
 the Phasage result object."""
 
 import json
+import math
 import textwrap
 
 import pytest
@@ -138,6 +139,65 @@ def test_cantilever_creeps_by_phi_and_shrinks_by_the_strain_change(kernel):
     assert res.node_disp(3, "dx", 1) - res.node_disp(3, "dx", 0) == pytest.approx(-shortening, rel=1e-9)
 
 
+CREEP_DATES = (28.0, 35.0, 60.0, 180.0, 1000.0, 10000.0)
+
+
+def made_continuous(tl):
+    """Two simply supported spans loaded at day 28, then made continuous over B."""
+    tl.place_hinge(2, "extremity", ry=True)
+    tl.charg(span_loads([1, 2, 3, 4]))
+    tl.close_hinge(2, "extremity")
+
+
+def settled(tl):
+    """The continuous beam with B settled by 10 mm at day 28."""
+    tl.jack(3, "dz", -0.01)
+
+
+def kernel_phi(kernel, law):
+    """φ(t, t0) as the kernel integrates it: the law's, or the default Kelvin chain's."""
+    if kernel != "kelvin_chain":
+        return law.creep_coefficient
+    chain = b.KelvinChain.fit_default(law)
+    taus = chain.taus()
+
+    def phi(t, t0):
+        return sum(w * (1.0 - math.exp(-(t - t0) / tau)) for w, tau in zip(chain.coeffs_at(t0), taus)) \
+            if t > t0 else 0.0
+    return phi
+
+
+@pytest.mark.parametrize("kernel", ["one_shot", "volterra", "kelvin_chain"])
+@pytest.mark.parametrize("stage, target", [(made_continuous, Q * L * L / 8), (settled, 0.0)])
+def test_moment_over_the_support_creeps_by_the_kernels_step_by_step_recursion(kernel, stage, target):
+    # The moment X over B follows, date by date, r·Δφ of the elastic target (the monolithic moment for
+    # spans made continuous, none for a settlement) minus r·Δφ of every change of X already recorded:
+    # one_shot with the age of the first loading for all, the hereditary kernels with each change's date.
+    law = concrete()
+    r, phi = law.creep_strain_ratio(), kernel_phi(kernel, law)
+    tl = b.Timeline()
+    tl.activate(bars=[1, 2, 3, 4], supports=[1, 3, 5])
+    stage(tl)
+    tl.etat("day 28")
+    for t in CREEP_DATES[1:]:
+        tl.date(t)
+        tl.etat(f"day {t}")
+    res = two_span_beam().solve_phasage(law, 28.0, tl, kernel).results()
+    moments = [res.bar_force_at(2, "My", 1.0, case) for case in range(len(CREEP_DATES))]
+    changes = [(28.0, moments[0])]
+    for n in range(1, len(CREEP_DATES)):
+        t, prev = CREEP_DATES[n], CREEP_DATES[n - 1]
+        if kernel == "one_shot":
+            change = r * (phi(t, 28.0) - phi(prev, 28.0)) * (target - sum(dx for _, dx in changes))
+        else:
+            change = r * (target * (phi(t, 28.0) - phi(prev, 28.0))
+                          - sum(dx * (phi(t, tk) - phi(prev, tk)) for tk, dx in changes))
+        changes.append((t, change))
+        assert moments[n] == pytest.approx(sum(dx for _, dx in changes), abs=1e-9 * Q * L * L)
+    # creep pulls the moment well on towards its target
+    assert abs(moments[-1] - target) < 0.5 * abs(moments[0] - target)
+
+
 def simply_supported_beam():
     """Two bars of L/2 between supports at nodes 1 and 3; node 2 at mid-span."""
     return line_model([0.0, 0.5 * L, L], {1: "dx dy dz rx", 3: "dy dz"}, STOCKY)
@@ -184,6 +244,54 @@ def test_parabolic_tendon_is_self_equilibrated_and_balances_like_its_load():
         staged = res.node_disp(2, d, 1) - res.node_disp(2, d, 0)
         assert staged == pytest.approx(linear.node_disp(2, d), rel=1e-9, abs=1e-15)
     assert linear.node_disp(2, "dy") != 0.0
+
+
+@pytest.mark.parametrize("kernel", ["one_shot", "volterra", "kelvin_chain"])
+def test_deferred_losses_follow_the_tendons_stress_history(kernel):
+    # A centred tendon tensioned at day 40 on bar 1 of the simply supported beam, which carries N = -P
+    # alone until a thrust F shortens it at day 100 (elastic loss Ap·Ep/E·F/A). Each later date loses
+    # Ap·(relaxation since tensioning + Ep·Δεsh + creep of the concrete stress at the tendon), the
+    # hereditary kernels creeping every stress change from the date it was recorded.
+    law = concrete()
+    r, phi = law.creep_strain_ratio(), kernel_phi(kernel, law)
+    ep, ap, sigma_pi, fpk, thrust, area = 1.95e8, 0.002, 1.3e6, 1.86e6, 800.0, STOCKY["sx"]
+    mu = sigma_pi / fpk
+
+    def relaxation(hours):
+        return sigma_pi * 1.65 * math.exp(9.1 * mu) * (hours / 1000.0) ** (0.75 * (1.0 - mu)) * 1e-5
+
+    dates = (100.0, 300.0, 1000.0, 5000.0)
+    tl = b.Timeline()
+    tl.activate(bars=[1, 2], supports=[1, 3])
+    tl.date(40.0)
+    tl.prestress_with_losses(b.Tendon(1, 0.0, 0.0, 0.0, P), b.TendonLosses(
+        ep=ep, ap=ap, relaxation="2", sigma_pi=sigma_pi, fpk=fpk))
+    for t in dates:
+        tl.date(t)
+        if t == 100.0:
+            push = b.PhaseLoads()
+            push.nodal_force(2, fx=-thrust)
+            tl.charg(push)
+        tl.etat(f"day {t}")
+    res = simply_supported_beam().solve_phasage(law, 28.0, tl, kernel).results()
+    force, external, clock, steps = P, 0.0, 40.0, []
+    for case, t in enumerate(dates):
+        sigma = (-force - external) / area
+        recorded = sum(ds for _, ds in steps)
+        if not steps or sigma != recorded:
+            steps.append((clock if steps else 40.0, sigma - recorded))
+        if kernel == "one_shot":
+            creep = (phi(t, 40.0) - phi(clock, 40.0)) * sigma
+        else:
+            creep = sum(ds * (phi(t, tk) - phi(clock, tk)) for tk, ds in steps)
+        force -= ap * (5.0 / 6.0 * (relaxation(24.0 * (t - 40.0)) - (relaxation(24.0 * (clock - 40.0))
+                                                                      if clock > 40.0 else 0.0))
+                       + ep * (law.shrinkage(t) - law.shrinkage(clock)) - creep * ep * r / E)
+        clock = t
+        if t == 100.0:
+            external += thrust
+            force -= ap * ep / E * thrust / area
+        assert res.bar_force_at(1, "N", 0.5, case) == pytest.approx(-force - external, rel=1e-9)
 
 
 def test_deflection_along_a_loaded_bar_uses_its_bending_rigidity():
@@ -532,6 +640,18 @@ def unsupported(text):
     return "phasage failed: assembly error: unsupported: " + text
 
 
+NO_CREEP = ("phasing creep from day {} to day {} is not finite on bar {} \u2014 the concrete law has no creep "
+            "coefficient for a load applied at that age (the B3 and high-performance laws have none at day 0, "
+            "nor Ec2Bhp2 up to day jb); start the clock later")
+
+
+def staged_with_date(timeline, t):
+    tl = b.Timeline()
+    tl.splice(timeline)
+    tl.date(t)
+    return tl
+
+
 NAN = float("nan")
 # (call on (model, concrete, timeline), exception type, message, note)
 BAD_RUNS = [
@@ -604,6 +724,13 @@ BAD_RUNS = [
                  "there"), None),
     ("non-finite jack", lambda m, c, t: m.solve_phasage(c, 0.0, timeline_of(("jack", 3, "dz", NAN))), ValueError,
      unsupported("phasage jack on support node 3 component 2: value NaN is not finite"), None),
+    # loaded at day 0, the B3 and high-performance laws have no creep coefficient (not a mechanism)
+    ("B3 creep from day 0", lambda m, c, t: m.solve_phasage(
+        b.Concrete("aci_b3", 35.0, w=180.0, c=400.0, ag=1800.0), 0.0, staged_with_date(t, 100.0)), ValueError,
+     unsupported(NO_CREEP.format(0, 100, 1)), None),
+    ("Ec2Bhp2 creep up to jb", lambda m, c, t: m.solve_phasage(
+        b.Concrete("ec2_bhp2", 60.0, jb=2.0), 2.0, staged_with_date(t, 30.0), "volterra"), ValueError,
+     unsupported(NO_CREEP.format(2, 30, 1)), None),
 ]
 
 

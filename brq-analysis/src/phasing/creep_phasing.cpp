@@ -56,11 +56,13 @@ CreepPhasingResult solve_creep_phasing(const brq_model::Model& model,
   double phi_prev = law.creep_coefficient(t0, t0);
   double eps_prev = law.shrinkage(t0);
   const double r = law.creep_strain_ratio();
+  double t_prev = t0;
   for (const double t : dates) {
     brq_model::check_interrupt();
     const double phi = law.creep_coefficient(t, t0);
     const double eps = law.shrinkage(t);
     std::vector<brq_model::Load> loads = legacy_creep_loads(model, law, acc, rig, r, phi - phi_prev, eps - eps_prev);
+    refuse_non_finite_creep(loads, t_prev, t);
     if (!loads.empty()) {
       const brq_model::LoadCase creep_case{-1, "creep+shrinkage increment", std::move(loads)};
       try {
@@ -74,6 +76,7 @@ CreepPhasingResult solve_creep_phasing(const brq_model::Model& model,
     out.states.push_back(acc);
     phi_prev = phi;
     eps_prev = eps;
+    t_prev = t;
   }
   out.dates = dates;
   return out;

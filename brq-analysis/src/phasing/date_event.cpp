@@ -131,6 +131,7 @@ void date(PhasingState& state, const PhasingCtx& ctx, const event::Date& e) {
   if (state.regime != AnalysisRegime::Linear) {
     // Only second_order on kelvin_chain passes the regime guard; no tendon tracks losses here.
     std::vector<brq_model::Load> creep = nonlinear_creep_loads(state, ctx, {state.date, t, deps_sh});
+    refuse_non_finite_creep(creep, state.date, t);
     if (!creep.empty()) {
       solve_into(state, ctx, state.ledgers.s_g, std::move(creep), "date-creep", Redistribution::Skip);
       note_nonlinear_solve(state, "Date creep", t);
@@ -140,6 +141,7 @@ void date(PhasingState& state, const PhasingCtx& ctx, const event::Date& e) {
     return;
   }
   std::vector<brq_model::Load> creep = creep_loads(state, ctx, {state.date, t, deps_sh});
+  refuse_non_finite_creep(creep, state.date, t);
   if (!creep.empty()) solve_into(state, ctx, state.ledgers.s_g, std::move(creep), "date-creep", Redistribution::Skip);
   std::vector<brq_model::Load> losses = loss_loads(state, ctx, t, deps_sh);
   if (!losses.empty()) solve_into(state, ctx, state.ledgers.s_dp, std::move(losses), "date-losses", Redistribution::Skip);

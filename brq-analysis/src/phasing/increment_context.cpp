@@ -16,6 +16,15 @@ namespace brq_analysis::phasing {
 
 namespace {
 
+void refuse_non_finite_strain(brq_model::Id bar, double value, double t_a, double t_b) {
+  if (std::isfinite(value)) return;
+  throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::unsupported(
+      "phasing creep from day " + brq_model::num(t_a) + " to day " + brq_model::num(t_b) +
+      " is not finite on bar " + std::to_string(bar) +
+      " — the concrete law has no creep coefficient for a load applied at that age (the B3 and "
+      "high-performance laws have none at day 0, nor Ec2Bhp2 up to day jb); start the clock later")));
+}
+
 double chord(const brq_model::Node& a, const brq_model::Node& b) {
   const double dx = b.pos.x - a.pos.x, dy = b.pos.y - a.pos.y, dz = b.pos.z - a.pos.z;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -55,6 +64,15 @@ void refuse_non_finite_date(double date) {
   throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::unsupported(
       "phasing date " + brq_model::num(date) +
       " is not a finite number of days — creep and shrinkage cannot be evaluated there")));
+}
+
+void refuse_non_finite_creep(std::span<const brq_model::Load> loads, double t_a, double t_b) {
+  for (const brq_model::Load& load : loads) {
+    const auto* strain = std::get_if<brq_model::load::ImposedStrainParabolic>(&load);
+    if (!strain) continue;
+    for (const auto* point : {&strain->e0, &strain->emid, &strain->e1})
+      for (const double value : *point) refuse_non_finite_strain(strain->bar, value, t_a, t_b);
+  }
 }
 
 PhasingCtx PhasingCtx::create(std::shared_ptr<const brq_model::Model> model,

@@ -213,6 +213,12 @@ void refuse_invalid_charg_loads(const PhasingCtx& ctx, std::span<const brq_model
 // unsupported "phasing date {} is not a finite number of days — …".
 void refuse_non_finite_date(double date);
 
+// Refuses creep of a window [t_a, t_b] that the concrete law cannot evaluate (a load applied at
+// an age where its creep coefficient is infinite or NaN): the first imposed creep strain that is
+// not finite ends the event with Assembly, unsupported "phasing creep from day {} to day {} is not
+// finite on bar {} — …" instead of reaching the solver as a false mechanism.
+void refuse_non_finite_creep(std::span<const brq_model::Load> loads, double t_a, double t_b);
+
 // acc += inc over displacements, reactions, end forces and displacements and the bars' loads;
 // a bar the increment solved takes its rigidities.
 void accumulate(CaseResult& acc, const CaseResult& inc);
