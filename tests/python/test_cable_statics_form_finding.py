@@ -94,6 +94,18 @@ def test_a_weight_swings_under_a_taut_cable():
         assert node == pytest.approx([0.33534258, -4.15303963], abs=1e-7)  # independent Newton
     assert warm.iterations <= 10
 
+    # The staged increment shares that Newton: hanging the weight in a run reaches the same state.
+    staged = brasquel.Timeline()
+    staged.activate(supports=[1, 2, j])
+    staged.activate_cables([1, 2])
+    weight = brasquel.PhaseLoads()
+    weight.nodal_force(j, fz=-50.0)
+    staged.charg(weight)
+    staged.etat("hung")
+    phs, _ = m.solve_phasage_cables(brasquel.Concrete("ec2", 35.0), 0.0, staged)
+    for dof in ("dx", "dz"):
+        assert phs.results().node_disp(j, dof, 0) == pytest.approx(cold.results().node_disp(j, dof), abs=1e-8)
+
 
 def test_initial_state_recovers_the_unstrained_lengths():
     m, j = two_cables()
