@@ -53,6 +53,60 @@ def test_joint_settles_at_the_catenary_mid_point():
         frame.combine([(0, 1.0)])
 
 
+def catenary_chord(h, v1, l0, ea, w):
+    """Elastic catenary: the chord (dx, dz) of a cable with end-1 forces (h, v1)."""
+    v2 = v1 + w * l0
+    dx = h * l0 / ea + h / w * (math.asinh(v2 / h) - math.asinh(v1 / h))
+    dz = l0 * (v1 + w * l0 / 2) / ea + (math.hypot(h, v2) - math.hypot(h, v1)) / w
+    return dx, dz
+
+
+def pendulum():
+    """A 50 N weight on a nearly inextensible, nearly vertical cable, pulled aside by a slack one:
+    the taut cable is 1e4 times stiffer along its chord than across it."""
+    m = brasquel.Model()
+    a = m.add_node(0.0, 0.0, 10.0)
+    b = m.add_node(30.0, 0.0, 10.0)
+    j = m.add_node(10.0, 0.0, 0.0)
+    m.support(a, "dx dy dz rx ry rz")
+    m.support(b, "dx dy dz rx ry rz")
+    m.support(j, "dy rx ry rz")
+    m.add_cable_element(a, j, math.hypot(10.0, 10.0) * 1.001, 1.0e6, 0.1)
+    m.add_cable_element(b, j, 40.0, 1.0e6, 0.1)
+    m.load_case().nodal_force(j, fz=-50.0)
+    return m, j
+
+
+def test_a_weight_swings_under_a_taut_cable():
+    m, j = pendulum()
+    cold = m.solve_cable_static()
+    warm_start = cold.u_full()
+    warm_start[12] += 0.3  # 0.3 m aside: the full Newton step lengthens the taut cable by mm
+    warm = m.solve_cable_static_about(warm_start)
+    for res in (cold, warm):
+        frame = res.results()
+        node = np.array([10.0 + frame.node_disp(j, "dx"), frame.node_disp(j, "dz")])
+        (_, f1a, f2a, ha, *_), (_, f1b, f2b, hb, *_) = res.cable_forces()
+        l0 = math.hypot(10.0, 10.0) * 1.001
+        assert node - [0.0, 10.0] == pytest.approx(catenary_chord(ha, f1a[2], l0, 1.0e6, 0.1), abs=1e-8)
+        assert [30.0 - node[0], node[1] - 10.0] == pytest.approx(catenary_chord(hb, f1b[2], 40.0, 1.0e6, 0.1), abs=1e-8)
+        assert np.add(f2a, f2b) + [0.0, 0.0, -50.0] == pytest.approx([0.0, 0.0, 0.0], abs=1e-7)
+        assert node == pytest.approx([0.33534258, -4.15303963], abs=1e-7)  # independent Newton
+    assert warm.iterations <= 10
+
+    # The staged increment shares that Newton: hanging the weight in a run reaches the same state.
+    staged = brasquel.Timeline()
+    staged.activate(supports=[1, 2, j])
+    staged.activate_cables([1, 2])
+    weight = brasquel.PhaseLoads()
+    weight.nodal_force(j, fz=-50.0)
+    staged.charg(weight)
+    staged.etat("hung")
+    phs, _ = m.solve_phasage_cables(brasquel.Concrete("ec2", 35.0), 0.0, staged)
+    for dof in ("dx", "dz"):
+        assert phs.results().node_disp(j, dof, 0) == pytest.approx(cold.results().node_disp(j, dof), abs=1e-8)
+
+
 def test_initial_state_recovers_the_unstrained_lengths():
     m, j = two_cables()
     found = m.solve_initial_state([("cable", 1), ("cable", 2)], [(j, 0, SPAN / 2), (j, 2, Z_MID)], [49.5, 50.5])

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "brq_analysis/analysis_error.hpp"
+#include "brq_analysis/nonlinear/line_search.hpp"
 #include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_assembly/global_matrices.hpp"
@@ -254,7 +255,10 @@ NewtonEnd newton(CoupledProblem& p, Iterate& it, std::span<const double> load,
       for (std::size_t i = 0; i < ut.size(); ++i) ut[i] += alpha * step[i];
       try {
         Iterate t = evaluate(p, std::move(ut), load, prescribed);
-        if (t.r < it.r || t.converged()) {
+        // A taut cable is far stiffer along its chord than across it: a full step along a soft
+        // (pendulum) mode overstretches the chord, so the residual norm alone would halve the step
+        // again and again. The energy of the residual weighs each term by its stiffness.
+        if (t.converged() || nonlinear::accept_trial(p.slots, step, it.residual, it.r, t.residual, t.r, t.tau)) {
           it = std::move(t);
           accepted = true;
         }

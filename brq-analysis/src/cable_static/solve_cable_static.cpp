@@ -81,7 +81,7 @@ CableStaticResults solve(const brq_model::Model& model, const CableStaticOptions
   std::uint64_t total = 0;
   std::vector<double> load(frame.dofs.n_free, 0.0);
   std::vector<Prescribed> prescribed = loads.prescribed;
-  for (std::uint32_t k = 1; k <= options.substeps; ++k) {
+  for (std::uint64_t k = 1; k <= options.substeps; ++k) {  // 64 bits: no wrap at the largest count
     brq_model::check_interrupt();
     const double lambda = static_cast<double>(k) / static_cast<double>(options.substeps);
     for (std::size_t i = 0; i < load.size(); ++i) load[i] = lambda * f[i];
