@@ -61,7 +61,8 @@ def remap(load, back):
 
 def expected_model(probe, deck, mode):
     """The deck's own record in the script's terms: `rho` as mass density, unnamed cases named by
-    id with `"` turned into `'`, self-weights at the first mass-bearing material's gravity."""
+    id with `"` turned into `'`, self-weights at the first mass-bearing material's gravity times
+    their combination factor (the deck's own gravity 9.81 standing for one)."""
     record = probe.st1_model(deck, ".", mode)
     sections = {s["id"]: {k: v for k, v in s.items() if k not in ("id", "name")} for s in record["sections"]}
     materials = {}
@@ -80,7 +81,8 @@ def expected_model(probe, deck, mode):
             if load["kind"] == "SelfWeight" and gravity is not None:
                 norm = math.sqrt(sum(g * g for g in load["gravity"]))
                 if norm > 0:
-                    load = load | {"gravity": [g / norm * gravity for g in load["gravity"]]}
+                    length = gravity * (norm / 9.81)
+                    load = load | {"gravity": [g / norm * length for g in load["gravity"]]}
             loads.append(load)
         cases.append((name, loads))
     return sections, materials, bars, cases
@@ -129,6 +131,18 @@ def test_combined_case_of_point_loads():
     assert res.node_disp(nodes[2], "dy", 2) == pytest.approx(-p * 10.0**3 / (48 * 3e7 * 0.01), rel=1e-9)
     assert res.node_disp(nodes[2], "dy", 2) == pytest.approx(-0.0013125, rel=1e-9)
 
+
+
+@pytest.mark.parametrize("terms, factor", [("1 1.35", 1.35), ("1 -1", -1.0), ("1 1.35\n1 -0.5", 0.85)])
+@pytest.mark.parametrize("g_dyn", ["", " G_DYN 10"])
+def test_combined_self_weight_keeps_its_factor(terms, factor, g_dyn):
+    # The weight of a bar is RO times its area whatever gravity turns RO into a mass.
+    deck = (PLANE + FRAME + "CARA TOUT SX 0.5 IZ 0.01\nCONS TOUT E 3E7 RO 25" + g_dyn + "\nCHARG 1\nPOIDS PROPRE\nFIN\n"
+            "CHARG 2 COMB\n" + terms + "\nFIN")
+    res, nodes, _ = solve(deck)
+    weight = 25 * 0.5 * 10.0
+    assert res.reaction(nodes[1], "dy", 0) == pytest.approx(weight / 2, rel=1e-9)
+    assert res.reaction(nodes[1], "dy", 1) == pytest.approx(factor * weight / 2, rel=1e-9)
 
 def test_restrained_bar_under_temperature():
     deck = (PLANE + "NOEUD 1 0 0\nNOEUD 2 10 0\nBARRE 1 1 2\nAPPUI 1 DX DY\nAPPUI 2 DX DY\n"

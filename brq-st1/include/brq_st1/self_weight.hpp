@@ -8,6 +8,9 @@
 
 namespace brq_st1 {
 
+// The gravity of a self-weight row as the converter stores it.
+inline constexpr double kDeckGravity = 9.81;
+
 struct SelfWeightGravity {
   // The first mass-bearing material's g_dyn; none without a density.
   std::optional<double> g;
@@ -17,7 +20,8 @@ struct SelfWeightGravity {
 
 SelfWeightGravity self_weight_gravity(const brq_model::Model& m);
 
-// `g` with its direction kept and its length the gravity's; unchanged without one or for a zero `g`.
+// `g` with its direction kept and its length the gravity's times |g| / kDeckGravity (the factor of a
+// combined copy); unchanged without one or for a zero `g`.
 brq_model::F3 rescaled_self_weight(brq_model::F3 g, const SelfWeightGravity& gravity);
 
 }  // namespace brq_st1

@@ -5,6 +5,7 @@
 #include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
+#include "brq_st1/self_weight.hpp"
 
 namespace brq_st1::builder {
 
@@ -328,7 +329,7 @@ void Builder::charg_poids(toks::Toks line) {
     record_note("POIDS PROPRE with a specific bar list globalized -- the IR self-weight is global (every dense bar); "
                 "applied once per load case.");
   const bool plane = model.model.option == brq_model::AnalysisOption::Plane;
-  add_load(*current_case, load::SelfWeight{plane ? F3{0.0, -9.81, 0.0} : F3{0.0, 0.0, -9.81}});
+  add_load(*current_case, load::SelfWeight{plane ? F3{0.0, -kDeckGravity, 0.0} : F3{0.0, 0.0, -kDeckGravity}});
   case_has_self_weight_ = true;
 }
 

@@ -22,8 +22,11 @@ SelfWeightGravity self_weight_gravity(const brq_model::Model& m) {
 brq_model::F3 rescaled_self_weight(brq_model::F3 g, const SelfWeightGravity& gravity) {
   const double norm2 = g[0] * g[0] + g[1] * g[1] + g[2] * g[2];
   if (!gravity.g || !(norm2 > 0.0)) return g;
+  // A combined case holds copies scaled by their coefficient: keep that factor, the length of the
+  // deck's own gravity vector standing for one.
   const double norm = std::sqrt(norm2);
-  for (double& c : g) c = c / norm * *gravity.g;
+  const double length = *gravity.g * (norm / kDeckGravity);
+  for (double& c : g) c = c / norm * length;
   return g;
 }
 
