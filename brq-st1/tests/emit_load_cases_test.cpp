@@ -88,7 +88,8 @@ TEST(EmitLoadCases, SelfWeightTakesTheGravityOfTheFirstMassBearingMaterial) {
   const std::vector<Case> cases{
       {{mat(9.81, 2.5), mat(9.81, 1.0)}, {0, 0, -9.81}, sw},
       {{mat(9.81, 2.5), mat(10, 1.0)}, {0, 0, -9.81}, note + sw},
-      {{mat(10, std::nullopt), mat(9.81, 2.5)}, {0, 0, -2}, sw},  // rescaled, direction kept
+      {{mat(9.81, std::nullopt), mat(10, 2.5)}, {0, 0, -9.81}, "lc0.self_weight(gx=0, gy=0, gz=-10)\n"},
+      {{mat(10, 2.5)}, {0, 0, 2 * 9.81}, "lc0.self_weight(gx=0, gy=0, gz=20)\n"},  // a combined copy keeps its factor
       {{mat(10, std::nullopt)}, {0, 0, -2}, "lc0.self_weight(gx=0, gy=0, gz=-2)\n"},
       {{mat(9.81, 1), mat(9.81 + 5e-12, 1), mat(9.81 + 1e-11, 1)}, {0, 0, -9.81}, sw},  // neighbours agree
       {{mat(9.81, 1)}, {0, 0, 0}, "lc0.self_weight(gx=0, gy=0, gz=0)\n"},
