@@ -144,6 +144,20 @@ def test_combined_self_weight_keeps_its_factor(terms, factor, g_dyn):
     assert res.reaction(nodes[1], "dy", 0) == pytest.approx(weight / 2, rel=1e-9)
     assert res.reaction(nodes[1], "dy", 1) == pytest.approx(factor * weight / 2, rel=1e-9)
 
+
+def test_combined_support_settlements_superpose():
+    # Case 2 moves node 2 twice (the later row holds) and also node 3; the combination adds them up.
+    deck = (PLANE + FRAME + "APPUI 2 DY\nCARA TOUT SX 0.5 IZ 0.01\nCONS TOUT E 3E7\nCHARG 1\nAPPUI 2 DY -0.01\nFIN\n"
+            "CHARG 2\nAPPUI 2 DY 5\nAPPUI 2 DY -0.02\nAPPUI 3 DY 0.004\nNOEUD 2 FX 1\nFIN\n"
+            "CHARG 3 COMB\n1 1.5\n2 0.5\n1,2 -1\nFIN")
+    res, nodes, _ = solve(deck)
+    assert res.node_disp(nodes[2], "dy", 2) == pytest.approx(0.5 * -0.01 - 0.5 * -0.02, rel=1e-12)
+    assert res.node_disp(nodes[3], "dy", 2) == pytest.approx(-0.5 * 0.004, rel=1e-12)
+    for node in nodes.values():
+        for dof in ("dx", "dy"):
+            assert res.reaction(node, dof, 2) == pytest.approx(
+                0.5 * res.reaction(node, dof, 0) - 0.5 * res.reaction(node, dof, 1), rel=1e-9, abs=1e-9)
+
 def test_restrained_bar_under_temperature():
     deck = (PLANE + "NOEUD 1 0 0\nNOEUD 2 10 0\nBARRE 1 1 2\nAPPUI 1 DX DY\nAPPUI 2 DX DY\n"
             "CARA 1 SX 0.5 IZ 0.01\nCONS 1 E 3E7 TEMP 1E-5\nCHARG 1\nTEMP 1 UNI 20\nFIN")

@@ -1,6 +1,8 @@
 // CHARG n COMB: a combined case holds scaled copies of the loads of earlier cases, as they stand
 // when its term is read.
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 #include "brq_model/number_text.hpp"
 #include "brq_st1/builder.hpp"
@@ -47,6 +49,49 @@ brq_model::Load scaled(brq_model::Load l, double f) {
   return l;
 }
 
+// Imposed displacements must superpose like every other load, but the solve keeps only the last
+// value given to a support component. So each source case contributes its effective components (a
+// later row of that case replacing an earlier one) and they are summed into one record per node.
+class DispSum {
+ public:
+  explicit DispSum(const std::vector<brq_model::Load>& into) {
+    for (std::size_t i = 0; i < into.size(); ++i)
+      if (const auto* d = std::get_if<load::SupportDisp>(&into[i])) at_.emplace(d->node, i);
+  }
+
+  void add(std::vector<brq_model::Load>& into, const std::vector<brq_model::Load>& from, double f) {
+    std::vector<brq_model::OptF6> effective(from.size());
+    std::unordered_map<Id, std::array<bool, 6>> given_later;
+    for (std::size_t i = from.size(); i-- > 0;) {
+      const auto* d = std::get_if<load::SupportDisp>(&from[i]);
+      if (!d) continue;
+      auto& later = given_later[d->node];
+      for (std::size_t c = 0; c < 6; ++c) {
+        if (d->disp[c] && !later[c]) effective[i][c] = *d->disp[c] * f;
+        if (d->disp[c]) later[c] = true;
+      }
+    }
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      const auto* d = std::get_if<load::SupportDisp>(&from[i]);
+      if (!d) {
+        into.push_back(scaled(from[i], f));
+        continue;
+      }
+      const auto [it, fresh] = at_.emplace(d->node, into.size());
+      if (fresh) {
+        into.push_back(load::SupportDisp{d->node, effective[i]});
+        continue;
+      }
+      auto& sum = std::get<load::SupportDisp>(into[it->second]).disp;
+      for (std::size_t c = 0; c < 6; ++c)
+        if (effective[i][c]) sum[c] = sum[c].value_or(0.0) + *effective[i][c];
+    }
+  }
+
+ private:
+  std::unordered_map<Id, std::size_t> at_;
+};
+
 }  // namespace
 
 void Builder::process_comb_line(toks::Toks line) {
@@ -78,7 +123,7 @@ void Builder::process_comb_line(toks::Toks line) {
     const auto& from = cases[source->second].loads;
     reserve_loads(from.size());
     auto& into = cases[target].loads;
-    for (const auto& l : from) into.push_back(scaled(l, factor));
+    DispSum(into).add(into, from, factor);
     loads_ += from.size();
   }
 }
