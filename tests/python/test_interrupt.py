@@ -110,6 +110,17 @@ CHILD = textwrap.dedent(
         return m, lambda: m.solve_material_nl(substeps=10**7 // 61)
 
 
+    def material_nl_past_collapse():
+        # Plastic moment about 1900 against 4000: every trial of the line search fails.
+        m, nodes, bars = beam([0.0, 4.0])
+        m.support(nodes[0], "dx dy dz rx ry rz")
+        m.load_case().nodal_force(nodes[-1], fz=-1e3)
+        fibers = [(-0.15 + (i + 0.5) * 0.075, -0.25 + (j + 0.5) * 0.05, 0.075 * 0.05, 0)
+                  for i in range(4) for j in range(10)]
+        m.add_fiber_bar(bars[0], fibers, [probe.make_ambient_law(b.AmbientLaw, 1e5)])
+        return m, lambda: m.solve_material_nl(max_backtracks=10**12)
+
+
     def fire():
         square = b.fire_section_mesh([(-0.15, -0.15), (0.15, -0.15), (0.15, 0.15), (-0.15, 0.15)], 0.05)
         concrete = b.fire_material("siliceous", 1.5, 2400.0, 30e9, 30e6)
@@ -134,6 +145,7 @@ CHILD = textwrap.dedent(
         "creep phasing": creep_phasing,
         "tuning": tuning,
         "material-NL": material_nl,
+        "material-NL line search": material_nl_past_collapse,
         "fire": fire,
     }
 
@@ -153,7 +165,7 @@ CHILD = textwrap.dedent(
 )
 
 LOOPS = ["cable static", "co-rotational", "arc length", "ruin", "staged construction", "phasage", "creep phasing",
-         "tuning", "material-NL", "fire"]
+         "tuning", "material-NL", "material-NL line search", "fire"]
 
 
 @pytest.mark.skipif(importlib.util.find_spec("_brasquel_probe") is None,

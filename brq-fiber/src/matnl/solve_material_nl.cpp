@@ -126,6 +126,7 @@ MaterialNlSolution solve_material_nl_profiled(const brq_model::Model& model, std
       bool accepted = false;
       double t = 1.0;
       for (std::uint64_t trial = 0; trial < options.max_backtracks && !accepted; ++trial, t *= 0.5) {
+        brq_model::check_interrupt();  // each trial evaluates every element: near collapse, many fail
         std::vector<double> u_trial = u;
         for (std::size_t i = 0; i < u.size(); ++i) u_trial[i] += t * du[i];
         Evals trial_evals;
