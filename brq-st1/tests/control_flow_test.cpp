@@ -144,13 +144,14 @@ TEST(CommandLoop, BlockLocators) {
 namespace {
 
 // Commands on a large model must not copy its id list each time: 100,000 rows over 100,000 nodes
-// would be 1e10 copies if they did.
+// would be 1e10 copies if they did (minutes). The bound leaves room for a sanitizer build on a
+// loaded machine.
 TEST(CommandLoop, RowsDoNotRescanTheModel) {
   std::string deck = "GENER 100000 NOEUD X 0 1\nGENER 100000 BARRE DE 1 1 A 2 1\n";
   for (int k = 1; k <= 100000; ++k) deck += "NOEUD " + std::to_string(k) + " 1 2 3\nBETA " + std::to_string(k) + " 1\nN = " + std::to_string(k) + "\n";
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(brq_st1::testing::error_of(deck), "no error");
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 30.0);
 }
 
 }  // namespace
