@@ -2,7 +2,7 @@
 one plain frame description built in brasquel and in OpenSeesPy (bench only, never a dependency).
 
 Frames:
-  grillage  the deck of grillage_compare.Deck under its 25 kN/m girder load lumped at the nodes
+  grillage  the deck of grillage_model.Deck under its 25 kN/m girder load lumped at the nodes
             (half at the two end stations), as nonlinear_defaults_bench.py and nonlinear_bench
             corot-grillage load it;
   bridge    the deck-loaded bridge of bridge_frame.hpp as the nonlinear benches solve it (columns
@@ -24,7 +24,7 @@ Times cover the analysis only (the model is built before the clock starts) on bo
 import time
 from dataclasses import dataclass, field
 
-from grillage_compare import CROSS, DEAD, E, GIRDER, GIRDERS, NU, Deck
+from grillage_model import CROSS, DEAD, E, GIRDER, GIRDERS, NU, Deck
 
 BUILDING_LOAD = 2.8
 COLUMN = (0.02, 1e-5, 4e-4, 4e-4)  # (A, J, Iy, Iz)

@@ -1,4 +1,4 @@
-"""The linear static solve of the benchmark grillage (grillage_compare.Deck) in SciPy and numpy, the
+"""The linear static solve of the benchmark grillage (grillage_model.Deck) in SciPy and numpy, the
 fastest plain path a user would write: the 12×12 frame stiffness of the two bar kinds in numpy, one
 sparse assembly, SuperLU (scipy.sparse.linalg.splu, its default COLAMD ordering: MMD on AᵀA + A
 ran for minutes on the 104k deck) factorised once and solved for every case at once, then the records brasquel keeps for every bar and case (12 local end displacements, 12 end
@@ -11,7 +11,7 @@ import numpy as np
 import scipy.sparse as sp
 from scipy.sparse.linalg import splu
 
-from grillage_compare import CROSS, E, GAP, GIRDER, GIRDERS, NU
+from grillage_model import CROSS, E, GAP, GIRDER, GIRDERS, NU
 
 
 def frame_stiffness(length, a, j, iy, iz):
