@@ -95,7 +95,7 @@ std::uint64_t corot_run(const Model& m, bool print) {
       break;
     }
     t0 = Clock::now();
-    const auto& k = sys.tangent(ev, slots.matrix);
+    const auto& k = sys.tangent(ev, 1.0, u_full, slots.matrix);
     const double t_tangent = seconds_since(t0);
     t0 = Clock::now();
     if (auto failed = brq_analysis::nonlinear::refactor_kt(slots, k)) {

@@ -215,3 +215,41 @@ TEST(CorotElement, RotationCoefficientsAreContinuousAtTheSeriesSwitch) {
 }
 
 }  // namespace
+
+namespace {
+
+// J(ψ)ᵀ·g is the generalized force of a spatial moment g: its work on a small rotation δψ equals
+// g·δω with the spin δω of R(ψ + δψ)·R(ψ)ᵀ. Its derivative d_jl_t_g matches central differences,
+// below and above the series switch.
+TEST(CorotRotation, MomentThroughTheJacobianAndItsDerivative) {
+  using brq_analysis::corot::d_jl_t_g;
+  using brq_analysis::corot::jacobian_transpose_times;
+  using brq_analysis::corot::Vec3;
+  const Vec3 g{0.7, -1.3, 0.4};
+  for (const Vec3& psi : {Vec3{0.05, -0.1, 0.12}, Vec3{0.9, 1.4, -0.6}, Vec3{0.0, 0.0, 0.0}}) {
+    const Vec3 jt_g = jacobian_transpose_times(psi, g);
+    const auto r = brq_analysis::corot::rotation_of(psi);
+    const double h = 1e-6;
+    for (int j = 0; j < 3; ++j) {
+      Vec3 plus = psi, minus = psi;
+      plus[j] += h;
+      minus[j] -= h;
+      // Spin of R(ψ ± h e_j)·R(ψ)ᵀ, central difference: its axial vector.
+      const auto rp = brq_analysis::corot::rotation_of(plus), rm = brq_analysis::corot::rotation_of(minus);
+      std::array<double, 9> w{};
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+          for (int c = 0; c < 3; ++c) w[3 * a + b] += (rp[3 * a + c] - rm[3 * a + c]) * r[3 * b + c] / (2.0 * h);
+      const Vec3 spin{w[7], w[2], w[3]};
+      EXPECT_NEAR(jt_g[j], g[0] * spin[0] + g[1] * spin[1] + g[2] * spin[2], 1e-8) << j;
+
+      const Vec3 fp = jacobian_transpose_times(plus, g), fm = jacobian_transpose_times(minus, g);
+      const auto d = d_jl_t_g(psi, g);
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(d[3 * i + j], (fp[i] - fm[i]) / (2.0 * h), 1e-8) << i << " " << j;
+    }
+  }
+  // A moment about the axis of the rotation is its own generalized force, bit for bit.
+  EXPECT_EQ(jacobian_transpose_times({0.0, 0.0, 1.2}, {0.0, 0.0, -2.5}), (Vec3{0.0, 0.0, -2.5}));
+}
+
+}  // namespace

@@ -89,6 +89,16 @@ inline Builder kinked_cantilever() {
   return b;
 }
 
+// A spatial cantilever of 8 bars along X (L = 1, EI = GJ = 1) under the tip force (0, 0, −s) and
+// the tip moment (s, 0, 0): bending and twist together turn the tip about all three axes.
+inline LoadedCantilever twisted_cantilever(double s) {
+  LoadedCantilever c{unit_builder(AnalysisOption::Spatiale)};
+  std::get<SectionConstant>(c.b.model.sections[0].kind).props.ix = 2.5;  // G = 0.4
+  c.tip = cantilever(c.b, 8);
+  c.b.load_case({load::NodalForce{c.tip, {0.0, 0.0, -s, s, 0.0, 0.0}}});
+  return c;
+}
+
 // The element of bar position `bar` of a valid model.
 inline brq_analysis::corot::CorotElement element_of(const Model& model, std::size_t bar = 0) {
   const Index index = validate(model);

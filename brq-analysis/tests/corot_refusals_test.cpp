@@ -195,8 +195,8 @@ TEST(CorotRefusals, TangentEqualsTheTripletBuild) {
   const brq_solver::CscMatrix expected = brq_assembly::csc_from_triplets(sys.n_free, list);
   brq_solver::CscMatrix k;
   std::vector<double> u0(sys.n_free, 0.0);
-  sys.tangent(std::get<brq_analysis::corot::Evaluations>(sys.eval_all(u0, u_full)), k);
-  sys.tangent(evals, k);
+  sys.tangent(std::get<brq_analysis::corot::Evaluations>(sys.eval_all(u0, u_full)), 1.0, u_full, k);
+  sys.tangent(evals, 1.0, u_full, k);
   EXPECT_EQ(k.colptr, expected.colptr);
   EXPECT_EQ(k.rowind, expected.rowind);
   ASSERT_EQ(k.values.size(), expected.values.size());

@@ -274,3 +274,27 @@ TEST(CorotSolve, SmallLoadsReproduceTheLinearSolution) {
 }
 
 }  // namespace
+
+namespace {
+
+// An applied moment acts as the spatial moment given, however far the node turns: the clamp's
+// moment balances it and the tip force's moment about the clamp at every substep, under the
+// default tolerances, and Newton keeps its pace (five iterations a substep) with the skew load
+// stiffness in the step.
+TEST(CorotSolve, SpatialTipMomentBalancesTheClampAtEverySubstep) {
+  for (int k = 1; k <= 8; ++k) {
+    SCOPED_TRACE(k);
+    const double s = k / 8.0;
+    const LoadedCantilever c = twisted_cantilever(s);
+    CorotOptions opt;
+    opt.substeps = static_cast<std::uint64_t>(k);  // the first k substeps of the ramp to s = 1
+    const CorotResults r = solve_nonlinear(c.b.model, opt);
+    const double x = 1.0 + tip(r, c.tip, 0), y = tip(r, c.tip, 1), z = tip(r, c.tip, 2);
+    const double force[3] = {0.0, 0.0, -s};
+    const double moment[3] = {s + y * force[2] - z * force[1], z * force[0] - x * force[2], x * force[1] - y * force[0]};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.reactions[3 + i] + moment[i], 0.0, 1e-9 * s) << i;
+    EXPECT_LE(r.iterations, 6u * opt.substeps);
+  }
+}
+
+}  // namespace

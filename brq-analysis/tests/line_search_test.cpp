@@ -68,13 +68,14 @@ TEST(LineSearch, TrialPassesWhenItsOwnNewtonCorrectionIsAtMostHalfTheStep) {
       {"NaN in the residual", 1e6, 1.0, {nan, 0.0}, false},
   };
   std::optional<brq_solver::LdltFactor> trial;
+  brq_analysis::nonlinear::LowRankRest symmetric;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(newton_correction_contracts(trial, *slots.symbolic, diagonal(c.k_stiff, c.k_soft), c.r_t, 1.0),
+    EXPECT_EQ(newton_correction_contracts(trial, symmetric, *slots.symbolic, diagonal(c.k_stiff, c.k_soft), c.r_t, 1.0),
               c.passes);
   }
   // After a pass the slot holds the trial's tangent, ready for the next iteration.
-  ASSERT_TRUE(newton_correction_contracts(trial, *slots.symbolic, diagonal(4.0, 2.0), std::vector<double>{0.4, 0.2}, 1.0));
+  ASSERT_TRUE(newton_correction_contracts(trial, symmetric, *slots.symbolic, diagonal(4.0, 2.0), std::vector<double>{0.4, 0.2}, 1.0));
   std::vector<double> x = {4.0, 2.0};
   brq_solver::SparseLdlt::solve_in_place(*trial, {x.data(), 2, 1});
   EXPECT_DOUBLE_EQ(x[0], 1.0);

@@ -342,3 +342,52 @@ TEST(RuinLoad, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+using brq_analysis::corot::CorotOptions;
+using brq_analysis::corot::solve_nonlinear;
+
+// The largest difference between a traced state and the load-controlled solution at its λ.
+double off_the_load_path(const Builder& loaded, double lambda, const std::vector<double>& state) {
+  Builder b = loaded;
+  for (Load& l : b.model.load_cases.at(0).loads)
+    for (double& v : std::get<load::NodalForce>(l).values) v *= lambda;
+  CorotOptions opt;
+  opt.substeps = 8;
+  const auto r = solve_nonlinear(b.model, opt);
+  double off = 0.0;
+  for (std::size_t i = 0; i < state.size(); ++i) off = std::max(off, std::fabs(state[i] - r.displacements.at(i)));
+  return off;
+}
+
+// The path-following drivers scale the same spatial moment as the Newton solve: every traced
+// point of the twisted cantilever, and the state a ruin probe certifies, lie on the
+// load-controlled path.
+TEST(ArcLength, TracedPointsCarryTheSpatialMoment) {
+  const LoadedCantilever c = twisted_cantilever(1.0);
+  ArcOptions opt;
+  opt.arc_length = 0.2;
+  opt.max_steps = 8;
+  const auto trace = arc_length_trace(c.b.model, opt);
+  ASSERT_EQ(trace.points.size(), 9u);
+  EXPECT_GT(trace.points.back().lambda, 0.5);
+  for (std::size_t i = 1; i < trace.points.size(); ++i)
+    EXPECT_LT(off_the_load_path(c.b, trace.points[i].lambda, trace.points[i].state), 1e-8) << i;
+}
+
+TEST(RuinLoad, ProbeCertifiesTheStateOfTheSpatialMoment) {
+  const LoadedCantilever c = twisted_cantilever(1.0);
+  const auto sys = brq_analysis::corot::CorotSystem::build(c.b.model);
+  brq_analysis::nonlinear::CorotState start{std::vector<double>(sys.n_free, 0.0), std::vector<double>(sys.n_full, 0.0), {}};
+  start.evals = std::get<brq_analysis::corot::Evaluations>(sys.eval_all(start.u, start.u_full));
+  brq_analysis::nonlinear::FactorSlots slots;
+  brq_analysis::nonlinear::NewtonScratch scratch(sys.n_free, sys.n_full);
+  RuinOptions opt;
+  opt.substeps = 8;
+  const auto probe = brq_analysis::nonlinear::ruin_probe(sys, slots, start, scratch, opt, 0.0, 1.0);
+  ASSERT_FALSE(probe.oracle);
+  EXPECT_LT(off_the_load_path(c.b, 1.0, probe.state.u_full), 1e-8);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "brq_model/model_error.hpp"
 #include "brq_model/ordered_parallel.hpp"
 #include "brq_model/validate.hpp"
+#include "brq_analysis/corot/rotation.hpp"
 #include "brq_analysis/nonlinear/norms.hpp"
 
 namespace brq_analysis::corot {
@@ -141,7 +142,46 @@ CorotSystem CorotSystem::build(const brq_model::Model& model) {
     items.insert(items.end(), {2 * el, 2 * el + 1});
   }
   sys.node_sources = nonlinear::group_by_entry(sys.n_full / 6, nodes, items);
+
+  for (std::size_t node = 0; node < sys.n_full / 6; ++node) {
+    NodalMoment m{node, {sys.loads.full[6 * node + 3], sys.loads.full[6 * node + 4], sys.loads.full[6 * node + 5]}, {}, {}};
+    if (m.moment[0] == 0.0 && m.moment[1] == 0.0 && m.moment[2] == 0.0) continue;
+    for (std::size_t c = 0; c < 3; ++c) m.equation[c] = sys.dof_map.equation(6 * node + 3 + c);
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) {
+        if (!m.equation[i] || !m.equation[j]) continue;
+        // Every free component belongs to a bar, whose 12×12 block holds the node's 3×3 block.
+        const std::size_t row = *m.equation[i], col = *m.equation[j];
+        const auto first = sys.pattern.rowind.begin() + static_cast<std::ptrdiff_t>(sys.pattern.colptr[col]);
+        const auto last = sys.pattern.rowind.begin() + static_cast<std::ptrdiff_t>(sys.pattern.colptr[col + 1]);
+        m.value[3 * i + j] = static_cast<std::size_t>(std::lower_bound(first, last, row) - sys.pattern.rowind.begin());
+      }
+    sys.moments.push_back(m);
+  }
   return sys;
+}
+
+namespace {
+Vec3 rotation_vector_at(std::span<const double> u_full, std::size_t node) {
+  return {u_full[6 * node + 3], u_full[6 * node + 4], u_full[6 * node + 5]};
+}
+}  // namespace
+
+void CorotSystem::external_load(double lambda, std::span<const double> u_full, std::span<double> f_ext) const {
+  for (std::size_t i = 0; i < n_free; ++i) f_ext[i] = lambda * loads.rhs[i];
+  for (const NodalMoment& m : moments) {
+    const Vec3 g = jacobian_transpose_times(rotation_vector_at(u_full, m.node), m.moment);
+    for (std::size_t c = 0; c < 3; ++c)
+      if (m.equation[c]) f_ext[*m.equation[c]] = lambda * g[c];
+  }
+}
+
+void CorotSystem::external_load_full(double lambda, std::span<const double> u_full, std::span<double> f_full) const {
+  for (std::size_t p = 0; p < n_full; ++p) f_full[p] = lambda * loads.full[p];
+  for (const NodalMoment& m : moments) {
+    const Vec3 g = jacobian_transpose_times(rotation_vector_at(u_full, m.node), m.moment);
+    for (std::size_t c = 0; c < 3; ++c) f_full[6 * m.node + 3 + c] = lambda * g[c];
+  }
 }
 
 void CorotSystem::expand(std::span<const double> u, std::span<double> u_full) const {
@@ -229,7 +269,8 @@ double residual_tolerance(const ResidualNorms& norms, double tol_rel, double tol
   return std::max({tol_rel * norms.reference, tol_abs, norms.floor});
 }
 
-const brq_solver::CscMatrix& CorotSystem::tangent(const Evaluations& evals, brq_solver::CscMatrix& k) const {
+const brq_solver::CscMatrix& CorotSystem::tangent(const Evaluations& evals, double lambda,
+                                                  std::span<const double> u_full, brq_solver::CscMatrix& k) const {
   if (k.n != pattern.n || k.rowind.size() != pattern.rowind.size() || k.colptr.size() != pattern.colptr.size()) {
     k.n = pattern.n;
     k.colptr = pattern.colptr;
@@ -246,7 +287,42 @@ const brq_solver::CscMatrix& CorotSystem::tangent(const Evaluations& evals, brq_
         return 0.5 * (ke[12 * e + f] + ke[12 * f + e]);
       },
       k.values);
+  // The load stiffness of a spatial moment is not symmetric (it vanishes at ψ = 0 but for its
+  // skew part); the symmetric factorisation takes its symmetric part.
+  for (const NodalMoment& m : moments) {
+    const Mat3 d = d_jl_t_g(rotation_vector_at(u_full, m.node), m.moment);
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j)
+        if (m.value[3 * i + j]) k.values[*m.value[3 * i + j]] -= lambda * 0.5 * (d[3 * i + j] + d[3 * j + i]);
+  }
   return k;
+}
+
+nonlinear::LowRankRest CorotSystem::skew_load_rest(double lambda, std::span<const double> u_full) const {
+  nonlinear::LowRankRest rest;
+  for (const NodalMoment& m : moments)
+    for (const auto& eq : m.equation)
+      if (eq) rest.equations.push_back(*eq);
+  const std::size_t k = rest.equations.size();
+  if (k > kMaxRestEquations || lambda == 0.0) return {};
+  rest.c.assign(k * k, 0.0);
+  std::size_t first = 0;  // the node's first row in the block
+  for (const NodalMoment& m : moments) {
+    const Mat3 d = d_jl_t_g(rotation_vector_at(u_full, m.node), m.moment);
+    std::size_t row = first;
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (!m.equation[i]) continue;
+      std::size_t col = first;
+      for (std::size_t j = 0; j < 3; ++j) {
+        if (!m.equation[j]) continue;
+        rest.c[k * row + col] = -lambda * 0.5 * (d[3 * i + j] - d[3 * j + i]);
+        ++col;
+      }
+      ++row;
+    }
+    first = row;
+  }
+  return rest;
 }
 
 }  // namespace brq_analysis::corot

@@ -104,4 +104,38 @@ Mat3 rotation_jacobian(const Vec3& psi) {
   return from_coeffs(psi, a[1], a[2]);
 }
 
+namespace {
+Vec3 cross(const Vec3& a, const Vec3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double angle_of(const Vec3& psi) { return std::sqrt(psi[0] * psi[0] + psi[1] * psi[1] + psi[2] * psi[2]); }
+}  // namespace
+
+Vec3 jacobian_transpose_times(const Vec3& psi, const Vec3& g) {
+  const auto a = rot_coeffs(angle_of(psi));
+  const Vec3 w = cross(psi, g), ww = cross(psi, w);
+  return {g[0] - a[1] * w[0] + a[2] * ww[0], g[1] - a[1] * w[1] + a[2] * ww[1], g[2] - a[1] * w[2] + a[2] * ww[2]};
+}
+
+Mat3 d_jl_t_g(const Vec3& psi, const Vec3& g) {
+  // With w = ψ × g: ∂a2/∂ψ = a4·ψᵀ, ∂a3/∂ψ = a5·ψᵀ, ∂w/∂ψ = −skew(g),
+  // ∂(ψ × w)/∂ψ = −skew(w) − skew(ψ)·skew(g) = (ψ·g)·I + ψ·gᵀ − 2·g·ψᵀ.
+  const auto a = rot_coeffs(angle_of(psi));
+  const Vec3 w = cross(psi, g), ww = cross(psi, w);
+  const double pg = psi[0] * g[0] + psi[1] * g[1] + psi[2] * g[2];
+  Mat3 d{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      d[3 * i + j] = (-a[3] * w[i] + a[4] * ww[i]) * psi[j] +
+                     a[2] * ((i == j ? pg : 0.0) + psi[i] * g[j] - 2.0 * g[i] * psi[j]);
+  // + a2·skew(g)
+  d[1] -= a[1] * g[2];
+  d[2] += a[1] * g[1];
+  d[3] += a[1] * g[2];
+  d[5] -= a[1] * g[0];
+  d[6] -= a[1] * g[1];
+  d[7] += a[1] * g[0];
+  return d;
+}
+
 }  // namespace brq_analysis::corot

@@ -65,7 +65,8 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
   for (std::uint64_t k = 1; k <= steps; ++k) {
     brq_model::check_interrupt();
     const double factor = static_cast<double>(k) / static_cast<double>(steps);
-    for (std::size_t i = 0; i < n; ++i) scratch.load[i] = factor * sys.loads.rhs[i];
+    sys.expand(cur.u, u_full);
+    sys.external_load(factor, u_full, scratch.load);
     const ResidualNorms start = sys.residual(cur.evals, scratch.load, scratch.f_int, scratch.residual);
     double r_norm = start.norm;
     trace.push_back(r_norm);
@@ -77,11 +78,15 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
       brq_model::check_interrupt();
       if (j == opt.max_iterations) throw E(E::NoConvergence{k, steps, j, r_norm, tol_r, trace});
       if (!factor_is_current) {
-        if (auto failed = nonlinear::refactor_kt(slots, sys.tangent(cur.evals, slots.matrix))) fail_solve(*failed);
+        sys.expand(cur.u, u_full);
+        if (auto failed = nonlinear::refactor_kt(slots, sys.tangent(cur.evals, factor, u_full, slots.matrix)))
+          fail_solve(*failed);
+        slots.rest = sys.skew_load_rest(factor, u_full);
+        nonlinear::prepare(*slots.factor, n, slots.rest);
       }
       factor_is_current = false;
       du = scratch.residual;
-      brq_solver::SparseLdlt::solve_in_place(*slots.factor, {du.data(), n, 1});
+      nonlinear::solve_with_rest(*slots.factor, slots.rest, du);
       r_old = scratch.residual;
       ++j;
       ++total;
@@ -96,6 +101,7 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
         auto evaluated = sys.eval_all(u_trial, u_full);
         if (std::holds_alternative<EvalFailure>(evaluated)) continue;
         trial_evals = std::move(std::get<Evaluations>(evaluated));
+        sys.external_load(factor, u_full, scratch.load);  // the moments follow the trial's rotations
         const ResidualNorms at_trial = sys.residual(trial_evals, scratch.load, scratch.f_int, r_trial);
         r_t_norm = at_trial.norm;
         tol_t = residual_tolerance(at_trial, opt.tol_rel, opt.tol_abs);
@@ -103,10 +109,13 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
           accepted = true;
           break;
         }
+        nonlinear::LowRankRest trial_rest = sys.skew_load_rest(factor, u_full);
         if (std::isfinite(r_t_norm) &&
-            nonlinear::newton_correction_contracts(trial_factor, *slots.symbolic, sys.tangent(trial_evals, slots.matrix), r_trial,
+            nonlinear::newton_correction_contracts(trial_factor, trial_rest, *slots.symbolic,
+                                                   sys.tangent(trial_evals, factor, u_full, slots.matrix), r_trial,
                                                    alpha * du_norm)) {
           slots.factor.swap(trial_factor);  // the trial's tangent serves the next iteration
+          slots.rest = std::move(trial_rest);
           factor_is_current = true;
           accepted = true;
           break;
@@ -134,7 +143,8 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
   std::vector<double> internal(sys.n_full, 0.0);
   sys.internal_forces(cur.evals, internal);
   out.reactions.resize(sys.n_full);
-  for (std::size_t p = 0; p < sys.n_full; ++p) out.reactions[p] = internal[p] - sys.loads.full[p];
+  sys.external_load_full(1.0, u_full, out.reactions);
+  for (std::size_t p = 0; p < sys.n_full; ++p) out.reactions[p] = internal[p] - out.reactions[p];
   for (std::size_t p = 0; p < sys.n_full; ++p) {
     if (!std::isfinite(out.displacements[p]) || !std::isfinite(out.reactions[p]))
       fail_solve(brq_solver::SolveError(brq_solver::SolveErrorKind::NonFiniteSolution, "corot converged state"));

@@ -69,10 +69,18 @@ class Tracer {
       : s_(std::move(start)), opt_(opt), scratch_(s_.sys.n_free, s_.sys.n_full),
         u_full_(s_.sys.n_full, 0.0) {}
 
+  // The load direction ∂(load)/∂λ at u: F, with each applied moment taken through J(ψ)ᵀ.
+  // Leaves the six-per-node form of u in u_full_.
+  std::vector<double> load_direction(const std::vector<double>& u) {
+    s_.sys.expand(u, u_full_);
+    std::vector<double> f(s_.sys.n_free);
+    s_.sys.external_load(1.0, u_full_, f);
+    return f;
+  }
+
   Attempt attempt(const std::vector<double>& u0, double lambda0, double dl, const std::vector<double>* previous) {
-    const std::vector<double>& f = s_.sys.loads.rhs;
     Attempt at;
-    std::vector<double> du_f = detail::solve_held(s_.slots, f);
+    std::vector<double> du_f = detail::solve_held(s_.slots, load_direction(u0));
     const double norm2 = dot(du_f, du_f);
     if (!(std::isfinite(norm2) && norm2 > 0.0)) return at;
     double dlambda = dl / std::sqrt(norm2);
@@ -101,9 +109,9 @@ class Tracer {
       }
       if (!std::isfinite(ev->r_norm) || at.iterations >= opt_.max_iterations) return at;
       ++at.iterations;
-      if (!detail::factor_tangent(s_.sys, ev->evals, s_.slots)) return at;
+      if (!detail::factor_tangent(s_.sys, ev->evals, at.lambda, u_full_, s_.slots)) return at;
       const std::vector<double> du_r = detail::solve_held(s_.slots, scratch_.residual);
-      du_f = detail::solve_held(s_.slots, f);
+      du_f = detail::solve_held(s_.slots, load_direction(at.u));
       std::vector<double> a(u0.size());
       for (std::size_t i = 0; i < a.size(); ++i) a[i] = at.du[i] + du_r[i];
       const auto dl_corr = load_correction(a, du_f, at.du, dl);
@@ -136,16 +144,18 @@ class Tracer {
         if (at.converged) break;
         trace.total_iterations += at.iterations;
         if (cuts == opt_.max_cuts) fail_step(trace, step, dl, cuts, at.iterations, at.residual, at.tol);
-        detail::factor_tangent_strict(s_.sys, evals0, s_.slots);
+        s_.sys.expand(u0, u_full_);
+        detail::factor_tangent_strict(s_.sys, evals0, lambda0, u_full_, s_.slots);
         ++cuts;
         ++trace.total_cuts;
         dl *= 0.5;
       }
-      if (!detail::factor_tangent(s_.sys, at.evals, s_.slots)) fail_step(trace, step, dl, cuts, at.iterations, 0.0, 0.0);
+      s_.sys.expand(at.u, u_full_);
+      if (!detail::factor_tangent(s_.sys, at.evals, at.lambda, u_full_, s_.slots))
+        fail_step(trace, step, dl, cuts, at.iterations, 0.0, 0.0);
       trace.total_iterations += at.iterations;
       const std::uint64_t n_neg = s_.slots.factor->inertia().negative;
       if (n_neg != trace.points.back().n_neg) trace.crossings.push_back(trace.points.size());
-      s_.sys.expand(at.u, u_full_);
       trace.points.push_back({u_full_, at.lambda, n_neg});
 
       if (opt_.desired_iterations != 0) {

@@ -14,15 +14,23 @@ namespace {
 }
 }  // namespace
 
-bool factor_tangent(const corot::CorotSystem& sys, const corot::Evaluations& evals, FactorSlots& slots) {
-  const auto failed = refactor_kt(slots, sys.tangent(evals, slots.matrix));
-  if (!failed) return true;
+bool factor_tangent(const corot::CorotSystem& sys, const corot::Evaluations& evals, double lambda,
+                    std::span<const double> u_full, FactorSlots& slots) {
+  const auto failed = refactor_kt(slots, sys.tangent(evals, lambda, u_full, slots.matrix));
+  if (!failed) {
+    slots.rest = sys.skew_load_rest(lambda, u_full);
+    prepare(*slots.factor, sys.n_free, slots.rest);
+    return true;
+  }
   if (failed->zero_pivot()) return false;
   fail_solve(*failed);
 }
 
-void factor_tangent_strict(const corot::CorotSystem& sys, const corot::Evaluations& evals, FactorSlots& slots) {
-  if (const auto failed = refactor_kt(slots, sys.tangent(evals, slots.matrix))) fail_solve(*failed);
+void factor_tangent_strict(const corot::CorotSystem& sys, const corot::Evaluations& evals, double lambda,
+                           std::span<const double> u_full, FactorSlots& slots) {
+  if (const auto failed = refactor_kt(slots, sys.tangent(evals, lambda, u_full, slots.matrix))) fail_solve(*failed);
+  slots.rest = sys.skew_load_rest(lambda, u_full);
+  prepare(*slots.factor, sys.n_free, slots.rest);
 }
 
 StartOutcome start_corot(const brq_model::Model& model) {
@@ -37,7 +45,7 @@ StartOutcome start_corot(const brq_model::Model& model) {
   if (auto* bad = std::get_if<corot::EvalFailure>(&first))
     throw NonlinearError(NonlinearError::ElementFailure{bad->bar, bad->invalid});
   s.evals = std::move(std::get<corot::Evaluations>(first));
-  if (!factor_tangent(s.sys, s.evals, s.slots)) {
+  if (!factor_tangent(s.sys, s.evals, 0.0, u_full, s.slots)) {
     out.refusal = StartRefusal::NotPositiveDefinite;
     return out;
   }
@@ -52,7 +60,7 @@ StartOutcome start_corot(const brq_model::Model& model) {
 
 std::vector<double> solve_held(const FactorSlots& slots, const std::vector<double>& b) {
   std::vector<double> x = b;
-  brq_solver::SparseLdlt::solve_in_place(*slots.factor, {x.data(), x.size(), 1});
+  solve_with_rest(*slots.factor, slots.rest, x);
   return x;
 }
 
@@ -62,7 +70,7 @@ std::optional<Evaluated> evaluate_at(const corot::CorotSystem& sys, const std::v
   auto evaluated = sys.eval_all(u, u_full);
   if (std::holds_alternative<corot::EvalFailure>(evaluated)) return std::nullopt;
   Evaluated out{std::move(std::get<corot::Evaluations>(evaluated)), 0.0, 0.0};
-  for (std::size_t i = 0; i < sys.n_free; ++i) scratch.load[i] = lambda * sys.loads.rhs[i];
+  sys.external_load(lambda, u_full, scratch.load);
   const corot::ResidualNorms norms = sys.residual(out.evals, scratch.load, scratch.f_int, scratch.residual);
   out.r_norm = norms.norm;
   out.tol = corot::residual_tolerance(norms, tol_rel, tol_abs);

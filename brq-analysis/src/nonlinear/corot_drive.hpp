@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "brq_analysis/corot/corot_system.hpp"
@@ -40,14 +41,18 @@ CorotStart accepted_start(const brq_model::Model& model) {
   return std::move(*start.start);
 }
 
-// Factorises the tangent of `evals` into `slots`: true on success, false on an exactly zero pivot.
-// Any other solver failure (a NaN or infinite pivot included) throws NonlinearError Analysis.
-bool factor_tangent(const corot::CorotSystem& sys, const corot::Evaluations& evals, FactorSlots& slots);
+// Factorises the tangent of `evals` (at load factor λ and state u_full) into `slots`, with the
+// tangent's skew rest prepared for it: true on
+// success, false on an exactly zero pivot. Any other solver failure (a NaN or infinite pivot
+// included) throws NonlinearError Analysis.
+bool factor_tangent(const corot::CorotSystem& sys, const corot::Evaluations& evals, double lambda,
+                    std::span<const double> u_full, FactorSlots& slots);
 
 // The same where a zero pivot is a failure too.
-void factor_tangent_strict(const corot::CorotSystem& sys, const corot::Evaluations& evals, FactorSlots& slots);
+void factor_tangent_strict(const corot::CorotSystem& sys, const corot::Evaluations& evals, double lambda,
+                           std::span<const double> u_full, FactorSlots& slots);
 
-// K⁻¹·b with the held factor.
+// K⁻¹·b with the held factor and its rest.
 std::vector<double> solve_held(const FactorSlots& slots, const std::vector<double>& b);
 
 struct Evaluated {
@@ -56,7 +61,8 @@ struct Evaluated {
   double tol = 0.0;
 };
 
-// eval_all at u, then the residual against λ·F; nothing when an element fails.
+// eval_all at u (u_full then holds its six-per-node form), then the residual against the load at
+// λ; nothing when an element fails.
 std::optional<Evaluated> evaluate_at(const corot::CorotSystem& sys, const std::vector<double>& u, double lambda,
                                      double tol_rel, double tol_abs, NewtonScratch& scratch,
                                      std::vector<double>& u_full);

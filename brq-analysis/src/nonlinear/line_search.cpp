@@ -37,12 +37,13 @@ bool accept_trial(const FactorSlots& slots, std::span<const double> du, std::spa
   return work(correction, r_t) < work(du, r);
 }
 
-bool newton_correction_contracts(std::optional<brq_solver::LdltFactor>& trial_factor,
+bool newton_correction_contracts(std::optional<brq_solver::LdltFactor>& trial_factor, LowRankRest& trial_rest,
                                  const brq_solver::SharedSymbolic& symbolic, const brq_solver::CscMatrix& k_trial,
                                  std::span<const double> r_t, double step_norm) {
   if (!factor_on(trial_factor, symbolic, k_trial)) return false;
+  prepare(*trial_factor, r_t.size(), trial_rest);
   std::vector<double> correction(r_t.begin(), r_t.end());
-  brq_solver::SparseLdlt::solve_in_place(*trial_factor, {correction.data(), correction.size(), 1});
+  solve_with_rest(*trial_factor, trial_rest, correction);
   return norm2(correction) <= 0.5 * step_norm;
 }
 

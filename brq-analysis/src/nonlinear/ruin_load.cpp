@@ -48,7 +48,8 @@ std::uint64_t negative_d_values(const FactorSlots& slots) {
 std::optional<Oracle> newton(const corot::CorotSystem& sys, FactorSlots& slots, CorotState& state,
                              NewtonScratch& scratch, const RuinOptions& opt, double lambda) {
   const std::size_t n = sys.n_free;
-  for (std::size_t i = 0; i < n; ++i) scratch.load[i] = lambda * sys.loads.rhs[i];
+  sys.expand(state.u, state.u_full);
+  sys.external_load(lambda, state.u_full, scratch.load);
   const corot::ResidualNorms start = sys.residual(state.evals, scratch.load, scratch.f_int, scratch.residual);
   double r_norm = start.norm;
   double tol = corot::residual_tolerance(start, opt.tol_rel, opt.tol_abs);
@@ -56,7 +57,8 @@ std::optional<Oracle> newton(const corot::CorotSystem& sys, FactorSlots& slots, 
   for (std::uint64_t j = 0; !(r_norm <= tol);) {
     brq_model::check_interrupt();
     if (j == opt.max_iterations) return Oracle{Oracle::Diverged{lambda, opt.max_iterations, r_norm}};
-    if (!detail::factor_tangent(sys, state.evals, slots)) {
+    sys.expand(state.u, state.u_full);
+    if (!detail::factor_tangent(sys, state.evals, lambda, state.u_full, slots)) {
       ++j;
       return Oracle{Oracle::Diverged{lambda, j, r_norm}};
     }
@@ -71,6 +73,7 @@ std::optional<Oracle> newton(const corot::CorotSystem& sys, FactorSlots& slots, 
       auto evaluated = sys.eval_all(scratch.u_trial, state.u_full);
       if (std::holds_alternative<corot::EvalFailure>(evaluated)) continue;
       auto evals = std::move(std::get<corot::Evaluations>(evaluated));
+      sys.external_load(lambda, state.u_full, scratch.load);  // eval_all left the trial in u_full
       const corot::ResidualNorms at_trial = sys.residual(evals, scratch.load, scratch.f_int, r_trial);
       const double r_t = at_trial.norm;
       const double tol_t = corot::residual_tolerance(at_trial, opt.tol_rel, opt.tol_abs);
@@ -134,7 +137,7 @@ ProbeOutcome ruin_probe(const corot::CorotSystem& sys, FactorSlots& slots, Corot
       out.oracle = std::move(diverged);
       return out;
     }
-    if (!detail::factor_tangent(sys, state.evals, slots)) {
+    if (!detail::factor_tangent(sys, state.evals, lambda, state.u_full, slots)) {
       out.oracle = Oracle{Oracle::SingularTangent{lambda}};
       return out;
     }

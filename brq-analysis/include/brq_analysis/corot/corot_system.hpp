@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "brq_assembly/load_vectors.hpp"
 #include "brq_assembly/triplets.hpp"
 #include "brq_analysis/nonlinear/fixed_pattern.hpp"
+#include "brq_analysis/nonlinear/low_rank_rest.hpp"
 #include "brq_model/model.hpp"
 #include "brq_solver/csc_matrix.hpp"
 
@@ -76,6 +78,17 @@ struct EvalFailure {
 
 using Evaluations = std::vector<CorotElementEval>;
 
+// A node whose load carries a moment. The moment stays the spatial moment given: its work on the
+// node's spin δω = J(ψ)·δψ makes J(ψ)ᵀ·M the generalized force on the rotation-vector unknowns.
+struct NodalMoment {
+  std::size_t node = 0;
+  std::array<double, 3> moment{};                      // global axes, from the full load vector
+  std::array<std::optional<std::size_t>, 3> equation;  // free equations of rx, ry, rz
+  // Positions of the (rx..rz) × (rx..rz) block in the tangent's stored values, row by row;
+  // nothing where a component is blocked.
+  std::array<std::optional<std::size_t>, 9> value;
+};
+
 // The out-of-balance force of a state and the magnitudes its tolerance is measured against.
 struct ResidualNorms {
   double norm = 0.0;       // ‖r‖∞; NaN when r holds a NaN or infinite entry
@@ -101,6 +114,7 @@ struct CorotSystem {
   // 2·element + end, one sum per node), in element order.
   nonlinear::EntrySources tangent_sources;
   nonlinear::EntrySources node_sources;
+  std::vector<NodalMoment> moments;  // node order; only nodes with a non-zero moment
 
   // Every acceptance check, in order; throws NonlinearError.
   static CorotSystem build(const brq_model::Model& model);
@@ -112,6 +126,12 @@ struct CorotSystem {
   // pool; the failure of the first failing element in element order is the one reported.
   std::variant<Evaluations, EvalFailure> eval_all(std::span<const double> u, std::span<double> u_full) const;
 
+  // The external load λ·F on the free DOFs at the state u_full (six per node): the forces as
+  // given, each applied moment as its generalized force λ·J(ψ)ᵀ·M.
+  void external_load(double lambda, std::span<const double> u_full, std::span<double> f_ext) const;
+  // The same over all six components of every node (blocked ones included), from the full load.
+  void external_load_full(double lambda, std::span<const double> u_full, std::span<double> f_full) const;
+
   // r = f_ext − f_int on the free DOFs and its norms. f_ext must hold n_free entries, f_int n_full.
   ResidualNorms residual(const Evaluations& evals, std::span<const double> f_ext, std::span<double> f_int,
                          std::span<double> r) const;
@@ -119,7 +139,15 @@ struct CorotSystem {
   // The symmetrised element tangents summed on the fixed pattern (slot order, like
   // brq_assembly::csc_from_triplets of the triplet list), written into k and returned: k takes
   // the pattern when it has none of this size (first use), afterwards only its values change.
-  const brq_solver::CscMatrix& tangent(const Evaluations& evals, brq_solver::CscMatrix& k) const;
+  // The applied moments at load factor λ and state u_full add the symmetric part of their load
+  // stiffness −λ·∂(J(ψ)ᵀ·M)/∂ψ; without moments λ and u_full are not read.
+  const brq_solver::CscMatrix& tangent(const Evaluations& evals, double lambda, std::span<const double> u_full,
+                                       brq_solver::CscMatrix& k) const;
+  // The rest of that load stiffness, its skew part, on the loaded nodes' free rotation equations
+  // (not prepared). Empty without moments, and beyond kMaxRestEquations equations, where the
+  // Newton iteration makes do with the symmetric part.
+  nonlinear::LowRankRest skew_load_rest(double lambda, std::span<const double> u_full) const;
+  static constexpr std::size_t kMaxRestEquations = 96;
 
   // Σ element end forces at each node, six per node.
   void internal_forces(const Evaluations& evals, std::span<double> f_int) const;

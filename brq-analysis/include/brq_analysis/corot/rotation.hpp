@@ -17,4 +17,11 @@ Mat3 rotation_of(const Vec3& psi);
 // A spin increment is δω = J(ψ)·δψ.
 Mat3 rotation_jacobian(const Vec3& psi);
 
+// J(ψ)ᵀ·g = g − a2·(ψ × g) + a3·ψ × (ψ × g): the generalized force on the rotation-vector
+// components of a spatial moment g (its work on a spin δω = J·δψ). g itself when ψ × g is
+// exactly zero, as for a moment about the axis of a plane rotation.
+Vec3 jacobian_transpose_times(const Vec3& psi, const Vec3& g);
+// ∂(J(ψ)ᵀ·g)/∂ψ for a fixed g, entry (i, j) = ∂(Jᵀg)_i/∂ψ_j; not symmetric.
+Mat3 d_jl_t_g(const Vec3& psi, const Vec3& g);
+
 }  // namespace brq_analysis::corot

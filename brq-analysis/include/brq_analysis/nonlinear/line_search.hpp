@@ -30,8 +30,10 @@ bool accept_trial(const FactorSlots& slots, std::span<const double> du, std::spa
 // residual is large only because a full rotation step overstretched the stiff chords passes,
 // while a step thrown far along a soft mode does not. K_t is factorised into `trial_factor` on the
 // held analysis `symbolic`; any failure of that factorisation (an exactly zero pivot included)
-// fails the test. After a pass `trial_factor` holds the factor of K_t for the next iteration.
-bool newton_correction_contracts(std::optional<brq_solver::LdltFactor>& trial_factor,
+// fails the test. `trial_rest` is the part of K_t outside k_trial (see LowRankRest). After a pass
+// `trial_factor` holds the factor of k_trial, and `trial_rest` is prepared for it, for the next
+// iteration.
+bool newton_correction_contracts(std::optional<brq_solver::LdltFactor>& trial_factor, LowRankRest& trial_rest,
                                  const brq_solver::SharedSymbolic& symbolic, const brq_solver::CscMatrix& k_trial,
                                  std::span<const double> r_t, double step_norm);
 

@@ -15,6 +15,7 @@
 #include "brq_assembly/bar_kinematics.hpp"
 #include "brq_assembly/dof_map.hpp"
 #include "brq_assembly/triplets.hpp"
+#include "brq_analysis/nonlinear/low_rank_rest.hpp"
 #include "brq_solver/csc_matrix.hpp"
 #include "brq_solver/factors.hpp"
 #include "brq_solver/solve_result.hpp"
@@ -53,6 +54,7 @@ struct FactorSlots {
   std::optional<brq_solver::SharedSymbolic> symbolic;
   std::optional<brq_solver::LdltFactor> factor;
   brq_solver::CscMatrix matrix;
+  LowRankRest rest;  // the tangent's part outside `factor`, prepared for it; empty when symmetric
 };
 
 // Refactors the held factor on the held analysis when both exist; otherwise analyses `matrix`
