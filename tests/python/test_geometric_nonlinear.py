@@ -133,6 +133,9 @@ def test_corotational_tip_moment_follows_the_discrete_arc(moment_cantilever):
     assert 1.0 + r.node_disp(nodes[-1], "dx") == pytest.approx(tip_x, abs=1e-8)
     assert r.node_disp(nodes[-1], "DY") == pytest.approx(tip_y, abs=1e-8)
     assert (tip_x, tip_y) == pytest.approx((0.6361271, 0.6371581), abs=1e-7)
+    # A plane moment is its own generalized force: the co-rotational answer is kept to rounding.
+    assert [r.node_disp(nodes[-1], c) for c in ("dx", "dy", "rz")] == pytest.approx(
+        [-0.3638728849159658, 0.6371581003854008, 1.5724157362775935], rel=1e-12)
     assert r.reaction(nodes[0], "rz") == pytest.approx(-math.pi / 2, rel=1e-8)
     assert r.iterations > 0 and len(r.residual_trace) >= r.iterations
     assert len(r.bar_force_local(1)) == 12
