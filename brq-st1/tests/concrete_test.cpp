@@ -84,22 +84,31 @@ TEST(Materiau, NotesModelMaterialsAndTheEndOfTheDeck) {
       "emitted brasquel.Concrete uses the standard code aging; for the measured cure profile set the Concrete maturity "
       "(tpa/theta_max) explicitly.";
   const std::string bars = "GENER 4 NOEUD X 0 10\nGENER 3 BARRE DE 1 1 A 2 1\n";
+  const auto no_fck = [](int n) {
+    return "MATERIAU " + std::to_string(n) +
+           " gives no FCK -- no time-dependent brasquel.Concrete is written for it (its creep and shrinkage laws need "
+           "a strength); its material keeps E = 35000, a fire section on it takes fck 30";
+  };
   const std::vector<Case> cases{
-      {"MATERIAU 1\nRH 80 T_THERM\nT_THERM\nFIN\nMATERIAU 2\nT_THERM\nFIN", {t_therm}},
+      {"MATERIAU 1\nRH 80 T_THERM\nT_THERM\nFIN\nMATERIAU 2\nT_THERM\nFIN", {t_therm, no_fck(1), no_fck(2)}},
       {"MATERIAU 3\nE 35000 FCK 30\nFIN",
        {"MATERIAU 3 E 35000 is not used -- its modulus is computed from FCK (32836.56803133079)"}},
-      {"MATERIAU 3\nE 35000\nFIN", {"MATERIAU 3 E 35000 is not used -- its modulus is computed from FCK (35000)"}},
-      {"MATERIAU 4\nE XYZ\nFIN",
+      {"MATERIAU 3\nE 35000\nFIN",
+       {"MATERIAU 3 E 35000 is not used -- its modulus is computed from FCK (35000)", no_fck(3)}},
+      {"MATERIAU 4\nE XYZ FCK 30\nFIN",
        {"MATERIAU 4 creep code 'xyz' is not accepted by brasquel.Concrete -- the script stops at its Concrete line"}},
-      {"MATERIAU 4\nE aci_b3\nFIN", {}},
-      {"MATERIAU 4\nE ACI\nFIN", {}},
-      {"MATERIAU 4\nE B3\nFIN", {}},
-      {"MATERIAU 4\nE ACIB3\nFIN", {}},
+      // Without a strength no Concrete line is written, whatever the code.
+      {"MATERIAU 4\nE XYZ\nFIN", {no_fck(4)}},
+      {"MATERIAU 4\nE aci_b3 FCK 30\nFIN", {}},
+      {"MATERIAU 4\nE ACI FCK 30\nFIN", {}},
+      {"MATERIAU 4\nE B3 FCK 30\nFIN", {}},
+      {"MATERIAU 4\nE ACIB3 FCK 30\nFIN", {}},
+      {"MATERIAU 4\nFCK 0\nFIN", {no_fck(4)}},
       // CONS numbers its materials max + 1: a later MATERIAU of that number takes its bars.
       {bars + "CONS 1 A 3 E 210000\nMATERIAU 1\nFCK 30\nFIN",
        {"MATERIAU 1 replaces the material CONS made with that number; 3 bar(s) now take the concrete (first: bar 1)"}},
-      {bars + "MATERIAU 1\nFIN\nCONS 2 MAT 1\nMATERIAU 1\nFCK 30\nFIN", {}},
-      {"CONS 1 E 210000\nMATERIAU 1\nFIN", {}},
+      {bars + "MATERIAU 1\nFIN\nCONS 2 MAT 1\nMATERIAU 1\nFCK 30\nFIN", {no_fck(1)}},
+      {"CONS 1 E 210000\nMATERIAU 1\nFIN", {no_fck(1)}},
   };
   for (const auto& [deck, notes] : cases) {
     const auto c = convert(deck, kLenient);

@@ -20,16 +20,19 @@ TEST(EmitConcretes, ConcreteLawsAndTheirModuli) {
                                 kLenient);
   EXPECT_TRUE(has(script, "concretes = {}\n"
                           "concretes[1] = brasquel.Concrete(\"ec2\", 30, cement=\"rapid\", rh=70, h0=250, material=1)\n"
-                          "concretes[3] = brasquel.Concrete(\"ceb90\", 0, cement=\"normal\", material=3)\n\n"
+                          "\n"
                           "mats = {}\n"
                           "mats[1] = m.add_material(E=concretes[1].modulus(28), nu=0.2)\n"
-                          "mats[3] = m.add_material(E=concretes[3].modulus(28), nu=0.2)\n"
+                          "mats[3] = m.add_material(E=35000, nu=0.2)\n"
                           "mats[4] = m.add_material(E=210000, nu=0.2)\n"))
       << script;
+  // Without a strength a block has no Concrete (its laws need fck): its material keeps E = 35000.
+  EXPECT_TRUE(has(script, "# NOTE: MATERIAU 3 gives no FCK -- no time-dependent brasquel.Concrete is written for it"));
   // A bar material that only a MATERIAU record carries takes the concrete's modulus.
   brq_st1::builder::Deck deck;
   deck.material_defs.push_back({});
   deck.material_defs.back().number = 7;
+  deck.material_defs.back().fck = 30;
   deck.model.bars.push_back({});
   deck.model.bars.back().material = 7;
   EXPECT_TRUE(has(brq_st1::emit::deck_to_python(deck),

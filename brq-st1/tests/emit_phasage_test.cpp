@@ -91,6 +91,7 @@ TEST(EmitPhasage, ConcreteNotesAndInertText) {
   EXPECT_EQ(out, header(4, "\"t\\n\\\"\"") + kAllOn + "tl.etat(\"x\\\") ; import os #\")\n" + run_lines(4, "28") + "\n");
 
   deck.material_defs.push_back({5});
+  deck.material_defs.back().fck = 30;
   std::swap(deck.material_defs.front(), deck.material_defs.back());
   out.clear();
   emit_phasage(out, deck);
@@ -100,7 +101,9 @@ TEST(EmitPhasage, ConcreteNotesAndInertText) {
       << out;
   EXPECT_NE(out.find("phs = m.solve_phasage(concretes[5], 28, tl)\n"), std::string::npos) << out;
 
-  deck.material_defs.clear();
+  // A block without a strength has no Concrete to drive the staging.
+  deck.material_defs.resize(1);
+  deck.material_defs[0].fck = 0;
   out.clear();
   emit_phasage(out, deck);
   EXPECT_EQ(out.substr(out.find("tl.etat")),

@@ -224,6 +224,8 @@ struct MaterialAccum {
 double concrete_modulus(double fck);
 // The creep codes a script's Concrete accepts.
 bool is_concrete_code(std::string_view code);
+// Whether the script gets a Concrete for the block: its creep and shrinkage laws need a strength.
+inline bool has_time_law(const MaterialDef& def) { return def.fck > 0.0; }
 
 // A prestressing steel.
 struct PrecDef {

@@ -111,7 +111,12 @@ void Builder::flush_materiau() {
   if (block.dropped_e)
     record_note(brq_model::fmt("MATERIAU {} E {} is not used -- its modulus is computed from FCK ({})", n,
                                *block.dropped_e, e));
-  if (!is_concrete_code(def.code))
+  if (!has_time_law(def))
+    record_note(brq_model::fmt("MATERIAU {} gives no FCK -- no time-dependent brasquel.Concrete is written for it (its "
+                               "creep and shrinkage laws need a strength); its material keeps E = {}, a fire section on "
+                               "it takes fck 30",
+                               n, e));
+  else if (!is_concrete_code(def.code))
     record_note(brq_model::fmt("MATERIAU {} creep code '{}' is not accepted by brasquel.Concrete -- the script stops "
                                "at its Concrete line",
                                n, def.code));

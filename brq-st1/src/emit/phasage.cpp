@@ -152,10 +152,13 @@ void emit_start(std::string& out, const builder::Deck& deck, const builder::Phas
 
 void emit_block(std::string& out, const builder::Deck& deck, const builder::PhasageDef& block) {
   out += fmt("# ===== PHASAGE {} ({}) construction staging (manual ch.9) =====\n", block.id, py_str(block.title.value_or("")));
-  if (deck.material_defs.size() >= 2)
+  std::vector<std::int64_t> concretes;
+  for (const auto& d : deck.material_defs)
+    if (builder::has_time_law(d)) concretes.push_back(d.number);
+  if (concretes.size() >= 2)
     out += fmt("# NOTE: multiple MATERIAU concretes; solve_phasage uses the first (concretes[{}]) as the time law -- "
                "scope per-material creep via each Concrete's material= id.\n",
-               deck.material_defs.front().number);
+               concretes.front());
   const double t0 = start_date(block);
   out += "tl = brasquel.Timeline()\n";
   const ModelIds ids(deck.model);
@@ -191,12 +194,12 @@ void emit_block(std::string& out, const builder::Deck& deck, const builder::Phas
       emit_charg(out, block.id, ids, fmt("ld_{}", loads++), *c);
     }
   }
-  if (deck.material_defs.empty()) {
+  if (concretes.empty()) {
     out += fmt("# NOTE: PHASAGE {} has no MATERIAU concrete to drive solve_phasage -- define a time-dependent material "
                "(MATERIAU block) to supply the creep/shrinkage law.\n",
                block.id);
   } else {
-    out += fmt("phs = m.solve_phasage(concretes[{}], {}, tl)\n", deck.material_defs.front().number, py_num(t0));
+    out += fmt("phs = m.solve_phasage(concretes[{}], {}, tl)\n", concretes.front(), py_num(t0));
     out += "phs_res = phs.results()\n";
     out += "phs_labels = phs.etat_labels()\n";
     out += fmt("print(\"PHASAGE {} solved; etats:\", phs_labels)\n", block.id);

@@ -38,11 +38,12 @@ void emit_notes(std::string& out, const builder::Deck& deck) {
   out += "\n";
 }
 
-// One Concrete per MATERIAU block: the code, strength and cement, the climate when given.
+// One Concrete per MATERIAU block with a strength: the code, strength and cement, the climate when given.
 void emit_concretes(std::string& out, const std::vector<builder::MaterialDef>& defs) {
   if (defs.empty()) return;
   out += "concretes = {}\n";
   for (const auto& d : defs) {
+    if (!builder::has_time_law(d)) continue;
     std::string args = fmt("{}, {}, cement={}", py_str(d.code), py_num(d.fck), py_str(d.cement));
     if (d.rh) args += ", rh=" + py_num(*d.rh);
     if (d.h0) args += ", h0=" + py_num(*d.h0);
@@ -52,8 +53,12 @@ void emit_concretes(std::string& out, const std::vector<builder::MaterialDef>& d
 }
 
 void emit_materials(std::string& out, const brq_model::Model& m, const std::vector<builder::MaterialDef>& defs) {
+  // The last block of a number made its material; it takes its modulus from a Concrete if it has one.
   std::set<brq_model::Id> concrete;
-  for (const auto& d : defs) concrete.insert(d.number);
+  for (const auto& d : defs) {
+    if (builder::has_time_law(d)) concrete.insert(d.number);
+    else concrete.erase(d.number);
+  }
   out += "mats = {}\n";
   std::set<brq_model::Id> have;
   for (const auto& mat : m.materials) {
