@@ -88,6 +88,23 @@ def test_time_history_peak_of_a_step_ground_acceleration(tmp_path):
     assert peak <= continuous
 
 
+@pytest.mark.parametrize("sample, note", [
+    ("AY 1", False),
+    # A plane model's vertical axis is y: the vertical AZ moves it, as AY would.
+    ("AZ 1", False),
+    ("AY 1 AZ 5", True),
+])
+def test_vertical_ground_motion_of_a_plane_deck_moves_its_y_axis(tmp_path, sample, note):
+    deck = (CANTILEVER + "ACCELEROGRAMME 1\nPAS_TEMPS 0.01\nACCELERATION\n" + f"{sample}\n" * 51 + "FIN\n"
+            "EXEC HISTORIQUE TOUT\n")
+    script = convert_file(tmp_path, deck)
+    assert ("# NOTE: accelerogram 1 gives both AY and AZ; a plane model has one vertical axis (y), so AY drives it "
+            "and AZ is not integrated.") in script if note else "AZ is not" not in script
+    along_y = run(convert_file(tmp_path, deck.replace(sample, "AY 1")))["th_results"][1]
+    assert along_y > 1e-3
+    assert run(script)["th_results"][1] == pytest.approx(along_y, rel=1e-12)
+
+
 SPAN = (PLANE + "NOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1 1 2\nBARRE 2 2 3\n"
         "CARA 1 A 2 SX 0.5 IZ 0.01\nCONS 1 A 2 E 3E7\nAPPUI 1 DX DY\nAPPUI 3 DY\n"
         "CHARG 1\nBARRE 1 A 2 UNI FY -10\nFIN\n")

@@ -169,12 +169,33 @@ const char* scheme_word(std::uint32_t scheme) {
   }
 }
 
-void emit_history(std::string& out, const builder::Accelerogram& acc, double alpha, double beta) {
+// The model direction each ground-motion column drives: a plane model's vertical axis is y, so
+// there the vertical AZ moves y (as the spectra's vertical component does), unless AY is given too.
+std::array<std::optional<int>, 3> motion_axes(std::string& out, const builder::Accelerogram& acc, bool plane) {
+  const auto moves = [&](int c) {
+    return std::any_of(acc.samples.begin(), acc.samples.end(), [c](const auto& s) { return s[c] != 0.0; });
+  };
+  std::array<std::optional<int>, 3> axes;
+  for (int c = 0; c < 3; ++c)
+    if (moves(c)) axes[c] = c;
+  if (!plane || !axes[2]) return axes;
+  axes[2].reset();
+  if (axes[1])
+    out += fmt("# NOTE: accelerogram {} gives both AY and AZ; a plane model has one vertical axis (y), so AY drives "
+               "it and AZ is not integrated.\n",
+               acc.id);
+  else
+    axes[2] = 1;
+  return axes;
+}
+
+void emit_history(std::string& out, const builder::Accelerogram& acc, double alpha, double beta, bool plane) {
   const auto a = acc.id;
-  std::vector<int> dirs;
-  for (int d = 0; d < 3; ++d)
-    if (std::any_of(acc.samples.begin(), acc.samples.end(), [d](const auto& s) { return s[d] != 0.0; }))
-      dirs.push_back(d);
+  const auto axes = motion_axes(out, acc, plane);
+  std::vector<std::pair<int, int>> dirs;  // (model direction, ground-motion column), ascending direction
+  for (int c = 0; c < 3; ++c)
+    if (axes[c]) dirs.emplace_back(*axes[c], c);
+  std::sort(dirs.begin(), dirs.end());
   if (dirs.empty()) {
     out += fmt("# NOTE: accelerogram {} has an all-zero ground motion -- nothing to integrate.\n", a);
     return;
@@ -195,19 +216,19 @@ void emit_history(std::string& out, const builder::Accelerogram& acc, double alp
   const char* scheme = scheme_word(acc.scheme);
   out += fmt("# accelerogram {}: dt={}, scheme={}, Rayleigh C = {}*M + {}*K\n", a, py_num(acc.dt), scheme, py_num(alpha),
              py_num(beta));
-  for (const int d : dirs) {
+  for (const auto& [d, c] : dirs) {
     std::string values;
-    for (const auto& s : acc.samples) values += (values.empty() ? "" : ", ") + py_num(acc.pond * s[d]);
+    for (const auto& s : acc.samples) values += (values.empty() ? "" : ", ") + py_num(acc.pond * s[c]);
     out += fmt("_a{} = [{}]\n", d, values);
     out += fmt("_f{} = m.seismic_force({}, _a{})\n", d, d, d);
   }
   const auto force = fmt("force_{}", a);
   if (dirs.size() == 1) {
-    out += fmt("{} = _f{}\n", force, dirs[0]);
+    out += fmt("{} = _f{}\n", force, dirs[0].first);
   } else {
     std::string items;
-    for (const int d : dirs) items += fmt("{}_f{}[k]", items.empty() ? "" : ", ", d);
-    out += fmt("{} = [[sum(v) for v in zip({})] for k in range(len(_f{}))]\n", force, items, dirs[0]);
+    for (const auto& dir : dirs) items += fmt("{}_f{}[k]", items.empty() ? "" : ", ", dir.first);
+    out += fmt("{} = [[sum(v) for v in zip({})] for k in range(len(_f{}))]\n", force, items, dirs[0].first);
   }
   out += fmt("_n = len({}[0])\n", force);
   out += fmt("(u_{}, v_{}, a_{}, e_{}) = m.time_history({}, {}, [0.0]*_n, [0.0]*_n, ({}, {}), \"{}\", {})\n", a, a, a, a,
@@ -249,7 +270,8 @@ void emit_historique(std::string& out, const builder::Deck& deck) {
     out += "# NOTE: no AUTOMATIQUE (Rayleigh) AMORTISSEMENT set found; the time history runs undamped (alpha=beta=0). "
            "The legacy solver requires structural damping for a forced/seismic history.\n";
   }
-  for (const auto* acc : runs) emit_history(out, *acc, alpha, beta);
+  const bool plane = deck.model.option == brq_model::AnalysisOption::Plane;
+  for (const auto* acc : runs) emit_history(out, *acc, alpha, beta, plane);
 }
 
 }  // namespace brq_st1::emit
