@@ -176,8 +176,11 @@ TEST(EmitAnalyses, BucklingAndModal) {
            "print(\"critical buckling factor lambda_1 =\", lam[0] if lam else None)\n" + mode +
            "print(\"modal frequencies (Hz):\", modal.frequencies()[:5])\nprint(\"modal periods (s):\", modal.periods()[:5])\n"},
       {"EXEC FLAMBEMENT CTE CHARG 2 VAR CHARG 1\nEXEC MODE",
-       flamb + "lam1 = m.buckling_lambda_bisection(0, cte_case=1)\n" +
-           "print(\"critical buckling factor lambda_1 =\", lam1)\n" + mode +
+       flamb + "_buckles = m.buckling_modes_two_state(1, 0)\n" +
+           "lam1 = m.buckling_lambda_bisection(0, cte_case=1) if _buckles else None\n" +
+           "print(\"critical buckling factor lambda_1 =\", lam1) if _buckles else print(\"no buckling load: the variable "
+           "load is in tension over the constant load\")\n" +
+           mode +
            "print(\"modal frequencies (Hz):\", modal.frequencies())\nprint(\"modal periods (s):\", modal.periods())\n"},
       {"", ""},
   };

@@ -173,6 +173,21 @@ def test_a_reference_case_without_compression_prints_none(tmp_path):
     assert namespace["lam"] == [] and "critical buckling factor lambda_1 = None\n" in out
 
 
+def test_a_variable_load_in_tension_has_no_buckling_load_and_the_script_goes_on(tmp_path):
+    deck = COLUMN.replace("NOEUD 9 FX -1", "NOEUD 9 FX 1") + "EXEC FLAMBEMENT CTE CHARG 2 VAR CHARG 1\nEC 'done'\n"
+    namespace, out = run_quietly(convert_file(tmp_path, deck))
+    assert namespace["lam1"] is None
+    assert out.endswith("no buckling load: the variable load is in tension over the constant load\ndone\n")
+
+
+def test_buckling_without_a_load_case_is_noted_and_the_script_goes_on(tmp_path):
+    deck = COLUMN.split("CHARG 1")[0] + "EXEC FLAMBEMENT\nEC 'done'\n"
+    script = convert_file(tmp_path, deck)
+    assert "# NOTE: EXEC FLAMBEMENT has no load case to buckle under (the deck defines none) -- skipped.\n" in script
+    namespace, out = run_quietly(script)
+    assert "lam" not in namespace and out.endswith("done\n")
+
+
 def test_traffic_placements_run_on_each_support(tmp_path):
     deck = (ENV_DECK + "TABLIER\nZONE_TRANS\n1 LARG 3.5\nCLASSE TRAFIC 2\nFIN\n")
     namespace, out = run_quietly(convert_file(tmp_path, deck))

@@ -250,6 +250,10 @@ void emit_flambement(std::string& out, const builder::Deck& deck, const brq_mode
   if (!deck.flambement_request) return;
   const auto& r = *deck.flambement_request;
   out += "\n# EXEC FLAMBEMENT -- linear buckling (manual ch.11): critical load multiplier(s) lambda\n";
+  if (solved.load_cases.empty()) {
+    out += "# NOTE: EXEC FLAMBEMENT has no load case to buckle under (the deck defines none) -- skipped.\n";
+    return;
+  }
   const auto var = solved_position(deck.model, solved, r.var_case);
   const auto cte = r.cte_case ? std::optional(solved_position(deck.model, solved, *r.cte_case)) : std::nullopt;
   for (const auto* source : {&var, cte ? &*cte : nullptr}) {
@@ -261,8 +265,13 @@ void emit_flambement(std::string& out, const builder::Deck& deck, const brq_mode
   }
   const auto var_case = std::get<std::size_t>(var);
   if (cte) {
-    out += fmt("lam1 = m.buckling_lambda_bisection({}, cte_case={})\n", var_case, std::get<std::size_t>(*cte));
-    out += "print(\"critical buckling factor lambda_1 =\", lam1)\n";
+    // A variable load in tension has no critical multiplier: the eigenproblem over the constant
+    // state has no mode (the strict table is empty) and the bisection finds no inertia flip.
+    const auto cte_case = std::get<std::size_t>(*cte);
+    out += fmt("_buckles = m.buckling_modes_two_state({}, {})\n", cte_case, var_case);
+    out += fmt("lam1 = m.buckling_lambda_bisection({}, cte_case={}) if _buckles else None\n", var_case, cte_case);
+    out += "print(\"critical buckling factor lambda_1 =\", lam1) if _buckles else print(\"no buckling load: the "
+           "variable load is in tension over the constant load\")\n";
     return;
   }
   out += fmt("lam = m.buckling_loads({})\n", var_case);
