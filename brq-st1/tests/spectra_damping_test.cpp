@@ -102,11 +102,18 @@ TEST(Reponse, RecordsAndErrors) {
       {"POND W 1", "line 2: malformed spectre reponse: POND axis must be X/Y/Z, got 'w'"},
       {"POND 1", "line 2: malformed spectre reponse: expected X/Y/Z, got Some(Number(1.0, true))"},
       {"SRSS2", "line 2: malformed spectre reponse: unexpected keyword 'srss2'"},
-      // Left open at the end of the deck: the same error as at FIN, on the last command's line.
-      {"CQC\nLIN", "line 3: malformed spectre reponse: response 4 has no SPECTRE reference"},
   };
   for (const auto& [body, message] : errors)
     EXPECT_EQ(error_of("SPECTRE 4 REPONSE\n" + body, kLenient), "parse error: " + message) << body;
+  // Left open at the end of the deck: recorded as at FIN, or, without its spectrum, dropped with a note.
+  const auto open = convert("SPECTRE 4 REPONSE\nCQC\nSPECTRE 2", kLenient);
+  ASSERT_TRUE(open.deck) << open.error;
+  EXPECT_EQ(open.deck->responses, (std::vector<ResponseDef>{{4, 2, 0, 0, 0, 2}}));
+  const auto dropped = convert("SPECTRE 4 REPONSE\nCQC\nLIN", kLenient);
+  ASSERT_TRUE(dropped.deck) << dropped.error;
+  EXPECT_TRUE(dropped.deck->responses.empty());
+  EXPECT_EQ(dropped.deck->notes, std::vector<std::string>{"SPECTRE 4 REPONSE is still open at the end of the deck "
+                                                          "without a SPECTRE reference -- discarded"});
 }
 
 TEST(Amortissement, KindsNotesAndErrors) {

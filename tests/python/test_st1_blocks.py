@@ -73,6 +73,22 @@ def test_a_fire_case_keeps_its_load_case(tmp_path):
     assert res.node_disp(nodes[2], "dy", 0) == pytest.approx(-2 * 10.0**3 / (3 * 3e7 * 0.01), rel=1e-9)
 
 
+@pytest.mark.parametrize("reference, note", [
+    ("SPECTRE 1\n", None),
+    ("", "# NOTE: SPECTRE 4 REPONSE is still open at the end of the deck without a SPECTRE reference -- discarded"),
+])
+def test_a_response_still_open_at_the_end_of_the_deck(tmp_path, reference, note):
+    deck = (PLANE + "NOEUD 1 0 0\nNOEUD 2 1 0\nBARRE 1 1 2\nAPPUI 1 DX DY RZ\nCARA 1 SX 1 IZ 1E-6\n"
+            "CONS 1 E 1E6 RO 10 G_DYN 10\nSPECTRE 1\nEUROCODE\nHORIZONTAL AX 2.5 PERIODE 0.15 0.5 2\nFIN\n"
+            "EXEC SPECTRE REPONSE 4\nSPECTRE 4 REPONSE\nPOND X 1\n" + reference)
+    script = convert_file(tmp_path, deck)
+    namespace = run(script)
+    if note:
+        assert note in script and namespace["resp_base"] == {}
+    else:
+        assert "REPONSE is still open" not in script and namespace["resp_base"][4] > 0
+
+
 BLOCK_DECKS = {
     "dynamics": "SPECTRE 1\nEUROCODE\nHORIZONTAL AX 2.5 PERIODE 0.15 0.5 2\nFIN\nSPECTRE 4 REPONSE\nSPECTRE 1\nFIN\n"
                 "AMORTISSEMENT 1\nMODE KSI 0.02\nFIN\nACCELEROGRAMME 2 'x'\nACCELERATION\nAX 1\n",

@@ -28,8 +28,16 @@ void note_unclosed_skip(Builder& b) {
 
 void flush_var(Builder& b) { b.flush_pending_var(); }
 void close_spectre(Builder& b) { b.finish_spectre(); }
-// A response without its spectrum fails here as at its FIN.
-void close_response(Builder& b) { b.finish_resp(); }
+// A response with its spectrum is recorded as at FIN; one without is dropped, with a note.
+void close_response(Builder& b) {
+  if (b.open_response && !b.open_response->has_spectre) {
+    b.record_note(brq_model::fmt("SPECTRE {} REPONSE is still open at the end of the deck without a SPECTRE reference "
+                                 "-- discarded",
+                                 b.open_response->def.id));
+    b.open_response.reset();
+  }
+  b.finish_resp();
+}
 void close_damping(Builder& b) { b.finish_damping(); }
 void close_accelerogram(Builder& b) { b.finish_accelerogram(); }
 void close_resu_view(Builder& b) { close_into(b.open_resu_view, b.resu_views); }
