@@ -83,7 +83,7 @@ TEST(Supports, RigidSupports) {
       {"APPUI 7 NOEUD 3,4 DX", {rigid(3, {true}), rigid(4, {true})}},
       {"APPUI TOUT DZ", {rigid(1, {false, false, true}), rigid(2, {false, false, true}), rigid(3, {false, false, true}),
                          rigid(4, {false, false, true})}},
-      {"APPUI 5 DX ROT 0.3", {rigid(5, {true}, 0.3)}},
+      {"APPUI 4 DX ROT 0.3", {rigid(4, {true}, 0.3)}},
       {"APPUI\n1 DX\n2 DY\nNOEUD 9 0 0 0", {rigid(1, {true}), rigid(2, {false, true})}},
   };
   for (const auto& [deck, supports] : cases) {
@@ -94,7 +94,7 @@ TEST(Supports, RigidSupports) {
 }
 
 TEST(Supports, ElasticSupports) {
-  auto c = convert("APPUI 5 DX EL DI 0 0 1e6 0 0 0");
+  auto c = convert("NOEUD 5 0 0 0\nAPPUI 5 DX EL DI 0 0 1e6 0 0 0");
   ASSERT_TRUE(c.deck) << c.error;
   ASSERT_EQ(c.model().supports.size(), 1u);
   EXPECT_EQ(c.model().supports[0].blocked, (Flags6{true}));
@@ -102,7 +102,7 @@ TEST(Supports, ElasticSupports) {
             (brq_model::OptF6{0.0, 0.0, 1e6, 0.0, 0.0, 0.0}));
 
   // The 21 written terms (row by row) are stored column by column.
-  c = convert("APPUI 5 ROT 0.1 EL\n1 2 3 4 5 6 7 8 9 10\n11 12 13 14 15 16 17 18 19 20 21");
+  c = convert("NOEUD 5 0 0 0\nAPPUI 5 ROT 0.1 EL\n1 2 3 4 5 6 7 8 9 10\n11 12 13 14 15 16 17 18 19 20 21");
   ASSERT_TRUE(c.deck) << c.error;
   const auto& full = std::get<brq_model::SupportElasticFull>(c.model().supports[0].kind);
   const std::array<double, 21> stored{1, 2, 4, 7, 11, 16, 3, 5, 8, 12, 17, 6, 9, 13, 18, 10, 14, 19, 15, 20, 21};
@@ -110,7 +110,7 @@ TEST(Supports, ElasticSupports) {
   EXPECT_EQ(c.model().supports[0].rot_alpha, 0.1);
 
   // A DI stiffness needing 6 terms completes on its second row.
-  c = convert("APPUI 5 EL DI 1 2\n3 4 5 6");
+  c = convert("NOEUD 5 0 0 0\nAPPUI 5 EL DI 1 2\n3 4 5 6");
   ASSERT_TRUE(c.deck) << c.error;
   EXPECT_EQ(c.model().supports.size(), 1u);
 }

@@ -147,7 +147,7 @@ namespace {
 // would be 1e10 copies if they did (minutes). The bound leaves room for a sanitizer build on a
 // loaded machine.
 TEST(CommandLoop, RowsDoNotRescanTheModel) {
-  std::string deck = "GENER 100000 NOEUD X 0 1\nGENER 100000 BARRE DE 1 1 A 2 1\n";
+  std::string deck = "GENER 100001 NOEUD X 0 1\nGENER 100000 BARRE DE 1 1 A 2 1\n";
   for (int k = 1; k <= 100000; ++k) deck += "NOEUD " + std::to_string(k) + " 1 2 3\nBETA " + std::to_string(k) + " 1\nN = " + std::to_string(k) + "\n";
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(brq_st1::testing::error_of(deck), "no error");

@@ -20,8 +20,13 @@ std::string cases_of(const brq_model::Model& m) {
   return out;
 }
 
+// One load case over bars 1 to 4.
 brq_model::Model with_loads(std::vector<Load> loads) {
   brq_model::Model m;
+  for (const brq_model::Id id : {1, 2, 3, 4}) {
+    m.bars.push_back({});
+    m.bars.back().id = id;
+  }
   m.load_cases.push_back({1, std::nullopt, std::move(loads)});
   return m;
 }
@@ -64,6 +69,14 @@ TEST(EmitLoadCases, OneLinePerLoad) {
   };
   for (const auto& [l, line] : cases)
     EXPECT_EQ(cases_of(with_loads({l})), "lc0 = m.load_case(\"case 1\")\n" + line + "\n\n");
+}
+
+// bars[9] would stop the script: the loads on a bar the model lacks are left out, with one note.
+TEST(EmitLoadCases, LoadsOnAMissingBarAreLeftOut) {
+  const auto on_9 = load::Thermal{9, 20, 0, 0};
+  EXPECT_EQ(cases_of(with_loads({on_9, load::Thermal{1, 20, 0, 0}, on_9})),
+            "lc0 = m.load_case(\"case 1\")\n# NOTE: load case 1 names bar 9, which the model does not have -- its "
+            "loads on it are skipped.\nlc0.thermal(bars[1], dt=20, gy=0, gz=0)\n\n");
 }
 
 TEST(EmitLoadCases, HandlesNamesAndEmptyModels) {

@@ -41,7 +41,8 @@ TEST(Geometry, NodesUnderEachOption) {
 
 TEST(Geometry, BarsAreReDeclaredWithDefaults) {
   const auto c = convert(
-      "BARRE 1 1.9 3\nBARRE 4 DE 1 A 2\nBETA 4 0.5\nART 4 OR RY\nGENER 2 BARRE DI 7 DE 1 1 A 2 1\nBARRE 4 2 1");
+      "NOEUD 1,2,3 0 0 0\nBARRE 1 1.9 3\nBARRE 4 DE 1 A 2\nBETA 4 0.5\nART 4 OR RY\nGENER 2 BARRE DI 7 DE 1 1 A 2 "
+      "1\nBARRE 4 2 1");
   ASSERT_TRUE(c.deck) << c.error;
   const auto& bars = c.model().bars;
   ASSERT_EQ(bars.size(), 4u);
@@ -85,8 +86,9 @@ TEST(Geometry, OptionTitleAndErrors) {
 }
 
 TEST(Geometry, BarLengthFindsFirstRecords) {
+  // A bar on a node the deck never defines fails the strict conversion at the end of the deck.
   Interpreter in("NOEUD 1 0 0 0\nNOEUD 2 3 4 0\nBARRE 1 1 2\nBARRE 2 1 9\n");
-  ASSERT_EQ(in.run(), "ok");
+  ASSERT_EQ(in.run(), "malformed barre: bar 2 names node 9, which the deck does not define");
   EXPECT_EQ(in.b.bar_length(1), 5.0);
   const auto error = [&](brq_model::Id bar) {
     try {

@@ -51,9 +51,9 @@ TEST(Charg, RowsMakeLoads) {
       {"NOEUD TOUT FZ -1", {load::NodalForce{1, {0, 0, -1}}, load::NodalForce{2, {0, 0, -1}},
                             load::NodalForce{3, {0, 0, -1}}, load::NodalForce{4, {0, 0, -1}},
                             load::NodalForce{5, {0, 0, -1}}}},
-      {"BARRE\n1 A 2 UNI FZ -10\nNOEUD 9\n4 CON 0.5 FZ -5 LOC",
+      {"BARRE\n1 A 2 UNI FZ -10\nNOEUD 5\n4 CON 0.5 FZ -5 LOC",
        {load::BarUniform{1, LoadFrame::Global, F3{0, 0, -10}}, load::BarUniform{2, LoadFrame::Global, F3{0, 0, -10}},
-        load::NodalForce{9, {}}, load::BarConcentrated{4, LoadFrame::Local, 0.5, F3{0, 0, -5}}}},
+        load::NodalForce{5, {}}, load::BarConcentrated{4, LoadFrame::Local, 0.5, F3{0, 0, -5}}}},
       {"BARRE 2 UNI FX 1 PRO GLO FY 2", {load::BarUniform{2, LoadFrame::Global, F3{1, 2, 0}}}},
       {"BARRE 2 LIN XL 2 8 ABS FZ -1 -2", {load::BarLinear{2, LoadFrame::Global, F3{0, 0, -1}, F3{0, 0, -2}, 0.2, 0.8}}},
       {"BARRE 2 LIN ABS FZ -1 -2 PRO", {load::BarLinear{2, LoadFrame::Projected, F3{0, 0, -1}, F3{0, 0, -2}, 0, 1}}},
@@ -173,7 +173,7 @@ TEST(Defor, Errors) {
 TEST(Comb, TermsCopyScaledSnapshots) {
   const std::string base = "CHARG 1\nNOEUD 2 FY -10\nBARRE 1 LIN XL 0.2 0.8 LOC FZ 1 2\nAPPUI 3 DZ 0.5\nPOIDS\n"
                            "DEFOR 2 CON XL 5 RZ 1 DY 2\nTEMP 1 3 4 5\nFIN\nCHARG 2\nNOEUD 2 FY -4\nFIN\n";
-  auto c = convert(kBars + base + "CHARG 3 COMB\nCHARG 1,2 1.35\nFIN\nCHARG 2\nNOEUD 9\nFIN");
+  auto c = convert(kBars + base + "CHARG 3 COMB\nCHARG 1,2 1.35\nFIN\nCHARG 2\nNOEUD 5\nFIN");
   ASSERT_TRUE(c.deck) << c.error;
   using F3 = brq_model::F3;
   const std::vector<Load> expected{

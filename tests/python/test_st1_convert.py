@@ -178,6 +178,43 @@ def test_errors_carry_their_line():
         assert str(info.value) == message
 
 
+REFERENCE_BASE = ("OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 10 0\nBARRE 1 1 2\nCARA 1 SX 0.5 IZ 0.01\nCONS 1 E 3E7\n"
+                  "APPUI 1 DX DY RZ\n")
+
+
+@pytest.mark.parametrize("records, line, context, message, notes", [
+    ("BARRE 2 2 9\nCHARG 1\nBARRE 2 UNI FY -1\nNOEUD 2 FY -1\nFIN\n", 8, "barre",
+     "bar 2 names node 9, which the deck does not define",
+     ["line 8: bar 2 names node 9, which the deck does not define -- the bar is skipped",
+      "load case 1 names bar 2, which the model does not have -- its loads on it are skipped."]),
+    ("APPUI 9 DY\nCHARG 1\nNOEUD 2 FY -1\nFIN\n", 8, "appui", "support on node 9, which the deck does not define",
+     ["line 8: APPUI names node 9, which the deck does not define -- the support is skipped"]),
+    ("CHARG 1\nNOEUD 2 FY -1\nNOEUD 9 FY -1\nAPPUI 9 DY -0.01\nFIN\n", 10, "charg",
+     "load case 1 names node 9, which the deck does not define",
+     ["line 10: load case 1 names node 9, which the deck does not define -- the load is skipped",
+      "line 11: load case 1 names node 9, which the deck does not define -- the load is skipped"]),
+    # A combined case copies the faulty load again, on its own line.
+    ("CHARG 1\nNOEUD 2 FY -1\nNOEUD 9 FY -1\nFIN\nCHARG 2 COMB\nCHARG 1 1.5\nFIN\n", 10, "charg",
+     "load case 1 names node 9, which the deck does not define",
+     ["line 10: load case 1 names node 9, which the deck does not define -- the load is skipped",
+      "line 13: load case 2 names node 9, which the deck does not define -- the load is skipped"]),
+])
+def test_records_naming_an_undefined_node(tmp_path, records, line, context, message, notes):
+    deck = REFERENCE_BASE + records
+    with pytest.raises(ValueError) as info:
+        brasquel.import_st1(deck)
+    assert str(info.value) == f"ST1 parse failed: parse error: line {line}: malformed {context}: {message}"
+    path = tmp_path / "deck.st1"
+    path.write_text(deck)
+    script = brasquel.import_st1_file(str(path))
+    assert [l[len("# NOTE: "):] for l in script.splitlines() if l.startswith("# NOTE: ") and "which the" in l] == notes
+    check_shapes(script)
+    namespace = run(script)
+    # What is left is the deck's cantilever under its tip load.
+    res, nodes = namespace["res"], namespace["nodes"]
+    assert res.node_disp(nodes[2], "dy", 0) == pytest.approx(-1000 / (3 * 3e7 * 0.01), rel=1e-9)
+
+
 def test_import_st1_file(tmp_path):
     deck = tmp_path / "pont.st1"
     deck.write_bytes(b"TITRE 'Pont \xe9'\r\nNOEUD 1 0 0\r\nSURCH 1\r\nNOEUD 2 0 0\r\n")

@@ -265,9 +265,18 @@ class Builder : public Definitions {
   std::pair<brq_model::Id, std::optional<std::string>> named_opener(toks::Toks args) const;
   // The armature links of CARA ... SECTION n ARMA m, onto the first fire section n.
   void apply_armature_links();
+  // Bars, supports and loads that name a node (or a bar) the deck never defines: strict fails on the
+  // first by deck line, lenient drops each with a note naming its line.
+  void check_references();
+  // Every load of case `case_at` not yet placed is placed on the line being run.
+  void place_loads(std::size_t case_at);
 
   // The 1-based line of the command being run, as the lexer numbered it.
   std::optional<std::size_t> line;
+  // The lexer line that made each bar (by id), each support (by node) and each load (by case, then
+  // load position), for the reference check at the end of the deck.
+  std::unordered_map<brq_model::Id, std::size_t> bar_lines, support_lines;
+  std::vector<std::vector<std::size_t>> load_lines;
   bool lenient = false;
   bool skip_block = false;
   bool skip_drawing = false;

@@ -89,6 +89,7 @@ void Builder::cmd_barre(toks::Toks args) {
     const Id id = truncated_id(v);
     if (!model.find_bar(id)) check_count(model.model.bars.size(), "bars");
     model.put_bar(default_bar(id, truncated_id(j1.value), truncated_id(j2.value)));
+    bar_lines[id] = line.value_or(0);
   }
 }
 
@@ -151,6 +152,7 @@ void Builder::cmd_gener(toks::Toks args) {
     } else {
       if (!model.find_bar(id)) check_count(model.model.bars.size(), "bars");
       model.put_bar(default_bar(id, rounded_id(value("de", k)), rounded_id(value("a", k))));
+      bar_lines[id] = line.value_or(0);
     }
   }
 }

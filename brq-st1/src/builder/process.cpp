@@ -62,7 +62,9 @@ void Builder::process(toks::Toks command) {
     flush_pending_var();
   }
   if (comb_case) {
+    const auto at = *comb_case;
     process_comb_line(command);
+    place_loads(at);
     return;
   }
   if (route_open_block(command)) return;
@@ -87,7 +89,9 @@ void Builder::process(toks::Toks command) {
     }
   }
   if (current_case) {
+    const auto at = *current_case;
     process_charg_line(command);
+    place_loads(at);
     return;
   }
   if (open_resu) {

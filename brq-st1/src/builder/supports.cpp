@@ -107,6 +107,7 @@ void Builder::cmd_appui(toks::Toks args) {
   for (const Id node : nodes) {
     if (!model.find_support(node)) check_count(model.model.supports.size(), "supports");
     model.put_support({node, blocked, brq_model::SupportRigid{}, rot});
+    support_lines[node] = line.value_or(0);
   }
 }
 
@@ -161,6 +162,7 @@ void Builder::apply_el(const PendingEl& el) {
   for (const Id node : el.nodes) {
     if (!model.find_support(node)) check_count(model.model.supports.size(), "supports");
     model.put_support({node, el.blocked, kind, rot});
+    support_lines[node] = line.value_or(0);
   }
 }
 

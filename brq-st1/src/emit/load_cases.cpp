@@ -1,6 +1,9 @@
 // The script's load cases: a handle per case and one LoadCase call per load, with self-weight
 // vectors rescaled to the gravity of the first material that carries mass.
+#include <optional>
+#include <set>
 #include <type_traits>
+#include <unordered_set>
 
 #include "brq_model/number_text.hpp"
 #include "brq_st1/emit.hpp"
@@ -97,11 +100,23 @@ struct LoadLine {
   }
 };
 
+// The bar a span or bar-strain load acts on; none for nodal and whole-structure loads.
+std::optional<brq_model::Id> bar_of(const brq_model::Load& load) {
+  return std::visit(
+      [](const auto& l) -> std::optional<brq_model::Id> {
+        if constexpr (requires { l.bar; }) return l.bar;
+        else return std::nullopt;
+      },
+      load);
+}
+
 }  // namespace
 
 void emit_load_cases(std::string& out, const brq_model::Model& m) {
   if (m.load_cases.empty()) return;
   const SelfWeightGravity gravity = self_weight_gravity(m);
+  std::unordered_set<brq_model::Id> bars;
+  for (const auto& b : m.bars) bars.insert(b.id);
   for (std::size_t n = 0; n < m.load_cases.size(); ++n) {
     const auto& lc = m.load_cases[n];
     std::string name = lc.name ? *lc.name : fmt("case {}", lc.id);
@@ -110,7 +125,19 @@ void emit_load_cases(std::string& out, const brq_model::Model& m) {
     const std::string handle = fmt("lc{}", n);
     out += fmt("{} = m.load_case({})\n", handle, py_str(name));
     const LoadLine line{out, handle, gravity};
-    for (const auto& l : lc.loads) std::visit(line, l);
+    // bars[id] of a bar the model lacks would stop the script with a KeyError.
+    std::set<brq_model::Id> missing;
+    for (const auto& l : lc.loads) {
+      const auto bar = bar_of(l);
+      if (bar && !bars.count(*bar)) {
+        if (missing.insert(*bar).second)
+          out += fmt("# NOTE: load case {} names bar {}, which the model does not have -- its loads on it are "
+                     "skipped.\n",
+                     lc.id, *bar);
+        continue;
+      }
+      std::visit(line, l);
+    }
     out += "\n";
   }
 }
