@@ -29,9 +29,28 @@ std::string thermal(int s, int m, const std::string& duration) {
          ".dt, max(_temps_" + n + ")))\n_reb_" + n + " = []\n";
 }
 
+// Bars of concrete material 1 (E in MPa) for the heated bars to be.
+void add_bars(Deck& deck, std::initializer_list<std::int64_t> ids) {
+  deck.model.bars.clear();
+  for (const auto id : ids) {
+    brq_model::Bar bar;
+    bar.id = id;
+    bar.material = 1;
+    deck.model.bars.push_back(bar);
+  }
+}
+
+const std::string kMpaNote = "# NOTE: the heated bars' concrete modulus [30000] reads as forces in MN and stresses in "
+                             "MPa, the fire materials' own units.\n";
+
 Deck fire_deck() {
   Deck deck;
   deck.model.load_cases = {brq_model::LoadCase{1}};
+  brq_model::Material concrete;
+  concrete.id = 1;
+  concrete.e = 30000.0;
+  deck.model.materials = {concrete};
+  add_bars(deck, {10, 20});
   deck.incendie_defs = {IncendieDef{4, 9, 1}, IncendieDef{5, 1, 1}};
   deck.feu_defs = {FeuDef{1, std::nullopt, 900.0, 90.4}};
   deck.fire_defs = {ExpositionDef{1, ExposureCurve::hydrocarbon(), 0.05}, ExpositionDef{2, std::nullopt, 0.3}};
@@ -59,7 +78,7 @@ TEST(EmitFireSection, SlabWithReinforcement) {
             "\n# ===== EXEC INCENDIE 5 -- transient thermal (90 min) + fire_solve (manual ch.12) =====\n"
             "# NOTE: FEU 1 TEMP 900 is a fire temperature; the sections start at 20 C and are heated through their "
             "EXPOSITION curves.\n" +
-                kTempAtY +
+                kMpaNote + kTempAtY +
                 "_fmat_3 = brasquel.fire_material(\"siliceous\", 3, 2500, 18000, 30)\n"
                 "_ep_1 = 0.3; _wd_1 = 1; _ml_1 = 0.01\n"
                 "_poly_1 = [(-_ep_1/2, -_wd_1/2), (_ep_1/2, -_wd_1/2), (_ep_1/2, _wd_1/2), (-_ep_1/2, _wd_1/2)]\n"
@@ -93,22 +112,75 @@ TEST(EmitFireSection, PolygonsAndSkippedParts) {
   deck.fire_sections = {FireSectionDef{7, std::nullopt, 2, 0.01, 3, PolygonShape{{{0, 0}, {0, 6.4}, {4.8, 6.4}, {4.8, 0}},
                                                                                  {1, 0, 2, 0}}},
                         FireSectionDef{8, std::nullopt, std::nullopt, 0.01, 3, PolygonShape{{{0, 0}, {1, 1}}, {}}}};
-  deck.fire_section_bars = {{3, 8}, {1, 7}, {2, 9}};
+  deck.fire_section_bars = {{3, 8}, {1, 7}, {2, 9}, {4, 7}};
+  add_bars(deck, {1, 2, 3});
   EXPECT_EQ(fire(deck),
-            "\n# ===== EXEC INCENDIE 5 -- transient thermal (0 min) + fire_solve (manual ch.12) =====\n" + kTempAtY +
+            "\n# ===== EXEC INCENDIE 5 -- transient thermal (0 min) + fire_solve (manual ch.12) =====\n" + kMpaNote +
+                kTempAtY +
                 "# NOTE: fire section 8 has 2 polygon point(s) -- no thermal analysis; its bars are not heated.\n"
                 "_fmat_3 = brasquel.fire_material(\"siliceous\", 3, 2500, 18000, 30)\n"
-                "_poly_7 = [(4.8, 0), (4.8, 6.4), (0, 6.4), (0, 0)]\n"
+                "# NOTE: fire section 7 has its centroid at (2.4, 3.2) of its drawing; its fire mesh is moved by (-2.4, "
+                "-3.2) onto the bar axis, the centroid that the cold section's properties are taken about.\n"
+                "_poly_7 = [(2.4, -3.2), (2.4, 3.2), (-2.4, 3.2), (-2.4, -3.2)]\n"
                 "_mesh_7 = brasquel.fire_section_mesh(_poly_7, 0.1, 0.025)\n"
                 "_curv_7 = [None, None, brasquel.exposure_curve_hydrocarbon(), None]\n_res_7 = [0, 0, 0.05, 0]\n" +
                 thermal(7, 3, "0") +
                 "_firebars = []\n"
                 "_firebars.append(brasquel.fire_bar(bars[1], _mesh_7, _fmat_3, _temps_7, _reb_7))\n"
-                "_firebars.append(brasquel.fire_bar(bars[2], _mesh_9, _fmat_0, _temps_9, _reb_9))\n"
+                "# NOTE: bar 2 names fire section 9, which no SECTION block defines -- not heated.\n"
+                "# NOTE: bar 4 on fire section 7 is not in the model -- not heated.\n"
                 "# NOTE: INCENDIE 5 names load case 1, which the model lacks -- fire_solve needs exactly one load case; "
                 "not run.\n");
   deck.incendie_defs.clear();
   EXPECT_EQ(fire(deck), "");
+}
+
+// The concretes' modulus tells the deck's units: a kN deck's fire materials are scaled into kPa,
+// and an ACIER grade's own modulus tells whether its figures are MPa (the defaults) or already the
+// deck's; moduli that tell no unit, or disagree, leave the MPa figures as they are, with a note.
+TEST(EmitFireSection, FireMaterialsInTheDecksUnits) {
+  struct Case {
+    std::vector<double> concrete;
+    double steel_e, steel_fyk;
+    std::string unit_note, steel_note, fmat, steel;
+  };
+  const std::string kpa = "# NOTE: the heated bars' concrete modulus [30000000] reads as forces in kN and stresses in "
+                          "kPa; the fire materials, given in MPa, are scaled by 1000 into the deck's stresses.\n";
+  const std::string steel_kpa = "# NOTE: ACIER 4 modulus 200000000 reads as stresses in kPa; the grade is scaled from "
+                                "them into the deck's.\n";
+  const std::vector<Case> cases{
+      {{3e7}, 200000, 500, kpa, "", "18000000, 30000", "200000000, 500000"},
+      {{3e7}, 2e8, 5e5, kpa, steel_kpa, "18000000, 30000", "200000000, 500000"},
+      {{3e4}, 2e8, 5e5, kMpaNote, steel_kpa, "18000, 30", "200000, 500"},
+      {{3e4}, 7, 500, kMpaNote,
+       "# NOTE: ACIER 4 modulus 7 tells no unit (about 2e5: MPa, 2e8: kPa, 2e11: Pa) -- taken as MPa.\n", "18000, 30",
+       "7, 500"},
+      {{3e4, 3e7}, 200000, 500,
+       "# NOTE: the heated bars' concrete modulus [30000, 30000000] tells no unit system (about 3e4: MN and MPa, 3e7: kN "
+       "and kPa, 3e10: N and Pa) -- the fire solve takes the loads as MN and the fire materials in MPa, unscaled.\n",
+       "", "18000, 30", "200000, 500"},
+  };
+  const std::string header = "\n# ===== EXEC INCENDIE 5 -- transient thermal (90 min) + fire_solve (manual ch.12) =====\n";
+  for (const auto& c : cases) {
+    auto deck = fire_deck();
+    deck.feu_defs[0].temperature.reset();
+    deck.model.materials.clear();
+    for (std::size_t k = 0; k < c.concrete.size(); ++k) {
+      brq_model::Material concrete;
+      concrete.id = static_cast<std::int64_t>(k + 1);
+      concrete.e = c.concrete[k];
+      deck.model.materials.push_back(concrete);
+      deck.model.bars[k].material = concrete.id;
+    }
+    deck.acier_defs[0].e = c.steel_e;
+    deck.acier_defs[0].fyk = c.steel_fyk;
+    const auto out = fire(deck);
+    EXPECT_EQ(out.substr(0, header.size() + c.unit_note.size()), header + c.unit_note);
+    const std::string steel = c.steel_note + "_steel_4 = brasquel.steel_fire_reinforcing(" + c.steel + ", \"N_hot\")\n";
+    EXPECT_NE(out.find(steel), std::string::npos) << out;
+    EXPECT_NE(out.find("_fmat_3 = brasquel.fire_material(\"siliceous\", 3, 2500, " + c.fmat + ")\n"), std::string::npos)
+        << out;
+  }
 }
 
 }  // namespace

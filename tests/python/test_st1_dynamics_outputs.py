@@ -142,7 +142,7 @@ def test_fire_bars_numbered_10_and_20_are_both_heated(tmp_path, capsys):
             "ACIER 1\nDIAMETRE 0.025\nFIN\nARMATURE 2\nACIER 1 NOMBRE 5 ENROBAGE INF 0.05\n"
             "ACIER 1 NOMBRE 5 ENROBAGE SUP 0.05\nFIN\nEXPOSITION 1 CN\n"
             "SECTION 1\nEPAISSEUR 0.3 INF 1 MAILLE 0.01 MATERIAU 1\nFIN\nCARA 10,20 SECTION 1 ARMA 2\n"
-            "CONS 10,20 E 3E7\nCHARG 1\nNOEUD 2 FY -0.001\nFIN\nFEU 1\nTEMP 900 DUREE 30\nFIN\nINCENDIE 4\n"
+            "CONS 10,20 E 3E4\nCHARG 1\nNOEUD 2 FY -0.001\nFIN\nFEU 1\nTEMP 900 DUREE 30\nFIN\nINCENDIE 4\n"
             "FEU 1 CHARG 1\nFIN\n")
     script = convert_file(tmp_path, deck)
     assert "FEU 1 TEMP 900 is a fire temperature" in script
@@ -159,7 +159,7 @@ def test_clockwise_polygon_fire_section_heats_its_exposed_face(tmp_path, capsys)
     # load under a 1 MN thrust (the fire chain works in MN and MPa).
     deck = (PLANE + "NOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1 1 2\nBARRE 2 2 3\nAPPUI 1 DX DY\nAPPUI 3 DY\n"
             "EXPOSITION 1 CN\nSECTION 1\nPERIMETRE\nY -0.15 Z -0.25\nY -0.15 Z 0.25\nY 0.15 Z 0.25 EXPOSITION 1\n"
-            "Y 0.15 Z -0.25\nMAILLE 0.02 MATERIAU 1\nFIN\nCARA 1,2 SECTION 1\nCONS 1,2 E 3E7\n"
+            "Y 0.15 Z -0.25\nMAILLE 0.02 MATERIAU 1\nFIN\nCARA 1,2 SECTION 1\nCONS 1,2 E 3E4\n"
             "CHARG 1\nNOEUD 2 FY -0.001\nNOEUD 3 FX -1\nFIN\nFEU 1\nDUREE 30\nFIN\nINCENDIE 4\nFEU 1 CHARG 1\nFIN\n")
     namespace = run(convert_file(tmp_path, deck))
     germs, temps = namespace["_mesh_1"].germs(), namespace["_temps_1"]

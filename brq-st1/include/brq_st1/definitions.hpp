@@ -369,9 +369,10 @@ struct PhasageAccum {
   std::int64_t id = 0;
 };
 
-// The area and centroidal second moments of a fire section's geometry.
+// The area, centroidal second moments and centroid of a fire section's geometry.
 struct SectionGeometry {
   double a = 0.0, iyy = 0.0, izz = 0.0;
+  double yc = 0.0, zc = 0.0;
 };
 SectionGeometry slab_geometry(double thickness, double width);
 // A closed polygon of (y, z) points in either winding; degenerate ones give zeros.

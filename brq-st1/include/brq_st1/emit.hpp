@@ -36,6 +36,15 @@ void emit_spectre_reponse(std::string& out, const builder::Deck& deck);
 void emit_historique(std::string& out, const builder::Deck& deck);
 // Thermal histories of the fire sections, their heated bars and the fire solve of the last INCENDIE.
 void emit_fire(std::string& out, const builder::Deck& deck);
+// A modulus's stresses per MPa: 1, 1e3 or 1e6 when it lies within a factor 10 of `typical` MPa,
+// kPa or Pa; none otherwise.
+std::optional<double> stress_scale(double modulus, double typical);
+// The deck's stresses per MPa, read off its heated bars' concrete moduli (about 3e4: MN and MPa,
+// 3e7: kN and kPa, 3e10: N and Pa), with a note naming that unit; 1 with a note when they tell none.
+double fire_stress_scale(std::string& out, const builder::Deck& deck);
+// The factor from an ACIER grade's own stresses (read off its modulus, MPa when it tells none, with
+// a note) into the deck's.
+double steel_stress_scale(std::string& out, const builder::AcierDef& grade, double deck_scale);
 // The exposure-curve constructor of EXPOSITION `number` ("None" when adiabatic or absent) and the
 // protection resistance of that face.
 std::pair<std::string, double> fire_exposure_py(const std::vector<builder::ExpositionDef>& defs, std::int64_t number);

@@ -31,7 +31,7 @@ SectionGeometry polygon_geometry(const std::vector<std::pair<double, double>>& p
   const double s = s2 / 2.0;
   if (std::abs(s) < 1e-15) return {};
   const double yc = sy / (6.0 * s), zc = sz / (6.0 * s);
-  return {std::abs(s), std::abs(szz / 12.0 - zc * zc * s), std::abs(syy / 12.0 - yc * yc * s)};
+  return {std::abs(s), std::abs(szz / 12.0 - zc * zc * s), std::abs(syy / 12.0 - yc * yc * s), yc, zc};
 }
 
 void Builder::cmd_section_open(toks::Toks args) {

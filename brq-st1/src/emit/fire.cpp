@@ -124,14 +124,28 @@ void emit_polygon(std::string& out, const builder::Deck& deck, std::int64_t s, c
     std::reverse(exposures.begin(), exposures.end());
     if (!exposures.empty()) std::rotate(exposures.begin(), exposures.begin() + 1, exposures.end());
   }
-  std::string poly;
   double ymin = INFINITY, ymax = -INFINITY, zmin = INFINITY, zmax = -INFINITY;
-  for (const auto& [y, z] : points) {
-    poly += fmt("{}({}, {})", poly.empty() ? "" : ", ", py_num(y), py_num(z));
+  for (const auto& [y, z] : points)
     ymin = std::min(ymin, y), ymax = std::max(ymax, y), zmin = std::min(zmin, z), zmax = std::max(zmax, z);
-  }
-  out += fmt("_poly_{} = [{}]\n", s, poly);
   const double diagonal = std::hypot(ymax - ymin, zmax - zmin);
+  // The bar axis is the centroid, where the cold section's properties are taken: a polygon drawn
+  // about another origin would heat and load an eccentric section. A shift below rounding is none,
+  // and a centroid within rounding of the box's middle (a symmetric section) is that middle.
+  const auto geometry = builder::polygon_geometry(points);
+  const auto snapped = [&](double c, double lo, double hi) {
+    const double middle = lo / 2.0 + hi / 2.0;
+    return std::abs(c - middle) <= 1e-12 * diagonal ? middle : c;
+  };
+  const double yc = snapped(geometry.yc, ymin, ymax), zc = snapped(geometry.zc, zmin, zmax);
+  if (std::hypot(yc, zc) > 1e-9 * diagonal) {
+    out += fmt("# NOTE: fire section {} has its centroid at ({}, {}) of its drawing; its fire mesh is moved by ({}, {}) "
+               "onto the bar axis, the centroid that the cold section's properties are taken about.\n",
+               s, py_num(yc), py_num(zc), py_num(0.0 - yc), py_num(0.0 - zc));
+    for (auto& [y, z] : points) y -= yc, z -= zc;
+  }
+  std::string poly;
+  for (const auto& [y, z] : points) poly += fmt("{}({}, {})", poly.empty() ? "" : ", ", py_num(y), py_num(z));
+  out += fmt("_poly_{} = [{}]\n", s, poly);
   const double spacing = std::isnan(def.mesh) ? diagonal / 80.0 : std::max(def.mesh, diagonal / 80.0);
   out += fmt("_mesh_{} = brasquel.fire_section_mesh(_poly_{}, {}, {})\n", s, s, py_num(spacing), py_num(spacing / 4.0));
   std::string curves, resistances;
@@ -145,16 +159,18 @@ void emit_polygon(std::string& out, const builder::Deck& deck, std::int64_t s, c
 }
 
 void emit_reinforcement(std::string& out, const builder::Deck& deck, std::int64_t s, const builder::FireSectionDef& def,
-                        const builder::SlabShape& slab, std::set<std::int64_t>& steels) {
+                        const builder::SlabShape& slab, std::set<std::int64_t>& steels, double stress) {
   const auto* arrangement = def.armature ? first_numbered(deck.armature_defs, *def.armature) : nullptr;
   if (!arrangement) return;
   out += numbered("_grm_{0} = _mesh_{0}.germs()\n", {std::to_string(s)});
   for (const auto& layer : arrangement->layers) {
     const auto* grade = first_numbered(deck.acier_defs, layer.acier);
     if (!grade) continue;
-    if (steels.insert(grade->number).second)
-      out += fmt("_steel_{} = brasquel.steel_fire_reinforcing({}, {}, {})\n", grade->number, py_num(grade->e),
-                 py_num(grade->fyk), py_str(grade->class_));
+    if (steels.insert(grade->number).second) {
+      const double scale = steel_stress_scale(out, *grade, stress);
+      out += fmt("_steel_{} = brasquel.steel_fire_reinforcing({}, {}, {})\n", grade->number, py_num(grade->e * scale),
+                 py_num(grade->fyk * scale), py_str(grade->class_));
+    }
     const double t = slab.thickness, b = slab.width;
     const double y = layer.bottom ? layer.cover - t / 2.0 : t / 2.0 - layer.cover;
     out += numbered("_yy = {0}; _tt = _temp_at_y(_grm_{1}, _temps_{1}, _yy)\n", {py_num(y), std::to_string(s)});
@@ -186,6 +202,7 @@ void emit_fire(std::string& out, const builder::Deck& deck) {
     out += fmt("# NOTE: FEU {} TEMP {} is a fire temperature; the sections start at 20 C and are heated through their "
                "EXPOSITION curves.\n",
                feu->number, py_num(*feu->temperature));
+  const double stress = fire_stress_scale(out, deck);
   emit_temp_at_y(out);
   std::vector<std::int64_t> order;
   for (const auto& [bar, s] : deck.fire_section_bars)
@@ -205,7 +222,7 @@ void emit_fire(std::string& out, const builder::Deck& deck) {
     const auto mat = fire_material_of(deck, m);
     if (materials.insert(m).second)
       out += fmt("_fmat_{} = brasquel.fire_material({}, {}, {}, {}, {})\n", m, py_str(mat.aggregate), py_num(mat.moisture),
-                 py_num(mat.density), py_num(1.5 * mat.fck / 0.0025), py_num(mat.fck));
+                 py_num(mat.density), py_num(1.5 * mat.fck / 0.0025 * stress), py_num(mat.fck * stress));
     if (const auto* slab = std::get_if<builder::SlabShape>(&def->shape))
       emit_slab(out, deck, s, *def, *slab);
     else
@@ -220,14 +237,24 @@ void emit_fire(std::string& out, const builder::Deck& deck) {
                     {id});
     out += fmt("_reb_{} = []\n", s);
     if (const auto* slab = std::get_if<builder::SlabShape>(&def->shape))
-      emit_reinforcement(out, deck, s, *def, *slab, steels);
+      emit_reinforcement(out, deck, s, *def, *slab, steels, stress);
   }
   out += "_firebars = []\n";
+  std::set<std::int64_t> bars;
+  for (const auto& b : deck.model.bars) bars.insert(b.id);
   for (const auto& [bar, s] : deck.fire_section_bars) {
     if (skipped.count(s)) continue;
     const auto* def = first_numbered(deck.fire_sections, s);
+    if (!bars.count(bar)) {
+      out += fmt("# NOTE: bar {} on fire section {} is not in the model -- not heated.\n", bar, s);
+      continue;
+    }
+    if (!def) {
+      out += fmt("# NOTE: bar {} names fire section {}, which no SECTION block defines -- not heated.\n", bar, s);
+      continue;
+    }
     out += numbered("_firebars.append(brasquel.fire_bar(bars[{0}], _mesh_{1}, _fmat_{2}, _temps_{1}, _reb_{1}))\n",
-                    {std::to_string(bar), std::to_string(s), std::to_string(def ? def->material : 0)});
+                    {std::to_string(bar), std::to_string(s), std::to_string(def->material)});
   }
   if (!case_position(deck.model, fire.charg)) {
     out += fmt("# NOTE: INCENDIE {} names load case {}, which the model lacks -- fire_solve needs exactly one load case; "
