@@ -1,11 +1,14 @@
 """The README's code blocks and the scripts of examples/ run as they stand, so the front page cannot
 drift from the module."""
+import os
 import pathlib
 import re
 import subprocess
 import sys
 
 import pytest
+
+import brasquel
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 README = (ROOT / "README.md").read_text(encoding="utf-8")
@@ -27,6 +30,10 @@ def test_readme_block_runs(index, tmp_path, monkeypatch, capsys):
 
 @pytest.mark.parametrize("script", EXAMPLES, ids=[p.name for p in EXAMPLES])
 def test_example_runs(script, tmp_path):
-    done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, capture_output=True, text=True, timeout=300)
+    # The script runs in a scratch folder and imports the module under test, wherever it was found.
+    module_dir = str(pathlib.Path(brasquel.__file__).resolve().parent)
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([module_dir] + [p for p in os.environ.get("PYTHONPATH", "").split(os.pathsep) if p]))
+    done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=env, capture_output=True, text=True,
+                          timeout=300)
     assert done.returncode == 0, done.stderr[-2000:]
     assert done.stdout.strip()
