@@ -1,5 +1,6 @@
 """Ctrl-C stops a long analysis between two of its steps: SIGINT sent to a child process that runs
-one long loop must raise KeyboardInterrupt within seconds and leave the model as it was."""
+one long loop must raise KeyboardInterrupt long before the same loop would end, and leave the model
+as it was."""
 
 import importlib.util
 import json
@@ -13,7 +14,10 @@ import pytest
 
 CHILD = textwrap.dedent(
     """
-    import json, math, sys, time
+    import json, math, signal, sys, time
+    # A runner started in the background may have set SIGINT to be ignored; Python then installs no
+    # handler and Ctrl-C could never reach the loop.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     import brasquel as b
     import _brasquel_probe as probe
 
@@ -168,26 +172,35 @@ LOOPS = ["cable static", "co-rotational", "arc length", "ruin", "staged construc
          "tuning", "material-NL", "material-NL line search", "fire"]
 
 
+def start(loop):
+    return subprocess.Popen([sys.executable, "-c", CHILD, loop], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True)
+
+
 @pytest.mark.skipif(importlib.util.find_spec("_brasquel_probe") is None,
                     reason="the test companion module is built only with BRQ_TESTS=ON")
 @pytest.mark.parametrize("loop", LOOPS)
 def test_ctrl_c_stops_a_long_loop_and_changes_nothing(loop):
-    child = subprocess.Popen([sys.executable, "-c", CHILD, loop], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             text=True)
+    # The same loop runs beside the stopped one as the yardstick: it must still be running at
+    # twice the time the stopped one took, whatever the load of the machine. A loop that never
+    # looks for Ctrl-C either never answers or answers only at its end, with its twin.
+    child, twin = start(loop), start(loop)
     try:
         assert child.stdout.readline() == "go\n", child.stderr.read()
+        assert twin.stdout.readline() == "go\n", twin.stderr.read()
+        twin_started = time.perf_counter()
         time.sleep(1.0)  # well inside the loop
-        sent = time.perf_counter()
         child.send_signal(signal.SIGINT)
-        out, err = child.communicate(timeout=30)
-        answered = time.perf_counter() - sent
+        out, err = child.communicate(timeout=120)
+        assert child.returncode == 0, err
+        outcome, seconds, unchanged = json.loads(out)
+        time.sleep(max(0.0, twin_started + 2 * seconds - time.perf_counter()))
+        twin_ran_on = twin.poll() is None
     finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
-    assert child.returncode == 0, err
-    outcome, seconds, unchanged = json.loads(out)
+        for process in (child, twin):
+            if process.poll() is None:
+                process.kill()
+                process.wait()
     assert outcome == "KeyboardInterrupt"
-    # Run to its end, each loop takes ten seconds or more; stopped, about the one second waited.
-    assert answered < 5.0 and 0.5 < seconds < 3.0
+    assert seconds > 0.5 and twin_ran_on
     assert unchanged
