@@ -62,6 +62,21 @@ def deck_line():
     return make
 
 
+@pytest.fixture(scope="session")
+def on_the_line():
+    """pytest.approx for an effect read on the deck_line's moment line (peak 5). OpenBLAS kernels
+    move that line by about 1e-12 of its peak, so 1e-10 of the effect passes on any CPU while a
+    line off by 1e-9 of its peak still fails; a zero entry gets 1e-10 of the row's largest value
+    (at least the peak), the magnitude that cancels there."""
+
+    def near(expected):
+        values = expected if isinstance(expected, (tuple, list)) else [expected]
+        scale = max([abs(v) for v in values] + [5.0])
+        return pytest.approx(expected, rel=1e-10, abs=1e-10 * scale)
+
+    return near
+
+
 # Prefix of the thread-count scripts: pins the process when asked, then imports brasquel. The
 # chain is a wavy line of bars (nodes at z = 0.1·(i mod 3), so every bar bends in both planes),
 # pinned at every `every`-th node.

@@ -30,10 +30,10 @@ def two_beams(deck_line):
     return m, first, second
 
 
-def test_line_is_the_mid_span_moment_triangle(line):
+def test_line_is_the_mid_span_moment_triangle(line, on_the_line):
     expected = [min(x, SPAN - x) / 2 for x in range(SPAN + 1)]
     assert line.x == [float(x) for x in range(SPAN + 1)]
-    assert line.values == pytest.approx(expected, abs=1e-9)
+    assert line.values == on_the_line(expected)
 
 
 @pytest.mark.parametrize(
@@ -55,8 +55,8 @@ def test_line_is_the_mid_span_moment_triangle(line):
         (lambda il: il.pattern_extreme([], [(0.0, 4.0, 40.0)], 100), (10 * 18, 0.0)),
     ],
 )
-def test_line_queries(line, query, expected):
-    assert query(line) == pytest.approx(expected, abs=1e-9)
+def test_line_queries(line, query, expected, on_the_line):
+    assert query(line) == on_the_line(expected)
 
 
 def test_signs_of_the_uniform_load_pair_follow_the_load(line):

@@ -16,12 +16,11 @@ def line(deck_line):
     return m.influence_line("bar_force", nodes, bar=10, xi=1.0, force_comp="my")
 
 
-def test_lm71_on_the_line(line):
+def test_lm71_on_the_line(line, on_the_line):
     static = line.lm71(1.0, 124)
-    assert static == pytest.approx((4200 + 80 * 23.44, 0.0), abs=1e-8)
-    assert line.lm71_dynamic(1.0, 20.0, 124, "careful") == pytest.approx(
-        (static[0] * brasquel.phi2(20.0), 0.0), abs=1e-8)
-    assert line.lm71_dynamic(1.0, 20.0, 124) == pytest.approx((static[0] * brasquel.phi3(20.0), 0.0), abs=1e-8)
+    assert static == on_the_line((4200 + 80 * 23.44, 0.0))
+    assert line.lm71_dynamic(1.0, 20.0, 124, "careful") == on_the_line((static[0] * brasquel.phi2(20.0), 0.0))
+    assert line.lm71_dynamic(1.0, 20.0, 124) == on_the_line((static[0] * brasquel.phi3(20.0), 0.0))
 
 
 @pytest.mark.parametrize(
@@ -33,8 +32,8 @@ def test_lm71_on_the_line(line):
         (lambda il: il.pattern_extreme_dynamic(*brasquel.sw2(), 4.0, 553, "careful"), (7500.0 * 1.62, 0.0)),
     ],
 )
-def test_rail_patterns_on_the_line(line, query, expected):
-    assert query(line) == pytest.approx(expected, abs=1e-8)
+def test_rail_patterns_on_the_line(line, query, expected, on_the_line):
+    assert query(line) == on_the_line(expected)
 
 
 def test_alpha_is_checked_even_on_an_empty_line(deck_line):
