@@ -198,18 +198,28 @@ TEST(DeckReader, NestingBeyond128LevelsFails) {
 }
 
 // Minified JSON puts a whole deck on one line; each node's column must not be counted from the
-// line start again.
+// line start again. The yardstick is the same deck with one node per line, read in the same test:
+// a rescan of the line per node makes the one-line read quadratic, tens of times slower.
 TEST(DeckReader, OneLineDeckReadsInLinearTime) {
   std::string text = R"({"option": "plane", "nodes": [)";
-  for (int k = 0; k < 40000; ++k)
-    text += (k ? ", " : "") + std::string(R"({"id": )") + std::to_string(k + 1) + R"(, "x": 0.5, "y": 0, "z": 0})";
+  std::string lines = text;
+  for (int k = 0; k < 40000; ++k) {
+    const std::string node = std::string(R"({"id": )") + std::to_string(k + 1) + R"(, "x": 0.5, "y": 0, "z": 0})";
+    text += (k ? ", " : "") + node;
+    lines += (k ? ",\n" : "") + node;
+  }
   EXPECT_EQ(read_failure(text + R"(], "é": 1})"),
             "YAML parse error: <string>:1:" + std::to_string(text.size() + 4) +
                 ": é: unknown key `é` (expected one of: option, units, materials, sections, nodes, bars, supports, "
                 "cable_elements, load_cases, study, combinations, envelopes)");
-  const auto start = std::chrono::steady_clock::now();
+  using Clock = std::chrono::steady_clock;
+  auto start = Clock::now();
+  ASSERT_EQ(read_deck_yaml(lines + "]}").nodes.size(), 40000u);
+  const double per_line = std::chrono::duration<double>(Clock::now() - start).count();
+  start = Clock::now();
   const auto deck = read_deck_yaml(text + "]}");
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+  const double one_line = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_LT(one_line, 3.0 * per_line + 0.5) << "one node per line: " << per_line << " s";
   ASSERT_EQ(deck.nodes.size(), 40000u);
   EXPECT_EQ(deck.nodes.back().pos.column, text.size() - std::string(R"({"id": 40000, "x": 0.5, "y": 0, "z": 0})").size() + 1);
 }
