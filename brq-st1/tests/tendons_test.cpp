@@ -167,7 +167,8 @@ TEST(EmitTendons, TraceReadAtManyAbscissaeMatchesTheScan) {
 
 TEST(EmitTendons, ALongCableStaysLinear) {
   // 2e5 bars under one trace of 2e5 + 1 points: a scan of the trace per station would take
-  // about 6e10 steps.
+  // about 6e10 steps, far beyond 20 s on any CPU; the linear pass takes about a second even with
+  // the machine loaded several times over.
   constexpr std::int64_t n = 200000;
   brq_st1::builder::Deck deck;
   CableDef cable;
@@ -186,7 +187,7 @@ TEST(EmitTendons, ALongCableStaysLinear) {
   std::string out;
   const auto start = std::chrono::steady_clock::now();
   brq_st1::emit::emit_tendons(out, deck, deck.model);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_NE(out.find("brasquel.Tendon(bars[2], -0.5, -0.25, 0, 0), brasquel.Tendon(bars[3], 0, -0.25, -0.5, 0)"),
             std::string::npos);
 }

@@ -156,7 +156,9 @@ TEST(Assignment, ListDoublingLoopHitsTheListBound) {
   EXPECT_EQ(error, "list holds more than 10000001 values");
   EXPECT_EQ(passes, 23);  // 22 passes reach 2^23 = 8,388,608 values; the 23rd would exceed the bound
   EXPECT_EQ(env.list("l")->size(), 8'388'608u);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  // About 1.7e7 values copied in all: under a second idle, seconds on a loaded machine; an append
+  // that copies the list per value would take hours.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 
 }  // namespace
