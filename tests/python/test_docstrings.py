@@ -34,7 +34,7 @@ def test_functions(function):
     check_documented(function, self_param=False)
 
 
-@pytest.mark.parametrize("cls, name, raw", METHODS, ids=lambda v: getattr(v, "__name__", str(v)))
+@pytest.mark.parametrize("cls, name, raw", METHODS, ids=[f"{cls.__name__}-{name}" for cls, name, _ in METHODS])
 def test_methods(cls, name, raw):
     method = getattr(cls, name)
     assert method.__name__ == name
