@@ -23,8 +23,8 @@ deps:
 	  echo "installing:$$missing"; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
 	fi
-	@$(PYTHON) -c "import pytest, hypothesis, numpy, jsonschema, meshio, h5py, vtk" 2>/dev/null || \
-	  $(PYTHON) -m pip install -q pytest hypothesis numpy jsonschema meshio h5py vtk
+	@$(PYTHON) -c "import pytest, xdist, hypothesis, numpy, jsonschema, meshio, h5py, vtk" 2>/dev/null || \
+	  $(PYTHON) -m pip install -q pytest pytest-xdist hypothesis numpy jsonschema meshio h5py vtk
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DBRQ_TESTS=ON -DBRQ_PYTHON=ON $(CMAKE_FLAGS)
@@ -35,8 +35,9 @@ build: deps $(BUILD)/build.ninja
 test-cpp: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
+# The Python tests spread over JOBS worker processes (pytest-xdist); no result depends on it.
 test-python: build
-	@if [ -d $(BUILD)/python ]; then $(PYTHON) -m pytest -q tests/python; \
+	@if [ -d $(BUILD)/python ]; then $(PYTHON) -m pytest -q -n $(JOBS) tests/python; \
 	else echo "no Python module built yet"; fi
 
 test: test-cpp test-python
