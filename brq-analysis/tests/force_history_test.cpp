@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,6 @@ TEST(MovingConvoyForce, AxleSplit) {
       {"at the last station", 30.0, {0, 0, 0, 100}},
       {"beyond the last", 30.5, {0, 0, 0, 0}},
       {"before the first", -0.5, {0, 0, 0, 0}},
-      {"NaN", std::nan(""), {0, 0, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(one_instant({{{c.x, 100.0}}, {}}), c.expected) << c.name;
 }
@@ -81,7 +81,6 @@ TEST(MovingConvoyForce, SegmentsSpreadWithTheAxleWeights) {
       {"zero length", {12.0, 0.0, 100.0}, {0, 0, 0, 0}},
       {"negative length", {12.0, -3.0, 100.0}, {0, 0, 0, 0}},
       {"outside", {31.0, 5.0, 100.0}, {0, 0, 0, 0}},
-      {"NaN start", {std::nan(""), 5.0, 100.0}, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     const std::vector<double> got = one_instant({{}, {c.segment}});
@@ -143,6 +142,28 @@ TEST(MovingConvoyForce, Refusals) {
        kUnsupported + "moving_convoy_force_history: path stations must be strictly ascending in s"},
       {"descending s", run({{1, 5.0}, {2, 0.0}}, 2, model),
        kUnsupported + "moving_convoy_force_history: path stations must be strictly ascending in s"},
+  });
+  // A value that is not finite placed no load at all (rows of zeros): refused, named, before the
+  // model is looked at.
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  const auto with = [&](ConvoyPattern pattern, double speed, double r0, double dt) {
+    return [=] { moving_convoy_force_history(brq_model::Model{}, kPath, pattern, kDz, 2, speed, r0, dt); };
+  };
+  const ConvoyPattern segment{{}, {{0.0, 5.0, 100.0}}};
+  expect_refusals({
+      {"speed", with(axle, nan, 0.0, 1.0), kUnsupported + "moving_convoy_force_history: speed = NaN must be finite"},
+      {"r0", with(axle, 1.0, -inf, 1.0), kUnsupported + "moving_convoy_force_history: r0 = -inf must be finite"},
+      {"dt", with(axle, 1.0, 0.0, nan), kUnsupported + "moving_convoy_force_history: dt = NaN must be finite"},
+      {"axle offset", with({{{0.0, 1.0}, {nan, 1.0}}, {}}, 1.0, 0.0, 1.0),
+       kUnsupported + "moving_convoy_force_history: axle 1 offset = NaN must be finite"},
+      {"axle load", with({{{0.0, inf}}, {}}, 1.0, 0.0, 1.0),
+       kUnsupported + "moving_convoy_force_history: axle 0 load = inf must be finite"},
+      {"segment start", with({{}, {{nan, 5.0, 100.0}}}, 1.0, 0.0, 1.0),
+       kUnsupported + "moving_convoy_force_history: segment 0 start = NaN must be finite"},
+      {"segment total", with({{}, {{0.0, 5.0, nan}}}, 1.0, 0.0, 1.0),
+       kUnsupported + "moving_convoy_force_history: segment 0 total = NaN must be finite"},
+      {"comp still first", [&] { moving_convoy_force_history(brq_model::Model{}, kPath, segment, 6, 2, nan, 0.0, 1.0); },
+       kUnsupported + "moving_convoy_force_history: comp 6 must be a DOF in 0..6"},
   });
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -221,15 +222,20 @@ TEST(InfluenceLineErrors, ResidualGateNamesTheUnitCase) {
   EXPECT_EQ(message.rfind("solve error: near-singular system (load case 3: ", 0), 0u) << message;
 }
 
-// A section abscissa that is not a number gives no ordinate: the first unit case is named. When
-// a later unit case also misses the residual gate, the gate failure is reported, as it comes
-// first among the checks, even when the two fall in different blocks of solved columns.
+// A section abscissa far beyond the bar gives an ordinate that overflows: the first unit case is
+// named. When a later unit case also misses the residual gate, the gate failure is reported, as
+// it comes first among the checks, even when the two fall in different blocks of solved columns.
 TEST(InfluenceLineErrors, NonFiniteOrdinateComesAfterEveryResidualGate) {
   const std::string non_finite =
       "solve error: non-finite solution (load case 1); the system is near-singular or an input is "
       "degenerate/infinite";
-  const double nan = std::nan("");
-  EXPECT_EQ(error_of(simple_beam(2, 3.0).model, inf::BarForce{kMy, 1, nan}, {2, 3}, kDz), non_finite);
+  const double huge = 1e308;
+  EXPECT_EQ(error_of(simple_beam(2, 3.0).model, inf::BarForce{kMy, 1, huge}, {2, 3}, kDz), non_finite);
+  // An abscissa that is not a number is refused before anything is solved.
+  for (const double xi : {std::nan(""), std::numeric_limits<double>::infinity()})
+    EXPECT_EQ(error_of(simple_beam(2, 3.0).model, inf::BarForce{kMy, 1, xi}, {2, 3}, kDz),
+              "assembly error: unsupported: influence effect xi=" + brq_model::num(xi) +
+                  " must be a finite relative abscissa");
 
   Builder b = simple_beam(2, 8.0);
   b.model.bars[0].releases.ry_ex = true;
@@ -237,7 +243,7 @@ TEST(InfluenceLineErrors, NonFiniteOrdinateComesAfterEveryResidualGate) {
   // Unit cases on the held end node are accepted unchecked; the hinge's case sits in the next block.
   std::vector<std::uint64_t> nodes(brq_analysis::kInfluenceBatchColumns + 1, 1);
   nodes.push_back(2);
-  const std::string message = error_of(b.model, inf::BarForce{kMy, 1, nan}, nodes, kDz);
+  const std::string message = error_of(b.model, inf::BarForce{kMy, 1, huge}, nodes, kDz);
   const std::string gate = brq_model::fmt("solve error: near-singular system (load case {}: ", nodes.size());
   EXPECT_EQ(message.rfind(gate, 0), 0u) << message;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "brq_analysis/influence/influence_line.hpp"
@@ -76,15 +77,19 @@ TEST(InfluenceLineAreas, ExcludingAnInterval) {
       {0.0, 5.0, {0.0, 0.0}},              // the whole line excluded
       {-3.0, 9.0, {0.0, 0.0}},
       {5.0, 5.0, whole},                   // nothing excluded
-      {kNaN, 5.0, whole},                  // a NaN bound is ignored: the left part is everything
-      {0.0, kNaN, whole},
-      {5.0, 0.0, {2.0 * whole.first, 2.0 * whole.second}},  // lo > hi: overlap counted twice
+      {5.0, 0.0, whole},                   // lo > hi: an empty interval, nothing counted twice
+      {3.0, 1.0, whole},
       {0.5, 4.0, {0.25 + 1.0, 0.0}},       // [0, 0.5] and [4, 5]
   };
   for (const Case& c : cases) {
     const auto got = line.signed_integrals_excluding(c.lo, c.hi);
     EXPECT_NEAR(got.first, c.expected.first, 1e-14) << c.lo << " " << c.hi;
     EXPECT_NEAR(got.second, c.expected.second, 1e-14) << c.lo << " " << c.hi;
+  }
+  // Either bound alone would take its whole side of the line: an unknown interval is no number.
+  for (const auto& [lo, hi] : {std::pair{kNaN, 5.0}, std::pair{0.0, kNaN}, std::pair{kNaN, 2.0}}) {
+    const auto got = line.signed_integrals_excluding(lo, hi);
+    EXPECT_TRUE(std::isnan(got.first) && std::isnan(got.second)) << lo << " " << hi;
   }
 }
 

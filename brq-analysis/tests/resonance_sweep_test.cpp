@@ -9,6 +9,7 @@
 #include "brq_analysis/railway/load_models.hpp"
 #include "brq_analysis/railway/resonance_sweep.hpp"
 #include "brq_assembly/dof_map.hpp"
+#include "brq_model/number_text.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_testing/thread_count.hpp"
 #include "modal_fixtures.hpp"
@@ -94,15 +95,19 @@ TEST(ResonanceSweep, PeakIsTheLargestDisplacementOfTheDirectIntegration) {
   EXPECT_EQ(sweep[0].second, peak);
 }
 
-TEST(ResonanceSweep, NaNLoadGivesNoPeakRatherThanZero) {
+// A load that is not finite gives no peak: refused by the force history, never a peak of 0 or NaN.
+TEST(ResonanceSweep, NonFiniteLoadIsRefused) {
   const Span s = span(4, 1.0, {});
   const std::vector<double> speeds = {1.0, 2.0};
   for (const double load : {std::nan(""), double(INFINITY)}) {
     const ConvoyPattern force{{{0.0, load}}, {}};
-    const auto peaks =
-        hslm_resonance_sweep_dynamic(s.model, s.path, force, kDy, s.mid_dof, speeds, 0.0, 0.0, 0.0, NewmarkParams{}, 10);
-    ASSERT_EQ(peaks.size(), 2u);
-    for (const auto& [v, peak] : peaks) EXPECT_TRUE(std::isnan(peak)) << load << " at " << v;
+    try {
+      hslm_resonance_sweep_dynamic(s.model, s.path, force, kDy, s.mid_dof, speeds, 0.0, 0.0, 0.0, NewmarkParams{}, 10);
+      ADD_FAILURE() << "no error for " << load;
+    } catch (const brq_analysis::AnalysisError& e) {
+      EXPECT_EQ(std::string(e.what()), "assembly error: unsupported: moving_convoy_force_history: axle 0 load = " +
+                                           brq_model::num(load) + " must be finite");
+    }
   }
 }
 

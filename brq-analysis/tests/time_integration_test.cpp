@@ -7,11 +7,13 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/dynamics/time_integration.hpp"
 #include "brq_assembly/dof_map.hpp"
+#include "brq_model/number_text.hpp"
 #include "brq_model/validate.hpp"
 #include "modal_fixtures.hpp"
 #include "refusal_table.hpp"
@@ -129,10 +131,58 @@ TEST(TimeIntegrate, FewRowsAndEmptyStartsGiveOneInstant) {
   EXPECT_EQ(one.energy[0], 0.0);
 }
 
-TEST(TimeIntegrate, NonFiniteInputsPropagate) {
-  const TimeHistory h = time_integrate(sdof(), Rows{{0.0}, {kInf}, {0.0}}, {}, {}, kAverage, 0.1, 0.0, 0.0);
-  ASSERT_EQ(h.displacements.size(), 3u);
-  EXPECT_FALSE(std::isfinite(h.displacements[2][0]));
+// The refusal of a run that stopped being finite, up to the step it names; the step is returned.
+std::size_t stopped_step(const std::function<void()>& run, const std::string& before_step,
+                         const std::string& after_step) {
+  try {
+    run();
+  } catch (const brq_analysis::AnalysisError& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind(before_step, 0), 0u) << what;
+    const std::size_t at = before_step.size(), end = what.find(' ', at);
+    EXPECT_NE(what.find(after_step, end), std::string::npos) << what;
+    return static_cast<std::size_t>(std::stoul(what.substr(at, end - at)));
+  }
+  ADD_FAILURE() << "no error";
+  return 0;
+}
+
+// ω·Δt beyond √12 makes the linear-acceleration scheme grow by about 1.8 per step at ω·Δt = 4:
+// the run stops at the first instant that is not finite and names it; just inside the limit it
+// stays bounded, and the average scheme is bounded at any step.
+TEST(TimeIntegrate, ConditionallyStableSchemeBeyondItsLimitStops) {
+  const double omega = 2.0 * kPi, inside = 3.4 / omega, beyond = 4.0 / omega;
+  for (const auto& [params, dt] : {std::pair{kLinear, inside}, std::pair{kAverage, beyond}}) {
+    const TimeHistory h = time_integrate(sdof(), rows(3000, 0.0), std::vector<double>{1.0}, {}, params, dt, 0.0, 0.0);
+    for (const auto& u : h.displacements) ASSERT_LT(std::fabs(u[0]), 10.0);
+  }
+  const std::size_t step = stopped_step(
+      [&] { time_integrate(sdof(), rows(3000, 0.0), std::vector<double>{1.0}, {}, kLinear, beyond, 0.0, 0.0); },
+      "assembly error: unsupported: time_integrate: the response is no longer finite at step ",
+      brq_model::fmt("dt = {} is beyond the stability limit omega*dt <= 3.464101615137754 of the conditionally "
+                     "stable scheme (gamma = 0.5, beta = {}) for the highest frequency",
+                     beyond, 1.0 / 6.0));
+  // Growth of 1.81 per step from 1 reaches the end of the double range after about 1200 steps.
+  EXPECT_GT(step, 1000u);
+  EXPECT_LT(step, 1400u);
+  // Fewer steps than that: the history is returned, finite.
+  const TimeHistory short_run =
+      time_integrate(sdof(), rows(step, 0.0), std::vector<double>{1.0}, {}, kLinear, beyond, 0.0, 0.0);
+  EXPECT_TRUE(std::isfinite(short_run.displacements.back()[0]));
+}
+
+TEST(TimeHistoryModal, ConditionallyStableSchemeBeyondItsLimitStops) {
+  const ModalResult modal = modal_analysis(sdof(), {});
+  ASSERT_EQ(modal.modes.size(), 1u);
+  const double dt = 4.0 / modal.modes[0].omega;
+  std::vector<std::vector<double>> force(3000, std::vector<double>(12, 0.0));
+  force[0][6] = 1.0;  // a kick on the free DOF
+  stopped_step([&] { time_history_modal(modal, force, std::vector<double>{0.0}, kLinear, dt); },
+               brq_model::fmt("assembly error: unsupported: time_history_modal: mode 0 (omega*dt = {}) is no longer "
+                              "finite at step ",
+                              modal.modes[0].omega * dt),
+               brq_model::fmt("dt = {} is beyond the stability limit omega*dt <= 3.464101615137754", dt));
+  EXPECT_NO_THROW(time_history_modal(modal, force, std::vector<double>{0.0}, kAverage, dt));
 }
 
 // Scatters free-DOF vectors into the full layout of the model.
@@ -221,6 +271,14 @@ TEST(TimeIntegrate, RefusalsInTheirOrder) {
        u + "time_integrate: v0 has 2 entries, expected 1 free DOFs"},
       {"first bad row", [&] { time_integrate(sdof(), Rows{{0.0}, {}, {1.0, 2.0}}, {}, {}, kAverage, 0.1, 0, 0); },
        u + "time_integrate: force row 1 has 0 entries, expected 1 free DOFs"},
+      {"lengths before values", [&] { time_integrate(sdof(), Rows{{kNaN}, {}}, {}, {}, kAverage, 0.1, 0, 0); },
+       u + "time_integrate: force row 1 has 0 entries, expected 1 free DOFs"},
+      {"non-finite u0", [&] { time_integrate(massless, {}, std::vector<double>(6, kNaN), {}, kAverage, kNaN, 0, 0); },
+       u + "time_integrate: u0[0] is non-finite"},
+      {"non-finite v0", [&] { time_integrate(sdof(), Rows{{kInf}}, {}, std::vector<double>{kInf}, kAverage, 0.1, 0, 0); },
+       u + "time_integrate: v0[0] is non-finite"},
+      {"non-finite force", [&] { time_integrate(sdof(), Rows{{0.0}, {0.0}, {-kInf}}, {}, {}, kAverage, 0.1, 0, 0); },
+       u + "time_integrate: force[2][0] is non-finite"},
       {"no density", [&] { time_integrate(massless, {}, {}, {}, kAverage, 0.1, 0, 0); },
        u + "time_integrate: mass matrix not positive-definite"},
       {"NaN step", [&] { time_integrate(sdof(), rows(3, 1.0), {}, {}, kAverage, kNaN, 0, 0); },

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brq_analysis/fascicule61/pattern_extreme.hpp"
+#include "brq_model/number_text.hpp"
 #include "brq_py/dynamics.hpp"
 #include "brq_py/influence.hpp"
 #include "brq_py/patterns.hpp"
@@ -38,11 +39,14 @@ constexpr Method kUdlExtreme{Sig{"udl_extreme", f64("q")}, &udl_extreme,
 
 Ref udl_outside(const PyInfluenceLine& self, double q, double lo, double hi) {
   require_increasing_x(self);
+  if (!(lo <= hi))  // also false for a NaN bound
+    throw TextError(brq_model::fmt(
+        "udl_outside: the unloaded interval [lo, hi] needs numbers with lo <= hi (got lo = {}, hi = {})", lo, hi));
   const auto [positive, negative] = self.signed_integrals_excluding(lo, hi);
   return extremes_tuple({q * positive, q * negative});
 }
 constexpr Method kUdlOutside{Sig{"udl_outside", f64("q"), f64("lo"), f64("hi")}, &udl_outside,
-                             "`udl_extreme` with the interval [`lo`, `hi`] left unloaded."};
+                             "`udl_extreme` with the interval [`lo`, `hi`] left unloaded (`lo` <= `hi`)."};
 
 Ref point_load_extreme(const PyInfluenceLine& self, double p) { return extremes_tuple(point_load_pair(self, p)); }
 constexpr Method kPointLoadExtreme{Sig{"point_load_extreme", f64("p")}, &point_load_extreme,

@@ -59,7 +59,13 @@ constexpr Method kPs92{
     "PS-92 normalised spectrum of site class `site` (S0..S3) scaled by `ag`: the design spectrum\n"
     "RD(T) with behaviour factor `q`, or the elastic RE(T) when `design` is false."};
 
-Ref sa(const Spectrum& self, double t) { return values::f64(self.sa(t)); }
+Ref sa(const Spectrum& self, double t) {
+  try {
+    return values::f64(brq_analysis::dynamics::checked_sa(self, t));
+  } catch (const brq_analysis::dynamics::SpectrumError& error) {
+    throw verr(error);
+  }
+}
 constexpr Method kSa{Sig{"sa", f64("t")}, &sa, "Spectral acceleration at period `t` (s)."};
 
 ClassSpec spectrum_spec() {

@@ -18,8 +18,12 @@ def test_ec8_ordinates():
     # Far beyond td the design spectrum rests on beta*ag with the default beta 0.2.
     assert design.sa(10.0) == pytest.approx(0.5886, rel=1e-12)
     assert Spectrum.ec8_design(2.943, 1.2, 0.15, 0.5, 2.0, 1.5, 0.1).sa(10.0) == pytest.approx(0.2943, rel=1e-12)
-    # Nothing is range-checked: a zero tb gives NaN at T = 0 instead of an error.
-    assert math.isnan(Spectrum.ec8_elastic(1.0, 1.0, 0.0, 0.5, 2.0, 1.0).sa(0.0))
+    # Nothing is range-checked when the spectrum is built; a zero tb gives 0/0 at T = 0, which sa
+    # refuses rather than returning NaN.
+    degenerate = Spectrum.ec8_elastic(1.0, 1.0, 0.0, 0.5, 2.0, 1.0)
+    with pytest.raises(ValueError, match=r"^Spectrum\.sa: the ordinate at period t = 0 is not finite \(NaN\)$"):
+        degenerate.sa(0.0)
+    assert degenerate.sa(1.0) == pytest.approx(1.25, rel=1e-12)
 
 
 @pytest.mark.parametrize("site, tb, tc, td, ra, rm", [
@@ -54,7 +58,13 @@ def test_table_spectrum():
     step = Spectrum.table([(0.0, 1.0), (1.0, 1.0), (1.0, -3.0), (2.0, -3.0)])
     assert step.sa(0.5) == 1.0 and step.sa(1.5) == -3.0
     empty = Spectrum.table([])
-    assert [empty.sa(t) for t in (-1.0, 0.0, 1.0, math.inf)] == [0.0] * 4
+    assert [empty.sa(t) for t in (-1.0, 0.0, 1.0)] == [0.0] * 3
+    # A period that is not finite would read an end ordinate: refused, on every kind of spectrum.
+    for spectrum in (table, empty, Spectrum.ec8_elastic(2.943, 1.2, 0.15, 0.5, 2.0, 1.0)):
+        for t, text in ((math.nan, "NaN"), (math.inf, "inf"), (-math.inf, "-inf")):
+            with pytest.raises(ValueError) as caught:
+                spectrum.sa(t)
+            assert str(caught.value) == f"Spectrum.sa: period t = {text} is not finite"
     # Any sequence of exact pairs.
     assert Spectrum.table(((0.0, 1.0), (2.0, 3.0))).sa(1.0) == pytest.approx(2.0, rel=1e-12)
 

@@ -8,6 +8,7 @@
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/dynamics/force_history.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "dense_model.hpp"
 #include "numbered_model.hpp"
@@ -70,12 +71,35 @@ class PathLoads {
   std::vector<double> s_;
 };
 
+// A NaN position would place no load at all and read as an empty deck.
+void require_finite(const std::string& what, double value) {
+  if (!std::isfinite(value))
+    detail::refuse(brq_model::fmt("moving_convoy_force_history: {} = {} must be finite", what, value));
+}
+
+void require_finite_inputs(const fascicule61::ConvoyPattern& pattern, double speed, double r0, double dt) {
+  require_finite("speed", speed);
+  require_finite("r0", r0);
+  require_finite("dt", dt);
+  for (std::size_t i = 0; i < pattern.axles.size(); ++i) {
+    require_finite(brq_model::fmt("axle {} offset", i), pattern.axles[i].first);
+    require_finite(brq_model::fmt("axle {} load", i), pattern.axles[i].second);
+  }
+  for (std::size_t i = 0; i < pattern.segments.size(); ++i) {
+    const fascicule61::PatternSegment& s = pattern.segments[i];
+    require_finite(brq_model::fmt("segment {} start", i), s.start);
+    require_finite(brq_model::fmt("segment {} length", i), s.length);
+    require_finite(brq_model::fmt("segment {} total", i), s.total);
+  }
+}
+
 }  // namespace
 
 ForceHistory moving_convoy_force_history(const brq_model::Model& model, std::span<const PathStation> path,
                                          const fascicule61::ConvoyPattern& pattern, std::size_t comp,
                                          std::uint64_t nsteps, double speed, double r0, double dt) {
   if (comp >= 6) detail::refuse(brq_model::fmt("moving_convoy_force_history: comp {} must be a DOF in 0..6", comp));
+  require_finite_inputs(pattern, speed, r0, dt);
   if (!model.cable_elements.empty())
     throw AnalysisError(AnalysisError::CableRegime{
         "moving-convoy dynamic excitation",
@@ -96,7 +120,9 @@ ForceHistory moving_convoy_force_history(const brq_model::Model& model, std::spa
   const PathLoads loads(std::move(stations));
   ForceHistory out = detail::zero_rows(nsteps, nm.dofs.n_free);
   const double advance = speed * dt;
+  brq_model::InterruptPoll poll(64);
   for (std::size_t k = 0; k < out.size(); ++k) {
+    poll.tick();
     const double r = r0 + advance * static_cast<double>(k);
     for (const auto& [offset, load] : pattern.axles) loads.axle(out[k], r + offset, load);
     for (const fascicule61::PatternSegment& seg : pattern.segments) {

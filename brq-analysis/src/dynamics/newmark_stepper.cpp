@@ -111,6 +111,42 @@ NewmarkOperators newmark_operators(const DenseMatrix& stiffness, const DenseMatr
   return ops;
 }
 
+std::optional<double> newmark_stability_limit(const NewmarkParams& params) {
+  const double margin = params.gamma / 2.0 - params.beta;
+  if (params.alpha != 0.0 || !(params.gamma >= 0.5) || !(margin > 0.0)) return std::nullopt;
+  return 1.0 / std::sqrt(margin);
+}
+
+void refuse_non_finite_response(std::string_view who, std::string_view what, const NewmarkParams& params, double dt,
+                                std::size_t step) {
+  const double t = static_cast<double>(step) * dt;
+  if (const std::optional<double> limit = newmark_stability_limit(params))
+    refuse(brq_model::fmt("{}: {} is no longer finite at step {} (t = {}): dt = {} is beyond the stability limit "
+                          "omega*dt <= {} of the conditionally stable scheme (gamma = {}, beta = {}) for the "
+                          "highest frequency; use a smaller dt or the unconditionally stable average-acceleration "
+                          "scheme",
+                          who, what, step, t, dt, *limit, params.gamma, params.beta));
+  refuse(brq_model::fmt("{}: {} is no longer finite at step {} (t = {}) with dt = {}: the scheme (gamma = {}, "
+                        "beta = {}, alpha = {}) does not keep it bounded",
+                        who, what, step, t, dt, params.gamma, params.beta, params.alpha));
+}
+
+namespace {
+
+bool all_finite(std::span<const double> x) {
+  for (double v : x)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+void check_instant(std::span<const double> u, std::span<const double> v, std::span<const double> a,
+                   const NewmarkParams& params, double dt, std::size_t step) {
+  if (!all_finite(u) || !all_finite(v) || !all_finite(a))
+    refuse_non_finite_response("time_integrate", "the response", params, dt, step);
+}
+
+}  // namespace
+
 void newmark_steps(const NewmarkOperators& ops, const NewmarkParams& params, double dt,
                    std::span<const double> u0, std::span<const double> v0, std::size_t row_count,
                    const ForceRows& rows, const InstantVisitor& visit) {
@@ -132,6 +168,7 @@ void newmark_steps(const NewmarkOperators& ops, const NewmarkParams& params, dou
     for (std::size_t i = 0; i < n; ++i) r[i] = f_now[i] - cv[i] - ku[i];
     a = ops.mass_factor.solve(r);
   }
+  check_instant(u, v, a, params, dt, 0);
   visit(u, v, a);
 
   const double alpha = params.alpha;
@@ -159,6 +196,7 @@ void newmark_steps(const NewmarkOperators& ops, const NewmarkParams& params, dou
       v[i] = v_tilde[i] + v_corr * a[i];
     }
     f_now.assign(f_next.begin(), f_next.begin() + static_cast<std::ptrdiff_t>(n));
+    check_instant(u, v, a, params, dt, k + 1);
     visit(u, v, a);
   }
 }

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "brq_analysis/dynamics/dense_kernels.hpp"
@@ -65,8 +67,20 @@ using ForceRows = std::function<std::span<const double>(std::size_t k)>;
 using InstantVisitor =
     std::function<void(std::span<const double> u, std::span<const double> v, std::span<const double> a)>;
 
+// The undamped stability limit of ω·Δt for a plain Newmark scheme that is only conditionally
+// stable (α = 0, γ ≥ ½, β < γ/2): 1/√(γ/2 − β), √12 for linear acceleration. Absent for the
+// unconditionally stable schemes and for those no Δt makes stable.
+std::optional<double> newmark_stability_limit(const NewmarkParams& params);
+
+// The refusal of a run whose response stopped being finite at instant `step` (t = step·Δt):
+// `who` names the integration and `what` the quantity (the response, or a mode with its ω·Δt).
+[[noreturn]] void refuse_non_finite_response(std::string_view who, std::string_view what, const NewmarkParams& params,
+                                             double dt, std::size_t step);
+
 // Integrates from (u0, v0) (empty: zeros) over `row_count` force rows (none: a zero load at t_0)
-// and hands max(row_count, 1) instants to `visit`. Lengths are the caller's to check.
+// and hands max(row_count, 1) instants to `visit`. Lengths are the caller's to check. An instant
+// that is not finite (a conditionally stable scheme beyond its limit) ends the run with
+// refuse_non_finite_response before it is visited.
 void newmark_steps(const NewmarkOperators& ops, const NewmarkParams& params, double dt,
                    std::span<const double> u0, std::span<const double> v0, std::size_t row_count,
                    const ForceRows& rows, const InstantVisitor& visit);

@@ -76,6 +76,14 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 
 double Spectrum::sa(double t) const { return std::visit(Ordinate{t}, kind); }
 
+double checked_sa(const Spectrum& spectrum, double t) {
+  if (!std::isfinite(t)) throw SpectrumError(brq_model::fmt("Spectrum.sa: period t = {} is not finite", t));
+  const double sa = spectrum.sa(t);
+  if (!std::isfinite(sa))
+    throw SpectrumError(brq_model::fmt("Spectrum.sa: the ordinate at period t = {} is not finite ({})", t, sa));
+  return sa;
+}
+
 // The interpolation walks the points in order and clamps at both ends: a NaN or a step back in
 // period would silently bracket the wrong segment.
 Spectrum table_spectrum(std::vector<std::pair<double, double>> points) {

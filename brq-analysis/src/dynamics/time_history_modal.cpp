@@ -7,6 +7,7 @@
 #include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "dense_model.hpp"
+#include "newmark_stepper.hpp"
 
 namespace brq_analysis::dynamics {
 namespace {
@@ -71,7 +72,9 @@ TimeHistory time_history_modal(const ModalResult& modal, std::span<const std::ve
     double q = 0.0, qd = 0.0, qdd = f.empty() ? 0.0 : f[0];
     add_scaled(out.accelerations[0], qdd, mode.shape);
     const double denominator = beta * (1.0 + alpha) * dt * dt * w2 + gamma * (1.0 + alpha) * dt * c + 1.0;
+    brq_model::InterruptPoll poll;
     for (std::size_t k = 0; k + 1 < force.size(); ++k) {
+      poll.tick();
       const double q_tilde = q + dt * qd + dt * dt * (0.5 - beta) * qdd;
       const double qd_tilde = qd + dt * (1.0 - gamma) * qdd;
       qdd = ((1.0 + alpha) * f[k + 1] - alpha * f[k] - c * ((1.0 + alpha) * qd_tilde - alpha * qd) -
@@ -79,6 +82,9 @@ TimeHistory time_history_modal(const ModalResult& modal, std::span<const std::ve
             denominator;
       q = q_tilde + beta * dt * dt * qdd;
       qd = qd_tilde + gamma * dt * qdd;
+      if (!std::isfinite(q) || !std::isfinite(qd) || !std::isfinite(qdd))
+        detail::refuse_non_finite_response(
+            "time_history_modal", brq_model::fmt("mode {} (omega*dt = {})", j, omega * dt), params, dt, k + 1);
       add_scaled(out.displacements[k + 1], q, mode.shape);
       add_scaled(out.velocities[k + 1], qd, mode.shape);
       add_scaled(out.accelerations[k + 1], qdd, mode.shape);

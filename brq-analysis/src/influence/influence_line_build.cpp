@@ -13,6 +13,7 @@
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_assembly/load_vectors.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_solver/solve_error.hpp"
@@ -77,6 +78,10 @@ Target resolve(const InfluenceEffect& effect, const brq_model::Index& index) {
     const auto it = index.bars.find(f.bar);
     if (it == index.bars.end())
       throw_assembly(brq_assembly::AssemblyError::bad_reference(brq_model::fmt("influence effect bar {}", f.bar)));
+    // A NaN abscissa would only surface after the solve, as a non-finite solution.
+    if (!std::isfinite(f.xi))
+      throw_assembly(brq_assembly::AssemblyError::unsupported(
+          brq_model::fmt("influence effect xi={} must be a finite relative abscissa", f.xi)));
     t.kind = Target::Kind::BarForce;
     t.bar = it->second;
     t.comp = f.component;
@@ -201,6 +206,7 @@ InfluenceLine influence_line(const brq_model::Model& model, const InfluenceEffec
   std::optional<brq_model::Id> first_non_finite;
   const std::span<const brq_model::LoadCase> units(work.load_cases);
   for (std::size_t first = 0; first < units.size(); first += kInfluenceBatchColumns) {
+    brq_model::check_interrupt();
     const std::size_t count = std::min(kInfluenceBatchColumns, units.size() - first);
     const auto block = units.subspan(first, count);
     std::vector<UnitLoads> loads = brq_model::parallel_map_ordered<UnitLoads>(

@@ -42,6 +42,10 @@ std::pair<double, double> InfluenceLine::signed_integrals() const {
 }
 
 std::pair<double, double> InfluenceLine::signed_integrals_excluding(double lo, double hi) const {
+  // Either bound alone would take the whole line on its side, counting the rest twice.
+  if (std::isnan(lo) || std::isnan(hi))
+    return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+  if (lo > hi) return signed_integrals();
   const std::size_t n = std::min(x.size(), values.size());
   Areas areas;
   for (std::size_t i = 1; i < n; ++i) {
@@ -49,7 +53,6 @@ std::pair<double, double> InfluenceLine::signed_integrals_excluding(double lo, d
     const double a = values[i - 1], b = values[i];
     const double d = x1 - x0;
     const bool jump = std::abs(d) < kZeroWidth;
-    // fmin / fmax take the number when the other operand is NaN.
     const double e = std::fmin(x1, lo);
     if (e > x0) areas.add(a, jump ? a : a + (e - x0) * (b - a) / d, e - x0);
     const double s = std::fmax(x0, hi);

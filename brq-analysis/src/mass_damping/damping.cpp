@@ -17,7 +17,13 @@ RayleighCoefficients rayleigh_from_damping(double z1, double w1, double z2, doub
   if (std::fabs(d) < 1e-300)
     throw DampingError(brq_model::fmt(
         "rayleigh_from_damping: w1 = {} and w2 = {} are too close to fix two damping ratios", w1, w2));
-  return {(z1 * w2 - z2 * w1) * (2.0 * w1 * w2) / d, (z2 * w2 - z1 * w1) * 2.0 / d};
+  const RayleighCoefficients c{(z1 * w2 - z2 * w1) * (2.0 * w1 * w2) / d, (z2 * w2 - z1 * w1) * 2.0 / d};
+  // Squares beyond the double range, or a non-finite ratio, leave no usable coefficient.
+  if (!std::isfinite(c.alpha) || !std::isfinite(c.beta))
+    throw DampingError(brq_model::fmt(
+        "rayleigh_from_damping: z1 = {}, w1 = {}, z2 = {}, w2 = {} give non-finite coefficients (alpha = {}, beta = {})",
+        z1, w1, z2, w2, c.alpha, c.beta));
+  return c;
 }
 
 double rayleigh_modal_ratio(double alpha, double beta, double omega, double pond) {

@@ -15,8 +15,8 @@ namespace {
 
 [[noreturn]] void refuse(std::string text) { throw AnalysisError(AnalysisError::Message{std::move(text)}); }
 
-// The largest |u[dof]| of the direct integration from rest, NaN once an instant gives NaN:
-// time_integrate's run and refusals, with only the peak kept instead of every instant.
+// The largest |u[dof]| of the direct integration from rest: time_integrate's run and refusals (a
+// response that stops being finite among them), with only the peak kept instead of every instant.
 double integrated_peak(const brq_model::Model& model, const dynamics::ForceHistory& forces, std::size_t dof,
                        const dynamics::NewmarkParams& params, double dt, double rayleigh_a, double rayleigh_b) {
   namespace detail = dynamics::detail;
@@ -28,9 +28,7 @@ double integrated_peak(const brq_model::Model& model, const dynamics::ForceHisto
   detail::newmark_steps(
       ops, params, dt, {}, {}, forces.size(), [&](std::size_t k) { return std::span<const double>(forces[k]); },
       [&](std::span<const double> u, std::span<const double>, std::span<const double>) {
-        // A NaN instant leaves the run without a peak: it must not read as a quiet 0.
-        const double m = std::abs(u[dof]);
-        if (std::isnan(m) || m > peak) peak = m;
+        peak = std::max(peak, std::abs(u[dof]));
       });
   return peak;
 }

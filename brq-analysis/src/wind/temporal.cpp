@@ -117,26 +117,30 @@ WindTimeResult temporal_wind_timed(const brq_model::Model& model, const Turbulen
   std::vector<double> row(n_free);
   RunningMoments moments(n_free);
   double row_seconds = 0.0;
-  dynamics::detail::newmark_steps(
-      ops, opts.integrator, dt, {}, {}, n_steps,
-      [&](std::size_t k) {
-        const auto row_start = Clock::now();
-        std::fill(row.begin(), row.end(), 0.0);
-        for (std::size_t s = 0; s < loads.size(); ++s) {
-          const StationLoad& sl = loads[s];
-          const double u = histories.u[s][k], w = histories.w[s][k];
-          const double force[3] = {sl.block[0][0] * u + sl.block[0][2] * w, sl.block[1][0] * u + sl.block[1][2] * w,
-                                   sl.block[2][0] * u + sl.block[2][2] * w};
-          for (int e = 0; e < 2; ++e)
-            for (std::size_t c = 0; c < 6; ++c)
-              if (sl.equation[e][c])
-                row[*sl.equation[e][c]] += sl.share[e][c][0] * force[0] + sl.share[e][c][1] * force[1] +
-                                           sl.share[e][c][2] * force[2];
-        }
-        row_seconds += std::chrono::duration<double>(Clock::now() - row_start).count();
-        return std::span<const double>(row);
-      },
-      [&](std::span<const double> u, std::span<const double>, std::span<const double>) { moments.add(u); });
+  try {
+    dynamics::detail::newmark_steps(
+        ops, opts.integrator, dt, {}, {}, n_steps,
+        [&](std::size_t k) {
+          const auto row_start = Clock::now();
+          std::fill(row.begin(), row.end(), 0.0);
+          for (std::size_t s = 0; s < loads.size(); ++s) {
+            const StationLoad& sl = loads[s];
+            const double u = histories.u[s][k], w = histories.w[s][k];
+            const double force[3] = {sl.block[0][0] * u + sl.block[0][2] * w, sl.block[1][0] * u + sl.block[1][2] * w,
+                                     sl.block[2][0] * u + sl.block[2][2] * w};
+            for (int e = 0; e < 2; ++e)
+              for (std::size_t c = 0; c < 6; ++c)
+                if (sl.equation[e][c])
+                  row[*sl.equation[e][c]] += sl.share[e][c][0] * force[0] + sl.share[e][c][1] * force[1] +
+                                             sl.share[e][c][2] * force[2];
+          }
+          row_seconds += std::chrono::duration<double>(Clock::now() - row_start).count();
+          return std::span<const double>(row);
+        },
+        [&](std::span<const double> u, std::span<const double>, std::span<const double>) { moments.add(u); });
+  } catch (const AnalysisError& e) {
+    throw integration_error(e);  // a response that stopped being finite
+  }
   local.force_rows = row_seconds;
   local.integration = std::chrono::duration<double>(Clock::now() - start).count() - row_seconds;
 

@@ -2,6 +2,7 @@
 // Python binding, for Ctrl-C) whether a stop is pending, and unwinds with Interrupted if so.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 
 namespace brq_model {
@@ -21,5 +22,22 @@ void set_interrupt_check(InterruptCheck check) noexcept;
 
 // Throws Interrupted when the host's test says so.
 void check_interrupt();
+
+// Asks the host once every `period` ticks: for loops whose single pass is too cheap to ask each
+// time (a sweep position costs tens of nanoseconds).
+class InterruptPoll {
+ public:
+  explicit InterruptPoll(std::uint32_t period = 1024) : period_(period) {}
+  void tick() {
+    if (++count_ >= period_) {
+      count_ = 0;
+      check_interrupt();
+    }
+  }
+
+ private:
+  std::uint32_t period_;
+  std::uint32_t count_ = 0;
+};
 
 }  // namespace brq_model

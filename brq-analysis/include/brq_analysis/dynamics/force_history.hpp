@@ -25,15 +25,17 @@ using PathStation = std::pair<std::int64_t, double>;
 ForceHistory seismic_force_history(const brq_model::Model& model, std::size_t dir, std::span<const double> accel);
 
 // amplitude·sin((ω·Δt)·k) on the free DOF (node, comp), k = 0 … nsteps. Throws AnalysisError:
-// comp ≥ 6 (first), validation, numbering, a missing node, a blocked DOF.
+// comp ≥ 6 (first), validation, numbering, a missing node, a blocked DOF; brq_model::OutOfMemory
+// for a history too long to hold.
 ForceHistory harmonic_force_history(const brq_model::Model& model, std::int64_t node, std::size_t comp,
                                     std::uint64_t nsteps, double amplitude, double omega, double dt);
 
 // The pattern's loads along +comp as it moves along the path, reference at r0 + (speed·Δt)·k for
 // k = 0 … nsteps. Axles and segments are spread on the stations with linear (hat) weights, so the
 // load inside [s_first, s_last] is conserved; loads outside the path and shares on blocked DOFs
-// are dropped. Throws AnalysisError: comp ≥ 6 (first), cable elements, validation, numbering, a
-// missing station node, stations not strictly ascending in s.
+// are dropped. Throws AnalysisError: comp ≥ 6 (first), a speed, r0, Δt or pattern value that is
+// not finite, cable elements, validation, numbering, a missing station node, stations not
+// strictly ascending in s. Histories too long to hold throw brq_model::OutOfMemory.
 ForceHistory moving_convoy_force_history(const brq_model::Model& model, std::span<const PathStation> path,
                                          const fascicule61::ConvoyPattern& pattern, std::size_t comp,
                                          std::uint64_t nsteps, double speed, double r0, double dt);

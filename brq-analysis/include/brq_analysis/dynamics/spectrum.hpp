@@ -47,6 +47,11 @@ class SpectrumError : public std::invalid_argument {
 // SpectrumError naming the first offending point (0-based).
 Spectrum table_spectrum(std::vector<std::pair<double, double>> points);
 
+// Sa at a period given from outside (the Python `sa`): a period that is not finite would read an
+// end ordinate of a table, and a spectrum built from non-finite parameters gives a non-finite
+// ordinate; both throw SpectrumError.
+double checked_sa(const Spectrum& spectrum, double t);
+
 struct Ps92Site {
   double tb = 0.0, tc = 0.0, td = 0.0, ra = 0.0, rm = 0.0;
 };

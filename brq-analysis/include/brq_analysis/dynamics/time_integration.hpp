@@ -33,17 +33,19 @@ struct TimeHistory {
 // Direct integration over the free DOFs (numbering of brq_assembly::DofMap) with the consistent
 // bar mass and Rayleigh damping C = rayleigh_a·M + rayleigh_b·K. u0 and v0 are empty (zeros) or
 // of the free-DOF length; each force row has the free-DOF length; Δt must be finite and > 0.
-// Non-finite inputs are not checked: they propagate. Throws AnalysisError: the cable refusal, model and assembly errors, and
-// the unsupported refusals "time_integrate: ..." (order above kMaxDenseEigenOrder, lengths, mass or
-// effective matrix not positive definite).
+// Throws AnalysisError: the cable refusal, model and assembly errors, and the unsupported
+// refusals "time_integrate: ..." (order above kMaxDenseEigenOrder, lengths, a non-finite entry of
+// u0, v0 or a force row, mass or effective matrix not positive definite, and a response that
+// stops being finite, named by its step: a conditionally stable scheme beyond its limit).
 TimeHistory time_integrate(const brq_model::Model& model, std::span<const std::vector<double>> force,
                            std::span<const double> u0, std::span<const double> v0, const NewmarkParams& params,
                            double dt, double rayleigh_a, double rayleigh_b);
 
 // Modal superposition from rest: each mode's coordinate is integrated on its own scalar equation
 // q̈ + 2ξωq̇ + ω²q = φᵀF and recombined. Force rows and results are full-layout vectors in the
-// shapes' axes (global for an engine modal result); `xis` holds one damping ratio per mode. Throws AnalysisError with the unsupported refusals
-// "time_history_modal: ...".
+// shapes' axes (global for an engine modal result); `xis` holds one damping ratio per mode.
+// Throws AnalysisError with the unsupported refusals "time_history_modal: ...", among them a
+// modal coordinate that stops being finite (named by mode, ω·Δt and step).
 TimeHistory time_history_modal(const ModalResult& modal, std::span<const std::vector<double>> force,
                                std::span<const double> xis, const NewmarkParams& params, double dt);
 

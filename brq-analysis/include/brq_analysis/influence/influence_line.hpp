@@ -60,8 +60,8 @@ struct InfluenceLine {
   // (positive area, negative area ≤ 0), zero crossings split exactly.
   std::pair<double, double> signed_integrals() const;
 
-  // The same areas over the parts of the line left of `lo` and right of `hi` (a NaN bound is
-  // ignored, lo > hi counts the overlap twice).
+  // The same areas over the parts of the line left of `lo` and right of `hi`; lo > hi excludes
+  // nothing (the whole line's areas), a NaN bound gives (NaN, NaN).
   std::pair<double, double> signed_integrals_excluding(double lo, double hi) const;
 
   // (max, min) of Σ load·il_at(r + offset) over max(steps, 1) + 1 equally spaced reference

@@ -25,7 +25,8 @@ struct RayleighCoefficients {
 };
 
 // C = α·M + β·K with ratio z1 at circular frequency w1 and z2 at w2. Throws DampingError when a
-// frequency is not finite and positive, or when w1 and w2 are too close to separate α from β.
+// frequency is not finite and positive, when w1 and w2 are too close to separate α from β, and
+// when α or β comes out non-finite (frequencies whose squares overflow, a non-finite ratio).
 RayleighCoefficients rayleigh_from_damping(double z1, double w1, double z2, double w2);
 
 // α/(2ω) + β·ω/2, times pond; 0 for ω ≤ 0.
