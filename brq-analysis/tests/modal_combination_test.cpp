@@ -47,6 +47,27 @@ TEST(CqcRho, ZeroFrequenciesAndDamping) {
   EXPECT_EQ(cqc(std::vector<double>{}, std::vector<double>{}, 0.05), 0.0);
 }
 
+// cqc forms each ρ on the fly instead of storing the matrix: the very same sum, bit for bit, with
+// zero, repeated and close frequencies among 2,000 modes.
+TEST(Combination, CqcWithoutTheMatrixKeepsItsBits) {
+  std::mt19937_64 bits(2000);
+  const auto unit = [&] { return static_cast<double>(bits() >> 11) * 0x1p-53; };
+  std::vector<double> omegas, vals;
+  for (std::size_t i = 0; i < 2000; ++i) {
+    omegas.push_back(i < 3 ? 0.0 : i % 97 == 0 ? omegas.back() : 1.0 + 200.0 * unit());
+    vals.push_back(unit() - 0.3);
+  }
+  for (const double xi : {0.0, 0.02, 0.05, 1.5}) {
+    const CqcRho rho = CqcRho::new_equal(omegas, xi);
+    const double matrix_sum = detail::sqrt_of_sum(detail::quadratic_form(vals, rho));
+    EXPECT_EQ(cqc(vals, omegas, xi), matrix_sum) << xi;
+  }
+  // Longer omegas than values: only the first ones count.
+  std::vector<double> more = omegas;
+  more.push_back(3.0);
+  EXPECT_EQ(cqc(vals, more, 0.05), cqc(vals, omegas, 0.05));
+}
+
 TEST(DoubleSum, DurationAndDegenerateCases) {
   const std::vector<double> w{10.0, 11.0}, xi{0.05, 0.05};
   const double eps = 0.678226;

@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "brq_analysis/wind/spectra.hpp"
 #include "brq_analysis/wind/wind_error.hpp"
@@ -157,6 +161,45 @@ TEST(WindSpectraTest, FrequencyGridAndWindPoint) {
   tf.i_w = {Turbulence::En1991{1.0, 1.0, 50.0, 20.0}};
   EXPECT_EQ(message_of([&] { TurbulenceField::wind_point(tf, power, {0, 0, 40}); }),
             "wind: turbulence-intensity model invalid - I_w cannot be evaluated at z = 40");
+}
+
+// The direct sum the fast periodogram replaced, one frequency at a time.
+std::vector<std::pair<double, double>> direct_periodogram(const std::vector<double>& x, double dt) {
+  const std::size_t n = x.size();
+  const double count = static_cast<double>(n);
+  std::vector<std::pair<double, double>> out;
+  for (std::size_t j = 0; j <= n / 2; ++j) {
+    double re = 0.0, im = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double angle = (2.0 * std::numbers::pi * static_cast<double>(j) / count) * static_cast<double>(k);
+      re += x[k] * std::cos(angle);
+      im -= x[k] * std::sin(angle);
+    }
+    const double c = (j == 0 || (n % 2 == 0 && j == n / 2)) ? dt : 2.0 * dt;
+    out.emplace_back(static_cast<double>(j) / (count * dt), c * (re * re + im * im) / count);
+  }
+  return out;
+}
+
+// Lengths with small factors only, with a large prime factor (the chirp-z path) and primes: every
+// ordinate agrees with the direct sum to rounding of the spectrum's total power.
+TEST(WindSpectraTest, FastPeriodogramEqualsTheDirectSum) {
+  std::mt19937_64 bits(75);
+  for (const std::size_t n : {1u, 2u, 3u, 10u, 11u, 64u, 97u, 210u, 2431u, 4096u, 4099u, 8198u}) {
+    SCOPED_TRACE(n);
+    std::vector<double> x(n);
+    for (std::size_t k = 0; k < n; ++k)
+      x[k] = std::sin(0.05 * static_cast<double>(k)) + static_cast<double>(bits() >> 11) * 0x1p-53 - 0.5;
+    const auto fast = periodogram(x, 0.05);
+    const auto direct = direct_periodogram(x, 0.05);
+    ASSERT_EQ(fast.size(), direct.size());
+    double total = 0.0;
+    for (const auto& [f, s] : direct) total += s;
+    for (std::size_t j = 0; j < fast.size(); ++j) {
+      EXPECT_EQ(fast[j].first, direct[j].first);
+      ASSERT_NEAR(fast[j].second, direct[j].second, 1e-12 * total) << j;
+    }
+  }
 }
 
 TEST(WindSpectraTest, Periodogram) {

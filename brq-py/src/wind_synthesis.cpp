@@ -130,7 +130,7 @@ Ref periodogram(const std::vector<double>& x, double dt) {
   });
 }
 constexpr Method kPeriodogram{Sig{"periodogram", arg("x", convert::f64_list), f64("dt")}, &periodogram,
-                              "One-sided (f, S) pairs of `x` sampled at `dt` by a direct transform; [] for no\n"
+                              "One-sided (f, S) pairs of `x` sampled at `dt` by a fast transform; [] for no\n"
                               "samples or a bad `dt`."};
 
 Ref check_synthesized_psd(const Borrowed<WindHistories>& hist, const Borrowed<StochasticWindField>& field) {

@@ -164,23 +164,24 @@ def test_shared_accesses_stack(probe):
 
 
 @pytest.mark.parametrize(
-    "kind, is_fault, message",
+    "kind, raised, message",
     [
-        ("engine", False, "engine refused: 1.5"),
-        ("fault", True, "fault text"),
-        ("alloc", True, None),
-        ("logic", True, "logic text"),
-        ("other", True, None),
+        ("engine", ValueError, "engine refused: 1.5"),
+        ("fault", None, "fault text"),
+        # A failed allocation is no fault of the module: MemoryError, naming the call.
+        ("alloc", MemoryError, "out of memory in throw"),
+        ("logic", None, "logic text"),
+        ("other", None, None),
     ],
 )
-def test_call_boundary(probe, kind, is_fault, message):
+def test_call_boundary(probe, kind, raised, message):
     with pytest.raises(BaseException) as err:
         probe.throw(kind)
-    if is_fault:
+    if raised is None:
         assert not isinstance(err.value, Exception)
         assert type(err.value).__mro__[1] is BaseException
     else:
-        assert type(err.value) is ValueError
+        assert type(err.value) is raised
         assert err.value.__cause__ is None and err.value.__context__ is None
     if message is not None:
         assert str(err.value) == message
@@ -188,7 +189,7 @@ def test_call_boundary(probe, kind, is_fault, message):
 
 def test_fault_class_is_made_once(probe):
     kinds = set()
-    for kind in ("fault", "alloc"):
+    for kind in ("fault", "logic"):
         try:
             probe.throw(kind)
         except BaseException as exc:  # noqa: B036 - the fault is not an Exception

@@ -3,6 +3,9 @@
 #include <stdexcept>
 
 #include "brq_analysis/dynamics/response_spectrum.hpp"
+#include "brq_model/interrupt.hpp"
+#include "brq_model/number_text.hpp"
+#include "brq_model/out_of_memory.hpp"
 #include "modal_sums.hpp"
 
 namespace brq_analysis::dynamics {
@@ -11,15 +14,30 @@ namespace {
 // ρ for a pair with ω_j = 0: a rigid-body mode correlates only with another one.
 double rho_at_zero(double omega_i) { return omega_i == 0.0 ? 1.0 : 0.0; }
 
+// ρ_ij of one pair: coefficient(i, j, ω_i/ω_j), or the rigid-body rule when ω_j = 0.
+template <typename Coefficient>
+double pair_rho(std::span<const double> omegas, std::size_t i, std::size_t j, const Coefficient& coefficient) {
+  return omegas[j] != 0.0 ? coefficient(i, j, omegas[i] / omegas[j]) : rho_at_zero(omegas[i]);
+}
+
 template <typename Coefficient>
 CqcRho build_rho(std::span<const double> omegas, Coefficient&& coefficient) {
   CqcRho out;
   out.n = omegas.size();
-  out.rho.resize(out.n * out.n);
+  out.rho = brq_model::building(brq_model::fmt("the {} x {} CQC correlation matrix", out.n, out.n),
+                                [&] { return std::vector<double>(out.n * out.n); });
   for (std::size_t i = 0; i < out.n; ++i)
-    for (std::size_t j = 0; j < out.n; ++j)
-      out.rho[i * out.n + j] = omegas[j] != 0.0 ? coefficient(i, j, omegas[i] / omegas[j]) : rho_at_zero(omegas[i]);
+    for (std::size_t j = 0; j < out.n; ++j) out.rho[i * out.n + j] = pair_rho(omegas, i, j, coefficient);
   return out;
+}
+
+// The equal-damping correlation: a coefficient of build_rho and pair_rho.
+auto equal_damping(double xi) {
+  return [xi](std::size_t, std::size_t, double r) {
+    const double a = 1.0 - r * r;
+    const double den = a * a + 4.0 * xi * xi * r * (1.0 + r) * (1.0 + r);
+    return den == 0.0 ? 1.0 : std::pow(r, 1.5) * 8.0 * xi * xi * (1.0 + r) / den;
+  };
 }
 
 }  // namespace
@@ -38,11 +56,7 @@ double detail::quadratic_form(std::span<const double> v, const CqcRho& rho) {
 }
 
 CqcRho CqcRho::new_equal(std::span<const double> omegas, double xi) {
-  return build_rho(omegas, [xi](std::size_t, std::size_t, double r) {
-    const double a = 1.0 - r * r;
-    const double den = a * a + 4.0 * xi * xi * r * (1.0 + r) * (1.0 + r);
-    return den == 0.0 ? 1.0 : std::pow(r, 1.5) * 8.0 * xi * xi * (1.0 + r) / den;
-  });
+  return build_rho(omegas, equal_damping(xi));
 }
 
 CqcRho CqcRho::new_unequal(std::span<const double> omegas, std::span<const double> xis) {
@@ -55,10 +69,18 @@ CqcRho CqcRho::new_unequal(std::span<const double> omegas, std::span<const doubl
   });
 }
 
+// The double sum of quadratic_form with each ρ_ik formed as CqcRho::new_equal forms it, without
+// the n × n matrix: O(n) memory, the same terms in the same order, so the same bits.
 double cqc(std::span<const double> vals, std::span<const double> omegas, double xi) {
-  detail::require(omegas.size() >= vals.size(), "cqc: fewer omegas than values");
-  const CqcRho rho = CqcRho::new_equal(omegas.first(vals.size()), xi);
-  return detail::sqrt_of_sum(detail::quadratic_form(vals, rho));
+  const std::size_t n = vals.size();
+  detail::require(omegas.size() >= n, "cqc: fewer omegas than values");
+  const auto coefficient = equal_damping(xi);
+  double s = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    brq_model::check_interrupt();
+    for (std::size_t k = 0; k < n; ++k) s += (vals[i] * pair_rho(omegas, i, k, coefficient)) * vals[k];
+  }
+  return detail::sqrt_of_sum(s);
 }
 
 double combine_double_sum(std::span<const double> vals, std::span<const double> omegas,
@@ -79,8 +101,10 @@ double combine_double_sum(std::span<const double> vals, std::span<const double> 
     return 1.0 / (1.0 + q * q);
   };
   double s = 0.0;
-  for (std::size_t i = 0; i < n; ++i)
+  for (std::size_t i = 0; i < n; ++i) {
+    brq_model::check_interrupt();
     for (std::size_t j = 0; j < n; ++j) s += (vals[i] * epsilon(i, j)) * vals[j];
+  }
   return detail::sqrt_of_sum(s);
 }
 

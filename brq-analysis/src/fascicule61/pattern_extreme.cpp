@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "brq_analysis/fascicule61/il_prefix.hpp"
+#include "brq_model/interrupt.hpp"
 #include "influence/influence_extreme.hpp"
 #include "influence/signed_area.hpp"
 
@@ -52,7 +53,9 @@ std::pair<double, double> pattern_extreme(const InfluenceLine& il, const ConvoyP
 
   const IlPrefix prefix(il);
   detail::Extreme extreme;
+  brq_model::InterruptPoll poll;
   for (std::uint64_t j = 0; j <= intervals; ++j) {
+    poll.tick();
     const double r = r0 + static_cast<double>(j) * step;
     double effect = 0.0;
     for (const Axle& axle : pattern.axles) effect += axle.second * il.il_at(r + axle.first);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "brq_model/interrupt.hpp"
 #include "brq_model/ordered_parallel.hpp"
 
 namespace brq_analysis::detail {
@@ -45,7 +46,8 @@ struct Extreme {
 
 // `fold(acc, k)` over positions 0..count−1 (count ≥ 1), `chunk` positions per task, each task
 // into its own fresh accumulator; the accumulators are merged in position order. `fold` must be
-// callable concurrently.
+// callable concurrently. The calling thread asks the host for a stop before each group of chunks,
+// so a sweep of any length answers Ctrl-C within one group.
 template <typename Acc, typename Fold>
 Acc fold_over_positions(std::uint64_t count, std::uint64_t chunk, Fold&& fold) {
   // Chunks of one group run in parallel; groups run one after another.
@@ -53,6 +55,7 @@ Acc fold_over_positions(std::uint64_t count, std::uint64_t chunk, Fold&& fold) {
   const std::uint64_t chunks = count / chunk + (count % chunk != 0 ? 1 : 0);
   Acc total;
   for (std::uint64_t g0 = 0; g0 < chunks; g0 += kChunksPerGroup) {
+    brq_model::check_interrupt();
     const std::uint64_t g1 = std::min(chunks, g0 + std::min(kChunksPerGroup, chunks - g0));
     const std::vector<Acc> slots =
         brq_model::parallel_map_ordered<Acc>(static_cast<std::size_t>(g1 - g0), 1, [&](std::size_t i) {

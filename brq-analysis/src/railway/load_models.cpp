@@ -7,6 +7,7 @@
 
 #include "brq_analysis/fascicule61/il_prefix.hpp"
 #include "brq_analysis/railway/railway_error.hpp"
+#include "brq_model/interrupt.hpp"
 #include "influence/influence_extreme.hpp"
 
 namespace brq_analysis::railway {
@@ -80,7 +81,9 @@ std::pair<double, double> lm71_extreme(const InfluenceLine& il, std::uint64_t st
   const std::uint64_t intervals = std::clamp<std::uint64_t>(steps, 1, detail::kMaxSweepSteps);
   const double first = il.x[0] - kLm71Group;
   const double range = il.x[n - 1] - first;
+  brq_model::InterruptPoll poll;
   for (std::uint64_t j = 0; j <= intervals; ++j) {
+    poll.tick();
     const double c = first + static_cast<double>(j) * range / static_cast<double>(intervals);
     double adverse = 0.0, relieving = 0.0;  // each extreme leaves out the other's axles
     for (const double offset : kLm71Axles) {

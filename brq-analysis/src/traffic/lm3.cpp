@@ -8,6 +8,7 @@
 #include "brq_analysis/fascicule61/il_prefix.hpp"
 #include "brq_analysis/traffic/lane_placement.hpp"
 #include "brq_analysis/traffic/traffic_error.hpp"
+#include "brq_model/interrupt.hpp"
 #include "influence/influence_extreme.hpp"
 
 namespace brq_analysis {
@@ -108,7 +109,9 @@ std::pair<double, double> lm3_vehicle_lane_extreme(const InfluenceLine& il, cons
   const IlPrefix prefix(il);
   const double half = clearance / 2.0;
   detail::Extreme best_max, best_min;
+  brq_model::InterruptPoll poll;
   for (std::uint64_t j = 0; j <= positions.intervals; ++j) {
+    poll.tick();
     const auto [hi, lo] =
         candidates_at(prefix, pattern.axles, pattern.segments, extent, half, acc_udl, positions.at(j));
     best_max.add(hi);

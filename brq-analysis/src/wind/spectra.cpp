@@ -2,10 +2,12 @@
 #include "brq_analysis/wind/spectra.hpp"
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 #include "brq_analysis/wind/wind_error.hpp"
 #include "brq_model/number_text.hpp"
+#include "fourier.hpp"
 
 namespace brq_analysis::wind {
 
@@ -132,15 +134,11 @@ std::vector<std::pair<double, double>> periodogram(const std::vector<double>& x,
   const std::size_t n = x.size();
   if (n == 0 || !positive(dt)) return {};
   const double count = static_cast<double>(n);
+  const std::vector<std::complex<double>> transform = detail::dft(x);
   std::vector<std::pair<double, double>> out;
   out.reserve(n / 2 + 1);
   for (std::size_t j = 0; j <= n / 2; ++j) {
-    double re = 0.0, im = 0.0;
-    for (std::size_t k = 0; k < n; ++k) {
-      const double angle = (2.0 * std::numbers::pi * static_cast<double>(j) / count) * static_cast<double>(k);
-      re += x[k] * std::cos(angle);
-      im -= x[k] * std::sin(angle);
-    }
+    const double re = transform[j].real(), im = transform[j].imag();
     const bool edge = j == 0 || (n % 2 == 0 && j == n / 2);
     const double c = edge ? dt : 2.0 * dt;
     out.emplace_back(static_cast<double>(j) / (count * dt), c * (re * re + im * im) / count);

@@ -8,6 +8,7 @@
 
 #include "brq_analysis/wind/wind_error.hpp"
 #include "brq_model/number_text.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/ordered_parallel.hpp"
 
 namespace brq_analysis::wind {
@@ -134,6 +135,7 @@ WindHistories synthesize_wind(const StochasticWindField& field, std::uint64_t se
   Coefficients cu{std::vector<double>(stations * n_freq), std::vector<double>(stations * n_freq)};
   Coefficients cw = cu;
   for (std::size_t k = 0; k < n_freq; ++k) {
+    brq_model::check_interrupt();
     const DenseMatrix s = cross_spectral_velocity(field.points, field.spectrum, field.c_y, field.c_z, out.freqs[k]);
     add_coefficients(cholesky_lower_psd(extract_component_block(s, 0, stations)), phases.u, n_freq, k, a, cu);
     add_coefficients(cholesky_lower_psd(extract_component_block(s, 2, stations)), phases.w, n_freq, k, a, cw);
@@ -148,26 +150,33 @@ WindHistories synthesize_wind(const StochasticWindField& field, std::uint64_t se
   const std::size_t width = std::clamp<std::size_t>(kTableEntries / n_freq, 1, 1024);
   const std::size_t chunk = std::min(n_freq, kTableEntries / width);
   const std::size_t blocks = (steps + width - 1) / width;
-  brq_model::parallel_for_ordered(blocks, 1, [&](std::size_t block) {
-    const std::size_t begin = block * width;
-    PhaseTable table{std::vector<double>(chunk * width), std::vector<double>(chunk * width), width,
-                     std::min(width, steps - begin)};
-    for (table.first = 0; table.first < n_freq; table.first += chunk) {
-      table.rows = std::min(chunk, n_freq - table.first);
-      for (std::size_t r = 0; r < table.rows; ++r) {
-        const double omega = kTwoPi * out.freqs[table.first + r];
-        for (std::size_t t = 0; t < table.count; ++t) {
-          const double phi = (dt * static_cast<double>(begin + t)) * omega;
-          table.cos_phi[r * width + t] = std::cos(phi);
-          table.sin_phi[r * width + t] = std::sin(phi);
+  // Groups of blocks, the calling thread asking the host for a stop between two groups; each block
+  // writes only its own steps, so the grouping changes nothing in the result.
+  constexpr std::size_t kBlocksPerGroup = 64;
+  for (std::size_t group = 0; group < blocks; group += kBlocksPerGroup) {
+    brq_model::check_interrupt();
+    brq_model::parallel_for_ordered(std::min(kBlocksPerGroup, blocks - group), 1, [&](std::size_t in_group) {
+      const std::size_t block = group + in_group;
+      const std::size_t begin = block * width;
+      PhaseTable table{std::vector<double>(chunk * width), std::vector<double>(chunk * width), width,
+                       std::min(width, steps - begin)};
+      for (table.first = 0; table.first < n_freq; table.first += chunk) {
+        table.rows = std::min(chunk, n_freq - table.first);
+        for (std::size_t r = 0; r < table.rows; ++r) {
+          const double omega = kTwoPi * out.freqs[table.first + r];
+          for (std::size_t t = 0; t < table.count; ++t) {
+            const double phi = (dt * static_cast<double>(begin + t)) * omega;
+            table.cos_phi[r * width + t] = std::cos(phi);
+            table.sin_phi[r * width + t] = std::sin(phi);
+          }
+        }
+        for (std::size_t m = 0; m < stations; ++m) {
+          add_block(cu, m, n_freq, table, &out.u[m][begin]);
+          add_block(cw, m, n_freq, table, &out.w[m][begin]);
         }
       }
-      for (std::size_t m = 0; m < stations; ++m) {
-        add_block(cu, m, n_freq, table, &out.u[m][begin]);
-        add_block(cw, m, n_freq, table, &out.w[m][begin]);
-      }
-    }
-  });
+    });
+  }
   return out;
 }
 

@@ -206,7 +206,7 @@ PyObject* method_call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
       auto values = read_all(M.sig, bound);
       return invoke<M.body>(box, values);
     }
-  });
+  }, M.sig.name);
 }
 
 template <typename T, Access A, const auto& M>
@@ -244,7 +244,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     const Args bound(M.sig.name, M.sig.infos, args, kwargs);
     auto values = read_all(M.sig, bound);
     return boxed<T>(type, std::apply(M.body, values));
-  });
+  }, M.sig.name);
 }
 
 template <typename T, const auto& M>

@@ -4,8 +4,10 @@
 // Inside a wrapper, a Python error is raised by setting the error indicator and throwing
 // PyErrorSet; an internal fault is thrown as InternalFault. At the boundary, engine errors
 // (std::runtime_error and its subclasses) become ValueError with their text; an interrupted
-// analysis raises the signal handler's exception (KeyboardInterrupt); out-of-memory,
-// InternalFault and every other C++ exception become the fault exception.
+// analysis raises the signal handler's exception (KeyboardInterrupt); a failed allocation
+// (std::bad_alloc, or std::length_error for a size no container can hold) raises MemoryError
+// naming what was being built, or else the call; InternalFault and every other C++ exception
+// become the fault exception.
 #pragma once
 
 #include <exception>
@@ -61,28 +63,29 @@ void add_note_to_pending(std::string_view note);
 bool python_signal_pending();
 
 // Turns the exception being handled into the current Python error. Call only inside a catch.
-void set_error_from_current_exception() noexcept;
+// `call` (may be null) names the Python callable for an allocation failure that names nothing.
+void set_error_from_current_exception(const char* call = nullptr) noexcept;
 
 // Runs `body` (returning Ref) and hands its result to the interpreter: a new reference, or null
-// with the Python error set. No C++ exception leaves this function.
+// with the Python error set. No C++ exception leaves this function. `call` names the callable.
 template <typename Body>
-PyObject* call_boundary(Body&& body) noexcept {
+PyObject* call_boundary(Body&& body, const char* call = nullptr) noexcept {
   try {
     return body().release();
   } catch (...) {
-    set_error_from_current_exception();
+    set_error_from_current_exception(call);
     return nullptr;
   }
 }
 
 // The same for C API slots that report failure as -1.
 template <typename Body>
-int call_boundary_status(Body&& body) noexcept {
+int call_boundary_status(Body&& body, const char* call = nullptr) noexcept {
   try {
     body();
     return 0;
   } catch (...) {
-    set_error_from_current_exception();
+    set_error_from_current_exception(call);
     return -1;
   }
 }

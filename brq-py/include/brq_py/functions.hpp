@@ -17,7 +17,7 @@ PyObject* function_call(PyObject* /*module or class*/, PyObject* const* args, Py
     const Args bound(M.sig.name, M.sig.infos, args, nargs, kwnames);
     auto values = read_all(M.sig, bound);
     return std::apply(M.body, values);
-  });
+  }, M.sig.name);
 }
 
 template <const auto& M>

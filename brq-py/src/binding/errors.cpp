@@ -6,6 +6,7 @@
 #include <string>
 
 #include "brq_model/interrupt.hpp"
+#include "brq_model/out_of_memory.hpp"
 #include "brq_model/words.hpp"
 
 namespace brasquel {
@@ -74,6 +75,17 @@ void set_value_error(const std::string& message) noexcept {
   if (text) PyErr_SetObject(PyExc_ValueError, text.get());
 }
 
+// MemoryError: the engine's named failure says what was being built; a bare one names the call.
+void set_memory_error(const char* named, const char* call) noexcept {
+  if (named != nullptr) {
+    PyErr_SetString(PyExc_MemoryError, named);
+  } else if (call != nullptr) {
+    PyErr_Format(PyExc_MemoryError, "out of memory in %s", call);
+  } else {
+    PyErr_SetString(PyExc_MemoryError, "out of memory");
+  }
+}
+
 }  // namespace
 
 bool python_signal_pending() {
@@ -82,7 +94,7 @@ bool python_signal_pending() {
   return PyErr_CheckSignals() != 0;
 }
 
-void set_error_from_current_exception() noexcept {
+void set_error_from_current_exception(const char* call) noexcept {
   try {
     throw;
   } catch (const PyErrorSet&) {
@@ -98,8 +110,12 @@ void set_error_from_current_exception() noexcept {
     set_value_error(error.text());
   } catch (const brq_model::WordError& error) {
     set_value_error(error.text());
+  } catch (const brq_model::OutOfMemory& failure) {
+    set_memory_error(failure.what(), call);
   } catch (const std::bad_alloc&) {
-    set_fault("out of memory");
+    set_memory_error(nullptr, call);
+  } catch (const std::length_error&) {
+    set_memory_error(nullptr, call);
   } catch (const std::runtime_error& engine_error) {
     // Engine errors: the message is exactly the error's text.
     PyErr_SetString(PyExc_ValueError, engine_error.what());

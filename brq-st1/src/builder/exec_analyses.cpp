@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <new>
 
 #include "brq_analysis/dynamics/buckling.hpp"
 #include "brq_analysis/dynamics/modal.hpp"
 #include "brq_analysis/dynamics/response_spectrum.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
@@ -24,13 +26,18 @@ BuildError malformed(std::string_view context, std::string_view message) {
 }
 
 // Charges the solved model's size to the work budget, then runs the analysis; its failure
-// becomes a build error of `context`.
+// becomes a build error of `context`. A failed allocation and a stop asked by the host are no
+// fault of the deck: they pass unchanged.
 template <typename F>
 auto run_analysis(Builder& b, const brq_model::Model& m, std::string_view context, F&& analysis) {
   b.charge(m.nodes.size() + m.bars.size());
   try {
     return analysis(m);
   } catch (const BuildError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const brq_model::Interrupted&) {
     throw;
   } catch (const std::exception& e) {
     throw malformed(context, e.what());

@@ -1,5 +1,5 @@
 // Turbulence spectra, Davenport coherence, velocity and buffeting-force cross-spectra, the
-// turbulence field of the spectral analyses and a direct periodogram.
+// turbulence field of the spectral analyses and the periodogram of a record.
 #pragma once
 
 #include <array>
@@ -69,7 +69,8 @@ DenseMatrix force_cross_psd(const DenseMatrix& b_a, const DenseMatrix& s_vv);
 DenseMatrix buffeting_force_psd(const std::vector<BuffetingStation>& stations, TurbulenceSpectrum spectrum, double c_y,
                                 double c_z, double n);
 
-// (f_j, S_j), j = 0..⌊N/2⌋, by a direct transform; empty without samples or a valid dt.
+// (f_j, S_j), j = 0..⌊N/2⌋, by a fast transform (O(N log N) for any N); empty without samples
+// or a valid dt.
 std::vector<std::pair<double, double>> periodogram(const std::vector<double>& x, double dt);
 
 }  // namespace brq_analysis::wind

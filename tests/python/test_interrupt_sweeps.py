@@ -1,0 +1,86 @@
+"""Ctrl-C stops a sweep over positions or steps, however many it was asked for: SIGINT sent to a
+child process in the middle of one sweep must end it within a second with one KeyboardInterrupt,
+and no second one must follow."""
+
+import json
+import signal
+import subprocess
+import sys
+import textwrap
+import time
+
+import pytest
+
+CHILD = textwrap.dedent(
+    """
+    import json, sys, time
+    import brasquel as b
+
+    m = b.Model()
+    nodes = [m.add_node(float(i), 0.0, 0.0) for i in range(11)]
+    mat, sec = m.add_material(E=2.0e8), m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
+    for p, q in zip(nodes, nodes[1:]):
+        m.add_bar(p, q, sec, mat)
+    m.support(nodes[0], "dx dy dz rx")
+    m.support(nodes[-1], "dy dz")
+    line = m.influence_line("bar_force", nodes, bar=5, xi=1.0, force_comp="my")
+    modes = 60_000
+    omegas, vals = [1.0 + k / 100 for k in range(modes)], [1.0] * modes
+
+    CALLS = {
+        # Parallel positions: 2^32 + 1 intervals run about 16 s unchecked.
+        "lm1": lambda: line.lm1(9.0, 1.0, 300.0, 1.0, 1.2, steps=2**32 + 1),
+        "moving load": lambda: line.moving_load_extreme([(0.0, 1.0)], 2**62),
+        # Positions on the calling thread.
+        "pattern with segments": lambda: line.pattern_extreme([(0.0, 1.0)], [(0.0, 2.0, 1.0)], 2**62),
+        "lm71": lambda: line.lm71(1.0, 2**62),
+        "lm3 with lm1": lambda: line.lm3_with_lm1([(0.0, 100.0), (1.5, 100.0)], 1.0, 3.0, 2**62),
+        # Pairs of modes.
+        "cqc": lambda: b.cqc(vals, omegas, 0.05),
+        "double sum": lambda: b.combine_double_sum(vals, omegas, [0.05] * modes, 10.0),
+    }
+
+    call = CALLS[sys.argv[1]]
+    print("go", flush=True)
+    try:
+        call()
+        outcome = "finished"
+    except KeyboardInterrupt:
+        outcome = "KeyboardInterrupt"
+    except BaseException as e:
+        outcome = f"{type(e).__name__}: {e}"
+    print(json.dumps(outcome), flush=True)
+    # A second KeyboardInterrupt from the same Ctrl-C would arrive here.
+    later = 0
+    end = time.perf_counter() + 0.5
+    while time.perf_counter() < end:
+        try:
+            time.sleep(0.01)
+        except KeyboardInterrupt:
+            later += 1
+    print(json.dumps(later), flush=True)
+    """
+)
+
+
+@pytest.mark.parametrize("sweep", ["lm1", "moving load", "pattern with segments", "lm71", "lm3 with lm1", "cqc",
+                                   "double sum"])
+def test_ctrl_c_stops_a_sweep_within_a_second_with_one_interrupt(sweep):
+    child = subprocess.Popen([sys.executable, "-c", CHILD, sweep], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True)
+    try:
+        assert child.stdout.readline() == "go\n", child.stderr.read()
+        time.sleep(1.0)  # well inside the sweep
+        sent = time.perf_counter()
+        child.send_signal(signal.SIGINT)
+        outcome = json.loads(child.stdout.readline() or "null")
+        answered = time.perf_counter() - sent
+        out, err = child.communicate(timeout=30)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    assert child.returncode == 0, err
+    assert outcome == "KeyboardInterrupt"
+    assert answered < 1.0
+    assert json.loads(out) == 0
