@@ -122,6 +122,50 @@ TEST(SpanLoadPolynomials, PointAndPartLoadsBecomeLocalLoads) {
   EXPECT_TRUE(brq_analysis::bar_local_loads(1, none, maps).empty());
 }
 
+// What imposed strains and dislocations leave in the records: on a constant bar what its end
+// state cannot give between the ends, on a varying bar every strain; nothing for a strain
+// that imposes nothing.
+TEST(ImposedDeformations, KeptOnlyWhereTheEndsDoNotGiveThem) {
+  using brq_analysis::BarDislocation;
+  using brq_analysis::BarImposed;
+  using brq_analysis::BarImposedStrain;
+  Props p;
+  p.sx = 0.1;
+  p.iy = p.iz = p.ix = 1e-3;
+  auto constant = bar_along_x(SectionConstant{p});
+  auto varying = bar_along_x(SectionVarLin{p, p, 'z'});
+  constant.alpha_temp = varying.alpha_temp = 1e-5;
+  const auto maps = maps_of(constant);
+  const std::vector<Load> loads = {
+      load::ImposedStrain{1, 1e-4, 0.0, 2e-3, 0.0},
+      load::Thermal{1, 10.0, 0.0, 1.0},
+      load::ImposedStrainLinear{1, 0.0, 1.0, {0, 0, 1, 0}, {0, 0, 2, 0}},
+      load::ImposedStrainLinear{1, 0.6, 0.2, {0, 0, 1, 0}, {0, 0, 3, 0}},
+      load::ImposedStrainLinear{1, 0.5, 0.5, {0, 0, 1, 0}, {0, 0, 3, 0}},
+      load::ImposedStrainParabolic{1, {0, 1, 0, 0}, {0, 2, 0, 0}, {0, 3, 0, 0}},
+      load::ImposedStrainParabolic{1, {0, 1, 0, 0}, {0, 1, 0, 0}, {0, 4, 0, 0}},
+      load::Dislocation{1, 1.5, {0, 0, 1, 0}},
+      load::ShearDislocation{1, 0.25, 0.0, 2.0},
+      load::Dislocation{1, 0.5, {0, 0, 0, 0}},
+      load::Dislocation{8, 0.5, {0, 0, 1, 0}},
+  };
+  const BarImposedStrain part{0.2, 0.6, {{{0, 0, 0}, {0, 0, 0}, {3, -2, 0}, {0, 0, 0}}}};
+  const BarImposedStrain parabola{0.0, 1.0, {{{0, 0, 0}, {1, -3, 6}, {0, 0, 0}, {0, 0, 0}}}};
+  const std::vector<BarImposed> on_constant = {part, parabola, BarDislocation{1.0, {0, 0, 1, 0, 0, 0}},
+                                               BarDislocation{0.25, {0, 0, 0, 0, 0, 2}}};
+  const auto kept = brq_analysis::bar_imposed_deformations(1, std::span(&constant, 1), loads, maps);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].second, on_constant);
+
+  const auto all = brq_analysis::bar_imposed_deformations(1, std::span(&varying, 1), loads, maps);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].second.size(), 8u);  // the uniform, thermal and linear strains as well
+  EXPECT_EQ(all[0].second[0], BarImposed(BarImposedStrain{0.0, 1.0, {{{1e-4, 0, 0}, {0, 0, 0}, {2e-3, 0, 0}, {0, 0, 0}}}}));
+
+  const std::vector<Load> forces = {load::BarUniform{1, LoadFrame::Global, {0, 0, 1}}};
+  EXPECT_TRUE(brq_analysis::bar_imposed_deformations(1, std::span(&varying, 1), forces, maps).empty());
+}
+
 TEST(FullDisplacements, PrescribedValuesAndSupportFrames) {
   brq_assembly::DofMap dofs;
   dofs.n_nodes = 2;

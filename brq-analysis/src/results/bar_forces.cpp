@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "brq_elements/stiffness.hpp"
+#include "strain_integral.hpp"
 
 namespace brq_analysis {
 namespace {
@@ -320,6 +321,7 @@ double axial_force_integral(const BarForces& b, double xi) {
 }  // namespace
 
 std::array<double, 6> BarForces::local_disp_at(double xi) const {
+  if (const BarVariation* variation = varying.get()) return detail::varying_section_disp_at(*this, *variation, xi);
   const auto& d = d_local;
   const double L = length;
   const BendingShapes shapes = bending_shapes(xi, L);
@@ -347,7 +349,9 @@ std::array<double, 6> BarForces::local_disp_at(double xi) const {
     }
     u += (L / *ea) * (j_at - xi * j_end);
   }
-  return {u, v, w, tx, ty, tz};
+  std::array<double, 6> out{u, v, w, tx, ty, tz};
+  if (!imposed.empty()) detail::add_imposed_between_ends(*this, xi, out);
+  return out;
 }
 
 }  // namespace brq_analysis

@@ -57,11 +57,13 @@ BarForces bar_forces_of(const BarConstants& k, const BarEnds& ends, const BarLoa
   out.eiz = k.eiz;
   out.gasy = k.gasy;
   out.gasz = k.gasz;
+  out.varying = k.varying;
   if (loading != nullptr) {
     out.span_load = loading->span_load;
     out.local_loads = loading->local_loads;
     out.ea = loading->ea;
     out.gj = loading->gj;
+    out.imposed = loading->imposed;
   }
   return out;
 }

@@ -9,6 +9,17 @@
 
 namespace brq_analysis {
 
+BarImposed scaled_imposed(const BarImposed& imposed, double c) {
+  BarImposed out = imposed;
+  if (auto* strain = std::get_if<BarImposedStrain>(&out)) {
+    for (auto& component : strain->strain)
+      for (double& v : component) v *= c;
+  } else {
+    for (double& v : std::get<BarDislocation>(out).jump) v *= c;
+  }
+  return out;
+}
+
 BarLocalLoad scaled_load(const BarLocalLoad& load, double c) {
   BarLocalLoad out = load;
   if (auto* point = std::get_if<BarPointLoad>(&out)) {
@@ -53,46 +64,70 @@ LoadPosition position_of(const BarLocalLoad& load) {
   return {load.index(), cubic.x1, cubic.x2};
 }
 
+LoadPosition position_of(const BarImposed& imposed) {
+  if (const auto* strain = std::get_if<BarImposedStrain>(&imposed)) return {imposed.index(), strain->x1, strain->x2};
+  return {imposed.index(), std::get<BarDislocation>(imposed).at, 0.0};
+}
+
 template <std::size_t N>
 void add_scaled(std::array<double, N>& acc, const std::array<double, N>& src, double c) {
   for (std::size_t i = 0; i < N; ++i) acc[i] += c * src[i];
 }
 
-// The concentrated and part-length loads of one combined bar. The evaluation along the bar is
-// linear in them, so a load at the position of one already carried is summed into it: however
-// deep a combination of combinations, it carries one entry per distinct position of the
-// model's loads, in order of first appearance.
-class CarriedLoads {
- public:
-  explicit CarriedLoads(std::vector<BarLocalLoad>& out) : out_(out) {}
+// acc += c × src for two loads of one kind at one position.
+void add_scaled(BarLocalLoad& acc, const BarLocalLoad& src, double c) {
+  if (auto* point = std::get_if<BarPointLoad>(&acc)) {
+    add_scaled(point->force, std::get<BarPointLoad>(src).force, c);
+  } else if (auto* patch = std::get_if<BarPatchLoad>(&acc)) {
+    add_scaled(patch->w1, std::get<BarPatchLoad>(src).w1, c);
+    add_scaled(patch->w2, std::get<BarPatchLoad>(src).w2, c);
+  } else {
+    auto& density = std::get<BarCubicLoad>(acc).density;
+    const auto& from = std::get<BarCubicLoad>(src).density;
+    for (std::size_t axis = 0; axis < density.size(); ++axis) add_scaled(density[axis], from[axis], c);
+  }
+}
 
-  void add(const std::vector<BarLocalLoad>& loads, double c) {
+void add_scaled(BarImposed& acc, const BarImposed& src, double c) {
+  if (auto* strain = std::get_if<BarImposedStrain>(&acc)) {
+    const auto& from = std::get<BarImposedStrain>(src).strain;
+    for (std::size_t k = 0; k < from.size(); ++k) add_scaled(strain->strain[k], from[k], c);
+  } else {
+    add_scaled(std::get<BarDislocation>(acc).jump, std::get<BarDislocation>(src).jump, c);
+  }
+}
+
+BarLocalLoad scaled(const BarLocalLoad& load, double c) { return scaled_load(load, c); }
+BarImposed scaled(const BarImposed& imposed, double c) { return scaled_imposed(imposed, c); }
+
+// The concentrated and part-length loads (or the imposed deformations) of one combined bar. The
+// evaluation along the bar is linear in them, so one at the position of one already carried is
+// summed into it: however deep a combination of combinations, it carries one entry per
+// distinct position of the model's loads, in order of first appearance.
+template <typename Item>
+class Carried {
+ public:
+  explicit Carried(std::vector<Item>& out) : out_(out) {}
+
+  void add(const std::vector<Item>& items, double c) {
     if (c == 0.0) return;
-    for (const BarLocalLoad& load : loads) {
-      const auto [it, fresh] = where_.try_emplace(position_of(load), out_.size());
-      if (fresh) {
-        out_.push_back(scaled_load(load, c));
-      } else if (auto* point = std::get_if<BarPointLoad>(&out_[it->second])) {
-        add_scaled(point->force, std::get<BarPointLoad>(load).force, c);
-      } else if (auto* patch = std::get_if<BarPatchLoad>(&out_[it->second])) {
-        add_scaled(patch->w1, std::get<BarPatchLoad>(load).w1, c);
-        add_scaled(patch->w2, std::get<BarPatchLoad>(load).w2, c);
-      } else {
-        auto& density = std::get<BarCubicLoad>(out_[it->second]).density;
-        const auto& src = std::get<BarCubicLoad>(load).density;
-        for (std::size_t axis = 0; axis < density.size(); ++axis) add_scaled(density[axis], src[axis], c);
-      }
+    for (const Item& item : items) {
+      const auto [it, fresh] = where_.try_emplace(position_of(item), out_.size());
+      if (fresh)
+        out_.push_back(scaled(item, c));
+      else
+        add_scaled(out_[it->second], item, c);
     }
   }
 
  private:
-  std::vector<BarLocalLoad>& out_;
+  std::vector<Item>& out_;
   std::unordered_map<LoadPosition, std::size_t, LoadPositionHash> where_;
 };
 
 // The reference record's descriptive fields with every linear field zero.
 BarForces zeroed(const BarForces& ref) {
-  return bar_forces_of({ref.bar, ref.length, ref.eiy, ref.eiz, ref.gasy, ref.gasz}, BarEnds{}, nullptr);
+  return bar_forces_of({ref.bar, ref.length, ref.eiy, ref.eiz, ref.gasy, ref.gasz, ref.varying}, BarEnds{}, nullptr);
 }
 
 void add_scaled(BarForces& acc, const BarForces& src, double c) {
@@ -118,11 +153,13 @@ void sum_terms(CaseResult& out, const Terms& terms, CaseOf&& case_of) {
   if (out.bar_forces.compact()) return;  // summed by combined_compact
   for (std::size_t b = 0; b < out.bar_forces.size(); ++b) {
     BarForces& bar = out.bar_forces[b];
-    CarriedLoads carried(bar.local_loads);
+    Carried<BarLocalLoad> carried(bar.local_loads);
+    Carried<BarImposed> imposed(bar.imposed);
     for (const auto& t : terms) {
       const BarForces& src = case_of(t).bar_forces[b];
       add_scaled(bar, src, t.coefficient);
       carried.add(src.local_loads, t.coefficient);
+      imposed.add(src.imposed, t.coefficient);
     }
   }
 }
@@ -159,7 +196,8 @@ BarLoading combined_loading(std::size_t p, const Terms& terms, CaseOf&& case_of,
                             std::vector<std::size_t>& cursor) {
   BarLoading out;
   out.position = p;
-  CarriedLoads carried(out.local_loads);
+  Carried<BarLocalLoad> carried(out.local_loads);
+  Carried<BarImposed> imposed(out.imposed);
   std::size_t k = 0;
   for (const auto& t : terms) {
     const std::vector<BarLoading>& list = case_of(t).bar_forces.loading();
@@ -173,6 +211,7 @@ BarLoading combined_loading(std::size_t p, const Terms& terms, CaseOf&& case_of,
     if (c != 0.0 && !out.ea) out.ea = src.ea;
     if (c != 0.0 && !out.gj) out.gj = src.gj;
     carried.add(src.local_loads, c);
+    imposed.add(src.imposed, c);
   }
   return out;
 }

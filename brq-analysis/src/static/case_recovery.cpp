@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <variant>
 
+#include "brq_analysis/results/bar_variation.hpp"
+
 namespace brq_analysis {
 namespace {
 
@@ -159,8 +161,13 @@ BarEndState recover_bar_forces(const brq_assembly::BarKinematics& bar, const brq
 }
 
 BarConstants bar_constants(const brq_assembly::BarKinematics& kin, const brq_model::Bar& bar) {
-  return {bar.id, kin.length, kin.e * kin.iy, kin.e * kin.iz, kin.sy ? kin.g * *kin.sy : 0.0,
-          kin.sz ? kin.g * *kin.sz : 0.0};
+  return {bar.id,
+          kin.length,
+          kin.e * kin.iy,
+          kin.e * kin.iz,
+          kin.sy ? kin.g * *kin.sy : 0.0,
+          kin.sz ? kin.g * *kin.sz : 0.0,
+          varying_section(kin.section, kin.e, kin.g)};
 }
 
 BarTable bar_table(const brq_model::Model& model, std::span<const brq_assembly::BarKinematics> bars) {
@@ -181,9 +188,10 @@ bool fill_bar_case(const brq_assembly::BarKinematics& kin, const BarRecordInput&
   for (std::size_t k = 0; k < 12; ++k) ends.f_local[k] = state.f_k[k] - in.fixed_end[k];
   nodal = state.nodal;
   const bool soil = brq_assembly::has_soil(in.bar);
-  if (in.span == nullptr && in.local == nullptr && !soil) return false;
+  if (in.span == nullptr && in.local == nullptr && in.imposed == nullptr && !soil) return false;
   if (in.span != nullptr) loading.span_load = *in.span;
   if (in.local != nullptr) loading.local_loads = *in.local;
+  if (in.imposed != nullptr) loading.imposed = *in.imposed;
   // The bed follows the bar, so at a released end it turns with the bar end, not the node.
   if (soil) add_soil_bed(ends, loading, kin, in.bar, bed_at_release ? ends.d_local : to_local(kin.frame, in.d));
   if (has_axial_load(loading)) loading.ea = kin.e * kin.sx;
@@ -235,6 +243,8 @@ struct CaseInBlock {
   std::size_t next_span = 0;
   LocalLoads locals;
   std::size_t next_local = 0;
+  ImposedLoads imposed;
+  std::size_t next_imposed = 0;
   std::vector<BarFixedEnd>::const_iterator next_fixed_end, fixed_end_end;
   std::vector<brq_assembly::ReleasedLoad>::const_iterator next_released, released_end;
   std::vector<double> acc;  // Σ bar end forces on the nodes, global axes
@@ -251,6 +261,7 @@ CaseInBlock start_case(const RecoveryBatch& batch, std::size_t a) {
   const std::size_t bar_count = batch.model.bars.size();
   c.spans = span_load_polynomials(bar_count, pipe.bars, batch.cases[a].loads, batch.maps);
   c.locals = bar_local_loads(bar_count, batch.cases[a].loads, batch.maps);
+  c.imposed = bar_imposed_deformations(bar_count, pipe.bars, batch.cases[a].loads, batch.maps);
   const std::vector<BarFixedEnd>& fixed_end = batch.loads.bar_equiv.at(a);
   c.next_fixed_end = fixed_end.begin();
   c.fixed_end_end = fixed_end.end();
@@ -281,6 +292,7 @@ void add_bar(CaseInBlock& c, const RecoveryBatch& batch, std::size_t b) {
   if (c.next_released != c.released_end && c.next_released->bar == b) in.released = &c.next_released->step_loads;
   in.span = entry_of_bar(c.spans, c.next_span, b);
   in.local = entry_of_bar(c.locals, c.next_local, b);
+  in.imposed = entry_of_bar(c.imposed, c.next_imposed, b);
   // Written straight into the case's end-state array, which was reserved for every bar.
   brq_elements::Vec12 nodal;
   if (fill_bar_case(bar, in, c.ends.emplace_back(), c.scratch, nodal)) {

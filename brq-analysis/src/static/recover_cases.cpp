@@ -23,7 +23,7 @@ bool all_finite(const std::vector<double>& v) {
 bool needs_bar_maps(std::span<const brq_model::LoadCase> cases, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
     for (const brq_model::Load& load : cases[i].loads)
-      if (has_span_polynomial(load) || has_local_bar_load(load)) return true;
+      if (has_span_polynomial(load) || has_local_bar_load(load) || has_imposed_deformation(load)) return true;
   return false;
 }
 

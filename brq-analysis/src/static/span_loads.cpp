@@ -2,10 +2,12 @@
 // loads as quadratic polynomials, concentrated and part-length loads as a list in local axes.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <variant>
 
 #include "brq_analysis/static/case_recovery.hpp"
+#include "brq_assembly/load_vectors.hpp"
 #include "brq_model/load_segment.hpp"
 #include "brq_model/section_variation.hpp"
 
@@ -97,6 +99,85 @@ void add_self_weight(ByPosition<SpanLoad>& spans, std::size_t bar_count,
   }
 }
 
+using Strain4 = std::array<double, 4>;
+
+bool is_constant(const brq_assembly::BarKinematics& bar) {
+  return std::holds_alternative<brq_model::SectionConstant>(bar.section);
+}
+
+// a + b·t + c·t² per component over [x1, x2].
+BarImposedStrain quadratic_strain(double x1, double x2, const Strain4& a, const Strain4& b, const Strain4& c) {
+  BarImposedStrain out{x1, x2, {}};
+  for (std::size_t k = 0; k < 4; ++k) out.strain[k] = {a[k], b[k], c[k]};
+  return out;
+}
+
+Strain4 difference(const Strain4& a, const Strain4& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]}; }
+
+bool any_nonzero(const Strain4& e) { return e[0] != 0.0 || e[1] != 0.0 || e[2] != 0.0 || e[3] != 0.0; }
+
+// A strain constant over the whole bar: what a constant section's end state already gives.
+std::optional<BarImposed> uniform_strain(const brq_assembly::BarKinematics& bar, const Strain4& e) {
+  if (is_constant(bar) || !any_nonzero(e)) return std::nullopt;
+  return quadratic_strain(0.0, 1.0, e, {}, {});
+}
+
+// The strain on the loaded part, linear from its value at lo to its value at hi; one linear over
+// the whole bar only on a varying section.
+std::optional<BarImposed> linear_strain(const brq_assembly::BarKinematics& bar, const ld::ImposedStrainLinear& l) {
+  if (brq_model::loads_nothing(l.x1, l.x2)) return std::nullopt;
+  if (is_constant(bar) && brq_model::covers_whole_bar(l.x1, l.x2)) return std::nullopt;
+  const double lo = std::clamp(std::min(l.x1, l.x2), 0.0, 1.0), hi = std::clamp(std::max(l.x1, l.x2), 0.0, 1.0);
+  const auto at = [&](double xi) {
+    const double span = l.x2 - l.x1;
+    const double t = span != 0.0 ? (xi - l.x1) / span : 0.0;
+    Strain4 e{};
+    for (std::size_t k = 0; k < 4; ++k) e[k] = l.e1[k] + (l.e2[k] - l.e1[k]) * t;
+    return e;
+  };
+  const Strain4 start = at(lo);
+  return quadratic_strain(lo, hi, start, difference(at(hi), start), {});
+}
+
+// The parabola through e0, emid, e1 over the bar; one linear in ξ only on a varying section.
+std::optional<BarImposed> parabolic_strain(const brq_assembly::BarKinematics& bar, const ld::ImposedStrainParabolic& l) {
+  Strain4 b{}, c{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    b[k] = 4.0 * l.emid[k] - 3.0 * l.e0[k] - l.e1[k];
+    c[k] = 2.0 * l.e0[k] + 2.0 * l.e1[k] - 4.0 * l.emid[k];
+  }
+  if (is_constant(bar) && !any_nonzero(c)) return std::nullopt;
+  return quadratic_strain(0.0, 1.0, l.e0, b, c);
+}
+
+std::optional<BarImposed> dislocation(double at, const std::array<double, 6>& jump) {
+  if (std::all_of(jump.begin(), jump.end(), [](double v) { return v == 0.0; })) return std::nullopt;
+  return BarDislocation{std::clamp(at, 0.0, 1.0), jump};
+}
+
+std::optional<std::int64_t> imposed_bar(const brq_model::Load& load) {
+  if (const auto* l = std::get_if<ld::ImposedStrain>(&load)) return l->bar;
+  if (const auto* l = std::get_if<ld::ImposedStrainLinear>(&load)) return l->bar;
+  if (const auto* l = std::get_if<ld::ImposedStrainParabolic>(&load)) return l->bar;
+  if (const auto* l = std::get_if<ld::Dislocation>(&load)) return l->bar;
+  if (const auto* l = std::get_if<ld::ShearDislocation>(&load)) return l->bar;
+  if (const auto* l = std::get_if<ld::Thermal>(&load)) return l->bar;
+  return std::nullopt;
+}
+
+std::optional<BarImposed> imposed_on(const brq_assembly::BarKinematics& bar, const brq_model::Load& load) {
+  if (const auto* l = std::get_if<ld::ImposedStrain>(&load))
+    return uniform_strain(bar, {l->eps_x, l->kappa_x, l->kappa_y, l->kappa_z});
+  if (const auto* l = std::get_if<ld::Thermal>(&load))
+    return uniform_strain(bar, brq_assembly::thermal_strain(bar.alpha_temp, *l));
+  if (const auto* l = std::get_if<ld::ImposedStrainLinear>(&load)) return linear_strain(bar, *l);
+  if (const auto* l = std::get_if<ld::ImposedStrainParabolic>(&load)) return parabolic_strain(bar, *l);
+  if (const auto* l = std::get_if<ld::Dislocation>(&load))
+    return dislocation(l->at, {l->jump[0], l->jump[1], l->jump[2], l->jump[3], 0.0, 0.0});
+  const auto& shear = std::get<ld::ShearDislocation>(load);
+  return dislocation(shear.at, {0.0, 0.0, 0.0, 0.0, shear.vy, shear.vz});
+}
+
 }  // namespace
 
 std::array<double, 3> span_load_to_local(const brq_model::F3& q, brq_model::LoadFrame frame,
@@ -125,6 +206,21 @@ bool has_span_polynomial(const brq_model::Load& load) {
     return true;
   const auto* linear = std::get_if<ld::BarLinear>(&load);
   return linear != nullptr && covers_whole_bar(*linear);
+}
+
+bool has_imposed_deformation(const brq_model::Load& load) { return imposed_bar(load).has_value(); }
+
+ImposedLoads bar_imposed_deformations(std::size_t bar_count, std::span<const brq_assembly::BarKinematics> bars,
+                                      std::span<const brq_model::Load> loads, const BarMaps& maps) {
+  ByPosition<std::vector<BarImposed>> out;
+  for (const brq_model::Load& load : loads) {
+    const auto bar = imposed_bar(load);
+    if (!bar) continue;
+    const auto pos = position_of(maps, *bar);
+    if (!pos || *pos >= bar_count || *pos >= bars.size()) continue;
+    if (auto imposed = imposed_on(bars[*pos], load)) out.at(*pos).push_back(std::move(*imposed));
+  }
+  return std::move(out).sorted();
 }
 
 bool has_local_bar_load(const brq_model::Load& load) {

@@ -53,6 +53,11 @@ struct CompactLoadVectors {
   std::vector<LoadedBar> loaded_bars;
 };
 
+// The free thermal strain α·(dt + gy·y + gz·z) of a bar as a generalized strain (εx, κx, κy, κz).
+// From the fibre strain u′ − z·w″ − y·v″ the free curvatures are w″ = −α·gz and v″ = −α·gy: a
+// bar heated on top (gz > 0) hogs.
+std::array<double, 4> thermal_strain(double alpha, const brq_model::load::Thermal& load);
+
 // Three components of a load density or force.
 using Load3 = brq_model::F3;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "brq_assembly/load_vectors.hpp"
 #include "brq_elements/stiffness.hpp"
 
 namespace brq_assembly::detail {
@@ -145,8 +146,12 @@ Vec12 shear_dislocation_load(const BarKinematics& bar, const brq_model::load::Sh
   return f;
 }
 
-Strain thermal_strain(double alpha, const brq_model::load::Thermal& load) {
+}  // namespace brq_assembly::detail
+
+namespace brq_assembly {
+
+std::array<double, 4> thermal_strain(double alpha, const brq_model::load::Thermal& load) {
   return {alpha * load.dt, 0.0, -alpha * load.gz, -alpha * load.gy};
 }
 
-}  // namespace brq_assembly::detail
+}  // namespace brq_assembly

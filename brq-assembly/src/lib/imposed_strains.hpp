@@ -15,9 +15,4 @@ Vec12 parabolic_strain_load(const BarKinematics& bar, const brq_model::load::Imp
 Vec12 dislocation_load(const BarKinematics& bar, const brq_model::load::Dislocation& load);
 Vec12 shear_dislocation_load(const BarKinematics& bar, const brq_model::load::ShearDislocation& load);
 
-// The free thermal strain α·(dt + gy·y + gz·z) as a generalized strain. From the fibre strain
-// u′ − z·w″ − y·v″ the free curvatures are w″ = −α·gz and v″ = −α·gy: a bar heated on top
-// (gz > 0) hogs.
-Strain thermal_strain(double alpha, const brq_model::load::Thermal& load);
-
 }  // namespace brq_assembly::detail

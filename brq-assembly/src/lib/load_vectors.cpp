@@ -183,7 +183,7 @@ class CaseAssembler {
   }
   void add_load(const ld::Thermal& l) {
     const BarKinematics& b = bar(l.bar, "thermal bar {}");
-    scatter(b, detail::constant_strain_load(b, detail::thermal_strain(b.alpha_temp, l)));
+    scatter(b, detail::constant_strain_load(b, thermal_strain(b.alpha_temp, l)));
   }
   void add_load(const ld::SelfWeight& l) {
     // The weight acts on the bar's own axis, so an offset bar also loads its nodes with the

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -45,6 +47,48 @@ using BarLocalLoad = std::variant<BarPointLoad, BarPatchLoad, BarCubicLoad>;
 // The load with every force or density multiplied by c.
 BarLocalLoad scaled_load(const BarLocalLoad& load, double c);
 
+// A generalized strain (εx, κx, κy, κz) imposed on [x1, x2] of the bar (relative abscissae,
+// 0 <= x1 < x2 <= 1), zero elsewhere: component k is a + b·t + c·t² with strain[k] = {a, b, c}
+// and t = (ξ − x1)/(x2 − x1). κy is the curvature w″ of the plane x–z, κz the curvature v″.
+struct BarImposedStrain {
+  double x1 = 0.0;
+  double x2 = 1.0;
+  std::array<std::array<double, 3>, 4> strain{};
+  friend bool operator==(const BarImposedStrain&, const BarImposedStrain&) = default;
+};
+
+// Jumps across relative abscissa `at`: the axial gap, the twist, the slopes w′ and v′ (as the
+// strain components κy and κz concentrated there), then the slips of v and w.
+struct BarDislocation {
+  double at = 0.0;
+  std::array<double, 6> jump{};
+  friend bool operator==(const BarDislocation&, const BarDislocation&) = default;
+};
+
+// A free deformation the bar's own loads impose between its ends.
+using BarImposed = std::variant<BarImposedStrain, BarDislocation>;
+
+BarImposed scaled_imposed(const BarImposed& imposed, double c);
+
+// The section of a bar whose section varies along it, and its moduli: its displacement between
+// the ends is the integral of its strains under the recovered forces (defined in
+// brq_analysis/results/bar_variation.hpp).
+struct BarVariation;
+
+// A shared, immutable BarVariation, or none for a bar of constant section. Equal when both are
+// none or their variations are equal.
+class VaryingSection {
+ public:
+  VaryingSection() = default;
+  explicit VaryingSection(std::shared_ptr<const BarVariation> variation) : variation_(std::move(variation)) {}
+  const BarVariation* get() const { return variation_.get(); }
+  explicit operator bool() const { return variation_ != nullptr; }
+  friend bool operator==(const VaryingSection& a, const VaryingSection& b);
+
+ private:
+  std::shared_ptr<const BarVariation> variation_;
+};
+
 struct BarForces {
   std::int64_t bar = 0;                // the bar's id
   double length = 0.0;                 // node-to-node length L
@@ -66,6 +110,12 @@ struct BarForces {
   // G·J, present only on a bar with a distributed torque (a bed with a rotational modulus), whose
   // twist between the ends it gives.
   std::optional<double> gj;
+  // The imposed strains and dislocations whose free deformation the end state does not give
+  // between the ends (on a bar of constant section: those that are not constant over the bar).
+  std::vector<BarImposed> imposed;
+  // The bar's section along it when it varies: the displacement between the ends is then
+  // integrated from the strains; none on a bar of constant section.
+  VaryingSection varying;
 
   // Internal force at relative abscissa ξ (not clamped): component 0..5 = N, Ty, Tz, Mx, My, Mz,
   // N tension-positive; minus the origin end force at ξ = 0, the extremity end force at ξ = 1.
@@ -76,7 +126,8 @@ struct BarForces {
   // The six internal forces at one end, tension-positive: minus the end forces on the bar at the
   // origin, the end forces themselves at the extremity.
   std::array<double, 6> end_forces(BarEnd end) const;
-  // [u, v, w, θx, θy, θz] at ξ in local axes.
+  // [u, v, w, θx, θy, θz] at ξ in local axes: the end displacements and the integral of the
+  // bar's strains between them (θy and θz as the slopes −w′ and v′, shear strain included).
   std::array<double, 6> local_disp_at(double xi) const;
 
   friend bool operator==(const BarForces&, const BarForces&) = default;

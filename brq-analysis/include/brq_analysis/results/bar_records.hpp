@@ -26,6 +26,7 @@ struct BarConstants {
   double eiz = 0.0;
   double gasy = 0.0;
   double gasz = 0.0;
+  VaryingSection varying;
 };
 using BarTable = std::vector<BarConstants>;
 
@@ -42,6 +43,7 @@ struct BarLoading {
   std::vector<BarLocalLoad> local_loads;
   std::optional<double> ea;
   std::optional<double> gj;
+  std::vector<BarImposed> imposed;
 };
 
 // The full record of a bar made of its parts; `loading` null for a bar without loads.

@@ -55,6 +55,7 @@ struct BarRecordInput {
   const brq_elements::StepLoads* released = nullptr;  // loads met by its condensation, if loaded
   const SpanLoad* span = nullptr;              // full-length load polynomials, if any
   const std::vector<BarLocalLoad>* local = nullptr;  // concentrated and part-length loads, if any
+  const std::vector<BarImposed>* imposed = nullptr;  // imposed deformations between the ends, if any
 };
 
 struct BarRecord {
@@ -92,6 +93,8 @@ struct BarMaps {
 bool has_span_polynomial(const brq_model::Load& load);
 // True when a load is concentrated or covers part of a bar only.
 bool has_local_bar_load(const brq_model::Load& load);
+// True when a load imposes strains or dislocations on a bar.
+bool has_imposed_deformation(const brq_model::Load& load);
 
 BarMaps build_bar_maps(const brq_model::Model& model,
                        std::span<const brq_assembly::BarKinematics> bars);
@@ -109,6 +112,14 @@ SpanLoads span_load_polynomials(std::size_t bar_count, std::span<const brq_assem
 // skipped.
 using LocalLoads = std::vector<std::pair<std::size_t, std::vector<BarLocalLoad>>>;
 LocalLoads bar_local_loads(std::size_t bar_count, std::span<const brq_model::Load> loads, const BarMaps& maps);
+
+// (bar position, the deformations its imposed strains and dislocations add between its ends, in
+// list order) of each bar below `bar_count` that has any, by ascending position: on a bar of
+// constant section only the strains that are not linear over the whole bar and the
+// dislocations, on a varying one every strain. Loads on bars missing from the maps are skipped.
+using ImposedLoads = std::vector<std::pair<std::size_t, std::vector<BarImposed>>>;
+ImposedLoads bar_imposed_deformations(std::size_t bar_count, std::span<const brq_assembly::BarKinematics> bars,
+                                      std::span<const brq_model::Load> loads, const BarMaps& maps);
 
 // Everything the recovery of one case of a batch reads; shared read-only by the workers.
 struct RecoveryBatch {
