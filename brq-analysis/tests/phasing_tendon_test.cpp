@@ -102,9 +102,60 @@ TEST(TendonLoads, BondedStrandRampsAtItsFreeEnd) {
   ASSERT_GE(ramped.size(), 3u);
   EXPECT_EQ(nodal_at(ramped, 0).values[0], 0.0) << "no axial force at a free end";
   EXPECT_DOUBLE_EQ(nodal_at(ramped, 1).values[0], -5.0);
-  const auto& flow = std::get<load::BarParabolic>(ramped[2]);
-  EXPECT_GT(flow.w0[0], 0.0);
-  EXPECT_EQ(flow.w0[1], 0.0);
+  const auto& flow = std::get<load::BarLinear>(ramped[2]);
+  EXPECT_GT(flow.w1[0], 0.0);
+  EXPECT_EQ(flow.w1[1], 0.0);
+}
+
+// A released strand on the pinned-roller beam, which is free to shorten: the concrete carries
+// N = −P·f(x) at every abscissa, whatever the law, the free ends and the transmission length.
+struct ReleasedStrand {
+  const char* name;
+  pre::BondLaw law;
+  double l_bt;
+  bool origin_free, extremity_free;
+  double origin_offset = 0.0, extremity_offset = 0.0;
+};
+
+TEST(TendonLoads, ReleasedStrandLoadsTheConcreteWithMinusPTimesTheBondedFraction) {
+  const pre::BondLaw linear{pre::BondLaw::Lineaire{}}, parabolic{pre::BondLaw::Parabol{}},
+      bilinear{pre::BondLaw::Bilineaire{0.8, 0.6}};
+  const ReleasedStrand cases[] = {
+      {"linear, origin free", linear, 2.5, true, false},
+      {"linear, both free", linear, 2.5, true, true},
+      {"parabolic, both free", parabolic, 3.0, true, true},
+      {"bilinear, both free", bilinear, 2.0, true, true},
+      {"parabolic, ramps meet", parabolic, 7.0, true, true},
+      {"linear, l_bt beyond the bar", linear, 14.0, true, false},
+      {"bilinear, extremity free beyond the bar", bilinear, 12.0, false, true},
+      {"parabolic, offset ends", parabolic, 4.0, true, true, 1.5, 0.5},
+  };
+  const Beam b;
+  const double p = 500.0;
+  for (const ReleasedStrand& c : cases) {
+    SCOPED_TRACE(c.name);
+    pre::PretensionBond bond;
+    bond.law = c.law;
+    bond.l_bt = c.l_bt;
+    bond.state = pre::BenchState::Transferred;
+    bond.origin_transfer = c.origin_free;
+    bond.extremity_transfer = c.extremity_free;
+    bond.origin_offset = c.origin_offset;
+    bond.extremity_offset = c.extremity_offset;
+    const auto loads = ph::tendon_full_load_set(b.ctx, {1, 0.0, 0.0, 0.0, p}, bond, kSpan);
+    // What the strand releases along the bar: the flow sums to P times the fraction's change.
+    double released = 0.0;
+    for (const Load& load : loads)
+      if (const auto* flow = std::get_if<load::BarLinear>(&load))
+        released += (flow->w1[0] + flow->w2[0]) / 2.0 * (flow->x2 - flow->x1) * kSpan;
+    EXPECT_NEAR(released, p * (bond.fraction_at(kSpan, kSpan) - bond.fraction_at(0.0, kSpan)), 1e-12 * p);
+    const CaseResult inc = b.ctx.solve_increment(b.view(), {}, loads);
+    for (int k = 0; k < 50; ++k) {
+      const double xi = k / 49.0;
+      EXPECT_NEAR(inc.bar_forces[0].force_at(0, xi), -p * bond.fraction_at(xi * kSpan, kSpan), 1e-12 * p)
+          << "xi " << xi;
+    }
+  }
 }
 
 TEST(TendonLoads, InvalidBondProfileIsRefusedWithTheBar) {

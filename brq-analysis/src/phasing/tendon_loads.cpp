@@ -1,13 +1,17 @@
 // Equivalent loads of parabolic tendons, the concrete stress at their level, their elastic
 // shortening under an increment, and the spring-back of removed supports.
+#include <algorithm>
 #include <array>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/phasing/creep_kernels.hpp"
 #include "brq_analysis/phasing/tendon_loads.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_elements/frame.hpp"
+#include "brq_model/load_segment.hpp"
 
 namespace brq_analysis::phasing {
 
@@ -66,15 +70,49 @@ V3 combine(double a, const V3& u, double b, const V3& v) {
 
 V3 scaled(double a, const V3& u) { return {a * u[0], a * u[1], a * u[2]}; }
 
-// x-derivatives at 0, L/2 and L of the cubic through P·f at 0, L/3, 2L/3, L: the bond shear flow.
-std::array<double, 3> bond_shear_flow(const Tendon& t, const PretensionBond& bond, double length) {
-  if (length <= 0.0) return {};
-  std::array<double, 4> y{};
-  for (std::size_t i = 0; i < 4; ++i) y[i] = t.force * bond.fraction_at(length * static_cast<double>(i) / 3.0, length);
-  const double h = length / 3.0;
-  return {(-11.0 * y[0] + 18.0 * y[1] - 9.0 * y[2] + 2.0 * y[3]) / (6.0 * h),
-          (y[0] - 27.0 * y[1] + 27.0 * y[2] - y[3]) / (24.0 * h),
-          (-2.0 * y[0] + 9.0 * y[1] - 18.0 * y[2] + 11.0 * y[3]) / (6.0 * h)};
+// Abscissae where the bonded fraction changes its formula: the ends, each ramp's start, kinks
+// and end, and where the two ramps meet. The fraction is f(min(x + o₁, L − x + o₂)) for a law f
+// that does not fall, so the two ramps meet where the two distances are equal.
+std::vector<double> bond_breakpoints(const PretensionBond& bond, double length) {
+  std::vector<double> kinks{0.0, bond.l_bt};
+  if (const auto* bi = std::get_if<brq_model::prestress::BondLaw::Bilineaire>(&bond.law.form))
+    kinks.push_back(bi->lg1);
+  const bool both = bond.origin_transfer && bond.extremity_transfer;
+  const double meet = (length + bond.extremity_offset - bond.origin_offset) / 2.0;
+  std::vector<double> at{0.0, length};
+  if (both) at.push_back(meet);
+  for (const double s : kinks) {
+    if (bond.origin_transfer && !(both && s - bond.origin_offset > meet)) at.push_back(s - bond.origin_offset);
+    if (bond.extremity_transfer && !(both && length + bond.extremity_offset - s < meet))
+      at.push_back(length + bond.extremity_offset - s);
+  }
+  std::erase_if(at, [&](double x) { return !(x >= 0.0 && x <= length); });
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+  return at;
+}
+
+// The bond shear flow P·f′(x) as one linear axial load per piece of the bar where the fraction
+// is one polynomial (at most quadratic for every law): its derivative through f at the piece's
+// ends and middle, so that the flow over a piece sums to P times the fraction's change there
+// and the axial force follows −P·f(x) along the whole bar. Pieces without flow (the plateau)
+// load nothing.
+std::vector<Load> bond_shear_flow(const Tendon& t, const PretensionBond& bond, double length) {
+  std::vector<Load> out;
+  if (!(length > 0.0)) return out;
+  const std::vector<double> at = bond_breakpoints(bond, length);
+  for (std::size_t k = 0; k + 1 < at.size(); ++k) {
+    const double a = at[k], b = at[k + 1], h = b - a;
+    if (brq_model::loads_nothing(a / length, b / length)) continue;
+    const double fa = bond.fraction_at(a, length), fm = bond.fraction_at(a + h / 2.0, length),
+                 fb = bond.fraction_at(b, length);
+    const double wa = t.force * (4.0 * fm - 3.0 * fa - fb) / h;
+    const double wb = t.force * (fa - 4.0 * fm + 3.0 * fb) / h;
+    if (wa == 0.0 && wb == 0.0) continue;
+    out.push_back(brq_model::load::BarLinear{
+        t.bar, LoadFrame::Local, {wa, 0.0, 0.0}, {wb, 0.0, 0.0}, a / length, b / length});
+  }
+  return out;
 }
 
 std::vector<Load> plain_set(const PhasingCtx& ctx, const Tendon& t, double length) {
@@ -97,11 +135,7 @@ std::vector<Load> bonded_set(const PhasingCtx& ctx, const Tendon& t, const Prete
                            scaled(-pf * fm * t.e_start, frame->z)));
   out.push_back(nodal_load(bar->n2, combine(-pf * fl, frame->x, -pf * fm * p.slope_end, frame->y),
                            scaled(pf * fm * t.e_end, frame->z)));
-  const auto flow = bond_shear_flow(t, bond, length);
-  if (flow[0] != 0.0 || flow[1] != 0.0 || flow[2] != 0.0) {
-    out.push_back(brq_model::load::BarParabolic{
-        t.bar, LoadFrame::Local, {flow[0], 0.0, 0.0}, {flow[1], 0.0, 0.0}, {flow[2], 0.0, 0.0}});
-  }
+  for (Load& piece : bond_shear_flow(t, bond, length)) out.push_back(std::move(piece));
   if (length > 0.0 && fm != 0.0) {
     const double w = fm * t.balancing_udl(length);
     if (w != 0.0) out.push_back(brq_model::load::BarUniform{t.bar, LoadFrame::Local, {0.0, w, 0.0}});
