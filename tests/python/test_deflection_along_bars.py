@@ -172,8 +172,9 @@ class Dislocation:
             lc.dislocation(bar, (self.at - a) / (b - a), self.jump)
 
 
-def solve(section, loads, supports, tip_moment, pieces):
-    """The bar along X, whole or cut in pieces, with its end supports and loads."""
+def solve(section, loads, supports, tip_moment, pieces, hinge_far=False):
+    """The bar along X, whole or cut in pieces, with its end supports and loads (and a hinge
+    about local y at its far end)."""
     m = brasquel.Model()
     mat = m.add_material(E, nu=0.25)
     nodes = [m.add_node(LENGTH * k / pieces, 0.0, 0.0) for k in range(pieces + 1)]
@@ -181,7 +182,7 @@ def solve(section, loads, supports, tip_moment, pieces):
     for k in range(pieces):
         a, b = k / pieces, (k + 1) / pieces
         part = section if pieces == 1 else section.piece(a, b)
-        bar = m.add_bar(nodes[k], nodes[k + 1], part.add(m), mat)
+        bar = m.add_bar(nodes[k], nodes[k + 1], part.add(m), mat, ry_ex=hinge_far and k == pieces - 1)
         for load in loads:
             if pieces == 1:
                 load.whole(lc, bar)
@@ -272,6 +273,17 @@ CASES += [
 def test_varying_bar_reads_as_the_bar_cut_in_300_pieces(section, loads, supports, dofs, tip):
     for xi, dof, got, expected, scale in along_whole_and_cut(section, loads, supports, dofs, tip):
         assert got == pytest.approx(expected, abs=1e-6 * scale), (dof, xi)
+
+
+def test_a_varying_bar_with_a_hinge_reads_as_the_cut_bar():
+    """The released end's rotation is the recovered one, not the node's."""
+    loads, supports = [Linear("wz", -500.0, -200.0), Point(0.7, fz=-900.0)], (FIXED, CLAMPED)
+    whole, _ = solve(PARA, loads, supports, None, 1, hinge_far=True)
+    cut, nodes = solve(PARA, loads, supports, None, PIECES, hinge_far=True)
+    reference = [cut.node_disp(n, "dz") for n in nodes]
+    scale = max(abs(v) for v in reference)
+    for xi in PROBES:
+        assert whole.bar_disp_at(1, "dz", xi) == pytest.approx(reference[round(xi * PIECES)], abs=1e-6 * scale), xi
 
 
 def test_the_issue_propped_cantilever_reads_its_cut_value():
