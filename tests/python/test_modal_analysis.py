@@ -334,6 +334,50 @@ def test_modal_damping_response_spectrum():
     assert more_damped[1] == equal[1] and more_damped[0] != equal[0]
 
 
+def white_noise_correlation(wi, wj, xi, xj):
+    """Correlation of the displacements of two oscillators under one white noise, integrated."""
+    w = np.linspace(0.0, 40.0 * max(wi, wj), 2_000_001)
+    hi = 1.0 / (wi**2 - w**2 + 2j * xi * wi * w)
+    hj = 1.0 / (wj**2 - w**2 + 2j * xj * wj * w)
+    cross = np.trapezoid((hi * np.conj(hj)).real, w)
+    return cross / math.sqrt(np.trapezoid(abs(hi) ** 2, w) * np.trapezoid(abs(hj) ** 2, w))
+
+
+def twin_oscillators(k1, k2):
+    """Two unit masses along X, each on its own axial spring to the ground: two uncoupled modes
+    of equal effective mass, so the CQC base shear under Sa = 1 is √(2 + 2ρ)."""
+    m = brasquel.Model()
+    mat = m.add_material(E=1.0)
+    masses = []
+    for y, k in ((0.0, k1), (5.0, k2)):
+        ground, mass = m.add_node(0.0, y, 0.0), m.add_node(1.0, y, 0.0)
+        m.add_bar(ground, mass, m.add_section(sx=k, ix=1.0, iy=1.0, iz=1.0), mat)
+        m.support(ground, "dx dy dz rx ry rz")
+        m.support(mass, "dy dz rx ry rz")
+        masses.append((mass, [1.0, 0, 0, 0, 0, 0]))
+    return m.modal_analysis(masses)
+
+
+FLAT = brasquel.Spectrum.table([(0.0, 1.0), (100.0, 1.0)])
+
+
+@pytest.mark.parametrize("xis", [(0.02, 0.05), (0.05, 0.02)])
+def test_unequal_damping_correlation_is_the_white_noise_one(xis):
+    r = twin_oscillators(100.0, 121.0)
+    assert r.omegas() == pytest.approx([10.0, 11.0], rel=1e-12)
+    base, _, _ = r.response_spectrum_modal_damping(0, FLAT, list(xis))
+    assert base**2 / 2 - 1 == pytest.approx(white_noise_correlation(10.0, 11.0, *xis), abs=1e-3)
+
+
+def test_unequal_damping_chain_base_shear():
+    # Modal base shears 25/36 and 16/45; the light upper mode is five times as damped.
+    base, _, _ = chain_modes().response_spectrum_modal_damping(0, FLAT, [0.02, 0.10])
+    rho = (base**2 - (25 / 36) ** 2 - (16 / 45) ** 2) / (2 * 25 / 36 * 16 / 45)
+    assert rho == pytest.approx(0.17812, abs=1e-4)
+    assert rho == pytest.approx(white_noise_correlation(math.sqrt(80), math.sqrt(125), 0.02, 0.10), abs=1e-4)
+    assert base == pytest.approx(0.83465, abs=1e-4)
+
+
 def test_a_single_mode_combines_alike():
     m, nodes = chain()
     m.support(nodes[1], "dx")
