@@ -378,6 +378,49 @@ def test_unequal_damping_chain_base_shear():
     assert base == pytest.approx(0.83465, abs=1e-4)
 
 
+def sliding_bar(kx=0.0):
+    """One bar (EA = 1, unit mass) free only along its axis: a rigid translation and an axial
+    mode (λ = 12); an axial spring kx at one end turns the translation into a soft elastic mode."""
+    m = brasquel.Model()
+    mat = m.add_material(E=1.0, rho=1.0)
+    nodes = [m.add_node(0.0, 0.0, 0.0), m.add_node(1.0, 0.0, 0.0)]
+    m.add_bar(nodes[0], nodes[1], m.add_section(sx=1.0, ix=1.0, iy=1.0, iz=1.0), mat)
+    for n in nodes:
+        m.support(n, "dy dz rx ry rz")
+    if kx:
+        m.elastic_support(nodes[0], kx=kx)
+    return m
+
+
+@pytest.mark.parametrize("spectrum", [FLAT, brasquel.Spectrum.ec8_elastic(*EC8)], ids=["flat", "ec8"])
+def test_a_mechanism_has_zero_frequency_and_no_response(spectrum):
+    m = sliding_bar()
+    r = m.modal_analysis()
+    assert r.omegas()[0] == 0.0 and r.frequencies()[0] == 0.0
+    assert r.periods()[0] == math.inf
+    assert m.modal_frequencies()[0] == 0.0
+    assert r.omegas()[1] == pytest.approx(math.sqrt(12.0), rel=1e-12)
+    assert r.effective_mass(0)[0] == pytest.approx(1.0, rel=1e-12)  # the translation keeps its mass
+    # The axial mode does not take part in a translation (Γ = 0 up to rounding): nothing is left.
+    for base, shears, disp in (r.response_spectrum(0, spectrum, 0.05, "srss"),
+                               r.response_spectrum(0, spectrum, 0.05, "cqc"),
+                               r.response_spectrum_modal_damping(0, spectrum, [0.05, 0.02])):
+        assert shears[0] == 0.0
+        assert base < 1e-12
+        assert max(disp) < 1e-12
+
+
+def test_a_soft_spring_far_below_the_axial_stiffness_stays_elastic():
+    # λ = 1e-11 against 12: a factor 1e-12, within the spread of a real deck's modes.
+    kx = 1e-11
+    k = np.array([[1.0 + kx, -1.0], [-1.0, 1.0]])
+    mass = np.array([[2.0, 1.0], [1.0, 2.0]]) / 6.0
+    lam = np.sort(np.linalg.eigvals(np.linalg.solve(mass, k)).real)
+    r = sliding_bar(kx).modal_analysis()
+    assert r.omegas()[0] == pytest.approx(math.sqrt(lam[0]), rel=1e-3)
+    assert r.periods()[0] < math.inf
+
+
 def test_a_single_mode_combines_alike():
     m, nodes = chain()
     m.support(nodes[1], "dx")
