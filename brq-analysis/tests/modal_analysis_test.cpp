@@ -233,6 +233,30 @@ TEST(ModalAnalysis, ZeroEigenvalueGivesInfinitePeriod) {
   EXPECT_DOUBLE_EQ(r.modes[2].omega, 1e-13);
 }
 
+// A mechanism comes out of the decomposition as rounding of the largest eigenvalue's size: it
+// reads ω = 0 exactly; an eigenvalue above that rounding keeps its frequency.
+TEST(ModalAnalysis, AnEigenvalueWithinRoundingOfZeroIsZero) {
+  const brq_model::Model m = axial_chain();
+  const Index index = validate(m);
+  const auto dofs = brq_assembly::DofMap::build(m, index);
+  DenseMatrix mass;
+  mass.n = 2;
+  mass.values = {1, 0, 0, 1};
+  const std::vector<std::vector<double>> vectors{{1, 0}, {0, 1}};
+  struct Case {
+    double low, high, omega;
+  };
+  for (const Case& c : {Case{4.44e-16, 12.0, 0.0}, Case{-4.44e-16, 12.0, 0.0}, Case{1.2e-13, 12.0, 0.0},
+                        Case{1e-11, 12.0, std::sqrt(1e-11)}, Case{0.5, 12.0, std::sqrt(0.5)}, Case{1e-26, 0.0, 1e-13}}) {
+    SCOPED_TRACE(c.low);
+    const std::vector<double> values{c.low, c.high};
+    const ModalResult r = modal_result_from_eigen(m.nodes, index, dofs, brq_assembly::NodeRotations(3), mass,
+                                                  values, vectors);
+    EXPECT_EQ(r.modes[0].omega, c.omega);
+    EXPECT_EQ(std::isinf(r.modes[0].period), c.omega <= 1e-12);
+  }
+}
+
 bool same_bits(const ModalResult& a, const ModalResult& b) {
   if (a.modes.size() != b.modes.size() || a.total_mass != b.total_mass || a.cumulative_ratio != b.cumulative_ratio)
     return false;

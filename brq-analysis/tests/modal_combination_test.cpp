@@ -26,9 +26,13 @@ TEST(CqcRho, HandValues) {
   EXPECT_NEAR(cqc(std::vector<double>{1, 1}, w, 0.05), 1.745403, 1e-6);
   EXPECT_NEAR(cqc(std::vector<double>{1, -1}, w, 0.05), 0.976509, 1e-6);
 
+  // The lighter-damped lower mode: the white-noise correlation of the two oscillators is 0.32257,
+  // and swapping the ratios gives 0.30967.
   const CqcRho unequal = CqcRho::new_unequal(w, std::vector<double>{0.02, 0.05});
-  EXPECT_NEAR(unequal.rho[1], 0.309669, 1e-6);
-  EXPECT_NEAR(unequal.rho[2], 0.309669, 1e-6);
+  EXPECT_NEAR(unequal.rho[1], 0.3225718, 1e-6);
+  EXPECT_NEAR(unequal.rho[2], 0.3225718, 1e-6);
+  const CqcRho swapped = CqcRho::new_unequal(w, std::vector<double>{0.05, 0.02});
+  EXPECT_NEAR(swapped.rho[1], 0.309669, 1e-6);
   // Equal ratios: both forms coincide.
   const CqcRho same = CqcRho::new_unequal(w, std::vector<double>{0.05, 0.05});
   for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(same.rho[k], equal.rho[k], 1e-15);

@@ -334,6 +334,93 @@ def test_modal_damping_response_spectrum():
     assert more_damped[1] == equal[1] and more_damped[0] != equal[0]
 
 
+def white_noise_correlation(wi, wj, xi, xj):
+    """Correlation of the displacements of two oscillators under one white noise, integrated."""
+    w = np.linspace(0.0, 40.0 * max(wi, wj), 2_000_001)
+    hi = 1.0 / (wi**2 - w**2 + 2j * xi * wi * w)
+    hj = 1.0 / (wj**2 - w**2 + 2j * xj * wj * w)
+    cross = np.trapezoid((hi * np.conj(hj)).real, w)
+    return cross / math.sqrt(np.trapezoid(abs(hi) ** 2, w) * np.trapezoid(abs(hj) ** 2, w))
+
+
+def twin_oscillators(k1, k2):
+    """Two unit masses along X, each on its own axial spring to the ground: two uncoupled modes
+    of equal effective mass, so the CQC base shear under Sa = 1 is √(2 + 2ρ)."""
+    m = brasquel.Model()
+    mat = m.add_material(E=1.0)
+    masses = []
+    for y, k in ((0.0, k1), (5.0, k2)):
+        ground, mass = m.add_node(0.0, y, 0.0), m.add_node(1.0, y, 0.0)
+        m.add_bar(ground, mass, m.add_section(sx=k, ix=1.0, iy=1.0, iz=1.0), mat)
+        m.support(ground, "dx dy dz rx ry rz")
+        m.support(mass, "dy dz rx ry rz")
+        masses.append((mass, [1.0, 0, 0, 0, 0, 0]))
+    return m.modal_analysis(masses)
+
+
+FLAT = brasquel.Spectrum.table([(0.0, 1.0), (100.0, 1.0)])
+
+
+@pytest.mark.parametrize("xis", [(0.02, 0.05), (0.05, 0.02)])
+def test_unequal_damping_correlation_is_the_white_noise_one(xis):
+    r = twin_oscillators(100.0, 121.0)
+    assert r.omegas() == pytest.approx([10.0, 11.0], rel=1e-12)
+    base, _, _ = r.response_spectrum_modal_damping(0, FLAT, list(xis))
+    assert base**2 / 2 - 1 == pytest.approx(white_noise_correlation(10.0, 11.0, *xis), abs=1e-3)
+
+
+def test_unequal_damping_chain_base_shear():
+    # Modal base shears 25/36 and 16/45; the light upper mode is five times as damped.
+    base, _, _ = chain_modes().response_spectrum_modal_damping(0, FLAT, [0.02, 0.10])
+    rho = (base**2 - (25 / 36) ** 2 - (16 / 45) ** 2) / (2 * 25 / 36 * 16 / 45)
+    assert rho == pytest.approx(0.17812, abs=1e-4)
+    assert rho == pytest.approx(white_noise_correlation(math.sqrt(80), math.sqrt(125), 0.02, 0.10), abs=1e-4)
+    assert base == pytest.approx(0.83465, abs=1e-4)
+
+
+def sliding_bar(kx=0.0):
+    """One bar (EA = 1, unit mass) free only along its axis: a rigid translation and an axial
+    mode (λ = 12); an axial spring kx at one end turns the translation into a soft elastic mode."""
+    m = brasquel.Model()
+    mat = m.add_material(E=1.0, rho=1.0)
+    nodes = [m.add_node(0.0, 0.0, 0.0), m.add_node(1.0, 0.0, 0.0)]
+    m.add_bar(nodes[0], nodes[1], m.add_section(sx=1.0, ix=1.0, iy=1.0, iz=1.0), mat)
+    for n in nodes:
+        m.support(n, "dy dz rx ry rz")
+    if kx:
+        m.elastic_support(nodes[0], kx=kx)
+    return m
+
+
+@pytest.mark.parametrize("spectrum", [FLAT, brasquel.Spectrum.ec8_elastic(*EC8)], ids=["flat", "ec8"])
+def test_a_mechanism_has_zero_frequency_and_no_response(spectrum):
+    m = sliding_bar()
+    r = m.modal_analysis()
+    assert r.omegas()[0] == 0.0 and r.frequencies()[0] == 0.0
+    assert r.periods()[0] == math.inf
+    assert m.modal_frequencies()[0] == 0.0
+    assert r.omegas()[1] == pytest.approx(math.sqrt(12.0), rel=1e-12)
+    assert r.effective_mass(0)[0] == pytest.approx(1.0, rel=1e-12)  # the translation keeps its mass
+    # The axial mode does not take part in a translation (Γ = 0 up to rounding): nothing is left.
+    for base, shears, disp in (r.response_spectrum(0, spectrum, 0.05, "srss"),
+                               r.response_spectrum(0, spectrum, 0.05, "cqc"),
+                               r.response_spectrum_modal_damping(0, spectrum, [0.05, 0.02])):
+        assert shears[0] == 0.0
+        assert base < 1e-12
+        assert max(disp) < 1e-12
+
+
+def test_a_soft_spring_far_below_the_axial_stiffness_stays_elastic():
+    # λ = 1e-11 against 12: a factor 1e-12, within the spread of a real deck's modes.
+    kx = 1e-11
+    k = np.array([[1.0 + kx, -1.0], [-1.0, 1.0]])
+    mass = np.array([[2.0, 1.0], [1.0, 2.0]]) / 6.0
+    lam = np.sort(np.linalg.eigvals(np.linalg.solve(mass, k)).real)
+    r = sliding_bar(kx).modal_analysis()
+    assert r.omegas()[0] == pytest.approx(math.sqrt(lam[0]), rel=1e-3)
+    assert r.periods()[0] < math.inf
+
+
 def test_a_single_mode_combines_alike():
     m, nodes = chain()
     m.support(nodes[1], "dx")

@@ -70,6 +70,16 @@ def test_psd_check_recovers_the_target():
     assert check.max_rel_error_u(0, 1e9) == 0.0
 
 
+@pytest.mark.parametrize("n_steps", [2000, 10000, 20000])
+def test_psd_check_over_several_periods(n_steps):
+    # dn = 0.01 Hz: 2000 steps of 0.05 s last one period 1/dn, the others five and ten.
+    f = b.StochasticWindField([point()], "kaimal", 8.0, 10.0, 2.0, 200)
+    check = b.check_synthesized_psd(b.synthesize_wind(f, 5, 0.05, n_steps), f)
+    assert abs(check.variance_ratio_u(0) - 1.0) < 0.05
+    assert abs(check.variance_ratio_w(0) - 1.0) < 0.05
+    assert check.max_rel_error_u(0, 0.0) < 1e-6
+
+
 def test_second_station_follows_the_cholesky_row():
     sep = 15.0
     hist = b.synthesize_wind(field(point(), point((0.0, sep, 10.0)), c_y=8.0, c_z=3.0), 11, DT, N_STEPS)

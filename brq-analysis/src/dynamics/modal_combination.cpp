@@ -61,11 +61,14 @@ CqcRho CqcRho::new_equal(std::span<const double> omegas, double xi) {
 
 CqcRho CqcRho::new_unequal(std::span<const double> omegas, std::span<const double> xis) {
   detail::require(xis.size() >= omegas.size(), "CqcRho::new_unequal: one damping ratio per mode");
+  // Der Kiureghian's correlation, published with ω_j/ω_i and the factor (ξ_i + (ω_j/ω_i)·ξ_j): with
+  // r = ω_i/ω_j the denominator keeps its form and the factor reads (r·ξ_i + ξ_j). Symmetric in
+  // (i, j); the equal-damping form when ξ_i = ξ_j.
   return build_rho(omegas, [xis](std::size_t i, std::size_t j, double r) {
     const double xi = xis[i], xj = xis[j];
     const double a = 1.0 - r * r;
     const double den = a * a + 4.0 * xi * xj * r * (1.0 + r * r) + 4.0 * (xi * xi + xj * xj) * r * r;
-    return den == 0.0 ? 1.0 : std::pow(r, 1.5) * (xi + r * xj) * 8.0 * std::sqrt(xi * xj) / den;
+    return den == 0.0 ? 1.0 : std::pow(r, 1.5) * (r * xi + xj) * 8.0 * std::sqrt(xi * xj) / den;
   });
 }
 

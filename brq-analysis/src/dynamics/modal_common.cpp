@@ -70,9 +70,14 @@ ModalResult modes_of(std::span<const brq_model::Node> nodes, const brq_model::In
 }
 
 std::vector<double> omegas_of(std::span<const double> eigenvalues) {
+  // The decomposition returns a mechanism's zero eigenvalue as rounding of the size of the largest.
+  double largest = 0.0;
+  for (double lambda : eigenvalues)
+    if (std::isfinite(lambda)) largest = std::max(largest, std::fabs(lambda));
+  const double zero_within = kZeroEigenvalueRatio * largest;
   std::vector<double> omegas;
   omegas.reserve(eigenvalues.size());
-  for (double lambda : eigenvalues) omegas.push_back(lambda > 0.0 ? std::sqrt(lambda) : 0.0);
+  for (double lambda : eigenvalues) omegas.push_back(lambda > zero_within ? std::sqrt(lambda) : 0.0);
   return omegas;
 }
 

@@ -38,7 +38,15 @@ ModalResult modes_of(std::span<const brq_model::Node> nodes, const brq_model::In
                      const brq_assembly::DofMap& dofs, const brq_assembly::NodeRotations& rotations,
                      DenseMatrix stiffness, const DenseMatrix& mass, std::string_view not_positive);
 
-// ω = √max(λ, 0) per eigenvalue, in order; a NaN eigenvalue gives 0.
+// Eigenvalues within this fraction of the largest |λ| are rounding of a zero eigenvalue (a
+// rigid-body or mechanism mode). The decomposition leaves a mechanism at most about 2ε·λmax
+// (3e-16 seen on every OpenBLAS kernel, from a single bar to 2,400-DOF decks), while the first
+// mode of a long flexible deck with short stiff bars can sit near 3e-13·λmax: the bound keeps a
+// factor of about 30 on either side.
+inline constexpr double kZeroEigenvalueRatio = 1e-14;
+
+// ω = √λ per eigenvalue, in order; exactly 0 for an eigenvalue at or below kZeroEigenvalueRatio
+// times the largest finite |λ| (rounding of a zero), a negative or a NaN one.
 std::vector<double> omegas_of(std::span<const double> eigenvalues);
 
 }  // namespace brq_analysis::dynamics::detail

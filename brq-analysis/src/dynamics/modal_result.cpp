@@ -4,6 +4,7 @@
 
 #include "brq_analysis/dynamics/modal.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
+#include "modal_common.hpp"
 
 namespace brq_analysis::dynamics {
 namespace {
@@ -77,6 +78,7 @@ ModalResult modal_result_from_eigen(std::span<const brq_model::Node> nodes, cons
     result.total_mass[d] = dot(r, m_r[d]);
   }
 
+  const std::vector<double> omegas = detail::omegas_of(values);
   Six cumulative{};
   result.modes.reserve(values.size());
   result.cumulative_ratio.reserve(values.size());
@@ -94,8 +96,7 @@ ModalResult modal_result_from_eigen(std::span<const brq_model::Node> nodes, cons
 
     mode.shape = scatter_full_displacements(dofs, rotations, phi, {});  // global axes, like static results
 
-    const double lambda = values[k];
-    mode.omega = lambda > 0.0 ? std::sqrt(lambda) : 0.0;  // negative and NaN λ give 0
+    mode.omega = omegas[k];
     mode.period = mode.omega > kInfinitePeriodOmega ? kTwoPi / mode.omega
                                                     : std::numeric_limits<double>::infinity();
     mode.frequency = mode.omega / kTwoPi;

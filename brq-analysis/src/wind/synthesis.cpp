@@ -207,7 +207,9 @@ PsdCheck check_synthesized_psd(const WindHistories& histories, const StochasticW
       out.target_w[p][k] = auto_spectrum(field.spectrum, VelocityComponent::W, out.freqs[k], pt.u, pt.sigma_w, pt.l_w_x);
     }
   }
-  // Ŝ(n_k) = (2 dt/L)·|Σ_t x_t e^(−i 2π n_k dt t)|²; one cos and sin per (frequency, step).
+  // Ŝ(n_k) = (2 dt/L)·|Σ_t x_t e^(−i 2π n_k dt t)|² / (T·dn), T = L·dt: a cosine line of variance
+  // S·dn reads T·dn·S in the periodogram over a whole number of its periods, so the record length
+  // is divided out. One cos and sin per (frequency, step).
   const auto estimate = [&](const std::vector<std::vector<double>>& series, std::vector<std::vector<double>>& into) {
     std::size_t longest = 0;
     for (const auto& x : series) longest = std::max(longest, x.size());
@@ -227,7 +229,8 @@ PsdCheck check_synthesized_psd(const WindHistories& histories, const StochasticW
       }
       for (std::size_t p = 0; p < stations; ++p) {
         const std::size_t length = series[p].size();
-        into[p][k] = length == 0 ? 0.0 : 2.0 * dt / static_cast<double>(length) * (re[p] * re[p] + im[p] * im[p]);
+        const double samples = static_cast<double>(length);
+        into[p][k] = length == 0 ? 0.0 : 2.0 / (samples * samples * dn) * (re[p] * re[p] + im[p] * im[p]);
       }
     }
   };

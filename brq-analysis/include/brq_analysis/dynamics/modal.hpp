@@ -36,7 +36,7 @@ struct NodalMassBlock {
 
 struct Mode {
   std::vector<double> shape;  // mass-normalised, full layout; no sign convention
-  double omega = 0.0;         // rad/s
+  double omega = 0.0;         // rad/s; exactly 0 for an eigenvalue within rounding of zero
   double frequency = 0.0;     // Hz
   double period = 0.0;        // s, +inf for ω ≤ 1e-12
   Six participation{};        // Γ_d = φᵀ·M·r_d
@@ -56,7 +56,8 @@ struct ModalResult {
 // non-finite nodal mass, mass matrix not positive definite).
 ModalResult modal_analysis(const brq_model::Model& model, std::span<const NodalMass> nodal_masses);
 ModalResult modal_analysis_full(const brq_model::Model& model, std::span<const NodalMassBlock> nodal_blocks);
-// Angular frequencies √max(λ, 0), ascending, from the consistent mass alone.
+// Angular frequencies √λ, ascending, from the consistent mass alone; 0 for an eigenvalue within
+// rounding of zero (a mechanism), a negative or a NaN one.
 std::vector<double> modal_frequencies(const brq_model::Model& model);
 
 // Rigid-body displacement of direction d on the free equations, in each node's DOF frame: at a
@@ -66,7 +67,8 @@ std::vector<double> rigid_body_influence(std::span<const brq_model::Node> nodes,
                                          const brq_assembly::NodeRotations& rotations, std::size_t dir);
 
 // The modal quantities of B-orthonormal free-DOF eigenvectors with mass matrix `mass` (the one
-// used in the eigenproblem). Eigenpairs keep their order.
+// used in the eigenproblem). Eigenpairs keep their order; an eigenvalue within rounding of zero (a
+// rigid-body or mechanism mode) gives ω = 0 and an infinite period.
 ModalResult modal_result_from_eigen(std::span<const brq_model::Node> nodes, const brq_model::Index& index,
                                     const brq_assembly::DofMap& dofs,
                                     const brq_assembly::NodeRotations& rotations, const DenseMatrix& mass,

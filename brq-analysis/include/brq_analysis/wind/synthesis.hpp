@@ -54,6 +54,8 @@ inline constexpr std::uint64_t max_synthesis_values = std::uint64_t{1} << 30;
 // Throws WindError for a bad field, dt, n_steps, or a cut-off above the Nyquist frequency 1/(2 dt).
 WindHistories synthesize_wind(const StochasticWindField& field, std::uint64_t seed, std::uint64_t n_steps, double dt);
 
+// Targets and periodogram estimates at the synthesis frequencies; an estimate is divided by the
+// record length times dn, so a faithful synthesis reads its target over any whole number of 1/dn.
 PsdCheck check_synthesized_psd(const WindHistories& histories, const StochasticWindField& field);
 
 }  // namespace brq_analysis::wind
