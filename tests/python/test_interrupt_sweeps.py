@@ -3,6 +3,7 @@ child process in the middle of one sweep must end it within a second with one Ke
 and no second one must follow."""
 
 import json
+import select
 import signal
 import subprocess
 import sys
@@ -73,14 +74,18 @@ def test_ctrl_c_stops_a_sweep_within_a_second_with_one_interrupt(sweep):
         time.sleep(1.0)  # well inside the sweep
         sent = time.perf_counter()
         child.send_signal(signal.SIGINT)
-        outcome = json.loads(child.stdout.readline() or "null")
+        # A sweep that never looks at the signal never answers: wait a bounded time.
+        ready, _, _ = select.select([child.stdout], [], [], 20.0)
+        outcome = json.loads(child.stdout.readline()) if ready else "no answer"
         answered = time.perf_counter() - sent
+        if not ready:
+            child.kill()
         out, err = child.communicate(timeout=30)
     finally:
         if child.poll() is None:
             child.kill()
             child.wait()
-    assert child.returncode == 0, err
-    assert outcome == "KeyboardInterrupt"
+    assert outcome == "KeyboardInterrupt", err
     assert answered < 1.0
-    assert json.loads(out) == 0
+    assert child.returncode == 0, err
+    assert json.loads(out) == 0  # no second KeyboardInterrupt
