@@ -103,8 +103,9 @@ TEST(CorotRefusals, ModelSurfaceInCheckOrder) {
        "node 1 component 5 carries a non-finite load (inf); every load value must be finite"},
       {"free node without a bar", [](Builder& b) { b.node(5.0); },
        "node 4 component 0 is free but no bar attaches to it \u2014 the tangent would be structurally singular; block it with a support"},
+      // The offset ends meet: the bar has no elastic span, which the shared bar geometry refuses.
       {"eccentric chord collapse", [](Builder& b) { b.model.bars[1].ecc_ex = Vec3{-0.5, 0.0, 0.0}; },
-       "analysis layer failed: assembly error: bad reference: bar 2 eccentric member chord: bar has zero length"},
+       "analysis layer failed: assembly error: bad reference: bar 2: bar has zero length"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -76,6 +76,71 @@ TEST(BarKinematicsTest, GlobalStiffnessHasRigidMotionsAsNullSpace) {
   }
 }
 
+// The elastic span runs between the two offset ends: offsets that differ across the bar or lie
+// along it leave the six rigid motions free of strain, and the length is the ends' distance.
+TEST(BarKinematicsTest, OffsetEndsThatDifferBoundTheElasticSpan) {
+  struct Variant {
+    const char* name;
+    brq_model::Vec3 node_ex;
+    std::optional<brq_model::Vec3> ecc_or, ecc_ex;
+    bool released;
+  };
+  const Variant variants[] = {
+      {"haunch", {10, 0, 0}, brq_model::Vec3{0, 0.2, 0.5}, brq_model::Vec3{0, -0.1, 0.5}, false},
+      {"haunch, released", {10, 0, 0}, brq_model::Vec3{0, 0.2, 0.5}, brq_model::Vec3{0, -0.1, 0.5}, true},
+      {"along the axis", {3, 0, 0}, std::nullopt, brq_model::Vec3{1, 0, 0}, false},
+      {"skew bar, one end", {2, -1, 1.5}, brq_model::Vec3{0.3, 0.4, -0.2}, std::nullopt, false},
+  };
+  for (const auto& v : variants) {
+    SCOPED_TRACE(v.name);
+    ModelBuilder b;
+    b.node(0, 0, 0);
+    b.node(v.node_ex.x, v.node_ex.y, v.node_ex.z);
+    b.material();
+    b.section(rect_props());
+    brq_model::Bar& bar = b.bar(1, 2);
+    bar.ecc_or = v.ecc_or;
+    bar.ecc_ex = v.ecc_ex;
+    bar.beta = 0.3;
+    if (v.released) bar.releases = {false, true, true, false};
+    const auto index = brq_model::build_index(b.model);
+    const auto rot = node_rotations(b.model, index);
+    const auto kin = bar_kinematics(b.model, index, rot);
+    const brq_model::Vec3 e1 = v.ecc_or.value_or(brq_model::Vec3{}), e2 = v.ecc_ex.value_or(brq_model::Vec3{});
+    const Eigen::Vector3d span(v.node_ex.x + e2.x - e1.x, v.node_ex.y + e2.y - e1.y, v.node_ex.z + e2.z - e1.z);
+    EXPECT_NEAR(kin[0].length, span.norm(), 1e-15 * span.norm());
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(kin[0].frame[i], span[i] / span.norm(), 1e-15);
+    const Eigen::MatrixXd k = dense(kin[0].k_global);
+    for (int m = 0; m < 6; ++m) {
+      Eigen::Vector3d t = Eigen::Vector3d::Zero(), w = Eigen::Vector3d::Zero();
+      (m < 3 ? t : w)[m % 3] = 1.0;
+      const Eigen::VectorXd r = rigid_motion(b.model, kin[0], rot, t, w);
+      EXPECT_LT((k * r).norm(), 1e-12 * k.norm() * r.norm()) << "motion " << m;
+    }
+  }
+}
+
+// Equal offsets move the span without changing it: the chord, and so the length, axes and
+// stiffness in local axes, are those of the bar without offsets to the bit.
+TEST(BarKinematicsTest, EqualOffsetsKeepTheNodeChordBits) {
+  ModelBuilder b;
+  b.node(0.1, 0.3, 0.7);
+  b.node(4.3, -1.9, 2.2);
+  b.material();
+  b.section(rect_props());
+  for (int k = 0; k < 3; ++k) b.bar(1, 2).beta = 0.4;
+  b.model.bars[1].ecc_or = b.model.bars[1].ecc_ex = brq_model::Vec3{0.3, -0.2, 0.45};
+  b.model.bars[2].ecc_ex = brq_model::Vec3{-0.0, 0.0, 0.0};  // one end offset by nothing
+  const auto index = brq_model::build_index(b.model);
+  const auto kin = bar_kinematics(b.model, index, node_rotations(b.model, index));
+  for (std::size_t k : {1, 2}) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(std::memcmp(&kin[0].length, &kin[k].length, sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(kin[0].frame.data(), kin[k].frame.data(), sizeof(kin[0].frame)), 0);
+    EXPECT_EQ(std::memcmp(kin[0].k_local.data(), kin[k].k_local.data(), sizeof(kin[0].k_local)), 0);
+  }
+}
+
 TEST(BarKinematicsTest, StoresMaterialAndMidSpanValues) {
   ModelBuilder b;
   b.node(0, 0, 0);

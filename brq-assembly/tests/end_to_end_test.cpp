@@ -132,11 +132,12 @@ TEST(EndToEndTest, SettlementOfAFixedEnd) {
   EXPECT_EQ(disp(u, 3, 2), delta);
 }
 
-// Rigid link at the tip: an axial tip force bends the bar through the offset h.
+// Rigid links at both ends: the bar runs a height h above its nodes, and an axial force at the tip
+// node bends it through the offset.
 TEST(EndToEndTest, OffsetTipAddsTheLinkMoment) {
   const double l = 5.0, h = 0.4, f = 1e5;
   ModelBuilder b = straight_beam(1, l);
-  b.model.bars[0].ecc_ex = brq_model::Vec3{0, 0, h};
+  b.model.bars[0].ecc_or = b.model.bars[0].ecc_ex = brq_model::Vec3{0, 0, h};
   b.fixed(1);
   const Assembled a(b.model);
   const auto u = solve_full(a, a.loads({1, std::nullopt, {ld::NodalForce{2, {f, 0, 0, 0, 0, 0}}}}));

@@ -244,14 +244,14 @@ TEST(MassAssemblyTest, RigidMotionsCarryTheBarMass) {
   const brq_model::Props p = rect_props(0.02, 3e-5, 2e-4, 1e-4);
   b.section(p);
   b.bar(1, 2).releases.rz_ex = true;  // releases do not touch the mass
-  b.bar(2, 3).ecc_or = brq_model::Vec3{0, 0, 0.5};
+  b.bar(2, 3).ecc_or = brq_model::Vec3{0, 0, 0.5};  // its span, and its mass, starts 0.5 up
   b.support(3, kFree, brq_model::SupportRigid{}, 0.8);
   const Assembled a(b.model);
   const DenseMatrix m = assemble_mass(a.bars, a.dofs, a.rotations);
   ASSERT_EQ(m.n, 18u);
   const Eigen::Map<const Eigen::MatrixXd> mm(m.values.data(), 18, 18);
   EXPECT_LT((mm - mm.transpose()).norm(), 1e-9 * mm.norm());
-  const double total = rho * p.sx * (5.0 + 2.0);
+  const double total = rho * p.sx * (5.0 + 1.5);
   for (int dir = 0; dir < 3; ++dir) {
     SCOPED_TRACE(dir);
     Eigen::VectorXd u = Eigen::VectorXd::Zero(18);

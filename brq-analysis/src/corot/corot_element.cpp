@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "brq_assembly/assembly_error.hpp"
 #include "brq_elements/foundation.hpp"
 #include "brq_elements/frame.hpp"
 #include "brq_elements/releases.hpp"
@@ -125,7 +124,7 @@ std::variant<Natural, CorotInvalid> natural_deformations(const CorotElement& el,
   JVec dd, c;
   std::array<double, 3> dx{};
   for (int i = 0; i < 3; ++i) {
-    dx[i] = el.end_b[i] - el.end_a[i];
+    dx[i] = el.chord0[i];
     dd[i] = dpb[i] - dpa[i];
     c[i] = dd[i] + dx[i];
   }
@@ -237,36 +236,25 @@ CorotElement CorotElement::build(const brq_model::Model& model, const brq_assemb
   el.node_a = kin.node_or;
   el.node_b = kin.node_ex;
   el.bar_id = bar.id;
+  el.end_a = {pa.x, pa.y, pa.z};
+  el.end_b = {pb.x, pb.y, pb.z};
   if (bar.ecc_or || bar.ecc_ex) {
     el.eccentricity = Offsets{offset_or_zero(bar.ecc_or), offset_or_zero(bar.ecc_ex)};
-    const brq_model::Vec3 a{pa.x + el.eccentricity->origin.x, pa.y + el.eccentricity->origin.y,
-                            pa.z + el.eccentricity->origin.z};
-    const brq_model::Vec3 b{pb.x + el.eccentricity->extremity.x, pb.y + el.eccentricity->extremity.y,
-                            pb.z + el.eccentricity->extremity.z};
-    brq_elements::BarFrame frame;
-    try {
-      frame = brq_elements::local_frame(a, b, bar.beta);
-    } catch (const brq_elements::ElemError& e) {
-      throw brq_assembly::AssemblyError::bad_reference(
-          brq_model::fmt("bar {} eccentric member chord: {}", bar.id, e.what()));
-    }
-    el.end_a = {a.x, a.y, a.z};
-    el.end_b = {b.x, b.y, b.z};
-    el.l0 = frame.length;
-    el.r0 = frame.rotation();
-    const auto& props = std::get<brq_model::SectionConstant>(kin.section).props;
-    el.k_local = brq_elements::local_stiffness_constant(props, kin.e, kin.g, el.l0);
-  } else {
-    el.end_a = {pa.x, pa.y, pa.z};
-    el.end_b = {pb.x, pb.y, pb.z};
-    el.l0 = kin.length;
-    el.r0 = kin.frame;
-    // The linear set-up condenses a bedded bar's releases with its bed; this element keeps its
-    // bed apart and condenses the elastic matrix alone.
-    el.k_local = brq_assembly::bed_condensed_with_releases(bar)
-                     ? brq_elements::local_stiffness(kin.section, kin.e, kin.g, kin.length)
-                     : kin.k_local;
+    const brq_model::Vec3& ea = el.eccentricity->origin;
+    const brq_model::Vec3& eb = el.eccentricity->extremity;
+    el.end_a = {pa.x + ea.x, pa.y + ea.y, pa.z + ea.z};
+    el.end_b = {pb.x + eb.x, pb.y + eb.y, pb.z + eb.z};
   }
+  // The member's chord, length and axes are those of the linear set-up: the same bits.
+  const brq_model::Vec3 chord = brq_elements::bar_chord(pa, pb, bar);
+  el.chord0 = {chord.x, chord.y, chord.z};
+  el.l0 = kin.length;
+  el.r0 = kin.frame;
+  // The linear set-up condenses a bedded bar's releases with its bed; this element keeps its
+  // bed apart and condenses the elastic matrix alone.
+  el.k_local = brq_assembly::bed_condensed_with_releases(bar)
+                   ? brq_elements::local_stiffness(kin.section, kin.e, kin.g, kin.length)
+                   : kin.k_local;
   el.k_nat = natural_stiffness(el.k_local);
   el = el.with_releases(brq_assembly::released_local_dofs(bar.releases));
 

@@ -6,6 +6,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/dynamics/buckling.hpp"
 #include "brq_analysis/dynamics/dense_kernels.hpp"
+#include "brq_analysis/results/geometric_axial.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/global_matrices.hpp"
@@ -44,7 +45,7 @@ namespace detail {
 std::vector<double> axial_field(const CaseResult& c) {
   std::vector<double> n;
   n.reserve(c.bar_forces.size());
-  for (std::size_t b = 0; b < c.bar_forces.size(); ++b) n.push_back(-c.bar_forces.f_local(b)[0]);
+  for (std::size_t b = 0; b < c.bar_forces.size(); ++b) n.push_back(mean_axial_force(c.bar_forces.f_local(b)));
   return n;
 }
 

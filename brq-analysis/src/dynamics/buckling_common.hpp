@@ -18,7 +18,7 @@
 
 namespace brq_analysis::dynamics::detail {
 
-// Tension-positive axial force at the origin end of every bar.
+// Tension-positive axial force of every bar, the mean of its two ends.
 std::vector<double> axial_field(const CaseResult& c);
 
 // The dense geometric stiffness of tension-positive bar forces (compression gives a positive

@@ -7,6 +7,7 @@
 
 #include "brq_analysis/dynamics/buckling.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
+#include "brq_elements/frame.hpp"
 #include "brq_model/number_text.hpp"
 #include "dense_model.hpp"
 #include "ltb_order.hpp"
@@ -66,9 +67,9 @@ struct Chord {
 };
 
 Chord chord(const brq_model::Model& model, const brq_model::Index& index, const brq_model::Bar& bar) {
-  const brq_model::Vec3& a = model.nodes[index.nodes.at(bar.n1)].pos;
-  const brq_model::Vec3& b = model.nodes[index.nodes.at(bar.n2)].pos;
-  return {b.x - a.x, b.y - a.y, b.z - a.z};
+  const brq_model::Vec3 d =
+      brq_elements::bar_chord(model.nodes[index.nodes.at(bar.n1)].pos, model.nodes[index.nodes.at(bar.n2)].pos, bar);
+  return {d.x, d.y, d.z};
 }
 
 // Straight, end-to-end chain of non-degenerate bars; the chord lengths.

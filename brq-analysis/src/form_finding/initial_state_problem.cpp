@@ -12,6 +12,7 @@
 #include "brq_assembly/load_vectors.hpp"
 #include "brq_assembly/springs.hpp"
 #include "brq_assembly/triplets.hpp"
+#include "brq_elements/frame.hpp"
 #include "brq_model/model_error.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
@@ -96,7 +97,7 @@ InitialStateProblem::InitialStateProblem(const brq_model::Model& model, std::spa
       const auto n1 = nodes.find(bar.n1), n2 = nodes.find(bar.n2);
       if (n1 == nodes.end() || n2 == nodes.end()) throw E(E::MissingBar{u.id});
       const brq_model::Vec3 a = working_.nodes[n1->second].pos, b = working_.nodes[n2->second].pos;
-      r.length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+      r.length = brq_elements::bar_length(a, b, bar);
       if (!(std::isfinite(r.length) && r.length > 0.0)) throw E(E::BadOptions{"bar of zero length"});
       r.position = *p;
       std::vector<brq_model::Load>& loads = working_.load_cases.front().loads;

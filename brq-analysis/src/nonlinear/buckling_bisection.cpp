@@ -1,6 +1,7 @@
 // Critical multiplier of K_e − KG(N_cte) − λ·KG(N_var) by doubling and inertia bisection.
 #include <algorithm>
 
+#include "brq_analysis/results/geometric_axial.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 #include "second_order_common.hpp"
 
@@ -12,7 +13,7 @@ using E = SecondOrderError;
 std::vector<double> axial_of(const CaseResult& c) {
   std::vector<double> n;
   n.reserve(c.bar_forces.size());
-  for (std::size_t b = 0; b < c.bar_forces.size(); ++b) n.push_back(-c.bar_forces.f_local(b)[0]);
+  for (std::size_t b = 0; b < c.bar_forces.size(); ++b) n.push_back(mean_axial_force(c.bar_forces.f_local(b)));
   return n;
 }
 

@@ -33,7 +33,7 @@ CaseResult solve_yielding_case(const StaticPipeline& pipe, const brq_model::Mode
                                const brq_model::LoadCase& load_case, const YieldingTerms& terms,
                                std::uint64_t limit) {
   const std::size_t count = terms.lower.size();
-  std::vector<double> corr(count, 0.0), next(count, 0.0);
+  std::vector<double> corr(count, 0.0), next(count, 0.0), reaction(count, 0.0);
   double scale = 1.0;
   for (std::uint64_t pass = 1;; ++pass) {
     brq_model::LoadCase working = load_case;
@@ -56,6 +56,7 @@ CaseResult solve_yielding_case(const StaticPipeline& pipe, const brq_model::Mode
     double delta = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
       const double r = terms.elastic_reaction(i, solved);
+      reaction[i] = r;
       next[i] = std::min(terms.upper[i], std::max(terms.lower[i], r)) - r;
       if (pass == 1) scale = std::max(scale, std::abs(r));
       delta = std::max(delta, std::abs(next[i] - corr[i]));
@@ -73,6 +74,12 @@ CaseResult solve_yielding_case(const StaticPipeline& pipe, const brq_model::Mode
     }
     if (pass >= limit) throw AnalysisError(AnalysisError::NotConverged{terms.subject, limit});
     corr.swap(next);
+    if (pass == kActiveSetAfter && terms.active_set) {
+      ActiveSetFinish finish = terms.active_set(load_case, reaction, scale, limit - pass);
+      pass += finish.passes;
+      if (finish.corrections) corr = std::move(*finish.corrections);
+      if (pass >= limit) throw AnalysisError(AnalysisError::NotConverged{terms.subject, limit});
+    }
   }
 }
 

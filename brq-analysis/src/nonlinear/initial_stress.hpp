@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "brq_analysis/results/case_result.hpp"
@@ -13,6 +14,17 @@
 #include "brq_model/model.hpp"
 
 namespace brq_analysis::nonlinear {
+
+// What an active-set finish hands back: the corrections of its settled set (absent when it gave
+// up, the passes then going on) and the passes (solves) it used.
+struct ActiveSetFinish {
+  std::optional<std::vector<double>> corrections;
+  std::uint64_t passes = 0;
+};
+
+// Passes of the correction iteration after which an active-set finish, when the terms have one,
+// takes over: the iteration converges linearly, and on stiff springs slowly (thousands of passes).
+inline constexpr std::uint64_t kActiveSetAfter = 50;
 
 // What the loop needs to know of each yielding term (a spring or a bar cap), by term position.
 struct YieldingTerms {
@@ -22,13 +34,20 @@ struct YieldingTerms {
   std::function<brq_model::Load(std::size_t i, double c)> correction_load;
   // The elastic reaction of term i in a solved case.
   std::function<double(std::size_t i, const SolvedCase& solved)> elastic_reaction;
+  // Optional: the corrections found by an active-set iteration from the elastic reactions of the
+  // last pass, given the change reference and the passes left.
+  std::function<ActiveSetFinish(const brq_model::LoadCase& load_case, std::span<const double> reactions,
+                                double scale, std::uint64_t passes_left)>
+      active_set;
 };
 
 // The refusal of a pass limit of 0, before any work.
 void refuse_zero_pass_limit(const char* subject, std::uint64_t limit);
 
 // Passes of one load case until max |c' − c| ≤ 1e-10 · max(1, |R| of pass 1), at most `limit`
-// (AnalysisError NotConverged beyond). The reactions of the result include the corrections, so
+// (AnalysisError NotConverged beyond). When kActiveSetAfter passes have not converged and the
+// terms have an active-set finish, its corrections replace the current ones (its solves count as
+// passes) and the passes go on from there: they confirm its answer in one or two passes. The reactions of the result include the corrections, so
 // that a clamped term reports its clamped value; displacements and bar forces are those of the
 // last working case.
 CaseResult solve_yielding_case(const StaticPipeline& pipe, const brq_model::Model& model,

@@ -10,6 +10,7 @@
 #include "brq_model/number_text.hpp"
 #include "nonlinear/initial_stress.hpp"
 #include "nonlinear/soil_refusals.hpp"
+#include "nonlinear/spring_contact_set.hpp"
 #include "nonlinear/support_frame.hpp"
 
 namespace brq_analysis {
@@ -30,13 +31,20 @@ void check_spring(std::size_t i, const SoilSpring& s) {
         i, s.node, s.f_lo, s.f_hi));
 }
 
-double spring_stiffness(const brq_model::Model& model, const SoilSpring& s) {
-  for (const brq_model::Support& support : model.supports) {
+// The position of the support that gives the spring its stiffness.
+std::optional<std::size_t> spring_support(const brq_model::Model& model, const SoilSpring& s) {
+  for (std::size_t k = 0; k < model.supports.size(); ++k) {
+    const brq_model::Support& support = model.supports[k];
     if (support.node != s.node) continue;
     const auto* elastic = std::get_if<brq_model::SupportElasticDiag>(&support.kind);
-    if (elastic != nullptr && elastic->stiffness[s.dof]) return *elastic->stiffness[s.dof];
+    if (elastic != nullptr && elastic->stiffness[s.dof]) return k;
   }
-  return 0.0;
+  return std::nullopt;
+}
+
+double spring_stiffness(const brq_model::Model& model, std::optional<std::size_t> support, const SoilSpring& s) {
+  if (!support) return 0.0;
+  return *std::get<brq_model::SupportElasticDiag>(model.supports[*support].kind).stiffness[s.dof];
 }
 
 }  // namespace
@@ -47,9 +55,14 @@ StaticResults solve_static_plastic_soil_capped(const brq_model::Model& model,
   refuse_cable_elements(model, "the plastic/no-tension Winkler soil driver", nonlinear::kSoilCableRemedy);
   if (springs.empty() || model.load_cases.empty()) return solve_static(model);
   for (std::size_t i = 0; i < springs.size(); ++i) check_spring(i, springs[i]);
+  std::vector<std::optional<std::size_t>> support;
   std::vector<double> stiffness;
+  support.reserve(springs.size());
   stiffness.reserve(springs.size());
-  for (const SoilSpring& s : springs) stiffness.push_back(spring_stiffness(model, s));
+  for (const SoilSpring& s : springs) {
+    support.push_back(spring_support(model, s));
+    stiffness.push_back(spring_stiffness(model, support.back(), s));
+  }
   const std::uint64_t limit = cap.value_or(kSoilPassLimit);
   nonlinear::refuse_zero_pass_limit(kSubject, limit);
 
@@ -78,6 +91,13 @@ StaticResults solve_static_plastic_soil_capped(const brq_model::Model& model,
     const nonlinear::Six u = nonlinear::support_frame_components(pipe.rotations, *position[i], solved.u_full);
     return -stiffness[i] * u[springs[i].dof];
   };
+  const nonlinear::SpringSet set{model, springs, support, stiffness, position, pipe.rotations, terms.correction_load};
+  if (nonlinear::springs_switchable(set)) {
+    terms.active_set = [&](const brq_model::LoadCase& load_case, std::span<const double> reactions, double scale,
+                           std::uint64_t passes_left) {
+      return nonlinear::spring_active_set(set, load_case, reactions, scale, passes_left);
+    };
+  }
   return nonlinear::solve_yielding_cases(pipe, model, terms, limit);
 }
 

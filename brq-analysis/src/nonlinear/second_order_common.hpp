@@ -37,7 +37,7 @@ FixedPatternMatrix fixed_pattern(std::size_t n, std::span<const brq_assembly::Tr
 brq_elements::Vec12 bar_displacements(const brq_assembly::BarKinematics& bar, std::span<const double> u_full);
 
 // Tension-positive axial force of every bar for the displacements u_full (six per node) and the
-// bars' fixed-end forces of `loads`, as the linear recovery reports it.
+// bars' fixed-end forces of `loads`: the mean of its two ends as the linear recovery reports them.
 std::vector<double> axial_forces(const StaticPipeline& pipe, const brq_assembly::LoadVectors& loads,
                                  std::span<const double> u_full);
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "brq_analysis/nonlinear/norms.hpp"
+#include "brq_analysis/results/geometric_axial.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_elements/geometric.hpp"
 #include "brq_elements/rigid_links.hpp"
@@ -32,7 +33,8 @@ std::vector<double> axial_forces(const StaticPipeline& pipe, const brq_assembly:
   std::vector<double> n(pipe.bars.size(), 0.0);
   brq_model::parallel_for_ordered(pipe.bars.size(), kBarsPerTask, [&](std::size_t b) {
     const BarEndState state = recover_bar_forces(pipe.bars[b], bar_displacements(pipe.bars[b], u_full));
-    n[b] = loads.bar_equiv.at(b)[0] - state.f_k[0];
+    const brq_elements::Vec12& fixed_end = loads.bar_equiv.at(b);
+    n[b] = mean_axial_force(fixed_end[0] - state.f_k[0], state.f_k[6] - fixed_end[6]);
   });
   return n;
 }

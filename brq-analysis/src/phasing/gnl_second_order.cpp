@@ -14,6 +14,7 @@
 #include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
 #include "brq_analysis/phasing/gnl_increment.hpp"
+#include "brq_analysis/results/geometric_axial.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_assembly/global_matrices.hpp"
@@ -54,14 +55,14 @@ auto as_assembly_error(F&& f) {
   }
 }
 
-// Tension-positive accumulated axial force at the origin of each working bar.
+// Tension-positive accumulated axial force of each working bar (mean of its ends).
 std::vector<double> accumulated_axial(const phasing::PhasingCtx& ctx, const brq_model::Model& working,
                                       const CaseResult& acc) {
   std::vector<double> n(working.bars.size(), 0.0);
   for (std::size_t b = 0; b < working.bars.size(); ++b) {
     const auto it = ctx.bar_positions().find(working.bars[b].id);
     if (it != ctx.bar_positions().end() && it->second < acc.bar_forces.size())
-      n[b] = -acc.bar_forces[it->second].f_local[0];
+      n[b] = mean_axial_force(acc.bar_forces[it->second].f_local);
   }
   return n;
 }

@@ -8,6 +8,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/phasing/increment_context.hpp"
 #include "brq_assembly/assembly_error.hpp"
+#include "brq_elements/frame.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/validate.hpp"
 #include "model_error_guard.hpp"
@@ -23,11 +24,6 @@ void refuse_non_finite_strain(brq_model::Id bar, double value, double t_a, doubl
       " is not finite on bar " + std::to_string(bar) +
       " — the concrete law has no creep coefficient for a load applied at that age (the B3 and "
       "high-performance laws have none at day 0, nor Ec2Bhp2 up to day jb); start the clock later")));
-}
-
-double chord(const brq_model::Node& a, const brq_model::Node& b) {
-  const double dx = b.pos.x - a.pos.x, dy = b.pos.y - a.pos.y, dz = b.pos.z - a.pos.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 // Holds the cache cell for the span of one solve; taking it twice is a programming fault.
@@ -92,8 +88,8 @@ PhasingCtx PhasingCtx::create(std::shared_ptr<const brq_model::Model> model,
           "phasing: bar " + std::to_string(bar.id) + " material")));
     }
     ctx.e_.push_back(m.materials[mat->second].e);
-    ctx.length_.push_back(
-        chord(m.nodes[ctx.index_.nodes.at(bar.n1)], m.nodes[ctx.index_.nodes.at(bar.n2)]));
+    ctx.length_.push_back(brq_elements::bar_length(m.nodes[ctx.index_.nodes.at(bar.n1)].pos,
+                                                   m.nodes[ctx.index_.nodes.at(bar.n2)].pos, bar));
   }
   ctx.model_ = std::move(model);
   ctx.law_ = std::move(law);

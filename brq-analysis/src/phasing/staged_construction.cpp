@@ -12,6 +12,7 @@
 #include "brq_analysis/phasing/tendon_loads.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/assembly_error.hpp"
+#include "brq_elements/frame.hpp"
 #include "brq_model/interrupt.hpp"
 #include "brq_model/validate.hpp"
 #include "model_error_guard.hpp"
@@ -61,9 +62,8 @@ void refuse_unknown_ids(const brq_model::Model& model, const std::unordered_map<
 }
 
 double chord(const brq_model::Model& model, const brq_model::Index& index, const brq_model::Bar& bar) {
-  const auto& a = model.nodes[index.nodes.at(bar.n1)].pos;
-  const auto& b = model.nodes[index.nodes.at(bar.n2)].pos;
-  return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+  return brq_elements::bar_length(model.nodes[index.nodes.at(bar.n1)].pos, model.nodes[index.nodes.at(bar.n2)].pos,
+                                  bar);
 }
 
 }  // namespace

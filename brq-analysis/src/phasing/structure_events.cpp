@@ -84,7 +84,7 @@ void append_bar_release(const PhasingCtx& ctx, const brq_model::Bar& bar, const 
   const auto& index = ctx.index().nodes;
   brq_elements::BarFrame frame;
   try {
-    frame = brq_elements::local_frame(nodes[index.at(bar.n1)].pos, nodes[index.at(bar.n2)].pos, bar.beta);
+    frame = brq_elements::bar_frame(nodes[index.at(bar.n1)].pos, nodes[index.at(bar.n2)].pos, bar);
   } catch (const brq_elements::ElemError&) {
     throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::bad_reference(
         "release bar " + std::to_string(bar.id) + " local frame: ZeroLength")));

@@ -52,8 +52,8 @@ std::optional<brq_elements::BarFrame> frame_of(const PhasingCtx& ctx, Id bar_id,
   const auto& m = ctx.model();
   *bar = &m.bars[it->second];
   try {
-    return brq_elements::local_frame(m.nodes[ctx.index().nodes.at((*bar)->n1)].pos,
-                                     m.nodes[ctx.index().nodes.at((*bar)->n2)].pos, (*bar)->beta);
+    return brq_elements::bar_frame(m.nodes[ctx.index().nodes.at((*bar)->n1)].pos,
+                                   m.nodes[ctx.index().nodes.at((*bar)->n2)].pos, **bar);
   } catch (const brq_elements::ElemError&) {
     throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::bad_reference(
         "tendon bar " + std::to_string(bar_id) + " local frame: ZeroLength")));

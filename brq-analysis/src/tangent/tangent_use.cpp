@@ -6,6 +6,7 @@
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/phasing/increment_context.hpp"
+#include "brq_analysis/results/geometric_axial.hpp"
 #include "brq_analysis/tangent/fingerprint.hpp"
 #include "brq_analysis/tangent/tangent_state.hpp"
 #include "brq_assembly/assembly_error.hpp"
@@ -66,7 +67,7 @@ std::vector<double> state_axial_field(std::span<const brq_model::Bar> pool, std:
       throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::unsupported(
           "tangent: working-model bar " + std::to_string(bar.id) + " is not in the model's bar pool")));
     }
-    axial.push_back(-state.bar_forces.f_local(found->second)[0]);
+    axial.push_back(mean_axial_force(state.bar_forces.f_local(found->second)));
   }
   return axial;
 }

@@ -40,7 +40,7 @@ brq_model::LoadCase mean_wind_loadcase(const brq_model::ModelStructure& model, c
     const brq_model::Node& b = *n2->second;
     brq_elements::BarFrame frame;
     try {
-      frame = brq_elements::local_frame(a.pos, b.pos, bar.beta);
+      frame = brq_elements::bar_frame(a.pos, b.pos, bar);
     } catch (const brq_elements::ElemError&) {
       throw WindError::zero_length_bar(bar.id);
     }

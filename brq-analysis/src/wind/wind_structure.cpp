@@ -47,7 +47,7 @@ std::vector<BarStation> bar_stations(const brq_model::Model& model, const brq_mo
     const brq_model::Vec3& b = model.nodes[n2->second].pos;
     brq_elements::BarFrame local;
     try {
-      local = brq_elements::local_frame(a, b, bar.beta);
+      local = brq_elements::bar_frame(a, b, bar);
     } catch (const std::exception&) {
       throw WindError::zero_length_bar(bar.id);
     }

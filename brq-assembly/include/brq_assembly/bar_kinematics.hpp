@@ -15,7 +15,8 @@
 
 namespace brq_assembly {
 
-// First, serial stage: positions of everything a bar refers to, and its frame.
+// First, serial stage: positions of everything a bar refers to, and its frame (bar_frame: the
+// elastic span runs between the two offset ends).
 struct ResolvedBar {
   std::size_t node_or = 0;
   std::size_t node_ex = 0;
@@ -28,8 +29,8 @@ struct BarKinematics {
   std::size_t bar = 0;      // position in the model's bars
   std::size_t node_or = 0;  // node positions
   std::size_t node_ex = 0;
-  double length = 0.0;      // node-to-node chord
-  brq_elements::Mat3 frame{};  // rows: local x, y, z in global components
+  double length = 0.0;      // chord between the offset ends (brq_elements::bar_frame)
+  brq_elements::Mat3 frame{};  // rows: local x, y, z in global components, x along that chord
   brq_model::SectionKind section;
   brq_elements::ReleaseOp releases;      // empty when no end is released
   std::optional<brq_elements::RigidLinks> ecc;  // rigid end links, when an end is offset

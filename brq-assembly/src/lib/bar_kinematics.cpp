@@ -82,7 +82,7 @@ void fill_kinematics(BarKinematics& kin, const brq_model::Model& model, std::siz
     kin.ecc = brq_elements::rigid_links(bar.ecc_or, bar.ecc_ex);
     kg = brq_elements::congruence12(kg, brq_elements::exc_transform(bar.ecc_or, bar.ecc_ex));
   }
-  // The soil bed acts along the chord: not offset.
+  // The soil bed acts on the node displacements, not offset (a bedded bar has no offsets).
   if (soil) {
     const Mat12 ks = brq_elements::transform_to_global(*soil, kin.frame);
     for (std::size_t i = 0; i < kg.size(); ++i) kg[i] += ks[i];
@@ -139,7 +139,7 @@ std::vector<ResolvedBar> resolve_bars(const brq_model::Model& model, const brq_m
     r.section = *section;
     r.material = *material;
     try {
-      r.frame = brq_elements::local_frame(model.nodes.at(*n1).pos, model.nodes.at(*n2).pos, bar.beta);
+      r.frame = brq_elements::bar_frame(model.nodes.at(*n1).pos, model.nodes.at(*n2).pos, bar);
     } catch (const brq_elements::ElemError& e) {
       throw AssemblyError::bad_reference(brq_model::fmt("bar {}: {}", bar.id, e.what()));
     }

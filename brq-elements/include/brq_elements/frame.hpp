@@ -35,4 +35,18 @@ struct BarFrame {
 // Throws ElemError (ZeroLength) when the node distance is at most 2^-52.
 BarFrame local_frame(const brq_model::Vec3& p_origin, const brq_model::Vec3& p_extremity, double beta);
 
+// The same frame for a chord vector d (extremity minus origin).
+BarFrame chord_frame(const brq_model::Vec3& d, double beta);
+
+// The chord of a bar's elastic span, from its origin end (origin node + ecc_or) to its extremity
+// end (extremity node + ecc_ex), formed as (x2 − x1) + (e2 − e1): a bar whose two offsets are
+// equal or absent has its node-to-node chord to the bit. Every component that needs a bar's
+// length or axes takes them from here (or from bar_frame), given the current node positions.
+brq_model::Vec3 bar_chord(const brq_model::Vec3& p_origin, const brq_model::Vec3& p_extremity,
+                          const brq_model::Bar& bar);
+// Length of that chord, without the zero-length check.
+double bar_length(const brq_model::Vec3& p_origin, const brq_model::Vec3& p_extremity, const brq_model::Bar& bar);
+// Frame of that chord with the bar's roll angle; ElemError (ZeroLength) when it is at most 2^-52.
+BarFrame bar_frame(const brq_model::Vec3& p_origin, const brq_model::Vec3& p_extremity, const brq_model::Bar& bar);
+
 }  // namespace brq_elements

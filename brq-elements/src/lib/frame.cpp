@@ -11,11 +11,39 @@ Mat3 BarFrame::rotation() const {
   return {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
 }
 
+namespace {
+
+double norm(const brq_model::Vec3& d) { return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z); }
+
+// a + b, leaving a as it is where b is exactly zero (so that −0 stays −0).
+double shifted(double a, double b) { return b == 0.0 ? a : a + b; }
+
+}  // namespace
+
 BarFrame local_frame(const brq_model::Vec3& p_origin, const brq_model::Vec3& p_extremity, double beta) {
-  const double dx = p_extremity.x - p_origin.x;
-  const double dy = p_extremity.y - p_origin.y;
-  const double dz = p_extremity.z - p_origin.z;
-  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  return chord_frame({p_extremity.x - p_origin.x, p_extremity.y - p_origin.y, p_extremity.z - p_origin.z}, beta);
+}
+
+brq_model::Vec3 bar_chord(const brq_model::Vec3& p_origin, const brq_model::Vec3& p_extremity,
+                          const brq_model::Bar& bar) {
+  brq_model::Vec3 d{p_extremity.x - p_origin.x, p_extremity.y - p_origin.y, p_extremity.z - p_origin.z};
+  if (!bar.ecc_or && !bar.ecc_ex) return d;
+  const brq_model::Vec3 e1 = bar.ecc_or.value_or(brq_model::Vec3{});
+  const brq_model::Vec3 e2 = bar.ecc_ex.value_or(brq_model::Vec3{});
+  return {shifted(d.x, e2.x - e1.x), shifted(d.y, e2.y - e1.y), shifted(d.z, e2.z - e1.z)};
+}
+
+double bar_length(const brq_model::Vec3& p_origin, const brq_model::Vec3& p_extremity, const brq_model::Bar& bar) {
+  return norm(bar_chord(p_origin, p_extremity, bar));
+}
+
+BarFrame bar_frame(const brq_model::Vec3& p_origin, const brq_model::Vec3& p_extremity, const brq_model::Bar& bar) {
+  return chord_frame(bar_chord(p_origin, p_extremity, bar), bar.beta);
+}
+
+BarFrame chord_frame(const brq_model::Vec3& d, double beta) {
+  const double dx = d.x, dy = d.y, dz = d.z;
+  const double length = norm(d);
   if (length <= 2.220446049250313e-16) throw ElemError(ElemError::Kind::ZeroLength);
 
   const double inv = 1.0 / length;

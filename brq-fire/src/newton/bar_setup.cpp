@@ -44,7 +44,7 @@ void set_axes(BarSetup& s, const brq_model::Model& model, const brq_model::Bar& 
   if (n1 == nodes.end() || n2 == nodes.end()) return;
   try {
     const brq_elements::BarFrame f =
-        brq_elements::local_frame(model.nodes[n1->second].pos, model.nodes[n2->second].pos, bar.beta);
+        brq_elements::bar_frame(model.nodes[n1->second].pos, model.nodes[n2->second].pos, bar);
     s.axis_y = f.y;
     s.axis_z = f.z;
   } catch (const brq_elements::ElemError&) {

@@ -61,13 +61,14 @@ struct CorotElement {
   std::size_t node_b = 0;
   std::int64_t bar_id = 0;
   std::array<double, 3> end_a{}, end_b{};  // member end points X'_a, X'_b
+  std::array<double, 3> chord0{};  // X'_b − X'_a as brq_elements::bar_chord forms it
   double l0 = 0.0;
   brq_elements::Mat3 r0{};  // rows x0, y0, z0
   brq_elements::Mat12 k_local{};
   std::array<double, 49> k_nat{};  // 7×7 row by row: K_l at local DOFs 6, 3, 4, 5, 9, 10, 11
 
-  // From a bar of `model` and its kinematics record. Throws AssemblyError BadReference
-  // "bar {} eccentric member chord: bar has zero length" when the offset ends coincide.
+  // From a bar of `model` and its kinematics record (whose chord, length and frame it takes; a bar
+  // whose offset ends coincide has no kinematics record: "bar {}: bar has zero length").
   static CorotElement build(const brq_model::Model& model, const brq_assembly::BarKinematics& kin);
 
   // K_l condensed for the listed local DOFs (unchanged when the list is empty), K_nat taken again.

@@ -96,7 +96,7 @@ struct WorkingModel {
 };
 WorkingModel resolve_working_model(const brq_model::Model& model, const TangentProvenance& provenance);
 
-// Tension-positive axial force at the origin end of each working bar, from the state's record
+// Tension-positive axial force of each working bar (the mean of its two ends), from the state's record
 // of the same bar in the pool. Throws AnalysisError: the state's bar count ("tangent.state.bar_forces"),
 // a working bar missing from the pool.
 std::vector<double> state_axial_field(std::span<const brq_model::Bar> pool,
