@@ -172,14 +172,14 @@ TEST(FrameElement, EvalFixedPointsAndRefusals) {
   ASSERT_EQ(zero.stations.size(), 5u);
 
   // Beyond first yield: several iterations; restarting from the answer takes none.
-  const Vector6 v{3e-4, 1e-3, -2e-2, 1e-2, 1.5e-2, -5e-3};
+  const Vector6 v{1.5e-4, 5e-4, -1e-2, 5e-3, 7.5e-3, -2.5e-3};
   const FrameEval ev = el.eval(v, nullptr, kOptions);
   EXPECT_GT(ev.iterations, 1u);
   const FrameEval again = el.eval(v, &ev, kOptions);
   EXPECT_EQ(again.iterations, 0u);
   EXPECT_EQ(again.q, ev.q);
   // Warm starts from a neighbouring state need fewer iterations than a cold start.
-  const Vector6 v2{3.1e-4, 1e-3, -2.05e-2, 1e-2, 1.52e-2, -5e-3};
+  const Vector6 v2{1.5e-4, 5e-4, -1.005e-2, 5e-3, 7.5e-3, -2.5e-3};
   EXPECT_LT(el.eval(v2, &ev, kOptions).iterations, el.eval(v2, nullptr, kOptions).iterations);
 
   // A prior from an element with other stations starts from its forces only.
@@ -218,6 +218,26 @@ TEST(FrameElement, LocalStiffnessOfAxialBasicStiffness) {
       const bool axial = (i == 0 || i == 6) && (j == 0 || j == 6);
       EXPECT_EQ(kl[12 * i + j], axial ? (i == j ? 1.0 : -1.0) : 0.0) << i << ", " << j;
     }
+  }
+}
+
+// Twice as far from a cold start, the first Newton step on the forces overshoots the plastic
+// moment at the end stations: the section cannot reach its target and fails the element at once,
+// after a few section iterations, instead of halving the step through every cap (the caller's line
+// search halves the deformation instead).
+TEST(FrameElement, StationBeyondItsCapacityFailsTheElementAtOnce) {
+  const FiberFrameElement el =
+      FiberFrameElement::create(GaussLobatto{5}, rectangle(0.2, 0.4, 4, 8), {ambient::Bilinear{kE, 3.55e8, std::nullopt}},
+                                3.0, 1.0e6, std::nullopt, std::nullopt);
+  try {
+    el.eval({3e-4, 1e-3, -2e-2, 1e-2, 1.5e-2, -5e-3}, nullptr, kOptions);
+    ADD_FAILURE() << "the overshooting step converged";
+  } catch (const FrameElemError& e) {
+    const auto* section = std::get_if<FrameElemError::Section>(&e.detail());
+    ASSERT_NE(section, nullptr) << e.what();
+    const auto* unreachable = std::get_if<engine::FiberEngineError::Unreachable>(&section->error.detail());
+    ASSERT_NE(unreachable, nullptr) << e.what();
+    EXPECT_LT(unreachable->iterations, 40u);
   }
 }
 

@@ -2,6 +2,7 @@
 // reduces to without fibre bars, the zero load, and collapse of a bilinear-steel cantilever.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <regex>
 
@@ -121,11 +122,11 @@ TEST(MaterialNlSolve, CantileverCollapse) {
   const double elastic_rotation = 0.95 * mp * length / (2.0 * kSteelE * rect.props(false).iy);
   EXPECT_GT(std::abs(below.displacements[6 + 4]), 1.05 * elastic_rotation);
 
-  // Beyond collapse every unreachable section and element runs its caps out before a trial is
-  // refused: tighter caps keep the failure quick without changing where it happens.
-  o.max_iterations = 6;
-  o.section = {60, 1e-12, 10, 1e-3};
-  o.element = {30, 1e-12, 10, 1e-3};
+  // Beyond collapse, under the default caps: an unreachable section fails its element, a failing
+  // element its trial, and the substep ends once its residual has settled on the load the
+  // mechanism cannot carry, well before the 60 iterations of the cap (it took minutes to exhaust
+  // the nested caps).
+  const auto start = std::chrono::steady_clock::now();
   try {
     solve_material_nl(cantilever(rect, length, -1.05 * mp / length, false).model, specs, o);
     ADD_FAILURE() << "no error beyond the collapse load";
@@ -136,7 +137,16 @@ TEST(MaterialNlSolve, CantileverCollapse) {
     const auto& detail = std::get<MaterialNlError::NotConverged>(e.detail());
     EXPECT_GE(detail.trace.size(), 4u);
     EXPECT_GT(detail.residual, detail.tolerance);
+    // It stops at the first iteration that leaves the residual within a thousandth of where it
+    // stood four iterations before.
+    const std::vector<double>& t = detail.trace;
+    ASSERT_GE(detail.iterations, 5u);
+    const std::size_t last = t.size() - 1;
+    EXPECT_GE(t[last], 0.999 * t[last - 4]);
+    EXPECT_LT(t[last - 1], 0.999 * t[last - 5]);
+    EXPECT_EQ(t[last], detail.residual);
   }
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
 }
 
 }  // namespace

@@ -152,6 +152,18 @@ TEST(SectionEngine, SolveResultantsBeyondCapacityIsUnreachable) {
     EXPECT_TRUE(e.is_unreachable());
     EXPECT_STREQ(e.what(), "strain plane unreachable: section state determination failed after 5 iterations");
   }
+  // Under the default cap of 400 the residual settles on the load beyond the capacity (every
+  // fibre on its plateau) and the solve stops once it has stalled, long before the cap.
+  try {
+    solve_resultants(fibers, kSteel, {1.01 * 400e6 * 0.15, 0.0, 0.0}, std::nullopt, SectionSolveOptions{});
+    FAIL() << "converged";
+  } catch (const FiberEngineError& e) {
+    const auto* unreachable = std::get_if<FiberEngineError::Unreachable>(&e.detail());
+    ASSERT_NE(unreachable, nullptr) << e.what();
+    EXPECT_LT(unreachable->iterations, 40u);
+    EXPECT_EQ(e.what(), "strain plane unreachable: section state determination failed after " +
+                            std::to_string(unreachable->iterations) + " iterations");
+  }
 }
 
 // A NaN component of the resultants makes the residual NaN: it can neither be accepted by the

@@ -115,13 +115,14 @@ CHILD = textwrap.dedent(
 
 
     def material_nl_past_collapse():
-        # Plastic moment about 1900 against 4000: every trial of the line search fails.
+        # Plastic moment about 1900 against 4000: most trials of the line search fail, each on a
+        # section of 25600 fibres at 7 stations, for seconds before the residual settles.
         m, nodes, bars = beam([0.0, 4.0])
         m.support(nodes[0], "dx dy dz rx ry rz")
         m.load_case().nodal_force(nodes[-1], fz=-1e3)
-        fibers = [(-0.15 + (i + 0.5) * 0.075, -0.25 + (j + 0.5) * 0.05, 0.075 * 0.05, 0)
-                  for i in range(4) for j in range(10)]
-        m.add_fiber_bar(bars[0], fibers, [probe.make_ambient_law(b.AmbientLaw, 1e5)])
+        fibers = [(-0.15 + (i + 0.5) * 0.3 / 160, -0.25 + (j + 0.5) * 0.5 / 160, 0.3 * 0.5 / 160**2, 0)
+                  for i in range(160) for j in range(160)]
+        m.add_fiber_bar(bars[0], fibers, [probe.make_ambient_law(b.AmbientLaw, 1e5)], points=7)
         return m, lambda: m.solve_material_nl(max_backtracks=10**12)
 
 

@@ -4,6 +4,7 @@ method's prefix."""
 
 import inspect
 import re
+import time
 
 import pytest
 
@@ -87,6 +88,74 @@ def test_beyond_the_plastic_moment_it_fails_at_the_last_substep():
         re.escape(PREFIX) + r"material-NL Newton: no convergence in substep 4/4 after 2 iterations "
         rf"\(residual {number} > tol {number}\); the load may exceed the collapse mechanism \u2014 try more substeps",
         str(info.value)), str(info.value)
+
+
+def two_bar_beam(far_end, factor):
+    """Two fibre bars over a span of 4, clamped at node 1, node 3 held by `far_end`, loaded down at
+    mid-span by `factor` times the collapse load (6 Mp/L propped, 8 Mp/L clamped at both ends)."""
+    m = brasquel.Model()
+    for x in (0.0, 2.0, 4.0):
+        m.add_node(x, 0.0, 0.0)
+    fibers = rectangle()
+    iy = sum(z * z * a for _, z, a, _ in fibers)
+    iz = sum(y * y * a for y, _, a, _ in fibers)
+    sec = m.add_section(sx=B * H, sy=SHEAR_AREA, sz=SHEAR_AREA, ix=0.229 * B**3 * H, iy=iy, iz=iz)
+    mat = m.add_material(E, NU)
+    for bar in ((1, 2), (2, 3)):
+        m.add_fiber_bar(m.add_bar(*bar, sec, mat), fibers, [brasquel.fiber_law_ec3_bilinear(E, FY)])
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(3, far_end)
+    collapse = (6 if far_end == "dx dy dz" else 8) * MP / 4.0
+    m.load_case().nodal_force(2, fz=-factor * collapse)
+    return m
+
+
+PINNED, CLAMPED = "dx dy dz", "dx dy dz rx ry rz"
+
+
+# Past collapse the nested iterations (Newton, its line search, the element, the sections) each ran
+# out their caps before the error came: 5 to 7 minutes. Each case must end within a few
+# hundredths of a second; 10 s leaves room for a loaded machine.
+@pytest.mark.parametrize(
+    "build, substeps, level",
+    [
+        (lambda: one_bar_cantilever(-1.05 * MP / L, brasquel.fiber_law_ec3_bilinear(E, FY))[0], 4, "4/4"),
+        (lambda: two_bar_beam(PINNED, 1.03), 1, "1/1"),
+        (lambda: two_bar_beam(PINNED, 1.03), 10, "10/10"),
+        (lambda: two_bar_beam(CLAMPED, 1.1), 1, "1/1"),
+    ],
+)
+def test_beyond_collapse_the_solve_stops_within_seconds(build, substeps, level):
+    m = build()
+    start = time.perf_counter()
+    with pytest.raises(ValueError, match=re.escape(PREFIX + "material-NL Newton: no convergence in substep " + level)):
+        m.solve_material_nl(substeps=substeps)
+    assert time.perf_counter() - start < 10.0
+
+
+# Short of collapse the solve converges to the answers it gave before it learned to stop early
+# (basic forces [N, T, Mz1, Mz2, My1, My2] of bar 1, deflection under the load).
+@pytest.mark.parametrize(
+    "build, substeps, dz, my",
+    [
+        (lambda: one_bar_cantilever(-0.999 * MP / L, brasquel.fiber_law_ec3_bilinear(E, FY))[0], 1,
+         -0.0341724564786481, (-2837160.000000001, 0.0)),
+        (lambda: one_bar_cantilever(-0.999 * MP / L, brasquel.fiber_law_ec3_bilinear(E, FY))[0], 4,
+         -0.03417245647864804, (-2837160.0000000005, 0.0)),
+        (lambda: two_bar_beam(PINNED, 0.97), 1, -0.01698693025252969, (-2787796.504030656, -2738301.747984674)),
+        (lambda: two_bar_beam(PINNED, 0.97), 10, -0.016986930252529675, (-2787796.5040306556, -2738301.747984673)),
+        (lambda: two_bar_beam(CLAMPED, 0.95), 1, -0.011894959898989902, None),
+    ],
+)
+def test_short_of_collapse_the_answers_stay(build, substeps, dz, my):
+    m = build()
+    start = time.perf_counter()
+    r = m.solve_material_nl(substeps=substeps)
+    assert time.perf_counter() - start < 10.0
+    assert r.node_disp(2, "dz") == pytest.approx(dz, rel=1e-9)
+    if my is not None:
+        q = r.bar_basic_force(1)
+        assert q[4:] == pytest.approx(my, rel=1e-9, abs=1e-9 * abs(my[0]))
 
 
 def test_elastic_cantilever_and_queries(cantilever):

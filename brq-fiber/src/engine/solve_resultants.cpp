@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "brq_fiber/engine/section_engine.hpp"
+#include "brq_fiber/linalg/stall_watch.hpp"
 #include "engine_checks.hpp"
 
 namespace brq_fiber::engine {
@@ -30,6 +31,12 @@ linalg::Vector<3> out_of_balance(const Resultants& target, const Resultants& s) 
 StrainPlane stepped(const StrainPlane& p, const linalg::Vector<3>& d, double t) {
   return {p.eps0 + t * d[0], p.theta_y + t * d[2], p.theta_z + t * d[1]};
 }
+
+// A target beyond the section's capacity leaves the residual on a plateau (every fibre at its
+// plateau stress, the resultants frozen): eight iterations that do not lower it by a thousandth
+// end the solve as unreachable, with the iterations made, instead of running out the cap.
+constexpr std::size_t kStallWindow = 8;
+constexpr double kStallFall = 1e-3;
 
 }  // namespace
 
@@ -75,6 +82,7 @@ SectionSolution solve_resultants(Fibers fibers, Laws laws, const Resultants& tar
   double r = move_to(at.plane, tangent_resultants_raw(fibers, laws, at.plane));
   if (r <= options.tol_rel) return at;
 
+  linalg::StallWatch stall(kStallWindow, kStallFall);
   for (;;) {
     if (at.iterations == options.max_iterations) {
       throw Error(Error::Unreachable{"section state determination", options.max_iterations});
@@ -103,6 +111,7 @@ SectionSolution solve_resultants(Fibers fibers, Laws laws, const Resultants& tar
       r = move_to(plane, tangent_resultants_raw(fibers, laws, plane));
     }
     if (r <= options.tol_rel) return at;
+    if (stall.stalled(r)) throw Error(Error::Unreachable{"section state determination", at.iterations});
   }
 }
 

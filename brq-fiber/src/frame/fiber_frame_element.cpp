@@ -175,11 +175,13 @@ FrameEval FiberFrameElement::eval(const Vector6& v_target, const FrameEval* prio
     for (std::uint64_t trial = 0; trial < opt.max_backtracks && !accepted; ++trial, t *= 0.5) {
       Vector6 q_trial = q;
       for (std::size_t j = 0; j < 6; ++j) q_trial[j] += t * dq[j];
+      // A station that cannot reach its target fails the element at once: halving the step
+      // again and again near a collapse multiplies the section's cap by this search's, and the
+      // caller's own line search halves the deformation that asked for it.
       StationPass pass;
       try {
         pass = evaluate_stations(q_trial, &at.states, options.section);
       } catch (const engine::FiberEngineError& e) {
-        if (e.is_unreachable()) continue;
         throw E(E::Section{e});
       }
       const double r_trial = residual(pass.v);

@@ -1,6 +1,7 @@
 // Set-up of the material-nonlinear system and the operations of one Newton iteration.
 #include "nl_system.hpp"
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <unordered_map>
@@ -119,9 +120,11 @@ std::vector<double> NlSystem::full_displacements(std::span<const double> u) cons
   return full;
 }
 
-Evals NlSystem::evaluate(std::span<const double> u, const Evals& warm) const {
+Evals NlSystem::evaluate(std::span<const double> u, const Evals& warm, Evaluation mode) const {
   Evals out(elems.size());
+  std::atomic<bool> failed{false};
   brq_model::parallel_for_ordered(fiber_elems.size(), 1, [&](std::size_t f) {
+    if (mode == Evaluation::UntilAnyFails && failed.load(std::memory_order_relaxed)) return;
     const std::size_t e = fiber_elems[f];
     const DriverElem& el = elems[e];
     std::array<double, 12> d{};
@@ -134,6 +137,7 @@ Evals NlSystem::evaluate(std::span<const double> u, const Evals& warm) const {
     try {
       out[e] = element.eval(v, prior, frame_options);
     } catch (const frame::FrameElemError& error) {
+      failed.store(true, std::memory_order_relaxed);
       throw ElementFailure{el.bar, error};
     }
   });

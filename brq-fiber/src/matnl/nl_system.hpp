@@ -40,6 +40,11 @@ struct DriverElem {
 
 using Evals = std::vector<std::optional<frame::FrameEval>>;  // per driver element
 
+// How an evaluation of every fibre element reports a failure: the first failing bar in bar order
+// (the start, whose failure names the bar), or any failing bar, the others then skipped as soon
+// as it fails (a line-search trial, rejected whichever bar fails).
+enum class Evaluation { FirstFailureInBarOrder, UntilAnyFails };
+
 // A failed element evaluation: the bar and its error.
 struct ElementFailure {
   std::int64_t bar = 0;
@@ -69,9 +74,10 @@ struct NlSystem {
 
   std::vector<double> full_displacements(std::span<const double> u) const;
 
-  // Every fibre element at u, warm-started from `warm` (empty: cold). Throws ElementFailure for
-  // the first failing bar in bar order.
-  Evals evaluate(std::span<const double> u, const Evals& warm) const;
+  // Every fibre element at u, warm-started from `warm` (empty: cold). Throws ElementFailure for a
+  // failing bar, chosen by `mode`.
+  Evals evaluate(std::span<const double> u, const Evals& warm,
+                 Evaluation mode = Evaluation::FirstFailureInBarOrder) const;
   Balance balance(std::span<const double> u, const Evals& evals, double lambda, double tol_rel,
                   double tol_abs) const;
   // The symmetrised tangent on the fixed pattern.

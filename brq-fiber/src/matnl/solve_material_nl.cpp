@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brq_analysis/analysis_error.hpp"
+#include "brq_fiber/linalg/stall_watch.hpp"
 #include "brq_model/interrupt.hpp"
 #include "brq_solver/solve_error.hpp"
 #include "nl_system.hpp"
@@ -13,6 +14,13 @@ namespace brq_fiber::matnl {
 namespace {
 
 using E = MaterialNlError;
+
+// Past the collapse load the residual settles on the load the mechanism cannot carry, and every
+// further iteration accepts a shorter step that lowers it by less: four iterations that together
+// lower it by less than a thousandth end the substep. Newton short of collapse lowers it by far
+// more in each single iteration.
+constexpr std::size_t kStallWindow = 4;
+constexpr double kStallFall = 1e-3;
 
 // Runs `work` and, with a profile, adds its wall time to `seconds`.
 template <typename Work>
@@ -28,10 +36,11 @@ auto timed(NewtonProfile* profile, double NewtonProfile::*seconds, Work&& work) 
   return work();
 }
 
-Evals evaluate_profiled(const NlSystem& sys, std::span<const double> u, const Evals& warm, NewtonProfile* profile) {
+Evals evaluate_profiled(const NlSystem& sys, std::span<const double> u, const Evals& warm, NewtonProfile* profile,
+                        Evaluation mode) {
   static const Evals cold;
   Evals out = timed(profile, &NewtonProfile::evaluate_s,
-                    [&] { return sys.evaluate(u, profile && profile->cold_starts ? cold : warm); });
+                    [&] { return sys.evaluate(u, profile && profile->cold_starts ? cold : warm, mode); });
   if (profile) {
     ++profile->evaluations;
     for (const std::optional<frame::FrameEval>& e : out) {
@@ -48,7 +57,7 @@ Evals evaluate_profiled(const NlSystem& sys, std::span<const double> u, const Ev
 
 Evals evaluate_or_fail(const NlSystem& sys, std::span<const double> u, NewtonProfile* profile) {
   try {
-    return evaluate_profiled(sys, u, {}, profile);
+    return evaluate_profiled(sys, u, {}, profile, Evaluation::FirstFailureInBarOrder);
   } catch (const ElementFailure& f) {
     throw E(E::Element{f.bar, f.error});
   }
@@ -113,6 +122,8 @@ MaterialNlSolution solve_material_nl_profiled(const brq_model::Model& model, std
     const auto not_converged = [&](std::uint64_t n) {
       return E(E::NotConverged{trace, k, options.substeps, n, at.norm, at.tolerance});
     };
+    linalg::StallWatch stall(kStallWindow, kStallFall);
+    stall.stalled(at.norm);
     for (std::uint64_t n = 0;;) {
       brq_model::check_interrupt();
       if (n == options.max_iterations) throw not_converged(n);
@@ -131,7 +142,7 @@ MaterialNlSolution solve_material_nl_profiled(const brq_model::Model& model, std
         for (std::size_t i = 0; i < u.size(); ++i) u_trial[i] += t * du[i];
         Evals trial_evals;
         try {
-          trial_evals = evaluate_profiled(sys, u_trial, evals, profile);
+          trial_evals = evaluate_profiled(sys, u_trial, evals, profile, Evaluation::UntilAnyFails);
         } catch (const ElementFailure&) {
           continue;
         }
@@ -146,6 +157,7 @@ MaterialNlSolution solve_material_nl_profiled(const brq_model::Model& model, std
       if (!accepted) throw not_converged(n);
       trace.push_back(at.norm);
       if (at.norm <= at.tolerance) break;
+      if (stall.stalled(at.norm)) throw not_converged(n);
     }
   }
   if (profile) profile->symbolic_analyses = tangent.symbolic_analyses();
