@@ -12,7 +12,8 @@
 // and 8 threads: best of three per refactorisation and a hash of the factor bits, which must agree
 // over the thread counts; FACTOR_THREADS=<count> runs that count alone, FACTOR_PLAN_ONLY=1 prints
 // how the numeric step splits the tree and stops; FACTOR_NUMERIC_BEST=<runs> then times the numeric
-// step alone, one and eight threads in turns), refactor58 (the same on grillage58). Default:
+// step alone, one and eight threads in turns), refactor58 (the same on grillage58), refactor-building10k and
+// refactor-building104k (the same on nonlinear_bench's building). Default:
 // dense grillage6 bridge.
 #include <tbb/global_control.h>
 
@@ -27,6 +28,7 @@
 
 #include "bit_hash.hpp"
 #include "bridge_frame.hpp"
+#include "building_frame.hpp"
 #include "grillage_deck.hpp"
 #include "brq_assembly/global_matrices.hpp"
 #include "brq_assembly/load_vectors.hpp"
@@ -365,6 +367,10 @@ int main(int argc, char** argv) {
       brq_bench::GrillageShape shape;
       shape.spans = name == "refactor6" ? 6 : 58;
       refactorisations(name, assemble(brq_bench::generate_grillage(shape, 1)).k);
+      continue;
+    }
+    if (name == "refactor-building10k" || name == "refactor-building104k") {
+      refactorisations(name, assemble(brq_bench::building(name == "refactor-building10k" ? 1e4 : 1.04e5)).k);
       continue;
     }
     if (name == "grillage6" || name == "grillage58") {
