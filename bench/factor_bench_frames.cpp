@@ -10,7 +10,11 @@
 // (static_bench's bridge frame, ~200k DOF: offsets, releases, springs, bearings), dense (the dense
 // rate alone), refactor6 (grillage6 refactorised 20 times on one analysis, LDLᵀ and LLᵀ, on 1, 2
 // and 8 threads: best of three per refactorisation and a hash of the factor bits, which must agree
-// over the thread counts). Default: dense grillage6 bridge.
+// over the thread counts; FACTOR_THREADS=<count> runs that count alone, FACTOR_PLAN_ONLY=1 prints
+// how the numeric step splits the tree and stops; FACTOR_NUMERIC_BEST=<runs> then times the numeric
+// step alone, one and eight threads in turns), refactor58 (the same on grillage58), refactor-building10k and
+// refactor-building104k (the same on nonlinear_bench's building). Default:
+// dense grillage6 bridge.
 #include <tbb/global_control.h>
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 
 #include "bit_hash.hpp"
 #include "bridge_frame.hpp"
+#include "building_frame.hpp"
 #include "grillage_deck.hpp"
 #include "brq_assembly/global_matrices.hpp"
 #include "brq_assembly/load_vectors.hpp"
@@ -225,10 +230,93 @@ void compare(const std::string& label, const System& system, double dense) {
   }
 }
 
+// How the numeric step splits the supernodal tree: its small subtrees, the estimated work, and the
+// longest chain of work that the sweep of the small subtrees (one after the other) and the
+// supernodes above them leave (work / chain bounds the speed-up of any thread count).
+void print_schedule(const SymbolicStructure& s) {
+  const SupernodalPlan& plan = s.plan;
+  const std::size_t nsuper = s.supernode_count();
+  // own: a supernode's work; spread: the same with the updates of a climbed supernode shared by
+  // eight threads (as its batches are), for the chain of the climbed supernodes.
+  std::vector<double> chain(nsuper, 0.0), own(nsuper), spread_chain(nsuper, 0.0);
+  std::vector<char> in_task(nsuper, 0);
+  double total = 0.0, longest = 0.0, in_tasks = 0.0;
+  for (std::size_t sn = 0; sn < nsuper; ++sn) total += own[sn] = supernode_work(s, plan, sn);
+  for (std::size_t t = 0; t + 1 < plan.task_start.size(); ++t) {
+    double work = 0.0;
+    for (Index m = plan.task_start[t]; m < plan.task_start[t + 1]; ++m) {
+      const std::size_t sn = std::size_t(plan.task_members[std::size_t(m)]);
+      work += own[sn];
+      in_task[sn] = 1;
+    }
+    in_tasks += work;  // the sweep's time when this subtree is done
+    const std::size_t top = std::size_t(plan.task_members[std::size_t(plan.task_start[t + 1] - 1)]);
+    chain[top] = spread_chain[top] = in_tasks;
+  }
+  double spread_longest = 0.0;
+  for (std::size_t sn = 0; sn < nsuper; ++sn) {
+    if (!in_task[sn]) {
+      double updates = 0.0;
+      for (Index u = plan.update_start[sn]; u < plan.update_start[sn + 1]; ++u) {
+        const SupernodalPlan::Update& up = plan.updates[std::size_t(u)];
+        updates += double(s.row_start[up.from + 1] - s.row_start[up.from] - up.first) * double(up.end - up.first) *
+                   double(s.super_first[up.from + 1] - s.super_first[up.from]);
+      }
+      chain[sn] += own[sn];
+      spread_chain[sn] += own[sn] - updates + updates / 8.0;
+    }
+    longest = std::max(longest, chain[sn]);
+    spread_longest = std::max(spread_longest, spread_chain[sn]);
+    if (plan.parent[sn] >= 0 && (!in_task[sn] || chain[sn] > 0.0) && !in_task[std::size_t(plan.parent[sn])]) {
+      double& up = chain[std::size_t(plan.parent[sn])];
+      up = std::max(up, chain[sn]);
+      double& spread_up = spread_chain[std::size_t(plan.parent[sn])];
+      spread_up = std::max(spread_up, spread_chain[sn]);
+    }
+  }
+  std::printf("  supernodal tree: %zu supernodes, %zu small subtrees swept by one thread (%zu supernodes, %.0f%% of the work), "
+              "work %.3g, longest chain %.3g: speed-up bound %.2f (%.2f with the updates of climbed supernodes on 8 "
+              "threads)\n",
+              nsuper, plan.task_start.size() - 1, plan.task_members.size(), 100.0 * in_tasks / total, total, longest,
+              total / longest, total / spread_longest);
+}
+
+// The supernodal numeric step alone (its permuted copy made once), LLᵀ and LDLᵀ on the Cholesky
+// analysis, one and eight threads taking turns so that both meet the same machine load: best of
+// `runs` each, and the hash of the bits.
+void numeric_alone(const brq_solver::CscMatrix& a, const SymbolicStructure& s, int runs) {
+  const PermutedTriangle lower = permuted_triangle(a, s.inv_perm, Triangle::Lower);
+  std::vector<double> values(s.stored);
+  for (const auto kind : {FactorKind::Cholesky, FactorKind::Ldlt}) {
+    double best[2] = {1e30, 1e30};
+    std::uint64_t hash[2] = {0, 0};
+    for (int run = 0; run < runs; ++run) {
+      for (const int which : {0, 1}) {
+        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, which == 0 ? 1 : 8);
+        const auto t0 = Clock::now();
+        (void)supernodal_numeric(values, s, lower, kind);
+        best[which] = std::min(best[which], seconds_since(t0));
+        hash[which] = brq_bench::hash_doubles(values);
+      }
+    }
+    std::printf("  numeric %s alone, best of %d: 1 thread %.4f s, 8 threads %.4f s (%.2fx); hashes %016llx %016llx\n",
+                kind == FactorKind::Cholesky ? "LLT " : "LDLT", runs, best[0], best[1], best[0] / best[1],
+                static_cast<unsigned long long>(hash[0]), static_cast<unsigned long long>(hash[1]));
+  }
+}
+
 // Refactorisations on one symbolic analysis, as a Newton or P-Delta iteration makes them: LDLᵀ
 // through SparseLdlt::refactor, LLᵀ through the numeric step on the Cholesky analysis.
 void refactorisations(const std::string& label, const brq_solver::CscMatrix& a) {
   constexpr int kRepeats = 20;
+  if (std::getenv("FACTOR_PLAN_ONLY")) {
+    const auto llt = brq_solver::SparseCholesky::factor(a);
+    if (!llt) return;
+    print_schedule(llt.value().symbolic->structure());
+    if (const char* best_of = std::getenv("FACTOR_NUMERIC_BEST"))
+      numeric_alone(a, llt.value().symbolic->structure(), std::max(1, std::atoi(best_of)));
+    return;
+  }
   const auto ldlt_symbolic = brq_solver::SparseLdlt::symbolic(a);
   auto ldlt = brq_solver::SparseLdlt::factor_with_symbolic(ldlt_symbolic.value(), a);
   const auto llt = brq_solver::SparseCholesky::factor(a);
@@ -239,8 +327,11 @@ void refactorisations(const std::string& label, const brq_solver::CscMatrix& a) 
   const SymbolicStructure& s = llt.value().symbolic->structure();
   std::vector<double> values(s.stored);
   std::printf("%s: n = %zu, %d refactorisations per run, best of 3\n", label.c_str(), a.n, kRepeats);
+  print_schedule(s);
   std::printf("  %-8s %12s %12s  %-16s %-16s\n", "threads", "LDLT s/each", "LLT s/each", "LDLT hash", "LLT hash");
-  for (const std::size_t threads : {1, 2, 8}) {
+  std::vector<std::size_t> counts = {1, 2, 8};
+  if (const char* only = std::getenv("FACTOR_THREADS")) counts = {std::size_t(std::max(1, std::atoi(only)))};
+  for (const std::size_t threads : counts) {
     const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
     double best_ldlt = 1e30, best_llt = 1e30;
     for (int run = 0; run < 3; ++run) {
@@ -256,6 +347,7 @@ void refactorisations(const std::string& label, const brq_solver::CscMatrix& a) 
                 static_cast<unsigned long long>(brq_bench::hash_doubles(ldlt.value().values)),
                 static_cast<unsigned long long>(brq_bench::hash_doubles(values)));
   }
+  if (const char* best_of = std::getenv("FACTOR_NUMERIC_BEST")) numeric_alone(a, s, std::max(1, std::atoi(best_of)));
 }
 
 }  // namespace
@@ -271,10 +363,14 @@ int main(int argc, char** argv) {
   std::printf("dense Cholesky 2000 x 2000, one thread: %.2f Gflop/s\n", dense);
   for (const std::string& name : models) {
     if (name == "dense") continue;
-    if (name == "refactor6") {
+    if (name == "refactor6" || name == "refactor58") {
       brq_bench::GrillageShape shape;
-      shape.spans = 6;
+      shape.spans = name == "refactor6" ? 6 : 58;
       refactorisations(name, assemble(brq_bench::generate_grillage(shape, 1)).k);
+      continue;
+    }
+    if (name == "refactor-building10k" || name == "refactor-building104k") {
+      refactorisations(name, assemble(brq_bench::building(name == "refactor-building10k" ? 1e4 : 1.04e5)).k);
       continue;
     }
     if (name == "grillage6" || name == "grillage58") {

@@ -22,13 +22,27 @@ struct FailedPivot {
   double value = 0.0;
 };
 
-// The plan of s's supernodal numeric step: every supernode's updates in the order a left-looking
-// sweep in supernode order meets them, and the supernodal elimination tree.
-SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s);
+// Estimated work, in flops, below which a subtree of the supernodal tree is factorised by the
+// calling thread: its many small BLAS calls gain nothing from the pool (each takes the library's
+// buffer lock, for which the threads then queue, the calling thread's sweep included). About a
+// tenth of a second of work: a 104k-DOF frame grillage (7e8) never touches the pool; on the 1M one
+// the sweep holds half the work and the large supernodes near the root, whose calls are long,
+// run beside it.
+inline constexpr double kSerialSubtreeFlops = 1e9;
 
-// Left-looking over supernodes, independent subtrees side by side on the worker pool; each
-// supernode subtracts its updates in the planned order, so the factor is the same bit for bit
-// whatever the number of threads. The failure reported is the first in elimination order. LDLᵀ factorises each diagonal block in 128-column blocks and stops
+// Estimated cost of supernode sn alone, in flops: its panel, the updates it receives, and a fixed
+// share for each BLAS call (of the order of a microsecond), which dominates on small supernodes.
+double supernode_work(const SymbolicStructure& s, const SupernodalPlan& plan, std::size_t sn);
+
+// The plan of s's supernodal numeric step: every supernode's updates in the order a left-looking
+// sweep in supernode order meets them, the supernodal elimination tree, and its tasks: subtrees
+// whose work is below `serial_flops` whole, the supernodes above them one by one.
+SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s, double serial_flops = kSerialSubtreeFlops);
+
+// Left-looking over supernodes: the small subtrees one after the other on the calling thread, the
+// large supernodes on the worker pool as they become ready (SupernodalPlan); each supernode
+// subtracts its updates in the planned order, so the factor is the same bit for bit whatever the
+// number of threads. The failure reported is the first in elimination order. LDLᵀ factorises each diagonal block in 128-column blocks and stops
 // at a pivot exactly zero or not finite. LLᵀ (kind Cholesky) makes the library's own BLAS and
 // LAPACK calls in its order (the same bits as its supernodal factorisation) and stops at the first
 // pivot that `pivot_is_positive` refuses (a NaN pivot included); infinite pivots pass.

@@ -1,12 +1,17 @@
-// Supernodal LDLᵀ and LLᵀ: left-looking over supernodes, BLAS-3 updates from descendants,
-// independent subtrees on the worker pool.
+// Supernodal LDLᵀ and LLᵀ: left-looking over supernodes, BLAS-3 updates from descendants; the
+// small subtrees swept by the calling thread, the large supernodes on the worker pool.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 #include <vector>
+
+#include <tbb/task_group.h>
 
 #include "brq_model/ordered_parallel.hpp"
 
@@ -190,7 +195,7 @@ double update_flops(const SymbolicStructure& s, const SupernodalPlan::Update& up
 // factorises its panel. Returns kFactored, the first failed column of the panel, or
 // kOutsidePattern when the matrix has an entry outside the analysed pattern.
 int factor_supernode(std::span<double> x, const SymbolicStructure& s, const PermutedTriangle& lower,
-                     FactorKind kind, std::size_t sn, Scratch& w) {
+                     FactorKind kind, std::size_t sn, Scratch& w, bool on_pool) {
   const Index k1 = s.super_first[sn];
   const Index k2 = s.super_first[sn + 1];
   const int ncols = int(k2 - k1);
@@ -225,7 +230,7 @@ int factor_supernode(std::span<double> x, const SymbolicStructure& s, const Perm
   const std::size_t u0 = std::size_t(plan.update_start[sn]), u1 = std::size_t(plan.update_start[sn + 1]);
   double flops = 0.0;
   for (std::size_t u = u0; u < u1 && flops < kParallelUpdateFlops; ++u) flops += update_flops(s, plan.updates[u]);
-  const std::size_t batch = u1 - u0 > 1 && flops >= kParallelUpdateFlops ? kUpdatesPerBatch : 1;
+  const std::size_t batch = on_pool && u1 - u0 > 1 && flops >= kParallelUpdateFlops ? kUpdatesPerBatch : 1;
   w.updates.resize(std::max(w.updates.size(), batch));
   for (std::size_t b0 = u0; b0 < u1; b0 += batch) {
     const std::size_t count = std::min(batch, u1 - b0);
@@ -250,12 +255,66 @@ int factor_supernode(std::span<double> x, const SymbolicStructure& s, const Perm
   return finish(failed >= 0 ? failed : kFactored);
 }
 
-// Leaves per task of the sweep; each task climbs from its leaves as far as it finishes subtrees.
-constexpr std::size_t kLeavesPerTask = 4;
+}  // namespace
+
+double supernode_work(const SymbolicStructure& s, const SupernodalPlan& plan, std::size_t sn) {
+  constexpr double kCallFlops = 5000.0;
+  const double ncols = double(s.super_first[sn + 1] - s.super_first[sn]);
+  const double nrows = double(s.row_start[sn + 1] - s.row_start[sn]);
+  double work = nrows * ncols * (ncols + 1.0) + 2.0 * kCallFlops;
+  for (Index u = plan.update_start[sn]; u < plan.update_start[sn + 1]; ++u)
+    work += update_flops(s, plan.updates[std::size_t(u)]) + 2.0 * kCallFlops;
+  return work;
+}
+
+namespace {
+
+// Splits the supernodal tree into tasks (see SupernodalPlan). A parent always follows its
+// children in supernode order.
+void plan_tasks(const SymbolicStructure& s, SupernodalPlan& plan, double serial_flops) {
+  const std::size_t nsuper = s.supernode_count();
+  std::vector<double> subtree(nsuper, 0.0);
+  double total = 0.0;
+  for (std::size_t sn = 0; sn < nsuper; ++sn) {
+    subtree[sn] += supernode_work(s, plan, sn);
+    if (plan.parent[sn] >= 0) subtree[std::size_t(plan.parent[sn])] += subtree[sn];
+    else total += subtree[sn];
+  }
+  // The task of each supernode that runs inside one (its subtree's top below the threshold, or
+  // itself as a leaf above it); -1 for the supernodes reached by climbing.
+  std::vector<Index> owner(nsuper, -1);
+  for (std::size_t sn = nsuper; sn-- > 0;) {
+    const Index parent = plan.parent[sn];
+    if (total < serial_flops) owner[sn] = Index(nsuper);  // one task for the whole matrix
+    else if (subtree[sn] < serial_flops)
+      owner[sn] = parent >= 0 && owner[std::size_t(parent)] >= 0 ? owner[std::size_t(parent)] : Index(sn);
+  }
+  plan.large_leaves.clear();
+  for (std::size_t sn = 0; sn < nsuper; ++sn)
+    if (owner[sn] < 0 && plan.children[sn] == 0) plan.large_leaves.push_back(Index(sn));
+  std::vector<Index> task_of(nsuper + 1, -1);
+  std::vector<Index> count;
+  for (std::size_t sn = 0; sn < nsuper; ++sn) {
+    if (owner[sn] < 0) continue;
+    Index& t = task_of[std::size_t(owner[sn])];
+    if (t < 0) {
+      t = Index(count.size());
+      count.push_back(0);
+    }
+    ++count[std::size_t(t)];
+  }
+  // Tasks numbered by their first member: the order of the old leaf sweep.
+  plan.task_start.assign(count.size() + 1, 0);
+  for (std::size_t t = 0; t < count.size(); ++t) plan.task_start[t + 1] = plan.task_start[t] + count[t];
+  plan.task_members.resize(std::size_t(plan.task_start.back()));
+  std::vector<Index> next(plan.task_start.begin(), plan.task_start.end() - 1);
+  for (std::size_t sn = 0; sn < nsuper; ++sn)
+    if (owner[sn] >= 0) plan.task_members[std::size_t(next[std::size_t(task_of[std::size_t(owner[sn])])]++)] = Index(sn);
+}
 
 }  // namespace
 
-SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s) {
+SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s, double serial_flops) {
   const std::size_t nsuper = s.supernode_count();
   SupernodalPlan plan;
   plan.parent.assign(nsuper, -1);
@@ -296,47 +355,90 @@ SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s) {
   plan.children.assign(nsuper, 0);
   for (std::size_t sn = 0; sn < nsuper; ++sn)
     if (plan.parent[sn] >= 0) ++plan.children[std::size_t(plan.parent[sn])];
-  for (std::size_t sn = 0; sn < nsuper; ++sn)
-    if (plan.children[sn] == 0) plan.leaves.push_back(Index(sn));
+  plan_tasks(s, plan, serial_flops);
   return plan;
 }
 
 std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const SymbolicStructure& s,
                                               const PermutedTriangle& lower, FactorKind kind) {
   const std::size_t nsuper = s.supernode_count();
-  if (s.plan.update_start.size() != nsuper + 1) throw std::logic_error("supernodal structure without its plan");
-  // A supernode is ready when all its children are factored: every descendant that updates it
-  // lies in its subtree.
-  std::unique_ptr<std::atomic<Index>[]> waiting(new std::atomic<Index>[nsuper]);
-  for (std::size_t sn = 0; sn < nsuper; ++sn) waiting[sn].store(s.plan.children[sn], std::memory_order_relaxed);
-  const std::vector<Index>& leaves = s.plan.leaves;
-
-  ScratchPool pool(s.n);
-  std::mutex failure_mutex;
+  const SupernodalPlan& plan = s.plan;
+  if (plan.update_start.size() != nsuper + 1 || plan.task_start.empty())
+    throw std::logic_error("supernodal structure without its plan");
+  const std::size_t tasks = plan.task_start.size() - 1;
   std::size_t failed_super = nsuper;  // the first failed supernode in elimination order
   int failed_status = kFactored;
-  const std::size_t tasks = (leaves.size() + kLeavesPerTask - 1) / kLeavesPerTask;
-  brq_model::parallel_for_ordered(tasks, 1, [&](std::size_t t) {
-    std::unique_ptr<Scratch> w = pool.take();
-    for (std::size_t i = t * kLeavesPerTask; i < std::min(leaves.size(), (t + 1) * kLeavesPerTask); ++i) {
-      for (std::size_t sn = std::size_t(leaves[i]);;) {
-        const int status = factor_supernode(x, s, lower, kind, sn, *w);
-        if (status != kFactored) {
-          const std::lock_guard<std::mutex> lock(failure_mutex);
-          if (sn < failed_super) {
-            failed_super = sn;
-            failed_status = status;
-          }
-          break;  // its ancestors wait for it forever
+
+  // Members in ascending order; a failure stops the task there, since every later member has a
+  // higher number and every ancestor of the failed supernode lies among them or above the task.
+  // No member spreads its updates over the pool: a small subtree has too few.
+  const auto run_members = [&](std::size_t t, Scratch& w) -> std::optional<std::pair<std::size_t, int>> {
+    for (Index m = plan.task_start[t]; m < plan.task_start[t + 1]; ++m) {
+      const std::size_t sn = std::size_t(plan.task_members[std::size_t(m)]);
+      if (const int status = factor_supernode(x, s, lower, kind, sn, w, false); status != kFactored)
+        return std::pair{sn, status};
+    }
+    return std::nullopt;
+  };
+
+  if (tasks == 1 && plan.task_start[1] == Index(nsuper)) {  // small enough for one thread throughout
+    Scratch w;
+    w.map.assign(s.n, -1);
+    if (const auto failure = run_members(0, w)) std::tie(failed_super, failed_status) = *failure;
+  } else {
+    // A supernode above the tasks is ready when all its children are factored: every descendant
+    // that updates it lies in its subtree.
+    std::unique_ptr<std::atomic<Index>[]> waiting(new std::atomic<Index>[nsuper]);
+    for (std::size_t sn = 0; sn < nsuper; ++sn) waiting[sn].store(plan.children[sn], std::memory_order_relaxed);
+    ScratchPool pool(s.n);
+    std::mutex failure_mutex;
+    const auto record = [&](std::size_t sn, int status) {
+      const std::lock_guard<std::mutex> lock(failure_mutex);
+      if (sn < failed_super) {
+        failed_super = sn;
+        failed_status = status;
+      }
+    };
+    tbb::task_group group;
+    // Factorises sn and the ancestors whose last child it is, on the pool; an ancestor of a
+    // failed supernode waits forever.
+    std::function<void(std::size_t)> climb = [&](std::size_t sn) {
+      std::unique_ptr<Scratch> w = pool.take();
+      for (;;) {
+        if (const int status = factor_supernode(x, s, lower, kind, sn, *w, true); status != kFactored) {
+          record(sn, status);
+          break;
         }
-        const Index parent = s.plan.parent[sn];
-        // The last child to finish carries on with the parent.
+        const Index parent = plan.parent[sn];
         if (parent < 0 || waiting[std::size_t(parent)].fetch_sub(1, std::memory_order_acq_rel) != 1) break;
         sn = std::size_t(parent);
       }
+      pool.give(std::move(w));
+    };
+    // The calling thread sweeps the small subtrees one after the other: their many small BLAS calls
+    // never meet on the library's buffer lock. The large supernodes go to the pool as they become
+    // ready, and meanwhile the sweep goes on.
+    try {
+      std::unique_ptr<Scratch> w = pool.take();
+      for (const Index leaf : plan.large_leaves) group.run([&climb, leaf] { climb(std::size_t(leaf)); });
+      for (std::size_t t = 0; t < tasks; ++t) {
+        const std::size_t top = std::size_t(plan.task_members[std::size_t(plan.task_start[t + 1] - 1)]);
+        if (const auto failure = run_members(t, *w)) {
+          record(failure->first, failure->second);
+          continue;
+        }
+        const Index parent = plan.parent[top];
+        if (parent >= 0 && waiting[std::size_t(parent)].fetch_sub(1, std::memory_order_acq_rel) == 1)
+          group.run([&climb, parent] { climb(std::size_t(parent)); });
+      }
+      pool.give(std::move(w));
+    } catch (...) {
+      group.cancel();
+      group.wait();
+      throw;
     }
-    pool.give(std::move(w));
-  });
+    group.wait();
+  }
   if (failed_super == nsuper) return std::nullopt;
   if (failed_status == kOutsidePattern) pattern_mismatch();
   const int nrows = int(s.row_start[failed_super + 1] - s.row_start[failed_super]);

@@ -14,7 +14,12 @@ using Index = std::int64_t;
 // The order of the supernodal numeric step: supernode s subtracts the updates
 // updates[update_start[s] .. update_start[s+1]) in this order, each made from the rows
 // [first, end) of supernode `from`'s pattern; parent is -1 at a root of the supernodal tree.
-// children counts each supernode's children; leaves lists the supernodes without any, ascending.
+// children counts each supernode's children.
+// Tasks of the step: task t factorises task_members[task_start[t] .. task_start[t+1]) in
+// ascending order, a whole subtree whose work is below a threshold (its last member the root), on
+// the calling thread, one task after the other. The supernodes above (large_leaves, and the
+// ancestors reached as the last of their children to finish) are factorised on the pool. When the
+// whole tree is below the threshold, one task holds every supernode.
 struct SupernodalPlan {
   struct Update {
     Index from = 0;
@@ -25,7 +30,9 @@ struct SupernodalPlan {
   std::vector<Update> updates;
   std::vector<Index> parent;
   std::vector<Index> children;
-  std::vector<Index> leaves;
+  std::vector<Index> task_start;
+  std::vector<Index> task_members;
+  std::vector<Index> large_leaves;
 };
 
 struct SymbolicStructure {
