@@ -81,9 +81,10 @@ TEST(InfluenceLineBeams, SupportReactionIsTheLeverRule) {
   const InfluenceLine left = influence_line(b.model, inf::Reaction{1, kDz}, all_nodes(b.model), kDz);
   const InfluenceLine right = influence_line(b.model, inf::Reaction{7, kDz}, all_nodes(b.model), kDz);
   for (std::size_t k = 0; k < 7; ++k) {
-    // The supports pull down against an upward unit force.
-    EXPECT_NEAR(left.values[k], -(6.0 - left.x[k]) / 6.0, 1e-12);
-    EXPECT_NEAR(right.values[k], -right.x[k] / 6.0, 1e-12);
+    // The supports pull down against an upward unit force. Ordinates come from solves: kernels
+    // move them by ~1e-12 of the unit load, so the bound is 1e-10.
+    EXPECT_NEAR(left.values[k], -(6.0 - left.x[k]) / 6.0, 1e-10);
+    EXPECT_NEAR(right.values[k], -right.x[k] / 6.0, 1e-10);
   }
 }
 

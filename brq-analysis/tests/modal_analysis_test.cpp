@@ -96,18 +96,19 @@ TEST(ModalAnalysis, TwoDegreeOfFreedomSystemExact) {
   for (std::size_t k = 0; k < 2; ++k) {
     SCOPED_TRACE(k);
     const Mode& m = r.modes[k];
-    EXPECT_NEAR(m.omega, std::sqrt(lambda[k]), 1e-14);
+    // Eigenpairs from LAPACK: its BLAS kernels differ by CPU in the last bits, so 1e-12.
+    EXPECT_NEAR(m.omega, std::sqrt(lambda[k]), 1e-12);
     // φ2 = (2 − λ)·φ1, normalised with M = diag(1, 2); Γ = φ1 + 2·φ2.
     const double ratio = 2.0 - lambda[k];
     const double phi1 = 1.0 / std::sqrt(1.0 + 2.0 * ratio * ratio);
-    EXPECT_NEAR(std::fabs(m.shape[full(2, kDx)]), phi1, 1e-14);
-    EXPECT_NEAR(m.shape[full(3, kDx)] / m.shape[full(2, kDx)], ratio, 1e-13);
-    EXPECT_NEAR(std::fabs(m.participation[kDx]), phi1 * (1.0 + 2.0 * ratio), 1e-14);
+    EXPECT_NEAR(std::fabs(m.shape[full(2, kDx)]), phi1, 1e-12);
+    EXPECT_NEAR(m.shape[full(3, kDx)] / m.shape[full(2, kDx)], ratio, 1e-12);
+    EXPECT_NEAR(std::fabs(m.participation[kDx]), phi1 * (1.0 + 2.0 * ratio), 1e-12);
     EXPECT_NEAR(m.mass_ratio[kDx], m.effective_mass[kDx] / 3.0, 1e-16);
     gamma_squares += m.effective_mass[kDx];
   }
-  EXPECT_NEAR(gamma_squares, 3.0, 1e-14);
-  EXPECT_NEAR(r.cumulative_ratio[1][kDx], 1.0, 1e-15);
+  EXPECT_NEAR(gamma_squares, 3.0, 1e-12);
+  EXPECT_NEAR(r.cumulative_ratio[1][kDx], 1.0, 1e-12);
 }
 
 TEST(ModalAnalysis, NodalMassRecordsAndBlocks) {

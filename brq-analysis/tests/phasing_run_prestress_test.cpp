@@ -73,7 +73,7 @@ TEST(PhasagePrestress, FrictionAndSetBackOfTheWorkedExample) {
   EXPECT_NEAR(t.force, 2.795839, 5e-7);
   EXPECT_DOUBLE_EQ(t.losses.sigma_pi, t.force / 0.0021);  // resolved from the force
   EXPECT_EQ(t.t0, 28.0);
-  EXPECT_NEAR(axial(run.state().acc), -t.force, 1e-12);
+  EXPECT_NEAR(axial(run.state().acc), -t.force, 1e-10 * t.force);  // solved: 1e-10 holds on any kernel
   EXPECT_EQ(run.state().acc, run.state().ledgers.s_po);
   EXPECT_EQ(run.state().regime_stamps, (std::vector<ph::RegimeStamp>{{"prestress", ph::AnalysisRegime::Linear}}));
 }
@@ -191,7 +191,7 @@ TEST(PhasagePrestress, LossRatioRunsFromTheClock) {
   // The losses sit in S(ΔP) and nowhere else.
   const auto& s = run.state();
   EXPECT_NEAR(axial(s.ledgers.s_dp), full, 1e-14);
-  EXPECT_NEAR(axial(s.acc), -(p - full), 1e-14);
+  EXPECT_NEAR(axial(s.acc), -(p - full), 1e-10 * p);  // solved: 1e-10 holds on any kernel
 }
 
 // Past the design horizon no deferred loss remains: a fraction of it changes nothing, where
@@ -247,7 +247,7 @@ TEST(PhasagePrestress, StrandOnTheBenchLoadsTheConcreteOnlyAtRelease) {
   // Elastic shortening of the strand under its own transfer: ΔP = Ap·Ep/E·P/A.
   const double shortening = 0.0015 * (195000.0 / kConcreteE) * at_release / kArea;
   EXPECT_NEAR(at_release - t.force, shortening, 1e-14);
-  EXPECT_NEAR(axial(s.acc), -t.force, 1e-14);  // the concrete holds the strand's force, once
+  EXPECT_NEAR(axial(s.acc), -t.force, 1e-10 * t.force);  // the concrete holds the strand's force, once
   const std::vector<ph::RegimeStamp> tail{{"bench_release", ph::AnalysisRegime::Linear},
                                           {"redistribution", ph::AnalysisRegime::Linear}};
   EXPECT_EQ(std::vector<ph::RegimeStamp>(s.regime_stamps.end() - 2, s.regime_stamps.end()), tail);
@@ -268,7 +268,7 @@ TEST(PhasagePrestress, DetensionReleasesEveryTendonOfTheBar) {
   run.apply(ev::Detension{{1}});
   const auto& s = run.state();
   EXPECT_TRUE(s.live_tendons.empty());
-  EXPECT_NEAR(axial(s.acc), 0.0, 1e-14);
+  EXPECT_NEAR(axial(s.acc), 0.0, 1e-10 * 3.0);  // solved: what cancels is of the two tendons' force
   EXPECT_EQ(s.regime_stamps.back().increment_class, "detension");
 }
 

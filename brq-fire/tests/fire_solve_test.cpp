@@ -49,13 +49,16 @@ TEST(FireSolve, UnloadedUniformHeatIsFreeExpansion) {
   ASSERT_EQ(s.bars.size(), 1u);
   const FireBarState& st = s.bars[0];
   const double eps_th = kFireConcrete.thermal_strain(500.0);
-  EXPECT_NEAR(st.eps_xx, eps_th, 1e-15);
+  // The strain comes from a solve: 1e-12 of it on any kernel; the stress left is what cancels
+  // between the modulus times the total and the thermal strain.
+  const double modulus = 1.5 * kFireConcrete.fc(500.0) / kFireConcrete.eps_c1(500.0);
+  EXPECT_NEAR(st.eps_xx, eps_th, 1e-12 * eps_th);
   EXPECT_NEAR(st.section.yc, 0.0, 1e-15);
   for (std::size_t i = 0; i < st.fiber_stress.size(); ++i) {
-    EXPECT_EQ(st.fiber_stress[i], 0.0);
-    EXPECT_EQ(st.fiber_modulus[i], 1.5 * kFireConcrete.fc(500.0) / kFireConcrete.eps_c1(500.0));
+    EXPECT_NEAR(st.fiber_stress[i], 0.0, 1e-12 * modulus * eps_th);
+    EXPECT_EQ(st.fiber_modulus[i], modulus);
   }
-  EXPECT_NEAR(s.case_result.u_full[6], eps_th * kLength, 1e-15);
+  EXPECT_NEAR(s.case_result.u_full[6], eps_th * kLength, 1e-12 * eps_th * kLength);
   EXPECT_EQ(m, cantilever().model);  // the input is only read
 }
 

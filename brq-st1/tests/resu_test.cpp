@@ -92,7 +92,9 @@ TEST(StrictResu, SimpleSpanTables) {
   EXPECT_EQ(first_column(tables[1]), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(cell(tables[1], {"1"}, "DY"), "5.0000e1");
   EXPECT_EQ(cell(tables[1], {"3"}, "DY"), "5.0000e1");
-  EXPECT_EQ(cell(tables[1], {"2"}, "DY"), "0.0000e0");
+  // Node 2 is free: its row holds the residual of the solve, zero up to rounding of the 50 kN
+  // that meet there.
+  EXPECT_NEAR(std::stod(cell(tables[1], {"2"}, "DY")), 0.0, 1e-9 * 50.0);
   EXPECT_EQ(tables[2].title, "EFFORT CHARG 1 (N+ = tension)");
   EXPECT_EQ(tables[2].header, (std::vector<std::string>{"BARRE", "END", "N", "Ty", "Mz"}));
   EXPECT_EQ(cell(tables[2], {"1", "0"}, "Ty"), "-5.0000e1");

@@ -61,7 +61,7 @@ def test_spans_cast_one_after_the_other():
         got = [res.reaction(n, "dz", case=case) for n in (1, 2, 3)]
         assert got == pytest.approx([e * ql for e in expected], rel=1e-12, abs=1e-9)
     # Only the second stage's increment bends span 2 over the middle support.
-    assert abs(res.bar_force_at(2, "my", 0.0, case=1)) == pytest.approx(Q * SPAN**2 / 16, rel=1e-12)
+    assert abs(res.bar_force_at(2, "my", 0.0, case=1)) == pytest.approx(Q * SPAN**2 / 16, rel=1e-10)
     # The timeline run of the same casting sequence gives the same states.
     timeline = brasquel.Timeline()
     for bar, supports in ((1, [1, 2]), (2, [3])):
@@ -167,7 +167,7 @@ def test_held_tip_load_creeps_and_the_bar_shrinks(concrete):
     assert res.node_disp(2, "dz") == pytest.approx(elastic * (1 + phi * concrete.creep_strain_ratio()), rel=1e-9)
     shrink = concrete.shrinkage(10000) - concrete.shrinkage(28)
     assert res.node_disp(2, "dx") == pytest.approx(-shrink * L_CANT, rel=1e-9)
-    assert res.reaction(1, "dz") == pytest.approx(P_TIP, rel=1e-12)
+    assert res.reaction(1, "dz") == pytest.approx(P_TIP, rel=1e-10)
 
     three = m.solve_creep_phasing(concrete, 28.0, [40.0, 90.0, 365.0])
     assert n_cases(three) == 3

@@ -59,7 +59,7 @@ def test_cantilever_tip_matches_beam_theory(force, dof, rotation, inertia):
     res = m.solve()
     assert res.node_disp(2, dof) == pytest.approx(p * 4.0**3 / (3 * E * inertia), rel=1e-9)
     assert abs(res.node_disp(2, rotation)) == pytest.approx(abs(p) * 4.0**2 / (2 * E * inertia), rel=1e-9)
-    assert res.reaction(1, dof) == pytest.approx(-p, rel=1e-12)
+    assert res.reaction(1, dof) == pytest.approx(-p, rel=1e-10)
     assert abs(res.bar_force_at(1, "My" if force == "fz" else "Mz", 0.0)) == pytest.approx(40.0, rel=1e-9)
     assert res.bar_force_at(1, "My" if force == "fz" else "Mz", 1.0) == pytest.approx(0.0, abs=1e-9)
 

@@ -207,7 +207,7 @@ def test_influence_line_about_a_static_tangent():
     line = m.influence_line_about(t, "reaction", [1, 2, 3, 4, 5], node=3)
     assert line.x == [0.0, 4.0, 8.0, 12.0, 16.0]
     assert line.values[1] == pytest.approx(-11 / 16, rel=1e-12)
-    assert line.values[3] == pytest.approx(-11 / 16, rel=1e-12)
+    assert line.values[3] == pytest.approx(-11 / 16, rel=1e-10)
     assert line.il_at(4.0) == line.values[1]
     assert line.il_at(2.0) == pytest.approx((line.values[0] + line.values[1]) / 2, rel=1e-12)
     assert line.il_at(-0.1) == 0.0 and line.il_at(16.1) == 0.0
@@ -230,7 +230,7 @@ def test_staged_tangent_from_a_snapshot():
     assert t.section_overrides == [] and t.converged
     # one span active: the middle support carries half of a load at mid-span
     line = m.influence_line_about(t, "reaction", [1, 2, 3], node=3)
-    assert line.values == pytest.approx([0.0, -0.5, -1.0], abs=1e-12)
+    assert line.values == pytest.approx([0.0, -0.5, -1.0], abs=1e-10)  # a unit load's ordinates
     # a snapshot of this structure is refused by another one
     with pytest.raises(ValueError, match="^staged tangent failed: "):
         other_beam().tangent_of_snapshot_json(text)

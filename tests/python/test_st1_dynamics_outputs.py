@@ -102,7 +102,7 @@ def test_vertical_ground_motion_of_a_plane_deck_moves_its_y_axis(tmp_path, sampl
             "and AZ is not integrated.") in script if note else "AZ is not" not in script
     along_y = run(convert_file(tmp_path, deck.replace(sample, "AY 1")))["th_results"][1]
     assert along_y > 1e-3
-    assert run(script)["th_results"][1] == pytest.approx(along_y, rel=1e-12)
+    assert run(script)["th_results"][1] == pytest.approx(along_y, rel=1e-10)
 
 
 SPAN = (PLANE + "NOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1 1 2\nBARRE 2 2 3\n"

@@ -134,7 +134,7 @@ def test_cantilever_creeps_by_phi_and_shrinks_by_the_strain_change(kernel):
     factor = 1.0 + law.creep_coefficient(10000.0, 28.0) * law.creep_strain_ratio()
     assert res.node_disp(3, "dz", 1) == pytest.approx(res.node_disp(3, "dz", 0) * factor, rel=1e-9)
     for d in DOFS:
-        assert res.reaction(1, d, 1) == pytest.approx(res.reaction(1, d, 0), rel=1e-9, abs=1e-9)
+        assert res.reaction(1, d, 1) == pytest.approx(res.reaction(1, d, 0), rel=1e-9, abs=1e-10 * 50.0 * L)
     shortening = abs(law.shrinkage(10000.0) - law.shrinkage(28.0)) * L
     assert res.node_disp(3, "dx", 1) - res.node_disp(3, "dx", 0) == pytest.approx(-shortening, rel=1e-9)
 
@@ -229,7 +229,7 @@ def test_parabolic_tendon_is_self_equilibrated_and_balances_like_its_load():
         for d in DOFS:
             assert res.reaction(node, d, 1) - res.reaction(node, d, 0) == pytest.approx(0.0, abs=1e-9 * P)
     for bar in (1, 2):
-        assert res.bar_force_at(bar, "N", 0.5, 1) == pytest.approx(-P, rel=1e-12)
+        assert res.bar_force_at(bar, "N", 0.5, 1) == pytest.approx(-P, rel=1e-10)
     m = simply_supported_beam()
     case = m.load_case()
     for t in tendons():
@@ -551,9 +551,9 @@ def test_envelope_selects_etats_by_label_and_keeps_stored_extremes():
         tl.etat(label)
     axial = two_span_beam().solve_phasage(concrete(), 28.0, tl).envelope()
     low, high = axial.bar_force_at(1, "N", 0.0, 0), axial.bar_force_at(1, "N", 0.0, 1)
-    assert (low, high) == pytest.approx((50.0, -30.0), rel=1e-12)
-    assert axial.bar_force_at(1, "N", 1.0, 0) == pytest.approx(-30.0, rel=1e-12)
-    assert axial.bar_force_at(1, "N", 1.0, 1) == pytest.approx(50.0, rel=1e-12)
+    assert (low, high) == pytest.approx((50.0, -30.0), rel=1e-10)
+    assert axial.bar_force_at(1, "N", 1.0, 0) == pytest.approx(-30.0, rel=1e-10)
+    assert axial.bar_force_at(1, "N", 1.0, 1) == pytest.approx(50.0, rel=1e-10)
 
 
 def test_snapshots_are_found_by_exact_label_and_written_to_files(tmp_path):

@@ -64,17 +64,17 @@ def test_cantilever_closed_form_and_bit_equal_readback():
     for node in (1, 2):
         for dof in ("dx", "dy", "dz", "rx", "ry", "rz"):
             assert bits(stored.node_disp(1, node, dof)) == bits(results.node_disp(node, dof))
-    assert stored.node_disp(1, 2, "dz") == pytest.approx(-load * length**3 / (3 * E * IY), rel=1e-12)
+    assert stored.node_disp(1, 2, "dz") == pytest.approx(-load * length**3 / (3 * E * IY), rel=1e-10)
 
     case = json.loads(text)["cases"][0]
     assert [r["node"] for r in case["reactions"]] == [1, 2]
     root = case["reactions"][0]["values"]
-    assert root[2] == pytest.approx(load, rel=1e-12)
-    assert abs(root[4]) == pytest.approx(load * length, rel=1e-12)
+    assert root[2] == pytest.approx(load, rel=1e-10)
+    assert abs(root[4]) == pytest.approx(load * length, rel=1e-10)
     bar = case["bar_forces"][0]
     assert bar["bar"] == 1
-    assert abs(bar["origin"][2]) == pytest.approx(load, rel=1e-12)
-    assert abs(bar["origin"][4]) == pytest.approx(load * length, rel=1e-12)
+    assert abs(bar["origin"][2]) == pytest.approx(load, rel=1e-10)
+    assert abs(bar["origin"][4]) == pytest.approx(load * length, rel=1e-10)
     assert bar["extremity"][4] == pytest.approx(0.0, abs=1e-9 * load * length)
     for k in range(6):
         assert bits(bar["origin"][k]) == bits(results.bar_force_at(1, "N Ty Tz Mx My Mz".split()[k], 0.0))
