@@ -61,7 +61,7 @@ def test_cantilever_tip_matches_beam_theory(force, dof, rotation, inertia):
     assert abs(res.node_disp(2, rotation)) == pytest.approx(abs(p) * 4.0**2 / (2 * E * inertia), rel=1e-9)
     assert res.reaction(1, dof) == pytest.approx(-p, rel=1e-10)
     assert abs(res.bar_force_at(1, "My" if force == "fz" else "Mz", 0.0)) == pytest.approx(40.0, rel=1e-9)
-    assert res.bar_force_at(1, "My" if force == "fz" else "Mz", 1.0) == pytest.approx(0.0, abs=1e-9)
+    assert res.bar_force_at(1, "My" if force == "fz" else "Mz", 1.0) == pytest.approx(0.0, abs=1e-10 * 40.0)
 
 
 def test_two_span_beam_reactions_and_support_moment():
@@ -133,7 +133,7 @@ def test_portal_frame_against_an_independent_dense_solution():
     assert rx == pytest.approx(-big_h, rel=1e-10)
     assert res.reaction(1, "dy") == pytest.approx(-res.reaction(4, "dy"), rel=1e-10)
     moment = res.reaction(1, "rz") + res.reaction(4, "rz") + span * res.reaction(4, "dy") - h * big_h
-    assert moment == pytest.approx(0.0, abs=1e-8)
+    assert moment == pytest.approx(0.0, abs=1e-10 * h * abs(big_h))  # the terms that cancel are of h·H
 
 
 def test_case_positions_and_word_case(two_cases):

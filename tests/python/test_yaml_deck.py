@@ -57,7 +57,7 @@ def test_simply_supported_beam_deck(deck):
     assert [r.xi for r in rows[0]] == [0.0, 0.25, 0.5, 0.75, 1.0]
     assert {r.name for r in rows[0]} == {"span"}
     for row, factor in zip(rows[0], (0.0, 3 / 32, 1 / 8, 3 / 32, 0.0)):
-        assert abs(row.forces[5]) == pytest.approx(factor * q * span**2, abs=1e-9)
+        assert abs(row.forces[5]) == pytest.approx(factor * q * span**2, rel=1e-10, abs=1e-10 * q * span**2)
     assert abs(rows[0][2].disp_local[1]) == pytest.approx(5 * q * span**4 / (384 * ei), rel=1e-12)
 
 
