@@ -42,7 +42,7 @@ double fire_stress_scale(std::string& out, const builder::Deck& deck) {
   const auto& m = deck.model;
   std::set<double> moduli;
   for (const auto& [id, section] : deck.fire_section_bars) {
-    const auto bar = std::find_if(m.bars.begin(), m.bars.end(), [id](const auto& b) { return b.id == id; });
+    const auto bar = std::find_if(m.bars.begin(), m.bars.end(), [bar_id = id](const auto& b) { return b.id == bar_id; });
     if (bar == m.bars.end()) continue;
     const auto mat = std::find_if(m.materials.begin(), m.materials.end(),
                                   [&](const auto& x) { return x.id == bar->material; });
