@@ -69,8 +69,9 @@ TEST(WindErrorTest, EveryVariantInOrderWithItsWholeText) {
       {WindError::unstable_at_lower_bound(5),
        "wind: the structure is already aeroelastically unstable at the sweep lower bound u_min = 5 m/s - no "
        "stable->unstable crossing can be bracketed from below; lower u_min so the sweep starts in the stable regime"},
-      {WindError::flutter_roots_not_converged(41.5, 0.002),
-       "wind: flutter characteristic roots did not converge at U = 41.5 m/s (last correction 0.002)"},
+      {WindError::flutter_roots_not_converged(41.5),
+       "wind: flutter characteristic roots could not be computed at U = 41.5 m/s (an aerodynamic matrix is not "
+       "finite, or the eigenvalue iteration failed)"},
   };
   ASSERT_EQ(cases.size(), 28u);
   for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -162,30 +162,25 @@ TEST(WindFlutterTest, GlobalModesAtATurnedSupportFrameTwistTheSameSection) {
   EXPECT_EQ(b.mode, a.mode);
 }
 
-TEST(WindFlutterTest, PolynomialKernels) {
-  // det(λ²I + λĈ + K̂) for a diagonal pair: the product of the two quadratics.
+TEST(WindFlutterTest, RootsOfTheCompanionForm) {
+  // det(λ²I + λĈ + K̂) for a diagonal pair: the roots of λ² + 0.1λ + 1 and λ² + 0.2λ + 4.
   DenseMatrix k = DenseMatrix::zeros(2, 2), c = DenseMatrix::zeros(2, 2);
   k(0, 0) = 1.0;
   k(1, 1) = 4.0;
   c(0, 0) = 0.1;
   c(1, 1) = 0.2;
-  const std::vector<double> p = flutter_char_poly(k, c, 2);
-  const std::vector<double> expected{1.0, 0.3, 5.02, 0.6, 4.0};
-  ASSERT_EQ(p.size(), expected.size());
-  for (std::size_t i = 0; i < p.size(); ++i) EXPECT_NEAR(p[i], expected[i], 1e-14) << i;
-
-  const auto roots = polynomial_roots(std::vector<double>{1.0, -6.0, 11.0, -6.0});
+  const auto roots = flutter_roots(k, c, 2);
   ASSERT_TRUE(roots.has_value());
-  std::vector<double> re;
-  for (const auto& r : *roots) {
-    EXPECT_NEAR(r.imag(), 0.0, 1e-12);
-    re.push_back(r.real());
-  }
-  std::sort(re.begin(), re.end());
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(re[i], i + 1.0, 1e-12);
-  double last = 0.0;
-  EXPECT_FALSE(polynomial_roots(std::vector<double>{1.0, std::nan(""), 2.0}, &last).has_value());
-  EXPECT_TRUE(std::isnan(last));
+  ASSERT_EQ(roots->size(), 4u);
+  std::vector<std::complex<double>> sorted = *roots;
+  std::sort(sorted.begin(), sorted.end(), [](auto a, auto b) {
+    return std::abs(a) != std::abs(b) ? std::abs(a) < std::abs(b) : a.imag() < b.imag();
+  });
+  const std::vector<std::complex<double>> expected{{-0.05, -std::sqrt(1.0 - 0.0025)}, {-0.05, std::sqrt(1.0 - 0.0025)},
+                                                   {-0.1, -std::sqrt(4.0 - 0.01)}, {-0.1, std::sqrt(4.0 - 0.01)}};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(std::abs(sorted[i] - expected[i]), 0.0, 1e-14) << i;
+  k(1, 0) = std::nan("");
+  EXPECT_FALSE(flutter_roots(k, c, 2).has_value());
 }
 
 TEST(WindFlutterTest, ProbeSpeedActsAtEveryStation) {
@@ -208,7 +203,8 @@ TEST(WindFlutterTest, UnconvergedRootsAreReportedWithTheSpeed) {
     flutter_probe(std::vector<FlutterStation>{st}, {AeroDerivatives::FlatPlate{}}, std::vector<double>{1.0}, 1, 0.01,
                   3.0, 20.0);
   });
-  EXPECT_EQ(text, "wind: flutter characteristic roots did not converge at U = 20 m/s (last correction NaN)");
+  EXPECT_EQ(text, "wind: flutter characteristic roots could not be computed at U = 20 m/s (an aerodynamic matrix is "
+                  "not finite, or the eigenvalue iteration failed)");
 }
 
 TEST(WindFlutterTest, SweepEdgeCases) {
@@ -271,12 +267,6 @@ TEST(WindFlutterTest, RefusalsInTheirOrder) {
       {"profile", [](Section& s) { s.field.profile.law = WindProfile::Power{-3.0, 10.0, 0.0}; },
        "wind: profile parameter 'u_ref'"},
       {"no station", [](Section& s) { s.field.default_aero.reset(); }, "wind: no bar carries an aerodynamic section"},
-      {"too many modes",
-       [](Section& s) {
-         for (int i = 0; i < 7; ++i) s.modes.push_back(mode(12, 10.0 + i, {{kTipDz, 0.01 * (i + 1)}}));
-       },
-       "wind: modal basis does not match the model - flutter takes at most 8 modes that move the stations (got 9); "
-       "pass the modes that take part in flutter"},
       {"unstable at u_min", [](Section& s) { s.sweep = {20.0, 40.0, 4}; },
        "wind: the structure is already aeroelastically unstable at the sweep lower bound u_min = 20 m/s"},
       {"no crossing", [](Section& s) { s.sweep = {1.0, 8.0, 7}; },

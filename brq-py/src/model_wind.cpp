@@ -122,9 +122,10 @@ constexpr Method kFlutterSpeed{
         instance<wind::AeroDerivatives, aero_derivatives_class>("derivs"),
         f64("zeta"), instance<wind::FlutterSweep, flutter_sweep_class>("sweep"), opt_arg("mode_indices", index_list)},
     &flutter_speed,
-    "Lowest speed of the sweep at which the self-excited forces make a coupled mode unstable, refined\n"
-    "by bisection; over every mode, or over the modes `mode_indices` (indices into `modes`), which\n"
-    "`mode` of the result keeps counting. Returns `FlutterResult`."};
+    "Lowest speed of the sweep at which the self-excited forces make a coupled mode unstable, or the\n"
+    "quasi-steady stiffness a static divergence (read as omega 0), refined by bisection; over every\n"
+    "mode, or over the modes `mode_indices` (indices into `modes`), which `mode` of the result keeps\n"
+    "counting. Returns `FlutterResult`."};
 
 }  // namespace
 

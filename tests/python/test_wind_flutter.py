@@ -127,17 +127,15 @@ def cantilever():
     return m, m.modal_analysis()
 
 
-def test_a_full_deck_basis_asks_for_chosen_modes():
+def test_a_full_deck_basis_takes_every_moving_mode():
     m, modes = cantilever()
     wind = b.WindField(b.wind_profile_power(30.0, 10.0, 0.16), (0.0, 1.0, 0.0),
                        default_aero=b.aero_section_constant(10.0, 0.0, 0.0, 0.0))
     args = (modes, wind, b.AeroDerivatives.flat_plate(), ZETA, b.FlutterSweep(1.0, 400.0, 40))
-    with pytest.raises(ValueError) as raised:
-        m.flutter_speed(*args)
-    assert str(raised.value) == BASIS + ("flutter takes at most 8 modes that move the stations (got 30); pass the "
-                                         "modes that take part in flutter")
-    r = m.flutter_speed(*args, mode_indices=[3, 0])  # first torsion, first vertical bending
-    assert 1.0 < r.u_cr <= 400.0 and r.mode in (0, 3)
+    whole = m.flutter_speed(*args)  # 30 modes move the stations: 20 vertical bending, 10 torsion
+    governing = m.flutter_speed(*args, mode_indices=list(range(8)))  # the first eight
+    assert whole.u_cr == pytest.approx(governing.u_cr, rel=1e-6)
+    assert whole.mode == governing.mode
 
 
 # --- heave springs off the mid-chord: both low modes heave and twist --------------------------
@@ -196,6 +194,34 @@ def test_coupled_heave_and_twist_against_p_k(spring_y, wind):
     assert r.u_cr == pytest.approx(u_cr, rel=1e-4)
 
 
+# --- static divergence: the quasi-steady lift 2π·α at the quarter chord twists the deck further ---
+
+def divergence_speed(spring_offset=0.0):
+    """The speed at which the quasi-steady moment about the springs, 2π·α·½ρU²B·(B/4 + offset) per
+    unit length, matches the twist stiffness of the deck (offset downstream of the mid-chord)."""
+    return math.sqrt(2 * INERTIA * W_TWIST**2 / (math.pi * RHO * B_REF * (B_REF / 4 + spring_offset)))
+
+
+@pytest.mark.parametrize("sweep", [(1.0, 40.0, 20), (1.0, 12.0, 7), (5.0, 30.0, 3)])
+def test_twist_alone_diverges_at_its_quasi_steady_speed(sweep):
+    assert divergence_speed() == pytest.approx(9.6086, abs=1e-4)
+    r = flutter(sweep=sweep, mode_indices=[1])
+    assert r.u_cr == pytest.approx(divergence_speed(), abs=1e-4)
+    assert (r.omega, r.freq, r.damping_ratio, r.mode) == (0.0, 0.0, 0.0, 1)
+
+
+# The springs sit downstream: at +y under wind along +y, at -y under wind along -y.
+@pytest.mark.parametrize("spring_y, wind", [(ARM, (0.0, 1.0, 0.0)), (-ARM, (0.0, -1.0, 0.0))])
+def test_springs_downstream_of_the_mid_chord_diverge_first(spring_y, wind):
+    m, modes, wind_field = eccentric_deck(spring_y, wind)
+    assert divergence_speed(ARM) == pytest.approx(7.5962, abs=1e-4)
+    for indices in ([0, 1], None):
+        r = m.flutter_speed(modes, wind_field, b.AeroDerivatives.flat_plate(), ZETA, b.FlutterSweep(1.0, 40.0, 20),
+                            indices)
+        assert r.u_cr == pytest.approx(divergence_speed(ARM), abs=1e-4)
+        assert r.omega == 0.0 and r.mode in (0, 1)
+
+
 def test_sweep_edge_cases():
     reference = flutter()
     one_interval = flutter(sweep=(1.0, 40.0, 1))
@@ -234,12 +260,13 @@ def test_refusals_in_order(kwargs, message):
 
 
 def test_roots_that_do_not_converge_are_reported():
-    huge = (1e200,) * 8
+    huge = (1.7e308,) * 8  # the aerodynamic matrices overflow
     derivs = b.AeroDerivatives.tabulated([(0.01,) + huge, (100.0,) + huge])
     m, modes = deck()
     with pytest.raises(ValueError) as raised:
         m.flutter_speed(modes, field(), derivs, ZETA, b.FlutterSweep(1.0, 40.0, 4))
-    assert str(raised.value) == "wind: flutter characteristic roots did not converge at U = 1 m/s (last correction NaN)"
+    assert str(raised.value) == ("wind: flutter characteristic roots could not be computed at U = 1 m/s (an "
+                                 "aerodynamic matrix is not finite, or the eigenvalue iteration failed)")
 
 
 @pytest.mark.parametrize("indices, error, text", [

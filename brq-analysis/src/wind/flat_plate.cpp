@@ -97,4 +97,10 @@ std::array<double, 8> AeroDerivatives::eval(const AeroDerivatives& derivs, doubl
   return flat_plate(K);
 }
 
+std::array<double, 4> AeroDerivatives::zero_frequency_stiffness(const AeroDerivatives& derivs) {
+  if (std::holds_alternative<Tabulated>(derivs.law)) return {0.0, 0.0, 0.0, 0.0};
+  constexpr double pi = std::numbers::pi;
+  return {2.0 * pi, 0.0, pi / 2.0, 0.0};
+}
+
 }  // namespace brq_analysis::wind

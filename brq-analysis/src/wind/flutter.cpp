@@ -2,12 +2,14 @@
 // the bisection.
 #include "brq_analysis/wind/flutter.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
 #include "brq_analysis/wind/wind_error.hpp"
 #include "brq_model/number_text.hpp"
+#include "wind/general_eigen.hpp"
 #include "wind/wind_structure.hpp"
 
 namespace brq_analysis::wind {
@@ -101,16 +103,20 @@ std::vector<FlutterStation> keep_modes(const std::vector<FlutterStation>& statio
   return out;
 }
 
-// The root nearest the probe frequency ω̂ among those with Im > 0, else the nearest by |Im|.
+// The root nearest the probe frequency ω̂ among those with Im > 0, else the nearest by |Im| (the
+// largest real part among equals).
 Complex nearest_root(const std::vector<Complex>& roots, double omega_hat) {
   const Complex* best = nullptr;
   for (const Complex& r : roots)
     if (r.imag() > 0.0 && (best == nullptr || std::abs(r.imag() - omega_hat) < std::abs(best->imag() - omega_hat)))
       best = &r;
   if (best != nullptr) return *best;
-  for (const Complex& r : roots)
-    if (best == nullptr || std::abs(std::abs(r.imag()) - omega_hat) < std::abs(std::abs(best->imag()) - omega_hat))
-      best = &r;
+  // Real roots tie at a zero frequency: the least stable of them is the branch's.
+  for (const Complex& r : roots) {
+    const double gap = std::abs(std::abs(r.imag()) - omega_hat);
+    const double best_gap = best == nullptr ? 0.0 : std::abs(std::abs(best->imag()) - omega_hat);
+    if (best == nullptr || gap < best_gap || (gap == best_gap && r.real() > best->real())) best = &r;
+  }
   if (best != nullptr) return {best->real(), std::abs(best->imag())};
   return {0.0, omega_hat};
 }
@@ -118,6 +124,57 @@ Complex nearest_root(const std::vector<Complex>& roots, double omega_hat) {
 double damping_of(Complex root) {
   const double size = std::abs(root);
   return size == 0.0 ? 1.0 : -root.real() / size;
+}
+
+// K̂ −= ½·ρL·[h·(B²·g4·h + B³·g3·α) + α·(B³·a4·h + B⁴·a3·α)] with (g3, g4, a3, a4) the station's
+// ω̂²·(H3, H4, A3, A4).
+void subtract_stiffness(DenseMatrix& k, const FlutterStation& s, std::size_t n, std::array<double, 4> g) {
+  const auto [h3, h4, a3, a4] = g;
+  const double b = s.b, w = s.rho * s.length, b2 = b * b, b3 = b2 * b, b4 = b3 * b;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) {
+      const double hi = s.heave[i], ai = s.twist[i], hj = s.heave[j], aj = s.twist[j];
+      k(i, j) -= 0.5 * w * (hi * (b2 * h4 * hj + b3 * h3 * aj) + ai * (b3 * a4 * hj + b4 * a3 * aj));
+    }
+}
+
+struct Divergence {
+  double u = std::numeric_limits<double>::infinity();
+  std::size_t branch = 0;
+};
+
+// K̂s − U²·Q is singular exactly when 1/U² is a real eigenvalue ν of K̂s⁻¹·Q; the largest ν gives the
+// lowest speed. A pair whose imaginary parts lie within 1e-8 of its size counts as real: two
+// nearly coalesced divergence speeds. No positive ν: no divergence.
+Divergence divergence_of(std::span<const FlutterStation> stations, const AeroDerivatives& derivs,
+                         std::span<const double> omega_hats, std::size_t n, double omega_ref, double u) {
+  const auto [h3, h4, a3, a4] = AeroDerivatives::zero_frequency_stiffness(derivs);
+  Divergence out;
+  if (h3 == 0.0 && h4 == 0.0 && a3 == 0.0 && a4 == 0.0) return out;
+  DenseMatrix minus_q = DenseMatrix::zeros(n, n);
+  for (const FlutterStation& s : stations) {
+    const double scale = 1.0 / ((omega_ref * s.b) * (omega_ref * s.b));
+    subtract_stiffness(minus_q, s, n, {scale * h3, scale * h4, scale * a3, scale * a4});
+  }
+  DenseMatrix a = DenseMatrix::zeros(n, n);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) a(i, j) = -minus_q(i, j) / (omega_hats[i] * omega_hats[i]);
+  const std::optional<detail::GeneralEigen> eigen = detail::general_eigen(a, true);
+  if (!eigen) throw WindError::flutter_roots_not_converged(u);
+  double largest = 0.0;
+  for (std::size_t m = 0; m < n; ++m) {
+    const Complex nu = eigen->values[m];
+    if (!(nu.real() > largest) || std::abs(nu.imag()) > 1e-8 * std::abs(nu)) continue;
+    largest = nu.real();
+    // The mode that stores the most strain energy ω̂²·|q|² in the divergent shape.
+    const std::vector<Complex>& v = eigen->vectors[m];
+    const auto energy = [&](std::size_t i) { return omega_hats[i] * omega_hats[i] * std::norm(v[i]); };
+    out.branch = 0;
+    for (std::size_t i = 1; i < n; ++i)
+      if (energy(i) > energy(out.branch)) out.branch = i;
+  }
+  if (largest > 0.0) out.u = 1.0 / std::sqrt(largest);
+  return out;
 }
 
 }  // namespace
@@ -131,43 +188,54 @@ std::pair<DenseMatrix, DenseMatrix> flutter_totals(std::span<const FlutterStatio
     c(i, i) = 2.0 * zeta * omega_hats[i];
   }
   for (const FlutterStation& s : stations) {
-    const double b = s.b;
-    const double reduced = omega_ref * omega_hat * b / s.u;
+    const double reduced = omega_ref * omega_hat * s.b / s.u;
+    if (reduced == 0.0) {
+      // ω̂²·X(K) = (U/(ω_ref·B))²·K²·X(K): the stiffness keeps its quasi-steady limit.
+      const double scale = (s.u / (omega_ref * s.b)) * (s.u / (omega_ref * s.b));
+      const auto [h3, h4, a3, a4] = AeroDerivatives::zero_frequency_stiffness(derivs);
+      subtract_stiffness(k, s, n, {scale * h3, scale * h4, scale * a3, scale * a4});
+      continue;
+    }
     if (!std::isfinite(reduced) || !(reduced > 0.0)) continue;
     const auto [h1, h2, h3, h4, a1, a2, a3, a4] = AeroDerivatives::eval(derivs, reduced);
-    const double w = s.rho * s.length, b2 = b * b, b3 = b2 * b, b4 = b3 * b;
+    const double b = s.b, w = s.rho * s.length, b2 = b * b, b3 = b2 * b, b4 = b3 * b;
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = 0; j < n; ++j) {
         const double hi = s.heave[i], ai = s.twist[i], hj = s.heave[j], aj = s.twist[j];
         c(i, j) -= (omega_hat / 2.0) * w * (hi * (b2 * h1 * hj + b3 * h2 * aj) + ai * (b3 * a1 * hj + b4 * a2 * aj));
-        k(i, j) -= (omega_hat * omega_hat / 2.0) * w *
-                   (hi * (b2 * h4 * hj + b3 * h3 * aj) + ai * (b3 * a4 * hj + b4 * a3 * aj));
       }
+    const double w2 = omega_hat * omega_hat;
+    subtract_stiffness(k, s, n, {w2 * h3, w2 * h4, w2 * a3, w2 * a4});
   }
   return {std::move(k), std::move(c)};
 }
 
 FlutterProbe flutter_probe(std::span<const FlutterStation> stations, const AeroDerivatives& derivs,
                            std::span<const double> omega_hats, std::size_t n, double zeta, double omega_ref, double u) {
+  FlutterProbe out;
+  const Divergence divergence = divergence_of(stations, derivs, omega_hats, n, omega_ref, u);
+  if (u >= divergence.u) {
+    out.branch = divergence.branch;
+    out.stable = false;
+    out.divergence = true;
+    return out;
+  }
   // The profile's speed only gated the stations: the probe speed acts at every one.
   std::vector<FlutterStation> at_speed(stations.begin(), stations.end());
   for (FlutterStation& s : at_speed) s.u = u;
-  const auto polynomial = [&](double omega_hat) {
+  const auto roots_at = [&](double omega_hat) {
     const auto [k, c] = flutter_totals(at_speed, derivs, omega_hats, n, zeta, omega_ref, omega_hat);
-    return flutter_char_poly(k, c, n);
+    std::optional<std::vector<Complex>> roots = flutter_roots(k, c, n);
+    if (!roots) throw WindError::flutter_roots_not_converged(u);
+    return std::move(*roots);
   };
-  FlutterProbe out;
   double least = 0.0;
   bool first = true;
   for (std::size_t i = 0; i < n; ++i) {
     double omega_hat = omega_hats[i];
     Complex root{0.0, omega_hat};
     for (int iteration = 0; iteration < 60; ++iteration) {
-      double correction = 0.0;
-      const std::vector<double> p = polynomial(omega_hat);
-      const auto roots = polynomial_roots(p, &correction);
-      if (!roots) throw WindError::flutter_roots_not_converged(u, correction);
-      root = nearest_root(*roots, omega_hat);
+      root = nearest_root(roots_at(omega_hat), omega_hat);
       if (std::abs(root.imag() - omega_hat) <= 1e-11 * (1.0 + std::abs(omega_hat))) break;
       omega_hat = root.imag();
     }
@@ -209,10 +277,6 @@ FlutterResult flutter_speed(const brq_model::Model& model, std::span<const dynam
   const std::vector<FlutterStation> all = flutter_stations(model, numbered, modes, elastic, field);
 
   const std::vector<std::size_t> taking_part = participating(all, elastic.size());
-  if (taking_part.size() > kMaxFlutterModes)
-    throw basis_error(fmt("flutter takes at most 8 modes that move the stations (got {}); pass the modes that take "
-                          "part in flutter",
-                          taking_part.size()));
   double omega_ref = 0.0;
   for (std::size_t i : taking_part) omega_ref = std::max(omega_ref, modes[elastic[i]].omega);
   if (taking_part.empty())
@@ -252,7 +316,7 @@ FlutterResult flutter_speed(const brq_model::Model& model, std::span<const dynam
   out.freq = out.omega / (2.0 * std::numbers::pi);
   out.mode = n == 0 ? 0 : elastic[taking_part[critical.branch]];
   const double size = std::hypot(critical.re, critical.im);
-  out.damping_ratio = size == 0.0 ? 0.0 : -critical.re / size;
+  out.damping_ratio = size == 0.0 ? 0.0 : -critical.re / size;  // 0 for a divergence
   return out;
 }
 

@@ -114,10 +114,11 @@ WindError WindError::unstable_at_lower_bound(double u_min) {
                        u_min));
 }
 
-WindError WindError::flutter_roots_not_converged(double u, double last_correction) {
+WindError WindError::flutter_roots_not_converged(double u) {
   return WindError(K::FlutterRootsNotConverged,
-                   fmt("wind: flutter characteristic roots did not converge at U = {} m/s (last correction {})", u,
-                       last_correction));
+                   fmt("wind: flutter characteristic roots could not be computed at U = {} m/s (an aerodynamic matrix "
+                       "is not finite, or the eigenvalue iteration failed)",
+                       u));
 }
 
 std::string position_text(const std::array<double, 3>& pos) {

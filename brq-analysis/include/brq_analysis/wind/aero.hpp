@@ -32,6 +32,10 @@ struct AeroDerivatives {
   static void validate(const AeroDerivatives& derivs);
   // H1, H2, H3, H4, A1, A2, A3, A4; the flat plate is not finite at K = 0.
   static std::array<double, 8> eval(const AeroDerivatives& derivs, double K);
+  // The limits of K²·H3, K²·H4, K²·A3, K²·A4 as K → 0: the quasi-steady aerodynamic stiffness
+  // at zero frequency. The flat plate's are 2π, 0, π/2, 0 (C(0) = 1, lift slope 2π at the quarter
+  // chord); a table holds its first row below its first K, so its limits are 0.
+  static std::array<double, 4> zero_frequency_stiffness(const AeroDerivatives& derivs);
 };
 
 // Davenport decay constants for lateral (y) and vertical (z) separation.

@@ -40,7 +40,7 @@ class WindError : public std::runtime_error {
   static WindError aero_damping_non_positive(std::uint64_t mode, double ratio);
   static WindError no_flutter_crossing(double u_min, double u_max);
   static WindError unstable_at_lower_bound(double u_min);
-  static WindError flutter_roots_not_converged(double u, double last_correction);
+  static WindError flutter_roots_not_converged(double u);
 
   std::optional<WindErrorKind> kind() const noexcept { return kind_; }
 
