@@ -7,6 +7,11 @@
 // corot-plain <target DOF>, corot-grillage <spans>: the same split on that bridge without its
 //   releases and offsets, and on the deck grillage of grillage_deck.hpp under its dead load lumped
 //   at the nodes (the models bench/grillage_compare.py solves beside OpenSeesPy).
+// elements-grillage <spans> [repeats], elements-plain | elements <target DOF> [repeats]: the
+//   element evaluation alone, one thread, at every Newton state of that model's solve: best time
+//   per element over `repeats` (default 5) and a hash of every evaluation output and of the
+//   assembled tangents. With repeats 0 only the solve runs, so that the difference of two
+//   instruction counts (perf stat) gives the evaluation's cost.
 // building <target DOF>: a 3-D building frame (columns clamped at their feet, beams both ways
 //   at every floor) under floor loads with a small sway: P-Delta solve, buckling multiplier and
 //   ruin load, with factorisation counts and time per probe.
@@ -122,6 +127,60 @@ std::uint64_t corot_run(const Model& m, bool print) {
   return hash_doubles(u_full);
 }
 
+void hash_evaluations(const brq_analysis::corot::Evaluations& ev, std::vector<double>& scratch) {
+  scratch.clear();
+  for (const auto& e : ev) {
+    scratch.insert(scratch.end(), e.k_global.begin(), e.k_global.end());
+    scratch.insert(scratch.end(), e.f_global.begin(), e.f_global.end());
+    scratch.insert(scratch.end(), e.f_local.begin(), e.f_local.end());
+    scratch.insert(scratch.end(), e.deformations.begin(), e.deformations.end());
+    scratch.push_back(e.axial_rounding);
+    scratch.push_back(e.rotation_rounding);
+  }
+}
+
+// The Newton solve of corot_run, then `repeats` further evaluations of every element at each of its
+// states. Returns a hash of every evaluation output and assembled tangent along the solve.
+std::uint64_t elements_run(const Model& m, int repeats, bool print) {
+  const auto sys = brq_analysis::corot::CorotSystem::build(m);
+  const std::size_t n = sys.n_free;
+  std::vector<double> u(n, 0.0), u_full(sys.n_full), f_int(sys.n_full), r(n), scratch;
+  brq_analysis::nonlinear::FactorSlots slots;
+  std::uint64_t h = brq_bench::hash_doubles({});
+  double best_total = 0.0;
+  int states = 0;
+  for (int it = 0; it < 12; ++it) {
+    auto ev = std::get<brq_analysis::corot::Evaluations>(sys.eval_all(u, u_full));
+    ++states;
+    hash_evaluations(ev, scratch);
+    h = brq_bench::hash_doubles(scratch, h);
+    double best = 0.0;
+    for (int rep = 0; rep < repeats; ++rep) {
+      const auto t0 = Clock::now();
+      auto again = sys.eval_all(u, u_full);
+      const double t = seconds_since(t0);
+      if (rep == 0 || t < best) best = t;
+    }
+    best_total += best;
+    const brq_analysis::corot::ResidualNorms norms = sys.residual(ev, sys.loads.rhs, f_int, r);
+    if (norms.norm <= brq_analysis::corot::residual_tolerance(norms, 1e-10, 0.0)) break;
+    const auto& k = sys.tangent(ev, 1.0, u_full, slots.matrix);
+    h = brq_bench::hash_doubles(k.values, h);
+    if (auto failed = brq_analysis::nonlinear::refactor_kt(slots, k)) {
+      std::printf("  factorisation failed: %s\n", failed->what());
+      return 0;
+    }
+    std::vector<double> du = r;
+    brq_solver::SparseLdlt::solve_in_place(*slots.factor, {du.data(), n, 1});
+    for (std::size_t i = 0; i < n; ++i) u[i] += du[i];
+  }
+  if (print && repeats > 0)
+    std::printf("  %zu elements, %d states: element evaluation %.3f us per element per state (best of %d)\n",
+                sys.elements.size(), states, 1e6 * best_total / (static_cast<double>(sys.elements.size()) * states),
+                repeats);
+  return h;
+}
+
 // The floor loads scaled by s.
 Model scaled(Model m, double s) {
   for (brq_model::Load& load : m.load_cases[0].loads)
@@ -200,16 +259,32 @@ std::uint64_t pdelta_run(const Model& m, bool print) {
 int usage() {
   std::fprintf(stderr,
                "usage: nonlinear_bench corot <target DOF> | corot-plain <target DOF> | corot-grillage <spans> | "
-               "building <target DOF> | pdelta <target DOF>\n");
+               "building <target DOF> | pdelta <target DOF> | elements-grillage <spans> [repeats] | "
+               "elements-plain <target DOF> [repeats] | elements <target DOF> [repeats]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return usage();
-  const std::string what = argv[1];
+  if (argc < 3) return usage();
+  std::string what = argv[1];
   const double target = std::atof(argv[2]);
+  if (what.starts_with("elements")) {
+    const int repeats = argc > 3 ? std::atoi(argv[3]) : 5;
+    if (argc > 4 || repeats < 0) return usage();
+    what = "corot" + what.substr(8);
+    if (what != "corot" && what != "corot-plain" && what != "corot-grillage") return usage();
+    if (!(target >= 1) || (what == "corot-grillage" && target > 10000)) return usage();
+    brq_solver::init_blas();
+    const Model m = what == "corot"         ? corot_bridge(target)
+                    : what == "corot-plain" ? plain_bridge(target)
+                                            : corot_grillage(static_cast<int>(target));
+    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+    std::printf("evaluation hash %016llx\n", static_cast<unsigned long long>(elements_run(m, repeats, true)));
+    return 0;
+  }
+  if (argc != 3) return usage();
   const bool corot = what == "corot" || what == "corot-plain" || what == "corot-grillage";
   if (!(target > 0) || (!corot && what != "building" && what != "pdelta")) return usage();
   if (what == "corot-grillage" && !(target >= 1 && target <= 10000)) return usage();

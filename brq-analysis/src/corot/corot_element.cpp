@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
 
 #include "brq_elements/foundation.hpp"
 #include "brq_elements/frame.hpp"
@@ -51,34 +53,46 @@ struct Natural {
 
 constexpr std::array<std::size_t, 7> kNaturalDofs{6, 3, 4, 5, 9, 10, 11};
 
-JVec cross(const JVec& a, const JVec& b) {
+template <class T>
+std::array<T, 3> cross(const std::array<T, 3>& a, const std::array<T, 3>& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-J dot(const JVec& a, const JVec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-JVec scale(const JVec& a, const J& s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+template <class T>
+T dot(const std::array<T, 3>& a, const std::array<T, 3>& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+template <class T>
+std::array<T, 3> scale(const std::array<T, 3>& a, const T& s) {
+  return {a[0] * s, a[1] * s, a[2] * s};
+}
 // R·v for a constant v.
-JVec apply(const JMat& r, const std::array<double, 3>& v) {
-  JVec out;
+template <class T>
+std::array<T, 3> apply(const std::array<T, 9>& r, const std::array<double, 3>& v) {
+  std::array<T, 3> out;
   for (int i = 0; i < 3; ++i) out[i] = r[3 * i] * v[0] + r[3 * i + 1] * v[1] + r[3 * i + 2] * v[2];
   return out;
 }
 
-J coefficient(const J& t, detail::CoeffOfT c) { return detail::chain(t, c.v, c.dt, c.dtt); }
+template <class T>
+T coefficient(const T& t, detail::CoeffOfT c) {
+  return detail::chain(t, c.v, c.dt, c.dtt);
+}
 
 // R(ψ) = I + a1·S + a2·(ψψᵀ − t·I), with a1 and a2 taken as functions of t = ψ·ψ.
-JMat rotation_jets(const JVec& psi) {
-  const J t = dot(psi, psi);
-  const J a1 = coefficient(t, detail::a1_of_t(t.v));
-  const J a2 = coefficient(t, detail::a2_of_t(t.v));
-  const J diag = J::constant(1.0) - a2 * t;
-  JMat r;
+template <class T>
+std::array<T, 9> rotation_jets(const std::array<T, 3>& psi) {
+  const T t = dot(psi, psi);
+  const T a1 = coefficient(t, detail::a1_of_t(t.v));
+  const T a2 = coefficient(t, detail::a2_of_t(t.v));
+  const T diag = T::constant(1.0) - a2 * t;
+  std::array<T, 9> r;
   for (int i = 0; i < 3; ++i)
     for (int j = i; j < 3; ++j) {
       r[3 * i + j] = a2 * (psi[i] * psi[j]);
       if (i == j) r[3 * i + j] = r[3 * i + j] + diag;
       else r[3 * j + i] = r[3 * i + j];
     }
-  const JVec s{a1 * psi[0], a1 * psi[1], a1 * psi[2]};
+  const std::array<T, 3> s{a1 * psi[0], a1 * psi[1], a1 * psi[2]};
   r[1] = r[1] - s[2];
   r[2] = r[2] + s[1];
   r[3] = r[3] + s[2];
@@ -97,13 +111,10 @@ double max_ignoring_nan(double a, double b) {
   return a > b ? a : b;
 }
 
-std::variant<Natural, CorotInvalid> natural_deformations(const CorotElement& el, const brq_elements::Vec12& d,
-                                                         bool offsets) {
+// On all twelve variables: members with end offsets, and states with a non-finite value.
+std::optional<CorotInvalid> natural_deformations_general(const CorotElement& el, const brq_elements::Vec12& d,
+                                                         bool offsets, Natural& out) {
   using Kind = CorotInvalid::Kind;
-  for (std::size_t base : {std::size_t{3}, std::size_t{9}}) {
-    const double theta = norm3(d[base], d[base + 1], d[base + 2]);
-    if (theta >= kRotationChartLimit) return CorotInvalid{Kind::RotationChartLimit, theta};
-  }
   std::array<J, 12> x;
   for (std::size_t i = 0; i < 12; ++i) x[i] = J::variable(d[i], i);
   const JVec psi_a{x[3], x[4], x[5]}, psi_b{x[9], x[10], x[11]};
@@ -142,8 +153,8 @@ std::variant<Natural, CorotInvalid> natural_deformations(const CorotElement& el,
   const JVec e2 = cross(e3, e1);
   const std::array<JVec, 3> e{e1, e2, e3};
 
-  Natural out;
   NaturalJets& dn = out.dn;
+  out.chord_travel = 0.0;
   for (int i = 0; i < 3; ++i) out.chord_travel += std::fabs(e1[i].v) * (std::fabs(dpa[i].v) + std::fabs(dpb[i].v));
   double s_max = std::numeric_limits<double>::quiet_NaN();
   for (int end = 0; end < 2; ++end) {
@@ -160,13 +171,119 @@ std::variant<Natural, CorotInvalid> natural_deformations(const CorotElement& el,
   JVec sum;
   for (int i = 0; i < 3; ++i) sum[i] = c[i] + dx[i];
   dn[0] = dot(dd, sum) / (ln + el.l0);
-  return out;
+  return std::nullopt;
 }
 
-CorotEvalResult evaluate(const CorotElement& el, const brq_elements::Vec12& d, bool nodal) {
-  auto natural = natural_deformations(el, d, nodal);
-  if (auto* bad = std::get_if<CorotInvalid>(&natural)) return *bad;
-  const Natural& nat = std::get<Natural>(natural);
+using J3 = detail::Jet2<3>;
+using J6 = detail::Jet2<6>;
+using JVec3 = std::array<J3, 3>;
+using JVec6 = std::array<J6, 3>;
+
+// Positions of narrower jets' variables among the twelve, or among six.
+constexpr std::array<std::size_t, 6> kTranslationVars{0, 1, 2, 6, 7, 8};
+constexpr std::array<std::size_t, 6> kRotationVars{3, 4, 5, 9, 10, 11};
+constexpr std::array<std::size_t, 3> kRotationVarsA{3, 4, 5};
+constexpr std::array<std::size_t, 3> kRotationVarsB{9, 10, 11};
+constexpr std::array<std::size_t, 3> kFirstOfSix{0, 1, 2};
+constexpr std::array<std::size_t, 3> kSecondOfSix{3, 4, 5};
+
+// a × b for a b on the variables Vars.
+template <std::size_t M, std::array<std::size_t, M> Vars>
+JVec cross_narrow(const JVec& a, const std::array<detail::Jet2<M>, 3>& b) {
+  auto mul = [](const J& x, const detail::Jet2<M>& y) { return detail::times_narrow<M, Vars>(x, y); };
+  return {mul(a[1], b[2]) - mul(a[2], b[1]), mul(a[2], b[0]) - mul(a[0], b[2]), mul(a[0], b[1]) - mul(a[1], b[0])};
+}
+
+// The local deformational rotation s at one end, its rotation R(ψ) on the variables Vars.
+template <std::array<std::size_t, 3> Vars>
+std::array<J, 3> end_rotation(const CorotElement& el, const std::array<J3, 9>& r,
+                              const std::array<const JVec*, 3>& e) {
+  std::array<JVec3, 3> v;  // R times each initial axis
+  for (int j = 0; j < 3; ++j) v[j] = apply(r, {el.r0[3 * j], el.r0[3 * j + 1], el.r0[3 * j + 2]});
+  auto q = [&](int i, int j) {
+    const JVec& a = *e[i];
+    return detail::times_narrow<3, Vars>(a[0], v[j][0]) + detail::times_narrow<3, Vars>(a[1], v[j][1]) +
+           detail::times_narrow<3, Vars>(a[2], v[j][2]);
+  };
+  return {(q(2, 1) - q(1, 2)) * 0.5, (q(0, 2) - q(2, 0)) * 0.5, (q(1, 0) - q(0, 1)) * 0.5};
+}
+
+// Without end offsets the chord moves with the translations alone and each end's rotation with
+// its own rotation vector: the jets are taken on those variables and widened where they meet.
+// Every value is that of natural_deformations_general while the state is finite (a zero may
+// differ in sign, which no sum from 0.0 in evaluate() can show).
+std::optional<CorotInvalid> natural_without_offsets(const CorotElement& el, const brq_elements::Vec12& d,
+                                                    Natural& out) {
+  using Kind = CorotInvalid::Kind;
+  JVec3 psi_a, psi_b;
+  for (std::size_t i = 0; i < 3; ++i) {
+    psi_a[i] = J3::variable(d[3 + i], i);
+    psi_b[i] = J3::variable(d[9 + i], i);
+  }
+  const std::array<J3, 9> ra = rotation_jets(psi_a), rb = rotation_jets(psi_b);
+
+  JVec6 dd, c;  // on the translations
+  std::array<double, 3> dx{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    dx[i] = el.chord0[i];
+    dd[i] = J6::variable(d[6 + i], 3 + i) - J6::variable(d[i], i);
+    c[i] = dd[i] + dx[i];
+  }
+  const J6 ln = detail::sqrt(dot(c, c));
+  if (ln.v < 1e-6 * el.l0) return CorotInvalid{Kind::ChordCollapse, ln.v / el.l0};
+  const JVec6 e1 = scale(c, detail::reciprocal(ln));
+
+  const std::array<double, 3> y0{el.r0[3], el.r0[4], el.r0[5]};
+  const JVec3 ya = apply(ra, y0), yb = apply(rb, y0);
+  JVec6 p;  // on the rotation vectors
+  for (int i = 0; i < 3; ++i)
+    p[i] = (detail::widen<6, 3, kFirstOfSix>(ya[i]) + detail::widen<6, 3, kSecondOfSix>(yb[i])) * 0.5;
+  JVec e1_wide;
+  for (int i = 0; i < 3; ++i) e1_wide[i] = detail::widen<12, 6, kTranslationVars>(e1[i]);
+  const JVec w = cross_narrow<6, kRotationVars>(e1_wide, p);
+  const J nw = detail::sqrt(dot(w, w));
+  if (nw.v < 1e-6) return CorotInvalid{Kind::AuxiliaryParallel, nw.v};
+  const JVec e3 = scale(w, detail::reciprocal(nw));
+  const JVec e2 = cross_narrow<6, kTranslationVars>(e3, e1);
+  const std::array<const JVec*, 3> e{&e1_wide, &e2, &e3};
+
+  NaturalJets& dn = out.dn;
+  out.chord_travel = 0.0;
+  for (int i = 0; i < 3; ++i) out.chord_travel += std::fabs(e1[i].v) * (std::fabs(d[i]) + std::fabs(d[6 + i]));
+  double s_max = std::numeric_limits<double>::quiet_NaN();
+  for (int end = 0; end < 2; ++end) {
+    const std::array<J, 3> s =
+        end == 0 ? end_rotation<kRotationVarsA>(el, ra, e) : end_rotation<kRotationVarsB>(el, rb, e);
+    for (int i = 0; i < 3; ++i) dn[1 + 3 * end + i] = s[i];
+    s_max = max_ignoring_nan(s_max, norm3(s[0].v, s[1].v, s[2].v));
+  }
+  if (s_max > kLocalRotationGuard) return CorotInvalid{Kind::LocalRotationGuard, s_max};
+
+  JVec6 sum;
+  for (int i = 0; i < 3; ++i) sum[i] = c[i] + dx[i];
+  dn[0] = detail::widen<12, 6, kTranslationVars>(dot(dd, sum) / (ln + el.l0));
+  return std::nullopt;
+}
+
+bool all_finite(std::span<const double> v) {
+  for (double x : v)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+
+std::optional<CorotInvalid> natural_deformations(const CorotElement& el, const brq_elements::Vec12& d, bool offsets,
+                                                 bool general, Natural& out) {
+  for (std::size_t base : {std::size_t{3}, std::size_t{9}}) {
+    const double theta = norm3(d[base], d[base + 1], d[base + 2]);
+    if (theta >= kRotationChartLimit) return CorotInvalid{CorotInvalid::Kind::RotationChartLimit, theta};
+  }
+  if (general || (offsets && el.eccentricity)) return natural_deformations_general(el, d, offsets, out);
+  return natural_without_offsets(el, d, out);
+}
+
+CorotEvalResult evaluate_on(const CorotElement& el, const brq_elements::Vec12& d, bool nodal, bool general) {
+  Natural nat;
+  if (auto bad = natural_deformations(el, d, nodal, general, nat)) return *bad;
   const NaturalJets& dn = nat.dn;
 
   std::array<double, 7> q{};
@@ -215,6 +332,17 @@ CorotEvalResult evaluate(const CorotElement& el, const brq_elements::Vec12& d, b
     for (std::size_t k = 0; k < 144; ++k) out.k_global[k] += kf[k];
   }
   return out;
+}
+
+// The narrow jets leave out products with zero derivatives; only a non-finite value (0·∞) could
+// tell them apart, so a state that has one, or gives one, is evaluated on all twelve variables.
+CorotEvalResult evaluate(const CorotElement& el, const brq_elements::Vec12& d, bool nodal) {
+  const bool general = !all_finite(d);
+  CorotEvalResult r = evaluate_on(el, d, nodal, general);
+  if (general) return r;
+  if (const auto* ok = std::get_if<CorotElementEval>(&r); ok && !(all_finite(ok->f_global) && all_finite(ok->k_global)))
+    return evaluate_on(el, d, nodal, true);
+  return r;
 }
 
 std::array<double, 49> natural_stiffness(const brq_elements::Mat12& k) {

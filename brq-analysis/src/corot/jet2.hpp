@@ -110,3 +110,46 @@ Jet2<N> operator/(const Jet2<N>& a, const Jet2<N>& b) {
 }
 
 }  // namespace brq_analysis::corot::detail
+
+namespace brq_analysis::corot::detail {
+
+// A jet over M of the N variables (Vars, increasing) written into the N-variable layout; the
+// other derivatives are zero.
+template <std::size_t N, std::size_t M, std::array<std::size_t, M> Vars>
+Jet2<N> widen(const Jet2<M>& a) {
+  Jet2<N> r;
+  r.v = a.v;
+  for (std::size_t l = 0; l < M; ++l) r.g[Vars[l]] = a.g[l];
+  for (std::size_t l1 = 0; l1 < M; ++l1)
+    for (std::size_t l2 = l1; l2 < M; ++l2) r.h[Jet2<N>::at(Vars[l1], Vars[l2])] = a.h[Jet2<M>::at(l1, l2)];
+  return r;
+}
+
+// a·b where b depends on the variables Vars alone: the terms of operator* that b's zero
+// derivatives make zero are left out, the others are summed in the same order, so every value
+// equals that of a * widen(b) (a zero may differ in sign) while a and b are finite.
+template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
+Jet2<N> times_narrow(const Jet2<N>& a, const Jet2<M>& b) {
+  using W = Jet2<N>;
+  W r;
+  r.v = a.v * b.v;
+  for (std::size_t i = 0; i < N; ++i) r.g[i] = b.v * a.g[i];
+  for (std::size_t l = 0; l < M; ++l) r.g[Vars[l]] = a.v * b.g[l] + r.g[Vars[l]];
+  for (std::size_t k = 0; k < W::kPacked; ++k) r.h[k] = b.v * a.h[k];
+  for (std::size_t l1 = 0; l1 < M; ++l1)
+    for (std::size_t l2 = l1; l2 < M; ++l2) {
+      double& h = r.h[W::at(Vars[l1], Vars[l2])];
+      h = a.v * b.h[Jet2<M>::at(l1, l2)] + h;
+    }
+  for (std::size_t l = 0; l < M; ++l) {  // a.g[i]·b.g[j], column j of b's variables
+    const std::size_t j = Vars[l];
+    for (std::size_t i = 0; i <= j; ++i) r.h[W::at(i, j)] = r.h[W::at(i, j)] + a.g[i] * b.g[l];
+  }
+  for (std::size_t l = 0; l < M; ++l) {  // a.g[j]·b.g[i], row i of b's variables
+    const std::size_t i = Vars[l];
+    for (std::size_t j = i; j < N; ++j) r.h[W::at(i, j)] = r.h[W::at(i, j)] + a.g[j] * b.g[l];
+  }
+  return r;
+}
+
+}  // namespace brq_analysis::corot::detail
