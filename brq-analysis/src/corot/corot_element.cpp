@@ -187,25 +187,50 @@ constexpr std::array<std::size_t, 3> kRotationVarsB{9, 10, 11};
 constexpr std::array<std::size_t, 3> kFirstOfSix{0, 1, 2};
 constexpr std::array<std::size_t, 3> kSecondOfSix{3, 4, 5};
 
-// a × b for a b on the variables Vars.
+JVec unset_vec() { return {J{detail::Unset{}}, J{detail::Unset{}}, J{detail::Unset{}}}; }
+
+// out = a × b for a b on the variables Vars.
 template <std::size_t M, std::array<std::size_t, M> Vars>
-JVec cross_narrow(const JVec& a, const std::array<detail::Jet2<M>, 3>& b) {
-  auto mul = [](const J& x, const detail::Jet2<M>& y) { return detail::times_narrow<M, Vars>(x, y); };
-  return {mul(a[1], b[2]) - mul(a[2], b[1]), mul(a[2], b[0]) - mul(a[0], b[2]), mul(a[0], b[1]) - mul(a[1], b[0])};
+void cross_narrow_into(JVec& out, const JVec& a, const std::array<detail::Jet2<M>, 3>& b, J& scratch) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    detail::times_narrow_into<M, Vars>(out[i], a[i1], b[i2]);
+    detail::times_narrow_into<M, Vars>(scratch, a[i2], b[i1]);
+    detail::subtract_from(out[i], scratch);
+  }
 }
 
-// The local deformational rotation s at one end, its rotation R(ψ) on the variables Vars.
+// r = a·a.
+void dot_self_into(J& r, const JVec& a, J& scratch) {
+  detail::multiply_into(r, a[0], a[0]);
+  detail::multiply_into(scratch, a[1], a[1]);
+  detail::add_to(r, scratch);
+  detail::multiply_into(scratch, a[2], a[2]);
+  detail::add_to(r, scratch);
+}
+
+// The local deformational rotation s at one end into s[0..2], its rotation R(ψ) on the variables
+// Vars.
 template <std::array<std::size_t, 3> Vars>
-std::array<J, 3> end_rotation(const CorotElement& el, const std::array<J3, 9>& r,
-                              const std::array<const JVec*, 3>& e) {
+void end_rotation_into(J* s, const CorotElement& el, const std::array<J3, 9>& r, const std::array<const JVec*, 3>& e,
+                       J& other, J& scratch) {
   std::array<JVec3, 3> v;  // R times each initial axis
   for (int j = 0; j < 3; ++j) v[j] = apply(r, {el.r0[3 * j], el.r0[3 * j + 1], el.r0[3 * j + 2]});
-  auto q = [&](int i, int j) {
+  auto q_into = [&](J& out, int i, int j) {  // e_i · v_j
     const JVec& a = *e[i];
-    return detail::times_narrow<3, Vars>(a[0], v[j][0]) + detail::times_narrow<3, Vars>(a[1], v[j][1]) +
-           detail::times_narrow<3, Vars>(a[2], v[j][2]);
+    detail::times_narrow_into<3, Vars>(out, a[0], v[j][0]);
+    detail::times_narrow_into<3, Vars>(scratch, a[1], v[j][1]);
+    detail::add_to(out, scratch);
+    detail::times_narrow_into<3, Vars>(scratch, a[2], v[j][2]);
+    detail::add_to(out, scratch);
   };
-  return {(q(2, 1) - q(1, 2)) * 0.5, (q(0, 2) - q(2, 0)) * 0.5, (q(1, 0) - q(0, 1)) * 0.5};
+  constexpr int kPairs[3][4] = {{2, 1, 1, 2}, {0, 2, 2, 0}, {1, 0, 0, 1}};  // s_c = (q(i,j) − q(j,i))/2
+  for (int c = 0; c < 3; ++c) {
+    q_into(s[c], kPairs[c][0], kPairs[c][1]);
+    q_into(other, kPairs[c][2], kPairs[c][3]);
+    detail::subtract_from(s[c], other);
+    detail::scale_by(s[c], 0.5);
+  }
 }
 
 // Without end offsets the chord moves with the translations alone and each end's rotation with
@@ -240,21 +265,25 @@ std::optional<CorotInvalid> natural_without_offsets(const CorotElement& el, cons
     p[i] = (detail::widen<6, 3, kFirstOfSix>(ya[i]) + detail::widen<6, 3, kSecondOfSix>(yb[i])) * 0.5;
   JVec e1_wide;
   for (int i = 0; i < 3; ++i) e1_wide[i] = detail::widen<12, 6, kTranslationVars>(e1[i]);
-  const JVec w = cross_narrow<6, kRotationVars>(e1_wide, p);
-  const J nw = detail::sqrt(dot(w, w));
-  if (nw.v < 1e-6) return CorotInvalid{Kind::AuxiliaryParallel, nw.v};
-  const JVec e3 = scale(w, detail::reciprocal(nw));
-  const JVec e2 = cross_narrow<6, kTranslationVars>(e3, e1);
+  J t1{detail::Unset{}}, t2{detail::Unset{}};
+  JVec w = unset_vec(), e3 = unset_vec(), e2 = unset_vec();
+  cross_narrow_into<6, kRotationVars>(w, e1_wide, p, t1);
+  dot_self_into(t2, w, t1);
+  detail::sqrt_into(t1, t2);  // |w|
+  if (t1.v < 1e-6) return CorotInvalid{Kind::AuxiliaryParallel, t1.v};
+  detail::reciprocal_into(t2, t1);
+  for (int i = 0; i < 3; ++i) detail::multiply_into(e3[i], w[i], t2);
+  cross_narrow_into<6, kTranslationVars>(e2, e3, e1, t1);
   const std::array<const JVec*, 3> e{&e1_wide, &e2, &e3};
 
   NaturalJets& dn = out.dn;
   out.chord_travel = 0.0;
   for (int i = 0; i < 3; ++i) out.chord_travel += std::fabs(e1[i].v) * (std::fabs(d[i]) + std::fabs(d[6 + i]));
+  end_rotation_into<kRotationVarsA>(&dn[1], el, ra, e, t1, t2);
+  end_rotation_into<kRotationVarsB>(&dn[4], el, rb, e, t1, t2);
   double s_max = std::numeric_limits<double>::quiet_NaN();
   for (int end = 0; end < 2; ++end) {
-    const std::array<J, 3> s =
-        end == 0 ? end_rotation<kRotationVarsA>(el, ra, e) : end_rotation<kRotationVarsB>(el, rb, e);
-    for (int i = 0; i < 3; ++i) dn[1 + 3 * end + i] = s[i];
+    const J* s = &dn[1 + 3 * end];
     s_max = max_ignoring_nan(s_max, norm3(s[0].v, s[1].v, s[2].v));
   }
   if (s_max > kLocalRotationGuard) return CorotInvalid{Kind::LocalRotationGuard, s_max};
