@@ -8,8 +8,8 @@
 //   releases and offsets, and on the deck grillage of grillage_deck.hpp under its dead load lumped
 //   at the nodes (the models bench/grillage_compare.py solves beside OpenSeesPy).
 // elements-grillage <spans> [repeats], elements-plain | elements <target DOF> [repeats]: the
-//   element evaluation alone, one thread, at every Newton state of that model's solve: best time
-//   per element over `repeats` (default 5) and a hash of every evaluation output and of the
+//   element evaluation alone, one thread, at every Newton state of that model's solve: best wall
+//   and CPU time per element over `repeats` (default 5) and a hash of every evaluation output and of the
 //   assembled tangents. With repeats 0 only the solve runs, so that the difference of two
 //   instruction counts (perf stat) gives the evaluation's cost.
 // building <target DOF>: a 3-D building frame (columns clamped at their feet, beams both ways
@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,13 @@ std::uint64_t corot_run(const Model& m, bool print) {
   return hash_doubles(u_full);
 }
 
+// CPU time of the process: on a loaded machine it leaves out the time the core served others.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 void hash_evaluations(const brq_analysis::corot::Evaluations& ev, std::vector<double>& scratch) {
   scratch.clear();
   for (const auto& e : ev) {
@@ -147,21 +155,24 @@ std::uint64_t elements_run(const Model& m, int repeats, bool print) {
   std::vector<double> u(n, 0.0), u_full(sys.n_full), f_int(sys.n_full), r(n), scratch;
   brq_analysis::nonlinear::FactorSlots slots;
   std::uint64_t h = brq_bench::hash_doubles({});
-  double best_total = 0.0;
+  double best_total = 0.0, best_cpu_total = 0.0;
   int states = 0;
   for (int it = 0; it < 12; ++it) {
     auto ev = std::get<brq_analysis::corot::Evaluations>(sys.eval_all(u, u_full));
     ++states;
     hash_evaluations(ev, scratch);
     h = brq_bench::hash_doubles(scratch, h);
-    double best = 0.0;
+    double best = 0.0, best_cpu = 0.0;
     for (int rep = 0; rep < repeats; ++rep) {
+      const double c0 = cpu_seconds();
       const auto t0 = Clock::now();
       auto again = sys.eval_all(u, u_full);
-      const double t = seconds_since(t0);
+      const double t = seconds_since(t0), c = cpu_seconds() - c0;
       if (rep == 0 || t < best) best = t;
+      if (rep == 0 || c < best_cpu) best_cpu = c;
     }
     best_total += best;
+    best_cpu_total += best_cpu;
     const brq_analysis::corot::ResidualNorms norms = sys.residual(ev, sys.loads.rhs, f_int, r);
     if (norms.norm <= brq_analysis::corot::residual_tolerance(norms, 1e-10, 0.0)) break;
     const auto& k = sys.tangent(ev, 1.0, u_full, slots.matrix);
@@ -174,10 +185,12 @@ std::uint64_t elements_run(const Model& m, int repeats, bool print) {
     brq_solver::SparseLdlt::solve_in_place(*slots.factor, {du.data(), n, 1});
     for (std::size_t i = 0; i < n; ++i) u[i] += du[i];
   }
-  if (print && repeats > 0)
-    std::printf("  %zu elements, %d states: element evaluation %.3f us per element per state (best of %d)\n",
-                sys.elements.size(), states, 1e6 * best_total / (static_cast<double>(sys.elements.size()) * states),
-                repeats);
+  if (print && repeats > 0) {
+    const double per = 1e6 / (static_cast<double>(sys.elements.size()) * states);
+    std::printf("  %zu elements, %d states: element evaluation %.3f us per element per state, CPU time %.3f us "
+                "(best of %d)\n",
+                sys.elements.size(), states, per * best_total, per * best_cpu_total, repeats);
+  }
   return h;
 }
 

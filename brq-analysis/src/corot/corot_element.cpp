@@ -14,6 +14,7 @@
 #include "brq_elements/stiffness.hpp"
 #include "brq_model/number_text.hpp"
 #include "jet2.hpp"
+#include "jet2_narrow.hpp"
 #include "rotation_coeffs.hpp"
 
 namespace brq_analysis::corot {
@@ -47,7 +48,8 @@ using JMat = std::array<J, 9>;
 using NaturalJets = std::array<J, 7>;
 
 struct Natural {
-  NaturalJets dn;
+  static constexpr detail::Unset kUnset{};
+  NaturalJets dn{J{kUnset}, J{kUnset}, J{kUnset}, J{kUnset}, J{kUnset}, J{kUnset}, J{kUnset}};  // all written
   double chord_travel = 0.0;  // Σ_i |e1_i|·(|Δa_i| + |Δb_i|), Δ the member end displacements
 };
 
@@ -191,12 +193,10 @@ JVec unset_vec() { return {J{detail::Unset{}}, J{detail::Unset{}}, J{detail::Uns
 
 // out = a × b for a b on the variables Vars.
 template <std::size_t M, std::array<std::size_t, M> Vars>
-void cross_narrow_into(JVec& out, const JVec& a, const std::array<detail::Jet2<M>, 3>& b, J& scratch) {
+void cross_narrow_into(JVec& out, const JVec& a, const std::array<detail::Jet2<M>, 3>& b) {
   for (std::size_t i = 0; i < 3; ++i) {
     const std::size_t i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-    detail::times_narrow_into<M, Vars>(out[i], a[i1], b[i2]);
-    detail::times_narrow_into<M, Vars>(scratch, a[i2], b[i1]);
-    detail::subtract_from(out[i], scratch);
+    detail::narrow_products_difference_into<M, Vars>(out[i], a[i1], b[i2], a[i2], b[i1]);
   }
 }
 
@@ -212,24 +212,13 @@ void dot_self_into(J& r, const JVec& a, J& scratch) {
 // The local deformational rotation s at one end into s[0..2], its rotation R(ψ) on the variables
 // Vars.
 template <std::array<std::size_t, 3> Vars>
-void end_rotation_into(J* s, const CorotElement& el, const std::array<J3, 9>& r, const std::array<const JVec*, 3>& e,
-                       J& other, J& scratch) {
+void end_rotation_into(J* s, const CorotElement& el, const std::array<J3, 9>& r, const std::array<const JVec*, 3>& e) {
   std::array<JVec3, 3> v;  // R times each initial axis
   for (int j = 0; j < 3; ++j) v[j] = apply(r, {el.r0[3 * j], el.r0[3 * j + 1], el.r0[3 * j + 2]});
-  auto q_into = [&](J& out, int i, int j) {  // e_i · v_j
-    const JVec& a = *e[i];
-    detail::times_narrow_into<3, Vars>(out, a[0], v[j][0]);
-    detail::times_narrow_into<3, Vars>(scratch, a[1], v[j][1]);
-    detail::add_to(out, scratch);
-    detail::times_narrow_into<3, Vars>(scratch, a[2], v[j][2]);
-    detail::add_to(out, scratch);
-  };
-  constexpr int kPairs[3][4] = {{2, 1, 1, 2}, {0, 2, 2, 0}, {1, 0, 0, 1}};  // s_c = (q(i,j) − q(j,i))/2
+  constexpr int kPairs[3][2] = {{2, 1}, {0, 2}, {1, 0}};  // s_c = (e_i·v_j − e_j·v_i)/2
   for (int c = 0; c < 3; ++c) {
-    q_into(s[c], kPairs[c][0], kPairs[c][1]);
-    q_into(other, kPairs[c][2], kPairs[c][3]);
-    detail::subtract_from(s[c], other);
-    detail::scale_by(s[c], 0.5);
+    const int i = kPairs[c][0], j = kPairs[c][1];
+    detail::half_dots_difference_into<3, Vars>(s[c], *e[i], v[j], *e[j], v[i]);
   }
 }
 
@@ -267,20 +256,20 @@ std::optional<CorotInvalid> natural_without_offsets(const CorotElement& el, cons
   for (int i = 0; i < 3; ++i) e1_wide[i] = detail::widen<12, 6, kTranslationVars>(e1[i]);
   J t1{detail::Unset{}}, t2{detail::Unset{}};
   JVec w = unset_vec(), e3 = unset_vec(), e2 = unset_vec();
-  cross_narrow_into<6, kRotationVars>(w, e1_wide, p, t1);
+  cross_narrow_into<6, kRotationVars>(w, e1_wide, p);
   dot_self_into(t2, w, t1);
   detail::sqrt_into(t1, t2);  // |w|
   if (t1.v < 1e-6) return CorotInvalid{Kind::AuxiliaryParallel, t1.v};
   detail::reciprocal_into(t2, t1);
   for (int i = 0; i < 3; ++i) detail::multiply_into(e3[i], w[i], t2);
-  cross_narrow_into<6, kTranslationVars>(e2, e3, e1, t1);
+  cross_narrow_into<6, kTranslationVars>(e2, e3, e1);
   const std::array<const JVec*, 3> e{&e1_wide, &e2, &e3};
 
   NaturalJets& dn = out.dn;
   out.chord_travel = 0.0;
   for (int i = 0; i < 3; ++i) out.chord_travel += std::fabs(e1[i].v) * (std::fabs(d[i]) + std::fabs(d[6 + i]));
-  end_rotation_into<kRotationVarsA>(&dn[1], el, ra, e, t1, t2);
-  end_rotation_into<kRotationVarsB>(&dn[4], el, rb, e, t1, t2);
+  end_rotation_into<kRotationVarsA>(&dn[1], el, ra, e);
+  end_rotation_into<kRotationVarsB>(&dn[4], el, rb, e);
   double s_max = std::numeric_limits<double>::quiet_NaN();
   for (int end = 0; end < 2; ++end) {
     const J* s = &dn[1 + 3 * end];
@@ -310,28 +299,30 @@ std::optional<CorotInvalid> natural_deformations(const CorotElement& el, const b
   return natural_without_offsets(el, d, out);
 }
 
-CorotEvalResult evaluate_on(const CorotElement& el, const brq_elements::Vec12& d, bool nodal, bool general) {
+std::optional<CorotInvalid> evaluate_on(const CorotElement& el, const brq_elements::Vec12& d, bool nodal, bool general,
+                                        CorotElementEval& out) {
   Natural nat;
-  if (auto bad = natural_deformations(el, d, nodal, general, nat)) return *bad;
+  if (auto bad = natural_deformations(el, d, nodal, general, nat)) return bad;
   const NaturalJets& dn = nat.dn;
 
   std::array<double, 7> q{};
   for (int m = 0; m < 7; ++m)
     for (int n = 0; n < 7; ++n) q[m] += el.k_nat[7 * m + n] * dn[n].v;
 
-  CorotElementEval out;
   for (int m = 0; m < 7; ++m) out.deformations[m] = dn[m].v;
   out.axial_rounding = std::fabs(el.k_nat[0]) * nat.chord_travel;
+  out.rotation_rounding = 0.0;
   for (int m = 1; m < 7; ++m) {
     double moment = 0.0;  // from one eps in every local rotation
     for (int n = 1; n < 7; ++n) moment += std::fabs(el.k_nat[7 * m + n]);
     out.rotation_rounding = std::max(out.rotation_rounding, moment);
   }
   out.rotation_rounding *= std::max(1.0, 2.0 / el.l0);  // the shears carry (M_a + M_b)/L
+  out.f_global.fill(0.0);
   for (int m = 0; m < 7; ++m)
     for (std::size_t i = 0; i < 12; ++i) out.f_global[i] += q[m] * dn[m].g[i];
 
-  // Bᵀ·K_nat·B + Σ q_m·∂²d_n[m]/∂d².
+  // Bᵀ·K_nat·B + Σ q_m·∂²d_n[m]/∂d², each entry summed over m in turn, a row at a time.
   std::array<double, 7 * 12> kb{};  // K_nat·B
   for (int m = 0; m < 7; ++m)
     for (int n = 0; n < 7; ++n) {
@@ -339,13 +330,19 @@ CorotEvalResult evaluate_on(const CorotElement& el, const brq_elements::Vec12& d
       if (k == 0.0) continue;
       for (std::size_t j = 0; j < 12; ++j) kb[12 * m + j] += k * dn[n].g[j];
     }
-  for (std::size_t i = 0; i < 12; ++i)
-    for (std::size_t j = i; j < 12; ++j) {
-      double v = 0.0;
-      for (int m = 0; m < 7; ++m) v += dn[m].g[i] * kb[12 * m + j] + q[m] * dn[m].h[J::at(i, j)];
-      out.k_global[12 * i + j] = v;
-      out.k_global[12 * j + i] = v;
+  for (std::size_t i = 0; i < 12; ++i) {
+    std::array<double, 12> row{};
+    for (int m = 0; m < 7; ++m) {
+      const double gi = dn[m].g[i], qm = q[m];
+      const double* kbm = kb.data() + 12 * m;
+      const double* h = dn[m].h.data() + J::at(i, i) - i;  // h[j] is entry (i, j)
+      for (std::size_t j = i; j < 12; ++j) row[j] += gi * kbm[j] + qm * h[j];
     }
+    for (std::size_t j = i; j < 12; ++j) {
+      out.k_global[12 * i + j] = row[j];
+      out.k_global[12 * j + i] = row[j];
+    }
+  }
 
   const double n_ax = q[0], l0 = el.l0;
   const double mz = q[3] + q[6], my = q[2] + q[5];
@@ -360,18 +357,23 @@ CorotEvalResult evaluate_on(const CorotElement& el, const brq_elements::Vec12& d
     }
     for (std::size_t k = 0; k < 144; ++k) out.k_global[k] += kf[k];
   }
-  return out;
+  return std::nullopt;
 }
 
 // The narrow jets leave out products with zero derivatives; only a non-finite value (0·∞) could
 // tell them apart, so a state that has one, or gives one, is evaluated on all twelve variables.
-CorotEvalResult evaluate(const CorotElement& el, const brq_elements::Vec12& d, bool nodal) {
+std::optional<CorotInvalid> evaluate(const CorotElement& el, const brq_elements::Vec12& d, bool nodal,
+                                     CorotElementEval& out) {
   const bool general = !all_finite(d);
-  CorotEvalResult r = evaluate_on(el, d, nodal, general);
-  if (general) return r;
-  if (const auto* ok = std::get_if<CorotElementEval>(&r); ok && !(all_finite(ok->f_global) && all_finite(ok->k_global)))
-    return evaluate_on(el, d, nodal, true);
-  return r;
+  auto bad = evaluate_on(el, d, nodal, general, out);
+  if (general || bad || (all_finite(out.f_global) && all_finite(out.k_global))) return bad;
+  return evaluate_on(el, d, nodal, true, out);
+}
+
+CorotEvalResult evaluate(const CorotElement& el, const brq_elements::Vec12& d, bool nodal) {
+  CorotElementEval out;
+  if (auto bad = evaluate(el, d, nodal, out)) return *bad;
+  return out;
 }
 
 std::array<double, 49> natural_stiffness(const brq_elements::Mat12& k) {
@@ -437,6 +439,10 @@ CorotElement CorotElement::with_releases(const std::vector<std::size_t>& release
 }
 
 CorotEvalResult CorotElement::eval(const brq_elements::Vec12& d) const { return evaluate(*this, d, true); }
+
+std::optional<CorotInvalid> CorotElement::eval_into(const brq_elements::Vec12& d, CorotElementEval& out) const {
+  return evaluate(*this, d, true, out);
+}
 
 CorotEvalResult CorotElement::eval_member(const brq_elements::Vec12& d_member) const {
   return evaluate(*this, d_member, false);

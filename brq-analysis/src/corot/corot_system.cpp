@@ -207,9 +207,7 @@ std::variant<Evaluations, EvalFailure> CorotSystem::eval_all(std::span<const dou
         d[c] = u_full[6 * el.node_a + c];
         d[6 + c] = u_full[6 * el.node_b + c];
       }
-      CorotEvalResult r = el.eval(d);
-      if (auto* bad = std::get_if<CorotInvalid>(&r)) throw Invalid{EvalFailure{el.bar_id, *bad}};
-      out[k] = std::get<CorotElementEval>(r);
+      if (auto bad = el.eval_into(d, out[k])) throw Invalid{EvalFailure{el.bar_id, *bad}};
     });
   } catch (const Invalid& invalid) {
     return invalid.failure;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace brq_analysis::corot::detail {
 
@@ -38,6 +39,30 @@ struct Jet2 {
   // Packed position of (i, j), i ≤ j.
   static constexpr std::size_t at(std::size_t i, std::size_t j) { return i * N - i * (i - 1) / 2 + (j - i); }
 };
+
+// Row and column of packed position k of an N-variable Hessian.
+template <std::size_t N>
+constexpr std::array<std::size_t, 2> packed_row_col(std::size_t k) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (k < N - i) return {i, i + k};
+    k -= N - i;
+  }
+  return {N, N};
+}
+
+// r.v = fv(), r.g[I] = fg(I), r.h[K] = fh(K), the indices passed as std::integral_constant.
+template <std::size_t N, class FV, class FG, class FH>
+inline void write_values(Jet2<N>& r, FV&& fv, FG&& fg, FH&& fh) {
+  double* __restrict rg = r.g.data();
+  double* __restrict rh = r.h.data();
+  r.v = fv();
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((rg[I] = fg(std::integral_constant<std::size_t, I>{})), ...);
+  }(std::make_index_sequence<N>{});
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    ((rh[K] = fh(std::integral_constant<std::size_t, K>{})), ...);
+  }(std::make_index_sequence<Jet2<N>::kPacked>{});
+}
 
 template <std::size_t N>
 Jet2<N> operator+(Jet2<N> a, const Jet2<N>& b) {
@@ -96,12 +121,17 @@ void subtract_from(Jet2<N>& a, const Jet2<N>& b) {
 
 template <std::size_t N>
 void multiply_into(Jet2<N>& r, const Jet2<N>& a, const Jet2<N>& b) {
-  r.v = a.v * b.v;
-  for (std::size_t i = 0; i < N; ++i) r.g[i] = a.v * b.g[i] + b.v * a.g[i];
-  std::size_t k = 0;
-  for (std::size_t i = 0; i < N; ++i)
-    for (std::size_t j = i; j < N; ++j, ++k)
-      r.h[k] = a.v * b.h[k] + b.v * a.h[k] + a.g[i] * b.g[j] + a.g[j] * b.g[i];
+  write_values(
+      r, [&] { return a.v * b.v; },
+      [&](auto I) {
+        constexpr std::size_t i = decltype(I)::value;
+        return a.v * b.g[i] + b.v * a.g[i];
+      },
+      [&](auto K) {
+        constexpr std::size_t k = decltype(K)::value;
+        constexpr std::size_t i = packed_row_col<N>(k)[0], j = packed_row_col<N>(k)[1];
+        return a.v * b.h[k] + b.v * a.h[k] + a.g[i] * b.g[j] + a.g[j] * b.g[i];
+      });
 }
 
 template <std::size_t N>
@@ -114,11 +144,13 @@ Jet2<N> operator*(const Jet2<N>& a, const Jet2<N>& b) {
 // f(a) from f, f' and f'' at a.v, into r (distinct from a).
 template <std::size_t N>
 void chain_into(Jet2<N>& r, const Jet2<N>& a, double f, double df, double ddf) {
-  r.v = f;
-  for (std::size_t i = 0; i < N; ++i) r.g[i] = df * a.g[i];
-  std::size_t k = 0;
-  for (std::size_t i = 0; i < N; ++i)
-    for (std::size_t j = i; j < N; ++j, ++k) r.h[k] = df * a.h[k] + ddf * a.g[i] * a.g[j];
+  write_values(
+      r, [&] { return f; }, [&](auto I) { return df * a.g[decltype(I)::value]; },
+      [&](auto K) {
+        constexpr std::size_t k = decltype(K)::value;
+        constexpr std::size_t i = packed_row_col<N>(k)[0], j = packed_row_col<N>(k)[1];
+        return df * a.h[k] + ddf * a.g[i] * a.g[j];
+      });
 }
 
 template <std::size_t N>
@@ -157,55 +189,6 @@ Jet2<N> reciprocal(const Jet2<N>& a) {
 template <std::size_t N>
 Jet2<N> operator/(const Jet2<N>& a, const Jet2<N>& b) {
   return a * reciprocal(b);
-}
-
-}  // namespace brq_analysis::corot::detail
-
-namespace brq_analysis::corot::detail {
-
-// A jet over M of the N variables (Vars, increasing) written into the N-variable layout; the
-// other derivatives are zero.
-template <std::size_t N, std::size_t M, std::array<std::size_t, M> Vars>
-Jet2<N> widen(const Jet2<M>& a) {
-  Jet2<N> r;
-  r.v = a.v;
-  for (std::size_t l = 0; l < M; ++l) r.g[Vars[l]] = a.g[l];
-  for (std::size_t l1 = 0; l1 < M; ++l1)
-    for (std::size_t l2 = l1; l2 < M; ++l2) r.h[Jet2<N>::at(Vars[l1], Vars[l2])] = a.h[Jet2<M>::at(l1, l2)];
-  return r;
-}
-
-// a·b where b depends on the variables Vars alone: the terms of operator* that b's zero
-// derivatives make zero are left out, the others are summed in the same order, so every value
-// equals that of a * widen(b) (a zero may differ in sign) while a and b are finite. r is
-// distinct from a.
-template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
-void times_narrow_into(Jet2<N>& r, const Jet2<N>& a, const Jet2<M>& b) {
-  using W = Jet2<N>;
-  r.v = a.v * b.v;
-  for (std::size_t i = 0; i < N; ++i) r.g[i] = b.v * a.g[i];
-  for (std::size_t l = 0; l < M; ++l) r.g[Vars[l]] = a.v * b.g[l] + r.g[Vars[l]];
-  for (std::size_t k = 0; k < W::kPacked; ++k) r.h[k] = b.v * a.h[k];
-  for (std::size_t l1 = 0; l1 < M; ++l1)
-    for (std::size_t l2 = l1; l2 < M; ++l2) {
-      double& h = r.h[W::at(Vars[l1], Vars[l2])];
-      h = a.v * b.h[Jet2<M>::at(l1, l2)] + h;
-    }
-  for (std::size_t l = 0; l < M; ++l) {  // a.g[i]·b.g[j], column j of b's variables
-    const std::size_t j = Vars[l];
-    for (std::size_t i = 0; i <= j; ++i) r.h[W::at(i, j)] = r.h[W::at(i, j)] + a.g[i] * b.g[l];
-  }
-  for (std::size_t l = 0; l < M; ++l) {  // a.g[j]·b.g[i], row i of b's variables
-    const std::size_t i = Vars[l];
-    for (std::size_t j = i; j < N; ++j) r.h[W::at(i, j)] = r.h[W::at(i, j)] + a.g[j] * b.g[l];
-  }
-}
-
-template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
-Jet2<N> times_narrow(const Jet2<N>& a, const Jet2<M>& b) {
-  Jet2<N> r{Unset{}};
-  times_narrow_into<M, Vars>(r, a, b);
-  return r;
 }
 
 }  // namespace brq_analysis::corot::detail

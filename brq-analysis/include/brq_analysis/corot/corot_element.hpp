@@ -76,6 +76,8 @@ struct CorotElement {
 
   // d: origin dx, dy, dz, ψ, then the extremity's.
   CorotEvalResult eval(const brq_elements::Vec12& d) const;
+  // The same written into `out` (every field; left unspecified when the state is invalid).
+  std::optional<CorotInvalid> eval_into(const brq_elements::Vec12& d, CorotElementEval& out) const;
   // The same for the member between the end points, d' being the end-point displacements and the
   // node rotation vectors (offsets not applied, no foundation).
   CorotEvalResult eval_member(const brq_elements::Vec12& d_member) const;

@@ -1,0 +1,117 @@
+// Jets on a few of the N variables, and their products with N-variable jets.
+//
+// A quantity that depends on M of the variables (Vars, increasing) is kept as a Jet2<M>. Its
+// product with a Jet2<N> leaves out the terms of operator* that the narrow jet's zero derivatives
+// make zero and sums the others in the same order, so every value equals that of a * widen(b),
+// but that a zero may differ in sign, while both are finite. The kernels are unrolled over the
+// packed Hessian at compile time: an entry costs only the terms it has.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "jet2.hpp"
+
+namespace brq_analysis::corot::detail {
+
+// Position of variable i among Vars, −1 when it is not one of them.
+template <std::size_t M, std::array<std::size_t, M> Vars>
+constexpr int narrow_slot(std::size_t i) {
+  for (std::size_t l = 0; l < M; ++l)
+    if (Vars[l] == i) return static_cast<int>(l);
+  return -1;
+}
+
+// Gradient entry I of a·b, b on the variables Vars.
+template <std::size_t I, std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
+inline double narrow_product_g(const Jet2<N>& a, const Jet2<M>& b) {
+  constexpr int l = narrow_slot<M, Vars>(I);
+  if constexpr (l >= 0) return a.v * b.g[l] + b.v * a.g[I];
+  else return b.v * a.g[I];
+}
+
+// Hessian entry K of a·b, b on the variables Vars: operator*'s
+// a.v·b.h + b.v·a.h + a.g[i]·b.g[j] + a.g[j]·b.g[i] without its zero terms.
+template <std::size_t K, std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
+inline double narrow_product_h(const Jet2<N>& a, const Jet2<M>& b) {
+  constexpr std::size_t i = packed_row_col<N>(K)[0], j = packed_row_col<N>(K)[1];
+  constexpr int li = narrow_slot<M, Vars>(i), lj = narrow_slot<M, Vars>(j);
+  double t = b.v * a.h[K];
+  if constexpr (li >= 0 && lj >= 0)
+    t = a.v * b.h[Jet2<M>::at(static_cast<std::size_t>(li), static_cast<std::size_t>(lj))] + t;
+  if constexpr (lj >= 0) t = t + a.g[i] * b.g[lj];
+  if constexpr (li >= 0) t = t + a.g[j] * b.g[li];
+  return t;
+}
+
+// The narrow jet b written into the N-variable layout; the other derivatives are zero.
+template <std::size_t N, std::size_t M, std::array<std::size_t, M> Vars>
+Jet2<N> widen(const Jet2<M>& a) {
+  Jet2<N> r;
+  r.v = a.v;
+  for (std::size_t l = 0; l < M; ++l) r.g[Vars[l]] = a.g[l];
+  for (std::size_t l1 = 0; l1 < M; ++l1)
+    for (std::size_t l2 = l1; l2 < M; ++l2) r.h[Jet2<N>::at(Vars[l1], Vars[l2])] = a.h[Jet2<M>::at(l1, l2)];
+  return r;
+}
+
+// r = a·b, r distinct from a.
+template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
+void times_narrow_into(Jet2<N>& r, const Jet2<N>& a, const Jet2<M>& b) {
+  write_values(
+      r, [&] { return a.v * b.v; },
+      [&](auto I) { return narrow_product_g<decltype(I)::value, M, Vars>(a, b); },
+      [&](auto K) { return narrow_product_h<decltype(K)::value, M, Vars>(a, b); });
+}
+
+template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
+Jet2<N> times_narrow(const Jet2<N>& a, const Jet2<M>& b) {
+  Jet2<N> r{Unset{}};
+  times_narrow_into<M, Vars>(r, a, b);
+  return r;
+}
+
+// r = a·b − c·d, b and d on the variables Vars, r distinct from a and c.
+template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
+void narrow_products_difference_into(Jet2<N>& r, const Jet2<N>& a, const Jet2<M>& b, const Jet2<N>& c,
+                                     const Jet2<M>& d) {
+  write_values(
+      r, [&] { return a.v * b.v - c.v * d.v; },
+      [&](auto I) {
+        constexpr std::size_t i = decltype(I)::value;
+        return narrow_product_g<i, M, Vars>(a, b) - narrow_product_g<i, M, Vars>(c, d);
+      },
+      [&](auto K) {
+        constexpr std::size_t k = decltype(K)::value;
+        return narrow_product_h<k, M, Vars>(a, b) - narrow_product_h<k, M, Vars>(c, d);
+      });
+}
+
+// r = (a·b − c·d)·0.5 for vectors of three, the dot products summed left to right, b and d on
+// the variables Vars, r distinct from a and c.
+template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
+void half_dots_difference_into(Jet2<N>& r, const std::array<Jet2<N>, 3>& a, const std::array<Jet2<M>, 3>& b,
+                               const std::array<Jet2<N>, 3>& c, const std::array<Jet2<M>, 3>& d) {
+  auto combine = [](auto value) {
+    return ((value(0, 0) + value(0, 1)) + value(0, 2) - ((value(1, 0) + value(1, 1)) + value(1, 2))) * 0.5;
+  };
+  write_values(
+      r,
+      [&] {
+        return combine([&](int side, int n) { return side == 0 ? a[n].v * b[n].v : c[n].v * d[n].v; });
+      },
+      [&](auto I) {
+        constexpr std::size_t i = decltype(I)::value;
+        return combine([&](int side, int n) {
+          return side == 0 ? narrow_product_g<i, M, Vars>(a[n], b[n]) : narrow_product_g<i, M, Vars>(c[n], d[n]);
+        });
+      },
+      [&](auto K) {
+        constexpr std::size_t k = decltype(K)::value;
+        return combine([&](int side, int n) {
+          return side == 0 ? narrow_product_h<k, M, Vars>(a[n], b[n]) : narrow_product_h<k, M, Vars>(c[n], d[n]);
+        });
+      });
+}
+
+}  // namespace brq_analysis::corot::detail
