@@ -1,7 +1,9 @@
 // Co-rotational element: zero state, rigid motions, guards and the consistent tangent.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "brq_analysis/corot/corot_element.hpp"
@@ -117,6 +119,42 @@ TEST(CorotElement, TangentMatchesCentralDifferences) {
         for (std::size_t i = 0; i < 12; ++i)
           EXPECT_NEAR(ev.k_global[12 * i + j], (fp[i] - fm[i]) / (2 * h), 2e-7 * scale) << i << "," << j;
       }
+    }
+  }
+}
+
+// A member without offsets is evaluated on jets of the variables each quantity depends on; zero
+// offsets take the path on all twelve variables, whose values these must equal bit for bit.
+TEST(CorotElement, ZeroOffsetsGiveTheSameBits) {
+  for (Variant v : {Variant::Plain, Variant::Releases, Variant::Soil}) {
+    const CorotElement narrow = skew_element(v);
+    CorotElement general = narrow;
+    general.eccentricity = CorotElement::Offsets{};
+    struct State {
+      double angle;
+      std::array<double, 3> axis;
+      double deform;  // multiple of a fixed deformation
+    };
+    for (const State& s : {State{0.0, {1.0, 0.0, 0.0}, 1.0}, State{0.2, {0.48, -0.6, 0.64}, 1.0},
+                           State{0.26, {0.0, 0.0, 1.0}, -2.0}, State{1.3, {0.6, 0.0, -0.8}, 0.5},
+                           State{3.0, {0.48, 0.6, 0.64}, 0.2}}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(v)) + " angle " + std::to_string(s.angle));
+      Vec12 d = rigid_motion(narrow, {s.angle * s.axis[0], s.angle * s.axis[1], s.angle * s.axis[2]},
+                             {0.1, -0.3, 0.05}, narrow.end_a, narrow.end_b);
+      const Vec12 deform{0.01, -0.02, 0.015, 0.03, -0.01, 0.02, -0.012, 0.03, 0.02, 0.04, -0.03, 0.02};
+      for (std::size_t k = 0; k < 12; ++k) d[k] += s.deform * deform[k];
+      const CorotElementEval a = ok(narrow.eval(d)), b = ok(general.eval(d));
+      auto same = [](const auto& x, const auto& y) {
+        for (std::size_t k = 0; k < x.size(); ++k)
+          if (std::bit_cast<std::uint64_t>(x[k]) != std::bit_cast<std::uint64_t>(y[k])) return false;
+        return true;
+      };
+      EXPECT_TRUE(same(a.k_global, b.k_global));
+      EXPECT_TRUE(same(a.f_global, b.f_global));
+      EXPECT_TRUE(same(a.f_local, b.f_local));
+      EXPECT_TRUE(same(a.deformations, b.deformations));
+      EXPECT_EQ(a.axial_rounding, b.axial_rounding);
+      EXPECT_EQ(a.rotation_rounding, b.rotation_rounding);
     }
   }
 }
