@@ -191,14 +191,14 @@ void CorotSystem::expand(std::span<const double> u, std::span<double> u_full) co
   }
 }
 
-std::variant<Evaluations, EvalFailure> CorotSystem::eval_all(std::span<const double> u,
-                                                             std::span<double> u_full) const {
+std::optional<EvalFailure> CorotSystem::eval_all(std::span<const double> u, std::span<double> u_full,
+                                                 Evaluations& out) const {
   expand(u, u_full);
   // An invalid element stops the loop like an exception, so the lowest one in order is reported.
   struct Invalid {
     EvalFailure failure;
   };
-  Evaluations out(elements.size());
+  out.resize(elements.size());
   try {
     brq_model::parallel_for_ordered(elements.size(), kElementsPerTask, [&](std::size_t k) {
       const CorotElement& el = elements[k];
@@ -212,6 +212,13 @@ std::variant<Evaluations, EvalFailure> CorotSystem::eval_all(std::span<const dou
   } catch (const Invalid& invalid) {
     return invalid.failure;
   }
+  return std::nullopt;
+}
+
+std::variant<Evaluations, EvalFailure> CorotSystem::eval_all(std::span<const double> u,
+                                                             std::span<double> u_full) const {
+  Evaluations out;
+  if (auto failure = eval_all(u, u_full, out)) return *failure;
   return out;
 }
 

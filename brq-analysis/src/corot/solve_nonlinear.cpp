@@ -49,17 +49,14 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
   nonlinear::NewtonScratch scratch(n, sys.n_full);
   std::vector<double> u_full(sys.n_full, 0.0);
   State cur{std::vector<double>(n, 0.0), {}};
-  {
-    auto first = sys.eval_all(cur.u, u_full);
-    if (auto* bad = std::get_if<EvalFailure>(&first)) throw E(E::ElementFailure{bad->bar, bad->invalid});
-    cur.evals = std::move(std::get<Evaluations>(first));
-  }
+  if (auto bad = sys.eval_all(cur.u, u_full, cur.evals)) throw E(E::ElementFailure{bad->bar, bad->invalid});
   std::vector<double> trace;
   std::uint64_t total = 0;
   nonlinear::FactorSlots slots;
   std::optional<brq_solver::LdltFactor> trial_factor;  // the tangent at a line-search trial
   bool factor_is_current = false;                      // slots.factor holds the tangent at cur
   std::vector<double> du(n), r_old(n), r_trial(n), u_trial(n);
+  Evaluations trial_evals;  // swapped with cur.evals on acceptance: both buffers are reused
 
   const std::uint64_t steps = opt.substeps;
   for (std::uint64_t k = 1; k <= steps; ++k) {
@@ -95,12 +92,9 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
       double alpha = 1.0;
       bool accepted = false;
       double r_t_norm = 0.0, tol_t = 0.0;
-      Evaluations trial_evals;
       for (std::uint64_t trial = 0; trial < opt.max_backtracks; ++trial, alpha *= 0.5) {
         for (std::size_t i = 0; i < n; ++i) u_trial[i] = cur.u[i] + alpha * du[i];
-        auto evaluated = sys.eval_all(u_trial, u_full);
-        if (std::holds_alternative<EvalFailure>(evaluated)) continue;
-        trial_evals = std::move(std::get<Evaluations>(evaluated));
+        if (sys.eval_all(u_trial, u_full, trial_evals)) continue;
         sys.external_load(factor, u_full, scratch.load);  // the moments follow the trial's rotations
         const ResidualNorms at_trial = sys.residual(trial_evals, scratch.load, scratch.f_int, r_trial);
         r_t_norm = at_trial.norm;
@@ -127,7 +121,7 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
       for (std::size_t i = 0; i < n; ++i) energy += r_old[i] * (alpha * du[i]);
       energy = std::fabs(energy);
       cur.u.swap(u_trial);
-      cur.evals = std::move(trial_evals);
+      cur.evals.swap(trial_evals);
       scratch.residual.swap(r_trial);
       r_norm = r_t_norm;
       tol_r = tol_t;

@@ -125,6 +125,8 @@ struct CorotSystem {
   // Writes the six-per-node vector of u into u_full, then evaluates every element on the worker
   // pool; the failure of the first failing element in element order is the one reported.
   std::variant<Evaluations, EvalFailure> eval_all(std::span<const double> u, std::span<double> u_full) const;
+  // The same into `out`, whose storage is reused (its entries are unspecified after a failure).
+  std::optional<EvalFailure> eval_all(std::span<const double> u, std::span<double> u_full, Evaluations& out) const;
 
   // The external load λ·F on the free DOFs at the state u_full (six per node): the forces as
   // given, each applied moment as its generalized force λ·J(ψ)ᵀ·M.
