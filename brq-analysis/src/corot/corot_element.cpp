@@ -213,8 +213,8 @@ void dot_self_into(J& r, const JVec& a, J& scratch) {
 // Vars.
 template <std::array<std::size_t, 3> Vars>
 void end_rotation_into(J* s, const CorotElement& el, const std::array<J3, 9>& r, const std::array<const JVec*, 3>& e) {
-  std::array<JVec3, 3> v;  // R times each initial axis
-  for (int j = 0; j < 3; ++j) v[j] = apply(r, {el.r0[3 * j], el.r0[3 * j + 1], el.r0[3 * j + 2]});
+  auto axis = [&](int j) { return apply(r, {el.r0[3 * j], el.r0[3 * j + 1], el.r0[3 * j + 2]}); };
+  const std::array<JVec3, 3> v{axis(0), axis(1), axis(2)};  // R times each initial axis
   constexpr int kPairs[3][2] = {{2, 1}, {0, 2}, {1, 0}};  // s_c = (e_i·v_j − e_j·v_i)/2
   for (int c = 0; c < 3; ++c) {
     const int i = kPairs[c][0], j = kPairs[c][1];
@@ -252,8 +252,8 @@ std::optional<CorotInvalid> natural_without_offsets(const CorotElement& el, cons
   JVec6 p;  // on the rotation vectors
   for (int i = 0; i < 3; ++i)
     p[i] = (detail::widen<6, 3, kFirstOfSix>(ya[i]) + detail::widen<6, 3, kSecondOfSix>(yb[i])) * 0.5;
-  JVec e1_wide;
-  for (int i = 0; i < 3; ++i) e1_wide[i] = detail::widen<12, 6, kTranslationVars>(e1[i]);
+  const JVec e1_wide{detail::widen<12, 6, kTranslationVars>(e1[0]), detail::widen<12, 6, kTranslationVars>(e1[1]),
+                     detail::widen<12, 6, kTranslationVars>(e1[2])};
   J t1{detail::Unset{}}, t2{detail::Unset{}};
   JVec w = unset_vec(), e3 = unset_vec(), e2 = unset_vec();
   cross_narrow_into<6, kRotationVars>(w, e1_wide, p);
@@ -305,9 +305,13 @@ std::optional<CorotInvalid> evaluate_on(const CorotElement& el, const brq_elemen
   if (auto bad = natural_deformations(el, d, nodal, general, nat)) return bad;
   const NaturalJets& dn = nat.dn;
 
-  std::array<double, 7> q{};
-  for (int m = 0; m < 7; ++m)
-    for (int n = 0; n < 7; ++n) q[m] += el.k_nat[7 * m + n] * dn[n].v;
+  // Sums start from 0.0 + first term rather than a zeroed array (same bits, no block zeroing
+  // that the next loads would wait for).
+  std::array<double, 7> q;
+  for (int m = 0; m < 7; ++m) {
+    q[m] = 0.0 + el.k_nat[7 * m] * dn[0].v;
+    for (int n = 1; n < 7; ++n) q[m] += el.k_nat[7 * m + n] * dn[n].v;
+  }
 
   for (int m = 0; m < 7; ++m) out.deformations[m] = dn[m].v;
   out.axial_rounding = std::fabs(el.k_nat[0]) * nat.chord_travel;
@@ -318,25 +322,31 @@ std::optional<CorotInvalid> evaluate_on(const CorotElement& el, const brq_elemen
     out.rotation_rounding = std::max(out.rotation_rounding, moment);
   }
   out.rotation_rounding *= std::max(1.0, 2.0 / el.l0);  // the shears carry (M_a + M_b)/L
-  out.f_global.fill(0.0);
-  for (int m = 0; m < 7; ++m)
+  for (std::size_t i = 0; i < 12; ++i) out.f_global[i] = 0.0 + q[0] * dn[0].g[i];
+  for (int m = 1; m < 7; ++m)
     for (std::size_t i = 0; i < 12; ++i) out.f_global[i] += q[m] * dn[m].g[i];
 
   // Bᵀ·K_nat·B + Σ q_m·∂²d_n[m]/∂d², each entry summed over m in turn, a row at a time.
-  std::array<double, 7 * 12> kb{};  // K_nat·B
-  for (int m = 0; m < 7; ++m)
+  std::array<double, 7 * 12> kb;  // K_nat·B, zero terms left out
+  for (int m = 0; m < 7; ++m) {
+    double* kbm = kb.data() + 12 * m;
+    bool first = true;
     for (int n = 0; n < 7; ++n) {
       const double k = el.k_nat[7 * m + n];
       if (k == 0.0) continue;
-      for (std::size_t j = 0; j < 12; ++j) kb[12 * m + j] += k * dn[n].g[j];
+      for (std::size_t j = 0; j < 12; ++j) kbm[j] = (first ? 0.0 : kbm[j]) + k * dn[n].g[j];
+      first = false;
     }
+    if (first)
+      for (std::size_t j = 0; j < 12; ++j) kbm[j] = 0.0;
+  }
   for (std::size_t i = 0; i < 12; ++i) {
-    std::array<double, 12> row{};
+    std::array<double, 12> row;
     for (int m = 0; m < 7; ++m) {
       const double gi = dn[m].g[i], qm = q[m];
       const double* kbm = kb.data() + 12 * m;
       const double* h = dn[m].h.data() + J::at(i, i) - i;  // h[j] is entry (i, j)
-      for (std::size_t j = i; j < 12; ++j) row[j] += gi * kbm[j] + qm * h[j];
+      for (std::size_t j = i; j < 12; ++j) row[j] = (m == 0 ? 0.0 : row[j]) + (gi * kbm[j] + qm * h[j]);
     }
     for (std::size_t j = i; j < 12; ++j) {
       out.k_global[12 * i + j] = row[j];

@@ -47,11 +47,22 @@ inline double narrow_product_h(const Jet2<N>& a, const Jet2<M>& b) {
 // The narrow jet b written into the N-variable layout; the other derivatives are zero.
 template <std::size_t N, std::size_t M, std::array<std::size_t, M> Vars>
 Jet2<N> widen(const Jet2<M>& a) {
-  Jet2<N> r;
-  r.v = a.v;
-  for (std::size_t l = 0; l < M; ++l) r.g[Vars[l]] = a.g[l];
-  for (std::size_t l1 = 0; l1 < M; ++l1)
-    for (std::size_t l2 = l1; l2 < M; ++l2) r.h[Jet2<N>::at(Vars[l1], Vars[l2])] = a.h[Jet2<M>::at(l1, l2)];
+  Jet2<N> r{Unset{}};
+  write_values(
+      r, [&] { return a.v; },
+      [&](auto I) {
+        constexpr int l = narrow_slot<M, Vars>(decltype(I)::value);
+        if constexpr (l >= 0) return a.g[l];
+        else return 0.0;
+      },
+      [&](auto K) {
+        constexpr std::size_t i = packed_row_col<N>(decltype(K)::value)[0];
+        constexpr std::size_t j = packed_row_col<N>(decltype(K)::value)[1];
+        constexpr int li = narrow_slot<M, Vars>(i), lj = narrow_slot<M, Vars>(j);
+        if constexpr (li >= 0 && lj >= 0)
+          return a.h[Jet2<M>::at(static_cast<std::size_t>(li), static_cast<std::size_t>(lj))];
+        else return 0.0;
+      });
   return r;
 }
 
