@@ -191,6 +191,23 @@ void CorotSystem::expand(std::span<const double> u, std::span<double> u_full) co
   }
 }
 
+namespace {
+
+// Elements lie a few kB apart, too far for the hardware to see the stride: the lines an
+// evaluation reads (the first block and the foundation's flag) and writes are fetched one element
+// ahead.
+void prefetch_corot_element(const CorotElement& el, CorotElementEval& out) {
+  constexpr std::size_t kLine = 64;
+  const char* hot = reinterpret_cast<const char*>(&el);
+  const char* hot_end = reinterpret_cast<const char*>(&el.eccentricity) + sizeof(el.eccentricity);
+  for (const char* p = hot; p < hot_end; p += kLine) __builtin_prefetch(p);
+  __builtin_prefetch(reinterpret_cast<const char*>(&el.foundation) + sizeof(el.foundation) - 1);
+  char* written = reinterpret_cast<char*>(&out);
+  for (std::size_t b = 0; b < sizeof(out); b += kLine) __builtin_prefetch(written + b, 1);
+}
+
+}  // namespace
+
 std::optional<EvalFailure> CorotSystem::eval_all(std::span<const double> u, std::span<double> u_full,
                                                  Evaluations& out) const {
   expand(u, u_full);
@@ -202,6 +219,7 @@ std::optional<EvalFailure> CorotSystem::eval_all(std::span<const double> u, std:
   try {
     brq_model::parallel_for_ordered(elements.size(), kElementsPerTask, [&](std::size_t k) {
       const CorotElement& el = elements[k];
+      if (k + 1 < elements.size()) prefetch_corot_element(elements[k + 1], out[k + 1]);
       brq_elements::Vec12 d;
       for (std::size_t c = 0; c < 6; ++c) {
         d[c] = u_full[6 * el.node_a + c];

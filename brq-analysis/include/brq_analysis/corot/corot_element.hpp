@@ -55,17 +55,18 @@ struct CorotElement {
   struct Offsets {
     brq_model::Vec3 origin, extremity;  // global components; (0, 0, 0) where undefined
   };
-  std::optional<Offsets> eccentricity;
-  std::optional<brq_elements::Mat12> foundation;  // global axes, on the node values
+  // What an evaluation reads comes first, in one block up to the offsets.
   std::size_t node_a = 0;
   std::size_t node_b = 0;
   std::int64_t bar_id = 0;
-  std::array<double, 3> end_a{}, end_b{};  // member end points X'_a, X'_b
   std::array<double, 3> chord0{};  // X'_b − X'_a as brq_elements::bar_chord forms it
   double l0 = 0.0;
   brq_elements::Mat3 r0{};  // rows x0, y0, z0
-  brq_elements::Mat12 k_local{};
   std::array<double, 49> k_nat{};  // 7×7 row by row: K_l at local DOFs 6, 3, 4, 5, 9, 10, 11
+  std::optional<Offsets> eccentricity;
+  std::optional<brq_elements::Mat12> foundation;  // global axes, on the node values
+  std::array<double, 3> end_a{}, end_b{};  // member end points X'_a, X'_b
+  brq_elements::Mat12 k_local{};
 
   // From a bar of `model` and its kinematics record (whose chord, length and frame it takes; a bar
   // whose offset ends coincide has no kinematics record: "bar {}: bar has zero length").
