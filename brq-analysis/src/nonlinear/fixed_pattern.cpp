@@ -83,8 +83,8 @@ void GeometricOnTemplate::assemble(std::span<const brq_assembly::BarKinematics> 
                                    const brq_assembly::NodeRotations& rotations, brq_solver::CscMatrix& kg) const {
   if (kg.values.size() + 1 != sources_.start.size())
     throw std::invalid_argument("geometric stiffness does not have the structure of its template");
-  const std::vector<brq_elements::Mat12> blocks = brq_assembly::geometric_blocks(bars, axial, rotations);
-  const auto term = [&](std::uint64_t item) { return blocks[item / 144][item % 144]; };
+  brq_assembly::geometric_blocks(bars, axial, rotations, blocks_);
+  const auto term = [&](std::uint64_t item) { return blocks_[item / 144][item % 144]; };
   // The assembly leaves exact zeros out; from +0.0 they change no sum, and an entry without any
   // other term stays +0.0, which write_kg_slots negates to the −0.0 of a missing entry.
   sum_entries(kg, sources_, 0.0, term, kg.values);

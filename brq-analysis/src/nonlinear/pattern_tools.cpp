@@ -1,6 +1,8 @@
 // Fixed-pattern triplet lists, the geometric template and the refactorisation slots.
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
 
+#include <algorithm>
+
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 
@@ -38,19 +40,48 @@ void write_kg_slots(const brq_solver::CscMatrix& templ, const brq_solver::CscMat
 
 brq_solver::CscMatrix geometric_template(std::span<const brq_assembly::BarKinematics> bars,
                                          const brq_assembly::DofMap& dofs) {
-  std::vector<brq_assembly::Triplet> list;
-  list.reserve(bars.size() * 144);
+  // Node by node rather than a sort of every bar's 144 positions: the column of a free component
+  // of node p holds the free components of p and of every node a bar joins to p, and equations
+  // ascend with the node position, so the rows come out sorted.
+  const std::size_t nodes = dofs.n_full() / 6;
+  std::vector<std::size_t> start(nodes + 1, 0);
   for (const brq_assembly::BarKinematics& bar : bars) {
-    std::array<std::optional<std::size_t>, 12> eq;
-    for (std::size_t c = 0; c < 6; ++c) {
-      eq[c] = dofs.equation(6 * bar.node_or + c);
-      eq[6 + c] = dofs.equation(6 * bar.node_ex + c);
-    }
-    for (std::size_t e = 0; e < 12; ++e)
-      for (std::size_t f = 0; f < 12; ++f)
-        if (eq[e] && eq[f]) list.push_back({*eq[e], *eq[f], 0.0});
+    start[bar.node_or + 1] += 2;  // the other end, and the node itself
+    start[bar.node_ex + 1] += 2;
   }
-  return brq_assembly::csc_from_triplets(dofs.n_free, list);
+  for (std::size_t p = 0; p < nodes; ++p) start[p + 1] += start[p];
+  std::vector<std::size_t> near(start[nodes]);
+  std::vector<std::size_t> next(start.begin(), start.end() - 1);
+  for (const brq_assembly::BarKinematics& bar : bars) {
+    near[next[bar.node_or]++] = bar.node_ex;
+    near[next[bar.node_or]++] = bar.node_or;
+    near[next[bar.node_ex]++] = bar.node_or;
+    near[next[bar.node_ex]++] = bar.node_ex;
+  }
+  std::vector<std::size_t> near_end(nodes);
+  for (std::size_t p = 0; p < nodes; ++p) {
+    const auto first = near.begin() + static_cast<std::ptrdiff_t>(start[p]);
+    std::sort(first, near.begin() + static_cast<std::ptrdiff_t>(start[p + 1]));
+    near_end[p] = static_cast<std::size_t>(std::unique(first, near.begin() + static_cast<std::ptrdiff_t>(start[p + 1])) - near.begin());
+  }
+  std::vector<std::size_t> rows_of_node;  // the rows shared by the columns of one node
+  brq_solver::CscMatrix out;
+  out.n = dofs.n_free;
+  out.colptr.assign(out.n + 1, 0);
+  for (std::size_t p = 0; p < nodes; ++p) {
+    rows_of_node.clear();
+    for (std::size_t k = start[p]; k < near_end[p]; ++k)
+      for (std::size_t c = 0; c < 6; ++c)
+        if (const std::optional<std::size_t> row = dofs.equation(6 * near[k] + c)) rows_of_node.push_back(*row);
+    for (std::size_t c = 0; c < 6; ++c) {
+      const std::optional<std::size_t> col = dofs.equation(6 * p + c);
+      if (!col) continue;
+      out.rowind.insert(out.rowind.end(), rows_of_node.begin(), rows_of_node.end());
+      out.colptr[*col + 1] = out.rowind.size();
+    }
+  }
+  out.values.assign(out.rowind.size(), 0.0);
+  return out;
 }
 
 NewtonScratch::NewtonScratch(std::size_t n_free, std::size_t n_full)

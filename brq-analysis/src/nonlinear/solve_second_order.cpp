@@ -7,7 +7,7 @@
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_analysis/nonlinear/fixed_pattern.hpp"
 #include "brq_analysis/nonlinear/norms.hpp"
-#include "brq_assembly/assembly_error.hpp"
+#include "brq_analysis/nonlinear/union_tangent.hpp"
 #include "brq_elements/geometric.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 #include "second_order_common.hpp"
@@ -73,24 +73,15 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
   std::vector<double> u = solved.u_free;
   if (std::any_of(n_cur.begin(), n_cur.end(), [](double v) { return v != 0.0; })) {
     const brq_solver::CscMatrix templ = geometric_template(pipe.bars, pipe.dofs);
-    std::vector<brq_assembly::Triplet> list = csc_triplets(pipe.stiffness, 1.0);
-    const std::size_t base = list.size();
-    for (const brq_assembly::Triplet& t : csc_triplets(templ, 0.0)) list.push_back(t);
-    const std::span<brq_assembly::Triplet> slots(list.data() + base, list.size() - base);
     // Built once: each iteration rewrites the values of KG and K_T in place.
-    FixedPatternMatrix kt = detail::fixed_pattern(n, list);
+    UnionTangent kt(pipe.stiffness, templ);
     const GeometricOnTemplate kg_sums(pipe.bars, pipe.dofs, templ);
     brq_solver::CscMatrix kg_cur = templ, kg1 = templ;
     detail::geometric_on_template(pipe, kg_sums, n_cur, kg_cur);
     FactorSlots factor;
     std::vector<double> u_prev = u, ku(n), kgu(n), r(n), diff(n), work(n);
     for (std::uint64_t k = 0;;) {
-      try {
-        write_kg_slots(templ, kg_cur, slots);
-      } catch (const brq_assembly::AssemblyError& e) {
-        detail::fail(AnalysisError(AnalysisError::Assembly(e)));
-      }
-      if (auto failed = refactor_kt(factor, kt.refill(list))) detail::fail_solve(*failed);
+      if (auto failed = refactor_kt(factor, kt.refill(pipe.stiffness, kg_cur))) detail::fail_solve(*failed);
       const std::size_t negative = factor.factor->inertia().negative;
       if (negative != 0) throw E(E::Indefinite{k + 1, negative});
       u = f_solved;

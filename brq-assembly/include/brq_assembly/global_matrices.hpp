@@ -51,6 +51,9 @@ brq_solver::CscMatrix assemble_geometric(std::span<const BarKinematics> bars, co
 // the scatter: for callers that sum the blocks on a pattern of their own. Same throws.
 std::vector<brq_elements::Mat12> geometric_blocks(std::span<const BarKinematics> bars,
                                                   std::span<const double> axial, const NodeRotations& rotations);
+// The same into `blocks` (resized to the bar count): a caller that repeats it keeps one buffer.
+void geometric_blocks(std::span<const BarKinematics> bars, std::span<const double> axial,
+                      const NodeRotations& rotations, std::vector<brq_elements::Mat12>& blocks);
 
 // Consistent mass: axial linear, transverse cubic, torsion and rotary inertia linear; releases and
 // offsets are not applied. Throws AssemblyError Unsupported when n_free > kMaxDenseMassOrder.

@@ -11,9 +11,16 @@ namespace brq_assembly {
 
 std::vector<brq_elements::Mat12> geometric_blocks(std::span<const BarKinematics> bars,
                                                   std::span<const double> axial, const NodeRotations& rotations) {
+  std::vector<brq_elements::Mat12> kg;
+  geometric_blocks(bars, axial, rotations, kg);
+  return kg;
+}
+
+void geometric_blocks(std::span<const BarKinematics> bars, std::span<const double> axial,
+                      const NodeRotations& rotations, std::vector<brq_elements::Mat12>& kg) {
   if (axial.size() < bars.size())
     throw std::invalid_argument("assemble_geometric: fewer axial forces than bars");
-  std::vector<brq_elements::Mat12> kg(bars.size());
+  kg.resize(bars.size());
   brq_model::parallel_for_ordered(bars.size(), 1, [&](std::size_t b) {
     const BarKinematics& bar = bars[b];
     if (bar.bar >= axial.size()) throw std::out_of_range("assemble_geometric: no axial force for a bar");
@@ -24,7 +31,6 @@ std::vector<brq_elements::Mat12> geometric_blocks(std::span<const BarKinematics>
     if (bar.ecc) k = brq_elements::congruence12(k, brq_elements::link_transform(*bar.ecc));
     kg[b] = apply_nodal_rot(k, rotations, bar.node_or, bar.node_ex);
   });
-  return kg;
 }
 
 brq_solver::CscMatrix assemble_geometric(std::span<const BarKinematics> bars, const DofMap& dofs,

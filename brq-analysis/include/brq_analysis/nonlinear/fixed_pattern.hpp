@@ -12,6 +12,7 @@
 #include "brq_assembly/dof_map.hpp"
 #include "brq_assembly/node_rotations.hpp"
 #include "brq_assembly/triplets.hpp"
+#include "brq_elements/matrix12.hpp"
 #include "brq_model/ordered_parallel.hpp"
 #include "brq_solver/csc_matrix.hpp"
 
@@ -70,12 +71,14 @@ class GeometricOnTemplate {
                       const brq_solver::CscMatrix& templ);
 
   // Rewrites kg (template structure) for the axial forces `axial` (tension positive, by bar
-  // position). Throws what assemble_geometric throws.
+  // position). Throws what assemble_geometric throws. One call at a time per object: the bars'
+  // blocks are kept in it from one call to the next, so that repeated calls allocate nothing.
   void assemble(std::span<const brq_assembly::BarKinematics> bars, std::span<const double> axial,
                 const brq_assembly::NodeRotations& rotations, brq_solver::CscMatrix& kg) const;
 
  private:
   EntrySources sources_;  // items: 144·bar + 12·row + column of the bar's block
+  mutable std::vector<brq_elements::Mat12> blocks_;  // work space of assemble()
 };
 
 }  // namespace brq_analysis::nonlinear
