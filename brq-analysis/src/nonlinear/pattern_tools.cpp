@@ -90,15 +90,14 @@ NewtonScratch::NewtonScratch(std::size_t n_free, std::size_t n_full)
 
 brq_solver::SolveStatus refactor_kt(FactorSlots& slots, const brq_solver::CscMatrix& matrix) {
   using brq_solver::SparseLdlt;
-  if (slots.symbolic && slots.factor)
-    return SparseLdlt::refactor(*slots.factor, *slots.symbolic, matrix);
+  if (slots.symbolic && slots.factor) return SparseLdlt::refactor(*slots.factor, *slots.symbolic, matrix, slots.layout);
   brq_solver::SolveResult<brq_solver::SharedSymbolic> analysis = SparseLdlt::symbolic(matrix);
   if (!analysis) return analysis.error();
   slots.symbolic = analysis.value();
-  brq_solver::SolveResult<brq_solver::LdltFactor> factor =
-      SparseLdlt::factor_with_symbolic(*slots.symbolic, matrix);
-  if (!factor) return factor.error();
-  slots.factor = std::move(factor).value();
+  // A first refactorisation from no values is the factorisation on the analysis, bit for bit.
+  brq_solver::LdltFactor factor;
+  if (brq_solver::SolveStatus failed = SparseLdlt::refactor(factor, *slots.symbolic, matrix, slots.layout)) return failed;
+  slots.factor = std::move(factor);
   return std::nullopt;
 }
 

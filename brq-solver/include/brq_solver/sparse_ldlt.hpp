@@ -4,6 +4,7 @@
 // refactor() for each later matrix with the same pattern, solve_in_place() after each.
 #pragma once
 
+#include <memory>
 #include <span>
 
 #include "brq_solver/csc_matrix.hpp"
@@ -21,6 +22,28 @@ namespace brq_solver {
 SolveStatus ldlt_numeric(std::span<double> values, const SharedSymbolic& symbolic,
                          const CscMatrix& matrix);
 
+namespace detail {
+struct RefactorCacheState;
+}
+
+// What repeated refactorisations on one analysis and one matrix pattern can keep: the matrix's
+// triangle laid out in elimination order (only its values are rewritten) and, in the simplicial
+// layout, the order in which each row of L meets the rows above it. Checked against the pattern
+// and the analysis of every call and rebuilt when either differs, so a stale cache costs time,
+// never a wrong factor. One refactorisation at a time per cache.
+class RefactorCache {
+ public:
+  RefactorCache();
+  ~RefactorCache();
+  RefactorCache(RefactorCache&&) noexcept;
+  RefactorCache& operator=(RefactorCache&&) noexcept;
+
+  detail::RefactorCacheState& state() { return *state_; }
+
+ private:
+  std::unique_ptr<detail::RefactorCacheState> state_;
+};
+
 struct SparseLdlt {
   using Factor = LdltFactor;
 
@@ -33,6 +56,10 @@ struct SparseLdlt {
   // the values are meaningless until the next successful refactorisation.
   static SolveStatus refactor(LdltFactor& factor, const SharedSymbolic& symbolic,
                               const CscMatrix& matrix);
+  // The same, bit for bit, reusing what `cache` holds from the previous call when the analysis
+  // and the matrix's pattern are the same.
+  static SolveStatus refactor(LdltFactor& factor, const SharedSymbolic& symbolic, const CscMatrix& matrix,
+                              RefactorCache& cache);
 
   // Safe to call from several threads at once on one factor (scratch is per call).
   static void solve_in_place(const LdltFactor& factor, DenseColumns rhs);

@@ -6,27 +6,26 @@
 
 namespace brq_solver::detail {
 
-SolveStatus ldlt_simplicial(std::span<double> x, const SymbolicStructure& s,
-                            const PermutedTriangle& upper) {
+SimplicialRowOrder simplicial_row_order(const SymbolicStructure& s, const PermutedTriangle& upper) {
   const std::size_t n = s.n;
-  const auto& lp = s.col_start;
-  const auto& li = s.row_index;
   const auto& parent = s.parent;
-  std::vector<double> y(n, 0.0);
-  std::vector<Index> flag(n, -1), stack(n), pattern(n), next(n);
-  for (std::size_t j = 0; j < n; ++j) next[j] = lp[j] + 1;
-  std::fill(x.begin(), x.end(), 0.0);
-
+  SimplicialRowOrder order;
+  order.start.assign(n + 1, 0);
+  order.rows.reserve(s.stored > n ? s.stored - n : 0);
+  order.first_mismatch = n;
+  std::vector<Index> flag(n, -1), stack(n), pattern(n);
   for (std::size_t k = 0; k < n; ++k) {
-    // Scatter column k of the upper triangle and find row k's pattern in topological order.
+    // Row k's pattern in topological order: each path pushed whole, ahead of the earlier ones.
     std::size_t top = n;
     flag[k] = Index(k);
-    for (Index p = upper.colptr[k]; p < upper.colptr[k + 1]; ++p) {
+    for (Index p = upper.colptr[k]; p < upper.colptr[k + 1] && order.first_mismatch == n; ++p) {
       Index i = upper.rowind[p];
-      y[i] += upper.values[p];
       std::size_t len = 0;
       while (true) {
-        if (i < 0) pattern_mismatch();  // the path must reach k through the analysed tree
+        if (i < 0) {  // the path must reach k through the analysed tree
+          order.first_mismatch = k;
+          break;
+        }
         if (flag[i] == Index(k)) break;
         stack[len++] = i;
         flag[i] = Index(k);
@@ -34,10 +33,33 @@ SolveStatus ldlt_simplicial(std::span<double> x, const SymbolicStructure& s,
       }
       while (len > 0) pattern[--top] = stack[--len];
     }
+    if (order.first_mismatch != n) {
+      order.start.resize(k + 1);
+      break;
+    }
+    order.rows.insert(order.rows.end(), pattern.begin() + std::ptrdiff_t(top), pattern.end());
+    order.start[k + 1] = Index(order.rows.size());
+  }
+  return order;
+}
+
+SolveStatus ldlt_simplicial(std::span<double> x, const SymbolicStructure& s, const PermutedTriangle& upper,
+                            const SimplicialRowOrder& order) {
+  const std::size_t n = s.n;
+  const auto& lp = s.col_start;
+  const auto& li = s.row_index;
+  std::vector<double> y(n, 0.0);
+  std::vector<Index> next(n);
+  for (std::size_t j = 0; j < n; ++j) next[j] = lp[j] + 1;
+  std::fill(x.begin(), x.end(), 0.0);
+
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k == order.first_mismatch) pattern_mismatch();
+    for (Index p = upper.colptr[k]; p < upper.colptr[k + 1]; ++p) y[upper.rowind[p]] += upper.values[p];
     double d = y[k];
     y[k] = 0.0;
-    for (; top < n; ++top) {
-      const Index i = pattern[top];
+    for (Index t = order.start[k]; t < order.start[k + 1]; ++t) {
+      const Index i = order.rows[std::size_t(t)];
       const double yi = y[i];
       y[i] = 0.0;
       for (Index p = lp[i] + 1; p < next[i]; ++p) y[li[p]] -= x[p] * yi;

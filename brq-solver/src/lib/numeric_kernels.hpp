@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "brq_solver/solve_result.hpp"
 #include "permuted_triangle.hpp"
@@ -12,9 +13,20 @@
 
 namespace brq_solver::detail {
 
-// Up-looking, row by row of L, on the pattern fixed by the analysis.
+// The rows of L that row k of the up-looking step meets, in the order it meets them (the etree
+// paths from the entries of column k of the upper triangle): rows[start[k] .. start[k+1]).
+// first_mismatch is the first row whose paths leave the analysed tree (n when none).
+struct SimplicialRowOrder {
+  std::vector<Index> start;
+  std::vector<Index> rows;
+  std::size_t first_mismatch = 0;
+};
+SimplicialRowOrder simplicial_row_order(const SymbolicStructure& s, const PermutedTriangle& upper);
+
+// Up-looking, row by row of L, on the pattern fixed by the analysis; `order` is that of `upper`'s
+// pattern.
 SolveStatus ldlt_simplicial(std::span<double> values, const SymbolicStructure& s,
-                            const PermutedTriangle& upper);
+                            const PermutedTriangle& upper, const SimplicialRowOrder& order);
 
 // The first pivot that failed: its position in elimination order and its value.
 struct FailedPivot {

@@ -9,7 +9,7 @@
 namespace brq_solver::detail {
 
 PermutedTriangle permuted_triangle(const CscMatrix& m, const std::vector<Index>& inv_perm,
-                                   Triangle triangle) {
+                                   Triangle triangle, std::vector<std::size_t>* sources) {
   const std::size_t n = m.n;
   PermutedTriangle t;
   t.colptr.assign(n + 1, 0);
@@ -33,6 +33,7 @@ PermutedTriangle permuted_triangle(const CscMatrix& m, const std::vector<Index>&
   std::vector<Index> next(t.colptr.begin(), t.colptr.end() - 1);
   t.rowind.resize(static_cast<std::size_t>(t.colptr[n]));
   t.values.resize(t.rowind.size());
+  if (sources) sources->resize(t.rowind.size());
   for (std::size_t j = 0; j < n; ++j) {
     for (std::size_t p = m.colptr[j]; p < m.colptr[j + 1]; ++p) {
       if (m.rowind[p] > j) continue;
@@ -40,6 +41,7 @@ PermutedTriangle permuted_triangle(const CscMatrix& m, const std::vector<Index>&
         const Index q = next[col]++;
         t.rowind[q] = row;
         t.values[q] = m.values[p];
+        if (sources) (*sources)[std::size_t(q)] = p;
       });
     }
   }

@@ -22,7 +22,9 @@ enum class Triangle { Upper, Lower };
 // factorisation library expects).
 PermutedTriangle summed_upper(const CscMatrix& matrix);
 
+// `sources`, when given, receives for each entry of the result the position of the matrix entry
+// it was copied from, so that a matrix of the same pattern can be laid out by a gather.
 PermutedTriangle permuted_triangle(const CscMatrix& matrix, const std::vector<Index>& inv_perm,
-                                   Triangle triangle);
+                                   Triangle triangle, std::vector<std::size_t>* sources = nullptr);
 
 }  // namespace brq_solver::detail

@@ -9,6 +9,7 @@
 #include "matrix_checks.hpp"
 #include "numeric_kernels.hpp"
 #include "permuted_triangle.hpp"
+#include "refactor_cache.hpp"
 #include "simplicial_pattern.hpp"
 #include "symbolic_structure.hpp"
 #include "triangular_solve.hpp"
@@ -29,22 +30,42 @@ void pattern_mismatch() {
 
 }  // namespace detail
 
-SolveStatus ldlt_numeric(std::span<double> values, const SharedSymbolic& symbolic,
-                         const CscMatrix& matrix) {
+namespace {
+
+// The numeric step on the matrix's triangle in elimination order (lower for the supernodal
+// layout, upper with its row order for the simplicial one).
+SolveStatus numeric_on_triangle(std::span<double> values, const detail::SymbolicStructure& s,
+                                const detail::PermutedTriangle& triangle, const detail::SimplicialRowOrder* order) {
+  if (s.layout == FactorLayout::Supernodal) {
+    const std::optional<detail::FailedPivot> failed =
+        detail::supernodal_numeric(values, s, triangle, detail::FactorKind::Ldlt);
+    if (failed) return detail::zero_pivot(failed->index, failed->value);
+    return std::nullopt;
+  }
+  if (order) return detail::ldlt_simplicial(values, s, triangle, *order);
+  return detail::ldlt_simplicial(values, s, triangle, detail::simplicial_row_order(s, triangle));
+}
+
+const detail::SymbolicStructure& checked_input(std::span<double> values, const SharedSymbolic& symbolic,
+                                               const CscMatrix& matrix) {
   const detail::SymbolicStructure& s = detail::factor_structure(symbolic, values.size());
   detail::check_csc(matrix);
   if (matrix.n != s.n) {
     throw std::invalid_argument("matrix order differs from its symbolic analysis");
   }
-  if (s.layout == FactorLayout::Supernodal) {
-    const std::optional<detail::FailedPivot> failed = detail::supernodal_numeric(
-        values, s, detail::permuted_triangle(matrix, s.inv_perm, detail::Triangle::Lower),
-        detail::FactorKind::Ldlt);
-    if (failed) return detail::zero_pivot(failed->index, failed->value);
-    return std::nullopt;
-  }
-  return detail::ldlt_simplicial(
-      values, s, detail::permuted_triangle(matrix, s.inv_perm, detail::Triangle::Upper));
+  return s;
+}
+
+}  // namespace
+
+SolveStatus ldlt_numeric(std::span<double> values, const SharedSymbolic& symbolic,
+                         const CscMatrix& matrix) {
+  const detail::SymbolicStructure& s = checked_input(values, symbolic, matrix);
+  const bool supernodal = s.layout == FactorLayout::Supernodal;
+  return numeric_on_triangle(
+      values, s,
+      detail::permuted_triangle(matrix, s.inv_perm, supernodal ? detail::Triangle::Lower : detail::Triangle::Upper),
+      nullptr);
 }
 
 SolveResult<SharedSymbolic> SparseLdlt::symbolic(const CscMatrix& matrix) {
@@ -93,6 +114,21 @@ SolveStatus SparseLdlt::refactor(LdltFactor& factor, const SharedSymbolic& symbo
   factor.symbolic = symbolic;
   factor.values.resize(symbolic->stored_value_count(), 0.0);
   return ldlt_numeric(factor.values, symbolic, matrix);
+}
+
+SolveStatus SparseLdlt::refactor(LdltFactor& factor, const SharedSymbolic& symbolic, const CscMatrix& matrix,
+                                 RefactorCache& cache) {
+  if (!symbolic) throw std::invalid_argument("no symbolic analysis");
+  factor.symbolic = symbolic;
+  factor.values.resize(symbolic->stored_value_count(), 0.0);
+  detail::RefactorCacheState& held = cache.state();
+  if (held.holds(symbolic, matrix)) {  // a pattern checked when it was laid out
+    const detail::SymbolicStructure& s = detail::factor_structure(symbolic, factor.values.size());
+    return numeric_on_triangle(factor.values, s, held.refill(matrix), &held.order);
+  }
+  const detail::SymbolicStructure& s = checked_input(factor.values, symbolic, matrix);
+  held.rebuild(symbolic, matrix);
+  return numeric_on_triangle(factor.values, s, held.triangle, &held.order);
 }
 
 void SparseLdlt::solve_in_place(const LdltFactor& factor, DenseColumns rhs) {

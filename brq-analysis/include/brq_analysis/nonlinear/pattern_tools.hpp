@@ -19,6 +19,7 @@
 #include "brq_solver/csc_matrix.hpp"
 #include "brq_solver/factors.hpp"
 #include "brq_solver/solve_result.hpp"
+#include "brq_solver/sparse_ldlt.hpp"
 
 namespace brq_analysis::nonlinear {
 
@@ -54,6 +55,7 @@ struct FactorSlots {
   std::optional<brq_solver::SharedSymbolic> symbolic;
   std::optional<brq_solver::LdltFactor> factor;
   brq_solver::CscMatrix matrix;
+  brq_solver::RefactorCache layout;  // the matrix laid out for the refactorisations
   LowRankRest rest;  // the tangent's part outside `factor`, prepared for it; empty when symmetric
 };
 
