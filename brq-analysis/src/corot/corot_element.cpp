@@ -84,8 +84,9 @@ T coefficient(const T& t, detail::CoeffOfT c) {
 template <class T>
 std::array<T, 9> rotation_jets(const std::array<T, 3>& psi) {
   const T t = dot(psi, psi);
-  const T a1 = coefficient(t, detail::a1_of_t(t.v));
-  const T a2 = coefficient(t, detail::a2_of_t(t.v));
+  const detail::A1A2 coeffs = detail::a1_a2_of_t(t.v);
+  const T a1 = coefficient(t, coeffs.a1);
+  const T a2 = coefficient(t, coeffs.a2);
   const T diag = T::constant(1.0) - a2 * t;
   std::array<T, 9> r;
   for (int i = 0; i < 3; ++i)

@@ -23,8 +23,6 @@ T2 sqrt_of(T2 a) {
   const double s = std::sqrt(a.v);
   return apply(a, s, 0.5 / s, -0.25 / (s * a.v));
 }
-T2 sin_of(T2 a) { return apply(a, std::sin(a.v), std::cos(a.v), -std::sin(a.v)); }
-T2 cos_of(T2 a) { return apply(a, std::cos(a.v), -std::sin(a.v), -std::cos(a.v)); }
 
 // Σ c_k t^k with its derivatives, Horner.
 template <std::size_t K>
@@ -49,18 +47,13 @@ CoeffOfT of(T2 x) { return {x.v, x.d, x.dd}; }
 
 }  // namespace
 
-CoeffOfT a1_of_t(double t) {
-  if (t < kSeriesBelowT) return poly(kA1, t);
+A1A2 a1_a2_of_t(double t) {
+  if (t < kSeriesBelowT) return {poly(kA1, t), poly(kA2, t)};
   const T2 tt{t, 1.0, 0.0};
   const T2 th = sqrt_of(tt);
-  return of(mul(sin_of(th), inv(th)));
-}
-
-CoeffOfT a2_of_t(double t) {
-  if (t < kSeriesBelowT) return poly(kA2, t);
-  const T2 tt{t, 1.0, 0.0};
-  const T2 th = sqrt_of(tt);
-  return of(mul(sub(T2{1.0, 0.0, 0.0}, cos_of(th)), inv(tt)));
+  const double s = std::sin(th.v), c = std::cos(th.v);  // once for both
+  const T2 sin_th = apply(th, s, c, -s), cos_th = apply(th, c, -s, -c);
+  return {of(mul(sin_th, inv(th))), of(mul(sub(T2{1.0, 0.0, 0.0}, cos_th), inv(tt)))};
 }
 
 }  // namespace detail

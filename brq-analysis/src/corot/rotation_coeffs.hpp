@@ -8,9 +8,12 @@ struct CoeffOfT {
   double v = 0.0, dt = 0.0, dtt = 0.0;
 };
 
+struct A1A2 {
+  CoeffOfT a1, a2;
+};
+
 // Series below t = 0.0625 (θ = 0.25), closed forms otherwise and for NaN.
-CoeffOfT a1_of_t(double t);
-CoeffOfT a2_of_t(double t);
+A1A2 a1_a2_of_t(double t);
 
 // The threshold between the series and the closed forms, in θ and in t = θ².
 inline constexpr double kSeriesBelowTheta = 0.25;
