@@ -201,15 +201,6 @@ void cross_narrow_into(JVec& out, const JVec& a, const std::array<detail::Jet2<M
   }
 }
 
-// r = a·a.
-void dot_self_into(J& r, const JVec& a, J& scratch) {
-  detail::multiply_into(r, a[0], a[0]);
-  detail::multiply_into(scratch, a[1], a[1]);
-  detail::add_to(r, scratch);
-  detail::multiply_into(scratch, a[2], a[2]);
-  detail::add_to(r, scratch);
-}
-
 // The local deformational rotation s at one end into s[0..2], its rotation R(ψ) on the variables
 // Vars.
 template <std::array<std::size_t, 3> Vars>
@@ -258,7 +249,7 @@ std::optional<CorotInvalid> natural_without_offsets(const CorotElement& el, cons
   J t1{detail::Unset{}}, t2{detail::Unset{}};
   JVec w = unset_vec(), e3 = unset_vec(), e2 = unset_vec();
   cross_narrow_into<6, kRotationVars>(w, e1_wide, p);
-  dot_self_into(t2, w, t1);
+  detail::dot3_into(t2, w, w);
   detail::sqrt_into(t1, t2);  // |w|
   if (t1.v < 1e-6) return CorotInvalid{Kind::AuxiliaryParallel, t1.v};
   detail::reciprocal_into(t2, t1);

@@ -119,18 +119,37 @@ void subtract_from(Jet2<N>& a, const Jet2<N>& b) {
   for (std::size_t k = 0; k < Jet2<N>::kPacked; ++k) a.h[k] -= b.h[k];
 }
 
+// Gradient entry I and Hessian entry K of a·b.
+template <std::size_t I, std::size_t N>
+inline double product_g(const Jet2<N>& a, const Jet2<N>& b) {
+  return a.v * b.g[I] + b.v * a.g[I];
+}
+
+template <std::size_t K, std::size_t N>
+inline double product_h(const Jet2<N>& a, const Jet2<N>& b) {
+  constexpr std::size_t i = packed_row_col<N>(K)[0], j = packed_row_col<N>(K)[1];
+  return a.v * b.h[K] + b.v * a.h[K] + a.g[i] * b.g[j] + a.g[j] * b.g[i];
+}
+
 template <std::size_t N>
 void multiply_into(Jet2<N>& r, const Jet2<N>& a, const Jet2<N>& b) {
   write_values(
-      r, [&] { return a.v * b.v; },
+      r, [&] { return a.v * b.v; }, [&](auto I) { return product_g<decltype(I)::value>(a, b); },
+      [&](auto K) { return product_h<decltype(K)::value>(a, b); });
+}
+
+// r = a[0]·b[0] + a[1]·b[1] + a[2]·b[2], summed left to right; r distinct from a and b.
+template <std::size_t N>
+void dot3_into(Jet2<N>& r, const std::array<Jet2<N>, 3>& a, const std::array<Jet2<N>, 3>& b) {
+  write_values(
+      r, [&] { return a[0].v * b[0].v + a[1].v * b[1].v + a[2].v * b[2].v; },
       [&](auto I) {
         constexpr std::size_t i = decltype(I)::value;
-        return a.v * b.g[i] + b.v * a.g[i];
+        return product_g<i>(a[0], b[0]) + product_g<i>(a[1], b[1]) + product_g<i>(a[2], b[2]);
       },
       [&](auto K) {
         constexpr std::size_t k = decltype(K)::value;
-        constexpr std::size_t i = packed_row_col<N>(k)[0], j = packed_row_col<N>(k)[1];
-        return a.v * b.h[k] + b.v * a.h[k] + a.g[i] * b.g[j] + a.g[j] * b.g[i];
+        return product_h<k>(a[0], b[0]) + product_h<k>(a[1], b[1]) + product_h<k>(a[2], b[2]);
       });
 }
 
