@@ -297,7 +297,7 @@ TEST(BarRecovery, ConsumingTheBatchGivesTheSameBits) {
   for (const std::size_t threads : {1, 3, 8}) {
     const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
     // Where each case's end-state array comes from.
-    using Records = std::vector<std::vector<brq_analysis::BarEnds>>;
+    using Records = std::vector<std::vector<brq_analysis::EndForces>>;
     struct Source {
       const char* name;
       std::function<Records()> records;
@@ -313,7 +313,7 @@ TEST(BarRecovery, ConsumingTheBatchGivesTheSameBits) {
         {"too few arrays, one short and holding a stale record",
          [&] {
            Records r(count / 2);
-           r[0].push_back({borrowed[1].bar_forces.f_local(0), borrowed[1].bar_forces.d_local(0)});
+           r[0].push_back(borrowed[1].bar_forces.f_local(0));
            return r;
          }},
     };

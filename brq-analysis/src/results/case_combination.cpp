@@ -221,11 +221,13 @@ BarRecords combined_compact(const CaseResult& layout, const Terms& terms, CaseOf
   const std::size_t n = layout.bar_forces.size();
   std::vector<BarEnds> ends(n);
   for (const auto& t : terms) {
-    const std::vector<BarEnds>& src = case_of(t).bar_forces.ends();
+    const BarRecords& src = case_of(t).bar_forces;
     const double c = t.coefficient;
     for (std::size_t b = 0; b < n; ++b) {
-      for (std::size_t i = 0; i < 12; ++i) ends[b].f_local[i] += c * src[b].f_local[i];
-      for (std::size_t i = 0; i < 12; ++i) ends[b].d_local[i] += c * src[b].d_local[i];
+      const std::array<double, 12>& f = src.f_local(b);
+      const std::array<double, 12> d = src.d_local(b);
+      for (std::size_t i = 0; i < 12; ++i) ends[b].f_local[i] += c * f[i];
+      for (std::size_t i = 0; i < 12; ++i) ends[b].d_local[i] += c * d[i];
     }
   }
   std::vector<std::size_t> loaded;

@@ -12,14 +12,14 @@ void BarRecordPages::start(std::size_t cases, std::size_t bars) {
   if (task_ || cases == 0 || bars == 0 || brq_model::worker_count() < 2) return;
   task_.emplace([this, cases, bars] {
     records_.resize(cases);
-    for (std::vector<BarEnds>& r : records_) {
+    for (std::vector<EndForces>& r : records_) {
       r.reserve(bars);
-      brq_model::touch_pages(r.data(), bars * sizeof(BarEnds));
+      brq_model::touch_pages(r.data(), bars * sizeof(EndForces));
     }
   });
 }
 
-std::vector<std::vector<BarEnds>> BarRecordPages::take() {
+std::vector<std::vector<EndForces>> BarRecordPages::take() {
   if (task_) {
     brq_model::BackgroundTask& task = *task_;
     task.wait();

@@ -24,11 +24,7 @@ void rotate_node(const brq_assembly::Mat6& r, double* u) {
 }
 
 brq_elements::Vec12 to_local(const brq_elements::Mat3& r, const brq_elements::Vec12& g) {
-  brq_elements::Vec12 out{};
-  for (std::size_t block = 0; block < 4; ++block)
-    for (std::size_t i = 0; i < 3; ++i)
-      for (std::size_t j = 0; j < 3; ++j) out[3 * block + i] += r[3 * i + j] * g[3 * block + j];
-  return out;
+  return local_end_displacements(r, std::nullopt, g);
 }
 
 brq_elements::Vec12 to_global(const brq_elements::Mat3& r, const brq_elements::Vec12& l) {
@@ -152,8 +148,7 @@ std::array<double, 6> node_displacements(const brq_assembly::DofMap& dofs,
 BarEndState recover_bar_forces(const brq_assembly::BarKinematics& bar, const brq_elements::Vec12& d) {
   BarEndState state;
   // Node displacements → bar-end displacements through the rigid offsets.
-  const brq_elements::Vec12 ends = bar.ecc ? brq_elements::node_to_end(*bar.ecc, d) : d;
-  state.d_local = to_local(bar.frame, ends);
+  state.d_local = local_end_displacements(bar.frame, bar.ecc, d);
   state.f_k = brq_elements::matvec12(bar.k_local, state.d_local);
   const brq_elements::Vec12 global = to_global(bar.frame, state.f_k);
   state.nodal = bar.ecc ? brq_elements::end_to_node(*bar.ecc, global) : global;
@@ -175,6 +170,14 @@ BarTable bar_table(const brq_model::Model& model, std::span<const brq_assembly::
   table.reserve(bars.size());
   for (std::size_t b = 0; b < bars.size(); ++b) table.push_back(bar_constants(bars[b], model.bars.at(b)));
   return table;
+}
+
+BarPlacements bar_placements(std::span<const brq_assembly::BarKinematics> bars) {
+  BarPlacements out;
+  out.reserve(bars.size());
+  for (const brq_assembly::BarKinematics& kin : bars)
+    out.push_back({kin.node_or, kin.node_ex, kin.frame, kin.ecc, kin.releases.steps.empty()});
+  return out;
 }
 
 bool fill_bar_case(const brq_assembly::BarKinematics& kin, const BarRecordInput& in, BarEnds& ends,
@@ -235,7 +238,9 @@ const T* entry_of_bar(const std::vector<std::pair<std::size_t, T>>& list, std::s
 // What one case of a block carries from bar to bar.
 struct CaseInBlock {
   CaseResult result;
-  std::vector<BarEnds> ends;        // one per bar, in bar order
+  std::vector<BarEnds> ends;        // one per bar, in bar order (not in the placed form)
+  std::vector<EndForces> forces;    // the placed form: one per bar, in bar order
+  KeptEndDisplacements kept;        // the placed form: those of the released bars
   std::vector<BarLoading> loading;  // the loaded bars', in bar order
   BarLoading scratch;               // the loads of the bar being recovered
   // The loaded bars' entries, walked with the bars: the first entry not yet behind the walk.
@@ -270,11 +275,15 @@ CaseInBlock start_case(const RecoveryBatch& batch, std::size_t a) {
   c.next_released = released.begin();
   c.released_end = released.end();
   c.acc.assign(c.result.u_full.size(), 0.0);
-  if (batch.records != nullptr && a < batch.records->size()) {
-    c.ends = std::move((*batch.records)[a]);
-    c.ends.clear();
+  if (batch.placements == nullptr) {
+    c.ends.reserve(pipe.bars.size());
+    return c;
   }
-  c.ends.reserve(pipe.bars.size());
+  if (batch.records != nullptr && a < batch.records->size()) {
+    c.forces = std::move((*batch.records)[a]);
+    c.forces.clear();
+  }
+  c.forces.reserve(pipe.bars.size());
   return c;
 }
 
@@ -293,9 +302,16 @@ void add_bar(CaseInBlock& c, const RecoveryBatch& batch, std::size_t b) {
   in.span = entry_of_bar(c.spans, c.next_span, b);
   in.local = entry_of_bar(c.locals, c.next_local, b);
   in.imposed = entry_of_bar(c.imposed, c.next_imposed, b);
-  // Written straight into the case's end-state array, which was reserved for every bar.
+  // Written straight into the case's end-state array, which was reserved for every bar; in the
+  // placed form the end displacements are kept only where the nodes' do not give them.
   brq_elements::Vec12 nodal;
-  if (fill_bar_case(bar, in, c.ends.emplace_back(), c.scratch, nodal)) {
+  BarEnds placed;
+  const bool loaded = fill_bar_case(bar, in, batch.placements ? placed : c.ends.emplace_back(), c.scratch, nodal);
+  if (batch.placements) {
+    c.forces.push_back(placed.f_local);
+    if (!(*batch.placements)[b].from_nodes) c.kept.emplace_back(b, placed.d_local);
+  }
+  if (loaded) {
     c.scratch.position = b;
     c.loading.push_back(std::move(c.scratch));
     c.scratch = BarLoading{};
@@ -309,7 +325,11 @@ void add_bar(CaseInBlock& c, const RecoveryBatch& batch, std::size_t b) {
 // Σ bar end forces − applied load = the force supports, springs and soil put on each node.
 CaseResult finish_case(CaseInBlock& c, const RecoveryBatch& batch, const std::shared_ptr<const BarTable>& table,
                        std::size_t a) {
-  c.result.bar_forces = BarRecords(table, std::move(c.ends), std::move(c.loading));
+  if (batch.placements)
+    c.result.bar_forces = BarRecords(table, std::move(c.forces), batch.placements, c.result.u_full,
+                                     std::move(c.kept), std::move(c.loading));
+  else
+    c.result.bar_forces = BarRecords(table, std::move(c.ends), std::move(c.loading));
   const std::vector<double>& full = batch.loads.full.at(a);
   const std::size_t n = std::min(c.acc.size(), full.size());
   for (std::size_t k = 0; k < n; ++k) c.acc[k] -= full[k];

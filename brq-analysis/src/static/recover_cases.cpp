@@ -63,6 +63,31 @@ std::vector<CaseResult> recover_in_blocks(const RecoveryBatch& batch, std::size_
   return results;
 }
 
+// The consuming recovery, in the placed form when `records` is set.
+std::vector<CaseResult> recover_consumed(const StaticPipeline& pipe, const brq_model::Model& model,
+                                         std::span<const brq_model::LoadCase> cases, std::size_t count,
+                                         SolutionMatrix&& u, CaseLoads&& loads,
+                                         std::vector<std::vector<EndForces>>* records) {
+  check_sizes(count, cases, u, loads, pipe.dofs.n_free);
+  std::vector<std::vector<double>> u_full =
+      brq_model::parallel_map_ordered<std::vector<double>>(count, 1, [&](std::size_t a) {
+        return scatter_full_displacements(pipe.dofs, pipe.rotations, u.column(a), loads.prescribed[a]);
+      });
+  u = SolutionMatrix{};
+  const BarMaps maps = needs_bar_maps(cases, count) ? build_bar_maps(model, pipe.bars) : BarMaps{};
+  RecoveryBatch batch{pipe, model, cases, u, loads, maps, &u_full, records};
+  batch.table = std::make_shared<const BarTable>(bar_table(model, pipe.bars));
+  if (records != nullptr) batch.placements = std::make_shared<const BarPlacements>(bar_placements(pipe.bars));
+  // Each block's cases are read by that block alone: their entries go when it is done.
+  return recover_in_blocks(batch, count, [&loads](std::size_t first, std::size_t n) {
+    for (std::size_t a = first; a < first + n; ++a) {
+      std::vector<double>().swap(loads.full[a]);
+      std::vector<BarFixedEnd>().swap(loads.bar_equiv[a]);
+      if (a < loads.released_loads.size()) std::vector<brq_assembly::ReleasedLoad>().swap(loads.released_loads[a]);
+    }
+  });
+}
+
 }  // namespace
 
 std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& model,
@@ -80,30 +105,14 @@ std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& mo
                                                       std::span<const brq_model::LoadCase> cases,
                                                       std::size_t count, SolutionMatrix&& u,
                                                       CaseLoads&& loads) const {
-  return recover_cases(model, cases, count, std::move(u), std::move(loads), {});
+  return recover_consumed(*this, model, cases, count, std::move(u), std::move(loads), nullptr);
 }
 
 std::vector<CaseResult> StaticPipeline::recover_cases(const brq_model::Model& model,
                                                       std::span<const brq_model::LoadCase> cases,
                                                       std::size_t count, SolutionMatrix&& u, CaseLoads&& loads,
-                                                      std::vector<std::vector<BarEnds>>&& records) const {
-  check_sizes(count, cases, u, loads, dofs.n_free);
-  std::vector<std::vector<double>> u_full =
-      brq_model::parallel_map_ordered<std::vector<double>>(count, 1, [&](std::size_t a) {
-        return scatter_full_displacements(dofs, rotations, u.column(a), loads.prescribed[a]);
-      });
-  u = SolutionMatrix{};
-  const BarMaps maps = needs_bar_maps(cases, count) ? build_bar_maps(model, bars) : BarMaps{};
-  RecoveryBatch batch{*this, model, cases, u, loads, maps, &u_full, &records};
-  batch.table = std::make_shared<const BarTable>(bar_table(model, bars));
-  // Each block's cases are read by that block alone: their entries go when it is done.
-  return recover_in_blocks(batch, count, [&loads](std::size_t first, std::size_t n) {
-    for (std::size_t a = first; a < first + n; ++a) {
-      std::vector<double>().swap(loads.full[a]);
-      std::vector<BarFixedEnd>().swap(loads.bar_equiv[a]);
-      if (a < loads.released_loads.size()) std::vector<brq_assembly::ReleasedLoad>().swap(loads.released_loads[a]);
-    }
-  });
+                                                      std::vector<std::vector<EndForces>>&& records) const {
+  return recover_consumed(*this, model, cases, count, std::move(u), std::move(loads), &records);
 }
 
 }  // namespace brq_analysis

@@ -93,9 +93,10 @@ StaticPipeline build_pipeline(const brq_model::Model& model, brq_model::Index in
   return pipe;
 }
 
-// Every case of `cases`, in order; the bar records go into the arrays of `pages`.
+// Every case of `cases`, in order; with `pages`, the bar records in the placed form, their end
+// forces in its arrays.
 std::vector<CaseResult> solve_all(const StaticPipeline& pipe, const brq_model::Model& model,
-                                  std::span<const brq_model::LoadCase> cases, BarRecordPages& pages) {
+                                  std::span<const brq_model::LoadCase> cases, BarRecordPages* pages) {
   const std::size_t count = cases.size();
   // Each case keeps its loaded bars' entries alone from where its loads are assembled.
   std::vector<CaseLoads> assembled = brq_model::parallel_map_ordered<CaseLoads>(count, 1, [&](std::size_t i) {
@@ -111,11 +112,12 @@ std::vector<CaseResult> solve_all(const StaticPipeline& pipe, const brq_model::M
   SolutionMatrix u = pipe.solve_gated(cases, count, loads.free);
   // The right-hand sides are spent; the recovery reads the other lists and frees them as it goes.
   std::vector<std::vector<double>>().swap(loads.free);
-  return pipe.recover_cases(model, cases, count, std::move(u), std::move(loads), pages.take());
+  if (pages == nullptr) return pipe.recover_cases(model, cases, count, std::move(u), std::move(loads));
+  return pipe.recover_cases(model, cases, count, std::move(u), std::move(loads), pages->take());
 }
 
 StaticResults all_results(const StaticPipeline& pipe, const brq_model::Model& model,
-                          std::span<const brq_model::LoadCase> cases, BarRecordPages& pages) {
+                          std::span<const brq_model::LoadCase> cases, BarRecordPages* pages) {
   StaticResults results;
   results.cases = solve_all(pipe, model, cases, pages);
   results.node_positions = StaticPipeline::node_index(model.nodes);
@@ -161,14 +163,12 @@ void CaseLoads::append(CaseLoads&& more) {
 
 StaticResults StaticPipeline::solve_cases(const brq_model::Model& model,
                                           std::span<const brq_model::LoadCase> cases) const {
-  BarRecordPages none;
-  return all_results(*this, model, cases, none);
+  return all_results(*this, model, cases, nullptr);
 }
 
 std::vector<CaseResult> StaticPipeline::solve_cases_prepared(
     const brq_model::Model& model, std::span<const brq_model::LoadCase> cases) const {
-  BarRecordPages none;
-  return solve_all(*this, model, cases, none);
+  return solve_all(*this, model, cases, nullptr);
 }
 
 SolutionMatrix StaticPipeline::solve_gated(std::span<const brq_model::LoadCase> cases, std::size_t count,
@@ -230,7 +230,7 @@ StaticResults solve_static(const brq_model::Model& model) {
   const StaticPipeline pipe = build_pipeline(model, validate_for_analysis(model), [&](const StaticPipeline& p) {
     pages.start(model.load_cases.size(), p.bars.size());
   });
-  return all_results(pipe, model, model.load_cases, pages);
+  return all_results(pipe, model, model.load_cases, &pages);
 }
 
 brq_model::Index validate_for_analysis(const brq_model::Model& model) {

@@ -1,8 +1,10 @@
 // The bar records of one case. A solved or combined case keeps them compact: per bar only what
 // varies with the case (end forces, end displacements), the bars' constants in one table shared
-// by every case of a result, and the loads of the loaded bars alone. Reading a record assembles
-// it from these; changing one (or adding, removing) first gives every bar a full record, the form
-// records built one by one have from the start. Both forms read the same values.
+// by every case of a result, and the loads of the loaded bars alone. A solved case may keep less:
+// the end displacements of a bar without releases are its nodes' displacements turned into its
+// frame, read from the case's full displacements when asked for. Reading a record assembles it
+// from these; changing one (or adding, removing) first gives every bar a full record, the form
+// records built one by one have from the start. Every form reads the same values.
 #pragma once
 
 #include <array>
@@ -12,9 +14,12 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "brq_analysis/results/bar_forces.hpp"
+#include "brq_analysis/results/bar_placement.hpp"
 
 namespace brq_analysis {
 
@@ -35,6 +40,13 @@ struct BarEnds {
   std::array<double, 12> f_local{};
   std::array<double, 12> d_local{};
 };
+
+// The end forces of a bar in one case (BarForces::f_local).
+using EndForces = std::array<double, 12>;
+
+// The end displacements a case keeps of the bars whose displacements its nodes do not give:
+// (bar position, end displacements), by ascending position.
+using KeptEndDisplacements = std::vector<std::pair<std::size_t, std::array<double, 12>>>;
 
 // A bar's loads in one case, kept only for a bar that has any (fields as in BarForces).
 struct BarLoading {
@@ -61,16 +73,30 @@ class BarRecords {
   BarRecords(std::initializer_list<BarForces> records);
   // The compact form: `table` and `ends` one entry per bar, `loading` by ascending position.
   BarRecords(std::shared_ptr<const BarTable> table, std::vector<BarEnds> ends, std::vector<BarLoading> loading);
+  // The compact form that reads end displacements from `u_full`, the full displacements of the
+  // case that holds these records (six per node, covering every bar's nodes): `placements` one
+  // per bar, `kept` those of the bars not placed `from_nodes`. Its data must outlive the records
+  // and stay unchanged; a move keeps reading it, a copy keeps the end displacements themselves.
+  BarRecords(std::shared_ptr<const BarTable> table, std::vector<EndForces> forces,
+             std::shared_ptr<const BarPlacements> placements, std::span<const double> u_full,
+             KeptEndDisplacements kept, std::vector<BarLoading> loading);
 
-  std::size_t size() const { return compact() ? ends_.size() : full_.size(); }
+  BarRecords(const BarRecords& other);
+  BarRecords(BarRecords&& other) noexcept = default;
+  BarRecords& operator=(const BarRecords& other);
+  BarRecords& operator=(BarRecords&& other) noexcept = default;
+
+  std::size_t size() const { return placed() ? forces_.size() : compact() ? ends_.size() : full_.size(); }
   bool empty() const { return size() == 0; }
   bool compact() const { return table_ != nullptr; }
+  // True in the compact form that reads end displacements from the case's displacements.
+  bool placed() const { return placements_ != nullptr; }
 
   // Reads of one field, without assembling the record.
   std::int64_t bar_id(std::size_t i) const;
   const std::array<double, 12>& f_local(std::size_t i) const;
-  const std::array<double, 12>& d_local(std::size_t i) const;
-  // The end state changed in place, in either form.
+  std::array<double, 12> d_local(std::size_t i) const;
+  // The end state changed in place, in any form (the end displacements are kept first).
   std::array<double, 12>& edit_f_local(std::size_t i);
   std::array<double, 12>& edit_d_local(std::size_t i);
 
@@ -103,7 +129,6 @@ class BarRecords {
 
   // The compact form's parts: null table, empty lists in the full form.
   const std::shared_ptr<const BarTable>& table() const { return table_; }
-  const std::vector<BarEnds>& ends() const { return ends_; }
   const std::vector<BarLoading>& loading() const { return loading_; }
 
   friend bool operator==(const BarRecords& a, const BarRecords& b);
@@ -111,11 +136,18 @@ class BarRecords {
  private:
   BarForces record(std::size_t i) const;
   const BarLoading* loading_of(std::size_t i) const;
+  // The placed form turned into the compact form that keeps every end displacement.
+  void keep_end_displacements();
 
   std::vector<BarForces> full_;
   std::shared_ptr<const BarTable> table_;
   std::vector<BarEnds> ends_;
   std::vector<BarLoading> loading_;
+  // The placed form: end forces alone, and where the end displacements are read.
+  std::vector<EndForces> forces_;
+  std::shared_ptr<const BarPlacements> placements_;
+  std::span<const double> u_full_;
+  KeptEndDisplacements kept_;
 };
 
 // The same bar ids at the same positions (one table of constants: the same at once).

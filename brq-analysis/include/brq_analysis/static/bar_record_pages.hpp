@@ -1,4 +1,4 @@
-// The bar end states of a batch of cases, reserved and their pages faulted on the idle cores while
+// The bar end forces of a batch of cases, reserved and their pages faulted on the idle cores while
 // the calling thread factorises: the recovery then writes its end states into mapped pages instead
 // of taking one page fault per page under the process's memory-map lock.
 #pragma once
@@ -19,10 +19,10 @@ class BarRecordPages {
   void start(std::size_t cases, std::size_t bars);
   // Waits for the reservation and hands over its arrays, one per case with room for every bar
   // (none when nothing was started); its failure is rethrown here.
-  std::vector<std::vector<BarEnds>> take();
+  std::vector<std::vector<EndForces>> take();
 
  private:
-  std::vector<std::vector<BarEnds>> records_;
+  std::vector<std::vector<EndForces>> records_;
   std::optional<brq_model::BackgroundTask> task_;  // declared last: waited for before records_ go
 };
 

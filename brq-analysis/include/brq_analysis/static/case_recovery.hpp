@@ -71,6 +71,8 @@ BarRecord bar_record(const brq_assembly::BarKinematics& kin, const BarRecordInpu
 BarConstants bar_constants(const brq_assembly::BarKinematics& kin, const brq_model::Bar& bar);
 // Those of every bar, model bar order (`bars` and the model's bars one to one).
 BarTable bar_table(const brq_model::Model& model, std::span<const brq_assembly::BarKinematics> bars);
+// Where every bar reads its end displacements from its nodes', bar order.
+BarPlacements bar_placements(std::span<const brq_assembly::BarKinematics> bars);
 // The same record in its parts for the case: the end state written into `ends`, the loads into
 // `loading` (its position untouched, its fields as a default-constructed one's before) when the
 // bar has any; returns whether it has, and the nodal forces through `nodal`.
@@ -132,11 +134,14 @@ struct RecoveryBatch {
   // The cases' full displacements when already scattered from `u` (one per case of the batch,
   // each moved into its result as its case starts); null: scattered from `u` there.
   std::vector<std::vector<double>>* u_full = nullptr;
-  // Arrays reserved for the cases' bar end states (one per case of the batch, each moved into its
-  // result as its case starts; a missing or short one is reserved there); null: reserved there.
-  std::vector<std::vector<BarEnds>>* records = nullptr;
+  // Arrays reserved for the cases' bar end forces in the placed form (one per case of the batch,
+  // each moved into its result as its case starts; a missing or short one is reserved there);
+  // null: reserved there.
+  std::vector<std::vector<EndForces>>* records = nullptr;
   // The bars' constants, shared by the cases' records; null: made for each block of cases.
   std::shared_ptr<const BarTable> table;
+  // Set: the records take the placed form (BarRecords::placed), these the bars' placements.
+  std::shared_ptr<const BarPlacements> placements;
 };
 
 // The result of case `position` of the batch (finiteness is checked by the caller).

@@ -122,12 +122,14 @@ struct StaticPipeline {
   std::vector<CaseResult> recover_cases(const brq_model::Model& model,
                                         std::span<const brq_model::LoadCase> cases, std::size_t count,
                                         SolutionMatrix&& u, CaseLoads&& loads) const;
-  // The same, each case's bar end states written into its array of `records` (one per case,
-  // from BarRecordPages; missing ones are reserved as above).
+  // The same with records in the placed form (BarRecords::placed: the end displacements of a bar
+  // without releases read from its case's displacements, which must then stay unchanged), each
+  // case's end forces written into its array of `records` (one per case, from BarRecordPages;
+  // missing ones are reserved as above). Every record reads as above, bit for bit.
   std::vector<CaseResult> recover_cases(const brq_model::Model& model,
                                         std::span<const brq_model::LoadCase> cases, std::size_t count,
                                         SolutionMatrix&& u, CaseLoads&& loads,
-                                        std::vector<std::vector<BarEnds>>&& records) const;
+                                        std::vector<std::vector<EndForces>>&& records) const;
 
   // Node id → position in `nodes`; a later repeated id wins.
   static std::unordered_map<std::int64_t, std::size_t> node_index(
