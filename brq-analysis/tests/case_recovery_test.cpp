@@ -280,6 +280,66 @@ TEST(BarRecovery, BlocksOfCasesMatchCasesRecoveredAlone) {
   }
 }
 
+// solve_static keeps the end displacements of bars without releases only as their nodes'
+// displacements: every read (records, between the ends, combinations, a copy whose
+// displacements then change, an edit) gives the bits the stored records of the same cases give,
+// on released, offset and varying bars, with imposed strains, a settlement and a turned support.
+TEST(BarRecovery, EndDisplacementsReadFromTheNodesAreTheStoredOnes) {
+  Model model = released_grillage();
+  const Props p = std::get<SectionConstant>(model.sections.front().kind).props;
+  Props deeper = p;
+  deeper.iy *= 3.0;
+  model.sections.push_back({model.sections.back().id + 1, std::nullopt, SectionVarLin{p, deeper, 'z'}});
+  model.bars[4].section = model.sections.back().id;
+  model.bars[6].ecc_or = Vec3{0.0, 0.0, 0.3};
+  model.bars[7].ecc_ex = Vec3{0.1, 0.0, -0.2};
+  model.load_cases[2].loads.push_back(load::ImposedStrainParabolic{model.bars[8].id, {0, 0, 1e-4, 0}, {0, 0, -2e-4, 0}, {0, 0, 3e-4, 0}});
+  model.load_cases[2].loads.push_back(load::ImposedStrain{model.bars[4].id, 1e-5, 0.0, 2e-4, 0.0});
+  OptF6 settle{};
+  settle[2] = -0.003;
+  model.load_cases[4].loads.push_back(load::SupportDisp{model.supports[5].node, settle});
+  model.supports[3].rot_alpha = 0.3;
+
+  auto placed = brq_analysis::solve_static(model);
+  const auto stored = StaticPipeline::build_prevalidated(model, brq_model::validate(model)).solve_cases(model, model.load_cases);
+  ASSERT_EQ(placed.cases.size(), stored.cases.size());
+  const std::size_t bars = model.bars.size();
+  for (std::size_t a = 0; a < placed.cases.size(); ++a) {
+    const auto& got = placed.cases[a].bar_forces;
+    const auto& want = stored.cases[a].bar_forces;
+    ASSERT_TRUE(got.placed());
+    ASSERT_FALSE(want.placed());
+    EXPECT_TRUE(got == want) << "case " << a;
+    for (std::size_t b = 0; b < bars; ++b) {
+      EXPECT_EQ(got.d_local(b), want.d_local(b)) << "case " << a << " bar " << b;
+      for (const double xi : {0.3, 0.5})
+        EXPECT_EQ(got[b].local_disp_at(xi), want[b].local_disp_at(xi)) << "case " << a << " bar " << b;
+    }
+  }
+
+  const brq_analysis::Combination terms = {{0, 1.35}, {2, -0.7}, {4, 1.5}, {2, 0.25}};
+  const auto combined = placed.combine_cases(terms), reference = stored.combine_cases(terms);
+  ASSERT_TRUE(combined && reference);
+  EXPECT_TRUE(combined->bar_forces == reference->bar_forces);
+
+  // A copy keeps its end displacements whatever becomes of the displacements it was read from.
+  brq_analysis::CaseResult copy = placed.cases[4];
+  EXPECT_FALSE(copy.bar_forces.placed());
+  for (double& u : copy.u_full) u *= 2.0;
+  EXPECT_TRUE(copy.bar_forces == stored.cases[4].bar_forces);
+
+  // A move keeps reading the same displacements; an edit keeps every end displacement first.
+  auto moved = std::move(placed.cases[2]);
+  EXPECT_TRUE(moved.bar_forces.placed());
+  moved.bar_forces.edit_d_local(6)[0] += 1.0;
+  EXPECT_FALSE(moved.bar_forces.placed());
+  for (std::size_t b = 0; b < bars; ++b) {
+    auto want = stored.cases[2].bar_forces.d_local(b);
+    if (b == 6) want[0] += 1.0;
+    EXPECT_EQ(moved.bar_forces.d_local(b), want) << "bar " << b;
+  }
+}
+
 // The recovery that consumes the solution and the loads scatters every case first and frees
 // each block's loads as it goes, and writes the bar records into arrays handed to it when there
 // are any: the same bits as the one that borrows them, on any thread count (released bars, a
