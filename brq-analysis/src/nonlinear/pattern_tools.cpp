@@ -96,6 +96,10 @@ brq_solver::SolveStatus refactor_kt(FactorSlots& slots, const brq_solver::CscMat
   slots.symbolic = analysis.value();
   // A first refactorisation from no values is the factorisation on the analysis, bit for bit.
   brq_solver::LdltFactor factor;
+  if (slots.spare.capacity() >= slots.symbolic->get()->stored_value_count()) {
+    factor.values = std::move(slots.spare);
+    factor.values.clear();
+  }
   if (brq_solver::SolveStatus failed = SparseLdlt::refactor(factor, *slots.symbolic, matrix, slots.layout)) return failed;
   slots.factor = std::move(factor);
   return std::nullopt;

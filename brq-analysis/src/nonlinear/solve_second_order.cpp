@@ -56,7 +56,7 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
                                        const SecondOrderOptions& opt) {
   validate_options(opt);
   refuse_unrepresentable(model, case_position);
-  const StaticPipeline pipe = detail::prepare_pipeline(model);
+  StaticPipeline pipe = detail::prepare_pipeline(model);
   const brq_model::LoadCase& load_case = model.load_cases[case_position];
   SolvedCase solved;
   try {
@@ -79,6 +79,8 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
     brq_solver::CscMatrix kg_cur = templ, kg1 = templ;
     detail::geometric_on_template(pipe, kg_sums, n_cur, kg_cur);
     FactorSlots factor;
+    factor.spare = std::move(pipe.factor.values);  // the linear start's factor is done with
+    pipe.factor = {};
     std::vector<double> u_prev = u, ku(n), kgu(n), r(n), diff(n), work(n);
     for (std::uint64_t k = 0;;) {
       if (auto failed = refactor_kt(factor, kt.refill(pipe.stiffness, kg_cur))) detail::fail_solve(*failed);

@@ -56,11 +56,15 @@ struct FactorSlots {
   std::optional<brq_solver::LdltFactor> factor;
   brq_solver::CscMatrix matrix;
   brq_solver::RefactorCache layout;  // the matrix laid out for the refactorisations
+  // Memory a first factorisation takes over when it is large enough (a finished factor's, whose
+  // pages are already mapped); every value is rewritten.
+  std::vector<double> spare;
   LowRankRest rest;  // the tangent's part outside `factor`, prepared for it; empty when symmetric
 };
 
 // Refactors the held factor on the held analysis when both exist; otherwise analyses `matrix`
-// (the new analysis is kept whatever the numeric outcome) and factors on it. After success the
+// (the new analysis is kept whatever the numeric outcome) and factors on it, in `spare` when it
+// can hold the factor. After success the
 // factor slot holds the factor of `matrix`; errors come back unchanged.
 brq_solver::SolveStatus refactor_kt(FactorSlots& slots, const brq_solver::CscMatrix& matrix);
 
