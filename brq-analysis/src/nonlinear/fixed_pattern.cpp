@@ -68,11 +68,23 @@ GeometricOnTemplate::GeometricOnTemplate(std::span<const brq_assembly::BarKinema
       eq[c] = dofs.equation(6 * bars[b].node_or + c);
       eq[6 + c] = dofs.equation(6 * bars[b].node_ex + c);
     }
+    // A node's free components are consecutive equations, so in a column that holds them all they
+    // stand together: one search per column and end node, each entry then checked (a missing one
+    // is searched for, and refused, as before).
+    std::array<std::optional<std::size_t>, 2> first_eq;
+    for (std::size_t e = 12; e-- > 0;)
+      if (eq[e]) first_eq[e / 6] = eq[e];
+    std::array<std::array<std::size_t, 12>, 2> first_at{};
+    for (std::size_t f = 0; f < 12; ++f)
+      for (std::size_t end = 0; end < 2; ++end)
+        if (eq[f] && first_eq[end]) first_at[end][f] = stored_position(templ, *first_eq[end], *eq[f]);
     // The scatter order of the assembly: block rows, then columns within a row.
     for (std::size_t e = 0; e < 12; ++e)
       for (std::size_t f = 0; f < 12; ++f)
         if (eq[e] && eq[f]) {
-          positions.push_back(stored_position(templ, *eq[e], *eq[f]));
+          const std::size_t at = first_at[e / 6][f] + (*eq[e] - *first_eq[e / 6]);
+          const bool in_column = at < templ.colptr[*eq[f] + 1] && templ.rowind[at] == *eq[e];
+          positions.push_back(in_column ? at : stored_position(templ, *eq[e], *eq[f]));
           items.push_back(144 * b + 12 * e + f);
         }
   }
