@@ -9,9 +9,10 @@
 //   at the nodes (the models bench/grillage_compare.py solves beside OpenSeesPy).
 // elements-grillage <spans> [repeats], elements-plain | elements <target DOF> [repeats]: the
 //   element evaluation alone, one thread, at every Newton state of that model's solve: best wall
-//   and CPU time per element over `repeats` (default 5) and a hash of every evaluation output and of the
-//   assembled tangents. With repeats 0 only the solve runs, so that the difference of two
-//   instruction counts (perf stat) gives the evaluation's cost.
+//   and CPU time per element over `repeats` (default 5), and a hash of every evaluation output
+//   and of the assembled tangents. With repeats 0 only the solve runs: the difference of two runs'
+//   CPU time or instruction counts (perf stat, or valgrind --tool=callgrind
+//   --toggle-collect='brq_analysis::corot::CorotElement::eval*') is the evaluation's cost.
 // building <target DOF>: a 3-D building frame (columns clamped at their feet, beams both ways
 //   at every floor) under floor loads with a small sway: P-Delta solve, buckling multiplier and
 //   ruin load, with factorisation counts and time per probe.
@@ -21,7 +22,7 @@
 // bit-identical results. Exit status 1 when they differ, 2 on bad arguments.
 //
 // Build: make bench. Usage: nonlinear_bench corot 15000 | corot 240000 | corot-plain 104000 |
-//   corot-grillage 6 | building 60000 | pdelta 104000
+//   corot-grillage 6 | building 60000 | pdelta 104000 | elements-grillage 6 [5]
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 
