@@ -132,8 +132,11 @@ inline Timings run(const brq_model::Model& model, std::size_t threads) {
   pipe.residual_gate(model.load_cases, count, loads.free, u);
   t.gate = seconds_since(t0);
 
-  // As solve_static: the right-hand sides are spent, the solution and loads consumed.
+  // As solve_static: the right-hand sides are spent, the solution and loads consumed, the factor
+  // and the stiffness gone before the recovery.
   std::vector<std::vector<double>>().swap(loads.free);
+  pipe.factor = brq_solver::CholeskyFactor{};
+  pipe.stiffness = brq_solver::CscMatrix{};
   t0 = Clock::now();
   const auto results = pipe.recover_cases(model, model.load_cases, count, std::move(u), std::move(loads), pages.take());
   t.recover = seconds_since(t0);

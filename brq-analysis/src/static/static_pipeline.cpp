@@ -94,9 +94,10 @@ StaticPipeline build_pipeline(const brq_model::Model& model, brq_model::Index in
 }
 
 // Every case of `cases`, in order; with `pages`, the bar records in the placed form, their end
-// forces in its arrays.
+// forces in its arrays. `solved`, when set, is called once every case is solved and gated.
 std::vector<CaseResult> solve_all(const StaticPipeline& pipe, const brq_model::Model& model,
-                                  std::span<const brq_model::LoadCase> cases, BarRecordPages* pages) {
+                                  std::span<const brq_model::LoadCase> cases, BarRecordPages* pages,
+                                  const std::function<void()>& solved = {}) {
   const std::size_t count = cases.size();
   // Each case keeps its loaded bars' entries alone from where its loads are assembled.
   std::vector<CaseLoads> assembled = brq_model::parallel_map_ordered<CaseLoads>(count, 1, [&](std::size_t i) {
@@ -112,14 +113,16 @@ std::vector<CaseResult> solve_all(const StaticPipeline& pipe, const brq_model::M
   SolutionMatrix u = pipe.solve_gated(cases, count, loads.free);
   // The right-hand sides are spent; the recovery reads the other lists and frees them as it goes.
   std::vector<std::vector<double>>().swap(loads.free);
+  if (solved) solved();
   if (pages == nullptr) return pipe.recover_cases(model, cases, count, std::move(u), std::move(loads));
   return pipe.recover_cases(model, cases, count, std::move(u), std::move(loads), pages->take());
 }
 
 StaticResults all_results(const StaticPipeline& pipe, const brq_model::Model& model,
-                          std::span<const brq_model::LoadCase> cases, BarRecordPages* pages) {
+                          std::span<const brq_model::LoadCase> cases, BarRecordPages* pages,
+                          const std::function<void()>& solved = {}) {
   StaticResults results;
-  results.cases = solve_all(pipe, model, cases, pages);
+  results.cases = solve_all(pipe, model, cases, pages, solved);
   results.node_positions = StaticPipeline::node_index(model.nodes);
   results.dofs_per_node = pipe.dofs.dofs_per_node;
   return results;
@@ -227,10 +230,14 @@ std::unordered_map<std::int64_t, std::size_t> StaticPipeline::node_index(
 StaticResults solve_static(const brq_model::Model& model) {
   // The cases' bar records are faulted in on the idle cores while the stiffness is factorised.
   BarRecordPages pages;
-  const StaticPipeline pipe = build_pipeline(model, validate_for_analysis(model), [&](const StaticPipeline& p) {
+  StaticPipeline pipe = build_pipeline(model, validate_for_analysis(model), [&](const StaticPipeline& p) {
     pages.start(model.load_cases.size(), p.bars.size());
   });
-  return all_results(pipe, model, model.load_cases, &pages);
+  // The recovery reads the bars alone: the factor and the stiffness go before the records grow.
+  return all_results(pipe, model, model.load_cases, &pages, [&pipe] {
+    pipe.factor = brq_solver::CholeskyFactor{};
+    pipe.stiffness = brq_solver::CscMatrix{};
+  });
 }
 
 brq_model::Index validate_for_analysis(const brq_model::Model& model) {
