@@ -13,6 +13,8 @@ export CCACHE_DIR ?= $(HOME)/.cache/ccache
 # Paths inside the tree are hashed relative to it, so every clone of it shares one compiler cache.
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
+# Precompiled headers: the cache may reuse a result when only the header's timestamps changed.
+export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
 export BRQ_BUILD_DIR := $(CURDIR)/$(BUILD)
 
 .PHONY: deps build test test-cpp test-python demo install sanitize bench fuzz fuzz-deps clean
