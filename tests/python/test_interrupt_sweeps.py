@@ -14,7 +14,10 @@ import pytest
 
 CHILD = textwrap.dedent(
     """
-    import json, sys, time
+    import json, signal, sys, time
+    # A runner started in the background may have set SIGINT to be ignored; Python then installs no
+    # handler and Ctrl-C could never reach the sweep.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     import brasquel as b
 
     m = b.Model()
