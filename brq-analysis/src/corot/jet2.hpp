@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 namespace brq_analysis::corot::detail {
@@ -50,18 +51,95 @@ constexpr std::array<std::size_t, 2> packed_row_col(std::size_t k) {
   return {N, N};
 }
 
-// r.v = fv(), r.g[I] = fg(I), r.h[K] = fh(K), the indices passed as std::integral_constant.
-template <std::size_t N, class FV, class FG, class FH>
-inline void write_values(Jet2<N>& r, FV&& fv, FG&& fg, FH&& fh) {
-  double* __restrict rg = r.g.data();
-  double* __restrict rh = r.h.data();
-  r.v = fv();
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((rg[I] = fg(std::integral_constant<std::size_t, I>{})), ...);
-  }(std::make_index_sequence<N>{});
-  [&]<std::size_t... K>(std::index_sequence<K...>) {
-    ((rh[K] = fh(std::integral_constant<std::size_t, K>{})), ...);
-  }(std::make_index_sequence<Jet2<N>::kPacked>{});
+// Two neighbouring entries computed at once: each lane is the scalar expression on its own
+// entry, so every value is that of the scalar code.
+using Pair = double __attribute__((vector_size(16)));
+template <std::size_t W>
+using Lanes = std::conditional_t<W == 1, double, Pair>;
+
+template <std::size_t W>
+[[gnu::always_inline]] inline Lanes<W> load(const double* p) {
+  if constexpr (W == 1) {
+    return *p;
+  } else {
+    Pair v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+  }
+}
+
+template <std::size_t W>
+[[gnu::always_inline]] inline void store(double* p, Lanes<W> v) {
+  if constexpr (W == 1) *p = v;
+  else __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Variables whose derivatives every operand holds side by side: any two neighbours pair.
+struct AllVariables {
+  static constexpr bool continues(std::size_t) { return true; }
+};
+
+// Steps of `count` entries, one or two wide: entry e and e + 1 pair when `pairs(e)`.
+template <std::size_t Count, class Pairs>
+constexpr std::size_t step_count(Pairs pairs) {
+  std::size_t n = 0;
+  for (std::size_t e = 0; e < Count; ++n) e += (e + 1 < Count && pairs(e)) ? 2 : 1;
+  return n;
+}
+template <std::size_t Count, std::size_t Steps, class Pairs>
+constexpr std::array<std::array<std::size_t, 2>, Steps> steps_of(Pairs pairs) {
+  std::array<std::array<std::size_t, 2>, Steps> out{};
+  std::size_t e = 0;
+  for (std::size_t s = 0; s < Steps; ++s) {
+    const std::size_t w = (e + 1 < Count && pairs(e)) ? 2 : 1;
+    out[s] = {e, w};
+    e += w;
+  }
+  return out;
+}
+
+// Gradient entries I, I + 1 pair when Cols continues at I; Hessian entries K, K + 1 when they lie
+// in one row and Cols continues at K's column.
+template <std::size_t N, class Cols>
+struct StepPlan {
+  static constexpr auto grad_pairs = [](std::size_t i) { return Cols::continues(i); };
+  static constexpr auto hess_pairs = [](std::size_t k) {
+    const auto rc = packed_row_col<N>(k);
+    return rc[1] + 1 < N && Cols::continues(rc[1]);
+  };
+  static constexpr std::size_t kGradSteps = step_count<N>(grad_pairs);
+  static constexpr std::size_t kHessSteps = step_count<Jet2<N>::kPacked>(hess_pairs);
+  static constexpr auto grad = steps_of<N, kGradSteps>(grad_pairs);
+  static constexpr auto hess = steps_of<Jet2<N>::kPacked, kHessSteps>(hess_pairs);
+};
+
+// r.v = fv(), r.g[I..] = fg(I, W), r.h[K..] = fh(K, W), the indices and widths W (1 or 2)
+// passed as std::integral_constant; fg and fh give Lanes<W>, the entries from I or K on.
+template <std::size_t N, class Cols = AllVariables, class FV, class FG, class FH>
+[[gnu::flatten]] inline void write_values(Jet2<N>& r, FV&& fv, FG&& fg, FH&& fh) {
+  using Plan = StepPlan<N, Cols>;
+  // Written into a local first: no store can then alias an operand, so operands stay in registers.
+  double v;
+  std::array<double, N> g;
+  std::array<double, Jet2<N>::kPacked> h;
+  double* rg = g.data();
+  double* rh = h.data();
+  v = fv();
+  [&]<std::size_t... S>(std::index_sequence<S...>) {
+    ((store<Plan::grad[S][1]>(rg + Plan::grad[S][0],
+                              fg(std::integral_constant<std::size_t, Plan::grad[S][0]>{},
+                                 std::integral_constant<std::size_t, Plan::grad[S][1]>{}))),
+     ...);
+  }(std::make_index_sequence<Plan::kGradSteps>{});
+  [&]<std::size_t... S>(std::index_sequence<S...>) {
+    ((store<Plan::hess[S][1]>(rh + Plan::hess[S][0],
+                              fh(std::integral_constant<std::size_t, Plan::hess[S][0]>{},
+                                 std::integral_constant<std::size_t, Plan::hess[S][1]>{}))),
+     ...);
+  }(std::make_index_sequence<Plan::kHessSteps>{});
+  r.v = v;
+  r.g = g;
+  r.h = h;
 }
 
 template <std::size_t N>
@@ -119,23 +197,25 @@ void subtract_from(Jet2<N>& a, const Jet2<N>& b) {
   for (std::size_t k = 0; k < Jet2<N>::kPacked; ++k) a.h[k] -= b.h[k];
 }
 
-// Gradient entry I and Hessian entry K of a·b.
-template <std::size_t I, std::size_t N>
-inline double product_g(const Jet2<N>& a, const Jet2<N>& b) {
-  return a.v * b.g[I] + b.v * a.g[I];
+// Gradient entries I.. and Hessian entries K.. of a·b, W of them.
+template <std::size_t I, std::size_t W, std::size_t N>
+[[gnu::always_inline]] inline Lanes<W> product_g(const Jet2<N>& a, const Jet2<N>& b) {
+  return a.v * load<W>(&b.g[I]) + b.v * load<W>(&a.g[I]);
 }
 
-template <std::size_t K, std::size_t N>
-inline double product_h(const Jet2<N>& a, const Jet2<N>& b) {
+template <std::size_t K, std::size_t W, std::size_t N>
+[[gnu::always_inline]] inline Lanes<W> product_h(const Jet2<N>& a, const Jet2<N>& b) {
   constexpr std::size_t i = packed_row_col<N>(K)[0], j = packed_row_col<N>(K)[1];
-  return a.v * b.h[K] + b.v * a.h[K] + a.g[i] * b.g[j] + a.g[j] * b.g[i];
+  return a.v * load<W>(&b.h[K]) + b.v * load<W>(&a.h[K]) + a.g[i] * load<W>(&b.g[j]) +
+         load<W>(&a.g[j]) * b.g[i];
 }
 
 template <std::size_t N>
 void multiply_into(Jet2<N>& r, const Jet2<N>& a, const Jet2<N>& b) {
   write_values(
-      r, [&] { return a.v * b.v; }, [&](auto I) { return product_g<decltype(I)::value>(a, b); },
-      [&](auto K) { return product_h<decltype(K)::value>(a, b); });
+      r, [&] { return a.v * b.v; },
+      [&](auto I, auto W) { return product_g<decltype(I)::value, decltype(W)::value>(a, b); },
+      [&](auto K, auto W) { return product_h<decltype(K)::value, decltype(W)::value>(a, b); });
 }
 
 // r = a[0]·b[0] + a[1]·b[1] + a[2]·b[2], summed left to right; r distinct from a and b.
@@ -143,13 +223,13 @@ template <std::size_t N>
 void dot3_into(Jet2<N>& r, const std::array<Jet2<N>, 3>& a, const std::array<Jet2<N>, 3>& b) {
   write_values(
       r, [&] { return a[0].v * b[0].v + a[1].v * b[1].v + a[2].v * b[2].v; },
-      [&](auto I) {
-        constexpr std::size_t i = decltype(I)::value;
-        return product_g<i>(a[0], b[0]) + product_g<i>(a[1], b[1]) + product_g<i>(a[2], b[2]);
+      [&](auto I, auto W) {
+        constexpr std::size_t i = decltype(I)::value, w = decltype(W)::value;
+        return product_g<i, w>(a[0], b[0]) + product_g<i, w>(a[1], b[1]) + product_g<i, w>(a[2], b[2]);
       },
-      [&](auto K) {
-        constexpr std::size_t k = decltype(K)::value;
-        return product_h<k>(a[0], b[0]) + product_h<k>(a[1], b[1]) + product_h<k>(a[2], b[2]);
+      [&](auto K, auto W) {
+        constexpr std::size_t k = decltype(K)::value, w = decltype(W)::value;
+        return product_h<k, w>(a[0], b[0]) + product_h<k, w>(a[1], b[1]) + product_h<k, w>(a[2], b[2]);
       });
 }
 
@@ -164,11 +244,11 @@ Jet2<N> operator*(const Jet2<N>& a, const Jet2<N>& b) {
 template <std::size_t N>
 void chain_into(Jet2<N>& r, const Jet2<N>& a, double f, double df, double ddf) {
   write_values(
-      r, [&] { return f; }, [&](auto I) { return df * a.g[decltype(I)::value]; },
-      [&](auto K) {
-        constexpr std::size_t k = decltype(K)::value;
+      r, [&] { return f; }, [&](auto I, auto W) { return df * load<decltype(W)::value>(&a.g[decltype(I)::value]); },
+      [&](auto K, auto W) {
+        constexpr std::size_t k = decltype(K)::value, w = decltype(W)::value;
         constexpr std::size_t i = packed_row_col<N>(k)[0], j = packed_row_col<N>(k)[1];
-        return df * a.h[k] + ddf * a.g[i] * a.g[j];
+        return df * load<w>(&a.h[k]) + ddf * a.g[i] * load<w>(&a.g[j]);
       });
 }
 

@@ -22,25 +22,35 @@ constexpr int narrow_slot(std::size_t i) {
   return -1;
 }
 
-// Gradient entry I of a·b, b on the variables Vars.
-template <std::size_t I, std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
-inline double narrow_product_g(const Jet2<N>& a, const Jet2<M>& b) {
+// Variable j + 1 follows variable j among Vars, or neither is one of them: entries j and j + 1 of
+// a narrow kernel have the same terms, read from neighbouring places.
+template <std::size_t M, std::array<std::size_t, M> Vars>
+struct NarrowVariables {
+  static constexpr bool continues(std::size_t j) {
+    const int a = narrow_slot<M, Vars>(j), b = narrow_slot<M, Vars>(j + 1);
+    return a < 0 ? b < 0 : b == a + 1;
+  }
+};
+
+// Gradient entries I.. of a·b, W of them, b on the variables Vars.
+template <std::size_t I, std::size_t W, std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
+[[gnu::always_inline]] inline Lanes<W> narrow_product_g(const Jet2<N>& a, const Jet2<M>& b) {
   constexpr int l = narrow_slot<M, Vars>(I);
-  if constexpr (l >= 0) return a.v * b.g[l] + b.v * a.g[I];
-  else return b.v * a.g[I];
+  if constexpr (l >= 0) return a.v * load<W>(&b.g[l]) + b.v * load<W>(&a.g[I]);
+  else return b.v * load<W>(&a.g[I]);
 }
 
-// Hessian entry K of a·b, b on the variables Vars: operator*'s
+// Hessian entries K.. of a·b, W of them, b on the variables Vars: operator*'s
 // a.v·b.h + b.v·a.h + a.g[i]·b.g[j] + a.g[j]·b.g[i] without its zero terms.
-template <std::size_t K, std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
-inline double narrow_product_h(const Jet2<N>& a, const Jet2<M>& b) {
+template <std::size_t K, std::size_t W, std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
+[[gnu::always_inline]] inline Lanes<W> narrow_product_h(const Jet2<N>& a, const Jet2<M>& b) {
   constexpr std::size_t i = packed_row_col<N>(K)[0], j = packed_row_col<N>(K)[1];
   constexpr int li = narrow_slot<M, Vars>(i), lj = narrow_slot<M, Vars>(j);
-  double t = b.v * a.h[K];
+  Lanes<W> t = b.v * load<W>(&a.h[K]);
   if constexpr (li >= 0 && lj >= 0)
-    t = a.v * b.h[Jet2<M>::at(static_cast<std::size_t>(li), static_cast<std::size_t>(lj))] + t;
-  if constexpr (lj >= 0) t = t + a.g[i] * b.g[lj];
-  if constexpr (li >= 0) t = t + a.g[j] * b.g[li];
+    t = a.v * load<W>(&b.h[Jet2<M>::at(static_cast<std::size_t>(li), static_cast<std::size_t>(lj))]) + t;
+  if constexpr (lj >= 0) t = t + a.g[i] * load<W>(&b.g[lj]);
+  if constexpr (li >= 0) t = t + load<W>(&a.g[j]) * b.g[li];
   return t;
 }
 
@@ -48,20 +58,20 @@ inline double narrow_product_h(const Jet2<N>& a, const Jet2<M>& b) {
 template <std::size_t N, std::size_t M, std::array<std::size_t, M> Vars>
 Jet2<N> widen(const Jet2<M>& a) {
   Jet2<N> r{Unset{}};
-  write_values(
+  write_values<N, NarrowVariables<M, Vars>>(
       r, [&] { return a.v; },
-      [&](auto I) {
+      [&](auto I, auto W) {
         constexpr int l = narrow_slot<M, Vars>(decltype(I)::value);
-        if constexpr (l >= 0) return a.g[l];
-        else return 0.0;
+        if constexpr (l >= 0) return load<decltype(W)::value>(&a.g[l]);
+        else return Lanes<decltype(W)::value>{};
       },
-      [&](auto K) {
+      [&](auto K, auto W) {
         constexpr std::size_t i = packed_row_col<N>(decltype(K)::value)[0];
         constexpr std::size_t j = packed_row_col<N>(decltype(K)::value)[1];
         constexpr int li = narrow_slot<M, Vars>(i), lj = narrow_slot<M, Vars>(j);
         if constexpr (li >= 0 && lj >= 0)
-          return a.h[Jet2<M>::at(static_cast<std::size_t>(li), static_cast<std::size_t>(lj))];
-        else return 0.0;
+          return load<decltype(W)::value>(&a.h[Jet2<M>::at(static_cast<std::size_t>(li), static_cast<std::size_t>(lj))]);
+        else return Lanes<decltype(W)::value>{};
       });
   return r;
 }
@@ -69,10 +79,10 @@ Jet2<N> widen(const Jet2<M>& a) {
 // r = a·b, r distinct from a.
 template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
 void times_narrow_into(Jet2<N>& r, const Jet2<N>& a, const Jet2<M>& b) {
-  write_values(
+  write_values<N, NarrowVariables<M, Vars>>(
       r, [&] { return a.v * b.v; },
-      [&](auto I) { return narrow_product_g<decltype(I)::value, M, Vars>(a, b); },
-      [&](auto K) { return narrow_product_h<decltype(K)::value, M, Vars>(a, b); });
+      [&](auto I, auto W) { return narrow_product_g<decltype(I)::value, decltype(W)::value, M, Vars>(a, b); },
+      [&](auto K, auto W) { return narrow_product_h<decltype(K)::value, decltype(W)::value, M, Vars>(a, b); });
 }
 
 template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
@@ -86,15 +96,15 @@ Jet2<N> times_narrow(const Jet2<N>& a, const Jet2<M>& b) {
 template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
 void narrow_products_difference_into(Jet2<N>& r, const Jet2<N>& a, const Jet2<M>& b, const Jet2<N>& c,
                                      const Jet2<M>& d) {
-  write_values(
+  write_values<N, NarrowVariables<M, Vars>>(
       r, [&] { return a.v * b.v - c.v * d.v; },
-      [&](auto I) {
-        constexpr std::size_t i = decltype(I)::value;
-        return narrow_product_g<i, M, Vars>(a, b) - narrow_product_g<i, M, Vars>(c, d);
+      [&](auto I, auto W) {
+        constexpr std::size_t i = decltype(I)::value, w = decltype(W)::value;
+        return narrow_product_g<i, w, M, Vars>(a, b) - narrow_product_g<i, w, M, Vars>(c, d);
       },
-      [&](auto K) {
-        constexpr std::size_t k = decltype(K)::value;
-        return narrow_product_h<k, M, Vars>(a, b) - narrow_product_h<k, M, Vars>(c, d);
+      [&](auto K, auto W) {
+        constexpr std::size_t k = decltype(K)::value, w = decltype(W)::value;
+        return narrow_product_h<k, w, M, Vars>(a, b) - narrow_product_h<k, w, M, Vars>(c, d);
       });
 }
 
@@ -103,25 +113,21 @@ void narrow_products_difference_into(Jet2<N>& r, const Jet2<N>& a, const Jet2<M>
 template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
 void half_dots_difference_into(Jet2<N>& r, const std::array<Jet2<N>, 3>& a, const std::array<Jet2<M>, 3>& b,
                                const std::array<Jet2<N>, 3>& c, const std::array<Jet2<M>, 3>& d) {
-  auto combine = [](auto value) {
-    return ((value(0, 0) + value(0, 1)) + value(0, 2) - ((value(1, 0) + value(1, 1)) + value(1, 2))) * 0.5;
+  // ((a0 + a1) + a2 − ((c0 + c1) + c2))·0.5 from the terms' values
+  auto combine = [](auto left, auto right) {
+    return ((left(0) + left(1)) + left(2) - ((right(0) + right(1)) + right(2))) * 0.5;
   };
-  write_values(
-      r,
-      [&] {
-        return combine([&](int side, int n) { return side == 0 ? a[n].v * b[n].v : c[n].v * d[n].v; });
+  write_values<N, NarrowVariables<M, Vars>>(
+      r, [&] { return combine([&](int n) { return a[n].v * b[n].v; }, [&](int n) { return c[n].v * d[n].v; }); },
+      [&](auto I, auto W) {
+        constexpr std::size_t i = decltype(I)::value, w = decltype(W)::value;
+        return combine([&](int n) { return narrow_product_g<i, w, M, Vars>(a[n], b[n]); },
+                       [&](int n) { return narrow_product_g<i, w, M, Vars>(c[n], d[n]); });
       },
-      [&](auto I) {
-        constexpr std::size_t i = decltype(I)::value;
-        return combine([&](int side, int n) {
-          return side == 0 ? narrow_product_g<i, M, Vars>(a[n], b[n]) : narrow_product_g<i, M, Vars>(c[n], d[n]);
-        });
-      },
-      [&](auto K) {
-        constexpr std::size_t k = decltype(K)::value;
-        return combine([&](int side, int n) {
-          return side == 0 ? narrow_product_h<k, M, Vars>(a[n], b[n]) : narrow_product_h<k, M, Vars>(c[n], d[n]);
-        });
+      [&](auto K, auto W) {
+        constexpr std::size_t k = decltype(K)::value, w = decltype(W)::value;
+        return combine([&](int n) { return narrow_product_h<k, w, M, Vars>(a[n], b[n]); },
+                       [&](int n) { return narrow_product_h<k, w, M, Vars>(c[n], d[n]); });
       });
 }
 
