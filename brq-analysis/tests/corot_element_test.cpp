@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "brq_analysis/corot/corot_element.hpp"
@@ -22,13 +23,13 @@ using brq_elements::Vec12;
 enum class Variant { Plain, Offsets, Releases, Soil };
 
 // A skew bar with a roll angle in space, with one feature added.
-CorotElement skew_element(Variant v) {
+CorotElement skew_element(Variant v, Vec3 far = {1.4, 0.4, 0.6}, double roll = 0.3) {
   Builder b = unit_builder(AnalysisOption::Spatiale, 50.0);
   const Id a = b.node(0.2, -0.1, 0.3);
-  const Id c = b.node(1.4, 0.4, 0.6);
+  const Id c = b.node(far.x, far.y, far.z);
   b.support(a, frame_fixtures::kFixed);
   Bar& bar = b.bar(a, c);
-  bar.beta = 0.3;
+  bar.beta = roll;
   if (v == Variant::Offsets) {
     bar.ecc_or = Vec3{0.05, -0.1, 0.2};
     bar.ecc_ex = Vec3{-0.1, 0.0, 0.15};
@@ -156,6 +157,67 @@ TEST(CorotElement, ZeroOffsetsGiveTheSameBits) {
       EXPECT_EQ(a.axial_rounding, b.axial_rounding);
       EXPECT_EQ(a.rotation_rounding, b.rotation_rounding);
     }
+  }
+}
+
+bool same_bits(const CorotElementEval& x, const CorotElementEval& y) {
+  auto same = [](const auto& a, const auto& b) {
+    for (std::size_t k = 0; k < a.size(); ++k)
+      if (std::bit_cast<std::uint64_t>(a[k]) != std::bit_cast<std::uint64_t>(b[k])) return false;
+    return true;
+  };
+  return same(x.k_global, y.k_global) && same(x.f_global, y.f_global) && same(x.f_local, y.f_local) &&
+         same(x.deformations, y.deformations) &&
+         std::bit_cast<std::uint64_t>(x.axial_rounding) == std::bit_cast<std::uint64_t>(y.axial_rounding) &&
+         std::bit_cast<std::uint64_t>(x.rotation_rounding) == std::bit_cast<std::uint64_t>(y.rotation_rounding);
+}
+
+// Two elements evaluated side by side give each one's own bits; pairs that cannot share the
+// arithmetic are refused, and the caller evaluates them alone.
+TEST(CorotElement, PairedEvaluationGivesEachElementsOwnBits) {
+  const Vec12 deform{0.01, -0.02, 0.015, 0.03, -0.01, 0.02, -0.012, 0.03, 0.02, 0.04, -0.03, 0.02};
+  // A rigid rotation of the member ends by `angle` plus `scale` times a deformation.
+  auto state = [&](const CorotElement& el, double angle, double scale) {
+    Vec12 d = rigid_motion(el, {angle * 0.6, -angle * 0.48, angle * 0.64}, {0.1, -0.3, 0.05}, el.end_a, el.end_b);
+    for (std::size_t k = 0; k < 12; ++k) d[k] += scale * deform[k];
+    return d;
+  };
+  const CorotElement plain = skew_element(Variant::Plain);
+  const CorotElement other = skew_element(Variant::Plain, {-0.9, 2.1, 1.7}, -1.1);  // longer, other roll
+  const CorotElement released = skew_element(Variant::Releases);
+  const CorotElement bedded = skew_element(Variant::Soil);
+  const CorotElement offset = skew_element(Variant::Offsets);
+  Vec12 not_finite = state(other, 0.1, 1.0);
+  not_finite[7] = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    const CorotElement &a, &b;
+    Vec12 da, db;
+    bool paired;
+  };
+  const Case cases[] = {
+      {"two members, rotations across the series switch", plain, other, state(plain, 0.2, 1.0),
+       state(other, 0.9, -2.0), true},
+      {"the same member twice", plain, plain, state(plain, 2.9, 0.5), state(plain, 0.0, 0.0), true},
+      {"a bed on one of them", bedded, plain, state(bedded, 0.26, 1.0), state(plain, 0.24, 1.0), true},
+      {"both released alike", released, released, state(released, 0.1, 1.0), state(released, 1.3, 0.2), true},
+      {"released and not: other zero terms", plain, released, state(plain, 0.1, 1.0), state(released, 0.1, 1.0),
+       false},
+      {"offsets", plain, offset, state(plain, 0.1, 1.0), state(offset, 0.1, 1.0), false},
+      {"past the local rotation guard", plain, other, state(plain, 0.1, 1.0), state(other, 0.0, 30.0), false},
+      {"past the chart", plain, other, state(plain, 3.2, 0.0), state(other, 0.1, 1.0), false},
+      {"a NaN displacement", plain, other, state(plain, 0.1, 1.0), not_finite, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CorotElementEval pa, pb, alone_a, alone_b;
+    const bool paired = CorotElement::eval_pair_into(c.a, c.b, c.da, c.db, pa, pb);
+    EXPECT_EQ(paired, c.paired);
+    if (!paired) continue;
+    ASSERT_FALSE(c.a.eval_into(c.da, alone_a));
+    ASSERT_FALSE(c.b.eval_into(c.db, alone_b));
+    EXPECT_TRUE(same_bits(pa, alone_a));
+    EXPECT_TRUE(same_bits(pb, alone_b));
   }
 }
 

@@ -216,16 +216,26 @@ std::optional<EvalFailure> CorotSystem::eval_all(std::span<const double> u, std:
     EvalFailure failure;
   };
   out.resize(elements.size());
+  const std::size_t n = elements.size();
+  auto gather = [&](const CorotElement& el, brq_elements::Vec12& d) {
+    for (std::size_t c = 0; c < 6; ++c) {
+      d[c] = u_full[6 * el.node_a + c];
+      d[6 + c] = u_full[6 * el.node_b + c];
+    }
+  };
   try {
-    brq_model::parallel_for_ordered(elements.size(), kElementsPerTask, [&](std::size_t k) {
-      const CorotElement& el = elements[k];
-      if (k + 1 < elements.size()) prefetch_corot_element(elements[k + 1], out[k + 1]);
-      brq_elements::Vec12 d;
-      for (std::size_t c = 0; c < 6; ++c) {
-        d[c] = u_full[6 * el.node_a + c];
-        d[6 + c] = u_full[6 * el.node_b + c];
+    // Elements two by two: a pair is evaluated at once where it can be, else one after the other.
+    brq_model::parallel_for_ordered((n + 1) / 2, kElementsPerTask / 2, [&](std::size_t pair) {
+      const std::size_t k = 2 * pair;
+      for (std::size_t next = k + 2; next < std::min(n, k + 4); ++next) prefetch_corot_element(elements[next], out[next]);
+      std::array<brq_elements::Vec12, 2> d;
+      gather(elements[k], d[0]);
+      if (k + 1 < n) {
+        gather(elements[k + 1], d[1]);
+        if (CorotElement::eval_pair_into(elements[k], elements[k + 1], d[0], d[1], out[k], out[k + 1])) return;
       }
-      if (auto bad = el.eval_into(d, out[k])) throw Invalid{EvalFailure{el.bar_id, *bad}};
+      for (std::size_t i = k; i < std::min(n, k + 2); ++i)
+        if (auto bad = elements[i].eval_into(d[i - k], out[i])) throw Invalid{EvalFailure{elements[i].bar_id, *bad}};
     });
   } catch (const Invalid& invalid) {
     return invalid.failure;

@@ -3,6 +3,9 @@
 // The co-rotational element writes its natural deformations once, as plain formulas of the
 // twelve nodal values; evaluating them on Jet2<12> gives the exact first and second derivatives
 // (B and the geometric part of the tangent) with no hand-derived rotation algebra.
+//
+// The scalar T is a double, or a Pair holding the same quantity of two elements side by side:
+// each lane then goes through exactly the operations of the double code.
 #pragma once
 
 #include <array>
@@ -13,28 +16,56 @@
 
 namespace brq_analysis::corot::detail {
 
+using Pair = double __attribute__((vector_size(16)));
+
+template <class T>
+inline constexpr bool kIsPair = std::is_same_v<T, Pair>;
+
+template <class T>
+[[gnu::always_inline]] inline T splat(double x) {
+  if constexpr (kIsPair<T>) return Pair{x, x};
+  else return x;
+}
+
+// f applied to each lane.
+template <class T, class F>
+[[gnu::always_inline]] inline T lanewise(T x, F&& f) {
+  if constexpr (kIsPair<T>) return Pair{f(x[0]), f(x[1])};
+  else return f(x);
+}
+
+template <class T>
+[[gnu::always_inline]] inline double lane(T x, std::size_t i) {
+  if constexpr (kIsPair<T>) return x[i];
+  else return (void)i, x;
+}
+
+template <class T>
+inline constexpr std::size_t kLanes = kIsPair<T> ? 2 : 1;
+
 // Marks a jet whose every value is written next.
 struct Unset {};
 
-template <std::size_t N>
+template <std::size_t N, class T = double>
 struct Jet2 {
   static constexpr std::size_t kPacked = N * (N + 1) / 2;  // upper triangle, row by row
-  double v;
-  std::array<double, N> g;
-  std::array<double, kPacked> h;
+  using Scalar = T;
+  T v;
+  std::array<T, N> g;
+  std::array<T, kPacked> h;
 
-  Jet2() : v(0.0), g{}, h{} {}
+  Jet2() : v{}, g{}, h{} {}
   explicit Jet2(Unset) {}
 
-  static Jet2 constant(double value) {
+  static Jet2 constant(T value) {
     Jet2 j;
     j.v = value;
     return j;
   }
-  static Jet2 variable(double value, std::size_t i) {
+  static Jet2 variable(T value, std::size_t i) {
     Jet2 j;
     j.v = value;
-    j.g[i] = 1.0;
+    j.g[i] = splat<T>(1.0);
     return j;
   }
   // Packed position of (i, j), i ≤ j.
@@ -51,14 +82,13 @@ constexpr std::array<std::size_t, 2> packed_row_col(std::size_t k) {
   return {N, N};
 }
 
-// Two neighbouring entries computed at once: each lane is the scalar expression on its own
-// entry, so every value is that of the scalar code.
-using Pair = double __attribute__((vector_size(16)));
-template <std::size_t W>
-using Lanes = std::conditional_t<W == 1, double, Pair>;
+// On doubles, two neighbouring entries computed at once: each lane is the scalar expression on
+// its own entry, so every value is that of the scalar code.
+template <std::size_t W, class T>
+using Lanes = std::conditional_t<W == 1, T, Pair>;
 
-template <std::size_t W>
-[[gnu::always_inline]] inline Lanes<W> load(const double* p) {
+template <std::size_t W, class T>
+[[gnu::always_inline]] inline Lanes<W, T> load(const T* p) {
   if constexpr (W == 1) {
     return *p;
   } else {
@@ -68,8 +98,8 @@ template <std::size_t W>
   }
 }
 
-template <std::size_t W>
-[[gnu::always_inline]] inline void store(double* p, Lanes<W> v) {
+template <std::size_t W, class T>
+[[gnu::always_inline]] inline void store(T* p, Lanes<W, T> v) {
   if constexpr (W == 1) *p = v;
   else __builtin_memcpy(p, &v, sizeof v);
 }
@@ -99,31 +129,31 @@ constexpr std::array<std::array<std::size_t, 2>, Steps> steps_of(Pairs pairs) {
 }
 
 // Gradient entries I, I + 1 pair when Cols continues at I; Hessian entries K, K + 1 when they lie
-// in one row and Cols continues at K's column.
-template <std::size_t N, class Cols>
+// in one row and Cols continues at K's column. Entries of Pair jets are one wide.
+template <std::size_t N, class Cols, bool Widen>
 struct StepPlan {
-  static constexpr auto grad_pairs = [](std::size_t i) { return Cols::continues(i); };
+  static constexpr auto grad_pairs = [](std::size_t i) { return Widen && Cols::continues(i); };
   static constexpr auto hess_pairs = [](std::size_t k) {
     const auto rc = packed_row_col<N>(k);
-    return rc[1] + 1 < N && Cols::continues(rc[1]);
+    return Widen && rc[1] + 1 < N && Cols::continues(rc[1]);
   };
   static constexpr std::size_t kGradSteps = step_count<N>(grad_pairs);
-  static constexpr std::size_t kHessSteps = step_count<Jet2<N>::kPacked>(hess_pairs);
+  static constexpr std::size_t kHessSteps = step_count<N * (N + 1) / 2>(hess_pairs);
   static constexpr auto grad = steps_of<N, kGradSteps>(grad_pairs);
-  static constexpr auto hess = steps_of<Jet2<N>::kPacked, kHessSteps>(hess_pairs);
+  static constexpr auto hess = steps_of<N * (N + 1) / 2, kHessSteps>(hess_pairs);
 };
 
 // r.v = fv(), r.g[I..] = fg(I, W), r.h[K..] = fh(K, W), the indices and widths W (1 or 2)
-// passed as std::integral_constant; fg and fh give Lanes<W>, the entries from I or K on.
-template <std::size_t N, class Cols = AllVariables, class FV, class FG, class FH>
-[[gnu::flatten]] inline void write_values(Jet2<N>& r, FV&& fv, FG&& fg, FH&& fh) {
-  using Plan = StepPlan<N, Cols>;
+// passed as std::integral_constant; fg and fh give Lanes<W, T>, the entries from I or K on.
+template <std::size_t N, class Cols = AllVariables, class T, class FV, class FG, class FH>
+[[gnu::flatten]] inline void write_values(Jet2<N, T>& r, FV&& fv, FG&& fg, FH&& fh) {
+  using Plan = StepPlan<N, Cols, !kIsPair<T>>;
   // Written into a local first: no store can then alias an operand, so operands stay in registers.
-  double v;
-  std::array<double, N> g;
-  std::array<double, Jet2<N>::kPacked> h;
-  double* rg = g.data();
-  double* rh = h.data();
+  T v;
+  std::array<T, N> g;
+  std::array<T, Jet2<N, T>::kPacked> h;
+  T* rg = g.data();
+  T* rh = h.data();
   v = fv();
   [&]<std::size_t... S>(std::index_sequence<S...>) {
     ((store<Plan::grad[S][1]>(rg + Plan::grad[S][0],
@@ -142,76 +172,80 @@ template <std::size_t N, class Cols = AllVariables, class FV, class FG, class FH
   r.h = h;
 }
 
-template <std::size_t N>
-Jet2<N> operator+(Jet2<N> a, const Jet2<N>& b) {
+template <std::size_t N, class T>
+Jet2<N, T> operator+(Jet2<N, T> a, const Jet2<N, T>& b) {
   a.v += b.v;
   for (std::size_t i = 0; i < N; ++i) a.g[i] += b.g[i];
-  for (std::size_t k = 0; k < Jet2<N>::kPacked; ++k) a.h[k] += b.h[k];
+  for (std::size_t k = 0; k < Jet2<N, T>::kPacked; ++k) a.h[k] += b.h[k];
   return a;
 }
 
-template <std::size_t N>
-Jet2<N> operator-(Jet2<N> a, const Jet2<N>& b) {
+template <std::size_t N, class T>
+Jet2<N, T> operator-(Jet2<N, T> a, const Jet2<N, T>& b) {
   a.v -= b.v;
   for (std::size_t i = 0; i < N; ++i) a.g[i] -= b.g[i];
-  for (std::size_t k = 0; k < Jet2<N>::kPacked; ++k) a.h[k] -= b.h[k];
+  for (std::size_t k = 0; k < Jet2<N, T>::kPacked; ++k) a.h[k] -= b.h[k];
   return a;
 }
 
-template <std::size_t N>
-void scale_by(Jet2<N>& a, double s) {
+// A factor or a term: the jet's scalar, or a double spread over a Pair's lanes.
+template <class S, class T>
+concept ScalarOf = std::is_same_v<S, T> || std::is_same_v<S, double>;
+
+template <std::size_t N, class T, ScalarOf<T> S>
+void scale_by(Jet2<N, T>& a, S s) {
   a.v *= s;
   for (std::size_t i = 0; i < N; ++i) a.g[i] *= s;
-  for (std::size_t k = 0; k < Jet2<N>::kPacked; ++k) a.h[k] *= s;
+  for (std::size_t k = 0; k < Jet2<N, T>::kPacked; ++k) a.h[k] *= s;
 }
 
-template <std::size_t N>
-Jet2<N> operator*(Jet2<N> a, double s) {
+template <std::size_t N, class T, ScalarOf<T> S>
+Jet2<N, T> operator*(Jet2<N, T> a, S s) {
   scale_by(a, s);
   return a;
 }
 
-template <std::size_t N>
-Jet2<N> operator*(double s, const Jet2<N>& a) {
+template <std::size_t N, class T, ScalarOf<T> S>
+Jet2<N, T> operator*(S s, const Jet2<N, T>& a) {
   return a * s;
 }
 
-template <std::size_t N>
-Jet2<N> operator+(Jet2<N> a, double s) {
+template <std::size_t N, class T, ScalarOf<T> S>
+Jet2<N, T> operator+(Jet2<N, T> a, S s) {
   a.v += s;
   return a;
 }
 
 // In place, without temporaries: a += b, a −= b, r = a·b (r distinct from a and b).
-template <std::size_t N>
-void add_to(Jet2<N>& a, const Jet2<N>& b) {
+template <std::size_t N, class T>
+void add_to(Jet2<N, T>& a, const Jet2<N, T>& b) {
   a.v += b.v;
   for (std::size_t i = 0; i < N; ++i) a.g[i] += b.g[i];
-  for (std::size_t k = 0; k < Jet2<N>::kPacked; ++k) a.h[k] += b.h[k];
+  for (std::size_t k = 0; k < Jet2<N, T>::kPacked; ++k) a.h[k] += b.h[k];
 }
 
-template <std::size_t N>
-void subtract_from(Jet2<N>& a, const Jet2<N>& b) {
+template <std::size_t N, class T>
+void subtract_from(Jet2<N, T>& a, const Jet2<N, T>& b) {
   a.v -= b.v;
   for (std::size_t i = 0; i < N; ++i) a.g[i] -= b.g[i];
-  for (std::size_t k = 0; k < Jet2<N>::kPacked; ++k) a.h[k] -= b.h[k];
+  for (std::size_t k = 0; k < Jet2<N, T>::kPacked; ++k) a.h[k] -= b.h[k];
 }
 
 // Gradient entries I.. and Hessian entries K.. of a·b, W of them.
-template <std::size_t I, std::size_t W, std::size_t N>
-[[gnu::always_inline]] inline Lanes<W> product_g(const Jet2<N>& a, const Jet2<N>& b) {
+template <std::size_t I, std::size_t W, std::size_t N, class T>
+[[gnu::always_inline]] inline Lanes<W, T> product_g(const Jet2<N, T>& a, const Jet2<N, T>& b) {
   return a.v * load<W>(&b.g[I]) + b.v * load<W>(&a.g[I]);
 }
 
-template <std::size_t K, std::size_t W, std::size_t N>
-[[gnu::always_inline]] inline Lanes<W> product_h(const Jet2<N>& a, const Jet2<N>& b) {
+template <std::size_t K, std::size_t W, std::size_t N, class T>
+[[gnu::always_inline]] inline Lanes<W, T> product_h(const Jet2<N, T>& a, const Jet2<N, T>& b) {
   constexpr std::size_t i = packed_row_col<N>(K)[0], j = packed_row_col<N>(K)[1];
   return a.v * load<W>(&b.h[K]) + b.v * load<W>(&a.h[K]) + a.g[i] * load<W>(&b.g[j]) +
          load<W>(&a.g[j]) * b.g[i];
 }
 
-template <std::size_t N>
-void multiply_into(Jet2<N>& r, const Jet2<N>& a, const Jet2<N>& b) {
+template <std::size_t N, class T>
+void multiply_into(Jet2<N, T>& r, const Jet2<N, T>& a, const Jet2<N, T>& b) {
   write_values(
       r, [&] { return a.v * b.v; },
       [&](auto I, auto W) { return product_g<decltype(I)::value, decltype(W)::value>(a, b); },
@@ -219,8 +253,8 @@ void multiply_into(Jet2<N>& r, const Jet2<N>& a, const Jet2<N>& b) {
 }
 
 // r = a[0]·b[0] + a[1]·b[1] + a[2]·b[2], summed left to right; r distinct from a and b.
-template <std::size_t N>
-void dot3_into(Jet2<N>& r, const std::array<Jet2<N>, 3>& a, const std::array<Jet2<N>, 3>& b) {
+template <std::size_t N, class T>
+void dot3_into(Jet2<N, T>& r, const std::array<Jet2<N, T>, 3>& a, const std::array<Jet2<N, T>, 3>& b) {
   write_values(
       r, [&] { return a[0].v * b[0].v + a[1].v * b[1].v + a[2].v * b[2].v; },
       [&](auto I, auto W) {
@@ -233,16 +267,16 @@ void dot3_into(Jet2<N>& r, const std::array<Jet2<N>, 3>& a, const std::array<Jet
       });
 }
 
-template <std::size_t N>
-Jet2<N> operator*(const Jet2<N>& a, const Jet2<N>& b) {
-  Jet2<N> r{Unset{}};
+template <std::size_t N, class T>
+Jet2<N, T> operator*(const Jet2<N, T>& a, const Jet2<N, T>& b) {
+  Jet2<N, T> r{Unset{}};
   multiply_into(r, a, b);
   return r;
 }
 
 // f(a) from f, f' and f'' at a.v, into r (distinct from a).
-template <std::size_t N>
-void chain_into(Jet2<N>& r, const Jet2<N>& a, double f, double df, double ddf) {
+template <std::size_t N, class T>
+void chain_into(Jet2<N, T>& r, const Jet2<N, T>& a, T f, T df, T ddf) {
   write_values(
       r, [&] { return f; }, [&](auto I, auto W) { return df * load<decltype(W)::value>(&a.g[decltype(I)::value]); },
       [&](auto K, auto W) {
@@ -252,41 +286,41 @@ void chain_into(Jet2<N>& r, const Jet2<N>& a, double f, double df, double ddf) {
       });
 }
 
-template <std::size_t N>
-Jet2<N> chain(const Jet2<N>& a, double f, double df, double ddf) {
-  Jet2<N> r{Unset{}};
+template <std::size_t N, class T>
+Jet2<N, T> chain(const Jet2<N, T>& a, T f, T df, T ddf) {
+  Jet2<N, T> r{Unset{}};
   chain_into(r, a, f, df, ddf);
   return r;
 }
 
-template <std::size_t N>
-void sqrt_into(Jet2<N>& r, const Jet2<N>& a) {
-  const double s = std::sqrt(a.v);
+template <std::size_t N, class T>
+void sqrt_into(Jet2<N, T>& r, const Jet2<N, T>& a) {
+  const T s = lanewise(a.v, [](double x) { return std::sqrt(x); });
   chain_into(r, a, s, 0.5 / s, -0.25 / (s * a.v));
 }
 
-template <std::size_t N>
-void reciprocal_into(Jet2<N>& r, const Jet2<N>& a) {
-  const double q = 1.0 / a.v;
+template <std::size_t N, class T>
+void reciprocal_into(Jet2<N, T>& r, const Jet2<N, T>& a) {
+  const T q = 1.0 / a.v;
   chain_into(r, a, q, -q * q, 2.0 * q * q * q);
 }
 
-template <std::size_t N>
-Jet2<N> sqrt(const Jet2<N>& a) {
-  Jet2<N> r{Unset{}};
+template <std::size_t N, class T>
+Jet2<N, T> sqrt(const Jet2<N, T>& a) {
+  Jet2<N, T> r{Unset{}};
   sqrt_into(r, a);
   return r;
 }
 
-template <std::size_t N>
-Jet2<N> reciprocal(const Jet2<N>& a) {
-  Jet2<N> r{Unset{}};
+template <std::size_t N, class T>
+Jet2<N, T> reciprocal(const Jet2<N, T>& a) {
+  Jet2<N, T> r{Unset{}};
   reciprocal_into(r, a);
   return r;
 }
 
-template <std::size_t N>
-Jet2<N> operator/(const Jet2<N>& a, const Jet2<N>& b) {
+template <std::size_t N, class T>
+Jet2<N, T> operator/(const Jet2<N, T>& a, const Jet2<N, T>& b) {
   return a * reciprocal(b);
 }
 

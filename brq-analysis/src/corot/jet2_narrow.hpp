@@ -33,8 +33,8 @@ struct NarrowVariables {
 };
 
 // Gradient entries I.. of a·b, W of them, b on the variables Vars.
-template <std::size_t I, std::size_t W, std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
-[[gnu::always_inline]] inline Lanes<W> narrow_product_g(const Jet2<N>& a, const Jet2<M>& b) {
+template <std::size_t I, std::size_t W, std::size_t M, std::array<std::size_t, M> Vars, std::size_t N, class T>
+[[gnu::always_inline]] inline Lanes<W, T> narrow_product_g(const Jet2<N, T>& a, const Jet2<M, T>& b) {
   constexpr int l = narrow_slot<M, Vars>(I);
   if constexpr (l >= 0) return a.v * load<W>(&b.g[l]) + b.v * load<W>(&a.g[I]);
   else return b.v * load<W>(&a.g[I]);
@@ -42,60 +42,60 @@ template <std::size_t I, std::size_t W, std::size_t M, std::array<std::size_t, M
 
 // Hessian entries K.. of a·b, W of them, b on the variables Vars: operator*'s
 // a.v·b.h + b.v·a.h + a.g[i]·b.g[j] + a.g[j]·b.g[i] without its zero terms.
-template <std::size_t K, std::size_t W, std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
-[[gnu::always_inline]] inline Lanes<W> narrow_product_h(const Jet2<N>& a, const Jet2<M>& b) {
+template <std::size_t K, std::size_t W, std::size_t M, std::array<std::size_t, M> Vars, std::size_t N, class T>
+[[gnu::always_inline]] inline Lanes<W, T> narrow_product_h(const Jet2<N, T>& a, const Jet2<M, T>& b) {
   constexpr std::size_t i = packed_row_col<N>(K)[0], j = packed_row_col<N>(K)[1];
   constexpr int li = narrow_slot<M, Vars>(i), lj = narrow_slot<M, Vars>(j);
-  Lanes<W> t = b.v * load<W>(&a.h[K]);
+  Lanes<W, T> t = b.v * load<W>(&a.h[K]);
   if constexpr (li >= 0 && lj >= 0)
-    t = a.v * load<W>(&b.h[Jet2<M>::at(static_cast<std::size_t>(li), static_cast<std::size_t>(lj))]) + t;
+    t = a.v * load<W>(&b.h[Jet2<M, T>::at(static_cast<std::size_t>(li), static_cast<std::size_t>(lj))]) + t;
   if constexpr (lj >= 0) t = t + a.g[i] * load<W>(&b.g[lj]);
   if constexpr (li >= 0) t = t + load<W>(&a.g[j]) * b.g[li];
   return t;
 }
 
 // The narrow jet b written into the N-variable layout; the other derivatives are zero.
-template <std::size_t N, std::size_t M, std::array<std::size_t, M> Vars>
-Jet2<N> widen(const Jet2<M>& a) {
-  Jet2<N> r{Unset{}};
+template <std::size_t N, std::size_t M, std::array<std::size_t, M> Vars, class T>
+Jet2<N, T> widen(const Jet2<M, T>& a) {
+  Jet2<N, T> r{Unset{}};
   write_values<N, NarrowVariables<M, Vars>>(
       r, [&] { return a.v; },
       [&](auto I, auto W) {
         constexpr int l = narrow_slot<M, Vars>(decltype(I)::value);
         if constexpr (l >= 0) return load<decltype(W)::value>(&a.g[l]);
-        else return Lanes<decltype(W)::value>{};
+        else return Lanes<decltype(W)::value, T>{};
       },
       [&](auto K, auto W) {
         constexpr std::size_t i = packed_row_col<N>(decltype(K)::value)[0];
         constexpr std::size_t j = packed_row_col<N>(decltype(K)::value)[1];
         constexpr int li = narrow_slot<M, Vars>(i), lj = narrow_slot<M, Vars>(j);
         if constexpr (li >= 0 && lj >= 0)
-          return load<decltype(W)::value>(&a.h[Jet2<M>::at(static_cast<std::size_t>(li), static_cast<std::size_t>(lj))]);
-        else return Lanes<decltype(W)::value>{};
+          return load<decltype(W)::value>(&a.h[Jet2<M, T>::at(static_cast<std::size_t>(li), static_cast<std::size_t>(lj))]);
+        else return Lanes<decltype(W)::value, T>{};
       });
   return r;
 }
 
 // r = a·b, r distinct from a.
-template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
-void times_narrow_into(Jet2<N>& r, const Jet2<N>& a, const Jet2<M>& b) {
+template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N, class T>
+void times_narrow_into(Jet2<N, T>& r, const Jet2<N, T>& a, const Jet2<M, T>& b) {
   write_values<N, NarrowVariables<M, Vars>>(
       r, [&] { return a.v * b.v; },
       [&](auto I, auto W) { return narrow_product_g<decltype(I)::value, decltype(W)::value, M, Vars>(a, b); },
       [&](auto K, auto W) { return narrow_product_h<decltype(K)::value, decltype(W)::value, M, Vars>(a, b); });
 }
 
-template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
-Jet2<N> times_narrow(const Jet2<N>& a, const Jet2<M>& b) {
-  Jet2<N> r{Unset{}};
+template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N, class T>
+Jet2<N, T> times_narrow(const Jet2<N, T>& a, const Jet2<M, T>& b) {
+  Jet2<N, T> r{Unset{}};
   times_narrow_into<M, Vars>(r, a, b);
   return r;
 }
 
 // r = a·b − c·d, b and d on the variables Vars, r distinct from a and c.
-template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
-void narrow_products_difference_into(Jet2<N>& r, const Jet2<N>& a, const Jet2<M>& b, const Jet2<N>& c,
-                                     const Jet2<M>& d) {
+template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N, class T>
+void narrow_products_difference_into(Jet2<N, T>& r, const Jet2<N, T>& a, const Jet2<M, T>& b, const Jet2<N, T>& c,
+                                     const Jet2<M, T>& d) {
   write_values<N, NarrowVariables<M, Vars>>(
       r, [&] { return a.v * b.v - c.v * d.v; },
       [&](auto I, auto W) {
@@ -110,9 +110,9 @@ void narrow_products_difference_into(Jet2<N>& r, const Jet2<N>& a, const Jet2<M>
 
 // r = (a·b − c·d)·0.5 for vectors of three, the dot products summed left to right, b and d on
 // the variables Vars, r distinct from a and c.
-template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N>
-void half_dots_difference_into(Jet2<N>& r, const std::array<Jet2<N>, 3>& a, const std::array<Jet2<M>, 3>& b,
-                               const std::array<Jet2<N>, 3>& c, const std::array<Jet2<M>, 3>& d) {
+template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N, class T>
+void half_dots_difference_into(Jet2<N, T>& r, const std::array<Jet2<N, T>, 3>& a, const std::array<Jet2<M, T>, 3>& b,
+                               const std::array<Jet2<N, T>, 3>& c, const std::array<Jet2<M, T>, 3>& d) {
   // ((a0 + a1) + a2 − ((c0 + c1) + c2))·0.5 from the terms' values
   auto combine = [](auto left, auto right) {
     return ((left(0) + left(1)) + left(2) - ((right(0) + right(1)) + right(2))) * 0.5;

@@ -79,6 +79,11 @@ struct CorotElement {
   CorotEvalResult eval(const brq_elements::Vec12& d) const;
   // The same written into `out` (every field; left unspecified when the state is invalid).
   std::optional<CorotInvalid> eval_into(const brq_elements::Vec12& d, CorotElementEval& out) const;
+  // Two elements at once, each lane of the arithmetic that of eval_into. False when either must
+  // be evaluated alone (offsets, a state outside the guards or with a non-finite value, unlike
+  // zero stiffness terms): the outputs are then left unspecified.
+  static bool eval_pair_into(const CorotElement& a, const CorotElement& b, const brq_elements::Vec12& da,
+                             const brq_elements::Vec12& db, CorotElementEval& out_a, CorotElementEval& out_b);
   // The same for the member between the end points, d' being the end-point displacements and the
   // node rotation vectors (offsets not applied, no foundation).
   CorotEvalResult eval_member(const brq_elements::Vec12& d_member) const;
