@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <span>
 
 #include "brq_elements/foundation.hpp"
 #include "brq_elements/frame.hpp"
@@ -329,10 +328,20 @@ std::optional<CorotInvalid> natural_without_offsets(const E& el, const std::arra
   return std::nullopt;
 }
 
-bool all_finite(std::span<const double> v) {
-  for (double x : v)
-    if (!std::isfinite(x)) return false;
-  return true;
+// x − x is +0 for a finite x and NaN otherwise: the sum of those is zero only when all are finite.
+template <std::size_t N>
+bool all_finite(const std::array<double, N>& v) {
+  static_assert(N % 4 == 0);
+  Pair even{}, odd{};
+  for (std::size_t i = 0; i < N; i += 4) {
+    Pair a, b;
+    __builtin_memcpy(&a, v.data() + i, sizeof a);
+    __builtin_memcpy(&b, v.data() + i + 2, sizeof b);
+    even += a - a;
+    odd += b - b;
+  }
+  const Pair sum = even + odd;
+  return sum[0] + sum[1] == 0.0;
 }
 
 bool beyond_chart(const brq_elements::Vec12& d, double& theta) {
@@ -410,16 +419,14 @@ void forces_and_tangent(const E& el, const NaturalOf<S>& nat, const Outputs<S>& 
       for (std::size_t j = 0; j < 12; ++j) kbm[j] = S{};
   }
   for (std::size_t i = 0; i < 12; ++i) {
-    std::array<S, 12> row;
-    for (int m = 0; m < 7; ++m) {
-      const S gi = dn[m].g[i], qm = q[m];
-      const S* kbm = kb.data() + 12 * m;
-      const S* h = dn[m].h.data() + J::at(i, i) - i;  // h[j] is entry (i, j)
-      for (std::size_t j = i; j < 12; ++j) row[j] = (m == 0 ? S{} : row[j]) + (gi * kbm[j] + qm * h[j]);
-    }
+    std::array<S, 7> gi;
+    for (int m = 0; m < 7; ++m) gi[m] = dn[m].g[i];
+    const std::size_t row = J::at(i, i) - i;  // h[row + j] is entry (i, j)
     for (std::size_t j = i; j < 12; ++j) {
-      put(outs, &CorotElementEval::k_global, 12 * i + j, row[j]);
-      put(outs, &CorotElementEval::k_global, 12 * j + i, row[j]);
+      S sum = S{} + (gi[0] * kb[j] + q[0] * dn[0].h[row + j]);
+      for (int m = 1; m < 7; ++m) sum = sum + (gi[m] * kb[12 * m + j] + q[m] * dn[m].h[row + j]);
+      put(outs, &CorotElementEval::k_global, 12 * i + j, sum);
+      put(outs, &CorotElementEval::k_global, 12 * j + i, sum);
     }
   }
 
@@ -485,9 +492,15 @@ PairedElements paired(const CorotElement& a, const CorotElement& b) {
 }
 
 bool same_zero_stiffnesses(const CorotElement& a, const CorotElement& b) {
-  bool same = true;
-  for (std::size_t i = 0; i < 49; ++i) same &= (a.k_nat[i] == 0.0) == (b.k_nat[i] == 0.0);
-  return same;
+  using Mask = long long __attribute__((vector_size(16)));
+  Mask differ{};
+  for (std::size_t i = 0; i + 2 <= 49; i += 2) {
+    Pair x, y;
+    __builtin_memcpy(&x, a.k_nat.data() + i, sizeof x);
+    __builtin_memcpy(&y, b.k_nat.data() + i, sizeof y);
+    differ |= (x == 0.0) ^ (y == 0.0);
+  }
+  return differ[0] == 0 && differ[1] == 0 && (a.k_nat[48] == 0.0) == (b.k_nat[48] == 0.0);
 }
 
 std::array<double, 49> natural_stiffness(const brq_elements::Mat12& k) {
