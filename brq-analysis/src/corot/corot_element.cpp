@@ -227,20 +227,23 @@ void cross_narrow_into(std::array<detail::Jet2<12, S>, 3>& out, const std::array
   }
 }
 
-// The local deformational rotation s at one end into s[0..2], its rotation R(ψ) on the variables
-// Vars.
-template <std::array<std::size_t, 3> Vars, class S, class E>
-void end_rotation_into(detail::Jet2<12, S>* s, const E& el, const std::array<J3Of<S>, 9>& r,
+// The local deformational rotation s at one end into s[0..2], from v, the end's rotation R(ψ) (on
+// the variables Vars) times each initial axis.
+template <std::array<std::size_t, 3> Vars, class S>
+void end_rotation_into(detail::Jet2<12, S>* s, const std::array<std::array<J3Of<S>, 3>, 3>& v,
                        const std::array<const std::array<detail::Jet2<12, S>, 3>*, 3>& e) {
-  auto axis = [&](int j) {
-    return rotate(r, std::array<S, 3>{el.r0[3 * j], el.r0[3 * j + 1], el.r0[3 * j + 2]});
-  };
-  const std::array<std::array<J3Of<S>, 3>, 3> v{axis(0), axis(1), axis(2)};  // R times each initial axis
   constexpr int kPairs[3][2] = {{2, 1}, {0, 2}, {1, 0}};  // s_c = (e_i·v_j − e_j·v_i)/2
   for (int c = 0; c < 3; ++c) {
     const int i = kPairs[c][0], j = kPairs[c][1];
     detail::half_dots_difference_into<3, Vars>(s[c], *e[i], v[j], *e[j], v[i]);
   }
+}
+
+// R times each initial axis.
+template <class S, class E>
+std::array<std::array<J3Of<S>, 3>, 3> turned_axes(const std::array<J3Of<S>, 9>& r, const E& el) {
+  auto axis = [&](int j) { return rotate(r, std::array<S, 3>{el.r0[3 * j], el.r0[3 * j + 1], el.r0[3 * j + 2]}); };
+  return {axis(0), axis(1), axis(2)};
 }
 
 // Some lane of x below the same lane of limit.
@@ -279,15 +282,17 @@ std::optional<CorotInvalid> natural_without_offsets(const E& el, const std::arra
     dd[i] = J6::variable(d[6 + i], 3 + i) - J6::variable(d[i], i);
     c[i] = dd[i] + dx[i];
   }
-  const J6 ln = detail::sqrt(dot(c, c));
+  J6 ln{detail::Unset{}}, t6{detail::Unset{}};
+  detail::dot3_into(t6, c, c);
+  detail::sqrt_into(ln, t6);
   if (any_lane_below(ln.v, 1e-6 * el.l0)) {
     if constexpr (detail::kIsPair<S>) return CorotInvalid{};
     else return CorotInvalid{Kind::ChordCollapse, ln.v / el.l0};
   }
   const JVec6 e1 = scale(c, detail::reciprocal(ln));
 
-  const std::array<S, 3> y0{el.r0[3], el.r0[4], el.r0[5]};
-  const JVec3 ya = rotate(ra, y0), yb = rotate(rb, y0);
+  const std::array<JVec3, 3> va = turned_axes(ra, el), vb = turned_axes(rb, el);
+  const JVec3 &ya = va[1], &yb = vb[1];
   JVec6 p;  // on the rotation vectors
   for (int i = 0; i < 3; ++i)
     p[i] = (detail::widen<6, 3, kFirstOfSix>(ya[i]) + detail::widen<6, 3, kSecondOfSix>(yb[i])) * 0.5;
@@ -311,8 +316,8 @@ std::optional<CorotInvalid> natural_without_offsets(const E& el, const std::arra
   const auto abs = [](S x) { return detail::lanewise(x, [](double v) { return std::fabs(v); }); };
   out.chord_travel = S{};
   for (int i = 0; i < 3; ++i) out.chord_travel += abs(e1[i].v) * (abs(d[i]) + abs(d[6 + i]));
-  end_rotation_into<kRotationVarsA>(&dn[1], el, ra, e);
-  end_rotation_into<kRotationVarsB>(&dn[4], el, rb, e);
+  end_rotation_into<kRotationVarsA>(&dn[1], va, e);
+  end_rotation_into<kRotationVarsB>(&dn[4], vb, e);
   for (std::size_t l = 0; l < detail::kLanes<S>; ++l) {
     double s_max = std::numeric_limits<double>::quiet_NaN();
     for (int end = 0; end < 2; ++end) {
@@ -324,7 +329,8 @@ std::optional<CorotInvalid> natural_without_offsets(const E& el, const std::arra
 
   JVec6 sum;
   for (int i = 0; i < 3; ++i) sum[i] = c[i] + dx[i];
-  dn[0] = detail::widen<12, 6, kTranslationVars>(dot(dd, sum) / (ln + el.l0));
+  detail::dot3_into(t6, dd, sum);
+  dn[0] = detail::widen<12, 6, kTranslationVars>(t6 / (ln + el.l0));
   return std::nullopt;
 }
 
