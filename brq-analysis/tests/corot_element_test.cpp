@@ -10,6 +10,7 @@
 #include "brq_analysis/corot/corot_element.hpp"
 #include "brq_analysis/corot/rotation.hpp"
 #include "brq_elements/matrix12.hpp"
+#include "corot/narrow_path.hpp"
 #include "corot_fixtures.hpp"
 
 namespace {
@@ -218,6 +219,18 @@ TEST(CorotElement, PairedEvaluationGivesEachElementsOwnBits) {
     ASSERT_FALSE(c.b.eval_into(c.db, alone_b));
     EXPECT_TRUE(same_bits(pa, alone_a));
     EXPECT_TRUE(same_bits(pb, alone_b));
+
+    // The lanes built for any x86-64 and for AVX2 (the one picked above, where the processor has
+    // it) agree bit for bit.
+    if (!brq_analysis::corot::detail::avx2_available()) continue;
+    std::array<brq_analysis::corot::detail::Pair, 12> d;
+    for (std::size_t i = 0; i < 12; ++i) d[i] = brq_analysis::corot::detail::Pair{c.da[i], c.db[i]};
+    const auto el = brq_analysis::corot::detail::paired(c.a, c.b);
+    CorotElementEval base_a, base_b, avx_a, avx_b;
+    ASSERT_TRUE(brq_analysis::corot::detail::evaluate_lanes_baseline(el, d, base_a, base_b));
+    ASSERT_TRUE(brq_analysis::corot::detail::evaluate_lanes_avx2(el, d, avx_a, avx_b));
+    EXPECT_TRUE(same_bits(base_a, avx_a));
+    EXPECT_TRUE(same_bits(base_b, avx_b));
   }
 }
 

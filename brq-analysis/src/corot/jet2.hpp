@@ -14,9 +14,17 @@
 #include <type_traits>
 #include <utility>
 
+// Code built for another instruction set than the baseline's (one translation unit) names that
+// set here, so that none of its inline functions is linked in place of a baseline one.
+#ifndef BRQ_COROT_ISA
+#define BRQ_COROT_ISA baseline
+#endif
+
 namespace brq_analysis::corot::detail {
 
 using Pair = double __attribute__((vector_size(16)));
+
+inline namespace BRQ_COROT_ISA {
 
 template <class T>
 inline constexpr bool kIsPair = std::is_same_v<T, Pair>;
@@ -324,4 +332,5 @@ Jet2<N, T> operator/(const Jet2<N, T>& a, const Jet2<N, T>& b) {
   return a * reciprocal(b);
 }
 
+}  // namespace BRQ_COROT_ISA
 }  // namespace brq_analysis::corot::detail

@@ -13,6 +13,7 @@
 #include "jet2.hpp"
 
 namespace brq_analysis::corot::detail {
+inline namespace BRQ_COROT_ISA {
 
 // Position of variable i among Vars, −1 when it is not one of them.
 template <std::size_t M, std::array<std::size_t, M> Vars>
@@ -131,4 +132,5 @@ void half_dots_difference_into(Jet2<N, T>& r, const std::array<Jet2<N, T>, 3>& a
       });
 }
 
+}  // namespace BRQ_COROT_ISA
 }  // namespace brq_analysis::corot::detail
