@@ -16,7 +16,6 @@
 #include <variant>
 #include <vector>
 
-#include "brq_analysis/static/bar_record_pages.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/global_matrices.hpp"
@@ -101,11 +100,8 @@ inline Timings run(const brq_model::Model& model, std::size_t threads) {
   pipe.stiffness = brq_assembly::assemble_stiffness(pipe.bars, pipe.dofs, pipe.springs);
   t.assemble = seconds_since(t0);
 
-  // As solve_static: the bar records are faulted in on the idle cores during the factorisation.
   const std::size_t count = model.load_cases.size();
-  brq_analysis::BarRecordPages pages;
   t0 = Clock::now();
-  pages.start(count, pipe.bars.size());
   pipe.factor = brq_solver::SparseCholesky::factor(pipe.stiffness).take_or_throw();
   t.factor = seconds_since(t0);
   pipe.index = std::move(index);
@@ -138,7 +134,7 @@ inline Timings run(const brq_model::Model& model, std::size_t threads) {
   pipe.factor = brq_solver::CholeskyFactor{};
   pipe.stiffness = brq_solver::CscMatrix{};
   t0 = Clock::now();
-  const auto results = pipe.recover_cases(model, model.load_cases, count, std::move(u), std::move(loads), pages.take());
+  const auto results = pipe.recover_cases(model, model.load_cases, count, std::move(u), std::move(loads), {});
   t.recover = seconds_since(t0);
   t.hash = hash_results(results);
   return t;

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/static/bar_record_pages.hpp"
 #include "brq_model/section_variation.hpp"
 #include "brq_model/validate.hpp"
 #include "frame_fixtures.hpp"
@@ -364,11 +363,11 @@ TEST(BarRecovery, ConsumingTheBatchGivesTheSameBits) {
     };
     const Source sources[] = {
         {"none", [] { return Records{}; }},
-        {"reserved in the background",
+        {"one reserved array per case",
          [&] {
-           brq_analysis::BarRecordPages pages;
-           pages.start(count, pipe.bars.size());
-           return pages.take();
+           Records r(count);
+           for (auto& one : r) one.reserve(pipe.bars.size());
+           return r;
          }},
         {"too few arrays, one short and holding a stale record",
          [&] {

@@ -2,6 +2,8 @@
 #include "brq_analysis/static/case_recovery.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <stdexcept>
 #include <variant>
 
@@ -143,6 +145,13 @@ std::array<double, 6> node_displacements(const brq_assembly::DofMap& dofs,
     if (k >= first && k < first + kDofs) u[k - first] = value;
   if (node < rotations.size() && rotations[node]) rotate_node(*rotations[node], u.data());
   return u;
+}
+
+AppliedLoads applied_loads(std::span<const double> full) {
+  AppliedLoads out;
+  for (std::size_t k = 0; k < full.size(); ++k)
+    if (std::bit_cast<std::uint64_t>(full[k]) != 0) out.emplace_back(k, full[k]);
+  return out;
 }
 
 BarEndState recover_bar_forces(const brq_assembly::BarKinematics& bar, const brq_elements::Vec12& d) {
@@ -330,9 +339,14 @@ CaseResult finish_case(CaseInBlock& c, const RecoveryBatch& batch, const std::sh
                                      std::move(c.kept), std::move(c.loading));
   else
     c.result.bar_forces = BarRecords(table, std::move(c.ends), std::move(c.loading));
-  const std::vector<double>& full = batch.loads.full.at(a);
-  const std::size_t n = std::min(c.acc.size(), full.size());
-  for (std::size_t k = 0; k < n; ++k) c.acc[k] -= full[k];
+  if (batch.applied != nullptr) {
+    for (const auto& [k, value] : batch.applied->at(a))
+      if (k < c.acc.size()) c.acc[k] -= value;
+  } else {
+    const std::vector<double>& full = batch.loads.full.at(a);
+    const std::size_t n = std::min(c.acc.size(), full.size());
+    for (std::size_t k = 0; k < n; ++k) c.acc[k] -= full[k];
+  }
   c.result.reactions = std::move(c.acc);
   c.result.case_id = batch.cases[a].id;
   c.result.non_superposable = false;

@@ -69,19 +69,23 @@ std::vector<CaseResult> recover_consumed(const StaticPipeline& pipe, const brq_m
                                          SolutionMatrix&& u, CaseLoads&& loads,
                                          std::vector<std::vector<EndForces>>* records) {
   check_sizes(count, cases, u, loads, pipe.dofs.n_free);
+  // Each case's applied loads keep their non-zero entries alone: the full vectors go before the
+  // records grow.
+  std::vector<AppliedLoads> applied(count);
   std::vector<std::vector<double>> u_full =
       brq_model::parallel_map_ordered<std::vector<double>>(count, 1, [&](std::size_t a) {
+        applied[a] = applied_loads(loads.full[a]);
+        std::vector<double>().swap(loads.full[a]);
         return scatter_full_displacements(pipe.dofs, pipe.rotations, u.column(a), loads.prescribed[a]);
       });
   u = SolutionMatrix{};
   const BarMaps maps = needs_bar_maps(cases, count) ? build_bar_maps(model, pipe.bars) : BarMaps{};
-  RecoveryBatch batch{pipe, model, cases, u, loads, maps, &u_full, records};
+  RecoveryBatch batch{pipe, model, cases, u, loads, maps, &u_full, records, &applied};
   batch.table = std::make_shared<const BarTable>(bar_table(model, pipe.bars));
   if (records != nullptr) batch.placements = std::make_shared<const BarPlacements>(bar_placements(pipe.bars));
   // Each block's cases are read by that block alone: their entries go when it is done.
   return recover_in_blocks(batch, count, [&loads](std::size_t first, std::size_t n) {
     for (std::size_t a = first; a < first + n; ++a) {
-      std::vector<double>().swap(loads.full[a]);
       std::vector<BarFixedEnd>().swap(loads.bar_equiv[a]);
       if (a < loads.released_loads.size()) std::vector<brq_assembly::ReleasedLoad>().swap(loads.released_loads[a]);
     }

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/static/bar_record_pages.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_assembly/global_matrices.hpp"
@@ -73,10 +72,7 @@ SolutionMatrix load_columns(std::size_t n, std::size_t count, const std::vector<
 
 namespace {
 
-// The pipeline; `before_factor`, when set, is called with the bars set up, right before the
-// factorisation, which keeps the calling thread alone busy.
-StaticPipeline build_pipeline(const brq_model::Model& model, brq_model::Index index,
-                              const std::function<void(const StaticPipeline&)>& before_factor) {
+StaticPipeline build_pipeline(const brq_model::Model& model, brq_model::Index index) {
   refuse_cable_elements(model, kCableSubject, kCableRemedy);
   StaticPipeline pipe;
   pipe.dofs = assembly_step([&] { return brq_assembly::DofMap::build(model, index); });
@@ -85,7 +81,6 @@ StaticPipeline build_pipeline(const brq_model::Model& model, brq_model::Index in
   pipe.springs = assembly_step([&] { return brq_assembly::elastic_springs(model, index); });
   pipe.stiffness = assembly_step(
       [&] { return brq_assembly::assemble_stiffness(pipe.bars, pipe.dofs, pipe.springs); });
-  if (before_factor) before_factor(pipe);
   auto factored = brq_solver::SparseCholesky::factor(pipe.stiffness);
   if (!factored) throw AnalysisError(AnalysisError::Solve(factored.error()));
   pipe.factor = std::move(factored).value();
@@ -93,10 +88,10 @@ StaticPipeline build_pipeline(const brq_model::Model& model, brq_model::Index in
   return pipe;
 }
 
-// Every case of `cases`, in order; with `pages`, the bar records in the placed form, their end
-// forces in its arrays. `solved`, when set, is called once every case is solved and gated.
+// Every case of `cases`, in order; when `placed`, the bar records in the placed form.
+// `solved`, when set, is called once every case is solved and gated.
 std::vector<CaseResult> solve_all(const StaticPipeline& pipe, const brq_model::Model& model,
-                                  std::span<const brq_model::LoadCase> cases, BarRecordPages* pages,
+                                  std::span<const brq_model::LoadCase> cases, bool placed,
                                   const std::function<void()>& solved = {}) {
   const std::size_t count = cases.size();
   // Each case keeps its loaded bars' entries alone from where its loads are assembled.
@@ -114,15 +109,15 @@ std::vector<CaseResult> solve_all(const StaticPipeline& pipe, const brq_model::M
   // The right-hand sides are spent; the recovery reads the other lists and frees them as it goes.
   std::vector<std::vector<double>>().swap(loads.free);
   if (solved) solved();
-  if (pages == nullptr) return pipe.recover_cases(model, cases, count, std::move(u), std::move(loads));
-  return pipe.recover_cases(model, cases, count, std::move(u), std::move(loads), pages->take());
+  if (!placed) return pipe.recover_cases(model, cases, count, std::move(u), std::move(loads));
+  return pipe.recover_cases(model, cases, count, std::move(u), std::move(loads), {});
 }
 
 StaticResults all_results(const StaticPipeline& pipe, const brq_model::Model& model,
-                          std::span<const brq_model::LoadCase> cases, BarRecordPages* pages,
+                          std::span<const brq_model::LoadCase> cases, bool placed,
                           const std::function<void()>& solved = {}) {
   StaticResults results;
-  results.cases = solve_all(pipe, model, cases, pages, solved);
+  results.cases = solve_all(pipe, model, cases, placed, solved);
   results.node_positions = StaticPipeline::node_index(model.nodes);
   results.dofs_per_node = pipe.dofs.dofs_per_node;
   return results;
@@ -131,7 +126,7 @@ StaticResults all_results(const StaticPipeline& pipe, const brq_model::Model& mo
 }  // namespace
 
 StaticPipeline StaticPipeline::build_prevalidated(const brq_model::Model& model, brq_model::Index index) {
-  return build_pipeline(model, std::move(index), {});
+  return build_pipeline(model, std::move(index));
 }
 
 void CaseLoads::push_back(brq_assembly::CompactLoadVectors v) {
@@ -166,12 +161,12 @@ void CaseLoads::append(CaseLoads&& more) {
 
 StaticResults StaticPipeline::solve_cases(const brq_model::Model& model,
                                           std::span<const brq_model::LoadCase> cases) const {
-  return all_results(*this, model, cases, nullptr);
+  return all_results(*this, model, cases, false);
 }
 
 std::vector<CaseResult> StaticPipeline::solve_cases_prepared(
     const brq_model::Model& model, std::span<const brq_model::LoadCase> cases) const {
-  return solve_all(*this, model, cases, nullptr);
+  return solve_all(*this, model, cases, false);
 }
 
 SolutionMatrix StaticPipeline::solve_gated(std::span<const brq_model::LoadCase> cases, std::size_t count,
@@ -228,13 +223,10 @@ std::unordered_map<std::int64_t, std::size_t> StaticPipeline::node_index(
 }
 
 StaticResults solve_static(const brq_model::Model& model) {
-  // The cases' bar records are faulted in on the idle cores while the stiffness is factorised.
-  BarRecordPages pages;
-  StaticPipeline pipe = build_pipeline(model, validate_for_analysis(model), [&](const StaticPipeline& p) {
-    pages.start(model.load_cases.size(), p.bars.size());
-  });
-  // The recovery reads the bars alone: the factor and the stiffness go before the records grow.
-  return all_results(pipe, model, model.load_cases, &pages, [&pipe] {
+  StaticPipeline pipe = build_pipeline(model, validate_for_analysis(model));
+  // The recovery reads the bars alone: the factor and the stiffness go before the records grow,
+  // which are reserved only then, each by the worker that fills it.
+  return all_results(pipe, model, model.load_cases, true, [&pipe] {
     pipe.factor = brq_solver::CholeskyFactor{};
     pipe.stiffness = brq_solver::CscMatrix{};
   });

@@ -123,6 +123,12 @@ using ImposedLoads = std::vector<std::pair<std::size_t, std::vector<BarImposed>>
 ImposedLoads bar_imposed_deformations(std::size_t bar_count, std::span<const brq_assembly::BarKinematics> bars,
                                       std::span<const brq_model::Load> loads, const BarMaps& maps);
 
+// A case's applied loads on the nodes (six per node, global axes) as the reactions read them:
+// (index, value) of every entry that is not +0.0, by ascending index. Subtracting +0.0 leaves any
+// value as it is, so the reactions come out bit for bit as from the full vector.
+using AppliedLoads = std::vector<std::pair<std::size_t, double>>;
+AppliedLoads applied_loads(std::span<const double> full);
+
 // Everything the recovery of one case of a batch reads; shared read-only by the workers.
 struct RecoveryBatch {
   const StaticPipeline& pipeline;
@@ -138,6 +144,9 @@ struct RecoveryBatch {
   // each moved into its result as its case starts; a missing or short one is reserved there);
   // null: reserved there.
   std::vector<std::vector<EndForces>>* records = nullptr;
+  // The cases' applied loads in place of `loads.full` (one per case of the batch); null: read
+  // from `loads.full`.
+  const std::vector<AppliedLoads>* applied = nullptr;
   // The bars' constants, shared by the cases' records; null: made for each block of cases.
   std::shared_ptr<const BarTable> table;
   // Set: the records take the placed form (BarRecords::placed), these the bars' placements.
