@@ -118,6 +118,8 @@ inline Timings run(const brq_model::Model& model, std::size_t threads) {
   for (auto& one : assembled) loads.append(std::move(one));
   assembled.clear();
   t.loads = seconds_since(t0);
+  // As solve_static: the bars' global matrices were last read by the load assembly.
+  brq_assembly::release_global_stiffness(pipe.bars);
 
   t0 = Clock::now();
   brq_analysis::SolutionMatrix u = brq_analysis::load_columns(pipe.dofs.n_free, count, loads.free);

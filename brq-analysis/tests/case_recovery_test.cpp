@@ -39,7 +39,7 @@ brq_assembly::BarKinematics bar_along_x(SectionKind section = SectionConstant{},
   brq_assembly::BarKinematics bar;
   bar.length = kL;
   bar.frame = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  bar.section = std::move(section);
+  bar.section = std::make_shared<const SectionKind>(std::move(section));
   bar.rho = rho;
   return bar;
 }

@@ -64,7 +64,7 @@ TEST(BarKinematicsTest, GlobalStiffnessHasRigidMotionsAsNullSpace) {
     const auto rot = node_rotations(b.model, index);
     const auto kin = bar_kinematics(b.model, index, rot);
     ASSERT_EQ(kin.size(), 1u);
-    const Eigen::MatrixXd k = dense(kin[0].k_global);
+    const Eigen::MatrixXd k = dense(*kin[0].k_global);
     EXPECT_LT((k - k.transpose()).norm(), 1e-9 * k.norm());
     for (const auto& [t, w] : {std::pair{Eigen::Vector3d(1, 0, 0), Eigen::Vector3d(0, 0, 0)},
                                std::pair{Eigen::Vector3d(0, 1, -2), Eigen::Vector3d(0, 0, 0)},
@@ -110,7 +110,7 @@ TEST(BarKinematicsTest, OffsetEndsThatDifferBoundTheElasticSpan) {
     const Eigen::Vector3d span(v.node_ex.x + e2.x - e1.x, v.node_ex.y + e2.y - e1.y, v.node_ex.z + e2.z - e1.z);
     EXPECT_NEAR(kin[0].length, span.norm(), 1e-15 * span.norm());
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(kin[0].frame[i], span[i] / span.norm(), 1e-15);
-    const Eigen::MatrixXd k = dense(kin[0].k_global);
+    const Eigen::MatrixXd k = dense(*kin[0].k_global);
     for (int m = 0; m < 6; ++m) {
       Eigen::Vector3d t = Eigen::Vector3d::Zero(), w = Eigen::Vector3d::Zero();
       (m < 3 ? t : w)[m % 3] = 1.0;
@@ -137,7 +137,7 @@ TEST(BarKinematicsTest, EqualOffsetsKeepTheNodeChordBits) {
     SCOPED_TRACE(k);
     EXPECT_EQ(std::memcmp(&kin[0].length, &kin[k].length, sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(kin[0].frame.data(), kin[k].frame.data(), sizeof(kin[0].frame)), 0);
-    EXPECT_EQ(std::memcmp(kin[0].k_local.data(), kin[k].k_local.data(), sizeof(kin[0].k_local)), 0);
+    EXPECT_EQ(std::memcmp(kin[0].k_local->data(), kin[k].k_local->data(), sizeof(*kin[0].k_local)), 0);
   }
 }
 
@@ -184,13 +184,13 @@ TEST(BarKinematicsTest, ReleasedEndsHaveZeroRowsAndColumns) {
     ASSERT_EQ(kin[bar].releases.steps.size(), released[bar].size());
     for (std::size_t a : released[bar])
       for (std::size_t j = 0; j < 12; ++j) {
-        EXPECT_EQ(kin[bar].k_local[12 * a + j], 0.0);
-        EXPECT_EQ(kin[bar].k_local[12 * j + a], 0.0);
+        EXPECT_EQ((*kin[bar].k_local)[12 * a + j], 0.0);
+        EXPECT_EQ((*kin[bar].k_local)[12 * j + a], 0.0);
       }
   }
   // Propped cantilever about z: 3EI/L at the kept end.
   const double e_iz = 2.1e11 * 1e-4;
-  EXPECT_NEAR(kin[0].k_local[12 * 5 + 5], 3.0 * e_iz / 5.0, 1e-6 * e_iz);
+  EXPECT_NEAR((*kin[0].k_local)[12 * 5 + 5], 3.0 * e_iz / 5.0, 1e-6 * e_iz);
 }
 
 TEST(BarKinematicsTest, SoilZonesReplaceUniformSoil) {
@@ -207,11 +207,11 @@ TEST(BarKinematicsTest, SoilZonesReplaceUniformSoil) {
   b.bar(1, 2);  // no soil
   const auto index = brq_model::build_index(b.model);
   const auto kin = bar_kinematics(b.model, index, node_rotations(b.model, index));
-  EXPECT_EQ(kin[0].k_global, kin[1].k_global);
+  EXPECT_EQ(*kin[0].k_global, *kin[1].k_global);
   // The uniform bed: a translation of the whole bar along Z is resisted by kfz·L in total.
   Eigen::VectorXd up = Eigen::VectorXd::Zero(12);
   up(2) = up(8) = 1.0;
-  const Eigen::VectorXd bed = (dense(kin[2].k_global) - dense(kin[3].k_global)) * up;
+  const Eigen::VectorXd bed = (dense(*kin[2].k_global) - dense(*kin[3].k_global)) * up;
   EXPECT_NEAR(bed(2) + bed(8), 3e6 * 5.0, 1e-6);
   EXPECT_NEAR(bed(0) + bed(6), 0.0, 1e-6);
 }
@@ -276,7 +276,7 @@ TEST(BarKinematicsTest, ResultDoesNotDependOnThreadCount) {
   const auto same_stiffness = [](const std::vector<BarKinematics>& x, const std::vector<BarKinematics>& y) {
     if (x.size() != y.size()) return false;
     for (std::size_t i = 0; i < x.size(); ++i)
-      if (x[i].bar != y[i].bar || !brq_testing::SameBits{}(x[i].k_global, y[i].k_global)) return false;
+      if (x[i].bar != y[i].bar || !brq_testing::SameBits{}(*x[i].k_global, *y[i].k_global)) return false;
     return true;
   };
   EXPECT_TRUE(brq_testing::same_on_any_thread_count([&] { return bar_kinematics(b.model, index, rot); }, same_stiffness));

@@ -89,7 +89,7 @@ Eigen::MatrixXd dense_reference(const Assembled& a) {
       for (std::size_t j = 0; j < 12; ++j) {
         const auto r = a.dofs.equation(full[i]);
         const auto c = a.dofs.equation(full[j]);
-        if (r && c) k(static_cast<Eigen::Index>(*r), static_cast<Eigen::Index>(*c)) += bar.k_global[12 * i + j];
+        if (r && c) k(static_cast<Eigen::Index>(*r), static_cast<Eigen::Index>(*c)) += (*bar.k_global)[12 * i + j];
       }
   }
   for (const auto& s : a.springs) {

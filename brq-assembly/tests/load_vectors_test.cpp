@@ -451,7 +451,7 @@ TEST(LoadVectorsTest, SupportDisplacementsAreListedAndMovedToTheRightHandSide) {
   Eigen::VectorXd up = Eigen::VectorXd::Zero(12);
   up(8) = -0.02;
   up(10) = 0.003;
-  const Eigen::VectorXd coupling = dense(a.bars[1].k_global) * up;
+  const Eigen::VectorXd coupling = dense(*a.bars[1].k_global) * up;
   for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(lv.rhs[*a.dofs.equation(6 + i)], -coupling(static_cast<Eigen::Index>(i)), 1e-6);
   for (std::size_t i : {12u, 13u, 15u, 17u})
     EXPECT_NEAR(lv.rhs[*a.dofs.equation(i)], -coupling(static_cast<Eigen::Index>(i - 6)), 1e-6);

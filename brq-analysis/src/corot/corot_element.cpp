@@ -252,8 +252,8 @@ CorotElement CorotElement::build(const brq_model::Model& model, const brq_assemb
   // The linear set-up condenses a bedded bar's releases with its bed; this element keeps its
   // bed apart and condenses the elastic matrix alone.
   el.k_local = brq_assembly::bed_condensed_with_releases(bar)
-                   ? brq_elements::local_stiffness(kin.section, kin.e, kin.g, kin.length)
-                   : kin.k_local;
+                   ? brq_elements::local_stiffness(*kin.section, kin.e, kin.g, kin.length)
+                   : *kin.k_local;
   el.k_nat = natural_stiffness(el.k_local);
   el = el.with_releases(brq_assembly::released_local_dofs(bar.releases));
 

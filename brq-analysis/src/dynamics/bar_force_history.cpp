@@ -47,7 +47,7 @@ std::vector<BarEndForces> bar_force_history(const brq_model::Model& model,
     equations[6 + c] = nm.dofs.equation(brq_assembly::kDofsPerNode * record->node_ex + c);
   }
   const brq_elements::Mat3& r = record->frame;
-  const brq_elements::Mat12& k = record->k_local;
+  const brq_elements::Mat12& k = *record->k_local;
   std::vector<BarEndForces> out;
   out.reserve(history.size());
   for (const std::vector<double>& u : history) {

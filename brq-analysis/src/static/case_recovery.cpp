@@ -158,7 +158,7 @@ BarEndState recover_bar_forces(const brq_assembly::BarKinematics& bar, const brq
   BarEndState state;
   // Node displacements → bar-end displacements through the rigid offsets.
   state.d_local = local_end_displacements(bar.frame, bar.ecc, d);
-  state.f_k = brq_elements::matvec12(bar.k_local, state.d_local);
+  state.f_k = brq_elements::matvec12(*bar.k_local, state.d_local);
   const brq_elements::Vec12 global = to_global(bar.frame, state.f_k);
   state.nodal = bar.ecc ? brq_elements::end_to_node(*bar.ecc, global) : global;
   return state;
@@ -171,7 +171,7 @@ BarConstants bar_constants(const brq_assembly::BarKinematics& kin, const brq_mod
           kin.e * kin.iz,
           kin.sy ? kin.g * *kin.sy : 0.0,
           kin.sz ? kin.g * *kin.sz : 0.0,
-          varying_section(kin.section, kin.e, kin.g)};
+          varying_section(*kin.section, kin.e, kin.g)};
 }
 
 BarTable bar_table(const brq_model::Model& model, std::span<const brq_assembly::BarKinematics> bars) {
@@ -229,10 +229,10 @@ void prefetch_range(const void* first, const void* end) {
 
 // The bars' set-up records are far larger than the caches and each is read once per block of
 // cases: fetch what the recovery reads of the next bar while this one is being recovered, so
-// that it does not wait on memory (the global stiffness in between is not read).
+// that it does not wait on memory.
 void prefetch_bar(const brq_assembly::BarKinematics& kin, const brq_model::Bar& bar) {
-  prefetch_range(&kin, &kin.k_local + 1);
-  prefetch_range(&kin.e, &kin + 1);
+  prefetch_range(&kin, &kin + 1);
+  prefetch_range(kin.k_local.get(), kin.k_local.get() + 1);
   prefetch_range(&bar, &bar + 1);
 }
 

@@ -79,16 +79,16 @@ void add_self_weight(ByPosition<SpanLoad>& spans, std::size_t bar_count,
     if (bar.rho == 0.0) continue;
     // Weight per unit length in local axes, no projection.
     const auto weight = [&](double xi) {
-      const double area = brq_model::props_at(bar.section, xi).sx;
+      const double area = brq_model::props_at(*bar.section, xi).sx;
       const std::array<double, 3> g{bar.rho * area * load.gravity[0],
                                     bar.rho * area * load.gravity[1],
                                     bar.rho * area * load.gravity[2]};
       return rotate(bar.frame, g);
     };
     SpanLoad& span = spans.at(b);
-    if (std::holds_alternative<brq_model::SectionConstant>(bar.section)) {
+    if (std::holds_alternative<brq_model::SectionConstant>(*bar.section)) {
       add_to(span, 0, weight(0.5));
-    } else if (std::holds_alternative<brq_model::SectionVarLin>(bar.section)) {
+    } else if (std::holds_alternative<brq_model::SectionVarLin>(*bar.section)) {
       const auto w0 = weight(0.0), w1 = weight(1.0);
       add_to(span, 0, w0);
       add_to(span, 1, w1);
@@ -102,7 +102,7 @@ void add_self_weight(ByPosition<SpanLoad>& spans, std::size_t bar_count,
 using Strain4 = std::array<double, 4>;
 
 bool is_constant(const brq_assembly::BarKinematics& bar) {
-  return std::holds_alternative<brq_model::SectionConstant>(bar.section);
+  return std::holds_alternative<brq_model::SectionConstant>(*bar.section);
 }
 
 // a + b·t + c·t² per component over [x1, x2].

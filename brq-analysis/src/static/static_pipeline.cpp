@@ -88,11 +88,17 @@ StaticPipeline build_pipeline(const brq_model::Model& model, brq_model::Index in
   return pipe;
 }
 
+// What the owner of a pipeline solved once may drop as the solve goes: `loaded` is called once
+// every case's loads are assembled, `solved` once every case is solved and gated.
+struct SolveSteps {
+  std::function<void()> loaded;
+  std::function<void()> solved;
+};
+
 // Every case of `cases`, in order; when `placed`, the bar records in the placed form.
-// `solved`, when set, is called once every case is solved and gated.
 std::vector<CaseResult> solve_all(const StaticPipeline& pipe, const brq_model::Model& model,
                                   std::span<const brq_model::LoadCase> cases, bool placed,
-                                  const std::function<void()>& solved = {}) {
+                                  const SolveSteps& steps = {}) {
   const std::size_t count = cases.size();
   // Each case keeps its loaded bars' entries alone from where its loads are assembled.
   std::vector<CaseLoads> assembled = brq_model::parallel_map_ordered<CaseLoads>(count, 1, [&](std::size_t i) {
@@ -104,20 +110,21 @@ std::vector<CaseResult> solve_all(const StaticPipeline& pipe, const brq_model::M
   for (CaseLoads& one : assembled) loads.append(std::move(one));
   assembled.clear();
   for (std::size_t i = 0; i < count; ++i) fold_springs(pipe, loads.prescribed[i], loads.free[i]);
+  if (steps.loaded) steps.loaded();
 
   SolutionMatrix u = pipe.solve_gated(cases, count, loads.free);
   // The right-hand sides are spent; the recovery reads the other lists and frees them as it goes.
   std::vector<std::vector<double>>().swap(loads.free);
-  if (solved) solved();
+  if (steps.solved) steps.solved();
   if (!placed) return pipe.recover_cases(model, cases, count, std::move(u), std::move(loads));
   return pipe.recover_cases(model, cases, count, std::move(u), std::move(loads), {});
 }
 
 StaticResults all_results(const StaticPipeline& pipe, const brq_model::Model& model,
                           std::span<const brq_model::LoadCase> cases, bool placed,
-                          const std::function<void()>& solved = {}) {
+                          const SolveSteps& steps = {}) {
   StaticResults results;
-  results.cases = solve_all(pipe, model, cases, placed, solved);
+  results.cases = solve_all(pipe, model, cases, placed, steps);
   results.node_positions = StaticPipeline::node_index(model.nodes);
   results.dofs_per_node = pipe.dofs.dofs_per_node;
   return results;
@@ -224,12 +231,16 @@ std::unordered_map<std::int64_t, std::size_t> StaticPipeline::node_index(
 
 StaticResults solve_static(const brq_model::Model& model) {
   StaticPipeline pipe = build_pipeline(model, validate_for_analysis(model));
+  SolveSteps steps;
+  // The bars' global matrices were last read by the load assembly (settlements).
+  steps.loaded = [&pipe] { brq_assembly::release_global_stiffness(pipe.bars); };
   // The recovery reads the bars alone: the factor and the stiffness go before the records grow,
   // which are reserved only then, each by the worker that fills it.
-  return all_results(pipe, model, model.load_cases, true, [&pipe] {
+  steps.solved = [&pipe] {
     pipe.factor = brq_solver::CholeskyFactor{};
     pipe.stiffness = brq_solver::CscMatrix{};
-  });
+  };
+  return all_results(pipe, model, model.load_cases, true, steps);
 }
 
 brq_model::Index validate_for_analysis(const brq_model::Model& model) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "brq_assembly/node_rotations.hpp"
@@ -31,11 +33,17 @@ struct BarKinematics {
   std::size_t node_ex = 0;
   double length = 0.0;      // chord between the offset ends (brq_elements::bar_frame)
   brq_elements::Mat3 frame{};  // rows: local x, y, z in global components, x along that chord
-  brq_model::SectionKind section;
+  // The model's section, one copy shared by every bar of one bar_kinematics call that has it.
+  std::shared_ptr<const brq_model::SectionKind> section;
   brq_elements::ReleaseOp releases;      // empty when no end is released
   std::optional<brq_elements::RigidLinks> ecc;  // rigid end links, when an end is offset
-  brq_elements::Mat12 k_local{};   // elastic, releases condensed; no soil, local frame
-  brq_elements::Mat12 k_global{};  // + transform, offsets, soil, support frames
+  // Elastic, releases condensed; no soil, local frame. Shared by the bars of one bar_kinematics
+  // call whose matrices are equal by construction (same section, material and length, no releases).
+  std::shared_ptr<const brq_elements::Mat12> k_local;
+  // + transform, offsets, soil, support frames. The matrices of one bar_kinematics call sit in
+  // one array that goes with the last bar holding it: a caller done with the global matrices
+  // releases them all (release_global_stiffness) and keeps the rest.
+  std::shared_ptr<const brq_elements::Mat12> k_global;
   double e = 0.0;
   double g = 0.0;           // e / (2 (1 + nu))
   double rho = 0.0;         // 0 when absent
@@ -45,6 +53,11 @@ struct BarKinematics {
   double ipol = 0.0;        // 0 when absent
   std::optional<double> sy, sz;
 };
+
+// Drops every bar's global matrix (read by the stiffness and load assembly alone).
+void release_global_stiffness(std::span<BarKinematics> bars);
+// The bar's global matrix; std::logic_error once released (or never set).
+const brq_elements::Mat12& global_matrix(const BarKinematics& kin);
 
 // True when the bar rests on a Winkler bed, uniform or in zones.
 bool has_soil(const brq_model::Bar& bar);

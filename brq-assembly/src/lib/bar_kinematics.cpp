@@ -2,6 +2,12 @@
 // support frames, in that order.
 #include "brq_assembly/bar_kinematics.hpp"
 
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <unordered_map>
+
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_elements/foundation.hpp"
 #include "brq_elements/stiffness.hpp"
@@ -30,9 +36,10 @@ Mat12 node_block_transform(const NodeRotations& rotations, std::size_t node_or, 
   return t;
 }
 
-// Fills a default record in place: the records are large and the vector holding them is fresh.
-void fill_kinematics(BarKinematics& kin, const brq_model::Model& model, std::size_t b, const ResolvedBar& resolved,
-                     const NodeRotations& rotations) {
+// Fills a default record in place, its local matrix into `k` and its global one into `kg`: the
+// records are large and the vectors holding them are fresh.
+void fill_kinematics(BarKinematics& kin, Mat12& k, Mat12& kg, const brq_model::Model& model, std::size_t b,
+                     const ResolvedBar& resolved, const NodeRotations& rotations) {
   const brq_model::Bar& bar = model.bars[b];
   const brq_model::Material& material = model.materials[resolved.material];
   const brq_model::SectionKind& section = model.sections[resolved.section].kind;
@@ -42,7 +49,6 @@ void fill_kinematics(BarKinematics& kin, const brq_model::Model& model, std::siz
   kin.node_ex = resolved.node_ex;
   kin.length = resolved.frame.length;
   kin.frame = resolved.frame.rotation();
-  kin.section = section;
   kin.e = material.e;
   kin.g = material.e / ((material.nu + 1.0) * 2.0);
   kin.rho = material.rho.value_or(0.0);
@@ -57,7 +63,6 @@ void fill_kinematics(BarKinematics& kin, const brq_model::Model& model, std::siz
   kin.sy = mid.sy;
   kin.sz = mid.sz;
 
-  Mat12& k = kin.k_local;
   k = brq_elements::local_stiffness(section, kin.e, kin.g, kin.length);
   const auto released = released_local_dofs(bar.releases);
   std::optional<Mat12> soil;
@@ -76,8 +81,7 @@ void fill_kinematics(BarKinematics& kin, const brq_model::Model& model, std::siz
     kin.releases = std::move(condensed.op);
   }
 
-  Mat12& kg = kin.k_global;
-  kg = brq_elements::transform_to_global(kin.k_local, kin.frame);
+  kg = brq_elements::transform_to_global(k, kin.frame);
   if (bar.ecc_or || bar.ecc_ex) {
     kin.ecc = brq_elements::rigid_links(bar.ecc_or, bar.ecc_ex);
     kg = brq_elements::congruence12(kg, brq_elements::exc_transform(bar.ecc_or, bar.ecc_ex));
@@ -89,6 +93,48 @@ void fill_kinematics(BarKinematics& kin, const brq_model::Model& model, std::siz
   }
   if (rotations.at(kin.node_or) || rotations.at(kin.node_ex))
     kg = apply_nodal_rot(kg, rotations, kin.node_or, kin.node_ex);
+}
+
+// Where each bar's local matrix is kept. A bar without releases has the matrix of its section,
+// material and length alone (its bed, if any, stays out of it): bars that agree on those, the
+// length bit for bit, share one. Every other bar has its own.
+struct LocalSlots {
+  std::vector<std::size_t> of_bar;
+  std::vector<bool> first;  // the first bar of its slot, in bar order
+  std::size_t count = 0;
+};
+
+struct PlainKey {
+  std::size_t section = 0, material = 0;
+  std::uint64_t length = 0;
+  bool operator==(const PlainKey&) const = default;
+};
+
+struct PlainKeyHash {
+  std::size_t operator()(const PlainKey& k) const {
+    std::size_t h = std::hash<std::uint64_t>{}(k.length);
+    h ^= std::hash<std::size_t>{}(k.section) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= std::hash<std::size_t>{}(k.material) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+  }
+};
+
+LocalSlots local_matrix_slots(const brq_model::Model& model, std::span<const ResolvedBar> resolved) {
+  LocalSlots slots;
+  slots.of_bar.resize(resolved.size());
+  slots.first.resize(resolved.size());
+  std::unordered_map<PlainKey, std::size_t, PlainKeyHash> plain;
+  for (std::size_t b = 0; b < resolved.size(); ++b) {
+    std::size_t slot = slots.count;
+    if (released_local_dofs(model.bars[b].releases).empty()) {
+      const PlainKey key{resolved[b].section, resolved[b].material, std::bit_cast<std::uint64_t>(resolved[b].frame.length)};
+      slot = plain.try_emplace(key, slots.count).first->second;
+    }
+    slots.of_bar[b] = slot;
+    slots.first[b] = slot == slots.count;
+    if (slots.first[b]) ++slots.count;
+  }
+  return slots;
 }
 
 }  // namespace
@@ -151,12 +197,38 @@ std::vector<ResolvedBar> resolve_bars(const brq_model::Model& model, const brq_m
 std::vector<BarKinematics> bar_kinematics(const brq_model::Model& model, const brq_model::Index& index,
                                           const NodeRotations& rotations) {
   const std::vector<ResolvedBar> resolved = resolve_bars(model, index);
+  const LocalSlots slots = local_matrix_slots(model, resolved);
   std::vector<BarKinematics> out;
   brq_model::resize_on_touched_pages(out, resolved.size());
+  auto locals = std::make_shared<std::vector<Mat12>>();
+  brq_model::resize_on_touched_pages(*locals, slots.count);
+  auto globals = std::make_shared<std::vector<Mat12>>();
+  brq_model::resize_on_touched_pages(*globals, resolved.size());
   brq_model::parallel_for_ordered(resolved.size(), 2 * kMinBarChunk, [&](std::size_t b) {
-    fill_kinematics(out[b], model, b, resolved[b], rotations);
+    // Every bar computes its local matrix; the first bar of a slot alone stores it.
+    Mat12 same;
+    fill_kinematics(out[b], slots.first[b] ? (*locals)[slots.of_bar[b]] : same, (*globals)[b], model, b,
+                    resolved[b], rotations);
   });
+  // The shared pointers on this thread alone: no count is contended.
+  std::vector<std::shared_ptr<const brq_model::SectionKind>> sections(model.sections.size());
+  for (std::size_t b = 0; b < out.size(); ++b) {
+    auto& section = sections[resolved[b].section];
+    if (!section) section = std::make_shared<const brq_model::SectionKind>(model.sections[resolved[b].section].kind);
+    out[b].section = section;
+    out[b].k_local = std::shared_ptr<const Mat12>(locals, &(*locals)[slots.of_bar[b]]);
+    out[b].k_global = std::shared_ptr<const Mat12>(globals, &(*globals)[b]);
+  }
   return out;
+}
+
+void release_global_stiffness(std::span<BarKinematics> bars) {
+  for (BarKinematics& b : bars) b.k_global.reset();
+}
+
+const Mat12& global_matrix(const BarKinematics& kin) {
+  if (!kin.k_global) throw std::logic_error("bar kinematics: the global matrices were released");
+  return *kin.k_global;
 }
 
 }  // namespace brq_assembly

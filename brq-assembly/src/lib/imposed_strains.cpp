@@ -13,7 +13,7 @@ namespace brq_assembly::detail {
 namespace {
 
 bool is_constant(const BarKinematics& bar) {
-  return std::holds_alternative<brq_model::SectionConstant>(bar.section);
+  return std::holds_alternative<brq_model::SectionConstant>(*bar.section);
 }
 
 Rigidity mid_span_rigidity(const BarKinematics& bar) {
@@ -43,7 +43,7 @@ void add_free_end_at(Vec12& d, double xi, double length, const Strain& e, double
 // stress, and a clamped bar gets the forces of the same integrated flexibilities.
 // The varying bar's own flexibility-based stiffness times d.
 Vec12 varying_stiffness_times(const BarKinematics& bar, const Vec12& d) {
-  return brq_elements::matvec12(brq_elements::local_stiffness_varying(bar.section, bar.e, bar.g, bar.length), d);
+  return brq_elements::matvec12(brq_elements::local_stiffness_varying(*bar.section, bar.e, bar.g, bar.length), d);
 }
 
 template <typename StrainAt>

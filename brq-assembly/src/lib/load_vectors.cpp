@@ -64,7 +64,7 @@ Vec12 self_weight_load(const BarKinematics& bar, const brq_model::F3& gravity) {
   return std::visit(
       [&](const auto& kind) -> Vec12 {
         using K = std::decay_t<decltype(kind)>;
-        const auto area = [&](double xi) { return brq_model::props_at(bar.section, xi).sx; };
+        const auto area = [&](double xi) { return brq_model::props_at(*bar.section, xi).sx; };
         if constexpr (std::is_same_v<K, brq_model::SectionConstant>) {
           return detail::uniform_load(weight_density(bar, bar.sx, gravity), bar.length);
         } else if constexpr (std::is_same_v<K, brq_model::SectionVarLin>) {
@@ -76,7 +76,7 @@ Vec12 self_weight_load(const BarKinematics& bar, const brq_model::F3& gravity) {
                                         weight_density(bar, area(1.0), gravity));
         }
       },
-      bar.section);
+      *bar.section);
 }
 
 class CaseAssembler {
@@ -251,7 +251,7 @@ CompactLoadVectors CaseAssembler::finish(const NodeRotations& rotations) {
         double coupling = 0.0;
         for (std::size_t j = 0; j < 12; ++j) {
           const double u = prescribed_values_[full[j]];
-          if (u != 0.0) coupling += b.k_global[12 * i + j] * u;
+          if (u != 0.0) coupling += global_matrix(b)[12 * i + j] * u;
         }
         out_.rhs[*eq] -= coupling;
       }

@@ -32,7 +32,7 @@ std::optional<double> shear_parameter(double ei, double g, const std::optional<d
 }  // namespace
 
 brq_elements::Vec12 shear_flexible_loads(const BarKinematics& bar, const brq_elements::Vec12& f) {
-  if (!std::holds_alternative<brq_model::SectionConstant>(bar.section)) return f;
+  if (!std::holds_alternative<brq_model::SectionConstant>(*bar.section)) return f;
   brq_elements::Vec12 out = f;
   const double l = bar.length;
   if (const auto phi = shear_parameter(bar.e * bar.iz, bar.g, bar.sy, l)) correct_plane(out, {1, 5, 7, 11}, 1.0 / l, *phi);

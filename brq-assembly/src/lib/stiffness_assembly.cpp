@@ -11,7 +11,7 @@ brq_solver::CscMatrix assemble_stiffness(std::span<const BarKinematics> bars, co
   const std::size_t chunks = detail::chunk_count(bars.size());
   return detail::build_csc_chunked(dofs.n_free, chunks, [&](std::size_t c, auto&& sink) {
     for (std::size_t b = bars.size() * c / chunks; b < bars.size() * (c + 1) / chunks; ++b)
-      detail::emit_element(bars[b].k_global, detail::bar_equations(bars[b], dofs), sink);
+      detail::emit_element(global_matrix(bars[b]), detail::bar_equations(bars[b], dofs), sink);
     if (c + 1 < chunks) return;
     for (const SpringTriplet& s : springs) {
       if (s.k == 0.0) continue;

@@ -35,7 +35,7 @@ void add_free_end(Vec12& d, const BarKinematics& bar, double x0, double x1, Inte
   for (std::size_t k = 0; k < brq_elements::kGauss8Xi.size(); ++k) {
     const double xi = x0 + width * brq_elements::kGauss8Xi[k];
     const double dx = width * l * brq_elements::kGauss8W[k];
-    const brq_model::Props p = brq_model::props_at(bar.section, xi);
+    const brq_model::Props p = brq_model::props_at(*bar.section, xi);
     const Internal f = internal_at(xi);
     const double kz = f.mz / (bar.e * p.iz);
     const double ky = f.my / (bar.e * p.iy);
@@ -52,7 +52,7 @@ void add_free_end(Vec12& d, const BarKinematics& bar, double x0, double x1, Inte
 // K·d_free plus the resultant force and its moment about the origin.
 Vec12 with_resultant(const BarKinematics& bar, const Vec12& d_free, const Load3& force, const Load3& moment) {
   Vec12 f = brq_elements::matvec12(
-      brq_elements::local_stiffness_varying(bar.section, bar.e, bar.g, bar.length), d_free);
+      brq_elements::local_stiffness_varying(*bar.section, bar.e, bar.g, bar.length), d_free);
   for (std::size_t c = 0; c < 3; ++c) {
     f[c] += force[c];
     f[3 + c] += moment[c];
@@ -63,7 +63,7 @@ Vec12 with_resultant(const BarKinematics& bar, const Vec12& d_free, const Load3&
 }  // namespace
 
 bool has_varying_section(const BarKinematics& bar) {
-  return !std::holds_alternative<brq_model::SectionConstant>(bar.section);
+  return !std::holds_alternative<brq_model::SectionConstant>(*bar.section);
 }
 
 Vec12 varying_density_load(const BarKinematics& bar, double lo, double hi, const std::function<Load3(double)>& q) {

@@ -88,7 +88,7 @@ NlSystem NlSystem::build(const brq_model::Model& model, std::span<const FiberBar
       }
       sys.fiber_elems.push_back(sys.elems.size());
     } else {
-      el.k_global = k.k_global;
+      el.k_global = brq_assembly::global_matrix(k);
     }
     el.first_slot = sys.triplets.size();
     for (std::uint8_t a = 0; a < 12; ++a) {
