@@ -2,8 +2,11 @@
 // frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <stdexcept>
 
+#include "brq_elements/stiffness.hpp"
 #include "brq_model/section_variation.hpp"
 #include "brq_testing/thread_count.hpp"
 #include "model_fixture.hpp"
@@ -261,6 +264,67 @@ TEST(BarKinematicsTest, ReferenceErrorsNameTheFirstBadBar) {
       EXPECT_STREQ(e.what(), c.text);
     }
   }
+}
+
+// Bars that agree on section, material and length bit for bit share one local matrix; any other
+// bar has its own, and every bar's matrix is the one computed from its own values.
+TEST(BarKinematicsTest, EqualBarsShareTheirLocalMatrix) {
+  ModelBuilder b;
+  b.node(0, 0, 0);
+  b.node(3, 0, 0);
+  b.node(6, 0, 0);
+  b.node(9, 0, 0);
+  b.node(std::nextafter(12.0, 13.0), 0, 0);
+  const Id steel = b.material();
+  const Id concrete = b.material(3.4e10, 0.2);
+  const Id deck = b.section(rect_props());
+  const Id beam = b.section(rect_props(0.3));
+  b.bar(1, 2, deck, steel);
+  struct Case {
+    const char* name;
+    Id n1, n2, section, material;
+    void (*edit)(brq_model::Bar&);
+    bool shared;  // with bar 0
+  };
+  const auto none = [](brq_model::Bar&) {};
+  const Case cases[] = {
+      {"same section, material and length", 2, 3, deck, steel, none, true},
+      {"on a bed (kept out of the local matrix)", 3, 4, deck, steel,
+       [](brq_model::Bar& bar) { bar.soil = brq_model::SoilProps{1e6, 2e6, 3e6, 4e6}; }, true},
+      {"another material", 2, 3, deck, concrete, none, false},
+      {"another section", 2, 3, beam, steel, none, false},
+      {"one ulp longer", 4, 5, deck, steel, none, false},
+      {"a released end", 2, 3, deck, steel, [](brq_model::Bar& bar) { bar.releases.rz_ex = true; }, false},
+  };
+  for (const Case& c : cases) c.edit(b.bar(c.n1, c.n2, c.section, c.material));
+  const auto index = brq_model::build_index(b.model);
+  const auto kin = bar_kinematics(b.model, index, node_rotations(b.model, index));
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].name);
+    const BarKinematics& bar = kin[k + 1];
+    EXPECT_EQ(bar.k_local == kin[0].k_local, cases[k].shared);
+    if (b.model.bars[k + 1].releases.rz_ex) continue;
+    const brq_elements::Mat12 own = brq_elements::local_stiffness(*bar.section, bar.e, bar.g, bar.length);
+    EXPECT_EQ(std::memcmp(own.data(), bar.k_local->data(), sizeof own), 0);
+  }
+}
+
+// The static solve drops the global matrices once read: a later read says so.
+TEST(BarKinematicsTest, ReleasedGlobalMatricesAreNotRead) {
+  ModelBuilder b;
+  b.node(0, 0, 0);
+  b.node(3, 0, 0);
+  b.material();
+  b.section(rect_props());
+  b.bar(1, 2);
+  const auto index = brq_model::build_index(b.model);
+  auto kin = bar_kinematics(b.model, index, node_rotations(b.model, index));
+  const std::vector<BarKinematics> copy = kin;
+  release_global_stiffness(kin);
+  EXPECT_THROW(global_matrix(kin[0]), std::logic_error);
+  EXPECT_THROW(assemble_stiffness(kin, DofMap::build(b.model, index), {}), std::logic_error);
+  // A copy taken before keeps them.
+  EXPECT_EQ(&global_matrix(copy[0]), copy[0].k_global.get());
 }
 
 TEST(BarKinematicsTest, ResultDoesNotDependOnThreadCount) {
