@@ -22,6 +22,7 @@
 #include "brq_assembly/load_vectors.hpp"
 #include "brq_model/model.hpp"
 #include "brq_model/ordered_parallel.hpp"
+#include "brq_model/touched_pages.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
 #include "peak_rss.hpp"
@@ -131,10 +132,11 @@ inline Timings run(const brq_model::Model& model, std::size_t threads) {
   t.gate = seconds_since(t0);
 
   // As solve_static: the right-hand sides are spent, the solution and loads consumed, the factor
-  // and the stiffness gone before the recovery.
+  // and the stiffness gone (their pages returned when several threads ran) before the recovery.
   std::vector<std::vector<double>>().swap(loads.free);
   pipe.factor = brq_solver::CholeskyFactor{};
   pipe.stiffness = brq_solver::CscMatrix{};
+  if (brq_model::worker_count() > 1) brq_model::release_free_pages();
   t0 = Clock::now();
   const auto results = pipe.recover_cases(model, model.load_cases, count, std::move(u), std::move(loads), {});
   t.recover = seconds_since(t0);

@@ -239,6 +239,10 @@ StaticResults solve_static(const brq_model::Model& model) {
   steps.solved = [&pipe] {
     pipe.factor = brq_solver::CholeskyFactor{};
     pipe.stiffness = brq_solver::CscMatrix{};
+    // With workers, what the loads and the factorisation freed sits in arenas the recovery's
+    // threads mostly do not draw from (0.5 GB at 1M DOF); one thread reuses it all, and
+    // returning it would only cost fresh pages.
+    if (brq_model::worker_count() > 1) brq_model::release_free_pages();
   };
   return all_results(pipe, model, model.load_cases, true, steps);
 }

@@ -13,6 +13,11 @@ namespace brq_model {
 // small ranges are left alone.
 void touch_pages(void* begin, std::size_t bytes);
 
+// Hands the pages of freed heap memory back to the system. The allocator keeps what a phase frees
+// for its own reuse, much of it in the worker threads' arenas where the next phase's allocations
+// of other sizes do not fit; the resident memory then holds it beside the next phase's data.
+void release_free_pages();
+
 // v.resize(n), the fresh part of the storage touched on the pool first.
 template <typename T>
 void resize_on_touched_pages(std::vector<T>& v, std::size_t n) {

@@ -3,6 +3,10 @@
 
 #include "brq_model/ordered_parallel.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace brq_model {
 
 void touch_pages(void* begin, std::size_t bytes) {
@@ -13,6 +17,12 @@ void touch_pages(void* begin, std::size_t bytes) {
   auto* first = static_cast<volatile unsigned char*>(begin);
   brq_model::parallel_for_ordered((bytes + kPage - 1) / kPage, kPagesPerTask,
                                   [&](std::size_t page) { first[page * kPage] = 0; });
+}
+
+void release_free_pages() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace brq_model
