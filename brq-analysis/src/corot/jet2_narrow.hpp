@@ -109,26 +109,96 @@ void narrow_products_difference_into(Jet2<N, T>& r, const Jet2<N, T>& a, const J
       });
 }
 
-// r = (a·b − c·d)·0.5 for vectors of three, the dot products summed left to right, b and d on
-// the variables Vars, r distinct from a and c.
+// Both column policies at once: neighbours pair only where each lets them.
+template <class C1, class C2>
+struct BothVariables {
+  static constexpr bool continues(std::size_t j) { return C1::continues(j) && C2::continues(j); }
+};
+
+// a·b, b on the variables Vars, entry by entry (narrow_product_g and _h).
 template <std::size_t M, std::array<std::size_t, M> Vars, std::size_t N, class T>
-void half_dots_difference_into(Jet2<N, T>& r, const std::array<Jet2<N, T>, 3>& a, const std::array<Jet2<M, T>, 3>& b,
-                               const std::array<Jet2<N, T>, 3>& c, const std::array<Jet2<M, T>, 3>& d) {
-  // ((a0 + a1) + a2 − ((c0 + c1) + c2))·0.5 from the terms' values
-  auto combine = [](auto left, auto right) {
-    return ((left(0) + left(1)) + left(2) - ((right(0) + right(1)) + right(2))) * 0.5;
-  };
-  write_values<N, NarrowVariables<M, Vars>>(
-      r, [&] { return combine([&](int n) { return a[n].v * b[n].v; }, [&](int n) { return c[n].v * d[n].v; }); },
+struct NarrowTimes {
+  const Jet2<N, T>& a;
+  const Jet2<M, T>& b;
+  T value() const { return a.v * b.v; }
+  template <std::size_t I, std::size_t W>
+  Lanes<W, T> g() const {
+    return narrow_product_g<I, W, M, Vars>(a, b);
+  }
+  template <std::size_t K, std::size_t W>
+  Lanes<W, T> h() const {
+    return narrow_product_h<K, W, M, Vars>(a, b);
+  }
+};
+
+// a·b as an N-variable jet, a on the variables VA and b on VB (disjoint). An entry then has one
+// term that is not structurally zero, operator*'s, and none on variables of neither: the entries
+// equal those of a widened a times b but for the sign of a zero.
+template <std::size_t N, std::size_t MA, std::array<std::size_t, MA> VA, std::size_t MB,
+          std::array<std::size_t, MB> VB, class T>
+struct DisjointTimes {
+  const Jet2<MA, T>& a;
+  const Jet2<MB, T>& b;
+  T value() const { return a.v * b.v; }
+  template <std::size_t I, std::size_t W>
+  Lanes<W, T> g() const {
+    constexpr int la = narrow_slot<MA, VA>(I), lb = narrow_slot<MB, VB>(I);
+    if constexpr (la >= 0) return b.v * load<W>(&a.g[la]);
+    else if constexpr (lb >= 0) return a.v * load<W>(&b.g[lb]);
+    else return Lanes<W, T>{};
+  }
+  template <std::size_t K, std::size_t W>
+  Lanes<W, T> h() const {
+    constexpr std::size_t i = packed_row_col<N>(K)[0], j = packed_row_col<N>(K)[1];
+    constexpr int ai = narrow_slot<MA, VA>(i), aj = narrow_slot<MA, VA>(j);
+    constexpr int bi = narrow_slot<MB, VB>(i), bj = narrow_slot<MB, VB>(j);
+    if constexpr (ai >= 0 && aj >= 0)
+      return b.v * load<W>(&a.h[Jet2<MA, T>::at(static_cast<std::size_t>(ai), static_cast<std::size_t>(aj))]);
+    else if constexpr (bi >= 0 && bj >= 0)
+      return a.v * load<W>(&b.h[Jet2<MB, T>::at(static_cast<std::size_t>(bi), static_cast<std::size_t>(bj))]);
+    else if constexpr (ai >= 0 && bj >= 0)
+      return a.g[ai] * load<W>(&b.g[bj]);
+    else if constexpr (bi >= 0 && aj >= 0)
+      return load<W>(&a.g[aj]) * b.g[bi];
+    else
+      return Lanes<W, T>{};
+  }
+};
+
+// r = p − q for two products p and q (NarrowTimes, DisjointTimes) whose entries Cols pairs.
+template <class Cols, std::size_t N, class T, class P, class Q>
+void products_difference_into(Jet2<N, T>& r, const P& p, const Q& q) {
+  write_values<N, Cols>(
+      r, [&] { return p.value() - q.value(); },
       [&](auto I, auto W) {
         constexpr std::size_t i = decltype(I)::value, w = decltype(W)::value;
-        return combine([&](int n) { return narrow_product_g<i, w, M, Vars>(a[n], b[n]); },
-                       [&](int n) { return narrow_product_g<i, w, M, Vars>(c[n], d[n]); });
+        return p.template g<i, w>() - q.template g<i, w>();
       },
       [&](auto K, auto W) {
         constexpr std::size_t k = decltype(K)::value, w = decltype(W)::value;
-        return combine([&](int n) { return narrow_product_h<k, w, M, Vars>(a[n], b[n]); },
-                       [&](int n) { return narrow_product_h<k, w, M, Vars>(c[n], d[n]); });
+        return p.template h<k, w>() - q.template h<k, w>();
+      });
+}
+
+// r = (a·b − c·d)·0.5 for vectors of three given as their products' terms (left[n] = a[n]·b[n],
+// right[n] = c[n]·d[n]), the dot products summed left to right.
+template <class Cols, std::size_t N, class T, class L, class R>
+void half_dots_difference_into(Jet2<N, T>& r, const std::array<L, 3>& left, const std::array<R, 3>& right) {
+  // ((a0 + a1) + a2 − ((c0 + c1) + c2))·0.5 from the terms' values
+  auto combine = [](auto lhs, auto rhs) {
+    return ((lhs(0) + lhs(1)) + lhs(2) - ((rhs(0) + rhs(1)) + rhs(2))) * 0.5;
+  };
+  write_values<N, Cols>(
+      r, [&] { return combine([&](int n) { return left[n].value(); }, [&](int n) { return right[n].value(); }); },
+      [&](auto I, auto W) {
+        constexpr std::size_t i = decltype(I)::value, w = decltype(W)::value;
+        return combine([&](int n) { return left[n].template g<i, w>(); },
+                       [&](int n) { return right[n].template g<i, w>(); });
+      },
+      [&](auto K, auto W) {
+        constexpr std::size_t k = decltype(K)::value, w = decltype(W)::value;
+        return combine([&](int n) { return left[n].template h<k, w>(); },
+                       [&](int n) { return right[n].template h<k, w>(); });
       });
 }
 

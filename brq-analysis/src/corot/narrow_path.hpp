@@ -142,15 +142,25 @@ void cross_narrow_into(std::array<Jet2<12, S>, 3>& out, const std::array<Jet2<12
 }
 
 // The local deformational rotation s at one end into s[0..2], from v, the end's rotation R(ψ) (on
-// the variables Vars) times each initial axis.
+// the variables Vars) times each initial axis, and the frame e1 (on the translations), e2, e3.
 template <std::array<std::size_t, 3> Vars, class S>
 void end_rotation_into(Jet2<12, S>* s, const std::array<std::array<J3Of<S>, 3>, 3>& v,
-                       const std::array<const std::array<Jet2<12, S>, 3>*, 3>& e) {
-  constexpr int kPairs[3][2] = {{2, 1}, {0, 2}, {1, 0}};  // s_c = (e_i·v_j − e_j·v_i)/2
-  for (int c = 0; c < 3; ++c) {
-    const int i = kPairs[c][0], j = kPairs[c][1];
-    half_dots_difference_into<3, Vars>(s[c], *e[i], v[j], *e[j], v[i]);
-  }
+                       const std::array<J6Of<S>, 3>& e1, const std::array<Jet2<12, S>, 3>& e2,
+                       const std::array<Jet2<12, S>, 3>& e3) {
+  using Cols = BothVariables<NarrowVariables<6, kTranslationVars>, NarrowVariables<3, Vars>>;
+  using Along1 = DisjointTimes<12, 6, kTranslationVars, 3, Vars, S>;
+  using Along = NarrowTimes<3, Vars, 12, S>;
+  // The three terms of e·v_j.
+  auto along1 = [&](const std::array<J3Of<S>, 3>& vj) {
+    return std::array<Along1, 3>{Along1{e1[0], vj[0]}, Along1{e1[1], vj[1]}, Along1{e1[2], vj[2]}};
+  };
+  auto along = [&](const std::array<Jet2<12, S>, 3>& e, const std::array<J3Of<S>, 3>& vj) {
+    return std::array<Along, 3>{Along{e[0], vj[0]}, Along{e[1], vj[1]}, Along{e[2], vj[2]}};
+  };
+  // s_c = (e_i·v_j − e_j·v_i)/2 for (i, j) = (3, 2), (1, 3), (2, 1), the axes counted from 1
+  half_dots_difference_into<Cols>(s[0], along(e3, v[1]), along(e2, v[2]));
+  half_dots_difference_into<Cols>(s[1], along1(v[2]), along(e3, v[0]));
+  half_dots_difference_into<Cols>(s[2], along(e2, v[0]), along1(v[1]));
 }
 
 // R times each initial axis.
@@ -210,11 +220,14 @@ std::optional<CorotInvalid> natural_without_offsets(const E& el, const std::arra
   JVec6 p;  // on the rotation vectors
   for (int i = 0; i < 3; ++i)
     p[i] = (widen<6, 3, kFirstOfSix>(ya[i]) + widen<6, 3, kSecondOfSix>(yb[i])) * 0.5;
-  const JVecW e1_wide{widen<12, 6, kTranslationVars>(e1[0]), widen<12, 6, kTranslationVars>(e1[1]),
-                      widen<12, 6, kTranslationVars>(e1[2])};
   Jet t1{Unset{}}, t2{Unset{}};
   JVecW w = unset_vec<S>(), e3 = unset_vec<S>(), e2 = unset_vec<S>();
-  cross_narrow_into<6, kRotationVars>(w, e1_wide, p);
+  using E1TimesP = DisjointTimes<12, 6, kTranslationVars, 6, kRotationVars, S>;
+  for (std::size_t i = 0; i < 3; ++i) {  // w = e1 × p
+    const std::size_t i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    products_difference_into<NarrowVariables<6, kTranslationVars>>(w[i], E1TimesP{e1[i1], p[i2]},
+                                                                   E1TimesP{e1[i2], p[i1]});
+  }
   dot3_into(t2, w, w);
   sqrt_into(t1, t2);  // |w|
   if (any_lane_below(t1.v, splat<S>(1e-6))) {
@@ -224,14 +237,13 @@ std::optional<CorotInvalid> natural_without_offsets(const E& el, const std::arra
   reciprocal_into(t2, t1);
   for (int i = 0; i < 3; ++i) multiply_into(e3[i], w[i], t2);
   cross_narrow_into<6, kTranslationVars>(e2, e3, e1);
-  const std::array<const JVecW*, 3> e{&e1_wide, &e2, &e3};
 
   auto& dn = out.dn;
   const auto abs = [](S x) { return lanewise(x, [](double v) { return std::fabs(v); }); };
   out.chord_travel = S{};
   for (int i = 0; i < 3; ++i) out.chord_travel += abs(e1[i].v) * (abs(d[i]) + abs(d[6 + i]));
-  end_rotation_into<kRotationVarsA>(&dn[1], va, e);
-  end_rotation_into<kRotationVarsB>(&dn[4], vb, e);
+  end_rotation_into<kRotationVarsA>(&dn[1], va, e1, e2, e3);
+  end_rotation_into<kRotationVarsB>(&dn[4], vb, e1, e2, e3);
   for (std::size_t l = 0; l < kLanes<S>; ++l) {
     double s_max = std::numeric_limits<double>::quiet_NaN();
     for (int end = 0; end < 2; ++end) {
