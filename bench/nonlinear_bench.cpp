@@ -8,7 +8,9 @@
 //   releases and offsets, and on the deck grillage of grillage_deck.hpp under its dead load lumped
 //   at the nodes (the models bench/grillage_compare.py solves beside OpenSeesPy).
 // elements-grillage <spans> [repeats], elements-plain | elements <target DOF> [repeats]: the
-//   element evaluation alone, one thread, at every Newton state of that model's solve: best wall
+//   element evaluation alone, one thread, into a reused buffer as the solve evaluates (before, a
+//   fresh buffer per evaluation added its page faults and zeroing, about 0.9 us per element), at
+//   every Newton state of that model's solve: best wall
 //   and CPU time per element over `repeats` (default 5), and a hash of every evaluation output
 //   and of the assembled tangents. With repeats 0 only the solve runs: the difference of two runs'
 //   CPU time or instruction counts (perf stat, or valgrind --tool=callgrind
@@ -158,6 +160,7 @@ std::uint64_t elements_run(const Model& m, int repeats, bool print) {
   std::uint64_t h = brq_bench::hash_doubles({});
   double best_total = 0.0, best_cpu_total = 0.0;
   int states = 0;
+  brq_analysis::corot::Evaluations again;
   for (int it = 0; it < 12; ++it) {
     auto ev = std::get<brq_analysis::corot::Evaluations>(sys.eval_all(u, u_full));
     ++states;
@@ -165,10 +168,12 @@ std::uint64_t elements_run(const Model& m, int repeats, bool print) {
     h = brq_bench::hash_doubles(scratch, h);
     double best = 0.0, best_cpu = 0.0;
     for (int rep = 0; rep < repeats; ++rep) {
+      // Into a reused buffer, as the solve evaluates: no fresh pages to fault in and zero.
       const double c0 = cpu_seconds();
       const auto t0 = Clock::now();
-      auto again = sys.eval_all(u, u_full);
+      const auto failure = sys.eval_all(u, u_full, again);
       const double t = seconds_since(t0), c = cpu_seconds() - c0;
+      if (failure) std::abort();  // the same states evaluated before
       if (rep == 0 || t < best) best = t;
       if (rep == 0 || c < best_cpu) best_cpu = c;
     }
