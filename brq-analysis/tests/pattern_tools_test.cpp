@@ -10,6 +10,7 @@
 
 namespace {
 
+using brq_analysis::nonlinear::analyse_kt;
 using brq_analysis::nonlinear::csc_triplets;
 using brq_analysis::nonlinear::FactorSlots;
 using brq_analysis::nonlinear::refactor_kt;
@@ -83,6 +84,22 @@ TEST(PatternTools, FailedFirstFactorisationKeepsOnlyTheAnalysis) {
   const auto nan = refactor_kt(slots, matrix(std::nan("")));
   ASSERT_TRUE(nan);
   EXPECT_FALSE(nan->zero_pivot());
+}
+
+TEST(PatternTools, AnalysisMadeAheadServesItsOwnPatternOnly) {
+  FactorSlots fresh;
+  ASSERT_FALSE(refactor_kt(fresh, matrix(5.0, true)));
+  for (const bool same_pattern : {true, false}) {
+    FactorSlots slots;
+    ASSERT_FALSE(analyse_kt(slots, matrix(4.0, same_pattern)));  // its values play no part
+    const auto ahead = *slots.symbolic;
+    ASSERT_FALSE(refactor_kt(slots, matrix(5.0, true))) << "same pattern " << same_pattern;
+    EXPECT_EQ(slots.symbolic->get() == ahead.get(), same_pattern);
+    ASSERT_EQ(slots.factor->values.size(), fresh.factor->values.size());
+    for (std::size_t k = 0; k < fresh.factor->values.size(); ++k)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(slots.factor->values[k]),
+                std::bit_cast<std::uint64_t>(fresh.factor->values[k]));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
@@ -88,12 +89,28 @@ NewtonScratch::NewtonScratch(std::size_t n_free, std::size_t n_full)
     : load(n_free, 0.0), residual(n_free, 0.0), f_int(n_full, 0.0), u_trial(n_free, 0.0),
       rhs(n_free, 0.0) {}
 
+brq_solver::SolveStatus analyse_kt(FactorSlots& slots, const brq_solver::CscMatrix& matrix) {
+  using brq_solver::SparseLdlt;
+  slots.symbolic.reset();
+  slots.analysed_ahead = false;
+  brq_solver::SolveResult<brq_solver::SharedSymbolic> analysis = SparseLdlt::symbolic(matrix);
+  if (!analysis) return analysis.error();
+  SparseLdlt::lay_out(analysis.value(), matrix, slots.layout);
+  slots.symbolic = analysis.value();
+  slots.analysed_ahead = true;
+  return std::nullopt;
+}
+
 brq_solver::SolveStatus refactor_kt(FactorSlots& slots, const brq_solver::CscMatrix& matrix) {
   using brq_solver::SparseLdlt;
   if (slots.symbolic && slots.factor) return SparseLdlt::refactor(*slots.factor, *slots.symbolic, matrix, slots.layout);
-  brq_solver::SolveResult<brq_solver::SharedSymbolic> analysis = SparseLdlt::symbolic(matrix);
-  if (!analysis) return analysis.error();
-  slots.symbolic = analysis.value();
+  // An analysis analyse_kt laid out for this pattern serves; any other is made again.
+  const bool ahead = std::exchange(slots.analysed_ahead, false);
+  if (!slots.symbolic || !ahead || !slots.layout.holds(*slots.symbolic, matrix)) {
+    brq_solver::SolveResult<brq_solver::SharedSymbolic> analysis = SparseLdlt::symbolic(matrix);
+    if (!analysis) return analysis.error();
+    slots.symbolic = analysis.value();
+  }
   // A first refactorisation from no values is the factorisation on the analysis, bit for bit.
   brq_solver::LdltFactor factor;
   if (slots.spare.capacity() >= slots.symbolic->get()->stored_value_count()) {

@@ -38,15 +38,37 @@ void refuse_cables(const brq_model::Model& model, const char* subject, const cha
   if (!model.cable_elements.empty()) fail(AnalysisError(AnalysisError::CableRegime{subject, remedy}));
 }
 
-StaticPipeline prepare_pipeline(const brq_model::Model& model) {
-  brq_model::Index index;
+namespace {
+brq_model::Index validated(const brq_model::Model& model) {
   try {
-    index = brq_model::validate(model);
+    return brq_model::validate(model);
   } catch (const brq_model::ModelError& e) {
     fail(AnalysisError(AnalysisError::Model(e)));
   }
+}
+}  // namespace
+
+StaticPipeline prepare_pipeline(const brq_model::Model& model) {
+  brq_model::Index index = validated(model);
   try {
     return StaticPipeline::build_prevalidated(model, std::move(index));
+  } catch (AnalysisError& e) {
+    fail(std::move(e));
+  }
+}
+
+StaticPipeline prepare_assembled(const brq_model::Model& model) {
+  brq_model::Index index = validated(model);
+  try {
+    return StaticPipeline::assemble_prevalidated(model, std::move(index));
+  } catch (AnalysisError& e) {
+    fail(std::move(e));
+  }
+}
+
+void factorise(StaticPipeline& pipe) {
+  try {
+    pipe.factorise();
   } catch (AnalysisError& e) {
     fail(std::move(e));
   }

@@ -22,6 +22,9 @@ void refuse_cables(const brq_model::Model& model, const char* subject, const cha
 
 // Validation and the linear pipeline.
 StaticPipeline prepare_pipeline(const brq_model::Model& model);
+// The same in two steps: validation and assembly, then the factorisation.
+StaticPipeline prepare_assembled(const brq_model::Model& model);
+void factorise(StaticPipeline& pipe);
 
 // KG(N) on the free DOFs, N tension-positive per bar.
 brq_solver::CscMatrix geometric(const StaticPipeline& pipe, std::span<const double> axial);

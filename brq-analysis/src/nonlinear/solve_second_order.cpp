@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "brq_analysis/static/case_recovery.hpp"
@@ -11,6 +12,7 @@
 #include "brq_elements/geometric.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 #include "second_order_common.hpp"
+#include "tangent_structure.hpp"
 
 namespace brq_analysis::nonlinear {
 namespace {
@@ -56,29 +58,35 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
                                        const SecondOrderOptions& opt) {
   validate_options(opt);
   refuse_unrepresentable(model, case_position);
-  StaticPipeline pipe = detail::prepare_pipeline(model);
+  StaticPipeline pipe = detail::prepare_assembled(model);
   const brq_model::LoadCase& load_case = model.load_cases[case_position];
   SolvedCase solved;
-  try {
-    solved = pipe.solve_case(load_case);
-  } catch (AnalysisError& e) {
-    detail::fail(std::move(e));
-  }
+  std::vector<double> n_cur;
+  std::optional<detail::TangentStructure> tangent = detail::start_with_tangent(
+      pipe,
+      [&] {
+        detail::factorise(pipe);
+        try {
+          solved = pipe.solve_case(load_case);
+        } catch (AnalysisError& e) {
+          detail::fail(std::move(e));
+        }
+        n_cur = detail::axial_forces(pipe, solved.loads, solved.u_full);
+      },
+      [&] { return std::any_of(n_cur.begin(), n_cur.end(), [](double v) { return v != 0.0; }); });
   const std::size_t n = pipe.dofs.n_free;
   // Support displacements are refused, so no spring folding shapes the free load vector.
   const std::vector<double> f_solved = solved.loads.rhs;
 
-  std::vector<double> n_cur = detail::axial_forces(pipe, solved.loads, solved.u_full);
   SecondOrderTrace trace;
   std::vector<double> u = solved.u_free;
-  if (std::any_of(n_cur.begin(), n_cur.end(), [](double v) { return v != 0.0; })) {
-    const brq_solver::CscMatrix templ = geometric_template(pipe.bars, pipe.dofs);
+  if (tangent) {
     // Built once: each iteration rewrites the values of KG and K_T in place.
-    UnionTangent kt(pipe.stiffness, templ);
-    const GeometricOnTemplate kg_sums(pipe.bars, pipe.dofs, templ);
-    brq_solver::CscMatrix kg_cur = templ, kg1 = templ;
+    UnionTangent& kt = *tangent->kt;
+    const GeometricOnTemplate& kg_sums = *tangent->kg_sums;
+    brq_solver::CscMatrix kg_cur = tangent->templ, kg1 = tangent->templ;
     detail::geometric_on_template(pipe, kg_sums, n_cur, kg_cur);
-    FactorSlots factor;
+    FactorSlots& factor = tangent->factor;
     factor.spare = std::move(pipe.factor.values);  // the linear start's factor is done with
     pipe.factor = {};
     std::vector<double> u_prev = u, ku(n), kgu(n), r(n), diff(n), work(n);

@@ -73,18 +73,8 @@ SolutionMatrix load_columns(std::size_t n, std::size_t count, const std::vector<
 namespace {
 
 StaticPipeline build_pipeline(const brq_model::Model& model, brq_model::Index index) {
-  refuse_cable_elements(model, kCableSubject, kCableRemedy);
-  StaticPipeline pipe;
-  pipe.dofs = assembly_step([&] { return brq_assembly::DofMap::build(model, index); });
-  pipe.rotations = brq_assembly::node_rotations(model, index);
-  pipe.bars = assembly_step([&] { return brq_assembly::bar_kinematics(model, index, pipe.rotations); });
-  pipe.springs = assembly_step([&] { return brq_assembly::elastic_springs(model, index); });
-  pipe.stiffness = assembly_step(
-      [&] { return brq_assembly::assemble_stiffness(pipe.bars, pipe.dofs, pipe.springs); });
-  auto factored = brq_solver::SparseCholesky::factor(pipe.stiffness);
-  if (!factored) throw AnalysisError(AnalysisError::Solve(factored.error()));
-  pipe.factor = std::move(factored).value();
-  pipe.index = std::move(index);
+  StaticPipeline pipe = StaticPipeline::assemble_prevalidated(model, std::move(index));
+  pipe.factorise();
   return pipe;
 }
 
@@ -134,6 +124,25 @@ StaticResults all_results(const StaticPipeline& pipe, const brq_model::Model& mo
 
 StaticPipeline StaticPipeline::build_prevalidated(const brq_model::Model& model, brq_model::Index index) {
   return build_pipeline(model, std::move(index));
+}
+
+StaticPipeline StaticPipeline::assemble_prevalidated(const brq_model::Model& model, brq_model::Index index) {
+  refuse_cable_elements(model, kCableSubject, kCableRemedy);
+  StaticPipeline pipe;
+  pipe.dofs = assembly_step([&] { return brq_assembly::DofMap::build(model, index); });
+  pipe.rotations = brq_assembly::node_rotations(model, index);
+  pipe.bars = assembly_step([&] { return brq_assembly::bar_kinematics(model, index, pipe.rotations); });
+  pipe.springs = assembly_step([&] { return brq_assembly::elastic_springs(model, index); });
+  pipe.stiffness = assembly_step(
+      [&] { return brq_assembly::assemble_stiffness(pipe.bars, pipe.dofs, pipe.springs); });
+  pipe.index = std::move(index);
+  return pipe;
+}
+
+void StaticPipeline::factorise() {
+  auto factored = brq_solver::SparseCholesky::factor(stiffness);
+  if (!factored) throw AnalysisError(AnalysisError::Solve(factored.error()));
+  factor = std::move(factored).value();
 }
 
 void CaseLoads::push_back(brq_assembly::CompactLoadVectors v) {

@@ -39,6 +39,8 @@ class RefactorCache {
   RefactorCache& operator=(RefactorCache&&) noexcept;
 
   detail::RefactorCacheState& state() { return *state_; }
+  // True when the layout held is that of `matrix`'s pattern on `symbolic`.
+  bool holds(const SharedSymbolic& symbolic, const CscMatrix& matrix) const;
 
  private:
   std::unique_ptr<detail::RefactorCacheState> state_;
@@ -60,6 +62,9 @@ struct SparseLdlt {
   // and the matrix's pattern are the same.
   static SolveStatus refactor(LdltFactor& factor, const SharedSymbolic& symbolic, const CscMatrix& matrix,
                               RefactorCache& cache);
+  // Lays out `matrix`'s pattern on `symbolic` in `cache` ahead of the first refactor() with both,
+  // which then only gathers the values; the values of `matrix` do not matter here.
+  static void lay_out(const SharedSymbolic& symbolic, const CscMatrix& matrix, RefactorCache& cache);
 
   // Safe to call from several threads at once on one factor (scratch is per call).
   static void solve_in_place(const LdltFactor& factor, DenseColumns rhs);

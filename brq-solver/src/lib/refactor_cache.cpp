@@ -12,6 +12,10 @@ RefactorCache::~RefactorCache() = default;
 RefactorCache::RefactorCache(RefactorCache&&) noexcept = default;
 RefactorCache& RefactorCache::operator=(RefactorCache&&) noexcept = default;
 
+bool RefactorCache::holds(const SharedSymbolic& symbolic, const CscMatrix& matrix) const {
+  return state_->holds(symbolic, matrix);
+}
+
 namespace detail {
 
 bool RefactorCacheState::holds(const SharedSymbolic& analysis, const CscMatrix& matrix) const {

@@ -131,6 +131,14 @@ SolveStatus SparseLdlt::refactor(LdltFactor& factor, const SharedSymbolic& symbo
   return numeric_on_triangle(factor.values, s, held.triangle, &held.order);
 }
 
+void SparseLdlt::lay_out(const SharedSymbolic& symbolic, const CscMatrix& matrix, RefactorCache& cache) {
+  if (!symbolic) throw std::invalid_argument("no symbolic analysis");
+  detail::check_csc(matrix);
+  if (matrix.n != symbolic->structure().n) throw std::invalid_argument("matrix order differs from its symbolic analysis");
+  detail::RefactorCacheState& held = cache.state();
+  if (!held.holds(symbolic, matrix)) held.rebuild(symbolic, matrix);
+}
+
 void SparseLdlt::solve_in_place(const LdltFactor& factor, DenseColumns rhs) {
   const detail::SymbolicStructure& s =
       detail::factor_structure(factor.symbolic, factor.values.size());

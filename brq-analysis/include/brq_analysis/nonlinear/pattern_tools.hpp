@@ -60,12 +60,17 @@ struct FactorSlots {
   // pages are already mapped); every value is rewritten.
   std::vector<double> spare;
   LowRankRest rest;  // the tangent's part outside `factor`, prepared for it; empty when symmetric
+  bool analysed_ahead = false;  // `symbolic` made by analyse_kt, no factorisation on it yet
 };
 
+// Analyses `matrix`'s pattern into the analysis slot and lays it out for the refactorisations
+// (its values do not matter); the analysis slot stays empty on failure.
+brq_solver::SolveStatus analyse_kt(FactorSlots& slots, const brq_solver::CscMatrix& matrix);
+
 // Refactors the held factor on the held analysis when both exist; otherwise analyses `matrix`
-// (the new analysis is kept whatever the numeric outcome) and factors on it, in `spare` when it
-// can hold the factor. After success the
-// factor slot holds the factor of `matrix`; errors come back unchanged.
+// unless analyse_kt laid out the held analysis for its pattern (the new analysis is kept whatever
+// the numeric outcome) and factors on it, in `spare` when it can hold the factor. After success the factor slot holds the factor
+// of `matrix`; errors come back unchanged.
 brq_solver::SolveStatus refactor_kt(FactorSlots& slots, const brq_solver::CscMatrix& matrix);
 
 }  // namespace brq_analysis::nonlinear

@@ -88,6 +88,10 @@ struct StaticPipeline {
   // with cable elements (CableRegime); numbering, kinematics, springs and stiffness failures are
   // Assembly errors, a stiffness that is not positive definite a Solve error.
   static StaticPipeline build_prevalidated(const brq_model::Model& model, brq_model::Index index);
+  // The same in two steps, so that other work can run beside the factorisation: everything but
+  // `factor`, then factorise(), which fills it (the Solve error when not positive definite).
+  static StaticPipeline assemble_prevalidated(const brq_model::Model& model, brq_model::Index index);
+  void factorise();
 
   // Every case of `cases`, in order, with the node map of `model`.
   StaticResults solve_cases(const brq_model::Model& model,
