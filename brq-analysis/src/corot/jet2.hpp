@@ -156,12 +156,13 @@ struct StepPlan {
 template <std::size_t N, class Cols = AllVariables, class T, class FV, class FG, class FH>
 [[gnu::flatten]] inline void write_values(Jet2<N, T>& r, FV&& fv, FG&& fg, FH&& fh) {
   using Plan = StepPlan<N, Cols, !kIsPair<T>>;
-  // Written into a local first: no store can then alias an operand, so operands stay in registers.
+  // Double jets are written into a local first: no store can then alias an operand, whose
+  // values stay in registers. Pair jets have too many to keep there, and the copy costs more.
   T v;
   std::array<T, N> g;
   std::array<T, Jet2<N, T>::kPacked> h;
-  T* rg = g.data();
-  T* rh = h.data();
+  T* rg = kIsPair<T> ? r.g.data() : g.data();
+  T* rh = kIsPair<T> ? r.h.data() : h.data();
   v = fv();
   [&]<std::size_t... S>(std::index_sequence<S...>) {
     ((store<Plan::grad[S][1]>(rg + Plan::grad[S][0],
@@ -176,8 +177,10 @@ template <std::size_t N, class Cols = AllVariables, class T, class FV, class FG,
      ...);
   }(std::make_index_sequence<Plan::kHessSteps>{});
   r.v = v;
-  r.g = g;
-  r.h = h;
+  if constexpr (!kIsPair<T>) {
+    r.g = g;
+    r.h = h;
+  }
 }
 
 template <std::size_t N, class T>
