@@ -54,6 +54,11 @@ void add_geometric_share(const StaticPipeline& pipe, std::span<const double> axi
 // smaller than the terms. False when any term is not finite. `work` holds n values.
 bool residual_at_rounding(double residual_norm, const brq_solver::CscMatrix& k, const brq_solver::CscMatrix& kg,
                           std::span<const double> u, std::vector<double>& work);
+// The same in two steps, the elastic terms first (they need not wait for KG): `work` from
+// elastic_abs_products is what residual_at_rounding_after adds the geometric terms to.
+void elastic_abs_products(const brq_solver::CscMatrix& k, std::span<const double> u, std::vector<double>& work);
+bool residual_at_rounding_after(double residual_norm, const brq_solver::CscMatrix& kg, std::span<const double> u,
+                                std::vector<double>& work);
 
 // The relative change of u that the solve itself cannot resolve: a few times ‖δ‖∞/‖u‖∞, δ the
 // refinement correction K_T⁻¹·(f − K_T·u) of u = K_T⁻¹·f through `factor`. NaN when δ or u is not

@@ -60,12 +60,21 @@ void add_geometric_share(const StaticPipeline& pipe, std::span<const double> axi
   }
 }
 
-bool residual_at_rounding(double residual_norm, const brq_solver::CscMatrix& k, const brq_solver::CscMatrix& kg,
-                          std::span<const double> u, std::vector<double>& work) {
+void elastic_abs_products(const brq_solver::CscMatrix& k, std::span<const double> u, std::vector<double>& work) {
   std::fill(work.begin(), work.end(), 0.0);
   add_abs_products(k, u, work);
+}
+
+bool residual_at_rounding_after(double residual_norm, const brq_solver::CscMatrix& kg, std::span<const double> u,
+                                std::vector<double>& work) {
   add_abs_products(kg, u, work);
   return residual_norm <= rounding_floor(work);
+}
+
+bool residual_at_rounding(double residual_norm, const brq_solver::CscMatrix& k, const brq_solver::CscMatrix& kg,
+                          std::span<const double> u, std::vector<double>& work) {
+  elastic_abs_products(k, u, work);
+  return residual_at_rounding_after(residual_norm, kg, u, work);
 }
 
 double solve_noise(const brq_solver::CscMatrix& kt, const brq_solver::LdltFactor& factor, std::span<const double> f,

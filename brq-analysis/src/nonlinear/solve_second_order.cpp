@@ -10,6 +10,7 @@
 #include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_analysis/nonlinear/union_tangent.hpp"
 #include "brq_elements/geometric.hpp"
+#include "brq_model/ordered_parallel.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 #include "second_order_common.hpp"
 #include "tangent_structure.hpp"
@@ -89,7 +90,7 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
     FactorSlots& factor = tangent->factor;
     factor.spare = std::move(pipe.factor.values);  // the linear start's factor is done with
     pipe.factor = {};
-    std::vector<double> u_prev = u, ku(n), kgu(n), r(n), diff(n), work(n);
+    std::vector<double> u_prev = u, ku(n), kgu(n), r(n), diff(n), work(n), noise_work(n);
     for (std::uint64_t k = 0;;) {
       if (auto failed = refactor_kt(factor, kt.refill(pipe.stiffness, kg_cur))) detail::fail_solve(*failed);
       const std::size_t negative = factor.factor->inertia().negative;
@@ -101,12 +102,27 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
 
       for (std::size_t i = 0; i < n; ++i) diff[i] = u[i] - u_prev[i];
       const double rel_du = inf_norm(diff) / std::max(inf_norm(u), kSmallestNormal);
-      const std::vector<double> u_full =
-          scatter_full_displacements(pipe.dofs, pipe.rotations, u, solved.loads.prescribed);
-      std::vector<double> n1 = detail::axial_forces(pipe, solved.loads, u_full);
-      detail::geometric_on_template(pipe, kg_sums, n1, kg1);
-      sparse_matvec(pipe.stiffness, u, ku);
-      sparse_matvec(kg1, u, kgu);
+      // With several workers the products of u with K and the refinement of its solve (the
+      // latter needed near convergence only) run beside the new axial forces and KG·u; each is
+      // the same computation as made alone, so every bit stays.
+      const bool beside = brq_model::worker_count() >= 2;
+      std::vector<double> n1;
+      double noise = 0.0;
+      brq_model::parallel_for_ordered(beside ? 3 : 1, 1, [&](std::size_t part) {
+        if (part == 0) {
+          const std::vector<double> u_full =
+              scatter_full_displacements(pipe.dofs, pipe.rotations, u, solved.loads.prescribed);
+          n1 = detail::axial_forces(pipe, solved.loads, u_full);
+          detail::geometric_on_template(pipe, kg_sums, n1, kg1);
+          if (!beside) sparse_matvec(pipe.stiffness, u, ku);
+          sparse_matvec(kg1, u, kgu);
+        } else if (part == 1) {
+          sparse_matvec(pipe.stiffness, u, ku);
+          detail::elastic_abs_products(pipe.stiffness, u, work);
+        } else {
+          noise = detail::solve_noise(kt.matrix(), *factor.factor, f_solved, u, noise_work);
+        }
+      });
       for (std::size_t i = 0; i < n; ++i) r[i] = f_solved[i] - ku[i] + kgu[i];
       const double scale = std::max({inf_norm(f_solved), inf_norm(ku), inf_norm(kgu), kSmallestNormal});
       const double res_norm = inf_norm(r);
@@ -114,10 +130,12 @@ SecondOrderSolution solve_second_order(const brq_model::Model& model, std::size_
       trace.emplace_back(rel_du, rel_res);
       // Either test may pass at its rounding: the residual at the rounding of its products, and,
       // once the residual passes, the change of u at the noise of the solve that produced it.
-      const bool res_ok =
-          rel_res <= opt.tol_rel_res || detail::residual_at_rounding(res_norm, pipe.stiffness, kg1, u, work);
-      const bool du_ok = rel_du <= opt.tol_rel_du ||
-                         (res_ok && rel_du <= detail::solve_noise(kt.matrix(), *factor.factor, f_solved, u, work));
+      const bool res_ok = rel_res <= opt.tol_rel_res ||
+                          (beside ? detail::residual_at_rounding_after(res_norm, kg1, u, work)
+                                  : detail::residual_at_rounding(res_norm, pipe.stiffness, kg1, u, work));
+      const bool du_ok =
+          rel_du <= opt.tol_rel_du ||
+          (res_ok && rel_du <= (beside ? noise : detail::solve_noise(kt.matrix(), *factor.factor, f_solved, u, work)));
       ++k;
       n_cur = std::move(n1);
       std::swap(kg_cur, kg1);
