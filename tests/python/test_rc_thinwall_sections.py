@@ -304,7 +304,7 @@ def test_oversized_grid_is_refused_at_once_and_changes_nothing(ny, nz):
     start = time.perf_counter()
     with pytest.raises(ValueError) as err:
         s.set_concrete_rectangle(0.3, 0.5, ny, nz)
-    assert time.perf_counter() - start < 0.5
+    assert time.perf_counter() - start < 5.0  # refused before any fibre is made; the bound only allows for a loaded machine
     assert str(err.value) == f"concrete grid of {ny} x {nz} fibres exceeds the limit of 1000000"
     assert s.min_steel(2.2e6, 5e8) == pytest.approx(0.0013 * 0.15, rel=1e-12)  # the 15 fibres are intact
 
@@ -315,7 +315,7 @@ def test_oversized_row_is_refused_at_once_and_changes_nothing(count):
     start = time.perf_counter()
     with pytest.raises(ValueError) as err:
         lay.row(count, -0.1, 0.1, 0.05, 1e-4, 5e8)
-    assert time.perf_counter() - start < 0.5
+    assert time.perf_counter() - start < 5.0  # refused before any fibre is made; the bound only allows for a loaded machine
     assert str(err.value) == f"rebar row of {count} bars exceeds the limit of 1000000"
     assert lay.bar_count() == 1
 

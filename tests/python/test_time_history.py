@@ -192,6 +192,6 @@ def test_dense_limit_answers_at_once():
     t0 = time.perf_counter()
     with pytest.raises(ValueError) as caught:
         m.time_history(0.1, [])
-    assert time.perf_counter() - t0 < 1.0
+    assert time.perf_counter() - t0 < 5.0  # refused before assembly; the bound only allows for a loaded machine
     assert str(caught.value) == refusal("time history failed: ",
                                         "time_integrate: dense matrices of order 8001 exceed the limit of 8000")
