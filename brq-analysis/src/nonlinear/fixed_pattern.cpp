@@ -89,6 +89,9 @@ GeometricOnTemplate::GeometricOnTemplate(std::span<const brq_assembly::BarKinema
         }
   }
   sources_ = group_by_entry(templ.values.size(), positions, items);
+  // The blocks' pages are mapped here, where the structure is made (beside the linear start),
+  // rather than by the first assembly inside the iteration.
+  blocks_.resize(bars.size());
 }
 
 void GeometricOnTemplate::assemble(std::span<const brq_assembly::BarKinematics> bars, std::span<const double> axial,
