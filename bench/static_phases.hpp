@@ -134,9 +134,7 @@ inline Timings run(const brq_model::Model& model, std::size_t threads) {
   // As solve_static: the right-hand sides are spent, the solution and loads consumed, the factor
   // and the stiffness gone (their pages returned when several threads ran) before the recovery.
   std::vector<std::vector<double>>().swap(loads.free);
-  pipe.factor = brq_solver::CholeskyFactor{};
-  pipe.stiffness = brq_solver::CscMatrix{};
-  if (brq_model::worker_count() > 1) brq_model::release_free_pages();
+  pipe.release_solver();
   t0 = Clock::now();
   const auto results = pipe.recover_cases(model, model.load_cases, count, std::move(u), std::move(loads), {});
   t.recover = seconds_since(t0);

@@ -145,6 +145,18 @@ void StaticPipeline::factorise() {
   factor = std::move(factored).value();
 }
 
+void StaticPipeline::release_solver() {
+  const std::size_t bytes = sizeof(double) * (factor.values.size() + stiffness.values.size());
+  factor = brq_solver::CholeskyFactor{};
+  stiffness = brq_solver::CscMatrix{};
+  // With workers, what the loads and the factorisation freed sits in arenas the recovery's
+  // threads mostly do not draw from (0.5 GB at 1M DOF); one thread reuses it all. Below some
+  // tens of MB returning it lowers no peak and only costs the next solve fresh pages (a 200-DOF
+  // solve took 0.43 ms instead of 0.25).
+  constexpr std::size_t kWorthReturning = std::size_t{32} << 20;
+  if (brq_model::worker_count() > 1 && bytes >= kWorthReturning) brq_model::release_free_pages();
+}
+
 void CaseLoads::push_back(brq_assembly::CompactLoadVectors v) {
   full.push_back(std::move(v.vectors.full));
   free.push_back(std::move(v.vectors.rhs));
@@ -245,14 +257,7 @@ StaticResults solve_static(const brq_model::Model& model) {
   steps.loaded = [&pipe] { brq_assembly::release_global_stiffness(pipe.bars); };
   // The recovery reads the bars alone: the factor and the stiffness go before the records grow,
   // which are reserved only then, each by the worker that fills it.
-  steps.solved = [&pipe] {
-    pipe.factor = brq_solver::CholeskyFactor{};
-    pipe.stiffness = brq_solver::CscMatrix{};
-    // With workers, what the loads and the factorisation freed sits in arenas the recovery's
-    // threads mostly do not draw from (0.5 GB at 1M DOF); one thread reuses it all, and
-    // returning it would only cost fresh pages.
-    if (brq_model::worker_count() > 1) brq_model::release_free_pages();
-  };
+  steps.solved = [&pipe] { pipe.release_solver(); };
   return all_results(pipe, model, model.load_cases, true, steps);
 }
 

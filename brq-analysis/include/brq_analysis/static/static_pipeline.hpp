@@ -92,6 +92,11 @@ struct StaticPipeline {
   // `factor`, then factorise(), which fills it (the Solve error when not positive definite).
   static StaticPipeline assemble_prevalidated(const brq_model::Model& model, brq_model::Index index);
   void factorise();
+  // Drops the factor and the stiffness once every case is solved. With several workers and a
+  // large factor it also hands the freed pages back to the system: they sit in the workers'
+  // arenas, beside what the recovery allocates. A small solve keeps them, which the next solve
+  // reuses instead of faulting fresh pages.
+  void release_solver();
 
   // Every case of `cases`, in order, with the node map of `model`.
   StaticResults solve_cases(const brq_model::Model& model,
@@ -128,8 +133,8 @@ struct StaticPipeline {
                                         SolutionMatrix&& u, CaseLoads&& loads) const;
   // The same with records in the placed form (BarRecords::placed: the end displacements of a bar
   // without releases read from its case's displacements, which must then stay unchanged), each
-  // case's end forces written into its array of `records` (one per case, from BarRecordPages;
-  // missing ones are reserved as above). Every record reads as above, bit for bit.
+  // case's end forces written into its array of `records` (one per case; missing ones are
+  // reserved as above). Every record reads as above, bit for bit.
   std::vector<CaseResult> recover_cases(const brq_model::Model& model,
                                         std::span<const brq_model::LoadCase> cases, std::size_t count,
                                         SolutionMatrix&& u, CaseLoads&& loads,
