@@ -6,6 +6,7 @@
 #include "brq_io/text_file.hpp"
 #include "brq_io/viewer_files.hpp"
 #include "brq_model/number_text.hpp"
+#include "xml_chars.hpp"
 
 namespace brq_io {
 namespace {
@@ -23,12 +24,17 @@ void check_points(std::span<const ViewerPoint> points) {
   }
 }
 
-// XML 1.0 carries tab, line feed and carriage return but no other C0 control character.
-bool has_uncarried_control(const std::string& name) {
-  return std::ranges::any_of(name, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
-  });
+// A field name the documents could carry only altered: "{kind} '{name}' has a name with {what}
+// that XML cannot carry", the name written as detail::xml_display shows it.
+void check_field_name(const char* kind, const std::string& name) {
+  if (const auto what = detail::xml_uncarried(name))
+    throw IoError::model(brq_model::fmt("{} '{}' has a name with {} that XML cannot carry", kind,
+                                        detail::xml_display(name), *what));
+}
+
+void check_vtu_names(const VtuArrays& arrays) {
+  for (const PointVector& field : arrays.vectors) check_field_name("vector field", field.name);
+  for (const CellScalar& field : arrays.cell_fields) check_field_name("cell field", field.name);
 }
 
 }  // namespace
@@ -51,10 +57,7 @@ void check_finite(std::span<const ViewerPoint> points, std::span<const PointVect
 void check_vtp(std::span<const ViewerPoint> points, std::span<const CellScalar> fields) {
   check_points(points);
   for (const CellScalar& field : fields) {
-    if (has_uncarried_control(field.name)) {
-      throw IoError::model(
-          brq_model::fmt("scalar field '{}' has a name with a control character that XML cannot carry", field.name));
-    }
+    check_field_name("scalar field", field.name);
     if (field.values.size() != points.size()) {
       throw IoError::model(brq_model::fmt("scalar field '{}' has {} values but there are {} points", field.name,
                                           field.values.size(), points.size()));
@@ -72,11 +75,13 @@ void write_vtp(const std::string& path, std::span<const ViewerPoint> points, std
 
 void write_vtu(const std::string& path, const VtuArrays& arrays) {
   check_finite(arrays.points, arrays.vectors, arrays.cell_fields);
+  check_vtu_names(arrays);
   write_text_file(path, vtu_string_with_cells(arrays.points, arrays.cells, arrays.vectors, arrays.cell_fields));
 }
 
 void write_xdmf(const std::string& path, const VtuArrays& arrays) {
   check_finite(arrays.points, arrays.vectors, arrays.cell_fields);
+  check_vtu_names(arrays);
   write_text_file(path, xdmf_string(arrays.points, arrays.cells, arrays.vectors, arrays.cell_fields));
 }
 

@@ -5,16 +5,19 @@
 #include "brq_io/stored_results.hpp"
 #include "brq_io/viewer_files.hpp"
 #include "brq_model/number_text.hpp"
+#include "xml_chars.hpp"
 
 namespace brq_io {
 namespace {
 
 // A field name inside a double-quoted attribute. Tab, line feed and carriage return become
-// character references, since attribute normalisation would turn them into blanks; the other C0
-// controls cannot be carried by XML 1.0 at all and become U+FFFD.
+// character references, since attribute normalisation would turn them into blanks; a character
+// that XML 1.0 cannot carry at all (the other C0 controls, U+FFFE, U+FFFF) and a byte sequence
+// that is not UTF-8 become U+FFFD, so the document always parses.
 void append_name(std::string& out, std::string_view name) {
-  for (const char c : name) {
-    switch (c) {
+  for (std::size_t at = 0; at < name.size();) {
+    const detail::Utf8Step step = detail::utf8_step(name, at);
+    switch (step.valid ? step.code : 0) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
@@ -23,12 +26,13 @@ void append_name(std::string& out, std::string_view name) {
       case '\n': out += "&#10;"; break;
       case '\r': out += "&#13;"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\xEF\xBF\xBD";
+        if (step.valid && detail::xml_char(step.code)) {
+          out += name.substr(at, step.length);
         } else {
-          out += c;
+          out += "\xEF\xBF\xBD";
         }
     }
+    at += step.length;
   }
 }
 

@@ -78,24 +78,74 @@ TEST(ViewerDocuments, DocumentNumbersArePositional) {
   EXPECT_NE(text.find("\n          NaN inf -inf\n"), std::string::npos);
 }
 
-// Every name the writers emit is escaped for a double-quoted attribute; a control character that
-// XML cannot carry is replaced, since the string writers never fail.
-TEST(ViewerDocuments, NamesAreEscaped) {
-  const std::string name = "a&<>\"\t\n\r\x01z";
-  const std::string escaped = "a&amp;&lt;&gt;&quot;&#9;&#10;&#13;\xEF\xBF\xBDz";
+// Every name the writers emit is escaped for a double-quoted attribute; a character that XML 1.0
+// cannot carry, and bytes that are not UTF-8, are replaced by U+FFFD (one per maximal ill-formed
+// subpart), since the string writers never fail. The write paths refuse such a name instead.
+struct NameCase {
+  const char* what;
+  std::string name;
+  std::string written;
+  std::string refusal;  // what the check names, "" for a name that is written as it is
+  std::string shown;    // the name in the refusal
+};
+const std::string kReplacement = "\xEF\xBF\xBD";
+const NameCase kNames[] = {
+    {"markup and white space", "a&<>\"\t\n\r z", "a&amp;&lt;&gt;&quot;&#9;&#10;&#13; z", ""},
+    {"DEL, NEL, U+D7FF, U+E000", "\x7F\xC2\x85\xED\x9F\xBF\xEE\x80\x80", "\x7F\xC2\x85\xED\x9F\xBF\xEE\x80\x80", ""},
+    {"U+FFFD and the planes above", "\xEF\xBF\xBD\xF0\x9F\xBF\xBE\xF4\x8F\xBF\xBF",
+     "\xEF\xBF\xBD\xF0\x9F\xBF\xBE\xF4\x8F\xBF\xBF", ""},
+    {"control character", "T\x01", "T" + kReplacement, "a control character", "T\\u{1}"},
+    {"NUL", std::string("T\0", 2), "T" + kReplacement, "a control character", "T\\u{0}"},
+    {"U+FFFE", "T\xEF\xBF\xBE", "T" + kReplacement, "the character U+FFFE", "T\\u{fffe}"},
+    {"U+FFFF after a valid name part", "ab\xEF\xBF\xBF", "ab" + kReplacement, "the character U+FFFF", "ab\\u{ffff}"},
+    {"encoded surrogate", "T\xED\xA0\x80", "T" + kReplacement + kReplacement + kReplacement,
+     "a byte sequence that is not UTF-8", "T" + kReplacement + kReplacement + kReplacement},
+    {"overlong slash", "\xC0\xAF", kReplacement + kReplacement, "a byte sequence that is not UTF-8",
+     kReplacement + kReplacement},
+    {"truncated sequence", "x\xE2\x82", "x" + kReplacement, "a byte sequence that is not UTF-8", "x" + kReplacement},
+    {"above U+10FFFF", "\xF4\x90\x80\x80", kReplacement + kReplacement + kReplacement + kReplacement,
+     "a byte sequence that is not UTF-8", kReplacement + kReplacement + kReplacement + kReplacement},
+};
+
+TEST(ViewerDocuments, NamesAreEscapedOrReplaced) {
   const std::vector<ViewerPoint> one = {{0, 0, 0}};
-  const std::vector<CellScalar> scalars = {{name, {1}}};
-  const std::vector<PointVector> vectors = {{name, {{0, 0, 0}}}};
-  const std::string vtp = brq_io::vtp_string(one, scalars);
-  EXPECT_NE(vtp.find("<PointData Scalars=\"" + escaped + "\">"), std::string::npos);
-  EXPECT_NE(vtp.find("Name=\"" + escaped + "\" format"), std::string::npos);
-  const std::string vtu = brq_io::vtu_string_with_cells(one, {}, vectors, scalars);
-  EXPECT_NE(vtu.find("<PointData Vectors=\"" + escaped + "\">"), std::string::npos);
-  EXPECT_NE(vtu.find("<CellData Scalars=\"" + escaped + "\">"), std::string::npos);
-  const std::string xdmf = brq_io::xdmf_string(one, {}, vectors, scalars);
-  EXPECT_EQ(xdmf.find(name), std::string::npos);
-  EXPECT_NE(xdmf.find("<Attribute Name=\"" + escaped + "\" AttributeType=\"Vector\""), std::string::npos);
-  EXPECT_NE(xdmf.find("<Attribute Name=\"" + escaped + "\" AttributeType=\"Scalar\""), std::string::npos);
+  for (const NameCase& c : kNames) {
+    SCOPED_TRACE(c.what);
+    const std::vector<CellScalar> scalars = {{c.name, {1}}};
+    const std::vector<PointVector> vectors = {{c.name, {{0, 0, 0}}}};
+    const std::string vtp = brq_io::vtp_string(one, scalars);
+    EXPECT_NE(vtp.find("<PointData Scalars=\"" + c.written + "\">"), std::string::npos);
+    EXPECT_NE(vtp.find("Name=\"" + c.written + "\" format"), std::string::npos);
+    const std::string vtu = brq_io::vtu_string_with_cells(one, {}, vectors, scalars);
+    EXPECT_NE(vtu.find("<PointData Vectors=\"" + c.written + "\">"), std::string::npos);
+    EXPECT_NE(vtu.find("<CellData Scalars=\"" + c.written + "\">"), std::string::npos);
+    const std::string xdmf = brq_io::xdmf_string(one, {}, vectors, scalars);
+    EXPECT_NE(xdmf.find("<Attribute Name=\"" + c.written + "\" AttributeType=\"Vector\""), std::string::npos);
+    EXPECT_NE(xdmf.find("<Attribute Name=\"" + c.written + "\" AttributeType=\"Scalar\""), std::string::npos);
+  }
+}
+
+TEST(ViewerChecks, NamesXmlCannotCarryAreRefused) {
+  const std::vector<ViewerPoint> one = {{0, 0, 0}};
+  for (const NameCase& c : kNames) {
+    SCOPED_TRACE(c.what);
+    const auto refused = [&](const char* kind) {
+      return c.refusal.empty() ? "no error"
+                               : "model error: " + std::string(kind) + " '" + c.shown + "' has a name with " +
+                                     c.refusal + " that XML cannot carry";
+    };
+    EXPECT_EQ(io_failure([&] { brq_io::check_vtp(one, std::vector<CellScalar>{{c.name, {1}}}); }),
+              refused("scalar field"));
+    // The model documents check their names after the values, in field order.
+    VtuArrays arrays{.points = one, .vectors = {{"disp_case1", {{0, 0, 0}}}, {c.name, {{0, 0, 0}}}}};
+    const std::string missing_dir = (std::filesystem::temp_directory_path() / "brq_no_such_dir" / "m").string();
+    const std::string write_error = "write error: " + missing_dir + ": No such file or directory";
+    const auto written = [&](const char* kind) { return c.refusal.empty() ? write_error : refused(kind); };
+    EXPECT_EQ(io_failure([&] { brq_io::write_vtu(missing_dir, arrays); }), written("vector field"));
+    arrays.vectors.clear();
+    arrays.cell_fields = {{c.name, {}}};
+    EXPECT_EQ(io_failure([&] { brq_io::write_xdmf(missing_dir, arrays); }), written("cell field"));
+  }
 }
 
 TEST(ViewerChecks, FirstFailureInOrder) {
@@ -136,7 +186,7 @@ TEST(ViewerChecks, PolyDataFieldChecks) {
       {"length before values", {{"T", {kNaN, 1, 2}}}, "model error: scalar field 'T' has 3 values but there are 2 points"},
       {"values", {{"T", {1, 2}}, {"S", {1, kInf}}}, "model error: scalar field 'S' has a non-finite value"},
       {"name first", {{"T\x01", {kNaN}}},
-       "model error: scalar field 'T\x01' has a name with a control character that XML cannot carry"},
+       "model error: scalar field 'T\\u{1}' has a name with a control character that XML cannot carry"},
       {"field order", {{"A", {1}}, {"B\x1f", {1, 2}}}, "model error: scalar field 'A' has 1 values but there are 2 points"},
   };
   for (const Case& c : cases) EXPECT_EQ(io_failure([&] { brq_io::check_vtp(two, c.fields); }), c.message) << c.what;

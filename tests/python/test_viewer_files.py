@@ -158,6 +158,51 @@ def test_etree_parses_every_document(solved, tmp_path):
     assert root.find(".//PointData/DataArray").get("Name") == ODD_NAME
 
 
+# Field names against XML 1.0's Char production: those it carries are written (escaped) and read
+# back unchanged; the others are written U+FFFD by vtp_string and refused by write_vtp, saying what.
+XML_NAMES = [
+    ("markup and white space", 'a&<>"\t\n\r z', None),
+    ("DEL, NEL, last before surrogates", "\x7f\x85\ud7ff", None),
+    ("private use, U+FFFD, astral", "\ue000\ufffd\U0001fffe\U0010ffff", None),
+    ("bell", "T\x07", "a control character"),
+    ("NUL", "T\x00", "a control character"),
+    ("U+FFFE", "T\ufffe", "the character U+FFFE"),
+    ("U+FFFF", "T\uffff", "the character U+FFFF"),
+]
+
+
+def xml_shown(name):
+    """The name as a refusal shows it: each character XML cannot carry as \\u{hex}."""
+    def ok(c):
+        return c in "\t\n\r" or " " <= c <= "\ud7ff" or "\ue000" <= c <= "\ufffd" or c >= "\U00010000"
+    return "".join(c if ok(c) else f"\\u{{{ord(c):x}}}" for c in name)
+
+
+@pytest.mark.parametrize("what, name, refused", XML_NAMES, ids=[n[0] for n in XML_NAMES])
+def test_names_xml_cannot_carry(tmp_path, what, name, refused):
+    fields = [brasquel.PointScalar(name, [1.0])]
+    root = ET.fromstring(brasquel.vtp_string([(0.0, 0.0, 0.0)], fields))
+    written = "".join("\ufffd" if xml_shown(c) != c else c for c in name)
+    assert root.find(".//PointData").get("Scalars") == written
+    assert root.find(".//PointData/DataArray").get("Name") == written
+    path = tmp_path / "c.vtp"
+    if refused is None:
+        brasquel.write_vtp(str(path), [(0.0, 0.0, 0.0)], fields)
+        assert ET.parse(path).find(".//PointData/DataArray").get("Name") == name
+        return
+    with pytest.raises(ValueError) as info:
+        brasquel.write_vtp(str(path), [(0.0, 0.0, 0.0)], fields)
+    assert str(info.value) == (f"model error: scalar field '{xml_shown(name)}' has a name with {refused} "
+                               "that XML cannot carry")
+    assert not path.exists()
+
+
+def test_lone_surrogate_is_refused_when_the_field_is_made():
+    with pytest.raises(UnicodeEncodeError) as info:
+        brasquel.PointScalar("T\ud800", [1.0])
+    assert "while processing 'name'" in info.value.__notes__
+
+
 # ---- point clouds ------------------------------------------------------------------------------
 
 def test_vtk_reads_vtp_one_vertex_per_point(tmp_path):
@@ -229,7 +274,7 @@ def check_cases():
         ("values", vtp(cloud, [("T", [1.0, 2.0]), ("S", [1.0, -math.inf])]),
          "model error: scalar field 'S' has a non-finite value"),
         ("name", vtp(cloud, [("T\x07", [math.nan])]),
-         "model error: scalar field 'T\x07' has a name with a control character that XML cannot carry"),
+         "model error: scalar field 'T\\u{7}' has a name with a control character that XML cannot carry"),
     ]
 
 

@@ -3,7 +3,8 @@
 // cells, one displacement field per result case and the six bar forces of the first case).
 //
 // The `*_string` writers only format what they are given and never fail: NaN and infinities are
-// written "NaN", "inf", "-inf" and a field of the wrong length is written as it is. The `write_*`
+// written "NaN", "inf", "-inf", a field of the wrong length is written as it is, and a name
+// character that XML cannot carry is written U+FFFD, so every document parses. The `write_*`
 // paths check first (IoError::Model, nothing written) and then replace the file through a
 // temporary (IoError::Read), so a failed write leaves the old file intact.
 #pragma once
@@ -58,7 +59,8 @@ void check_finite(std::span<const ViewerPoint> points, std::span<const PointVect
                   std::span<const CellScalar> cell_fields);
 
 // The checks of `write_vtp`: the points as in check_finite, then field by field its name (a
-// control character other than tab, line feed and carriage return cannot be carried by XML), its
+// character outside XML 1.0's Char production, such as a control character other than tab, line
+// feed and carriage return, U+FFFE or U+FFFF, or bytes that are not UTF-8, cannot be carried), its
 // length against the points, its values.
 void check_vtp(std::span<const ViewerPoint> points, std::span<const CellScalar> fields);
 
@@ -68,6 +70,7 @@ void check_vtp(std::span<const ViewerPoint> points, std::span<const CellScalar> 
 // case 0, 0 for a bar that case does not hold: "N_case0" .. "Mz_case0". No fields without cases.
 VtuArrays build_vtu_arrays(const brq_model::Model& model, const brq_analysis::StaticResults& results);
 
+// write_vtu and write_xdmf run check_finite, then check every field name as write_vtp does.
 void write_vtp(const std::string& path, std::span<const ViewerPoint> points, std::span<const CellScalar> fields);
 void write_vtu(const std::string& path, const VtuArrays& arrays);
 void write_xdmf(const std::string& path, const VtuArrays& arrays);
