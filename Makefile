@@ -17,7 +17,7 @@ export CCACHE_NOHASHDIR ?= 1
 export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
 export BRQ_BUILD_DIR := $(CURDIR)/$(BUILD)
 
-.PHONY: deps build test test-cpp test-python demo install sanitize bench fuzz fuzz-deps clean
+.PHONY: deps build test test-cpp test-python demo install sanitize bench fuzz fuzz-deps unity-check clean
 
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -43,6 +43,15 @@ test-python: build
 	else echo "no Python module built yet"; fi
 
 test: test-cpp test-python
+
+# Unity batches: no source may reach a file-local name (anonymous namespace, static, file-scope
+# alias or using, macro) of a neighbour in its batch. Configures a folder of its own (no compile)
+# and scans the batches CMake wrote there, so any build options stay as they are.
+UNITY_CHECK_DIR ?= build-unity-check
+unity-check: deps
+	@if [ -d $(UNITY_CHECK_DIR) ]; then find $(UNITY_CHECK_DIR) -type d -name Unity -prune -exec rm -rf {} +; fi
+	@cmake --log-level=WARNING -S . -B $(UNITY_CHECK_DIR) -G Ninja -DBRQ_TESTS=ON -DBRQ_PYTHON=ON -DBRQ_UNITY=ON >/dev/null
+	$(PYTHON) tools/unity_check.py $(UNITY_CHECK_DIR)
 
 demo: build
 	$(PYTHON) examples/demo.py
@@ -99,4 +108,4 @@ fuzz: fuzz-deps
 	done
 
 clean:
-	rm -rf $(BUILD) build-asan build-bench build-fuzz
+	rm -rf $(BUILD) build-asan build-bench build-fuzz $(UNITY_CHECK_DIR)

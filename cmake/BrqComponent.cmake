@@ -8,9 +8,9 @@
 # splits buckets). A file-local name (anonymous namespace, `static`, file-scope `using`, macro)
 # now meets those of its bucket's neighbours: equal names fail to compile ("redefinition",
 # "conflicting declaration", "ambiguous"), and equal names of different signatures silently
-# become overloads, so a call may pick the neighbour's helper. Rename the helper, or list the
-# source under UNITY_SKIP of its component so it compiles on its own. BRQ_UNITY=OFF compiles file
-# by file.
+# become overloads, so a call may pick the neighbour's helper. `make unity-check` (in CI) names
+# every such pair; rename the helper, or list the source under UNITY_SKIP of its component so it
+# compiles on its own. BRQ_UNITY=OFF compiles file by file.
 option(BRQ_UNITY "Compile each target's sources in unity batches" ON)
 set(BRQ_UNITY_BATCH 12 CACHE STRING "Largest mean number of sources per unity batch")
 # The standard library (and GoogleTest in the test programs) is parsed once per target.
