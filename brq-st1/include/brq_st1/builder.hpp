@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -210,10 +211,13 @@ class Builder : public Definitions {
   void finish_accelerogram();
   void cmd_acier_open(toks::Toks args);
   void process_acier_line(toks::Toks line);
+  void finish_acier();
   void cmd_armature_open(toks::Toks args);
   void process_armature_line(toks::Toks line);
+  void finish_armature();
   void cmd_feu_open(toks::Toks args);
   void process_feu_line(toks::Toks line);
+  void finish_feu();
   void cmd_incendie_open(toks::Toks args);
   void process_incendie_line(toks::Toks line);
   void finish_incendie();
@@ -242,6 +246,27 @@ class Builder : public Definitions {
   void cmd_section_open(toks::Toks args);
   void process_section_line(toks::Toks line);
   void finish_section();
+  // Numbered lenient blocks. The opener starts the block's bookkeeping; a number or value the block
+  // cannot use leaves it out (strict: refuses on the line being run, lenient: a note naming it); a
+  // closing block joins its list only when kept.
+  void open_block(std::string_view context);
+  void leave_out(std::string_view context, std::string_view message);
+  // The rounded block number of an opener (`what` names the block), or of a reference to another
+  // block made by `owner`; a number below 0 or beyond 64 bits leaves the block out.
+  brq_model::Id block_number(std::string_view context, std::string_view what, double value);
+  brq_model::Id block_reference(std::string_view context, std::string_view owner, std::string_view what, double value);
+  // True when the closing block is kept; forgets its bookkeeping.
+  bool keep_block(std::string_view context);
+  template <typename Open, typename Record>
+  void close_block(std::string_view context, std::optional<Open>& open, std::vector<Record>& list) {
+    if (!open) return;
+    Record record = [&]() -> Record {
+      if constexpr (std::is_same_v<Open, Record>) return std::move(*open);
+      else return std::move(open->def);
+    }();
+    open.reset();
+    if (keep_block(context)) list.push_back(std::move(record));
+  }
   // Removes the model records numbered `n` (sections or materials); true when there was one.
   template <typename Record>
   bool remove_numbered(std::vector<Record>& records, brq_model::Id n) {
@@ -261,8 +286,8 @@ class Builder : public Definitions {
   // The bars that now take a block's record in place of one that CARA or CONS numbered `n`, in a
   // note made from `pattern` (number, count, first bar); nothing when no bar uses it.
   void note_taken_over(brq_model::Id brq_model::Bar::*field, brq_model::Id n, std::string_view pattern);
-  // `n ['name']`: the rounded number from the first token, and a quoted name right after it.
-  std::pair<brq_model::Id, std::optional<std::string>> named_opener(toks::Toks args) const;
+  // `n ['name']`: the number from the first token, and a quoted name right after it.
+  std::pair<double, std::optional<std::string>> named_opener(toks::Toks args) const;
   // The armature links of CARA ... SECTION n ARMA m, onto the first fire section n.
   void apply_armature_links();
   // Bars, supports and loads that name a node (or a bar) the deck never defines: strict fails on the
@@ -342,6 +367,8 @@ class Builder : public Definitions {
   void process_resu_line(toks::Toks line);
   void finish_resu();
   brq_output::ir::Selector selector(const list::NumList& list) const;
+  // Why the ids of an item's list cannot select anything (one below 0), or nothing when they can.
+  std::optional<std::string> unusable_selector(std::string_view item_word, const list::NumList& list) const;
   void cmd_resu_conv(toks::Toks args);
   void process_resu_conv_line(toks::Toks line);
   // A kind word and a numeric list at the start of `tokens`; a list error is thrown.
@@ -409,6 +436,13 @@ class Builder : public Definitions {
   std::unordered_multimap<std::size_t, std::size_t> note_at_;
   FirstEqual<brq_model::Section, PropsKey> section_at_;
   FirstEqual<brq_model::Material, MaterialKey> material_at_;
+  // The open numbered blocks by context word: the lexer line of the opener, and whether the block is
+  // left out.
+  struct OpenBlockMark {
+    std::size_t line = 0;
+    bool left_out = false;
+  };
+  std::map<std::string, OpenBlockMark, std::less<>> open_blocks_;
   // Case id -> position of the first case with that id.
   std::unordered_map<brq_model::Id, std::size_t> case_at_;
   // Loads in all cases, against the record cap.
@@ -458,14 +492,6 @@ struct BarUse {
   brq_model::Id first = 0;
 };
 BarUse bars_using(const brq_model::Model& model, brq_model::Id brq_model::Bar::*field, brq_model::Id id);
-
-// The same for a block whose record is its `def`.
-template <typename Accum, typename Record>
-void close_def_into(std::optional<Accum>& open, std::vector<Record>& list) {
-  if (!open) return;
-  list.push_back(std::move(open->def));
-  open.reset();
-}
 
 // The lower-cased first word of a block line; a line not headed by a name fails as "unexpected {}".
 std::string block_line_word(toks::Toks line, std::string_view context);

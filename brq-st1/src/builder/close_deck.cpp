@@ -55,9 +55,9 @@ void close_exposition(Builder& b) {
 // Closed as at FIN, before the armature links, so a section closed here still takes its link.
 void close_fire_blocks(Builder& b) {
   b.finish_section();
-  close_into(b.open_acier, b.acier_defs);
-  close_into(b.open_armature, b.armature_defs);
-  close_into(b.open_feu, b.feu_defs);
+  b.finish_acier();
+  b.finish_armature();
+  b.finish_feu();
   b.finish_incendie();
 }
 void link_armatures(Builder& b) { b.apply_armature_links(); }

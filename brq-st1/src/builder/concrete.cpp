@@ -14,6 +14,8 @@ using lexer::Kind;
 
 namespace {
 
+constexpr std::string_view kMateriau = "materiau";
+
 std::string code_alias(std::string word) {
   if (word == "ceb") return "ceb90";
   if (word == "fib") return "fib2010";
@@ -37,8 +39,9 @@ bool is_concrete_code(std::string_view code) { return brq_model::creep::concrete
 
 void Builder::cmd_materiau(toks::Toks args) {
   auto [number, name] = named_opener(args);
+  open_block(kMateriau);
   MaterialAccum block;
-  block.def.number = number;
+  block.def.number = block_number(kMateriau, "MATERIAU", number);
   block.def.name = std::move(name);
   open_materiau = std::move(block);
 }
@@ -105,6 +108,7 @@ void Builder::flush_materiau() {
   if (!open_materiau) return;
   auto block = std::move(*open_materiau);
   open_materiau.reset();
+  if (!keep_block(kMateriau)) return;
   auto& def = block.def;
   const double e = concrete_modulus(def.fck);
   const auto n = def.number;

@@ -18,8 +18,10 @@ constexpr std::string_view kAccel = "accelerogramme";
 }  // namespace
 
 void Builder::cmd_amortissement(toks::Toks args) {
+  const double number = take_expr(args, 0).value;
+  open_block(kAmort);
   DampingAccum block;
-  block.def.id = rounded_id(take_expr(args, 0).value);
+  block.def.id = block_number(kAmort, "AMORTISSEMENT", number);
   open_damping = std::move(block);
 }
 
@@ -74,11 +76,13 @@ void Builder::process_amort_line(toks::Toks line) {
   }
 }
 
-void Builder::finish_damping() { close_def_into(open_damping, damping_sets); }
+void Builder::finish_damping() { close_block(kAmort, open_damping, damping_sets); }
 
 void Builder::cmd_accelerogram(toks::Toks args) {
+  const double number = take_expr(args, 0).value;
+  open_block(kAccel);
   AccelAccum block;
-  block.def.id = rounded_id(take_expr(args, 0).value);
+  block.def.id = block_number(kAccel, "ACCELEROGRAMME", number);
   open_accelerogram = std::move(block);
 }
 
@@ -137,6 +141,6 @@ void Builder::process_accel_line(toks::Toks line) {
   }
 }
 
-void Builder::finish_accelerogram() { close_def_into(open_accelerogram, accelerograms); }
+void Builder::finish_accelerogram() { close_block(kAccel, open_accelerogram, accelerograms); }
 
 }  // namespace brq_st1::builder

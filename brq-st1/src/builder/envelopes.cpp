@@ -25,7 +25,6 @@ std::uint8_t source_tag(std::string_view lower) {
 void Builder::cmd_env_open(toks::Toks args) {
   const auto number = take_expr(args, 0);
   EnvAccum block;
-  block.def.number = rounded_id(number.value);
   std::size_t i = number.end;
   if (args.get(i) && args[i].is_word("comb")) {
     block.def.comb = true;
@@ -34,6 +33,8 @@ void Builder::cmd_env_open(toks::Toks args) {
   if (args.get(i) && args[i].is(Kind::QuotedString)) block.def.name = std::string(args[i++].text());
   if (i < args.size())
     throw BuildError::malformed(kEnv, "unexpected tokens after ENV header: " + lexer::diag_opt(&args[i]));
+  open_block(kEnv);
+  block.def.number = block_number(kEnv, "ENV", number.value);
   open_env = std::move(block);
 }
 
@@ -79,6 +80,6 @@ void Builder::process_env_line(toks::Toks line) {
   block.def.terms.push_back(std::move(term));
 }
 
-void Builder::finish_env() { close_def_into(open_env, env_defs); }
+void Builder::finish_env() { close_block(kEnv, open_env, env_defs); }
 
 }  // namespace brq_st1::builder

@@ -14,17 +14,24 @@ using lexer::Kind;
 
 namespace {
 
+constexpr std::string_view kFeu = "feu";
+constexpr std::string_view kIncendie = "incendie";
+constexpr std::string_view kExposition = "exposition";
+
 bool starts_with_fin(toks::Toks line) { return line.get(0) && line[0].is_word("fin"); }
 
 }  // namespace
 
 void Builder::cmd_feu_open(toks::Toks args) {
   auto [number, name] = named_opener(args);
-  open_feu = FeuDef{number, std::move(name), std::nullopt, 0.0};
+  open_block(kFeu);
+  open_feu = FeuDef{block_number(kFeu, "FEU", number), std::move(name), std::nullopt, 0.0};
 }
 
+void Builder::finish_feu() { close_block(kFeu, open_feu, feu_defs); }
+
 void Builder::process_feu_line(toks::Toks line) {
-  if (starts_with_fin(line)) return close_into(open_feu, feu_defs);
+  if (starts_with_fin(line)) return finish_feu();
   for (std::size_t i = 0; i < line.size();) {
     if (line[i].is_word("temp") || line[i].is_word("duree")) {
       const auto value = take_expr(line, i + 1);
@@ -38,7 +45,9 @@ void Builder::process_feu_line(toks::Toks line) {
 }
 
 void Builder::cmd_incendie_open(toks::Toks args) {
-  open_incendie = IncendieAccum{rounded_id(take_expr(args, 0).value), std::nullopt, std::nullopt};
+  const double number = take_expr(args, 0).value;
+  open_block(kIncendie);
+  open_incendie = IncendieAccum{block_number(kIncendie, "INCENDIE", number), std::nullopt, std::nullopt};
 }
 
 void Builder::process_incendie_line(toks::Toks line) {
@@ -49,7 +58,11 @@ void Builder::process_incendie_line(toks::Toks line) {
   for (std::size_t i = 0; i < line.size();) {
     if (line[i].is_word("feu") || line[i].is_word("charg")) {
       const auto value = take_expr(line, i + 1);
-      (line[i].is_word("feu") ? open_incendie->feu : open_incendie->charg) = rounded_id(value.value);
+      if (line[i].is_word("feu"))
+        open_incendie->feu =
+            block_reference(kIncendie, brq_model::fmt("INCENDIE {}", open_incendie->number), "FEU", value.value);
+      else
+        open_incendie->charg = rounded_id(value.value);
       i = value.end;
     } else {
       ++i;
@@ -61,6 +74,7 @@ void Builder::finish_incendie() {
   if (!open_incendie) return;
   const auto block = *open_incendie;
   open_incendie.reset();
+  if (!keep_block(kIncendie)) return;
   if (block.feu && block.charg) {
     incendie_defs.push_back({block.number, *block.feu, *block.charg});
     return;
@@ -73,8 +87,9 @@ void Builder::cmd_exposition_open(toks::Toks args) {
   const std::size_t at = args.get(0) && args[0].is_word("feu") ? 1 : 0;
   const auto number = take_expr(args, at);
   ExpositionAccum block;
-  block.number = rounded_id(number.value);
   scan_exposition_row(block, args, number.end);
+  open_block(kExposition);
+  block.number = block_number(kExposition, "EXPOSITION", number.value);
   bool fin = false;
   for (std::size_t i = number.end; i < args.size() && !fin; ++i) fin = args[i].is_word("fin");
   const bool fixed = block.type != ExposureType::None && block.type != ExposureType::Table;
@@ -127,6 +142,7 @@ void Builder::scan_exposition_row(ExpositionAccum& block, toks::Toks tokens, std
 }
 
 void Builder::finalize_exposition(ExpositionAccum block) {
+  if (!keep_block(kExposition)) return;
   std::optional<ExposureCurve> curve;
   if (!block.adiabatic) {
     switch (block.type) {

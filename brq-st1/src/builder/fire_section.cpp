@@ -10,6 +10,12 @@ namespace brq_st1::builder {
 
 using lexer::Kind;
 
+namespace {
+
+constexpr std::string_view kSection = "section";
+
+}  // namespace
+
 SectionGeometry slab_geometry(double t, double b) {
   const double a = std::abs(t) * std::abs(b);
   return {a, b * b * a / 12.0, t * t * a / 12.0};
@@ -36,8 +42,9 @@ SectionGeometry polygon_geometry(const std::vector<std::pair<double, double>>& p
 
 void Builder::cmd_section_open(toks::Toks args) {
   auto [number, name] = named_opener(args);
+  open_block(kSection);
   SectionAccum block;
-  block.number = number;
+  block.number = block_number(kSection, "SECTION", number);
   block.name = std::move(name);
   open_section = std::move(block);
 }
@@ -48,6 +55,7 @@ void Builder::process_section_line(toks::Toks line) {
     return;
   }
   auto& block = *open_section;
+  const auto owner = brq_model::fmt("SECTION {}", block.number);
   for (std::size_t i = 0; i < line.size();) {
     const auto& t = line[i];
     if (t.is_word("y")) {
@@ -59,7 +67,7 @@ void Builder::process_section_line(toks::Toks line) {
       std::int64_t exposure = 0;
       if (line.get(i) && line[i].is_word("exposition")) {
         const auto e = take_expr(line, i + 1);
-        exposure = rounded_id(e.value);
+        exposure = block_reference(kSection, owner, "EXPOSITION", e.value);
         i = e.end;
       }
       block.polygon = true;
@@ -82,10 +90,10 @@ void Builder::process_section_line(toks::Toks line) {
     const double v = value.value;
     if (t.is_word("epaisseur")) block.thickness = v;
     else if (t.is_word("largeur")) block.width = v;
-    else if (t.is_word("sup")) block.top_exposure = rounded_id(v);
-    else if (t.is_word("inf")) block.bottom_exposure = rounded_id(v);
+    else if (t.is_word("sup")) block.top_exposure = block_reference(kSection, owner, "EXPOSITION", v);
+    else if (t.is_word("inf")) block.bottom_exposure = block_reference(kSection, owner, "EXPOSITION", v);
     else if (t.is_word("maille")) block.mesh = v;
-    else block.material = rounded_id(v);
+    else block.material = block_reference(kSection, owner, "MATERIAU", v);
     i = value.end;
   }
 }
@@ -94,6 +102,7 @@ void Builder::finish_section() {
   if (!open_section) return;
   auto block = std::move(*open_section);
   open_section.reset();
+  if (!keep_block(kSection)) return;
   const double thickness = block.thickness.value_or(1.0);
   const auto g = block.polygon ? polygon_geometry(block.points) : slab_geometry(thickness, block.width);
   brq_model::Props props;

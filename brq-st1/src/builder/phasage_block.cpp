@@ -11,6 +11,7 @@ using lexer::Kind;
 
 namespace {
 
+constexpr std::string_view kPhasage = "phasage";
 constexpr const char* kNonUniNote =
     "PHASAGE inner CHARG: a non-UNI bar load (LIN/CONC/...) was dropped -- add it on the brasquel PhaseLoads.";
 constexpr const char* kUnknownRowNote =
@@ -41,7 +42,8 @@ std::optional<std::size_t> component(const lexer::Token& t, std::initializer_lis
 
 void Builder::cmd_phasage_block(toks::Toks args) {
   auto [id, title] = named_opener(args);
-  open_phasage = PhasageAccum{{}, std::move(title), std::nullopt, id};
+  open_block(kPhasage);
+  open_phasage = PhasageAccum{{}, std::move(title), std::nullopt, block_number(kPhasage, "PHASAGE", id)};
 }
 
 void Builder::flush_phasage() {
@@ -49,7 +51,7 @@ void Builder::flush_phasage() {
   auto& block = *open_phasage;
   // An inner CHARG left open closes as its FIN would.
   if (block.pending_loads) block.events.push_back(phase::Charg{std::move(*block.pending_loads)});
-  phasage_defs.push_back(PhasageDef{std::move(block.events), std::move(block.title), block.id});
+  if (keep_block(kPhasage)) phasage_defs.push_back(PhasageDef{std::move(block.events), std::move(block.title), block.id});
   open_phasage.reset();
 }
 

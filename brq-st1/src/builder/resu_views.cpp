@@ -1,4 +1,5 @@
 // Lenient RESU blocks, recorded as views for the script's result prints, and SORTIE names.
+#include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
 
@@ -13,6 +14,15 @@ namespace {
 constexpr std::string_view kResuItemNote =
     "RESU item not lowered -- an ETAT/PHASAGE/CABLE result table (prestress / phasing snapshot output) is not "
     "emitted by the converter; read the PHASAGE etat prints, or the tendon/loss helpers for per-cable forces.";
+
+// A number after the item word starts its list; so does a minus sign right before one (a negative
+// id, which the list then refuses).
+bool selector_follows(toks::Toks line, std::size_t at) {
+  const auto* first = line.get(at);
+  if (first && first->is(Kind::Number)) return true;
+  const auto* next = line.get(at + 1);
+  return first && first->is(Kind::Minus) && next && next->is(Kind::Number);
+}
 
 // The APPUI and BARRE flags named anywhere after the item word.
 void read_view_flags(ResuItem& item, toks::Toks line, std::size_t from) {
@@ -54,11 +64,18 @@ void Builder::process_resu_conv_line(toks::Toks line) {
     if (prefix.source) open_resu_view->source = prefix.source;
     const auto* head = line.get(prefix.used);
     if (!head || !head->is(Kind::Ident)) return;
-    const auto kind = brq_output::ir::item_of_word(lower_ascii(head->text()));
+    const auto word = lower_ascii(head->text());
+    const auto kind = brq_output::ir::item_of_word(word);
     if (!kind) return;
     auto list = brq_output::ir::Selector::every();
-    if (const auto* first = line.get(prefix.used + 1); first && first->is(Kind::Number))
-      list = selector(take_list(line, prefix.used + 1).list);
+    if (selector_follows(line, prefix.used + 1)) {
+      const auto parsed = take_list(line, prefix.used + 1);
+      if (const auto why = unusable_selector(word, parsed.list)) {
+        record_note(brq_model::fmt("line {}: RESU {} -- the item is left out", deck_line(this->line.value_or(0)), *why));
+        return;
+      }
+      list = selector(parsed.list);
+    }
     ResuItem item{*kind, std::move(list)};
     read_view_flags(item, line, prefix.used + 1);
     open_resu_view->items.push_back(std::move(item));

@@ -19,11 +19,14 @@ constexpr std::string_view kReponse = "spectre reponse";
 
 void Builder::cmd_spectre(toks::Toks args) {
   const auto number = take_expr(args, 0);
-  const auto id = rounded_id(number.value);
   if (const auto* t = args.get(number.end); t && t->is_word("reponse")) {
+    open_block(kReponse);
+    const auto id = block_number(kReponse, "SPECTRE", number.value);
     open_response = ResponseAccum{ResponseDef{id, 0, 0.0, 0.0, 0.0, 1}, false, false};
     return;
   }
+  open_block(kSpectre);
+  const auto id = block_number(kSpectre, "SPECTRE", number.value);
   open_spectre = SpectreAccum{{}, {}, id, 1.0, 0};
 }
 
@@ -121,7 +124,7 @@ void Builder::finish_spectre() {
       block.components.push_back({std::move(table), false, direction});
     }
   }
-  spectra.push_back({std::move(block.components), block.id});
+  if (keep_block(kSpectre)) spectra.push_back({std::move(block.components), block.id});
 }
 
 void Builder::process_resp_line(toks::Toks line) {
@@ -130,7 +133,8 @@ void Builder::process_resp_line(toks::Toks line) {
   if (word == "fin") {
     finish_resp();
   } else if (word == "spectre") {
-    block.def.spectre = rounded_id(take_expr(line, 1).value);
+    block.def.spectre = block_reference(kReponse, brq_model::fmt("SPECTRE {} REPONSE", block.def.id), "SPECTRE",
+                                        take_expr(line, 1).value);
     block.has_spectre = true;
   } else if (word == "pond") {
     for (std::size_t i = 1; i < line.size();) {
@@ -158,7 +162,7 @@ void Builder::finish_resp() {
   if (!block.has_spectre)
     throw BuildError::malformed(kReponse, brq_model::fmt("response {} has no SPECTRE reference", block.def.id));
   if (!block.has_combination) block.def.combination = 1;
-  responses.push_back(block.def);
+  if (keep_block(kReponse)) responses.push_back(block.def);
 }
 
 }  // namespace brq_st1::builder

@@ -1,19 +1,30 @@
 // ACIER blocks (a reinforcing steel grade) and ARMATURE blocks (layers of bars of such grades).
 #include <numbers>
 
+#include "brq_model/number_text.hpp"
 #include "brq_st1/builder.hpp"
 
 namespace brq_st1::builder {
 
 using lexer::Kind;
 
+namespace {
+
+constexpr std::string_view kAcier = "acier";
+constexpr std::string_view kArmature = "armature";
+
+}  // namespace
+
 void Builder::cmd_acier_open(toks::Toks args) {
   auto [number, name] = named_opener(args);
-  open_acier = AcierDef{number, std::move(name)};
+  open_block(kAcier);
+  open_acier = AcierDef{block_number(kAcier, "ACIER", number), std::move(name)};
 }
 
+void Builder::finish_acier() { close_block(kAcier, open_acier, acier_defs); }
+
 void Builder::process_acier_line(toks::Toks line) {
-  if (line.get(0) && line[0].is_word("fin")) return close_into(open_acier, acier_defs);
+  if (line.get(0) && line[0].is_word("fin")) return finish_acier();
   auto& block = *open_acier;
   for (std::size_t i = 0; i < line.size();) {
     const auto& t = line[i];
@@ -36,11 +47,14 @@ void Builder::process_acier_line(toks::Toks line) {
 
 void Builder::cmd_armature_open(toks::Toks args) {
   auto [number, name] = named_opener(args);
-  open_armature = ArmatureDef{number, std::move(name), {}};
+  open_block(kArmature);
+  open_armature = ArmatureDef{block_number(kArmature, "ARMATURE", number), std::move(name), {}};
 }
 
+void Builder::finish_armature() { close_block(kArmature, open_armature, armature_defs); }
+
 void Builder::process_armature_line(toks::Toks line) {
-  if (line.get(0) && line[0].is_word("fin")) return close_into(open_armature, armature_defs);
+  if (line.get(0) && line[0].is_word("fin")) return finish_armature();
   auto& block = *open_armature;
   ArmatureLayer layer;
   bool has_acier = false;
@@ -48,7 +62,10 @@ void Builder::process_armature_line(toks::Toks line) {
     const auto& t = line[i];
     if (t.is_word("nombre") || t.is_word("acier")) {
       const auto value = take_expr(line, i + 1);
-      (t.is_word("nombre") ? layer.count : layer.acier) = rounded_id(value.value);
+      if (t.is_word("nombre"))
+        layer.count = rounded_id(value.value);
+      else
+        layer.acier = block_reference(kArmature, brq_model::fmt("ARMATURE {}", block.number), "ACIER", value.value);
       has_acier = has_acier || t.is_word("acier");
       i = value.end;
     } else if (t.is_word("enrobage")) {

@@ -1,4 +1,5 @@
 // PREC blocks (a prestressing steel) and CABLE blocks (a tendon's bars, steel and trace).
+#include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
 
@@ -6,9 +7,17 @@ namespace brq_st1::builder {
 
 using lexer::Kind;
 
+namespace {
+
+constexpr std::string_view kPrec = "prec";
+constexpr std::string_view kCable = "cable";
+
+}  // namespace
+
 void Builder::cmd_prec_open(toks::Toks args) {
   auto [number, name] = named_opener(args);
-  open_prec = PrecDef{number, std::move(name)};
+  open_block(kPrec);
+  open_prec = PrecDef{block_number(kPrec, "PREC", number), std::move(name)};
 }
 
 void Builder::process_prec_line(toks::Toks line) {
@@ -58,11 +67,13 @@ void Builder::process_prec_line(toks::Toks line) {
   *open_prec = std::move(next);
 }
 
-void Builder::flush_prec() { close_into(open_prec, prec_defs); }
+void Builder::flush_prec() { close_block(kPrec, open_prec, prec_defs); }
 
 void Builder::cmd_cable_open(toks::Toks args) {
+  const double number = take_expr(args, 0).value;
+  open_block(kCable);
   CableAccum block;
-  block.def.number = rounded_id(take_expr(args, 0).value);
+  block.def.number = block_number(kCable, "CABLE", number);
   open_cable = std::move(block);
 }
 
@@ -79,7 +90,7 @@ void Builder::process_cable_line(toks::Toks line) {
     std::optional<std::int64_t> simul;
     for (std::size_t i = prec.end; i < line.size() && !simul; ++i)
       if (line[i].is_word("simul")) simul = subdivisions(take_expr(line, i + 1).value);
-    def.prec = rounded_id(prec.value);
+    def.prec = block_reference(kCable, brq_model::fmt("CABLE {}", def.number), "PREC", prec.value);
     if (simul) def.subdivisions = *simul;
   } else if (word == "simul") {
     def.subdivisions = subdivisions(take_expr(line, 1).value);
@@ -112,7 +123,7 @@ void Builder::process_cable_line(toks::Toks line) {
   }
 }
 
-void Builder::finish_cable() { close_def_into(open_cable, cable_defs); }
+void Builder::finish_cable() { close_block(kCable, open_cable, cable_defs); }
 
 std::vector<std::int64_t> Builder::parse_cables_list(toks::Toks tokens) {
   const std::size_t start = tokens.get(0) && (tokens[0].is_word("cable") || tokens[0].is_word("cables")) ? 1 : 0;

@@ -1,0 +1,55 @@
+// The numbers of the lenient definition blocks: a block number (or a number naming another block)
+// must be a whole number the script can use, and a block with one it cannot use is left out: the
+// strict mode refuses it on its deck line, the lenient mode notes it there and drops the block at
+// its close, so that nothing built from it (a Python name, a lookup) meets the number.
+#include <cmath>
+
+#include "brq_model/number_text.hpp"
+#include "brq_st1/builder.hpp"
+
+namespace brq_st1::builder {
+
+namespace {
+
+constexpr std::string_view kUsableNumber =
+    "is not a usable block number (a whole number from 0 to 9223372036854775807)";
+
+// Rounded halves away from zero, within the 64-bit range and not below 0.
+bool usable_block_number(double value) {
+  const double r = std::round(value);
+  return r >= 0.0 && r < std::ldexp(1.0, 63);
+}
+
+}  // namespace
+
+void Builder::open_block(std::string_view context) {
+  open_blocks_.insert_or_assign(std::string(context), OpenBlockMark{line.value_or(0), false});
+}
+
+void Builder::leave_out(std::string_view context, std::string_view message) {
+  if (!lenient) throw BuildError::malformed(context, message);
+  record_note(brq_model::fmt("line {}: {} -- the block is left out", deck_line(line.value_or(0)), message));
+  if (const auto it = open_blocks_.find(context); it != open_blocks_.end()) it->second.left_out = true;
+}
+
+brq_model::Id Builder::block_number(std::string_view context, std::string_view what, double value) {
+  if (!usable_block_number(value)) leave_out(context, brq_model::fmt("{} {} {}", what, value, kUsableNumber));
+  return rounded_id(value);
+}
+
+brq_model::Id Builder::block_reference(std::string_view context, std::string_view owner, std::string_view what,
+                                       double value) {
+  if (!usable_block_number(value))
+    leave_out(context, brq_model::fmt("{} names {} {}, which {}", owner, what, value, kUsableNumber));
+  return rounded_id(value);
+}
+
+bool Builder::keep_block(std::string_view context) {
+  const auto it = open_blocks_.find(context);
+  if (it == open_blocks_.end()) return true;
+  const bool kept = !it->second.left_out;
+  open_blocks_.erase(it);
+  return kept;
+}
+
+}  // namespace brq_st1::builder

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "convert.hpp"
+
+namespace {
+
+using brq_st1::builder::Deck;
+using brq_st1::testing::convert;
+using brq_st1::testing::error_of;
+
+constexpr bool kNumbersLenient = true;
+const std::string kNumbersFrame = "GENER 3 NOEUD X 0 5\nGENER 2 BARRE DE 1 1 A 2 1\n";
+const std::string kUsableText = " is not a usable block number (a whole number from 0 to 9223372036854775807)";
+
+// The records a deck holds of one block kind.
+std::size_t block_records(const Deck& d, std::string_view kind) {
+  if (kind == "SPECTRE") return d.spectra.size();
+  if (kind == "REPONSE") return d.responses.size();
+  if (kind == "AMORTISSEMENT") return d.damping_sets.size();
+  if (kind == "ACCELEROGRAMME") return d.accelerograms.size();
+  if (kind == "ENV") return d.env_defs.size();
+  if (kind == "MATERIAU") return d.material_defs.size();
+  if (kind == "PREC") return d.prec_defs.size();
+  if (kind == "CABLE") return d.cable_defs.size();
+  if (kind == "PHASAGE") return d.phasage_defs.size();
+  if (kind == "EXPOSITION") return d.fire_defs.size();
+  if (kind == "SECTION") return d.fire_sections.size();
+  if (kind == "ACIER") return d.acier_defs.size();
+  if (kind == "ARMATURE") return d.armature_defs.size();
+  if (kind == "FEU") return d.feu_defs.size();
+  if (kind == "INCENDIE") return d.incendie_defs.size();
+  ADD_FAILURE() << kind;
+  return 0;
+}
+
+struct LeftOutCase {
+  std::string kind;
+  std::string block;  // its lines after the frame; the bad number is on the frame's next line
+  std::string note;   // the note, after "line 3: "
+};
+
+// Each block kind with an unusable number of its own, or naming another block by one: the block is
+// noted on the line that reads the number and left out, and a later block of its kind is kept.
+TEST(BlockNumbers, AnUnusableNumberLeavesItsBlockOut) {
+  const std::vector<LeftOutCase> cases{
+      {"SPECTRE", "SPECTRE -1\nEUROCODE\nHORIZONTAL AX 2 PERIODE 0.1 0.4 2\nFIN", "SPECTRE -1" + kUsableText},
+      {"SPECTRE", "SPECTRE 1E19\nFIN", "SPECTRE 10000000000000000000" + kUsableText},
+      {"REPONSE", "SPECTRE -2 REPONSE\nSPECTRE 1\nFIN", "SPECTRE -2" + kUsableText},
+      {"REPONSE", "SPECTRE 4 REPONSE\nSPECTRE -1\nFIN", "SPECTRE 4 REPONSE names SPECTRE -1, which" + kUsableText},
+      {"AMORTISSEMENT", "AMORTISSEMENT -1\nMODE KSI 0.02\nFIN", "AMORTISSEMENT -1" + kUsableText},
+      {"ACCELEROGRAMME", "ACCELEROGRAMME -1\nPAS_TEMPS 0.01\nFIN", "ACCELEROGRAMME -1" + kUsableText},
+      {"ENV", "ENV -0.6 'E'\nCHARG 1\nFIN", "ENV -0.6" + kUsableText},
+      {"MATERIAU", "MATERIAU -1\nFCK 30\nFIN", "MATERIAU -1" + kUsableText},
+      {"PREC", "PREC -3 'T15'\nTENSION 1000\nFIN", "PREC -3" + kUsableText},
+      {"CABLE", "CABLE -1\nBARRE 1\nFIN", "CABLE -1" + kUsableText},
+      {"CABLE", "CABLE 2\nPREC -1 SIMUL 2\nFIN", "CABLE 2 names PREC -1, which" + kUsableText},
+      {"PHASAGE", "PHASAGE -1 'x'\nDATE 28\nFIN", "PHASAGE -1" + kUsableText},
+      {"EXPOSITION", "EXPOSITION -1 CN", "EXPOSITION -1" + kUsableText},
+      {"EXPOSITION", "EXPOSITION FEU -1 LOI_GAZ\n0 20\n30 800\nFIN", "EXPOSITION -1" + kUsableText},
+      {"SECTION", "SECTION -1\nEPAISSEUR 0.2\nFIN", "SECTION -1" + kUsableText},
+      {"SECTION", "SECTION 1\nEPAISSEUR 0.2 MATERIAU -1\nFIN", "SECTION 1 names MATERIAU -1, which" + kUsableText},
+      {"SECTION", "SECTION 1\nEPAISSEUR 0.2 SUP -2\nFIN", "SECTION 1 names EXPOSITION -2, which" + kUsableText},
+      {"SECTION", "SECTION 1\nY 0 Z 0 EXPOSITION -1\nFIN", "SECTION 1 names EXPOSITION -1, which" + kUsableText},
+      {"ACIER", "ACIER -1\nDIAMETRE 0.02\nFIN", "ACIER -1" + kUsableText},
+      {"ARMATURE", "ARMATURE 2\nACIER -1 NOMBRE 3\nFIN", "ARMATURE 2 names ACIER -1, which" + kUsableText},
+      {"ARMATURE", "ARMATURE -2\nFIN", "ARMATURE -2" + kUsableText},
+      {"FEU", "FEU -1 'f'\nDUREE 30\nFIN", "FEU -1" + kUsableText},
+      {"INCENDIE", "INCENDIE -1\nFEU 1 CHARG 1\nFIN", "INCENDIE -1" + kUsableText},
+      {"INCENDIE", "INCENDIE 3\nFEU -1 CHARG 1\nFIN", "INCENDIE 3 names FEU -1, which" + kUsableText},
+  };
+  for (const auto& [kind, block, note] : cases) {
+    const std::string bad_line = note.find(" names ") == std::string::npos ? "3" : "4";
+    const auto left_out = convert(kNumbersFrame + block, kNumbersLenient);
+    ASSERT_TRUE(left_out.deck) << block << ": " << left_out.error;
+    EXPECT_EQ(block_records(*left_out.deck, kind), 0u) << block;
+    EXPECT_EQ(left_out.deck->notes,
+              std::vector<std::string>{"line " + bad_line + ": " + note + " -- the block is left out"})
+        << block;
+    // The same block again with usable numbers: this one is kept.
+    std::string fixed = block;
+    for (const std::string bad : {"-0.6", "-1", "-2", "-3", "1E19"})
+      for (std::size_t at; (at = fixed.find(bad)) != std::string::npos;) fixed.replace(at, bad.size(), "7");
+    const auto both = convert(kNumbersFrame + block + "\n" + fixed, kNumbersLenient);
+    ASSERT_TRUE(both.deck) << fixed << ": " << both.error;
+    EXPECT_EQ(block_records(*both.deck, kind), 1u) << fixed;
+  }
+}
+
+TEST(BlockNumbers, HalvesRoundAndZeroIsANumber) {
+  const auto c = convert("SPECTRE -0.4\nFIN\nCABLE 0\nPREC 0\nFIN\nACIER 0.5\nFIN", kNumbersLenient);
+  ASSERT_TRUE(c.deck) << c.error;
+  EXPECT_TRUE(c.deck->notes.empty());
+  EXPECT_EQ(c.deck->spectra.at(0).id, 0);
+  EXPECT_EQ(c.deck->cable_defs.at(0).prec, 0);
+  EXPECT_EQ(c.deck->acier_defs.at(0).number, 1);
+}
+
+// A fire section left out puts no section into the model either, and its bars are not linked.
+TEST(BlockNumbers, ALeftOutSectionMakesNoModelSection) {
+  const auto c = convert(kNumbersFrame + "SECTION 5\nEPAISSEUR 0.2 MATERIAU -1\nFIN\nCARA 1 SECTION 5", kNumbersLenient);
+  ASSERT_TRUE(c.deck) << c.error;
+  EXPECT_TRUE(c.deck->fire_sections.empty());
+  EXPECT_TRUE(std::none_of(c.model().sections.begin(), c.model().sections.end(),
+                           [](const auto& section) { return section.id == 5; }));
+  EXPECT_TRUE(c.deck->fire_section_bars.empty());
+}
+
+TEST(ResuSelectors, ANegativeIdIsRefusedOrLeftOut) {
+  const std::string strict = "NOEUD 1 0 0\nNOEUD 2 1 0\nBARRE 1 1 2\nCARA 1 SX 1 IZ 1\nCONS 1 E 1\nAPPUI 1 DX DY RZ\n"
+                             "CHARG 1\nNOEUD 2 FY -1\nFIN\nEXEC CHARG\nRESU CHARG 1\n";
+  for (const auto& [item, message] : std::vector<std::pair<std::string, std::string>>{
+           {"NOEUD -2", "NOEUD -2 names no id (a RESU selector takes ids from 0 up)"},
+           {"BARRE 1,-1 DEPLA", "BARRE -1 names no id (a RESU selector takes ids from 0 up)"},
+           {"MODE -1", "MODE -1 names no id (a RESU selector takes ids from 0 up)"},
+       })
+    EXPECT_EQ(error_of(strict + item + "\nFIN", false, brq_st1::driver::St1Par{"plane", 128}),
+              "parse error: line 12: malformed resu: " + message)
+        << item;
+
+  const auto c = convert("RESU CHARG 1\nNOEUD -2\nAPPUI 1,-3 LOC\nNOEUD 2\nBARRE TOUT\nFIN", kNumbersLenient);
+  ASSERT_TRUE(c.deck) << c.error;
+  ASSERT_EQ(c.deck->resu_views.size(), 1u);
+  const auto& items = c.deck->resu_views[0].items;
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].selector, brq_output::ir::Selector::list({2}));
+  EXPECT_EQ(items[1].selector, brq_output::ir::Selector::every());
+  EXPECT_EQ(c.deck->notes, (std::vector<std::string>{
+                               "line 2: RESU NOEUD -2 names no id (a RESU selector takes ids from 0 up) -- the item "
+                               "is left out",
+                               "line 3: RESU APPUI -3 names no id (a RESU selector takes ids from 0 up) -- the item "
+                               "is left out"}));
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+"""Converted decks whose blocks carry numbers the script cannot use: the block is left out with a
+note on its deck line, and the script compiles and runs to its end (or stops with a ValueError
+that names what is missing)."""
+
+import contextlib
+import io
+import re
+
+import pytest
+
+from test_st1_convert import check_shapes, run
+from test_st1_sections import convert_file
+
+PLANE = "OPTION PLANE\n"
+FRAME = PLANE + "NOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1 1 2\nBARRE 2 2 3\nAPPUI 1 DX DY\nAPPUI 3 DY\n"
+# A portal with mass, for the spectral and time-history sections.
+PORTAL = (PLANE + "NOEUD 1 0 0\nNOEUD 2 0 3\nNOEUD 3 4 3\nNOEUD 4 4 0\nBARRE 1 1 2\nBARRE 2 2 3\nBARRE 3 3 4\n"
+          "APPUI 1 DX DY RZ\nAPPUI 4 DX DY RZ\nCARA 1 A 3 SX 0.1 IZ 0.001\nCONS 1 A 3 E 3E7 RO 25 G_DYN 10\n"
+          "CHARG 1\nNOEUD 2 FX 10\nFIN\n")
+
+
+def fire_slab(acier=1, materiau=1, section=1):
+    return (FRAME + f"ACIER {acier}\nDIAMETRE 0.025\nFIN\nARMATURE 2\nACIER {acier} NOMBRE 5 ENROBAGE INF 0.05\nFIN\n"
+            f"EXPOSITION 1 CN\nMATERIAU {materiau}\nFCK 30\nFIN\n"
+            f"SECTION {section}\nEPAISSEUR 0.3 INF 1 MAILLE 0.05 MATERIAU {materiau}\nFIN\n"
+            f"CARA 1,2 SECTION {section} ARMA 2\nCONS 1,2 E 3E4\nCHARG 1\nNOEUD 2 FY -0.01\nNOEUD 3 FX -0.5\nFIN\n"
+            "FEU 1\nDUREE 30\nFIN\nINCENDIE 4\nFEU 1 CHARG 1\nFIN\n")
+
+
+USABLE = "is not a usable block number (a whole number from 0 to 9223372036854775807) -- the block is left out"
+
+# (deck, a note the script must carry): each of these used to put the number into a Python name.
+DECKS = {
+    "accelerogram": (PORTAL + "ACCELEROGRAMME -1\nPAS_TEMPS 0.01\nACCELERATION\nAX 0.1\nAX 0.2\nFIN\nEXEC HISTORIQUE\n",
+                     f"line 16: ACCELEROGRAMME -1 {USABLE}"),
+    "spectrum": (PORTAL + "SPECTRE -1\nEUROCODE\nHORIZONTAL AX 2.5 PERIODE 0.15 0.5 2\nFIN\n"
+                 "SPECTRE 4 REPONSE\nSPECTRE -1\nPOND X 1\nFIN\nEXEC SPECTRE REPONSE 4\n",
+                 f"line 21: SPECTRE 4 REPONSE names SPECTRE -1, which {USABLE}"),
+    "fire material": (fire_slab(materiau=-1), f"line 20: SECTION 1 names MATERIAU -1, which {USABLE}"),
+    "fire section": (fire_slab(section=-1), f"line 19: SECTION -1 {USABLE}"),
+    "steel grade": (fire_slab(acier=-1), f"line 13: ARMATURE 2 names ACIER -1, which {USABLE}"),
+}
+
+
+@pytest.mark.parametrize("name", sorted(DECKS))
+def test_a_block_numbered_below_zero_is_left_out_and_the_script_compiles(tmp_path, name):
+    deck, note = DECKS[name]
+    script = convert_file(tmp_path, deck)
+    check_shapes(script)
+    assert f"# NOTE: {note}\n" in script
+    # No name made of a number: force_-1, spectrum_-1_0, _fmat_-1, _ep_-1, _steel_-1.
+    assert not re.search(r"\b[A-Za-z_]\w*_-\d", script)
+    try:
+        with contextlib.redirect_stdout(io.StringIO()):
+            run(script)
+    except ValueError as e:
+        # The fire section left out leaves its bars without a section: the model says so.
+        assert name.startswith("fire") and "sx must be > 0" in str(e)
+
+
+def test_a_negative_resu_id_selects_nothing_rather_than_every_node(tmp_path):
+    deck = FRAME + "CARA 1,2 SX 0.5 IZ 0.01\nCONS 1,2 E 3E7\nCHARG 1\nNOEUD 2 FY -1\nFIN\nRESU CHARG 1\nNOEUD -2\nNOEUD 3\nFIN\n"
+    script = convert_file(tmp_path, deck)
+    assert ("# NOTE: line 15: RESU NOEUD -2 names no id (a RESU selector takes ids from 0 up) -- the item is left "
+            "out\n") in script
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out):
+        run(script)
+    assert [line.split(" disp:")[0] for line in out.getvalue().splitlines() if line.startswith("RESU")] == [
+        "RESU CHARG 1 NOEUD 3"]
