@@ -33,21 +33,32 @@ SpectrumComponent elastic(std::uint8_t direction, double eta = 1.0) {
   return {Ec8Shape{false, 2, 1.2, 0.15, 0.5, 2, eta, 0.2}, false, direction};
 }
 
+// A deck whose model has a mass: one material with a density.
+Deck massive_deck() {
+  Deck deck;
+  deck.model.materials.push_back({1, std::nullopt, 1.0, 0.2, 2.5, 9.81, std::nullopt});
+  return deck;
+}
+
+// The spectral section after the MODE section, which ran when the deck asks for it.
 std::string spectre(const Deck& deck) {
   std::string out;
-  emit_spectre_reponse(out, deck);
+  ScriptNames names;
+  if (deck.mode_request) names.bind("modal");
+  emit_spectre_reponse(out, deck, names);
   return out;
 }
 
 std::string historique(const Deck& deck) {
   std::string out;
-  emit_historique(out, deck);
+  ScriptNames names;
+  emit_historique(out, deck, names);
   return out;
 }
 
 // A vertical sub-spectrum serves y only in a plane model; elsewhere the y weight finds none.
 TEST(EmitSpectre, DirectionOfTheVerticalSubSpectrum) {
-  Deck deck;
+  Deck deck = massive_deck();
   deck.spectra = {SpectrumDef{{elastic(3)}, 4}};
   deck.responses = {ResponseDef{1, 4, 0, 1, 0, 1}};
   deck.spectre_responses = {1};
@@ -69,7 +80,7 @@ TEST(EmitSpectre, DirectionOfTheVerticalSubSpectrum) {
 // Two responses on one spectrum and direction define its variable once; eta 1 becomes the
 // damping correction of the deck's xi; CQC sums the weighted terms, LIN is SRSS with a note.
 TEST(EmitSpectre, SharedSpectrumEtaAndRules) {
-  Deck deck;
+  Deck deck = massive_deck();
   deck.spectra = {SpectrumDef{{elastic(0), elastic(3, 1.3)}, 2}};
   deck.responses = {ResponseDef{5, 2, 1, 0, 0.3, 2}, ResponseDef{6, 2, 2, 0, 0, 0}};
   deck.damping_sets = {DampingDef{0, 0.4, 0.001, 1, 1}, DampingDef{1, 0.05, 0, 2, 2},
@@ -109,7 +120,7 @@ TEST(EmitSpectre, RefusedTablesSkipTheirResponse) {
       {{{{0, 1}, {nan, 2}}}, "period float('nan') at point 1 is not finite"},
   };
   for (const auto& c : cases) {
-    Deck deck;
+    Deck deck = massive_deck();
     deck.spectra = {SpectrumDef{{{c.table, false, 1}, elastic(2)}, 3}};
     deck.responses = {ResponseDef{1, 3, 1, 1, 0, 1}, ResponseDef{2, 3, 0, 1, 0, 1}, ResponseDef{4, 9, 1, 0, 0, 1},
                       ResponseDef{5, 3, 0, 0, nan, 1}};
@@ -126,7 +137,7 @@ TEST(EmitSpectre, RefusedTablesSkipTheirResponse) {
                   "# NOTE: response 5 has no POND direction weight -- skipped.\n")
         << c.reason;
   }
-  Deck table;
+  Deck table = massive_deck();
   table.spectra = {SpectrumDef{{{TableShape{{{0, 1}, {0.5, 2}, {0.5, 3}}}, true, 0}}, 1}};
   table.responses = {ResponseDef{1, 1, 2, 0, 0, 1}};
   table.spectre_responses = {1};
@@ -148,7 +159,7 @@ TEST(EmitHistorique, Sections) {
       "__brq_solves__.append((\"time_history\", u_1))\n"
       "th_results[1] = max((abs(x) for step in u_1 for x in step), default=0.0)\n"
       "print(\"accelerogram 1 peak |displacement|:\", th_results[1])\n";
-  Deck deck;
+  Deck deck = massive_deck();
   deck.damping_sets = {DampingDef{1, 0.05, 0, 1, 1}, DampingDef{0, 0.2, 0.0005, 2, 2}};
   deck.accelerograms = {accel(1, {{0, 0, 1}, {0, 0, -0.5}}), accel(2, {{0, 0, 0}}), accel(3, {{1, 0, 0}}, 0.0),
                         accel(4, {{1, 0, 0}, {0, 0.5, 0}}, 0.02, 2, -0.1), accel(5, {{1, 0, 0}}, 0.01, 2, 0.2)};
@@ -208,7 +219,7 @@ TEST(EmitOutputs, ResuPrintsAndNotes) {
                          true);
   ASSERT_TRUE(c.deck) << c.error;
   std::string out;
-  emit_outputs(out, *c.deck, c.deck->model);
+  emit_outputs(out, *c.deck, c.deck->model, ScriptNames{});
   const std::string d = "\"dx\", res.node_disp(nodes[2], \"dx\", 1), \"dy\", res.node_disp(nodes[2], \"dy\", 1), "
                         "\"rz\", res.node_disp(nodes[2], \"rz\", 1)";
   const auto forces = [](const char* x) {
@@ -229,11 +240,13 @@ TEST(EmitOutputs, ResuPrintsAndNotes) {
   auto fire_model = c.deck->model;
   std::erase_if(fire_model.load_cases, [](const auto& lc) { return lc.id != 4; });
   out.clear();
-  emit_outputs(out, *c.deck, fire_model);
+  emit_outputs(out, *c.deck, fire_model, ScriptNames{});
   EXPECT_NE(out.find("# RESU CHARG 7\n" + unsolved("CHARG 7", "NOEUD displacements")), std::string::npos);
 }
 
-TEST(EmitOutputs, AnalysisItemsFollowTheirRequests) {
+// An analysis item prints the result its section bound, writes a note in its place when that
+// section was skipped, and nothing when the deck never asked for the analysis.
+TEST(EmitOutputs, AnalysisItemsReadOnlyWhatTheScriptBound) {
   Deck deck;
   brq_st1::builder::ResuView view;
   for (const auto kind : {brq_output::ir::ItemKind::Mode, brq_output::ir::ItemKind::Spectre,
@@ -241,30 +254,39 @@ TEST(EmitOutputs, AnalysisItemsFollowTheirRequests) {
     view.items.push_back({kind, brq_output::ir::Selector::every()});
   view.items.push_back({brq_output::ir::ItemKind::Spectre, brq_output::ir::Selector::list({3, 8, 3})});
   deck.resu_views = {view};
-  std::string out;
-  emit_outputs(out, deck, deck.model);
-  EXPECT_EQ(out, kOutHeader + "# RESU (dynamics)\n");
-  deck.spectre_responses = {3};
   deck.responses = {ResponseDef{3, 1}, ResponseDef{8, 1}};
-  deck.historique_accels = std::vector<std::int64_t>{};
-  deck.flambement_request = brq_st1::builder::FlambementRequest{};
-  out.clear();
-  emit_outputs(out, deck, deck.model);
-  EXPECT_EQ(out, kOutHeader +
-                     "# RESU (dynamics)\nprint(\"RESU MODE frequencies (Hz):\", modal.frequencies())\n"
-                     "print(\"RESU SPECTRE 3 base shear:\", resp_base.get(3))\n"
-                     "print(\"RESU SPECTRE 8 base shear:\", resp_base.get(8))\n"
-                     "print(\"RESU HISTORIQUE peak |displacement| per accelerogram:\", th_results)\n"
-                     "print(\"RESU FLAMBEMENT lambda:\", lam)\n"
-                     "print(\"RESU SPECTRE 3 base shear:\", resp_base.get(3))\n"
-                     "print(\"RESU SPECTRE 8 base shear:\", resp_base.get(8))\n");
-  deck.flambement_request->cte_case = 0;
+  const auto outputs = [&](const ScriptNames& names) {
+    std::string out;
+    emit_outputs(out, deck, deck.model, names);
+    return out;
+  };
+  EXPECT_EQ(outputs(ScriptNames{}), kOutHeader + "# RESU (dynamics)\n");
+  ScriptNames bound;
+  for (const char* name : {"modal", "resp_base", "th_results", "lam"}) bound.bind(name);
+  const std::string spectre = "print(\"RESU SPECTRE 3 base shear:\", resp_base.get(3))\n"
+                              "print(\"RESU SPECTRE 8 base shear:\", resp_base.get(8))\n";
+  EXPECT_EQ(outputs(bound), kOutHeader + "# RESU (dynamics)\nprint(\"RESU MODE frequencies (Hz):\", modal.frequencies())\n" +
+                                spectre +
+                                "print(\"RESU HISTORIQUE peak |displacement| per accelerogram:\", th_results)\n"
+                                "print(\"RESU FLAMBEMENT lambda:\", lam)\n" + spectre);
+  ScriptNames skipped;
+  skipped.skip("modal", "EXEC MODE");
+  skipped.skip("resp_base", "EXEC SPECTRE REPONSE");
+  skipped.bind("th_results");
+  skipped.skip("lam", "EXEC FLAMBEMENT");
+  const auto note = [](const std::string& reader, const std::string& name, const std::string& section) {
+    return "# NOTE: " + reader + " reads `" + name + "`, which the script does not compute (" + section +
+           " is skipped above) -- skipped.\n";
+  };
+  EXPECT_EQ(outputs(skipped), kOutHeader + "# RESU (dynamics)\n" + note("RESU MODE", "modal", "EXEC MODE") +
+                                  note("RESU SPECTRE", "resp_base", "EXEC SPECTRE REPONSE") +
+                                  "print(\"RESU HISTORIQUE peak |displacement| per accelerogram:\", th_results)\n" +
+                                  note("RESU FLAMBEMENT", "lam", "EXEC FLAMBEMENT") +
+                                  note("RESU SPECTRE", "resp_base", "EXEC SPECTRE REPONSE"));
+  // Without a selected response the item prints every base shear.
   deck.responses.clear();
-  deck.resu_views[0].items.resize(1);
-  deck.resu_views[0].items[0].kind = brq_output::ir::ItemKind::Spectre;
-  out.clear();
-  emit_outputs(out, deck, deck.model);
-  EXPECT_EQ(out, kOutHeader + "# RESU (dynamics)\nprint(\"RESU SPECTRE base shears:\", resp_base)\n");
+  deck.resu_views[0].items = {{brq_output::ir::ItemKind::Spectre, brq_output::ir::Selector::every()}};
+  EXPECT_EQ(outputs(bound), kOutHeader + "# RESU (dynamics)\nprint(\"RESU SPECTRE base shears:\", resp_base)\n");
 }
 
 // The words of the line after `title` in a strict deck's output, lower-cased, less the leading
@@ -309,7 +331,7 @@ TEST(EmitOutputs, PrintsTheComponentsOfTheStrictTables) {
       end += (end.empty() ? "" : ", ") + ("\"" + w + "\", res.bar_force_at(bars[1], \"" + w + "\", 1.0, 0)");
     }
     std::string out;
-    emit_outputs(out, *lenient.deck, lenient.deck->model);
+    emit_outputs(out, *lenient.deck, lenient.deck->model, ScriptNames{});
     EXPECT_EQ(out, kOutHeader + "# RESU CHARG 1\nprint(\"RESU CHARG 1 NOEUD 2 disp:\", " + disp + ")\n" +
                        "print(\"RESU CHARG 1 BARRE 1 effort @origin:\", " + origin + ")\n" +
                        "print(\"RESU CHARG 1 BARRE 1 effort @end:\", " + end + ")\n")
@@ -322,7 +344,7 @@ TEST(EmitOutputs, SortieNamesStayInsideTheirLiteral) {
   Deck deck;
   deck.sortie_names = {"res.txt", "", "x\") ; import os #", "a\\\nb"};
   std::string out;
-  emit_outputs(out, deck, deck.model);
+  emit_outputs(out, deck, deck.model, ScriptNames{});
   EXPECT_EQ(out, kOutHeader +
                      "print(\"=== SORTIE: res.txt ===\")\nprint(\"=== SORTIE ===\")\n"
                      "print(\"=== SORTIE: x\\\") ; import os # ===\")\n"

@@ -143,12 +143,16 @@ TEST(EmitEnv, EnvelopesCombinationsAndCorners) {
   for (const auto& [env, expected] : cases) {
     const auto deck = lenient_deck(kThreeCases + env);
     std::string out;
-    emit_env(out, deck, deck.model);
+    ScriptNames names;
+    names.bind("res");
+    emit_env(out, deck, deck.model, names);
     EXPECT_EQ(out, kEnvHeader + "env_results = {}\n" + expected) << env;
   }
   const auto bare = lenient_deck("ENV 1\nCHARG 1\nFIN");
   std::string out;
-  emit_env(out, bare, bare.model);
+  ScriptNames unsolved;
+  unsolved.skip("res", "the static solve");
+  emit_env(out, bare, bare.model, unsolved);
   EXPECT_EQ(out, kEnvHeader + "# NOTE: the deck solved no load cases (`res`), so no ENV/COMB can be evaluated.\n");
 }
 
@@ -188,14 +192,16 @@ TEST(EmitAnalyses, BucklingAndModal) {
   for (const auto& [exec, expected] : cases) {
     const auto deck = lenient_deck(kThreeCases + massive + exec);
     std::string out;
-    emit_flambement(out, deck, deck.model);
-    emit_mode(out, deck);
+    ScriptNames names;
+    emit_flambement(out, deck, deck.model, names);
+    emit_mode(out, deck, names);
     EXPECT_EQ(out, expected) << exec;
   }
   // Without a density there is no mass: the modal call is left out with a note.
   for (const std::string material : {"", "CONS 1 E 1\n", "CONS 1 E 1 RO 0\n"}) {
     std::string out;
-    emit_mode(out, lenient_deck(kThreeCases + material + "EXEC MODE 2"));
+    ScriptNames names;
+    emit_mode(out, lenient_deck(kThreeCases + material + "EXEC MODE 2"), names);
     EXPECT_EQ(out, "\n# EXEC MODE -- modal analysis (manual ch.10): [K]phi = omega^2 [M]phi, consistent mass from rho\n"
                    "# NOTE: EXEC MODE -- no material of the model has a mass density (RO), so there is no mass to "
                    "vibrate -- modal analysis not run; give the materials RO to run m.modal_analysis().\n")

@@ -14,7 +14,7 @@ import brasquel
 
 DOCSTRING = "Auto-generated from a legacy deck by brq-st1::emit. Title: {}\nRun: PYTHONPATH=<dir-with-brasquel.so> python3 model.py"
 CALL_ROOTS = {"brasquel", "m", "res", "tl", "phs", "modal", "resp_base"}
-HANDLE_ROOTS = r"lc\d+|ld_\d+|il_r\d+|_(mesh|reb|hist)_\d+|_firebars"
+HANDLE_ROOTS = r"lc\d+|ld_\d+|il_rm?\d+|_(mesh|reb|hist)_m?\d+|_firebars"
 PLAIN_CALLS = {"print", "repr", "float", "range", "max", "abs", "len", "sum", "zip", "int", "round", "_temp_at_y"}
 
 

@@ -10,7 +10,7 @@ import pytest
 import brasquel
 
 from test_st1_convert import run
-from test_st1_sections import PLANE, convert_file
+from test_st1_sections import PLANE, convert_file, run_quietly
 
 
 def printed(script, capsys):
@@ -169,3 +169,64 @@ def test_clockwise_polygon_fire_section_heats_its_exposed_face(tmp_path, capsys)
     assert max(rest) < 100.0
     assert namespace["fire_res"].num_bars == 2
     assert "fire_solve: " in capsys.readouterr().out
+
+
+def reads_skipped(reader, name, section):
+    return (f"# NOTE: {reader} reads `{name}`, which the script does not compute ({section} is skipped above) -- "
+            "skipped.")
+
+
+def massless(section, analysis, call):
+    return (f"# NOTE: {section} -- no material of the model has a mass density (RO), so there is no mass to vibrate -- "
+            f"{analysis} not run; give the materials RO to run {call}.")
+
+
+# The cantilever without its density, and with a load case.
+MASSLESS = CANTILEVER.replace(" RO 10 G_DYN 10", "") + "CHARG 1\nNOEUD 11 FY -1\nFIN\n"
+RESPONSE = ("SPECTRE 1\nEUROCODE REDUIT\nHORIZONTAL Y Q 1 AX 1 PERIODE 0.15 0.5 2\nFIN\n"
+            "SPECTRE 2 REPONSE\nSPECTRE 1\nPOND Y 1\nFIN\n")
+GROUND = "ACCELEROGRAMME 1\nPAS_TEMPS 0.01\nACCELERATION\n" + "AY 1\n" * 5 + "FIN\n"
+DYNAMIC_RESU = "RESU\nMODE TOUT\nSPECTRE TOUT\nHISTORIQUE\nFLAMBEMENT TOUT\nFIN\n"
+
+
+@pytest.mark.parametrize("deck, notes, printed_lines", [
+    # EXEC MODE has no mass: the responses and the RESU prints that read its modes say so.
+    (MASSLESS + RESPONSE + "EXEC MODE\nEXEC SPECTRE REPONSE 2\n" + DYNAMIC_RESU,
+     [massless("EXEC MODE", "modal analysis", "m.modal_analysis()"),
+      reads_skipped("EXEC SPECTRE REPONSE", "modal", "EXEC MODE"), reads_skipped("RESU MODE", "modal", "EXEC MODE"),
+      reads_skipped("RESU SPECTRE", "resp_base", "EXEC SPECTRE REPONSE")], []),
+    # Without EXEC MODE the spectral section runs the modes itself, under the same rule.
+    (MASSLESS + RESPONSE + "EXEC SPECTRE REPONSE 2\n" + DYNAMIC_RESU,
+     [massless("EXEC SPECTRE REPONSE", "modal analysis", "m.modal_analysis()"),
+      reads_skipped("RESU MODE", "modal", "EXEC SPECTRE REPONSE")], []),
+    (MASSLESS + GROUND + "EXEC HISTORIQUE TOUT\n" + DYNAMIC_RESU,
+     [massless("EXEC HISTORIQUE", "time history", "m.time_history()")],
+     ["RESU HISTORIQUE peak |displacement| per accelerogram: {}"]),
+    # Buckling with no load case, or under a case the fire case leaves out of the script.
+    (CANTILEVER + "EXEC FLAMBEMENT\n" + DYNAMIC_RESU,
+     ["# NOTE: EXEC FLAMBEMENT has no load case to buckle under (the deck defines none) -- skipped.",
+      reads_skipped("RESU FLAMBEMENT", "lam", "EXEC FLAMBEMENT")], []),
+    (PLANE + "NOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1 1 2\nBARRE 2 2 3\nAPPUI 1 DX DY\nAPPUI 3 DY\n"
+     "ACIER 1\nDIAMETRE 0.025\nFIN\nARMATURE 2\nACIER 1 NOMBRE 5 ENROBAGE INF 0.05\nFIN\nEXPOSITION 1 CN\n"
+     "SECTION 1\nEPAISSEUR 0.3 INF 1 MAILLE 0.05 MATERIAU 1\nFIN\nCARA 1,2 SECTION 1 ARMA 2\nCONS 1,2 E 3E4\n"
+     "CHARG 1\nNOEUD 2 FY -0.001\nFIN\nCHARG 2\nNOEUD 3 FX -1\nFIN\nFEU 1\nDUREE 5\nFIN\nINCENDIE 3\n"
+     "FEU 1 CHARG 1\nFIN\nEXEC FLAMBEMENT CHARG 2\n" + DYNAMIC_RESU,
+     ["# NOTE: EXEC FLAMBEMENT references CHARG 2, which is not a solved load case -- skipped.",
+      reads_skipped("RESU FLAMBEMENT", "lam", "EXEC FLAMBEMENT")], ["fire_solve: "]),
+    # A support on node -1 observes its reaction under a name Python takes.
+    (PLANE + "NOEUD -1 0 0\nNOEUD 2 10 0\nNOEUD 3 20 0\nBARRE 1 -1 2\nBARRE 2 2 3\nCARA 1,2 SX 0.5 IZ 0.01\n"
+     "CONS 1,2 E 3E7\nAPPUI -1 DX DY\nAPPUI 3 DY\nTABLIER\nBARRE 1,2\nZONE_TRANS\n1 LARG 3.5\nCLASSE TRAFIC 2\nFIN\n",
+     [], ["SURCH LM1 reaction worst-placement at node -1: "]),
+    # A tendon looped over SIMUL subdivisions whose bars the model lacks has no loop to write.
+    (SPAN + "CONS 1,2 E 3E7\nMATERIAU 1\nFCK 30\nFIN\nPREC 1\nTENSION 1000 E 195000 SECTION 0.001\nFIN\n"
+     "CABLE 1\nPREC 1 SIMUL 2\nBARRE 7\nFIN\nPHASAGE 1\nTENDRE 1\nETAT 'a'\nFIN\n",
+     ["# NOTE: CABLE 1 names bar(s) [7] that the model does not have -- left out."], ["PHASAGE 1 solved; etats: "]),
+], ids=["mode-massless", "spectre-massless", "historique-massless", "flambement-no-case", "flambement-fire-case",
+        "surch-node-minus-1", "tendre-no-bar"])
+def test_a_skipped_analysis_is_never_read(tmp_path, deck, notes, printed_lines):
+    script = convert_file(tmp_path, deck)
+    for note in notes:
+        assert note + "\n" in script
+    _, out = run_quietly(script)
+    for line in printed_lines:
+        assert line in out

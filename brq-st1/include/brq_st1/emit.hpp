@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +17,29 @@ namespace brq_st1::emit {
 // The whole script. Never fails: what the API cannot express becomes a `# NOTE:` line.
 std::string deck_to_python(const builder::Deck& deck);
 
+// The result names the script's sections bind, in the order the script runs them. A section that
+// reads another's result asks here first, so a script never reads a name it did not bind.
+class ScriptNames {
+ public:
+  void bind(std::string name);
+  // The section that binds `name` did not run it; `section` names that section in the reader's note.
+  void skip(std::string name, std::string section);
+  bool bound(std::string_view name) const;
+  // Whether `reader` may read `name`. When the section that binds it was skipped, `reader` gets a
+  // note in place of its lines; a name no section ever asked for gives no note.
+  bool read(std::string& out, std::string_view name, std::string_view reader) const;
+
+ private:
+  std::map<std::string, std::optional<std::string>, std::less<>> names_;  // absent section: bound
+};
+
+// Whether some material has a positive mass density: without one the model has no mass matrix.
+bool has_mass(const brq_model::Model& m);
+// The note of a mass-matrix analysis that a massless model cannot run.
+void note_massless(std::string& out, std::string_view section, std::string_view analysis, std::string_view call);
+// An id as part of a Python name: its digits, `m` and the digits for a negative id.
+std::string name_id(std::int64_t id);
+
 // The load-case section: one `m.load_case` handle per case, one call per load.
 void emit_load_cases(std::string& out, const brq_model::Model& m);
 
@@ -23,17 +48,17 @@ void emit_load_cases(std::string& out, const brq_model::Model& m);
 void emit_surch(std::string& out, const builder::Deck& deck);
 // Envelopes and combinations of the solved load cases; positions count in `solved`, the model the
 // script solves.
-void emit_env(std::string& out, const builder::Deck& deck, const brq_model::Model& solved);
+void emit_env(std::string& out, const builder::Deck& deck, const brq_model::Model& solved, const ScriptNames& names);
 // One Timeline and one staged run per PHASAGE block.
 void emit_phasage(std::string& out, const builder::Deck& deck);
 // The tendon events of PHASAGE block `block`.
 void emit_tendre(std::string& out, const builder::Deck& deck, std::int64_t block, const builder::phase::Tendre& event);
 void emit_relacher(std::string& out, const builder::Deck& deck, const builder::phase::Relacher& event);
 // Buckling about the request's load cases; their positions count in `solved`.
-void emit_flambement(std::string& out, const builder::Deck& deck, const brq_model::Model& solved);
-void emit_mode(std::string& out, const builder::Deck& deck);
-void emit_spectre_reponse(std::string& out, const builder::Deck& deck);
-void emit_historique(std::string& out, const builder::Deck& deck);
+void emit_flambement(std::string& out, const builder::Deck& deck, const brq_model::Model& solved, ScriptNames& names);
+void emit_mode(std::string& out, const builder::Deck& deck, ScriptNames& names);
+void emit_spectre_reponse(std::string& out, const builder::Deck& deck, ScriptNames& names);
+void emit_historique(std::string& out, const builder::Deck& deck, ScriptNames& names);
 // Thermal histories of the fire sections, their heated bars and the fire solve of the last INCENDIE.
 void emit_fire(std::string& out, const builder::Deck& deck);
 // A modulus's stresses per MPa: 1, 1e3 or 1e6 when it lies within a factor 10 of `typical` MPa,
@@ -49,7 +74,7 @@ double steel_stress_scale(std::string& out, const builder::AcierDef& grade, doub
 // protection resistance of that face.
 std::pair<std::string, double> fire_exposure_py(const std::vector<builder::ExpositionDef>& defs, std::int64_t number);
 // SORTIE banners and RESU prints; load-case positions count in `solved`.
-void emit_outputs(std::string& out, const builder::Deck& deck, const brq_model::Model& solved);
+void emit_outputs(std::string& out, const builder::Deck& deck, const brq_model::Model& solved, const ScriptNames& names);
 // The position of load case `id` in the model the script solves; none when the script lacks it.
 std::optional<std::size_t> case_position(const brq_model::Model& solved, std::int64_t id);
 

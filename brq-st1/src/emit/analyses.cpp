@@ -110,13 +110,14 @@ void emit_surch(std::string& out, const builder::Deck& deck) {
       out += fmt("# NOTE: SURCH {} reaction placement skipped: {}.\n", n, refusal);
       continue;
     }
+    const auto r = name_id(n);
     out += fmt("il_r{} = m.influence_line(\"reaction\", load_nodes=_tload_nodes, load_comp={}, node=nodes[{}], comp={})\n",
-               n, c, n, c);
-    out += fmt("gp_r{} = il_r{}.lm1_worst_placement(_cw, {})\n", n, n, traffic_class);
-    out += fmt("traffic_results[{}] = gp_r{}\n", n, n);
-    out += fmt("__brq_solves__.append((\"traffic\", gp_r{}))\n", n);
+               r, c, n, c);
+    out += fmt("gp_r{} = il_r{}.lm1_worst_placement(_cw, {})\n", r, r, traffic_class);
+    out += fmt("traffic_results[{}] = gp_r{}\n", n, r);
+    out += fmt("__brq_solves__.append((\"traffic\", gp_r{}))\n", r);
     out += fmt("print(\"SURCH LM1 reaction worst-placement at node {}: max=%g min=%g\" % (gp_r{}.max, gp_r{}.min))\n", n,
-               n, n);
+               r, r);
   }
 }
 
@@ -221,10 +222,10 @@ void emit_one_env(std::string& out, const builder::EnvDef& env, const brq_model:
 
 }  // namespace
 
-void emit_env(std::string& out, const builder::Deck& deck, const brq_model::Model& solved) {
+void emit_env(std::string& out, const builder::Deck& deck, const brq_model::Model& solved, const ScriptNames& names) {
   if (deck.env_defs.empty()) return;
   out += "\n# ===== ENV / COMB post-solve combinations & envelopes (manual s.13) =====\n";
-  if (solved.load_cases.empty()) {
+  if (!names.bound("res")) {
     out += "# NOTE: the deck solved no load cases (`res`), so no ENV/COMB can be evaluated.\n";
     return;
   }
@@ -246,10 +247,13 @@ std::variant<std::size_t, std::int64_t> solved_position(const brq_model::Model& 
 
 }  // namespace
 
-void emit_flambement(std::string& out, const builder::Deck& deck, const brq_model::Model& solved) {
+void emit_flambement(std::string& out, const builder::Deck& deck, const brq_model::Model& solved, ScriptNames& names) {
   if (!deck.flambement_request) return;
   const auto& r = *deck.flambement_request;
   out += "\n# EXEC FLAMBEMENT -- linear buckling (manual ch.11): critical load multiplier(s) lambda\n";
+  // The name the section binds: `lam1` over a constant load, `lam` otherwise.
+  const std::string lam = r.cte_case ? "lam1" : "lam";
+  names.skip(lam, "EXEC FLAMBEMENT");
   if (solved.load_cases.empty()) {
     out += "# NOTE: EXEC FLAMBEMENT has no load case to buckle under (the deck defines none) -- skipped.\n";
     return;
@@ -272,26 +276,27 @@ void emit_flambement(std::string& out, const builder::Deck& deck, const brq_mode
     out += fmt("lam1 = m.buckling_lambda_bisection({}, cte_case={}) if _buckles else None\n", var_case, cte_case);
     out += "print(\"critical buckling factor lambda_1 =\", lam1) if _buckles else print(\"no buckling load: the "
            "variable load is in tension over the constant load\")\n";
+    names.bind(lam);
     return;
   }
   out += fmt("lam = m.buckling_loads({})\n", var_case);
+  names.bind(lam);
   out += fmt("print(\"buckling lambda (ascending):\", lam[:{}])\n", r.modes);
   out += "print(\"critical buckling factor lambda_1 =\", lam[0] if lam else None)\n";
 }
 
-void emit_mode(std::string& out, const builder::Deck& deck) {
+void emit_mode(std::string& out, const builder::Deck& deck, ScriptNames& names) {
   if (!deck.mode_request) return;
   const std::string slice = deck.mode_request->count ? fmt("[:{}]", *deck.mode_request->count) : "";
   out += "\n# EXEC MODE -- modal analysis (manual ch.10): [K]phi = omega^2 [M]phi, consistent mass from rho\n";
   // Without a density the mass matrix is zero: the call could only fail and stop the script.
-  const bool massive = std::any_of(deck.model.materials.begin(), deck.model.materials.end(),
-                                   [](const auto& mat) { return mat.rho && *mat.rho > 0.0; });
-  if (!massive) {
-    out += "# NOTE: EXEC MODE -- no material of the model has a mass density (RO), so there is no mass to vibrate -- "
-           "modal analysis not run; give the materials RO to run m.modal_analysis().\n";
+  if (!has_mass(deck.model)) {
+    note_massless(out, "EXEC MODE", "modal analysis", "m.modal_analysis()");
+    names.skip("modal", "EXEC MODE");
     return;
   }
   out += "modal = m.modal_analysis()\n";
+  names.bind("modal");
   out += "__brq_solves__.append((\"modal\", modal))\n";
   out += fmt("print(\"modal frequencies (Hz):\", modal.frequencies(){})\n", slice);
   out += fmt("print(\"modal periods (s):\", modal.periods(){})\n", slice);

@@ -124,7 +124,7 @@ void emit_response(std::string& out, const builder::Deck& deck, std::int64_t id,
   }
   std::vector<std::string> terms;
   for (const auto& dir : dirs) {
-    const auto var = fmt("spectrum_{}_{}", r->spectre, dir.d);
+    const auto var = fmt("spectrum_{}_{}", name_id(r->spectre), dir.d);
     if (defined.insert({r->spectre, dir.d}).second) {
       if (dir.component->nonstandard)
         out += fmt("# NOTE: SPECTRE {} dir {} uses a non-default ALPHA / a 4th corner / the VERTICAL (alpha 3, no soil "
@@ -148,10 +148,23 @@ void emit_response(std::string& out, const builder::Deck& deck, std::int64_t id,
 
 }  // namespace
 
-void emit_spectre_reponse(std::string& out, const builder::Deck& deck) {
+void emit_spectre_reponse(std::string& out, const builder::Deck& deck, ScriptNames& names) {
   if (deck.spectre_responses.empty()) return;
   out += "\n# ===== EXEC SPECTRE REPONSE -- modal response-spectrum combination (manual s.10.5-10.6) =====\n";
-  if (!deck.mode_request) out += "modal = m.modal_analysis()\n";
+  const char* section = "EXEC SPECTRE REPONSE";
+  names.skip("resp_base", section);
+  // Without an EXEC MODE the section runs the modal analysis itself.
+  if (!deck.mode_request && !has_mass(deck.model)) {
+    note_massless(out, section, "modal analysis", "m.modal_analysis()");
+    names.skip("modal", section);
+    return;
+  }
+  if (!deck.mode_request) {
+    out += "modal = m.modal_analysis()\n";
+    names.bind("modal");
+  }
+  if (!names.read(out, "modal", section)) return;
+  names.bind("resp_base");
   const double xi = modal_xi(out, deck.damping_sets);
   out += fmt("xi_resp = {}\n", py_num(xi));
   out += "resp_base = {}\n";
@@ -222,7 +235,7 @@ void emit_history(std::string& out, const builder::Accelerogram& acc, double alp
     out += fmt("_a{} = [{}]\n", d, values);
     out += fmt("_f{} = m.seismic_force({}, _a{})\n", d, d, d);
   }
-  const auto force = fmt("force_{}", a);
+  const auto force = fmt("force_{}", name_id(a));
   if (dirs.size() == 1) {
     out += fmt("{} = _f{}\n", force, dirs[0].first);
   } else {
@@ -231,16 +244,17 @@ void emit_history(std::string& out, const builder::Accelerogram& acc, double alp
     out += fmt("{} = [[sum(v) for v in zip({})] for k in range(len(_f{}))]\n", force, items, dirs[0].first);
   }
   out += fmt("_n = len({}[0])\n", force);
-  out += fmt("(u_{}, v_{}, a_{}, e_{}) = m.time_history({}, {}, [0.0]*_n, [0.0]*_n, ({}, {}), \"{}\", {})\n", a, a, a, a,
+  const auto n = name_id(a);
+  out += fmt("(u_{}, v_{}, a_{}, e_{}) = m.time_history({}, {}, [0.0]*_n, [0.0]*_n, ({}, {}), \"{}\", {})\n", n, n, n, n,
              py_num(acc.dt), force, py_num(alpha), py_num(beta), scheme, py_num(hht));
-  out += fmt("__brq_solves__.append((\"time_history\", u_{}))\n", a);
-  out += fmt("th_results[{}] = max((abs(x) for step in u_{} for x in step), default=0.0)\n", a, a);
+  out += fmt("__brq_solves__.append((\"time_history\", u_{}))\n", n);
+  out += fmt("th_results[{}] = max((abs(x) for step in u_{} for x in step), default=0.0)\n", a, n);
   out += fmt("print(\"accelerogram {} peak |displacement|:\", th_results[{}])\n", a, a);
 }
 
 }  // namespace
 
-void emit_historique(std::string& out, const builder::Deck& deck) {
+void emit_historique(std::string& out, const builder::Deck& deck, ScriptNames& names) {
   if (!deck.historique_accels) return;
   const auto& listed = *deck.historique_accels;
   const auto& all = deck.accelerograms;
@@ -257,9 +271,14 @@ void emit_historique(std::string& out, const builder::Deck& deck) {
     for (const auto& acc : all) runs.push_back(&acc);
   out += "\n# ===== EXEC HISTORIQUE -- linear-elastic time history (manual s.10.7-10.8) =====\n";
   out += "th_results = {}\n";
+  names.bind("th_results");
   if (!missing.empty())
     out += fmt("# NOTE: EXEC HISTORIQUE references undefined accelerogram(s) [{}] -- analysis skipped.\n", missing);
   if (runs.empty()) return;
+  if (!has_mass(deck.model)) {
+    note_massless(out, "EXEC HISTORIQUE", "time history", "m.time_history()");
+    return;
+  }
   double alpha = 0.0, beta = 0.0;
   const auto& sets = deck.damping_sets;
   const auto rayleigh = std::find_if(sets.begin(), sets.end(), [](const auto& d) { return d.kind == 0; });

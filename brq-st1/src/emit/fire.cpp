@@ -89,22 +89,22 @@ void emit_temp_at_y(std::string& out) {
 
 void emit_slab(std::string& out, const builder::Deck& deck, std::int64_t s, const builder::FireSectionDef& def,
                const builder::SlabShape& slab) {
-  const auto id = std::to_string(s);
-  out += fmt("_ep_{} = {}; _wd_{} = {}; _ml_{} = {}\n", s, py_num(slab.thickness), s, py_num(slab.width), s,
+  const auto id = name_id(s);
+  out += fmt("_ep_{} = {}; _wd_{} = {}; _ml_{} = {}\n", id, py_num(slab.thickness), id, py_num(slab.width), id,
              py_num(def.mesh));
   out += numbered("_poly_{0} = [(-_ep_{0}/2, -_wd_{0}/2), (_ep_{0}/2, -_wd_{0}/2), (_ep_{0}/2, _wd_{0}/2), (-_ep_{0}/2, "
                   "_wd_{0}/2)]\n",
                   {id});
   out += numbered("_ny_{0} = max(2, int(round(_ep_{0}/_ml_{0})))\n", {id});
-  out += fmt("_nz_{} = 2\n", s);
+  out += fmt("_nz_{} = 2\n", id);
   out += numbered("_germs_{0} = [(-_ep_{0}/2 + (a+0.5)*_ep_{0}/_ny_{0}, -_wd_{0}/2 + (b+0.5)*_wd_{0}/_nz_{0}) for a in "
                   "range(_ny_{0}) for b in range(_nz_{0})]\n",
                   {id});
   out += numbered("_mesh_{0} = brasquel.fiber_mesh(_poly_{0}, _germs_{0}, 0.0)\n", {id});
   const auto [top, top_r] = fire_exposure_py(deck.fire_defs, slab.top_exposure);
   const auto [bottom, bottom_r] = fire_exposure_py(deck.fire_defs, slab.bottom_exposure);
-  out += fmt("_curv_{} = [None, {}, None, {}]\n", s, top, bottom);
-  out += fmt("_res_{} = [0.0, {}, 0.0, {}]\n", s, py_num(top_r), py_num(bottom_r));
+  out += fmt("_curv_{} = [None, {}, None, {}]\n", id, top, bottom);
+  out += fmt("_res_{} = [0.0, {}, 0.0, {}]\n", id, py_num(top_r), py_num(bottom_r));
 }
 
 void emit_polygon(std::string& out, const builder::Deck& deck, std::int64_t s, const builder::FireSectionDef& def,
@@ -145,40 +145,42 @@ void emit_polygon(std::string& out, const builder::Deck& deck, std::int64_t s, c
   }
   std::string poly;
   for (const auto& [y, z] : points) poly += fmt("{}({}, {})", poly.empty() ? "" : ", ", py_num(y), py_num(z));
-  out += fmt("_poly_{} = [{}]\n", s, poly);
+  const auto id = name_id(s);
+  out += fmt("_poly_{} = [{}]\n", id, poly);
   const double spacing = std::isnan(def.mesh) ? diagonal / 80.0 : std::max(def.mesh, diagonal / 80.0);
-  out += fmt("_mesh_{} = brasquel.fire_section_mesh(_poly_{}, {}, {})\n", s, s, py_num(spacing), py_num(spacing / 4.0));
+  out += fmt("_mesh_{} = brasquel.fire_section_mesh(_poly_{}, {}, {})\n", id, id, py_num(spacing), py_num(spacing / 4.0));
   std::string curves, resistances;
   for (const auto e : exposures) {
     const auto [text, r] = fire_exposure_py(deck.fire_defs, e);
     curves += (curves.empty() ? "" : ", ") + text;
     resistances += (resistances.empty() ? "" : ", ") + py_num(r);
   }
-  out += fmt("_curv_{} = [{}]\n", s, curves);
-  out += fmt("_res_{} = [{}]\n", s, resistances);
+  out += fmt("_curv_{} = [{}]\n", id, curves);
+  out += fmt("_res_{} = [{}]\n", id, resistances);
 }
 
 void emit_reinforcement(std::string& out, const builder::Deck& deck, std::int64_t s, const builder::FireSectionDef& def,
                         const builder::SlabShape& slab, std::set<std::int64_t>& steels, double stress) {
   const auto* arrangement = def.armature ? first_numbered(deck.armature_defs, *def.armature) : nullptr;
   if (!arrangement) return;
-  out += numbered("_grm_{0} = _mesh_{0}.germs()\n", {std::to_string(s)});
+  const auto id = name_id(s);
+  out += numbered("_grm_{0} = _mesh_{0}.germs()\n", {id});
   for (const auto& layer : arrangement->layers) {
     const auto* grade = first_numbered(deck.acier_defs, layer.acier);
     if (!grade) continue;
     if (steels.insert(grade->number).second) {
       const double scale = steel_stress_scale(out, *grade, stress);
-      out += fmt("_steel_{} = brasquel.steel_fire_reinforcing({}, {}, {})\n", grade->number, py_num(grade->e * scale),
+      out += fmt("_steel_{} = brasquel.steel_fire_reinforcing({}, {}, {})\n", name_id(grade->number), py_num(grade->e * scale),
                  py_num(grade->fyk * scale), py_str(grade->class_));
     }
     const double t = slab.thickness, b = slab.width;
     const double y = layer.bottom ? layer.cover - t / 2.0 : t / 2.0 - layer.cover;
-    out += numbered("_yy = {0}; _tt = _temp_at_y(_grm_{1}, _temps_{1}, _yy)\n", {py_num(y), std::to_string(s)});
+    out += numbered("_yy = {0}; _tt = _temp_at_y(_grm_{1}, _temps_{1}, _yy)\n", {py_num(y), id});
     const auto count = layer.count;
     for (std::int64_t k = 0; k < std::max<std::int64_t>(count, 1); ++k) {
       const double z = count < 2 ? 0.0 : -0.4 * b + static_cast<double>(k) * 0.8 * b / static_cast<double>(count - 1);
-      out += fmt("_reb_{}.append(brasquel.rebar_fiber(_yy, {}, {}, _steel_{}, _tt))\n", s, py_num(z), py_num(grade->area),
-                 grade->number);
+      out += fmt("_reb_{}.append(brasquel.rebar_fiber(_yy, {}, {}, _steel_{}, _tt))\n", id, py_num(z), py_num(grade->area),
+                 name_id(grade->number));
     }
   }
 }
@@ -221,21 +223,21 @@ void emit_fire(std::string& out, const builder::Deck& deck) {
     const auto m = def->material;
     const auto mat = fire_material_of(deck, m);
     if (materials.insert(m).second)
-      out += fmt("_fmat_{} = brasquel.fire_material({}, {}, {}, {}, {})\n", m, py_str(mat.aggregate), py_num(mat.moisture),
+      out += fmt("_fmat_{} = brasquel.fire_material({}, {}, {}, {}, {})\n", name_id(m), py_str(mat.aggregate), py_num(mat.moisture),
                  py_num(mat.density), py_num(1.5 * mat.fck / 0.0025 * stress), py_num(mat.fck * stress));
     if (const auto* slab = std::get_if<builder::SlabShape>(&def->shape))
       emit_slab(out, deck, s, *def, *slab);
     else
       emit_polygon(out, deck, s, *def, *polygon);
-    const auto id = std::to_string(s);
+    const auto id = name_id(s);
     out += numbered("_hist_{0} = brasquel.fire_thermal_history(_mesh_{0}, _fmat_{1}, _curv_{0}, _res_{0}, {2}, {3}, {4}, 48)\n",
-                    {id, std::to_string(m), py_num(mat.emissivity), py_num(kAmbient), py_num(duration)});
-    out += fmt("__brq_solves__.append((\"thermal_history\", _hist_{}))\n", s);
+                    {id, name_id(m), py_num(mat.emissivity), py_num(kAmbient), py_num(duration)});
+    out += fmt("__brq_solves__.append((\"thermal_history\", _hist_{}))\n", id);
     out += numbered("_temps_{0} = _hist_{0}.final_temps()\n", {id});
-    out += numbered("print(\"section {0} thermal: {} steps, dt={:.4g} s, Tmax={:.1f} C\".format(_hist_{0}.n_steps, "
+    out += numbered("print(\"section {1} thermal: {} steps, dt={:.4g} s, Tmax={:.1f} C\".format(_hist_{0}.n_steps, "
                     "_hist_{0}.dt, max(_temps_{0})))\n",
-                    {id});
-    out += fmt("_reb_{} = []\n", s);
+                    {id, std::to_string(s)});
+    out += fmt("_reb_{} = []\n", id);
     if (const auto* slab = std::get_if<builder::SlabShape>(&def->shape))
       emit_reinforcement(out, deck, s, *def, *slab, steels, stress);
   }
@@ -254,7 +256,7 @@ void emit_fire(std::string& out, const builder::Deck& deck) {
       continue;
     }
     out += numbered("_firebars.append(brasquel.fire_bar(bars[{0}], _mesh_{1}, _fmat_{2}, _temps_{1}, _reb_{1}))\n",
-                    {std::to_string(bar), std::to_string(s), std::to_string(def->material)});
+                    {std::to_string(bar), name_id(s), name_id(def->material)});
   }
   if (!case_position(deck.model, fire.charg)) {
     out += fmt("# NOTE: INCENDIE {} names load case {}, which the model lacks -- fire_solve needs exactly one load case; "

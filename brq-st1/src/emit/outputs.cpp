@@ -44,8 +44,8 @@ struct View {
   std::vector<std::size_t> shown;       // the components the strict tables show for this model
 };
 
-void emit_item(std::string& out, const builder::Deck& deck, const brq_model::Model& m, const View& v,
-               const brq_output::ir::ResuItem& item) {
+void emit_item(std::string& out, const builder::Deck& deck, const brq_model::Model& m, const ScriptNames& names,
+               const View& v, const brq_output::ir::ResuItem& item) {
   const auto p = v.position.value_or(0);
   switch (item.kind) {
     case ItemKind::Noeud:
@@ -79,30 +79,28 @@ void emit_item(std::string& out, const builder::Deck& deck, const brq_model::Mod
              "result surface to extract it.\n";
       return;
     case ItemKind::Mode:
-      if (deck.mode_request || !deck.spectre_responses.empty())
-        out += "print(\"RESU MODE frequencies (Hz):\", modal.frequencies())\n";
+      if (names.read(out, "modal", "RESU MODE")) out += "print(\"RESU MODE frequencies (Hz):\", modal.frequencies())\n";
       return;
     case ItemKind::Spectre: {
-      if (deck.spectre_responses.empty()) return;
+      if (!names.read(out, "resp_base", "RESU SPECTRE")) return;
       const auto ids = item.selector.resolve(ids_of(deck.responses));
       for (const auto id : ids) out += fmt("print(\"RESU SPECTRE {} base shear:\", resp_base.get({}))\n", id, id);
       if (ids.empty()) out += "print(\"RESU SPECTRE base shears:\", resp_base)\n";
       return;
     }
     case ItemKind::Historique:
-      if (deck.historique_accels)
+      if (names.read(out, "th_results", "RESU HISTORIQUE"))
         out += "print(\"RESU HISTORIQUE peak |displacement| per accelerogram:\", th_results)\n";
       return;
     case ItemKind::Flambement:
-      if (deck.flambement_request && !deck.flambement_request->cte_case)
-        out += "print(\"RESU FLAMBEMENT lambda:\", lam)\n";
+      if (names.read(out, "lam", "RESU FLAMBEMENT")) out += "print(\"RESU FLAMBEMENT lambda:\", lam)\n";
       return;
   }
 }
 
 }  // namespace
 
-void emit_outputs(std::string& out, const builder::Deck& deck, const brq_model::Model& solved) {
+void emit_outputs(std::string& out, const builder::Deck& deck, const brq_model::Model& solved, const ScriptNames& names) {
   if (deck.sortie_names.empty() && deck.resu_views.empty()) return;
   out += "\n# ===== SORTIE / RESU output (manual s.13) =====\n";
   for (const auto& name : deck.sortie_names)
@@ -116,7 +114,7 @@ void emit_outputs(std::string& out, const builder::Deck& deck, const brq_model::
       if (source == brq_output::ir::ResuSource::Charg) v.position = case_position(solved, number);
     }
     out += fmt("# RESU {}\n", v.label);
-    for (const auto& item : view.items) emit_item(out, deck, solved, v, item);
+    for (const auto& item : view.items) emit_item(out, deck, solved, names, v, item);
   }
 }
 

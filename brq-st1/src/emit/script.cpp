@@ -256,12 +256,14 @@ void emit_supports(std::string& out, const brq_model::Model& m) {
   out += "\n";
 }
 
-void emit_static_solve(std::string& out, const brq_model::Model& m) {
+void emit_static_solve(std::string& out, const brq_model::Model& m, ScriptNames& names) {
   if (m.load_cases.empty()) {
     out += "# No load cases in the deck \u2014 geometry/properties only; nothing to solve.\n";
+    names.skip("res", "the static solve");
     return;
   }
   out += "res = m.solve()\n";
+  names.bind("res");
   out += "__brq_solves__.append((\"static\", res))\n";
   out += fmt("print(\"solved {} load case(s) over {} node(s), {} bar(s)\")\n", m.load_cases.size(), m.nodes.size(),
              m.bars.size());
@@ -343,16 +345,17 @@ std::string deck_to_python(const builder::Deck& deck) {
   emit_supports(out, m);
   note_hidden_cases(out, deck, m);
   emit_load_cases(out, m);
-  emit_static_solve(out, m);
+  ScriptNames names;
+  emit_static_solve(out, m, names);
   emit_surch(out, deck);
-  emit_env(out, deck, m);
+  emit_env(out, deck, m, names);
   emit_phasage(out, deck);
-  emit_flambement(out, deck, m);
-  emit_mode(out, deck);
-  emit_spectre_reponse(out, deck);
-  emit_historique(out, deck);
+  emit_flambement(out, deck, m, names);
+  emit_mode(out, deck, names);
+  emit_spectre_reponse(out, deck, names);
+  emit_historique(out, deck, names);
   emit_fire(out, deck);
-  emit_outputs(out, deck, m);
+  emit_outputs(out, deck, m, names);
   emit_output(out, deck.output);
   return out;
 }

@@ -106,12 +106,13 @@ void loss_chain(std::string& out, const builder::Deck& deck, const builder::Cabl
   out += fmt("# CABLE {} (PREC {}): {} loss-chain prestress{}{}\n", cable.number, p.number,
              ramp ? "PRETENSION bond-ramp" : "post-tension", ramp ? fmt(", {} l_bt={}", *law, py_num(lg)) : "",
              n >= 2 ? fmt(", SIMUL x{}", n) : "");
+  const auto lengths = bar_lengths(deck.model, cable);
   std::string indent;
-  if (n >= 2) {
+  // A loop over no tendon would have no body.
+  if (n >= 2 && std::any_of(lengths.begin(), lengths.end(), [](const auto& l) { return l.has_value(); })) {
     out += fmt("for _i in range({}):\n", n);
     indent = "    ";
   }
-  const auto lengths = bar_lengths(deck.model, cable);
   double before = 0.0;
   std::size_t tendon = 0;
   for (std::size_t i = 0; i < lengths.size(); ++i) {
