@@ -136,3 +136,76 @@ TEST(ResuSelectors, ANegativeIdIsRefusedOrLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+using brq_st1::builder::Definitions;
+
+// The later of two blocks with one number stands, in its own place among the others: the deck
+// holds what converting the later block alone gives, after the block defined in between.
+template <typename Record>
+void expect_later_stands(std::vector<Record> Definitions::*list, const std::string& earlier, const std::string& between,
+                         const std::string& later, const std::string& label) {
+  const auto both = convert(kNumbersFrame + earlier + "\n" + between + "\n" + later, kNumbersLenient);
+  const auto alone = convert(kNumbersFrame + between + "\n" + later, kNumbersLenient);
+  ASSERT_TRUE(both.deck && alone.deck) << later << both.error << alone.error;
+  const auto& got = (*both.deck).*list;
+  const auto& want = (*alone.deck).*list;
+  ASSERT_EQ(got.size(), 2u) << label;
+  if constexpr (std::equality_comparable<Record>) {
+    EXPECT_EQ(got, want) << label;
+  } else {
+    for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ(got[k].protection, want[k].protection) << label;
+  }
+  const auto line = 3 + std::count(earlier.begin(), earlier.end(), '\n') + 1 +
+                    std::count(between.begin(), between.end(), '\n') + 1;
+  const std::string note =
+      "line " + std::to_string(line) + ": " + label + " is defined a second time -- this block replaces the earlier one";
+  EXPECT_NE(std::find(both.deck->notes.begin(), both.deck->notes.end(), note), both.deck->notes.end())
+      << label << ": " << ::testing::PrintToString(both.deck->notes);
+}
+
+}  // namespace
+
+TEST(BlockNumbers, TheLaterOfTwoBlocksWithOneNumberStands) {
+  expect_later_stands(&Definitions::spectra, "SPECTRE 1\nPOND 2\nACCELERATION\nPERIODE 0 AX 1\nFIN",
+                      "SPECTRE 2\nFIN", "SPECTRE 1\nACCELERATION\nPERIODE 0 AX 3\nFIN", "SPECTRE 1");
+  expect_later_stands(&Definitions::responses, "SPECTRE 4 REPONSE\nSPECTRE 1\nPOND X 1\nFIN",
+                      "SPECTRE 5 REPONSE\nSPECTRE 1\nFIN", "SPECTRE 4 REPONSE\nSPECTRE 2\nCQC\nFIN",
+                      "SPECTRE 4 REPONSE");
+  expect_later_stands(&Definitions::damping_sets, "AMORTISSEMENT 1\nMODE KSI 0.02\nFIN", "AMORTISSEMENT 2\nFIN",
+                      "AMORTISSEMENT 1\nENERGIE KSI 0.04\nFIN", "AMORTISSEMENT 1");
+  expect_later_stands(&Definitions::accelerograms, "ACCELEROGRAMME 3\nPAS_TEMPS 0.01\nFIN",
+                      "ACCELEROGRAMME 4\nPAS_TEMPS 0.01\nFIN", "ACCELEROGRAMME 3\nPAS_TEMPS 0.02\nFIN",
+                      "ACCELEROGRAMME 3");
+  expect_later_stands(&Definitions::env_defs, "ENV 1\nCHARG 1\nFIN", "ENV 2\nCHARG 2\nFIN", "ENV 1 COMB\nCHARG 3\nFIN",
+                      "ENV 1");
+  expect_later_stands(&Definitions::material_defs, "MATERIAU 1\nFCK 30\nFIN", "MATERIAU 2\nFIN",
+                      "MATERIAU 1\nFCK 40\nFIN", "MATERIAU 1");
+  expect_later_stands(&Definitions::prec_defs, "PREC 1\nTENSION 1000\nFIN", "PREC 2\nFIN", "PREC 1\nTENSION 500\nFIN",
+                      "PREC 1");
+  expect_later_stands(&Definitions::cable_defs, "CABLE 1\nBARRE 1,2\nFIN", "CABLE 2\nBARRE 2\nFIN",
+                      "CABLE 1\nBARRE 2\nFIN", "CABLE 1");
+  expect_later_stands(&Definitions::phasage_defs, "PHASAGE 1\nDATE 28\nFIN", "PHASAGE 2\nFIN",
+                      "PHASAGE 1 'b'\nDATE 60\nFIN", "PHASAGE 1");
+  expect_later_stands(&Definitions::fire_defs, "EXPOSITION 1 CN PROTECTION 0.01", "EXPOSITION 2 HC",
+                      "EXPOSITION 1 CN PROTECTION 0.02", "EXPOSITION 1");
+  expect_later_stands(&Definitions::fire_sections, "SECTION 1\nEPAISSEUR 0.2\nFIN", "SECTION 2\nFIN",
+                      "SECTION 1\nEPAISSEUR 0.3\nFIN", "SECTION 1");
+  expect_later_stands(&Definitions::acier_defs, "ACIER 1\nFYK 400\nFIN", "ACIER 2\nFIN", "ACIER 1\nFYK 500\nFIN",
+                      "ACIER 1");
+  expect_later_stands(&Definitions::armature_defs, "ARMATURE 1\nACIER 1\nFIN", "ARMATURE 2\nFIN",
+                      "ARMATURE 1\nACIER 2 NOMBRE 4\nFIN", "ARMATURE 1");
+  expect_later_stands(&Definitions::feu_defs, "FEU 1\nDUREE 30\nFIN", "FEU 2\nFIN", "FEU 1\nDUREE 60\nFIN", "FEU 1");
+  expect_later_stands(&Definitions::incendie_defs, "INCENDIE 1\nFEU 1 CHARG 1\nFIN", "INCENDIE 2\nFEU 1 CHARG 2\nFIN",
+                      "INCENDIE 1\nFEU 2 CHARG 1\nFIN", "INCENDIE 1");
+}
+
+// A block left out replaces nothing: the earlier block of its number stands.
+TEST(BlockNumbers, ABlockLeftOutReplacesNothing) {
+  const auto c = convert("CABLE 1\nBARRE 1\nFIN\nCABLE 1\nPREC -2\nBARRE 2\nFIN", kNumbersLenient);
+  ASSERT_TRUE(c.deck) << c.error;
+  ASSERT_EQ(c.deck->cable_defs.size(), 1u);
+  EXPECT_EQ(c.deck->cable_defs[0].bars, std::vector<std::int64_t>{1});
+  EXPECT_EQ(c.deck->notes.size(), 1u);
+}

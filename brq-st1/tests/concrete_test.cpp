@@ -107,7 +107,8 @@ TEST(Materiau, NotesModelMaterialsAndTheEndOfTheDeck) {
       // CONS numbers its materials max + 1: a later MATERIAU of that number takes its bars.
       {bars + "CONS 1 A 3 E 210000\nMATERIAU 1\nFCK 30\nFIN",
        {"MATERIAU 1 replaces the material CONS made with that number; 3 bar(s) now take the concrete (first: bar 1)"}},
-      {bars + "MATERIAU 1\nFIN\nCONS 2 MAT 1\nMATERIAU 1\nFCK 30\nFIN", {no_fck(1)}},
+      {bars + "MATERIAU 1\nFIN\nCONS 2 MAT 1\nMATERIAU 1\nFCK 30\nFIN",
+       {no_fck(1), "line 6: MATERIAU 1 is defined a second time -- this block replaces the earlier one"}},
       {"CONS 1 E 210000\nMATERIAU 1\nFIN", {no_fck(1)}},
   };
   for (const auto& [deck, notes] : cases) {
@@ -115,13 +116,14 @@ TEST(Materiau, NotesModelMaterialsAndTheEndOfTheDeck) {
     ASSERT_TRUE(c.deck) << c.error;
     EXPECT_EQ(c.deck->notes, notes) << deck;
   }
-  // Same number twice: one model material, two records; later CONS rows share by value, not by
-  // stale positions.
+  // Same number twice: one model material and one record, the later block's; later CONS rows share
+  // by value, not by stale positions.
   const auto c = convert(bars + "CONS 1 E 1\nCONS 2 E 2\nCONS 3 E 1\nMATERIAU 1\nFIN\nMATERIAU 1\nFCK 30\nFIN\n"
                                 "CONS 3 E 2\nCONS 1 E 5\nMATERIAU 7\nFCK 20",
                          kLenient);
   ASSERT_TRUE(c.deck) << c.error;
-  EXPECT_EQ(c.deck->material_defs.size(), 3u);
+  ASSERT_EQ(c.deck->material_defs.size(), 2u);
+  EXPECT_EQ(c.deck->material_defs[0].fck, 30.0);
   std::vector<std::pair<brq_model::Id, double>> materials;
   for (const auto& m : c.model().materials) materials.emplace_back(m.id, m.e);
   EXPECT_EQ(materials, (std::vector<std::pair<brq_model::Id, double>>{

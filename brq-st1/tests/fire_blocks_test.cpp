@@ -231,13 +231,15 @@ TEST(FireSection, RecordsLinksAndReplacements) {
     EXPECT_NEAR(props_of(c.model(), 4).sx, 0.3, 1e-15);
   }
 
-  // A second block of the same number replaces the model section and adds a record, silently.
+  // A second block of the same number replaces the model section and the record, with a note.
   c = convert("SECTION 2\nEPAISSEUR 0.2\nFIN\nSECTION 2\nEPAISSEUR 0.4\nFIN", kLenient);
   ASSERT_TRUE(c.deck) << c.error;
   EXPECT_EQ(c.model().sections.size(), 1u);
   EXPECT_EQ(props_of(c.model(), 2).sx, 0.4);
-  EXPECT_EQ(c.deck->fire_sections.size(), 2u);
-  EXPECT_TRUE(c.deck->notes.empty());
+  ASSERT_EQ(c.deck->fire_sections.size(), 1u);
+  EXPECT_EQ(std::get<SlabShape>(c.deck->fire_sections[0].shape).thickness, 0.4);
+  EXPECT_EQ(c.deck->notes,
+            std::vector<std::string>{"line 4: SECTION 2 is defined a second time -- this block replaces the earlier one"});
 
   // Replacing what CARA numbered moves its bars onto the fire section: said in a note, and later
   // CARA rows still share sections by their values, not by stale positions.

@@ -68,3 +68,23 @@ def test_a_negative_resu_id_selects_nothing_rather_than_every_node(tmp_path):
         run(script)
     assert [line.split(" disp:")[0] for line in out.getvalue().splitlines() if line.startswith("RESU")] == [
         "RESU CHARG 1 NOEUD 3"]
+
+
+def staged_cables(cables):
+    return (PLANE + "NOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1 1 2\nBARRE 2 2 3\nCARA 1 A 2 SX 0.5 IZ 0.01\n"
+            "MATERIAU 1\nFCK 30\nFIN\nCONS 1 A 2 MAT 1\nAPPUI 1 DX DY\nAPPUI 3 DY\n"
+            "PREC 1\nTENSION 1000 E 195000 SECTION 0.001\nFIN\n" + cables + "PHASAGE 1\nTENDRE 1\nETAT S1\nFIN\n")
+
+
+@pytest.mark.parametrize("earlier, later", [("1,2", "1"), ("1", "1,2")])
+def test_a_cable_defined_twice_is_the_later_block_in_every_line(tmp_path, earlier, later):
+    cable = "CABLE 1\nPREC 1\nBARRE {}\nTRACE\nX 0 Y 0\nX 10 Y 0\nFIN\n"
+    script = convert_file(tmp_path, staged_cables(cable.format(earlier) + cable.format(later)))
+    assert "# NOTE: line 24: CABLE 1 is defined a second time -- this block replaces the earlier one\n" in script
+    alone = convert_file(tmp_path, staged_cables(cable.format(later)))
+    with contextlib.redirect_stdout(io.StringIO()):
+        twice, once = run(script), run(alone)
+    assert len(twice["tendons"][1]) == len(later.split(","))
+    assert script.count("tl.prestress_losses(tendons[1]") == len(later.split(","))
+    forces = [[ns["phs_res"].bar_force_at(ns["bars"][b], "N", 0.5, 0) for b in (1, 2)] for ns in (twice, once)]
+    assert forces[0] == forces[1]

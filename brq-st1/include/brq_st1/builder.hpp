@@ -248,15 +248,16 @@ class Builder : public Definitions {
   void finish_section();
   // Numbered lenient blocks. The opener starts the block's bookkeeping; a number or value the block
   // cannot use leaves it out (strict: refuses on the line being run, lenient: a note naming it); a
-  // closing block joins its list only when kept.
+  // closing block joins its list only when kept, in place of a record with its number.
   void open_block(std::string_view context);
   void leave_out(std::string_view context, std::string_view message);
   // The rounded block number of an opener (`what` names the block), or of a reference to another
   // block made by `owner`; a number below 0 or beyond 64 bits leaves the block out.
   brq_model::Id block_number(std::string_view context, std::string_view what, double value);
   brq_model::Id block_reference(std::string_view context, std::string_view owner, std::string_view what, double value);
-  // True when the closing block is kept; forgets its bookkeeping.
-  bool keep_block(std::string_view context);
+  // The lexer line of the closing block's opener, or nothing when the block is left out; forgets
+  // its bookkeeping.
+  std::optional<std::size_t> keep_block(std::string_view context);
   template <typename Open, typename Record>
   void close_block(std::string_view context, std::optional<Open>& open, std::vector<Record>& list) {
     if (!open) return;
@@ -265,8 +266,29 @@ class Builder : public Definitions {
       else return std::move(open->def);
     }();
     open.reset();
-    if (keep_block(context)) list.push_back(std::move(record));
+    if (const auto opened = keep_block(context)) place_block(context, *opened, list, std::move(record));
   }
+  // Appends the record of a block opened on `opened`. A block number defined twice: the later block
+  // replaces the earlier, noted on its line (strict: refused there), so each number has one record
+  // and the records stand in the order of their blocks.
+  template <typename Record>
+  void place_block(std::string_view context, std::size_t opened, std::vector<Record>& list, Record record) {
+    const auto number = [](const Record& r) {
+      if constexpr (requires { r.number; }) return r.number;
+      else return r.id;
+    };
+    auto& index = block_index_[std::string(context)];
+    if (const auto it = index.find(number(record)); it != index.end()) {
+      redefined_block(context, opened, number(record));
+      const std::size_t at = it->second;
+      charge(list.size() - at);
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+      for (std::size_t k = at; k < list.size(); ++k) index[number(list[k])] = k;
+    }
+    index[number(record)] = list.size();
+    list.push_back(std::move(record));
+  }
+  void redefined_block(std::string_view context, std::size_t opened, std::int64_t number);
   // Removes the model records numbered `n` (sections or materials); true when there was one.
   template <typename Record>
   bool remove_numbered(std::vector<Record>& records, brq_model::Id n) {
@@ -443,6 +465,8 @@ class Builder : public Definitions {
     bool left_out = false;
   };
   std::map<std::string, OpenBlockMark, std::less<>> open_blocks_;
+  // Per block kind (context word): block number -> position of its record.
+  std::map<std::string, std::unordered_map<std::int64_t, std::size_t>, std::less<>> block_index_;
   // Case id -> position of the first case with that id.
   std::unordered_map<brq_model::Id, std::size_t> case_at_;
   // Loads in all cases, against the record cap.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "brq_model/number_text.hpp"
+#include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
 
 namespace brq_st1::builder {
@@ -44,12 +45,24 @@ brq_model::Id Builder::block_reference(std::string_view context, std::string_vie
   return rounded_id(value);
 }
 
-bool Builder::keep_block(std::string_view context) {
+std::optional<std::size_t> Builder::keep_block(std::string_view context) {
   const auto it = open_blocks_.find(context);
-  if (it == open_blocks_.end()) return true;
-  const bool kept = !it->second.left_out;
+  if (it == open_blocks_.end()) return line.value_or(0);
+  const auto mark = it->second;
   open_blocks_.erase(it);
-  return kept;
+  if (mark.left_out) return std::nullopt;
+  return mark.line;
+}
+
+void Builder::redefined_block(std::string_view context, std::size_t opened, std::int64_t number) {
+  const auto label = context == "spectre reponse" ? brq_model::fmt("SPECTRE {} REPONSE", number)
+                                                  : brq_model::fmt("{} {}", upper_ascii(context), number);
+  if (!lenient) {
+    line = opened;
+    throw BuildError::malformed(context, label + " is defined a second time");
+  }
+  record_note(brq_model::fmt("line {}: {} is defined a second time -- this block replaces the earlier one",
+                             deck_line(opened), label));
 }
 
 }  // namespace brq_st1::builder

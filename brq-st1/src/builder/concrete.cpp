@@ -108,7 +108,8 @@ void Builder::flush_materiau() {
   if (!open_materiau) return;
   auto block = std::move(*open_materiau);
   open_materiau.reset();
-  if (!keep_block(kMateriau)) return;
+  const auto opened = keep_block(kMateriau);
+  if (!opened) return;
   auto& def = block.def;
   const double e = concrete_modulus(def.fck);
   const auto n = def.number;
@@ -133,7 +134,7 @@ void Builder::flush_materiau() {
                     "MATERIAU {} replaces the material CONS made with that number; {} bar(s) now take the concrete "
                     "(first: bar {})");
   model.model.materials.push_back({n, def.name, e, 0.2, block.rho, 9.81, def.alpha_temp});
-  material_defs.push_back(std::move(def));
+  place_block(kMateriau, *opened, material_defs, std::move(def));
 }
 
 }  // namespace brq_st1::builder

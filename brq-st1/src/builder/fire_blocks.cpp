@@ -74,9 +74,10 @@ void Builder::finish_incendie() {
   if (!open_incendie) return;
   const auto block = *open_incendie;
   open_incendie.reset();
-  if (!keep_block(kIncendie)) return;
+  const auto opened = keep_block(kIncendie);
+  if (!opened) return;
   if (block.feu && block.charg) {
-    incendie_defs.push_back({block.number, *block.feu, *block.charg});
+    place_block(kIncendie, *opened, incendie_defs, IncendieDef{block.number, *block.feu, *block.charg});
     return;
   }
   const char* missing = block.feu ? "CHARG" : block.charg ? "FEU" : "FEU and CHARG";
@@ -142,7 +143,8 @@ void Builder::scan_exposition_row(ExpositionAccum& block, toks::Toks tokens, std
 }
 
 void Builder::finalize_exposition(ExpositionAccum block) {
-  if (!keep_block(kExposition)) return;
+  const auto opened = keep_block(kExposition);
+  if (!opened) return;
   std::optional<ExposureCurve> curve;
   if (!block.adiabatic) {
     switch (block.type) {
@@ -173,7 +175,8 @@ void Builder::finalize_exposition(ExpositionAccum block) {
     }
   }
   const double p = block.protection.value_or(0.0);
-  fire_defs.push_back({block.number, std::move(curve), std::isfinite(p) && p >= 0.0 ? p : 0.0});
+  place_block(kExposition, *opened, fire_defs,
+              ExpositionDef{block.number, std::move(curve), std::isfinite(p) && p >= 0.0 ? p : 0.0});
 }
 
 }  // namespace brq_st1::builder

@@ -102,7 +102,8 @@ void Builder::finish_section() {
   if (!open_section) return;
   auto block = std::move(*open_section);
   open_section.reset();
-  if (!keep_block(kSection)) return;
+  const auto opened = keep_block(kSection);
+  if (!opened) return;
   const double thickness = block.thickness.value_or(1.0);
   const auto g = block.polygon ? polygon_geometry(block.points) : slab_geometry(thickness, block.width);
   brq_model::Props props;
@@ -128,7 +129,7 @@ void Builder::finish_section() {
     def.shape = PolygonShape{std::move(block.points), std::move(block.point_exposures)};
   else
     def.shape = SlabShape{thickness, block.width, block.top_exposure.value_or(0), block.bottom_exposure.value_or(0)};
-  fire_sections.push_back(std::move(def));
+  place_block(kSection, *opened, fire_sections, std::move(def));
 }
 
 void Builder::apply_armature_links() {

@@ -51,7 +51,8 @@ void Builder::flush_phasage() {
   auto& block = *open_phasage;
   // An inner CHARG left open closes as its FIN would.
   if (block.pending_loads) block.events.push_back(phase::Charg{std::move(*block.pending_loads)});
-  if (keep_block(kPhasage)) phasage_defs.push_back(PhasageDef{std::move(block.events), std::move(block.title), block.id});
+  if (const auto opened = keep_block(kPhasage))
+    place_block(kPhasage, *opened, phasage_defs, PhasageDef{std::move(block.events), std::move(block.title), block.id});
   open_phasage.reset();
 }
 

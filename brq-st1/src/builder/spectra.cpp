@@ -124,7 +124,8 @@ void Builder::finish_spectre() {
       block.components.push_back({std::move(table), false, direction});
     }
   }
-  if (keep_block(kSpectre)) spectra.push_back({std::move(block.components), block.id});
+  if (const auto opened = keep_block(kSpectre))
+    place_block(kSpectre, *opened, spectra, SpectrumDef{std::move(block.components), block.id});
 }
 
 void Builder::process_resp_line(toks::Toks line) {
@@ -162,7 +163,7 @@ void Builder::finish_resp() {
   if (!block.has_spectre)
     throw BuildError::malformed(kReponse, brq_model::fmt("response {} has no SPECTRE reference", block.def.id));
   if (!block.has_combination) block.def.combination = 1;
-  if (keep_block(kReponse)) responses.push_back(block.def);
+  if (const auto opened = keep_block(kReponse)) place_block(kReponse, *opened, responses, block.def);
 }
 
 }  // namespace brq_st1::builder
