@@ -93,14 +93,17 @@ TEST(CorotRefusals, ModelSurfaceInCheckOrder) {
        "load class SupportDisp is not supported by corot v1 (nodal forces only: linear fixed-end load vectors rotate with the element and need a corotated consistent treatment \u2014 a later NL-2.x lift)"},
       {"missing node", [](Builder& b) { b.model.bars[1].n2 = 99; },
        "analysis layer failed: model error: "},
+      // A non-finite load value is the model's own: validation names the load.
       {"NaN load", [](Builder& b) { b.model.load_cases[0].loads.push_back(frame_fixtures::nodal(2, 0, kNaN)); },
-       "node 2 component 0 carries a non-finite load (NaN); every load value must be finite"},
-      {"infinite load added to a finite one",
-       [](Builder& b) { b.model.load_cases[0].loads.push_back(frame_fixtures::nodal(3, 1, -kInf)); },
+       "analysis layer failed: model error: nodal_force on node 2 (case 1) has a non-finite fx (NaN)"},
+      {"finite loads whose sum overflows",
+       [](Builder& b) {
+         for (int k = 0; k < 2; ++k) b.model.load_cases[0].loads.push_back(frame_fixtures::nodal(3, 1, -1.7e308));
+       },
        "node 3 component 1 carries a non-finite load (-inf); every load value must be finite"},
       {"infinite load at a blocked component",
        [](Builder& b) { b.model.load_cases[0].loads.push_back(frame_fixtures::nodal(1, 5, kInf)); },
-       "node 1 component 5 carries a non-finite load (inf); every load value must be finite"},
+       "analysis layer failed: model error: nodal_force on node 1 (case 1) has a non-finite mz (inf)"},
       {"free node without a bar", [](Builder& b) { b.node(5.0); },
        "node 4 component 0 is free but no bar attaches to it \u2014 the tangent would be structurally singular; block it with a support"},
       // The offset ends meet: the bar has no elastic span, which the shared bar geometry refuses.
@@ -169,7 +172,8 @@ TEST(CorotRefusals, NonFiniteResidualNeverPassesTheTests) {
 TEST(CorotRefusals, EveryDriverRefusesANonFiniteLoad) {
   Builder b = loaded_cantilever();
   b.model.load_cases[0].loads.push_back(frame_fixtures::nodal(2, 0, kNaN));
-  const std::string refusal = "node 2 component 0 carries a non-finite load (NaN); every load value must be finite";
+  const std::string refusal =
+      "analysis layer failed: model error: nodal_force on node 2 (case 1) has a non-finite fx (NaN)";
   EXPECT_EQ(error_of([&] { solve_nonlinear(b.model, CorotOptions{}); }), refusal);
   EXPECT_EQ(error_text<brq_analysis::nonlinear::RuinError>([&] { brq_analysis::nonlinear::ruin_load(b.model, {}); }),
             "ruin-load (corot surface): " + refusal);

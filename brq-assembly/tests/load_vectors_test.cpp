@@ -318,7 +318,9 @@ TEST(LoadVectorsTest, ThermalCurvaturesFollowTheFibreStrain) {
 }
 
 // A varying section whose stations are equal must give the constant section's loads: the
-// 8-point rule and the closed forms agree.
+// 8-point rule and the closed forms agree. So must one that leaves out the properties a plane
+// frame or a grillage does not use (0 at every station): the plane without rigidity carries
+// nothing, with no 0/0 in the free-end displacement of the other.
 TEST(LoadVectorsTest, VaryingSectionRuleMatchesClosedForms) {
   const brq_model::Load loads[] = {
       ld::ImposedStrain{1, 1e-4, 2e-4, -3e-4, 4e-4},
@@ -328,6 +330,10 @@ TEST(LoadVectorsTest, VaryingSectionRuleMatchesClosedForms) {
       ld::ShearDislocation{1, 0.6, 1e-3, -2e-3},
       ld::Thermal{1, 20.0, 5.0, -8.0},
       ld::SelfWeight{{1.0, -2.0, -9.81}},
+      ld::BarUniform{1, LoadFrame::Local, {1.0, -2.0, 3.0}},
+      ld::BarLinear{1, LoadFrame::Local, {1.0, 2.0, -1.0}, {-2.0, 0.5, 4.0}, 0.2, 0.7},
+      ld::BarParabolic{1, LoadFrame::Local, {1.0, 0.0, 2.0}, {0.0, -3.0, 1.0}, {2.0, 1.0, -1.0}},
+      ld::BarConcentrated{1, LoadFrame::Local, 0.35, {5.0, -4.0, 3.0}},
   };
   const auto build = [](brq_model::SectionKind kind) {
     ModelBuilder b;
@@ -338,22 +344,29 @@ TEST(LoadVectorsTest, VaryingSectionRuleMatchesClosedForms) {
     b.bar(1, 2);
     return b;
   };
-  const brq_model::Props p = rect_props(0.02, 3e-5, 2e-4, 1e-4);
-  const ModelBuilder constant = build(brq_model::SectionConstant{p});
-  const ModelBuilder lin = build(brq_model::SectionVarLin{p, p, 'y'});
-  const ModelBuilder para = build(brq_model::SectionVarPara{p, p, p});
-  const Assembled ac(constant.model), al(lin.model), ap(para.model);
-  for (const auto& load : loads) {
-    SCOPED_TRACE(brq_model::load_kind_name(load));
-    const auto fc = ac.loads({1, std::nullopt, {load}}).bar_equiv[0];
-    const auto fl = al.loads({1, std::nullopt, {load}}).bar_equiv[0];
-    const auto fp = ap.loads({1, std::nullopt, {load}}).bar_equiv[0];
-    double scale = 0.0;
-    for (double v : fc) scale = std::max(scale, std::abs(v));
-    ASSERT_GT(scale, 0.0);
-    for (std::size_t k = 0; k < 12; ++k) {
-      EXPECT_NEAR(fl[k], fc[k], 1e-9 * scale) << k;
-      EXPECT_NEAR(fp[k], fc[k], 1e-9 * scale) << k;
+  const struct {
+    const char* what;
+    brq_model::Props p;
+  } property_sets[] = {{"every property", rect_props(0.02, 3e-5, 2e-4, 1e-4)},
+                       {"plane's alone", rect_props(0.02, 0.0, 0.0, 1e-4)},
+                       {"grill's alone", rect_props(0.0, 3e-5, 2e-4, 0.0)}};
+  for (const auto& set : property_sets) {
+    const brq_model::Props& p = set.p;
+    const ModelBuilder constant = build(brq_model::SectionConstant{p});
+    const ModelBuilder lin = build(brq_model::SectionVarLin{p, p, 'y'});
+    const ModelBuilder para = build(brq_model::SectionVarPara{p, p, p});
+    const Assembled ac(constant.model), al(lin.model), ap(para.model);
+    for (const auto& load : loads) {
+      SCOPED_TRACE(std::string(set.what) + ", " + brq_model::load_kind_name(load));
+      const auto fc = ac.loads({1, std::nullopt, {load}}).bar_equiv[0];
+      const auto fl = al.loads({1, std::nullopt, {load}}).bar_equiv[0];
+      const auto fp = ap.loads({1, std::nullopt, {load}}).bar_equiv[0];
+      double scale = 0.0;  // 0 only for the weight of a section without area: then exactly 0
+      for (double v : fc) scale = std::max(scale, std::abs(v));
+      for (std::size_t k = 0; k < 12; ++k) {
+        EXPECT_NEAR(fl[k], fc[k], 1e-9 * scale) << k;
+        EXPECT_NEAR(fp[k], fc[k], 1e-9 * scale) << k;
+      }
     }
   }
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "brq_model/model_error.hpp"
+#include "lib/reciprocal_parabola.hpp"
 
 namespace brq_model {
 namespace {
@@ -89,6 +91,51 @@ TEST(PropsAt, VarParaKeepsShearAreasOnlyWhenAllThreeStationsHaveThem) {
   ASSERT_TRUE(p.sz);
   EXPECT_DOUBLE_EQ(*p.sz, 4.0);
   EXPECT_FALSE(p.ipol);
+}
+
+// A property left out at every station (one the option does not use) stays 0, never 1/(1/0).
+TEST(PropsAt, VarParaPropertyLeftOutEverywhereIsZero) {
+  const SectionVarPara s{station(1, 0, 0, 2), station(2, 0, 0, 2), station(1, 0, 0, 2)};
+  for (double xi : {0.0, 0.02, 0.5, 0.9, 1.0}) {
+    SCOPED_TRACE(xi);
+    const Props p = props_at(s, xi);
+    EXPECT_EQ(p.ix, 0.0);
+    EXPECT_EQ(p.iy, 0.0);
+    EXPECT_DOUBLE_EQ(p.iz, 2.0);
+  }
+}
+
+// The lowest value of the reciprocal parabola on [0, 1], found analytically, against a fine scan:
+// convex with its vertex inside (below and above 0), convex with the vertex beyond an end,
+// concave, straight, and the same parabolas mirrored.
+TEST(ReciprocalParabola, LowestValueOverTheBar) {
+  struct Case {
+    const char* what;
+    double v_or, v_mi, v_ex;
+    double lowest_xi;  // where the lowest value lies
+  };
+  const Case cases[] = {
+      {"convex vertex inside, negative", 1.2e-4, 2e-3, 4.1e-3, 0.76690},
+      {"convex vertex inside, positive", 1e-3, 4e-3, 2e-3, 0.625},
+      {"convex vertex beyond the end", 1e-3, 2e-3, 4e-3, 1.0},
+      {"concave", 4.0, 1.0, 2.0, 0.0},
+      {"straight", 1.0, 2.0 / 3.0, 0.5, 0.0},
+      {"mirrored convex inside", 4.1e-3, 2e-3, 1.2e-4, 1.0 - 0.76690},
+      {"mirrored concave", 2.0, 1.0, 4.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto parabola = detail::ReciprocalParabola::through(c.v_or, c.v_mi, c.v_ex);
+    const auto low = parabola.lowest();
+    EXPECT_NEAR(low.xi, c.lowest_xi, 1e-5);
+    double scanned = parabola.at(0.0);
+    for (int k = 1; k <= 100000; ++k) scanned = std::min(scanned, parabola.at(k / 100000.0));
+    const double scale = std::max({std::abs(parabola.at(0.0)), std::abs(parabola.at(1.0)), std::abs(low.value)});
+    EXPECT_LE(low.value, scanned + 1e-12 * scale);
+    EXPECT_NEAR(low.value, scanned, 1e-8 * scale);
+    // The interpolated property at the stations is the station value.
+    EXPECT_NEAR(1.0 / parabola.at(0.5), c.v_mi, 1e-12 * c.v_mi);
+  }
 }
 
 TEST(ContrgVariationAt, CteLinPara) {

@@ -78,6 +78,11 @@ void add_cable(Model& m) { m.cable_elements.push_back(cable(1, 3, 5.1)); }
 Props& section_props(Model& m) { return std::get<SectionConstant>(m.sections[0].kind).props; }
 load::NodalForce& nodal_force(Model& m) { return std::get<load::NodalForce>(m.load_cases[0].loads[0]); }
 void add_load(Model& m, Load l) { m.load_cases[0].loads.push_back(l); }
+// Under plane the nodal force keeps to dx, dy and rz.
+void to_plane(Model& m) {
+  m.option = AnalysisOption::Plane;
+  nodal_force(m).values = {1, 1, 0, 0, 0, 1};
+}
 
 struct Failure {
   const char* what;
@@ -146,13 +151,48 @@ const Failure kFailures[] = {
      Kind::Unsupported, "unsupported feature: section 1 VAR LIN axis '\\n' (must be 'y' or 'z')"},
     {"var lin extremity", [](Model& m) { m.sections[0].kind = SectionVarLin{props(1, 1, 1, 1), props(1, 1, 1, 0), 'y'}; },
      Kind::Section, "section 1: ex iz must be > 0 for this option (got 0)"},
-    {"var para mid ix under plane",
+    {"var para mid ix", [](Model& m) { m.sections[0].kind = SectionVarPara{props(1, 1, 1, 1), props(1, 0, 1, 1), props(1, 1, 1, 1)}; },
+     Kind::Section, "section 1: mi ix must be > 0 for this option (got 0)"},
+    // Plane does not use ix: left out at every station it is 0 along the bar, but the reciprocal
+    // of a 0 at one station only cannot be interpolated.
+    {"var para ix given at two stations under plane",
      [](Model& m) {
-       m.option = AnalysisOption::Plane;
-       nodal_force(m).values = {1, 1, 0, 0, 0, 1};
+       to_plane(m);
        m.sections[0].kind = SectionVarPara{props(1, 1, 1, 1), props(1, 0, 1, 1), props(1, 1, 1, 1)};
      },
-     Kind::Section, "section 1: mi ix must be > 0 for this option (got 0)"},
+     Kind::Section,
+     "section 1: ix must be given at all three stations or left out at all three (got or ix 1, mi ix 0, ex ix 1): a "
+     "parabolic variation interpolates its reciprocal"},
+    {"var para iz left out under plane",
+     [](Model& m) {
+       to_plane(m);
+       m.sections[0].kind = SectionVarPara{props(1, 0, 0, 0), props(1, 0, 0, 0), props(1, 0, 0, 0)};
+     },
+     Kind::Section, "section 1: or iz must be > 0 for this option (got 0)"},
+    {"var para reciprocal turning negative inside the bar",
+     [](Model& m) {
+       m.sections[0].kind =
+           SectionVarPara{props(1, 1, 1, 1.2e-4), props(1, 1, 1, 2e-3), props(1, 1, 1, 4.1e-3)};
+     },
+     Kind::Section,
+     "section 1: iz must stay > 0 along the bar, but interpolated through its reciprocals from or iz 0.00012, mi iz "
+     "0.002, ex iz 0.0041 it leaves the positive range near xi = 0.767"},
+    {"var para shear area turning negative inside the bar",
+     [](Model& m) {
+       SectionVarPara s{props(1, 1, 1, 1), props(1, 1, 1, 1), props(1, 1, 1, 1)};
+       s.or_.sy = 1.2e-4;
+       s.mi.sy = 2e-3;
+       s.ex.sy = 4.1e-3;
+       m.sections[0].kind = s;
+     },
+     Kind::Section,
+     "section 1: sy must stay > 0 along the bar, but interpolated through its reciprocals from or sy 0.00012, mi sy "
+     "0.002, ex sy 0.0041 it leaves the positive range near xi = 0.767"},
+    {"var para station too small to invert",
+     [](Model& m) { m.sections[0].kind = SectionVarPara{props(1, 1, 1, 1), props(5e-324, 1, 1, 1), props(1, 1, 1, 1)}; },
+     Kind::Section,
+     "section 1: sx must stay > 0 along the bar, but interpolated through its reciprocals from or sx 1, mi sx 0." +
+         std::string(323, '0') + "5, ex sx 1 it leaves the positive range near xi = 0.500"},
     // warping sections
     {"warping unknown section", [](Model& m) { m.warping_sections.push_back({9, 1.0, 0.0}); }, Kind::Section,
      "section 9: warping_sections references an unknown section id"},
@@ -167,6 +207,16 @@ const Failure kFailures[] = {
     {"infinite coordinate of an unused node", [](Model& m) { m.nodes.push_back({9, {kInf, 0, 0}}); },
      Kind::NodeCoordinate, "node 9 coordinates must be finite (got x=inf, y=0, z=0)"},
     // bars
+    {"bar roll angle NaN", [](Model& m) { m.bars[1].beta = kNaN; }, Kind::BarValue, "bar 2: beta must be finite (got NaN)"},
+    {"bar origin offset infinite", [](Model& m) { m.bars[0].ecc_or = Vec3{0, kInf, 0}; }, Kind::BarValue,
+     "bar 1: ecc_or must be finite (got x=0, y=inf, z=0)"},
+    {"bar extremity offset NaN", [](Model& m) { m.bars[0].ecc_ex = Vec3{0.1, 0, kNaN}; }, Kind::BarValue,
+     "bar 1: ecc_ex must be finite (got x=0.1, y=0, z=NaN)"},
+    {"soil modulus NaN", [](Model& m) { m.bars[0].soil = SoilProps{1, 1, 1, kNaN}; }, Kind::BarValue,
+     "bar 1: soil kmx must be finite (got NaN)"},
+    {"soil zone modulus infinite",
+     [](Model& m) { m.bars[0].soil_zones = {{SoilProps{1, 1, 1, 1}, 2}, {SoilProps{1, kInf, 1, 1}, 4}}; },
+     Kind::BarValue, "bar 1: soil_zones zone 1 kfy must be finite (got inf)"},
     {"bar missing origin", [](Model& m) { m.bars[0].n1 = 5; }, Kind::BarMissingNode, "bar 1 references missing node 5"},
     {"bar missing extremity", [](Model& m) { m.bars[0].n2 = 6; }, Kind::BarMissingNode,
      "bar 1 references missing node 6"},
@@ -433,6 +483,37 @@ const Failure kFailures[] = {
      Kind::Unsupported, "unsupported feature: dislocation 'at'=-0.1 on bar 2 must be in [0,1]"},
     {"concentrated NaN", [](Model& m) { add_load(m, load::BarConcentrated{1, {}, kNaN}); }, Kind::Unsupported,
      "unsupported feature: bar_concentrated 'at'=NaN on bar 1 must be in [0,1]"},
+    // load values: a NaN or an infinity anywhere in a load is named with its load
+    {"nodal force NaN", [](Model& m) { nodal_force(m).values[3] = kNaN; }, Kind::LoadValue,
+     "nodal_force on node 2 (case 7) has a non-finite mx (NaN)"},
+    {"uniform load infinite", [](Model& m) { add_load(m, load::BarUniform{2, LoadFrame::Local, {0, -kInf, 0}}); },
+     Kind::LoadValue, "bar_uniform on bar 2 (case 7) has a non-finite wy (-inf)"},
+    {"linear load end value", [](Model& m) { add_load(m, load::BarLinear{1, {}, {0, 0, 1}, {kNaN, 0, 0}, 0, 0.5}); },
+     Kind::LoadValue, "bar_linear on bar 1 (case 7) has a non-finite wx2 (NaN)"},
+    {"parabolic load mid value", [](Model& m) { add_load(m, load::BarParabolic{1, {}, {}, {0, kNaN, 0}, {}}); },
+     Kind::LoadValue, "bar_parabolic on bar 1 (case 7) has a non-finite wym (NaN)"},
+    {"concentrated force", [](Model& m) { add_load(m, load::BarConcentrated{1, {}, 0.5, {0, 0, kInf}}); },
+     Kind::LoadValue, "bar_concentrated on bar 1 (case 7) has a non-finite fz (inf)"},
+    {"imposed curvature", [](Model& m) { add_load(m, load::ImposedStrain{2, 0, 0, kNaN, 0}); }, Kind::LoadValue,
+     "imposed_strain on bar 2 (case 7) has a non-finite kappa_y (NaN)"},
+    {"linear imposed strain end", [](Model& m) { add_load(m, load::ImposedStrainLinear{2, 0.1, 0.9, {}, {0, 0, 0, kNaN}}); },
+     Kind::LoadValue, "imposed_strain_linear on bar 2 (case 7) has a non-finite e2[3] (NaN)"},
+    {"parabolic imposed strain mid", [](Model& m) { add_load(m, load::ImposedStrainParabolic{2, {}, {0, kInf, 0, 0}, {}}); },
+     Kind::LoadValue, "imposed_strain_parabolic on bar 2 (case 7) has a non-finite emid[1] (inf)"},
+    {"dislocation jump", [](Model& m) { add_load(m, load::Dislocation{2, 0.5, {kNaN, 0, 0, 0}}); }, Kind::LoadValue,
+     "dislocation on bar 2 (case 7) has a non-finite jump[0] (NaN)"},
+    {"shear dislocation slip", [](Model& m) { add_load(m, load::ShearDislocation{2, 0.5, kNaN, 0}); },
+     Kind::LoadValue, "shear_dislocation on bar 2 (case 7) has a non-finite vy (NaN)"},
+    {"support displacement", [](Model& m) {
+       load::SupportDisp d{1, {}};
+       d.disp[3] = -kInf;
+       add_load(m, d);
+     },
+     Kind::LoadValue, "support_disp on node 1 (case 7) has a non-finite rx (-inf)"},
+    {"thermal gradient NaN", [](Model& m) { add_load(m, load::Thermal{1, 0, 0, kNaN}); }, Kind::LoadValue,
+     "thermal on bar 1 (case 7) has a non-finite gz (NaN)"},
+    {"gravity NaN", [](Model& m) { add_load(m, load::SelfWeight{{kNaN, 0, -9.81}}); }, Kind::LoadValue,
+     "self_weight (case 7) has a non-finite gx (NaN)"},
     {"thermal gradient without alpha_temp", [](Model& m) { add_load(m, load::Thermal{2, 0, 1, 0}); },
      Kind::Unsupported, "unsupported feature: thermal load on bar 2 but material 2 has no alpha_temp"},
     // the first failing check wins
@@ -481,6 +562,30 @@ const Pass kPasses[] = {
     {"nu -0.99", [](Model& m) { m.materials[0].nu = -0.99; }},
     {"rho negative zero", [](Model& m) { m.materials[0].rho = -0.0; }},
     {"var lin axis Z", [](Model& m) { m.sections[0].kind = SectionVarLin{props(1, 1, 1, 1), props(2, 2, 2, 2), 'Z'}; }},
+    {"var para needs only the properties plane uses",
+     [](Model& m) {
+       to_plane(m);
+       m.sections[0].kind = SectionVarPara{props(1, 0, 0, 1), props(2, 0, 0, 3), props(1, 0, 0, 1)};
+     }},
+    // A property the option does not use may take any sign along the bar, as a constant's may.
+    {"var para unused properties of any sign under grill",
+     [](Model& m) {
+       m.option = AnalysisOption::Grill;
+       nodal_force(m).values = {0, 0, 3, 4, 5, 0};
+       m.sections[0].kind = SectionVarPara{props(-1, 1, 1, 1.2e-4), props(-1, 1, 1, 2e-3), props(-2, 1, 1, 4.1e-3)};
+     }},
+    // 1/iz = 1000, 250, 500: convex, lowest 218.75 at xi = 0.625.
+    {"var para reciprocal with a positive interior minimum",
+     [](Model& m) { m.sections[0].kind = SectionVarPara{props(1, 1, 1, 1e-3), props(1, 1, 1, 4e-3), props(1, 1, 1, 2e-3)}; }},
+    {"soil beside soil zones is never read",
+     [](Model& m) {
+       m.bars[0].soil = SoilProps{kNaN, 0, 0, 0};
+       m.bars[0].soil_zones = {{SoilProps{1, 1, 1, 1}, 4}};
+     }},
+    {"values of an empty load segment are never read", [](Model& m) {
+       add_load(m, load::BarLinear{1, {}, {kNaN, 0, 0}, {}, 0.5, 0.5});
+       add_load(m, load::ImposedStrainLinear{2, 1, 1, {kInf, 0, 0, 0}, {}});
+     }},
     {"plane needs neither ix nor iy",
      [](Model& m) {
        m.option = AnalysisOption::Plane;

@@ -126,8 +126,9 @@ constexpr Method kAddSectionVarPara{
         arg("extremity", station), opt_str("name")},
     &add_section_var_para,
     "Add a **parabolically-varying** section (CARA VAR PARA): a `1/P` parabola through the origin,\n"
-    "mid and extremity stations (each a dict of section props, as in [`add_section_var_lin`]). All four\n"
-    "rigidities (`sx`, `ix`, `iy`, `iz`) must be strictly positive at every station. Returns the id."};
+    "mid and extremity stations (each a dict of section props, as in [`add_section_var_lin`]). The\n"
+    "rigidities the model's option uses (all four of `sx`, `ix`, `iy`, `iz` under \"spatiale\") must stay\n"
+    "strictly positive along the whole bar; the others may be left out at every station. Returns the id."};
 
 Ref add_warping_section(PyModel& self, std::int64_t section, double iw, double beta_x) {
   self.add_warping_section(brq_model::WarpingSection{section, iw, beta_x});

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <optional>
 #include <variant>
 
 #include "brq_elements/stiffness.hpp"
@@ -24,22 +26,28 @@ struct Internal {
   }
 };
 
+// A strain from a force over a rigidity. A rigidity of 0 at a point belongs to a property the
+// analysis option does not use (validation keeps the others > 0): it counts as no strain, never
+// as 0/0.
+double free_end_strain(double force, double rigidity) { return rigidity != 0.0 ? force / rigidity : 0.0; }
+
 // Adds the extremity displacement of the clamped bar due to its strains on [x0, x1] (relative),
 // the internal forces given per abscissa: v = ∫κz·(L − x) + ∫γy, θz = ∫κz, w = ∫κy·(L − x) + ∫γz,
 // θy = −∫κy, u = ∫εx, with κ = M/EI, εx = N/EA and γ = V/(G·As).
 template <typename InternalAt>
-void add_free_end(Vec12& d, const BarKinematics& bar, double x0, double x1, InternalAt&& internal_at) {
+void add_free_end(Vec12& d, const BarKinematics& bar, const brq_model::SectionKind& section, double x0, double x1,
+                  InternalAt&& internal_at) {
   const double l = bar.length;
   const double width = x1 - x0;
   if (!(width > 0.0)) return;
   for (std::size_t k = 0; k < brq_elements::kGauss8Xi.size(); ++k) {
     const double xi = x0 + width * brq_elements::kGauss8Xi[k];
     const double dx = width * l * brq_elements::kGauss8W[k];
-    const brq_model::Props p = brq_model::props_at(*bar.section, xi);
+    const brq_model::Props p = brq_model::props_at(section, xi);
     const Internal f = internal_at(xi);
-    const double kz = f.mz / (bar.e * p.iz);
-    const double ky = f.my / (bar.e * p.iy);
-    d[6] += dx * f.n / (bar.e * p.sx);
+    const double kz = free_end_strain(f.mz, bar.e * p.iz);
+    const double ky = free_end_strain(f.my, bar.e * p.iy);
+    if (const double ea = bar.e * p.sx; ea != 0.0) d[6] += dx * f.n / ea;
     d[7] += dx * l * (1.0 - xi) * kz;
     d[11] += dx * kz;
     d[8] += dx * l * (1.0 - xi) * ky;
@@ -50,14 +58,51 @@ void add_free_end(Vec12& d, const BarKinematics& bar, double x0, double x1, Inte
 }
 
 // K·d_free plus the resultant force and its moment about the origin.
-Vec12 with_resultant(const BarKinematics& bar, const Vec12& d_free, const Load3& force, const Load3& moment) {
-  Vec12 f = brq_elements::matvec12(
-      brq_elements::local_stiffness_varying(*bar.section, bar.e, bar.g, bar.length), d_free);
+Vec12 with_resultant(const BarKinematics& bar, const brq_model::SectionKind& section, const Vec12& d_free,
+                     const Load3& force, const Load3& moment) {
+  Vec12 f = brq_elements::matvec12(brq_elements::local_stiffness_varying(section, bar.e, bar.g, bar.length), d_free);
   for (std::size_t c = 0; c < 3; ++c) {
     f[c] += force[c];
     f[3 + c] += moment[c];
   }
   return f;
+}
+
+// The section a span load is spread over. A property 0 at every station (one the analysis option
+// does not use, left out) leaves its plane without stiffness; the load in that plane still goes to
+// the two ends, as on a prismatic bar, whose fixed-end forces do not depend on the rigidity. Such a
+// property counts as 1 here, and its plane's shear area as absent, as in the closed forms of a
+// constant section. Nothing when every property is given.
+template <typename Varying>
+std::optional<brq_model::SectionKind> stand_in_for_left_out(const Varying& section,
+                                                             std::initializer_list<brq_model::Props Varying::*> stations) {
+  Varying out = section;
+  bool changed = false;
+  const auto fill = [&](double brq_model::Props::*property, brq_model::OptF brq_model::Props::*shear) {
+    for (const auto station : stations) {
+      if (section.*station.*property != 0.0) return;
+    }
+    for (const auto station : stations) {
+      out.*station.*property = 1.0;
+      if (shear) (out.*station.*shear).reset();
+    }
+    changed = true;
+  };
+  fill(&brq_model::Props::sx, nullptr);
+  fill(&brq_model::Props::ix, nullptr);
+  fill(&brq_model::Props::iy, &brq_model::Props::sz);  // bending in x–z, sheared along z
+  fill(&brq_model::Props::iz, &brq_model::Props::sy);
+  if (!changed) return std::nullopt;
+  return brq_model::SectionKind{out};
+}
+
+std::optional<brq_model::SectionKind> stand_in_for_left_out(const brq_model::SectionKind& kind) {
+  if (const auto* lin = std::get_if<brq_model::SectionVarLin>(&kind))
+    return stand_in_for_left_out(*lin, {&brq_model::SectionVarLin::or_, &brq_model::SectionVarLin::ex});
+  if (const auto* para = std::get_if<brq_model::SectionVarPara>(&kind))
+    return stand_in_for_left_out(*para, {&brq_model::SectionVarPara::or_, &brq_model::SectionVarPara::mi,
+                                         &brq_model::SectionVarPara::ex});
+  return std::nullopt;
 }
 
 }  // namespace
@@ -80,11 +125,14 @@ Vec12 varying_density_load(const BarKinematics& bar, double lo, double hi, const
     }
     return f;
   };
+  const auto stand_in = stand_in_for_left_out(*bar.section);
+  const brq_model::SectionKind& section = stand_in ? *stand_in : *bar.section;
   Vec12 d{};
-  add_free_end(d, bar, 0.0, lo, internal_at);
-  add_free_end(d, bar, lo, hi, internal_at);
+  add_free_end(d, bar, section, 0.0, lo, internal_at);
+  add_free_end(d, bar, section, lo, hi, internal_at);
   const Internal at_origin = internal_at(0.0);  // resultant and its moment about the origin
-  return with_resultant(bar, d, {at_origin.n, at_origin.vy, at_origin.vz}, {0.0, -at_origin.my, at_origin.mz});
+  return with_resultant(bar, section, d, {at_origin.n, at_origin.vy, at_origin.vz},
+                        {0.0, -at_origin.my, at_origin.mz});
 }
 
 Vec12 varying_point_load(const BarKinematics& bar, const Load3& p, double at) {
@@ -95,9 +143,11 @@ Vec12 varying_point_load(const BarKinematics& bar, const Load3& p, double at) {
     f.add((a - xi) * l, p, 1.0);
     return f;
   };
+  const auto stand_in = stand_in_for_left_out(*bar.section);
+  const brq_model::SectionKind& section = stand_in ? *stand_in : *bar.section;
   Vec12 d{};
-  add_free_end(d, bar, 0.0, a, internal_at);
-  return with_resultant(bar, d, p, {0.0, -a * l * p[2], a * l * p[1]});
+  add_free_end(d, bar, section, 0.0, a, internal_at);
+  return with_resultant(bar, section, d, p, {0.0, -a * l * p[2], a * l * p[1]});
 }
 
 }  // namespace brq_assembly::detail

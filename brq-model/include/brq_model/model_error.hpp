@@ -33,6 +33,8 @@ class ModelError : public std::runtime_error {
     SupportFrame = 16,      // a NaN or infinite support frame rotation
     SupportFrameConflict = 17,  // two supports of one node in different frames (while building)
     UnknownBar = 18,            // an edit names a bar the model lacks (while building)
+    BarValue = 19,              // a NaN or infinite roll angle, end offset or soil modulus
+    LoadValue = 20,             // a NaN or infinite load value
   };
 
   ModelError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}

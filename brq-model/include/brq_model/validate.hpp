@@ -14,7 +14,7 @@ struct StationRequirements {
   bool sx = true, ix = true, iy = true, iz = true;
 };
 
-// The requirement each analysis option puts on constant and VarLin stations:
+// The requirement each analysis option puts on every section station:
 // Plane needs sx and iz, Grill ix and iy, Spatiale all four.
 StationRequirements requirements_of(AnalysisOption option);
 

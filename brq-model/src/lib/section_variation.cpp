@@ -6,6 +6,7 @@
 
 #include "brq_model/model_error.hpp"
 #include "brq_model/number_text.hpp"
+#include "reciprocal_parabola.hpp"
 
 namespace brq_model {
 namespace {
@@ -18,12 +19,11 @@ double cube(double a, double b, double xi) {
   return r * r * r;
 }
 
+// A property 0 at all three stations (one the analysis option does not use, left out) stays 0:
+// validation refuses a 0 at some stations only.
 double reciprocal_parabola(double v_or, double v_mi, double v_ex, double xi) {
-  const double r0 = 1.0 / v_or;
-  const double rm = 1.0 / v_mi;
-  const double r1 = 1.0 / v_ex;
-  const double p = r0 + xi * (4.0 * rm - 3.0 * r0 - r1) + 2.0 * xi * xi * (r0 + r1 - 2.0 * rm);
-  return 1.0 / p;
+  if (v_or == 0.0 && v_mi == 0.0 && v_ex == 0.0) return 0.0;
+  return 1.0 / detail::ReciprocalParabola::through(v_or, v_mi, v_ex).at(xi);
 }
 
 Props props_var_lin(const SectionVarLin& s, double xi) {

@@ -51,6 +51,35 @@ void check_soil_zones(const Bar& bar, double length) {
         fmt("bar {} soil_zones last zone ends at {} but must reach the bar length {}", bar.id, prev, length));
 }
 
+// The bar's own numbers enter its frame (beta through sin and cos), its end transformations and
+// its foundation matrix: a NaN or an infinity would turn them into NaN unnamed.
+void check_bar_values(const Bar& bar) {
+  const auto refuse = [&](std::string_view what, const std::string& got) {
+    throw ModelError(ModelError::Kind::BarValue, fmt("bar {}: {} must be finite (got {})", bar.id, what, got));
+  };
+  if (!std::isfinite(bar.beta)) refuse("beta", fmt("{}", bar.beta));
+  const struct {
+    const char* name;
+    const std::optional<Vec3>& offset;
+  } offsets[] = {{"ecc_or", bar.ecc_or}, {"ecc_ex", bar.ecc_ex}};
+  for (const auto& o : offsets) {
+    if (o.offset && !(std::isfinite(o.offset->x) && std::isfinite(o.offset->y) && std::isfinite(o.offset->z)))
+      refuse(o.name, fmt("x={}, y={}, z={}", o.offset->x, o.offset->y, o.offset->z));
+  }
+  const auto check_soil = [&](const std::string& where, const SoilProps& k) {
+    const struct {
+      const char* name;
+      double value;
+    } moduli[] = {{"kfx", k.kfx}, {"kfy", k.kfy}, {"kfz", k.kfz}, {"kmx", k.kmx}};
+    for (const auto& m : moduli) {
+      if (!std::isfinite(m.value)) refuse(where + m.name, fmt("{}", m.value));
+    }
+  };
+  // Zones take precedence: a `soil` beside them is never read.
+  if (bar.soil && bar.soil_zones.empty()) check_soil("soil ", *bar.soil);
+  for (std::size_t k = 0; k < bar.soil_zones.size(); ++k) check_soil(fmt("soil_zones zone {} ", k), bar.soil_zones[k].soil);
+}
+
 void check_bar(const Model& model, const Index& index, const Bar& bar, double len_tol) {
   const auto n1 = index.nodes.find(bar.n1);
   if (n1 == index.nodes.end()) throw ModelError::bar_missing_node(bar.id, bar.n1);
@@ -63,6 +92,7 @@ void check_bar(const Model& model, const Index& index, const Bar& bar, double le
   const double length = distance(model.nodes[n1->second].pos, model.nodes[n2->second].pos);
   if (!(length > len_tol)) throw ModelError::zero_length_bar(bar.id);
 
+  check_bar_values(bar);
   if (!bar.soil_zones.empty()) check_soil_zones(bar, length);
   if (bar.soil || !bar.soil_zones.empty()) {
     if (section_has_shear_area(model.sections[section->second]))

@@ -5,6 +5,7 @@
 
 #include "brq_model/number_text.hpp"
 #include "brq_model/validate.hpp"
+#include "reciprocal_parabola.hpp"
 #include "validate_steps.hpp"
 
 namespace brq_model {
@@ -45,22 +46,75 @@ void check_material(const Material& m) {
     throw ModelError::material(m.id, fmt("alpha_temp must be finite (got {})", *m.alpha_temp));
 }
 
+// One property of a parabolic section: its three station values and whether the option uses it.
+struct ParabolicProperty {
+  const char* name;
+  double at_or, at_mi, at_ex;
+  bool used;
+};
+
+// A parabolic property is interpolated through its reciprocals. One the option uses (and sy, sz
+// given at every station) must keep 1/v finite and > 0 over the whole bar, which the lowest value
+// of the parabola decides; one the option does not use may be left out (0 at every station), and
+// otherwise needs a finite reciprocal at every station, whatever its sign along the bar.
+void check_parabolic_property(Id section, const ParabolicProperty& p) {
+  const double values[3] = {p.at_or, p.at_mi, p.at_ex};
+  if (!p.used && p.at_or == 0.0 && p.at_mi == 0.0 && p.at_ex == 0.0) return;
+  const auto stations = [&] {
+    return fmt("or {} {}, mi {} {}, ex {} {}", p.name, p.at_or, p.name, p.at_mi, p.name, p.at_ex);
+  };
+  if (!p.used) {
+    for (const double v : values) {
+      if (!std::isfinite(1.0 / v))
+        throw ModelError::section(
+            section, fmt("{} must be given at all three stations or left out at all three (got {}): a parabolic "
+                         "variation interpolates its reciprocal",
+                         p.name, stations()));
+    }
+    return;
+  }
+  const auto leaves_positive_range = [&](double xi) {
+    return ModelError::section(section, fmt("{} must stay > 0 along the bar, but interpolated through its reciprocals "
+                                            "from {} it leaves the positive range near xi = {}",
+                                            p.name, stations(), num_fixed(xi, 3)));
+  };
+  // A positive value too small to invert (a subnormal) breaks the interpolation at its station.
+  const double station_xi[3] = {0.0, 0.5, 1.0};
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (!std::isfinite(1.0 / values[k])) throw leaves_positive_range(station_xi[k]);
+  }
+  const auto low = detail::ReciprocalParabola::through(p.at_or, p.at_mi, p.at_ex).lowest();
+  if (!(low.value > 0.0 && std::isfinite(low.value))) throw leaves_positive_range(low.xi);
+}
+
+void check_parabolic_variation(Id section, const SectionVarPara& s, StationRequirements used) {
+  const ParabolicProperty mandatory[] = {{"sx", s.or_.sx, s.mi.sx, s.ex.sx, used.sx},
+                                         {"ix", s.or_.ix, s.mi.ix, s.ex.ix, used.ix},
+                                         {"iy", s.or_.iy, s.mi.iy, s.ex.iy, used.iy},
+                                         {"iz", s.or_.iz, s.mi.iz, s.ex.iz, used.iz}};
+  for (const ParabolicProperty& p : mandatory) check_parabolic_property(section, p);
+  if (s.or_.sy && s.mi.sy && s.ex.sy) check_parabolic_property(section, {"sy", *s.or_.sy, *s.mi.sy, *s.ex.sy, true});
+  if (s.or_.sz && s.mi.sz && s.ex.sz) check_parabolic_property(section, {"sz", *s.or_.sz, *s.mi.sz, *s.ex.sz, true});
+}
+
 void check_section(const Section& s, StationRequirements option_required) {
   if (const auto* c = std::get_if<SectionConstant>(&s.kind)) {
     check_props_station(s.id, "", c->props, option_required);
   } else if (const auto* l = std::get_if<SectionVarLin>(&s.kind)) {
+    // Linear interpolation, and the cube of linear cube roots, stay between their end values:
+    // positive stations keep the whole bar positive.
     if (l->axis != 'y' && l->axis != 'z' && l->axis != 'Y' && l->axis != 'Z')
       throw ModelError::unsupported(
           fmt("section {} VAR LIN axis {} (must be 'y' or 'z')", s.id, char_literal(l->axis)));
     check_props_station(s.id, "or ", l->or_, option_required);
     check_props_station(s.id, "ex ", l->ex, option_required);
   } else {
-    // A parabolic haunch is interpolated through reciprocals: every property must be positive.
+    // The reciprocal parabola may dip below 0 between positive stations: checked along the bar.
     const auto& p = std::get<SectionVarPara>(s.kind);
-    const StationRequirements all{};
-    check_props_station(s.id, "or ", p.or_, all);
-    check_props_station(s.id, "mi ", p.mi, all);
-    check_props_station(s.id, "ex ", p.ex, all);
+    check_props_station(s.id, "or ", p.or_, option_required);
+    check_props_station(s.id, "mi ", p.mi, option_required);
+    check_props_station(s.id, "ex ", p.ex, option_required);
+    check_parabolic_variation(s.id, p, option_required);
   }
 }
 
