@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <regex>
+#include <string>
 
 #include "brq_analysis/corot/corot_system.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
@@ -219,23 +221,67 @@ TEST(CorotSolve, UnloadedModelConvergesWithoutIterating) {
   EXPECT_EQ(r.residual_trace, std::vector<double>{0.0});
 }
 
-TEST(CorotSolve, IterationCapReportsTheResidualAndTheTrace) {
-  Builder b = unit_builder(AnalysisOption::Plane);
-  const Id t = cantilever(b, 4);
-  b.load_case({frame_fixtures::nodal(t, 1, 5.0)});
-  CorotOptions opt;
-  opt.max_iterations = 1;
-  try {
-    solve_nonlinear(b.model, opt);
-    FAIL();
-  } catch (const NonlinearError& e) {
-    const auto& p = std::get<NonlinearError::NoConvergence>(e.payload());
-    EXPECT_EQ(p.substep, 1u);
-    EXPECT_EQ(p.iterations, 1u);
-    EXPECT_EQ(p.residual_trace.size(), 2u);
-    const std::string text = e.what();
-    EXPECT_EQ(text.rfind("corot Newton: no convergence in substep 1/1 after 1 iterations (residual ", 0), 0u) << text;
-    EXPECT_NE(text.find("); try more substeps"), std::string::npos);
+// Parses "(residual R <= tol T, but step energy E > tol S)" or "(residual R > tol T)".
+struct ReportedNumbers {
+  double residual = 0.0, tolerance = 0.0, energy = 0.0, energy_tolerance = 0.0;
+  bool residual_passed = false;
+};
+ReportedNumbers reported(const std::string& text) {
+  const std::string number = "([-0-9.e]+|NaN|inf)";
+  const std::regex passed("\\(residual " + number + " <= tol " + number + ", but step energy " + number + " > tol " +
+                          number + "\\)");
+  const std::regex failed("\\(residual " + number + " > tol " + number + "\\)");
+  std::smatch m;
+  if (std::regex_search(text, m, passed))
+    return {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), true};
+  if (std::regex_search(text, m, failed)) return {std::stod(m[1]), std::stod(m[2]), 0.0, 0.0, false};
+  ADD_FAILURE() << text;
+  return {};
+}
+
+// The message names the test that failed, and its numbers bear out what it says: a residual within
+// its tolerance is reported with the energy that held the iteration back.
+TEST(CorotSolve, IterationCapReportsWhatFailed) {
+  struct Case {
+    const char* name;
+    double load;
+    double tol_rel;
+    bool residual_passes;
+  };
+  // The full step under the large load overstretches the chords; under the small one it lands
+  // within 1e-2 of the load, but a first iteration never passes the energy test.
+  const Case cases[] = {{"residual test", 5.0, 1e-10, false}, {"energy test", 1e-4, 1e-2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Builder b = unit_builder(AnalysisOption::Plane, 100.0);
+    const Id t = cantilever(b, 4);
+    b.load_case({frame_fixtures::nodal(t, 1, c.load)});
+    CorotOptions opt;
+    opt.max_iterations = 1;
+    opt.tol_rel = c.tol_rel;
+    try {
+      solve_nonlinear(b.model, opt);
+      FAIL();
+    } catch (const NonlinearError& e) {
+      const auto& p = std::get<NonlinearError::NoConvergence>(e.payload());
+      EXPECT_EQ(p.substep, 1u);
+      EXPECT_EQ(p.iterations, 1u);
+      EXPECT_EQ(p.residual_trace.size(), 2u);
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind("corot Newton: no convergence in substep 1/1 after 1 iterations (residual ", 0), 0u) << text;
+      EXPECT_NE(text.find("); try more substeps"), std::string::npos);
+      const ReportedNumbers n = reported(text);
+      EXPECT_EQ(n.residual_passed, c.residual_passes) << text;
+      // The printed numbers are rounded to four digits: compare the payload.
+      if (c.residual_passes) {
+        EXPECT_LE(p.residual, p.tolerance);
+        EXPECT_GT(p.energy, p.energy_tolerance);
+        EXPECT_GT(n.energy, 0.0);
+      } else {
+        EXPECT_GT(p.residual, p.tolerance);
+        EXPECT_GT(n.residual, n.tolerance);
+      }
+    }
   }
 }
 
@@ -271,6 +317,71 @@ TEST(CorotSolve, SmallLoadsReproduceTheLinearSolution) {
   // The linear reactions also report the bed's force at the soil bar's nodes: compare the supports.
   for (std::size_t k : {0, 1, 2, 3, 4, 5, 18, 19, 20, 21, 22, 23})
     EXPECT_NEAR(r.reactions[k], lin.cases.at(0).reactions[k], 1e-9) << k;
+}
+
+// A steel cantilever of one bar (E = 2.1e11, A = 1e-2, I = 1e-4, in units of force·`force` and
+// length·`length`) along `axis`, clamped at node 1, under the tip force `p`·`load` at node 2.
+Builder steel_cantilever(AnalysisOption option, Vec3 axis, Vec3 load, double p, double force, double length) {
+  Builder b;
+  b.model.option = option;
+  b.model.materials[0].e = 2.1e11 * force / (length * length);
+  b.model.materials[0].nu = 0.3;
+  const double i = 1e-4 * std::pow(length, 4);
+  b.model.sections[0].kind = SectionConstant{Props{.sx = 1e-2 * length * length, .ix = i, .iy = i, .iz = i}};
+  const Id a = b.node(0.0, 0.0, 0.0), t = b.node(length * axis.x, length * axis.y, length * axis.z);
+  b.support(a, frame_fixtures::kFixed);
+  b.bar(a, t);
+  b.load_case({load::NodalForce{t, {p * force * load.x, p * force * load.y, p * force * load.z, 0, 0, 0}}});
+  return b;
+}
+
+// Its end moments give the cantilever a rounding floor (eps times a rotational stiffness of 1e8)
+// far above the smaller loads: those must still be applied, in every substep, not left at the
+// unloaded start or at the state of the last substep. Along an axis the element resolves any
+// deformation, so the answer is the linear one however small the load, in any consistent units.
+TEST(CorotSolve, VanishingTipLoadGivesTheLinearAnswer) {
+  struct Units {
+    double force, length;
+  };
+  for (const Units u : {Units{1.0, 1.0}, Units{1e-3, 1e3}, Units{1e4, 1e-2}}) {
+    for (AnalysisOption option : {AnalysisOption::Plane, AnalysisOption::Spatiale}) {
+      for (double p : {1.0, 1e-3, 1e-6, 1e-9, 1e-12}) {
+        for (std::uint64_t substeps : {1u, 4u}) {
+          SCOPED_TRACE(testing::Message() << "units " << u.force << ", " << u.length << "; option "
+                                          << static_cast<int>(option) << "; load " << p << "; substeps " << substeps);
+          const Builder b = steel_cantilever(option, {1, 0, 0}, {0, 1, 0}, p, u.force, u.length);
+          CorotOptions opt;
+          opt.substeps = substeps;
+          const CorotResults r = solve_nonlinear(b.model, opt);
+          const std::vector<double> lin = brq_analysis::solve_static(b.model).cases.at(0).u_full;
+          for (std::size_t c : {7u, 11u}) EXPECT_NEAR(r.displacements[c] / lin[c], 1.0, 1e-9) << c;
+        }
+      }
+    }
+  }
+}
+
+// Across the axes the chord of a skew bar is rounded to eps of its length, and its initial frame
+// to eps: the element forces carry an out-of-balance of that order that no iteration removes.
+// Loads far above it give the linear answer; loads down to it and below still converge, at a
+// residual within the floor, and are applied.
+TEST(CorotSolve, SkewCantileverConvergesAtItsRoundingFloor) {
+  const double s3 = 1.0 / std::sqrt(3.0);
+  const Vec3 axis{s3, s3, s3}, across{0.0, -std::sqrt(0.5), std::sqrt(0.5)};
+  for (double p : {1.0, 1e-3, 1e-6, 1e-9}) {
+    for (std::uint64_t substeps : {1u, 4u}) {
+      SCOPED_TRACE(testing::Message() << "load " << p << "; substeps " << substeps);
+      const Builder b = steel_cantilever(AnalysisOption::Spatiale, axis, across, p, 1.0, 1.0);
+      CorotOptions opt;
+      opt.substeps = substeps;
+      const CorotResults r = solve_nonlinear(b.model, opt);
+      const std::vector<double> lin = brq_analysis::solve_static(b.model).cases.at(0).u_full;
+      const double along_load = r.displacements[7] * across.y + r.displacements[8] * across.z;
+      const double linear = lin[7] * across.y + lin[8] * across.z;
+      if (p >= 1e-3) EXPECT_NEAR(along_load / linear, 1.0, 1e-4);
+      else EXPECT_GT(along_load / linear, 0.0);
+    }
+  }
 }
 
 }  // namespace

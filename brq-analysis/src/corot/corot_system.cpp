@@ -302,6 +302,11 @@ double residual_tolerance(const ResidualNorms& norms, double tol_rel, double tol
   return std::max({tol_rel * norms.reference, tol_abs, norms.floor});
 }
 
+double entry_tolerance(const ResidualNorms& norms, double tol_rel, double tol_abs, double load_increment) {
+  const double without_floor = std::max(tol_rel * norms.reference, tol_abs);
+  return load_increment <= without_floor ? residual_tolerance(norms, tol_rel, tol_abs) : without_floor;
+}
+
 const brq_solver::CscMatrix& CorotSystem::tangent(const Evaluations& evals, double lambda,
                                                   std::span<const double> u_full, brq_solver::CscMatrix& k) const {
   if (k.n != pattern.n || k.rowind.size() != pattern.rowind.size() || k.colptr.size() != pattern.colptr.size()) {

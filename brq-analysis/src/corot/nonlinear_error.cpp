@@ -45,10 +45,15 @@ struct Renderer {
   }
   std::string operator()(const E::Analysis& p) const { return fmt("analysis layer failed: {}", p.error.what()); }
   std::string operator()(const E::NoConvergence& p) const {
+    using brq_model::num_exp;
+    if (p.residual <= p.tolerance)
+      return fmt("corot Newton: no convergence in substep {}/{} after {} iterations (residual {} <= tol {}, but "
+                 "step energy {} > tol {}); try more substeps",
+                 p.substep, p.substeps, p.iterations, num_exp(p.residual, 3), num_exp(p.tolerance, 3),
+                 num_exp(p.energy, 3), num_exp(p.energy_tolerance, 3));
     return fmt("corot Newton: no convergence in substep {}/{} after {} iterations (residual {} > tol "
                "{}); try more substeps",
-               p.substep, p.substeps, p.iterations, brq_model::num_exp(p.residual, 3),
-               brq_model::num_exp(p.tolerance, 3));
+               p.substep, p.substeps, p.iterations, num_exp(p.residual, 3), num_exp(p.tolerance, 3));
   }
   std::string operator()(const E::NonFiniteLoad& p) const {
     return fmt("node {} component {} carries a non-finite load ({}); every load value must be finite", p.node,

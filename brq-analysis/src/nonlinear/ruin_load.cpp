@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "brq_analysis/nonlinear/line_search.hpp"
+#include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
@@ -42,17 +43,19 @@ std::uint64_t negative_d_values(const FactorSlots& slots) {
   return static_cast<std::uint64_t>(std::count_if(d.begin(), d.end(), [](double x) { return x < 0.0; }));
 }
 
-// Newton at λ from the state in place: nothing when it converged, else the evidence. An iterate
+// Newton at λ from the state in place, which is in equilibrium at λ_from: nothing when it
+// converged, else the evidence. An iterate
 // whose tangent is indefinite is evidence too: the iteration has entered the unstable zone and
 // may converge beyond it, on an inverted branch whose tangent is positive again.
 std::optional<Oracle> newton(const corot::CorotSystem& sys, FactorSlots& slots, CorotState& state,
-                             NewtonScratch& scratch, const RuinOptions& opt, double lambda) {
+                             NewtonScratch& scratch, const RuinOptions& opt, double lambda_from, double lambda) {
   const std::size_t n = sys.n_free;
   sys.expand(state.u, state.u_full);
   sys.external_load(lambda, state.u_full, scratch.load);
   const corot::ResidualNorms start = sys.residual(state.evals, scratch.load, scratch.f_int, scratch.residual);
   double r_norm = start.norm;
-  double tol = corot::residual_tolerance(start, opt.tol_rel, opt.tol_abs);
+  double tol = corot::entry_tolerance(start, opt.tol_rel, opt.tol_abs,
+                                      std::fabs(lambda - lambda_from) * inf_norm(sys.loads.rhs));
   std::vector<double> r_trial(n);
   for (std::uint64_t j = 0; !(r_norm <= tol);) {
     brq_model::check_interrupt();
@@ -128,12 +131,13 @@ std::string RuinErrorKinds::render(const Payload& payload) {
 ProbeOutcome ruin_probe(const corot::CorotSystem& sys, FactorSlots& slots, CorotState state, NewtonScratch& scratch,
                         const RuinOptions& opt, double lambda_lo, double lambda_target) {
   ProbeOutcome out;
+  double lambda_from = lambda_lo;
   for (std::uint64_t v = 1; v <= opt.substeps; ++v) {
     brq_model::check_interrupt();
     const double lambda = v < opt.substeps ? lambda_lo + (lambda_target - lambda_lo) *
                                                              (static_cast<double>(v) / static_cast<double>(opt.substeps))
                                            : lambda_target;
-    if (auto diverged = newton(sys, slots, state, scratch, opt, lambda)) {
+    if (auto diverged = newton(sys, slots, state, scratch, opt, lambda_from, lambda)) {
       out.oracle = std::move(diverged);
       return out;
     }
@@ -146,6 +150,7 @@ ProbeOutcome ruin_probe(const corot::CorotSystem& sys, FactorSlots& slots, Corot
       return out;
     }
     out.certified = std::make_pair(lambda, state);
+    lambda_from = lambda;
   }
   out.state = std::move(state);
   return out;

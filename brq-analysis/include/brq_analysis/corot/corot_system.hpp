@@ -98,6 +98,11 @@ struct ResidualNorms {
 
 // The residual tolerance max(tol_rel·reference, tol_abs, floor).
 double residual_tolerance(const ResidualNorms& norms, double tol_rel, double tol_abs);
+// The tolerance of a state that the load has just moved away from, by `load_increment` (the
+// largest change of a load component): the floor counts only when the increment is itself within
+// max(tol_rel·reference, tol_abs). Otherwise a load step under the floor (a small load, or one
+// substep of it) would pass without an iteration and stay unapplied.
+double entry_tolerance(const ResidualNorms& norms, double tol_rel, double tol_abs, double load_increment);
 
 struct CorotSystem {
   brq_assembly::DofMap dof_map;

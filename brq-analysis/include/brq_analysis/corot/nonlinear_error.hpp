@@ -49,6 +49,9 @@ struct NonlinearErrorKinds {
     double residual = 0.0;
     double tolerance = 0.0;
     std::vector<double> residual_trace;
+    // The last accepted step's energy and its tolerance: what failed when the residual passed.
+    double energy = 0.0;
+    double energy_tolerance = 0.0;
   };
   struct NonFiniteLoad {
     std::int64_t node = 0;
