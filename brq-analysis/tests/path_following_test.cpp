@@ -155,6 +155,32 @@ TEST(ArcLength, CutBudgetEndsTheTraceWithItsPoints) {
   }
 }
 
+// A step ends either on an attempt that failed its residual test or on a converged point whose
+// tangent has an exactly zero pivot; the text says which, and never calls a residual within its
+// tolerance a failure.
+TEST(ArcLength, StepFailureTextSaysWhatFailed) {
+  using brq_analysis::nonlinear::ArcStepFailure;
+  struct Case {
+    ArcStepFailure failure;
+    const char* text;
+  };
+  ArcStepFailure failed{{}, 3, 0.25, 2, 7, 1.5e-3, 2.0e-9, false};
+  ArcStepFailure singular{{}, 3, 0.25, 2, 4, 1.0e-12, 2.0e-9, true};
+  failed.trace.points.resize(3);
+  singular.trace.points.resize(3);
+  const Case cases[] = {
+      {failed, "arc-length trace: step 3 failed after 2 cuts (last attempt: Delta l = 2.500e-1, 7 iterations, "
+               "residual 1.500e-3 > tol 2.000e-9); 3 converged points retained"},
+      {singular, "arc-length trace: step 3 converged after 2 cuts (Delta l = 2.500e-1, 4 iterations, residual "
+                 "1.000e-12 <= tol 2.000e-9) at a point whose tangent is exactly singular (zero pivot); 3 "
+                 "converged points retained"},
+  };
+  for (const Case& c : cases) {
+    const ArcError e(ArcError::StepFailed{std::make_shared<const ArcStepFailure>(c.failure)});
+    EXPECT_EQ(std::string(e.what()), c.text);
+  }
+}
+
 // Bars stiff axially (ea = 1e6) carry axial rounding above 1e-10 of the load once the cantilever
 // bends far; the corrector must still meet the default tolerance (it has no line search to hide it).
 TEST(ArcLength, StiffCantileverTracesToLargeRotationUnderDefaultTolerances) {

@@ -158,7 +158,7 @@ CaseResult detail::solve_cable_increment_timed(const brq_model::Model& working, 
       [&] { return cable_static::detail::evaluate(problem, du, f, case_loads.prescribed); });
   const cable_static::detail::NewtonEnd end =
       cable_static::detail::newton(problem, it, f, case_loads.prescribed);
-  if (!end.converged) throw E(E::CoupledNoConvergence{end.steps, it.r, it.tau});
+  if (!end.converged) throw E(E::CoupledNoConvergence{end.steps, it.r, it.tolerance()});
 
   const std::vector<double> pull = cable_static::nodal_to_global(it.dc, frame.rotations);
   return cable_static::detail::recover(working, load_case, frame, case_loads, it.u, pull,

@@ -74,6 +74,8 @@ struct Iterate {
   double floor = 0.0;  // the rounding level of the residual's terms (NaN when one is not finite)
   // A residual down to the rounding of its terms passes too. False for a NaN or infinite residual.
   bool converged() const { return r <= tau || r <= floor; }
+  // The bar the residual must clear: the larger of tau and the floor.
+  double tolerance() const { return floor > tau ? floor : tau; }
 };
 
 // Cables and residual at u for the load and prescribed values. Throws CableFailure.

@@ -91,7 +91,7 @@ CableStaticResults solve(const brq_model::Model& model, const CableStaticOptions
     const detail::NewtonEnd end = detail::newton(problem, it, load, prescribed);
     total += end.steps;
     if (!end.converged)
-      throw E(E::NoConvergence{k, options.substeps, end.steps, it.r, it.tau});
+      throw E(E::NoConvergence{k, options.substeps, end.steps, it.r, it.tolerance()});
   }
 
   std::vector<double> pull(frame.dofs.n_full(), 0.0);

@@ -24,6 +24,11 @@ struct Renderer {
   }
   std::string operator()(const E::StepFailed& p) const {
     const ArcStepFailure& f = *p.failure;
+    if (f.singular_tangent)
+      return fmt("arc-length trace: step {} converged after {} cuts (Delta l = {}, {} iterations, residual {} <= tol "
+                 "{}) at a point whose tangent is exactly singular (zero pivot); {} converged points retained",
+                 f.step, f.cuts, num_exp(f.delta_l, 3), f.iterations, num_exp(f.residual, 3), num_exp(f.tol, 3),
+                 f.trace.points.size());
     return fmt("arc-length trace: step {} failed after {} cuts (last attempt: Delta l = {}, {} iterations, residual "
                "{} > tol {}); {} converged points retained",
                f.step, f.cuts, num_exp(f.delta_l, 3), f.iterations, num_exp(f.residual, 3), num_exp(f.tol, 3),

@@ -152,7 +152,7 @@ class Tracer {
       }
       s_.sys.expand(at.u, u_full_);
       if (!detail::factor_tangent(s_.sys, at.evals, at.lambda, u_full_, s_.slots))
-        fail_step(trace, step, dl, cuts, at.iterations, 0.0, 0.0);
+        fail_step(trace, step, dl, cuts, at.iterations, at.residual, at.tol, true);
       trace.total_iterations += at.iterations;
       const std::uint64_t n_neg = s_.slots.factor->inertia().negative;
       if (n_neg != trace.points.back().n_neg) trace.crossings.push_back(trace.points.size());
@@ -175,8 +175,10 @@ class Tracer {
 
  private:
   [[noreturn]] static void fail_step(const ArcTrace& trace, std::uint64_t step, double dl, std::uint64_t cuts,
-                                     std::uint64_t iterations, double residual, double tol) {
-    auto f = std::make_shared<ArcStepFailure>(ArcStepFailure{trace, step, dl, cuts, iterations, residual, tol});
+                                     std::uint64_t iterations, double residual, double tol,
+                                     bool singular_tangent = false) {
+    auto f = std::make_shared<ArcStepFailure>(
+        ArcStepFailure{trace, step, dl, cuts, iterations, residual, tol, singular_tangent});
     throw E(E::StepFailed{std::move(f)});
   }
 

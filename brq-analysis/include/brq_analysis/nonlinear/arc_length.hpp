@@ -54,6 +54,7 @@ struct ArcStepFailure {
   std::uint64_t iterations = 0;
   double residual = 0.0;
   double tol = 0.0;
+  bool singular_tangent = false;  // the attempt converged; the tangent at its point has a zero pivot
 };
 
 struct ArcErrorKinds {
