@@ -94,6 +94,25 @@ TEST(MaterialNlSolve, ZeroLoadLeavesATraceOfZeros) {
   for (double v : s.displacements) EXPECT_EQ(v, 0.0);
 }
 
+// An element force that is infinite or NaN makes the residual and the floor of the internal
+// forces NaN: no test passes it, not even against a tolerance made infinite by the same force.
+TEST(MaterialNlSolve, NonFiniteForcesNeverPassTheTests) {
+  const RectSection rect;
+  const brq_model::ModelBuilder b = cantilever(rect, 2.0, -1.0e3, false);
+  const std::vector<matnl::FiberBarSpec> specs{fiber_spec(1, rect.fibers(), kElastic)};
+  const matnl::NlSystem sys = matnl::NlSystem::build(b.model, specs, MaterialNlOptions{});
+  const std::vector<double> u(sys.dofs.n_free, 0.0);
+  for (double bad : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+    SCOPED_TRACE(bad);
+    matnl::Evals evals = sys.evaluate(u, {});
+    evals[0]->q[4] = bad;
+    const matnl::Balance at = sys.balance(u, evals, 1.0, 1e-10, 0.0);
+    EXPECT_TRUE(std::isnan(at.norm));
+    EXPECT_FALSE(at.norm <= at.tolerance);
+    EXPECT_TRUE(std::isnan(sys.force_precision(u, evals)));
+  }
+}
+
 // Bilinear steel without an ultimate strain: Mp = fy·Σ|z|·A bounds the base moment.
 TEST(MaterialNlSolve, CantileverCollapse) {
   const RectSection rect;

@@ -128,9 +128,72 @@ PINNED, CLAMPED = "dx dy dz", "dx dy dz rx ry rz"
 def test_beyond_collapse_the_solve_stops_within_seconds(build, substeps, level):
     m = build()
     start = time.perf_counter()
-    with pytest.raises(ValueError, match=re.escape(PREFIX + "material-NL Newton: no convergence in substep " + level)):
+    with pytest.raises(ValueError, match=re.escape(PREFIX + "material-NL Newton: no convergence in substep " + level)) as info:
         m.solve_material_nl(substeps=substeps)
     assert time.perf_counter() - start < 10.0
+    # The residual left is the load the mechanism cannot carry, far above any rounding.
+    residual, tol = map(float, re.search(r"\(residual (\S+) > tol (\S+)\)", str(info.value)).groups())
+    assert residual > 1e3 * tol
+
+
+def tall_frame(storeys, fibre_storeys):
+    """An elastic steel frame on a 4 x 4 grid of columns 6 m apart, storeys of 3.5 m: the columns of
+    the lowest `fibre_storeys` storeys are fibre bars (16 a storey), the others and the beams
+    linear; at every floor node a lateral load rising with height and a gravity load."""
+    m = brasquel.Model()
+    ids = {}
+    for k in range(storeys + 1):
+        for i in range(4):
+            for j in range(4):
+                ids[k, i, j] = m.add_node(6.0 * i, 6.0 * j, 3.5 * k)
+    side = 0.6
+    fibers = [(-side / 2 + (i + 0.5) * side / 4, -side / 2 + (j + 0.5) * side / 6, side * side / 24, 0)
+              for i in range(4) for j in range(6)]
+    mat = m.add_material(2.1e11, 0.3)
+    column = m.add_section(sx=side * side, ix=0.141 * side**4, iy=sum(z * z * a for _, z, a, _ in fibers),
+                           iz=sum(y * y * a for y, _, a, _ in fibers))
+    beam = m.add_section(sx=0.21, ix=0.02, iy=0.3**3 * 0.7 / 12, iz=0.3 * 0.7**3 / 12)
+    law = [brasquel.fiber_law_ec3_bilinear(2.1e11, 1e30)]
+    for i in range(4):
+        for j in range(4):
+            m.support(ids[0, i, j], "dx dy dz rx ry rz")
+    for k in range(storeys):
+        for i in range(4):
+            for j in range(4):
+                bar = m.add_bar(ids[k, i, j], ids[k + 1, i, j], column, mat)
+                if k < fibre_storeys:
+                    m.add_fiber_bar(bar, fibers, law)
+                if i < 3:
+                    m.add_bar(ids[k + 1, i, j], ids[k + 1, i + 1, j], beam, mat)
+                if j < 3:
+                    m.add_bar(ids[k + 1, i, j], ids[k + 1, i, j + 1], beam, mat)
+    load = m.load_case()
+    for k in range(1, storeys + 1):
+        for i in range(4):
+            for j in range(4):
+                load.nodal_force(ids[k, i, j], fx=1.0e4 * k / storeys, fz=-5.0e4)
+    return m, ids[storeys, 3, 3]
+
+
+# Far from collapse the residual stops at what the internal forces are known to: tall frames
+# (their columns carry 1e6-1e7 N, known to the element's stopping tolerance) and a load so small
+# that the element's strains fall below its resolution. Each is an elastic answer: the linear one.
+@pytest.mark.parametrize(
+    "build, substeps",
+    [
+        (lambda: tall_frame(70, 70), 2),
+        (lambda: tall_frame(100, 100), 1),
+        (lambda: tall_frame(80, 1), 2),
+        (lambda: (one_bar_cantilever(-1e-8, brasquel.fiber_law_ec3_bilinear(E, FY))[0], 2), 1),
+    ],
+    ids=["70 storeys", "100 storeys", "80 storeys, fibre ground floor", "tiny load"],
+)
+def test_far_from_collapse_it_is_never_refused(build, substeps):
+    m, node = build()
+    r = m.solve_material_nl(substeps=substeps)
+    linear = m.solve()
+    for c in ("dx", "dz"):
+        assert r.node_disp(node, c) == pytest.approx(linear.node_disp(node, c), rel=1e-8)
 
 
 # Short of collapse the solve converges to the answers it gave before it learned to stop early

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "brq_analysis/analysis_error.hpp"
@@ -25,8 +26,20 @@ using brq_analysis::AnalysisError;
 
 [[noreturn]] void fail_layer(const AnalysisError& e) { throw E(E::AnalysisLayer{e.what()}); }
 
-// Each of the four 3-vectors of an end pair turned by R (global to local) or by Rᵀ (local to global).
-enum class Turn { ToLocal, ToGlobal };
+std::array<double, 3> station_scale_floors(const FiberBarSpec& spec, double eps_ref) {
+  std::array<double, 3> sums{};
+  for (const Fiber& f : spec.fibers) {
+    const double ea = ambient::tangent_sup(spec.laws.at(f.law_index)) * f.area;
+    sums[0] += ea;
+    sums[1] += std::abs(f.y) * ea;
+    sums[2] += std::abs(f.z) * ea;
+  }
+  for (double& s : sums) s *= eps_ref;
+  return sums;
+}
+
+}  // namespace
+
 std::array<double, 12> turned(const brq_elements::Mat3& r, const std::array<double, 12>& x, Turn turn) {
   std::array<double, 12> y{};
   for (std::size_t b = 0; b < 4; ++b)
@@ -35,8 +48,6 @@ std::array<double, 12> turned(const brq_elements::Mat3& r, const std::array<doub
         y[3 * b + i] += (turn == Turn::ToLocal ? r[3 * i + j] : r[3 * j + i]) * x[3 * b + j];
   return y;
 }
-
-}  // namespace
 
 NlSystem NlSystem::build(const brq_model::Model& model, std::span<const FiberBarSpec> specs,
                          const MaterialNlOptions& options) {
@@ -82,7 +93,7 @@ NlSystem NlSystem::build(const brq_model::Model& model, std::span<const FiberBar
       try {
         el.fiber = FiberPart{frame::FiberFrameElement::create(spec.rule, spec.fibers, spec.laws, k.length,
                                                               k.g * k.ix, times_g(k.sy), times_g(k.sz)),
-                             k.frame};
+                             k.frame, station_scale_floors(spec, options.section.eps_ref)};
       } catch (const frame::FrameElemError& e) {
         throw E(E::Element{el.bar, e});
       }
@@ -171,8 +182,8 @@ Balance NlSystem::balance(std::span<const double> u, const Evals& evals, double 
     f_int_max = std::fmax(f_int_max, std::abs(b.f_int[p]));
   }
   for (double r : b.residual) {
-    if (std::isnan(r)) {
-      b.norm = r;
+    if (!std::isfinite(r)) {  // an infinite residual must not pass an infinite tolerance
+      b.norm = std::numeric_limits<double>::quiet_NaN();
       break;
     }
     b.norm = std::fmax(b.norm, std::abs(r));

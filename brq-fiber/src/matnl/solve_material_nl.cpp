@@ -2,6 +2,7 @@
 // search on the same step, and the converged state expanded to every DOF.
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_fiber/linalg/stall_watch.hpp"
@@ -21,6 +22,8 @@ using E = MaterialNlError;
 // more in each single iteration.
 constexpr std::size_t kStallWindow = 4;
 constexpr double kStallFall = 1e-3;
+// A step that does not halve a residual within the floor only moved rounding.
+constexpr double kFloorFall = 0.5;
 
 // Runs `work` and, with a profile, adds its wall time to `seconds`.
 template <typename Work>
@@ -54,6 +57,13 @@ Evals evaluate_profiled(const NlSystem& sys, std::span<const double> u, const Ev
   }
   return out;
 }
+
+// A line-search trial: the state, its element evaluations and its out-of-balance force.
+struct LineSearchTrial {
+  std::vector<double> u;
+  Evals evals;
+  Balance at;
+};
 
 Evals evaluate_or_fail(const NlSystem& sys, std::span<const double> u, NewtonProfile* profile) {
   try {
@@ -119,14 +129,23 @@ MaterialNlSolution solve_material_nl_profiled(const brq_model::Model& model, std
     trace.push_back(at.norm);
     if (at.norm <= at.tolerance) continue;
 
+    // Where Newton can go no further (the cap, no better trial, a stall), a residual within what
+    // the internal forces are known to is converged: it is rounding and the stopping tolerances
+    // of the element and station iterations, not a load the structure cannot carry.
+    const auto at_floor = [&] { return at.norm <= sys.force_precision(u, evals); };
     const auto not_converged = [&](std::uint64_t n) {
-      return E(E::NotConverged{trace, k, options.substeps, n, at.norm, at.tolerance});
+      const double floor = sys.force_precision(u, evals);
+      const double tolerance = floor > at.tolerance ? floor : at.tolerance;
+      return E(E::NotConverged{trace, k, options.substeps, n, at.norm, tolerance});
     };
     linalg::StallWatch stall(kStallWindow, kStallFall);
     stall.stalled(at.norm);
     for (std::uint64_t n = 0;;) {
       brq_model::check_interrupt();
-      if (n == options.max_iterations) throw not_converged(n);
+      if (n == options.max_iterations) {
+        if (at_floor()) break;
+        throw not_converged(n);
+      }
       const brq_solver::CscMatrix k_t = timed(profile, &NewtonProfile::tangent_s, [&] { return sys.tangent(evals); });
       timed(profile, &NewtonProfile::factor_s, [&] { tangent.factor(k_t); });
       std::vector<double> du = at.residual;
@@ -136,6 +155,7 @@ MaterialNlSolution solve_material_nl_profiled(const brq_model::Model& model, std
 
       bool accepted = false;
       double t = 1.0;
+      std::optional<LineSearchTrial> full_step;  // the full step, kept while no trial is accepted
       for (std::uint64_t trial = 0; trial < options.max_backtracks && !accepted; ++trial, t *= 0.5) {
         brq_model::check_interrupt();  // each trial evaluates every element: near collapse, many fail
         std::vector<double> u_trial = u;
@@ -152,12 +172,31 @@ MaterialNlSolution solve_material_nl_profiled(const brq_model::Model& model, std
           evals = std::move(trial_evals);
           at = std::move(b);
           accepted = true;
+        } else if (trial == 0) {
+          full_step = LineSearchTrial{std::move(u_trial), std::move(trial_evals), std::move(b)};
         }
       }
-      if (!accepted) throw not_converged(n);
+      if (!accepted) {
+        if (!at_floor()) throw not_converged(n);
+        // The full step solves the linearised equations: where its residual is within the
+        // floor too, it is the better answer (from the unloaded start it applies the load).
+        if (full_step && full_step->at.norm <= sys.force_precision(full_step->u, full_step->evals)) {
+          u = std::move(full_step->u);
+          evals = std::move(full_step->evals);
+          at = std::move(full_step->at);
+          trace.push_back(at.norm);
+        }
+        break;
+      }
+      const double before = trace.back();
       trace.push_back(at.norm);
       if (at.norm <= at.tolerance) break;
-      if (stall.stalled(at.norm)) throw not_converged(n);
+      // Newton short of the floor lowers the residual by far more than half in a step.
+      if (!(at.norm < kFloorFall * before) && at_floor()) break;
+      if (stall.stalled(at.norm)) {
+        if (at_floor()) break;
+        throw not_converged(n);
+      }
     }
   }
   if (profile) profile->symbolic_analyses = tangent.symbolic_analyses();
