@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,23 +142,28 @@ TEST(StaticResultsReads, ShortVectorsReadAsAbsent) {
   EXPECT_EQ(empty->reaction(0, 20, 3), std::nullopt);
 }
 
-TEST(StaticResultsReads, BarLookupTakesTheFirstRecord) {
-  StaticResults r = three_cases();
+TEST(StaticResultsReads, BarLookupTakesTheFirstRecordOfEachCase) {
+  StaticResults r = StaticResults::from_snapshots(
+      two_nodes(), {case_result(1, 1.0), case_result(2, -2.0), case_result(5, 0.25), case_result(6, 3.0)});
   r.cases[1].bar_forces.push_back(bar_record(7, 99.0));  // a repeated id: the earlier record wins
-  for (std::size_t c = 0; c < 3; ++c) {
-    const auto first = r.first_bar_records(c);
-    ASSERT_EQ(first.size(), 2u);
-    for (const std::int64_t bar : {7, 3}) {
-      ASSERT_NE(r.bar_forces(c, bar), nullptr);
-      EXPECT_EQ(r.bar_forces(c, bar), first.at(bar));
-      EXPECT_EQ(r.bar_forces(c, bar), &r.cases[c].bar_forces[bar == 7 ? 0 : 1]);
+  std::swap(r.cases[3].bar_forces[0], r.cases[3].bar_forces[1]);  // as many bars, in another order
+  const BarLookup lookup;
+  // Twice over: the second pass reads the indexes the first one made.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t c = 0; c < 4; ++c) {
+      const auto first = r.first_bar_records(c);
+      ASSERT_EQ(first.size(), 2u);
+      for (const std::int64_t bar : {7, 3}) {
+        const std::size_t at = (bar == 7) == (c != 3) ? 0 : 1;
+        EXPECT_EQ(lookup.find(r, c, bar), first.at(bar)) << c << " " << bar;
+        EXPECT_EQ(lookup.find(r, c, bar), &r.cases[c].bar_forces[at]) << c << " " << bar;
+      }
+      EXPECT_EQ(lookup.find(r, c, 4), nullptr);
     }
   }
-  EXPECT_EQ(r.bar_forces(0, 4), nullptr);
-  EXPECT_EQ(r.bar_forces(3, 7), nullptr);
-  EXPECT_TRUE(r.first_bar_records(3).empty());
+  EXPECT_EQ(lookup.find(r, 4, 7), nullptr);
+  EXPECT_TRUE(r.first_bar_records(4).empty());
 }
-
 TEST(StaticResultsCombination, SumsLinearFieldsAndCopiesDescriptiveOnes) {
   const StaticResults r = three_cases();
   const auto& c = r.cases;

@@ -13,48 +13,54 @@ namespace {
 using brq_analysis::nonlinear::ArcPoint;
 using brq_analysis::nonlinear::ArcTrace;
 
-Ref lambdas(const ArcTrace& self) {
-  return values::list_of(self.points, [](const ArcPoint& point) { return values::f64(point.lambda); });
+// The trace and the positions of its nodes.
+struct PyArcTrace {
+  ArcTrace value;
+  brq_analysis::IdPositions nodes;
+};
+
+Ref lambdas(const PyArcTrace& self) {
+  return values::list_of(self.value.points, [](const ArcPoint& point) { return values::f64(point.lambda); });
 }
 constexpr Method kLambdas{Sig{"lambdas"}, &lambdas, "The load factor of every path point."};
 
-Ref n_neg(const ArcTrace& self) {
-  return values::list_of(self.points, [](const ArcPoint& point) { return values::u64(point.n_neg); });
+Ref n_neg(const PyArcTrace& self) {
+  return values::list_of(self.value.points, [](const ArcPoint& point) { return values::u64(point.n_neg); });
 }
 constexpr Method kNNeg{Sig{"n_neg"}, &n_neg, "The negative-pivot count of every path point."};
 
-Ref crossings(const ArcTrace& self) {
-  return values::list_of(self.crossings, [](std::uint64_t i) { return values::u64(i); });
+Ref crossings(const PyArcTrace& self) {
+  return values::list_of(self.value.crossings, [](std::uint64_t i) { return values::u64(i); });
 }
 constexpr Method kCrossings{Sig{"crossings"}, &crossings,
                             "Point indices i whose negative-pivot count differs from point i - 1."};
 
-Ref node_disp(const ArcTrace& self, std::uint64_t point, std::int64_t node, const std::string& dof_word) {
+Ref node_disp(const PyArcTrace& self, std::uint64_t point, std::int64_t node, const std::string& dof_word) {
   const std::size_t dof = brq_model::dof_index(dof_word);
-  const std::optional<std::size_t> j = node_position(self.node_ids, node);
-  if (point >= self.points.size() || !j) {
+  const std::optional<std::size_t> j = self.nodes.find(node);
+  if (point >= self.value.points.size() || !j) {
     throw TextError(brq_model::fmt("unknown node {} or point {}", node, point));
   }
-  return values::f64(self.points[point].state[6 * *j + dof]);
+  return values::f64(self.value.points[point].state[6 * *j + dof]);
 }
 constexpr Method kNodeDisp{Sig{"node_disp", u64("point"), i64("node"), str("dof")}, &node_disp,
                            "Displacement component at a node at path point `point`."};
 
-Ref total_cuts(const ArcTrace& self) { return values::u64(self.total_cuts); }
-Ref total_iterations(const ArcTrace& self) { return values::u64(self.total_iterations); }
+Ref total_cuts(const PyArcTrace& self) { return values::u64(self.value.total_cuts); }
+Ref total_iterations(const PyArcTrace& self) { return values::u64(self.value.total_iterations); }
 
 Py_ssize_t point_count(PyObject* self) {
   Py_ssize_t count = -1;
   call_boundary_status([&] {
-    Box<ArcTrace>& box = unbox<ArcTrace>(self);
+    Box<PyArcTrace>& box = unbox<PyArcTrace>(self);
     SharedAccess access(box.flag);
-    count = static_cast<Py_ssize_t>(box.value.points.size());
+    count = static_cast<Py_ssize_t>(box.value.value.points.size());
   });
   return count;
 }
 
 ClassSpec trace_spec() {
-  using C = ArcTrace;
+  using C = PyArcTrace;
   return {.name = "ArcTrace",
           .doc = "Equilibrium path of an arc-length trace (`brasquel.ArcTrace`); `len()` is the number\n"
                  "of points, point 0 being the unloaded start.",
@@ -66,6 +72,11 @@ ClassSpec trace_spec() {
 
 }  // namespace
 
-ClassDef& arc_trace_class() { return class_def<ArcTrace, trace_spec>(); }
+ClassDef& arc_trace_class() { return class_def<PyArcTrace, trace_spec>(); }
+
+Ref make_arc_trace(ArcTrace trace) {
+  brq_analysis::IdPositions nodes = node_positions(trace.node_ids);
+  return make_instance(arc_trace_class(), PyArcTrace{std::move(trace), std::move(nodes)});
+}
 
 }  // namespace brasquel

@@ -63,9 +63,10 @@ Ref solve(const Borrowed<PyModel>& model, const std::vector<HeldBar>& held,
   brq_fire::newton::FireSolution s = brq_fire::newton::solve_fire(model->model, bars, options.value_or(NewtonOptions{}));
   std::vector<brq_analysis::CaseResult> cases;
   cases.push_back(std::move(s.case_result));
+  brq_analysis::IdPositions states = brq_analysis::IdPositions::of(s.bars, [](const FireBarState& b) { return b.bar; });
   return make_instance(fire_result_class(),
                        PyFireResult{brq_analysis::StaticResults::from_snapshots(model->model, std::move(cases)),
-                                    std::move(s.bars), s.iterations});
+                                    std::move(s.bars), s.iterations, {}, std::move(states)});
 }
 constexpr Method kSolve{
     Sig{"fire_solve", instance<PyModel, model_class>("model"), arg("bars", held_bars),
@@ -94,19 +95,18 @@ constexpr Method kReaction{Sig{"reaction", i64("node"), str("dof")}, &node_value
 Ref bar_force_at(const PyFireResult& self, std::int64_t bar, const std::string& comp_word, double xi) {
   const std::size_t comp = brq_model::component_index(comp_word);
   if (self.results.cases.empty()) throw TextError("fire result has no case");
-  const brq_analysis::BarRecords& bars = self.results.cases.front().bar_forces;
-  for (std::size_t i = 0; i < bars.size(); ++i)
-    if (bars.bar_id(i) == bar) return values::f64(bars[i].force_at(comp, xi));
-  throw TextError(brq_model::fmt("no bar {} in results", bar));
+  const brq_analysis::FoundBar record = self.records.find(self.results, 0, bar);
+  if (!record) throw TextError(brq_model::fmt("no bar {} in results", bar));
+  return values::f64(record->force_at(comp, xi));
 }
 constexpr Method kBarForceAt{Sig{"bar_force_at", i64("bar"), str("comp"), f64("xi", 0.5)}, &bar_force_at,
                              "Internal force (\"N\"..\"Mz\", N tension-positive) at relative abscissa xi; a heated\n"
                              "bar's forces are taken about its hot centroid."};
 
 Ref bar_state(const PyFireResult& self, std::int64_t bar) {
-  for (const FireBarState& s : self.bars)
-    if (s.bar == bar) return make_instance(fire_bar_state_class(), s);
-  throw TextError(brq_model::fmt("no fire bar {} in results", bar));
+  const std::optional<std::size_t> at = self.states.find(bar);
+  if (!at) throw TextError(brq_model::fmt("no fire bar {} in results", bar));
+  return make_instance(fire_bar_state_class(), self.bars[*at]);
 }
 constexpr Method kBarState{Sig{"bar_state", i64("bar")}, &bar_state, "A copy of the converged state of a heated bar."};
 

@@ -2,12 +2,14 @@
 // by the material-nonlinear engine, and the queries on the converged state.
 #include <string>
 
+#include "brq_analysis/results/id_positions.hpp"
 #include "brq_fiber/matnl/material_nl.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/words.hpp"
 #include "brq_py/engine_errors.hpp"
 #include "brq_py/material_nl.hpp"
 #include "model_methods.hpp"
+#include "node_lookup.hpp"
 #include "py_values.hpp"
 
 namespace brasquel {
@@ -15,6 +17,25 @@ namespace brasquel {
 namespace {
 
 using brq_fiber::matnl::MaterialNlSolution;
+using brq_analysis::IdPositions;
+
+// The converged state and the positions of its nodes and of its fibre bars in each bar list.
+struct PyMaterialNlResults {
+  MaterialNlSolution value;
+  IdPositions nodes;
+  IdPositions basic_forces;
+  IdPositions section_states;
+};
+
+Ref make_material_nl_results(MaterialNlSolution solution) {
+  const auto id_of = [](const auto& entry) { return entry.first; };
+  IdPositions nodes = node_positions(solution.node_ids);
+  IdPositions basic_forces = IdPositions::of(solution.basic_forces, id_of);
+  IdPositions section_states = IdPositions::of(solution.section_states, id_of);
+  return make_instance(material_nl_results_class(),
+                       PyMaterialNlResults{std::move(solution), std::move(nodes), std::move(basic_forces),
+                                           std::move(section_states)});
+}
 
 Ref solve_material_nl(const PyModel& self, std::uint64_t max_iterations, double tol_rel, double tol_abs,
                       std::uint64_t substeps, std::uint64_t max_backtracks) {
@@ -29,7 +50,7 @@ Ref solve_material_nl(const PyModel& self, std::uint64_t max_iterations, double 
   MaterialNlSolution solution = engine_call<brq_fiber::matnl::MaterialNlError>(
       "material-NL analysis failed: ",
       [&] { return brq_fiber::matnl::solve_material_nl(self.model, self.fiber_bars, options); });
-  return make_instance(material_nl_results_class(), std::move(solution));
+  return make_material_nl_results(std::move(solution));
 }
 constexpr Method kSolveMaterialNl{
     Sig{"solve_material_nl", u64("max_iterations", 60), f64("tol_rel", 1e-10), f64("tol_abs", 0.0),
@@ -40,39 +61,34 @@ constexpr Method kSolveMaterialNl{
     "Small-displacement Newton with `substeps` load steps and a halving line search; rigid supports\n"
     "only. A load beyond the collapse mechanism raises `ValueError`. Returns `MaterialNlResults`."};
 
-// Value 6·j + dof at the first node j with the id.
 template <bool Reaction>
-Ref node_value(const MaterialNlSolution& self, std::int64_t node, const std::string& dof_word) {
-  const std::size_t dof = brq_model::dof_index(dof_word);
-  for (std::size_t j = 0; j < self.node_ids.size(); ++j) {
-    if (self.node_ids[j] != node) continue;
-    return values::f64((Reaction ? self.reactions : self.displacements)[6 * j + dof]);
-  }
-  throw TextError(brq_model::fmt("unknown node {}", node));
+Ref node_value(const PyMaterialNlResults& self, std::int64_t node, const std::string& dof_word) {
+  return values::f64(
+      node_component(Reaction ? self.value.reactions : self.value.displacements, self.nodes, node, dof_word));
 }
 constexpr Method kNodeDisp{Sig{"node_disp", i64("node"), str("dof")}, &node_value<false>,
                            "Displacement component (`\"dx\"`..`\"rz\"`) at a node."};
 constexpr Method kReaction{Sig{"reaction", i64("node"), str("dof")}, &node_value<true>,
                            "Reaction component (`\"dx\"`..`\"rz\"`) at a node: internal force minus load."};
 
+// The entry of a fibre bar in one of the result's bar lists.
 template <typename Entries>
-const auto& fiber_bar_entry(const Entries& entries, std::int64_t bar) {
-  for (const auto& entry : entries) {
-    if (entry.first == bar) return entry.second;
-  }
-  throw TextError(brq_model::fmt("unknown fiber bar {}", bar));
+const auto& fiber_bar_entry(const Entries& entries, const IdPositions& positions, std::int64_t bar) {
+  const std::optional<std::size_t> at = positions.find(bar);
+  if (!at) throw TextError(brq_model::fmt("unknown fiber bar {}", bar));
+  return entries[*at].second;
 }
 
-Ref bar_basic_force(const MaterialNlSolution& self, std::int64_t bar) {
-  return values::f64_list(fiber_bar_entry(self.basic_forces, bar));
+Ref bar_basic_force(const PyMaterialNlResults& self, std::int64_t bar) {
+  return values::f64_list(fiber_bar_entry(self.value.basic_forces, self.basic_forces, bar));
 }
 constexpr Method kBarBasicForce{
     Sig{"bar_basic_force", i64("bar")}, &bar_basic_force,
     "Basic forces `[N, T, Mz1, Mz2, My1, My2]` of a fibre bar; the moment diagram is\n"
     "`Mz(xi) = -Mz1*(1 - xi) + Mz2*xi`, likewise for My."};
 
-Ref bar_section_states(const MaterialNlSolution& self, std::int64_t bar) {
-  return values::list_of(fiber_bar_entry(self.section_states, bar), [](const brq_fiber::matnl::StationResult& st) {
+Ref bar_section_states(const PyMaterialNlResults& self, std::int64_t bar) {
+  return values::list_of(fiber_bar_entry(self.value.section_states, self.section_states, bar), [](const brq_fiber::matnl::StationResult& st) {
     return values::tuple(values::f64(st.xi),
                          values::tuple(values::f64(st.plane.eps0), values::f64(st.plane.theta_y),
                                        values::f64(st.plane.theta_z)),
@@ -84,11 +100,11 @@ constexpr Method kBarSectionStates{
     "Stations of a fibre bar in ascending `xi`: `(xi, (eps0, theta_y, theta_z), (n, mz_sigma, my_sigma))`,\n"
     "the strain plane and the fibre-integrated resultants of the section engine."};
 
-Ref iterations(const MaterialNlSolution& self) { return values::u64(self.iterations); }
-Ref residual_trace(const MaterialNlSolution& self) { return values::f64_list(self.residual_trace); }
+Ref iterations(const PyMaterialNlResults& self) { return values::u64(self.value.iterations); }
+Ref residual_trace(const PyMaterialNlResults& self) { return values::f64_list(self.value.residual_trace); }
 
 ClassSpec results_spec() {
-  using C = MaterialNlSolution;
+  using C = PyMaterialNlResults;
   return {.name = "MaterialNlResults",
           .doc = "Converged state of a material-nonlinear solve (`brasquel.MaterialNlResults`).",
           .methods = {reader<C, kNodeDisp>(), reader<C, kReaction>(), reader<C, kBarBasicForce>(),
@@ -101,7 +117,7 @@ ClassSpec results_spec() {
 
 }  // namespace
 
-ClassDef& material_nl_results_class() { return class_def<MaterialNlSolution, results_spec>(); }
+ClassDef& material_nl_results_class() { return class_def<PyMaterialNlResults, results_spec>(); }
 
 std::vector<PyMethodDef> model_material_nl_methods() { return {reader<PyModel, kSolveMaterialNl>()}; }
 

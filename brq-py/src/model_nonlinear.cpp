@@ -27,10 +27,10 @@ Ref solve_nonlinear(const PyModel& self, std::uint64_t max_iterations, double to
                     std::uint64_t max_backtracks) {
   const brq_analysis::corot::CorotOptions options{max_iterations, tol_rel,  tol_abs,       tol_energy_rel,
                                                   tol_energy_abs, substeps, max_backtracks};
-  return make_instance(nonlinear_results_class(),
-                       engine_call<brq_analysis::corot::NonlinearError>("nonlinear analysis failed: ", [&] {
-                         return brq_analysis::corot::solve_nonlinear(self.model, options);
-                       }));
+  return make_nonlinear_results(
+      engine_call<brq_analysis::corot::NonlinearError>("nonlinear analysis failed: ", [&] {
+        return brq_analysis::corot::solve_nonlinear(self.model, options);
+      }));
 }
 constexpr Method kSolveNonlinear{
     Sig{"solve_nonlinear", u64("max_iterations", 30), f64("tol_rel", 1e-10), f64("tol_abs", 0.0),
@@ -46,9 +46,9 @@ Ref arc_length_trace(const PyModel& self, double arc_length, std::uint64_t max_s
                      double stop_lambda, double stop_disp_inf) {
   const nl::ArcOptions options{arc_length, max_steps,          max_iterations, tol_rel,      tol_abs,
                                max_cuts,   desired_iterations, stop_lambda,    stop_disp_inf};
-  return make_instance(arc_trace_class(), engine_call<nl::ArcError>("arc-length trace failed: ", [&] {
-                         return nl::arc_length_trace(self.model, options);
-                       }));
+  return make_arc_trace(engine_call<nl::ArcError>("arc-length trace failed: ", [&] {
+    return nl::arc_length_trace(self.model, options);
+  }));
 }
 constexpr Method kArcLengthTrace{
     Sig{"arc_length_trace", f64("arc_length"), u64("max_steps", 100), u64("max_iterations", 20),
@@ -64,9 +64,9 @@ Ref ruin_load(const PyModel& self, double lambda_init, double growth, double lam
   // The Newton fields Python does not expose keep the co-rotational defaults.
   const nl::RuinOptions options{max_iterations, tol_rel,     0.0,    1e-12,      0.0,           substeps,
                                 max_backtracks, lambda_init, growth, lambda_max, lambda_tol_rel};
-  return make_instance(ruin_load_class(), engine_call<nl::RuinError>("ruin-load failed: ", [&] {
-                         return nl::ruin_load(self.model, options);
-                       }));
+  return make_ruin_load(engine_call<nl::RuinError>("ruin-load failed: ", [&] {
+    return nl::ruin_load(self.model, options);
+  }));
 }
 constexpr Method kRuinLoad{
     Sig{"ruin_load", f64("lambda_init", 1.0), f64("growth", 2.0), f64("lambda_max", 1e12),

@@ -14,18 +14,17 @@
 
 namespace brasquel {
 
-brq_analysis::BarForces PyResults::bar_forces(const brq_analysis::StaticResults& results, std::size_t case_index,
-                                              std::int64_t bar) {
+brq_analysis::BarForces PyResults::bar_forces(std::size_t case_index, std::int64_t bar) const {
   if (case_index >= results.cases.size()) {
     throw TextError(brq_model::fmt("case {} out of range", static_cast<std::uint64_t>(case_index)));
   }
-  const brq_analysis::FoundBar record = results.bar_forces(case_index, bar);
+  const brq_analysis::FoundBar record = bars.find(results, case_index, bar);
   if (!record) throw TextError(brq_model::fmt("no bar {} in results", bar));
   return *record;
 }
 
 Ref make_results(brq_analysis::StaticResults results) {
-  return make_instance(results_class(), PyResults{std::move(results)});
+  return make_instance(results_class(), PyResults{std::move(results), {}});
 }
 
 namespace {
@@ -56,7 +55,7 @@ constexpr Method kReaction{
 Ref bar_force_at(const PyResults& self, std::int64_t bar, const std::string& comp_word, double xi,
                  std::uint64_t case_index) {
   const std::size_t comp = brq_model::component_index(comp_word);
-  return float_result(PyResults::bar_forces(self.results, case_index, bar).force_at(comp, xi));
+  return float_result(self.bar_forces(case_index, bar).force_at(comp, xi));
 }
 constexpr Method kBarForceAt{
     Sig{"bar_force_at", i64("bar"), str("comp"), f64("xi"), kCase}, &bar_force_at,
@@ -68,7 +67,7 @@ constexpr Method kBarForceAt{
 Ref bar_disp_at(const PyResults& self, std::int64_t bar, const std::string& dof_word, double xi,
                 std::uint64_t case_index) {
   const std::size_t dof = brq_model::dof_index(dof_word);
-  return float_result(PyResults::bar_forces(self.results, case_index, bar).local_disp_at(xi)[dof]);
+  return float_result(self.bar_forces(case_index, bar).local_disp_at(xi)[dof]);
 }
 constexpr Method kBarDispAt{
     Sig{"bar_disp_at", i64("bar"), str("dof"), f64("xi"), kCase}, &bar_disp_at,
@@ -78,7 +77,7 @@ constexpr Method kBarDispAt{
 Ref generalized_stress_at(const PyResults& self, std::int64_t bar,
                           const std::array<double, 6>& coeffs, double constant, double xi,
                           std::uint64_t case_index) {
-  const brq_analysis::BarForces& record = PyResults::bar_forces(self.results, case_index, bar);
+  const brq_analysis::BarForces& record = self.bar_forces(case_index, bar);
   return float_result(brq_analysis::output::generalized_stress(coeffs, constant, record.forces_at(xi)));
 }
 constexpr Method kGeneralizedStressAt{

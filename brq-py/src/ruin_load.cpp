@@ -15,6 +15,12 @@ using brq_analysis::nonlinear::RuinLoadResult;
 using brq_analysis::nonlinear::RuinOracle;
 using brq_model::num_exp;
 
+// The bracket and the positions of the nodes of its state.
+struct PyRuinLoad {
+  RuinLoadResult value;
+  brq_analysis::IdPositions nodes;
+};
+
 std::string oracle_text(const RuinOracle& oracle) {
   struct Text {
     std::string operator()(const RuinOracle::TangentIndefinite& o) const {
@@ -31,19 +37,19 @@ std::string oracle_text(const RuinOracle& oracle) {
   return std::visit(Text{}, oracle.evidence);
 }
 
-Ref oracle(const RuinLoadResult& self) { return values::text(oracle_text(self.oracle)); }
-Ref lambda_lower(const RuinLoadResult& self) { return values::f64(self.lambda_lower); }
-Ref lambda_upper(const RuinLoadResult& self) { return values::f64(self.lambda_upper); }
-Ref probes(const RuinLoadResult& self) { return values::u64(self.probes); }
+Ref oracle(const PyRuinLoad& self) { return values::text(oracle_text(self.value.oracle)); }
+Ref lambda_lower(const PyRuinLoad& self) { return values::f64(self.value.lambda_lower); }
+Ref lambda_upper(const PyRuinLoad& self) { return values::f64(self.value.lambda_upper); }
+Ref probes(const PyRuinLoad& self) { return values::u64(self.value.probes); }
 
-Ref node_disp(const RuinLoadResult& self, std::int64_t node, const std::string& dof) {
-  return values::f64(node_component(self.state, self.node_ids, node, dof));
+Ref node_disp(const PyRuinLoad& self, std::int64_t node, const std::string& dof) {
+  return values::f64(node_component(self.value.state, self.nodes, node, dof));
 }
 constexpr Method kNodeDisp{Sig{"node_disp", i64("node"), str("dof")}, &node_disp,
                            "Displacement component at a node in the state at `lambda_lower`."};
 
 ClassSpec ruin_spec() {
-  using C = RuinLoadResult;
+  using C = PyRuinLoad;
   return {.name = "RuinLoad",
           .doc = "Ruin-load bracket (`brasquel.RuinLoad`): the largest certified stable multiplier,\n"
                  "the smallest failing one and the evidence of the failure.",
@@ -56,6 +62,11 @@ ClassSpec ruin_spec() {
 
 }  // namespace
 
-ClassDef& ruin_load_class() { return class_def<RuinLoadResult, ruin_spec>(); }
+ClassDef& ruin_load_class() { return class_def<PyRuinLoad, ruin_spec>(); }
+
+Ref make_ruin_load(RuinLoadResult result) {
+  brq_analysis::IdPositions nodes = node_positions(result.node_ids);
+  return make_instance(ruin_load_class(), PyRuinLoad{std::move(result), std::move(nodes)});
+}
 
 }  // namespace brasquel

@@ -2,8 +2,10 @@
 // `results_from_json`, the two ways to make one.
 #include "brq_py/stored_results.hpp"
 
+#include <algorithm>
 #include <string>
 
+#include "brq_analysis/results/id_positions.hpp"
 #include "brq_io/text_file.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/words.hpp"
@@ -17,7 +19,36 @@ namespace {
 
 using brq_io::StoredResults;
 
-Ref make_stored_results(StoredResults document) { return make_instance(stored_results_class(), std::move(document)); }
+// The document, the position of the first case of each id, and per case the position of the first
+// displacement record of each node, indexed at the first read of the case.
+struct PyStoredResults {
+  StoredResults document;
+  brq_analysis::IdPositions cases;
+  brq_analysis::SharedIdPositions nodes;
+
+  // The case read by case id: the first with the id, as the engine's node_disp reads it.
+  std::optional<double> node_disp(std::int64_t case_id, std::int64_t node, std::size_t dof) const {
+    const std::optional<std::size_t> c = cases.find(case_id);
+    if (!c) return std::nullopt;
+    const std::vector<brq_io::NodeRecord>& records = document.cases[*c].displacements;
+    const auto same_nodes = [&](std::size_t other) {
+      return std::equal(records.begin(), records.end(), document.cases[other].displacements.begin(),
+                        document.cases[other].displacements.end(),
+                        [](const brq_io::NodeRecord& a, const brq_io::NodeRecord& b) { return a.node == b.node; });
+    };
+    const std::optional<std::size_t> at = nodes.of(*c, same_nodes, [&] {
+      return brq_analysis::IdPositions::of(records, [](const brq_io::NodeRecord& r) { return r.node; });
+    }).find(node);
+    if (!at) return std::nullopt;
+    return records[*at].values[dof];
+  }
+};
+
+Ref make_stored_results(StoredResults document) {
+  brq_analysis::IdPositions cases =
+      brq_analysis::IdPositions::of(document.cases, [](const brq_io::CaseRecord& c) { return c.case_id; });
+  return make_instance(stored_results_class(), PyStoredResults{std::move(document), std::move(cases), {}});
+}
 
 Ref from_text(std::string_view text) {
   try {
@@ -27,22 +58,22 @@ Ref from_text(std::string_view text) {
   }
 }
 
-std::string document_text(const StoredResults& self) {
+std::string document_text(const PyStoredResults& self) {
   try {
-    return brq_io::results_to_json(self);
+    return brq_io::results_to_json(self.document);
   } catch (const brq_io::IoError& error) {
     throw verr(error);
   }
 }
 
-Ref get_schema_version(const StoredResults& self) { return values::u64(self.schema_version); }
+Ref get_schema_version(const PyStoredResults& self) { return values::u64(self.document.schema_version); }
 
-Ref case_ids(const StoredResults& self) {
-  return values::list_of(self.cases, [](const brq_io::CaseRecord& record) { return values::i64(record.case_id); });
+Ref case_ids(const PyStoredResults& self) {
+  return values::list_of(self.document.cases, [](const brq_io::CaseRecord& record) { return values::i64(record.case_id); });
 }
 constexpr Method kCaseIds{Sig{"case_ids"}, &case_ids, "The case ids present in the store."};
 
-Ref node_disp(const StoredResults& self, std::int64_t case_id, std::int64_t node, const std::string& dof_word) {
+Ref node_disp(const PyStoredResults& self, std::int64_t case_id, std::int64_t node, const std::string& dof_word) {
   const std::size_t dof = brq_model::dof_index(dof_word);
   const std::optional<double> value = self.node_disp(case_id, node, dof);
   if (!value) throw TextError(brq_model::fmt("no stored result for node {} case {}", node, case_id));
@@ -52,10 +83,10 @@ constexpr Method kNodeDisp{
     Sig{"node_disp", i64("case_id"), i64("node"), str("dof")}, &node_disp,
     "Displacement component (`\"dx\"..\"rz\"`) at a node in a case (by case id + node id)."};
 
-Ref to_json(const StoredResults& self) { return values::text(document_text(self)); }
+Ref to_json(const PyStoredResults& self) { return values::text(document_text(self)); }
 constexpr Method kToJson{Sig{"to_json"}, &to_json, "Re-serialize to a JSON string."};
 
-Ref write(const StoredResults& self, const std::string& path) {
+Ref write(const PyStoredResults& self, const std::string& path) {
   const std::string text = document_text(self);
   try {
     brq_io::write_text_file(path, text);
@@ -70,9 +101,9 @@ ClassSpec stored_results_spec() {
   return {.name = "StoredResults",
           .doc = "A persisted static-results set (`brasquel.StoredResults`), read back from the stored-results\n"
                  "JSON by `read_results` or `results_from_json`.",
-          .methods = {reader<StoredResults, kCaseIds>(), reader<StoredResults, kNodeDisp>(),
-                      reader<StoredResults, kToJson>(), reader<StoredResults, kWrite>()},
-          .getters = {property<StoredResults, get_schema_version>("schema_version",
+          .methods = {reader<PyStoredResults, kCaseIds>(), reader<PyStoredResults, kNodeDisp>(),
+                      reader<PyStoredResults, kToJson>(), reader<PyStoredResults, kWrite>()},
+          .getters = {property<PyStoredResults, get_schema_version>("schema_version",
                                                                   "Schema version of the stored file.")}};
 }
 
@@ -94,7 +125,7 @@ constexpr Method kResultsFromJson{Sig{"results_from_json", str("text")}, &result
 
 }  // namespace
 
-ClassDef& stored_results_class() { return class_def<StoredResults, stored_results_spec>(); }
+ClassDef& stored_results_class() { return class_def<PyStoredResults, stored_results_spec>(); }
 PyMethodDef* read_results_function() { return function_def<kReadResults>(); }
 PyMethodDef* results_from_json_function() { return function_def<kResultsFromJson>(); }
 

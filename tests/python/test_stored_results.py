@@ -143,6 +143,27 @@ def test_node_disp_lookup():
         stored.node_disp(5, 1, "dz")
 
 
+def test_each_case_reads_its_own_node_records():
+    # Cases whose records list the nodes in another order, or more than once, or other nodes: each
+    # read goes to the first record of the node in the case asked for.
+    def case(case_id, nodes):
+        return {"case_id": case_id, "reactions": [], "bar_forces": [],
+                "displacements": [{"node": n, "values": [case_id, k, 0, 0, 0, 0]} for k, n in enumerate(nodes)]}
+    layouts = {1: [1, 2, 3], 2: [1, 2, 3], 3: [3, 2, 1], 4: [2, 2, 1], 5: [1, 2], 6: [4, 5, 6]}
+    doc = {"schema_version": 1, "provenance": ["g", ""],
+           "cases": [case(case_id, nodes) for case_id, nodes in layouts.items()]}
+    stored = brasquel.results_from_json(json.dumps(doc))
+    for _ in range(2):  # the second pass reads through the indexes the first one made
+        for case_id, nodes in layouts.items():
+            for node in range(1, 7):
+                if node in nodes:
+                    assert stored.node_disp(case_id, node, "dx") == case_id
+                    assert stored.node_disp(case_id, node, "dy") == nodes.index(node)
+                else:
+                    with pytest.raises(ValueError, match=rf"^no stored result for node {node} case {case_id}$"):
+                        stored.node_disp(case_id, node, "dx")
+
+
 @pytest.mark.parametrize("text, message", [
     (document([0, 0, 0, 0, 0, 0], schema_version=2), "model error: results schema version 2 is newer than supported 1"),
     (document([0, 0, 0, 0, 0, 0], schema_version=2**32),

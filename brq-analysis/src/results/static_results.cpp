@@ -60,12 +60,14 @@ FoundBar found_at(const BarRecords& records, std::size_t i) {
 
 }  // namespace
 
-FoundBar StaticResults::bar_forces(std::size_t case_index, std::int64_t bar) const {
-  if (case_index >= cases.size()) return nullptr;
-  const BarRecords& records = cases[case_index].bar_forces;
-  for (std::size_t i = 0; i < records.size(); ++i)
-    if (records.bar_id(i) == bar) return found_at(records, i);
-  return nullptr;
+FoundBar BarLookup::find(const StaticResults& results, std::size_t case_index, std::int64_t bar) const {
+  if (case_index >= results.cases.size()) return nullptr;
+  const BarRecords& records = results.cases[case_index].bar_forces;
+  const IdPositions& positions = positions_.of(
+      case_index, [&](std::size_t other) { return same_bar_ids(records, results.cases[other].bar_forces); },
+      [&] { return IdPositions(records.size(), [&](std::size_t i) { return records.bar_id(i); }); });
+  const std::optional<std::size_t> at = positions.find(bar);
+  return at ? found_at(records, *at) : nullptr;
 }
 
 std::unordered_map<std::int64_t, FoundBar> StaticResults::first_bar_records(std::size_t case_index) const {

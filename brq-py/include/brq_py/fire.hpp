@@ -34,11 +34,13 @@ struct PyFireBar {
 };
 
 // The outcome of a fire solve: the single case as a results value, the bar states, the count of
-// static solves.
+// static solves; and the lookups of a bar's record and of a bar's state by id.
 struct PyFireResult {
   brq_analysis::StaticResults results;
   std::vector<brq_fire::newton::FireBarState> bars;
   std::uint64_t iterations = 0;
+  brq_analysis::BarLookup records;
+  brq_analysis::IdPositions states;
 };
 
 ClassDef& fire_material_class();

@@ -14,11 +14,11 @@ namespace brasquel {
 
 struct PyResults {
   brq_analysis::StaticResults results;
+  brq_analysis::BarLookup bars;  // over `results`, indexed at the first read by bar id
 
   // The record of bar `bar` in case position `case_index`. Throws TextError (ValueError)
   // "case {} out of range" or "no bar {} in results".
-  static brq_analysis::BarForces bar_forces(const brq_analysis::StaticResults& results, std::size_t case_index,
-                                            std::int64_t bar);
+  brq_analysis::BarForces bar_forces(std::size_t case_index, std::int64_t bar) const;
 };
 
 using ResultsBox = Box<PyResults>;

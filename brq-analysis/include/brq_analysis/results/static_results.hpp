@@ -4,6 +4,7 @@
 #pragma once
 
 #include "brq_analysis/results/case_result.hpp"
+#include "brq_analysis/results/id_positions.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -72,9 +73,6 @@ struct StaticResults {
   // does not hold.
   std::optional<double> node_disp(std::size_t case_index, std::int64_t node, std::size_t dof) const;
   std::optional<double> reaction(std::size_t case_index, std::int64_t node, std::size_t dof) const;
-  // The first record of bar `bar` in the case at `case_index` (linear search, stored order); null
-  // for a position out of range or a bar the case does not hold.
-  FoundBar bar_forces(std::size_t case_index, std::int64_t bar) const;
   // The same rule for every bar of a case at once: bar id -> its first record; empty for a
   // position out of range.
   std::unordered_map<std::int64_t, FoundBar> first_bar_records(std::size_t case_index) const;
@@ -91,6 +89,19 @@ struct StaticResults {
   // Two cases: the per-entry minimum and maximum of the combined cases. Absent when the list is
   // empty, a combination is absent, or the combined cases differ in shape.
   std::optional<StaticResults> envelope(const std::vector<Combination>& combos) const;
+};
+
+// Reads the bar records of one unchanging result set by bar id in constant time: the cases that
+// carry the same bars in the same order (a solve's, and every case combined from them) share one
+// index, made at the first read.
+class BarLookup {
+ public:
+  // The first record of bar `bar` in the case at `case_index` of `results`, which must be the same
+  // set at every call; null for a position out of range or a bar the case does not hold.
+  FoundBar find(const StaticResults& results, std::size_t case_index, std::int64_t bar) const;
+
+ private:
+  SharedIdPositions positions_;
 };
 
 // Σ coefficient × case over case results from anywhere; the first term fixes the shape and the
