@@ -1,9 +1,9 @@
 // Static results: construction from solved cases, point reads, combination and envelope.
 #include "brq_analysis/results/static_results.hpp"
 
-#include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/phasing/phasing.hpp"
+#include "brq_analysis/results/state_envelope.hpp"
 
+#include "brq_model/interrupt.hpp"
 #include "brq_model/model.hpp"
 
 namespace brq_analysis {
@@ -99,22 +99,20 @@ std::optional<StaticResults> StaticResults::combination(const Combination& terms
 
 std::optional<StaticResults> StaticResults::envelope(const std::vector<Combination>& combos) const {
   if (combos.empty()) return std::nullopt;
-  std::vector<CaseResult> combined;
-  combined.reserve(combos.size());
+  // Each combination is folded into the extremes as soon as it is made: the envelope of many
+  // combinations holds two cases, not one per combination.
+  StateEnvelope bounds;
   for (const Combination& terms : combos) {
-    std::optional<CaseResult> c = combine_cases(terms);
-    if (!c) return std::nullopt;
-    combined.push_back(std::move(*c));
+    brq_model::check_interrupt();
+    const std::optional<CaseResult> combined = combine_cases(terms);
+    // Combined cases of different shapes have no envelope.
+    if (!combined || !bounds.add(*combined)) return std::nullopt;
   }
-  try {
-    auto [lo, hi] = phasing::envelope_states(combined);
-    std::vector<CaseResult> two;
-    two.push_back(std::move(lo));
-    two.push_back(std::move(hi));
-    return derived(*this, std::move(two));
-  } catch (const AnalysisError&) {
-    return std::nullopt;  // combined cases of different shapes have no envelope
-  }
+  auto [lo, hi] = std::move(bounds).finish();
+  std::vector<CaseResult> two;
+  two.push_back(std::move(lo));
+  two.push_back(std::move(hi));
+  return derived(*this, std::move(two));
 }
 
 }  // namespace brq_analysis

@@ -86,8 +86,9 @@ struct StaticResults {
   std::optional<CaseResult> combine_cases(const Combination& terms) const;
   // One case: the combined one.
   std::optional<StaticResults> combination(const Combination& terms) const;
-  // Two cases: the per-entry minimum and maximum of the combined cases. Absent when the list is
-  // empty, a combination is absent, or the combined cases differ in shape.
+  // Two cases: the per-entry minimum and maximum of the combined cases, each folded in as it is
+  // made. Absent when the list is empty, a combination is absent, or the combined cases differ in
+  // shape. Throws brq_model::Interrupted when the host asks to stop between two combinations.
   std::optional<StaticResults> envelope(const std::vector<Combination>& combos) const;
 };
 
