@@ -41,7 +41,10 @@ struct LeftOutCase {
   std::string kind;
   std::string block;  // its lines after the frame; the bad number is on the frame's next line
   std::string note;   // the note, after "line 3: "
+  std::string left_out = "the block is left out";
 };
+
+const std::string kFirePartLeftOut = "the fire section is left out; its bars keep the section's properties";
 
 // Each block kind with an unusable number of its own, or naming another block by one: the block is
 // noted on the line that reads the number and left out, and a later block of its kind is kept.
@@ -62,9 +65,12 @@ TEST(BlockNumbers, AnUnusableNumberLeavesItsBlockOut) {
       {"EXPOSITION", "EXPOSITION -1 CN", "EXPOSITION -1" + kUsableText},
       {"EXPOSITION", "EXPOSITION FEU -1 LOI_GAZ\n0 20\n30 800\nFIN", "EXPOSITION -1" + kUsableText},
       {"SECTION", "SECTION -1\nEPAISSEUR 0.2\nFIN", "SECTION -1" + kUsableText},
-      {"SECTION", "SECTION 1\nEPAISSEUR 0.2 MATERIAU -1\nFIN", "SECTION 1 names MATERIAU -1, which" + kUsableText},
-      {"SECTION", "SECTION 1\nEPAISSEUR 0.2 SUP -2\nFIN", "SECTION 1 names EXPOSITION -2, which" + kUsableText},
-      {"SECTION", "SECTION 1\nY 0 Z 0 EXPOSITION -1\nFIN", "SECTION 1 names EXPOSITION -1, which" + kUsableText},
+      {"SECTION", "SECTION 1\nEPAISSEUR 0.2 MATERIAU -1\nFIN", "SECTION 1 names MATERIAU -1, which" + kUsableText,
+       kFirePartLeftOut},
+      {"SECTION", "SECTION 1\nEPAISSEUR 0.2 SUP -2\nFIN", "SECTION 1 names EXPOSITION -2, which" + kUsableText,
+       kFirePartLeftOut},
+      {"SECTION", "SECTION 1\nY 0 Z 0 EXPOSITION -1\nFIN", "SECTION 1 names EXPOSITION -1, which" + kUsableText,
+       kFirePartLeftOut},
       {"ACIER", "ACIER -1\nDIAMETRE 0.02\nFIN", "ACIER -1" + kUsableText},
       {"ARMATURE", "ARMATURE 2\nACIER -1 NOMBRE 3\nFIN", "ARMATURE 2 names ACIER -1, which" + kUsableText},
       {"ARMATURE", "ARMATURE -2\nFIN", "ARMATURE -2" + kUsableText},
@@ -72,13 +78,13 @@ TEST(BlockNumbers, AnUnusableNumberLeavesItsBlockOut) {
       {"INCENDIE", "INCENDIE -1\nFEU 1 CHARG 1\nFIN", "INCENDIE -1" + kUsableText},
       {"INCENDIE", "INCENDIE 3\nFEU -1 CHARG 1\nFIN", "INCENDIE 3 names FEU -1, which" + kUsableText},
   };
-  for (const auto& [kind, block, note] : cases) {
+  for (const auto& [kind, block, note, left_out] : cases) {
     const std::string bad_line = note.find(" names ") == std::string::npos ? "3" : "4";
-    const auto left_out = convert(kNumbersFrame + block, kNumbersLenient);
-    ASSERT_TRUE(left_out.deck) << block << ": " << left_out.error;
-    EXPECT_EQ(block_records(*left_out.deck, kind), 0u) << block;
-    EXPECT_EQ(left_out.deck->notes,
-              std::vector<std::string>{"line " + bad_line + ": " + note + " -- the block is left out"})
+    const auto without = convert(kNumbersFrame + block, kNumbersLenient);
+    ASSERT_TRUE(without.deck) << block << ": " << without.error;
+    EXPECT_EQ(block_records(*without.deck, kind), 0u) << block;
+    EXPECT_EQ(without.deck->notes,
+              std::vector<std::string>{"line " + bad_line + ": " + note + " -- " + left_out})
         << block;
     // The same block again with usable numbers: this one is kept.
     std::string fixed = block;
@@ -99,14 +105,37 @@ TEST(BlockNumbers, HalvesRoundAndZeroIsANumber) {
   EXPECT_EQ(c.deck->acier_defs.at(0).number, 1);
 }
 
-// A fire section left out puts no section into the model either, and its bars are not linked.
-TEST(BlockNumbers, ALeftOutSectionMakesNoModelSection) {
-  const auto c = convert(kNumbersFrame + "SECTION 5\nEPAISSEUR 0.2 MATERIAU -1\nFIN\nCARA 1 SECTION 5", kNumbersLenient);
-  ASSERT_TRUE(c.deck) << c.error;
-  EXPECT_TRUE(c.deck->fire_sections.empty());
-  EXPECT_TRUE(std::none_of(c.model().sections.begin(), c.model().sections.end(),
-                           [](const auto& section) { return section.id == 5; }));
-  EXPECT_TRUE(c.deck->fire_section_bars.empty());
+// A SECTION left out puts no section into the model either; one whose fire part alone is left out
+// (a number or a mesh only the fire analysis reads) gives its section to the model, and neither
+// links its bars to a fire section nor lets an earlier block's fire record stand.
+TEST(BlockNumbers, ASectionLeftOutWholeOrByItsFirePart) {
+  const auto has_section = [](const brq_model::Model& m, brq_model::Id id) {
+    return std::any_of(m.sections.begin(), m.sections.end(), [id](const auto& s) { return s.id == id; });
+  };
+  struct SectionCase {
+    std::string block;
+    double sx;  // of the model's section 5 at the end: 0.5 when the first block's stands
+    bool fire_part_left_out;
+  };
+  for (const auto& [block, sx, fire_part_left_out] : std::vector<SectionCase>{
+           {"SECTION -5\nEPAISSEUR 0.2\nFIN", 0.5, false},
+           {"SECTION 5\nEPAISSEUR 0\nFIN", 0.5, false},
+           {"SECTION 5\nDALLE LARGEUR -1\nFIN", 0.5, false},
+           {"SECTION 5\nEPAISSEUR 0.2 MATERIAU -1\nFIN", 0.2, true},
+           {"SECTION 5\nEPAISSEUR 0.2 MAILLE 0\nFIN", 0.2, true},
+           {"SECTION 5\nPERIMETRE\nY 0 Z 0\nY 1 Z 0\nY 0 Z 1 EXPOSITION -3\nFIN", 0.5, true},
+       }) {
+    const auto c = convert(kNumbersFrame + "SECTION 5\nEPAISSEUR 0.5\nFIN\n" + block + "\nCARA 1 SECTION 5",
+                           kNumbersLenient);
+    ASSERT_TRUE(c.deck) << c.error;
+    ASSERT_TRUE(has_section(c.model(), 5)) << block;
+    EXPECT_EQ(std::get<brq_model::SectionConstant>(c.model().sections.back().kind).props.sx, sx) << block;
+    // Left out whole, the block replaces nothing; by its fire part, it replaces the first block's
+    // record with none.
+    EXPECT_EQ(c.deck->fire_sections.size(), fire_part_left_out ? 0u : 1u) << block;
+    EXPECT_EQ(c.deck->fire_section_bars.size(), fire_part_left_out ? 0u : 1u) << block;
+    EXPECT_EQ(c.deck->notes.size(), fire_part_left_out ? 2u : 1u) << ::testing::PrintToString(c.deck->notes);
+  }
 }
 
 TEST(ResuSelectors, ANegativeIdIsRefusedOrLeftOut) {

@@ -28,6 +28,8 @@ def fire_slab(acier=1, materiau=1, section=1):
 
 
 USABLE = "is not a usable block number (a whole number from 0 to 9223372036854775807) -- the block is left out"
+FIRE_PART = ("is not a usable block number (a whole number from 0 to 9223372036854775807) -- the fire section is left "
+             "out; its bars keep the section's properties")
 
 # (deck, a note the script must carry): each of these used to put the number into a Python name.
 DECKS = {
@@ -36,7 +38,7 @@ DECKS = {
     "spectrum": (PORTAL + "SPECTRE -1\nEUROCODE\nHORIZONTAL AX 2.5 PERIODE 0.15 0.5 2\nFIN\n"
                  "SPECTRE 4 REPONSE\nSPECTRE -1\nPOND X 1\nFIN\nEXEC SPECTRE REPONSE 4\n",
                  f"line 21: SPECTRE 4 REPONSE names SPECTRE -1, which {USABLE}"),
-    "fire material": (fire_slab(materiau=-1), f"line 20: SECTION 1 names MATERIAU -1, which {USABLE}"),
+    "fire material": (fire_slab(materiau=-1), f"line 20: SECTION 1 names MATERIAU -1, which {FIRE_PART}"),
     "fire section": (fire_slab(section=-1), f"line 19: SECTION -1 {USABLE}"),
     "steel grade": (fire_slab(acier=-1), f"line 13: ARMATURE 2 names ACIER -1, which {USABLE}"),
 }
@@ -54,8 +56,8 @@ def test_a_block_numbered_below_zero_is_left_out_and_the_script_compiles(tmp_pat
         with contextlib.redirect_stdout(io.StringIO()):
             run(script)
     except ValueError as e:
-        # The fire section left out leaves its bars without a section: the model says so.
-        assert name.startswith("fire") and "sx must be > 0" in str(e)
+        # The section left out leaves its bars without one: the model says so.
+        assert name == "fire section" and "sx must be > 0" in str(e)
 
 
 def test_a_negative_resu_id_selects_nothing_rather_than_every_node(tmp_path):
@@ -88,3 +90,36 @@ def test_a_cable_defined_twice_is_the_later_block_in_every_line(tmp_path, earlie
     assert script.count("tl.prestress_losses(tendons[1]") == len(later.split(","))
     forces = [[ns["phs_res"].bar_force_at(ns["bars"][b], "N", 0.5, 0) for b in (1, 2)] for ns in (twice, once)]
     assert forces[0] == forces[1]
+
+
+SPECTRAL = (PORTAL + "SPECTRE 1\nEUROCODE {}\nHORIZONTAL AX 2.5 Q {} PERIODE 0.15 0.5 2\nFIN\n"
+            "SPECTRE 4 REPONSE\nSPECTRE 1\nPOND X 1\nCQC\nFIN\nAMORTISSEMENT 1\nMODE KSI {}\nPOND {}\nFIN\n"
+            "EXEC MODE\nEXEC SPECTRE REPONSE 4\n")
+
+# (deck, the note): each of these divided by zero or printed nan (or inf) as its answer.
+VALUES = {
+    "slab mesh of zero": (fire_slab().replace("MAILLE 0.05", "MAILLE 0"),
+                          "line 20: SECTION 1 MAILLE 0 must be greater than 0 (the size of the fire mesh) -- the fire "
+                          "section is left out; its bars keep the section's properties"),
+    "negative damping ratio": (SPECTRAL.format("", 1, -0.05, 1),
+                               "line 26: AMORTISSEMENT 1 KSI -0.05 must be at least 0 and below 1 (a ratio of the "
+                               "critical damping) -- the block is left out"),
+    "negative damping weight": (SPECTRAL.format("", 1, 0.05, -1),
+                                "line 27: AMORTISSEMENT 1 POND -1 must be at least 0 (it scales the damping) -- the "
+                                "block is left out"),
+    "behaviour factor of zero": (SPECTRAL.format("REDUIT", 0, 0.05, 1),
+                                 "line 18: SPECTRE 1 Q 0 must be greater than 0 (the behaviour factor divides the "
+                                 "design spectrum) -- the block is left out"),
+}
+
+
+@pytest.mark.parametrize("name", sorted(VALUES))
+def test_a_value_the_script_divides_by_is_checked_where_the_block_is_read(tmp_path, name):
+    deck, note = VALUES[name]
+    script = convert_file(tmp_path, deck)
+    assert f"# NOTE: {note}\n" in script
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out):
+        run(script)
+    words = set(re.findall(r"[a-z]+", out.getvalue().lower()))
+    assert not words & {"nan", "inf"}, out.getvalue()

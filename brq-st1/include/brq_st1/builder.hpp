@@ -203,7 +203,7 @@ class Builder : public Definitions {
   void finish_resp();
   void cmd_amortissement(toks::Toks args);
   void process_amort_line(toks::Toks line);
-  double find_ksi(toks::Toks line) const;
+  double find_ksi(toks::Toks line);
   void cmd_accelerogram(toks::Toks args);
   void process_accel_line(toks::Toks line);
   void parse_integ_scheme(toks::Toks line);
@@ -255,9 +255,20 @@ class Builder : public Definitions {
   // block made by `owner`; a number below 0 or beyond 64 bits leaves the block out.
   brq_model::Id block_number(std::string_view context, std::string_view what, double value);
   brq_model::Id block_reference(std::string_view context, std::string_view owner, std::string_view what, double value);
+  // A value `owner`'s `keyword` line gave: unless `ok`, the block is left out, the message saying
+  // that the value "must be" `rule`.
+  void require_value(std::string_view context, std::string_view owner, std::string_view keyword, double value, bool ok,
+                     std::string_view rule);
+  // The fire part of a SECTION block (its fire record), which a value only the fire analysis reads
+  // leaves out while the model keeps the block's section.
+  static constexpr std::string_view kFireSectionPart = "section fire";
   // The lexer line of the closing block's opener, or nothing when the block is left out; forgets
   // its bookkeeping.
   std::optional<std::size_t> keep_block(std::string_view context);
+  bool block_left_out(std::string_view context) const {
+    const auto it = open_blocks_.find(context);
+    return it != open_blocks_.end() && it->second.left_out;
+  }
   template <typename Open, typename Record>
   void close_block(std::string_view context, std::optional<Open>& open, std::vector<Record>& list) {
     if (!open) return;
@@ -273,22 +284,46 @@ class Builder : public Definitions {
   // and the records stand in the order of their blocks.
   template <typename Record>
   void place_block(std::string_view context, std::size_t opened, std::vector<Record>& list, Record record) {
-    const auto number = [](const Record& r) {
-      if constexpr (requires { r.number; }) return r.number;
-      else return r.id;
-    };
-    auto& index = block_index_[std::string(context)];
-    if (const auto it = index.find(number(record)); it != index.end()) {
-      redefined_block(context, opened, number(record));
-      const std::size_t at = it->second;
-      charge(list.size() - at);
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
-      for (std::size_t k = at; k < list.size(); ++k) index[number(list[k])] = k;
-    }
-    index[number(record)] = list.size();
+    const auto number = record_number(record);
+    place_number(context, opened, list, number);
+    block_index_[std::string(context)][number] = list.size();
     list.push_back(std::move(record));
   }
+  // The same for a block that defines its number without a record of its own (a SECTION whose fire
+  // part is left out): the earlier record goes, the number stays defined.
+  template <typename Record>
+  void place_number(std::string_view context, std::size_t opened, std::vector<Record>& list, std::int64_t number) {
+    auto& index = block_index_[std::string(context)];
+    if (index.count(number)) {
+      redefined_block(context, opened, number);
+      drop_block(context, list, number);
+    }
+    index[number] = kNoRecord;
+  }
+  // Whether a block of this kind has defined `number`.
+  bool block_defined(std::string_view context, std::int64_t number) const {
+    const auto it = block_index_.find(context);
+    return it != block_index_.end() && it->second.count(number) > 0;
+  }
   void redefined_block(std::string_view context, std::size_t opened, std::int64_t number);
+  // Removes the record numbered `number` from a block kind's list, if it has one.
+  template <typename Record>
+  void drop_block(std::string_view context, std::vector<Record>& list, std::int64_t number) {
+    auto& index = block_index_[std::string(context)];
+    const auto it = index.find(number);
+    if (it == index.end()) return;
+    const std::size_t at = it->second;
+    index.erase(it);
+    if (at == kNoRecord) return;
+    charge(list.size() - at);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+    for (std::size_t k = at; k < list.size(); ++k) index[record_number(list[k])] = k;
+  }
+  template <typename Record>
+  static std::int64_t record_number(const Record& r) {
+    if constexpr (requires { r.number; }) return r.number;
+    else return r.id;
+  }
   // Removes the model records numbered `n` (sections or materials); true when there was one.
   template <typename Record>
   bool remove_numbered(std::vector<Record>& records, brq_model::Id n) {
@@ -465,7 +500,8 @@ class Builder : public Definitions {
     bool left_out = false;
   };
   std::map<std::string, OpenBlockMark, std::less<>> open_blocks_;
-  // Per block kind (context word): block number -> position of its record.
+  // Per block kind (context word): block number -> position of its record, or kNoRecord.
+  static constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
   std::map<std::string, std::unordered_map<std::int64_t, std::size_t>, std::less<>> block_index_;
   // Case id -> position of the first case with that id.
   std::unordered_map<brq_model::Id, std::size_t> case_at_;

@@ -1,7 +1,9 @@
 // The numbers of the lenient definition blocks: a block number (or a number naming another block)
-// must be a whole number the script can use, and a block with one it cannot use is left out: the
-// strict mode refuses it on its deck line, the lenient mode notes it there and drops the block at
-// its close, so that nothing built from it (a Python name, a lookup) meets the number.
+// must be a whole number the script can use, and a value the script divides by or needs positive
+// (a mesh size, a time step, a damping ratio, a count) must be one it can use. A block with a
+// number or value it cannot use is left out: the strict mode refuses it on its deck line, the
+// lenient mode notes it there and drops the block at its close, so that nothing built from it (a
+// Python name, a lookup, a division) meets the number.
 #include <cmath>
 
 #include "brq_model/number_text.hpp"
@@ -28,8 +30,11 @@ void Builder::open_block(std::string_view context) {
 }
 
 void Builder::leave_out(std::string_view context, std::string_view message) {
-  if (!lenient) throw BuildError::malformed(context, message);
-  record_note(brq_model::fmt("line {}: {} -- the block is left out", deck_line(line.value_or(0)), message));
+  const bool fire_part = context == kFireSectionPart;
+  if (!lenient) throw BuildError::malformed(fire_part ? "section" : context, message);
+  record_note(brq_model::fmt("line {}: {} -- {}", deck_line(line.value_or(0)), message,
+                             fire_part ? "the fire section is left out; its bars keep the section's properties"
+                                       : "the block is left out"));
   if (const auto it = open_blocks_.find(context); it != open_blocks_.end()) it->second.left_out = true;
 }
 
@@ -43,6 +48,11 @@ brq_model::Id Builder::block_reference(std::string_view context, std::string_vie
   if (!usable_block_number(value))
     leave_out(context, brq_model::fmt("{} names {} {}, which {}", owner, what, value, kUsableNumber));
   return rounded_id(value);
+}
+
+void Builder::require_value(std::string_view context, std::string_view owner, std::string_view keyword, double value,
+                            bool ok, std::string_view rule) {
+  if (!ok) leave_out(context, brq_model::fmt("{} {} {} must be {}", owner, keyword, value, rule));
 }
 
 std::optional<std::size_t> Builder::keep_block(std::string_view context) {

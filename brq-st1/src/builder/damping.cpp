@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view kAmort = "amortissement";
 constexpr std::string_view kAccel = "accelerogramme";
+constexpr std::string_view kDampingRatioRule = "at least 0 and below 1 (a ratio of the critical damping)";
 
 }  // namespace
 
@@ -25,9 +26,14 @@ void Builder::cmd_amortissement(toks::Toks args) {
   open_damping = std::move(block);
 }
 
-double Builder::find_ksi(toks::Toks line) const {
-  for (std::size_t i = 0; i < line.size(); ++i)
-    if (line[i].is_word("ksi")) return take_expr(line, i + 1).value;
+double Builder::find_ksi(toks::Toks line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (!line[i].is_word("ksi")) continue;
+    const double ksi = take_expr(line, i + 1).value;
+    require_value(kAmort, brq_model::fmt("AMORTISSEMENT {}", open_damping->def.id), "KSI", ksi,
+                  ksi >= 0.0 && ksi < 1.0, kDampingRatioRule);
+    return ksi;
+  }
   throw BuildError::malformed(kAmort, "expected KSI <value>");
 }
 
@@ -35,10 +41,12 @@ void Builder::process_amort_line(toks::Toks line) {
   const std::string word = block_line_word(line, kAmort);
   auto& block = *open_damping;
   auto& def = block.def;
+  const auto owner = brq_model::fmt("AMORTISSEMENT {}", def.id);
   if (word == "fin") {
     finish_damping();
   } else if (word == "pond") {
     def.pond = take_expr(line, 1).value;
+    require_value(kAmort, owner, "POND", def.pond, def.pond >= 0.0, "at least 0 (it scales the damping)");
   } else if (word == "energie") {
     def.ksi_or_mass = find_ksi(line);
     def.kind = 2;
@@ -65,6 +73,8 @@ void Builder::process_amort_line(toks::Toks line) {
       if (key == "masse") mass = value.value;
       else if (key == "rigidite") stiffness = value.value;
       else throw BuildError::malformed(kAmort, brq_model::fmt("unknown AUTOMATIQUE keyword '{}'", key));
+      require_value(kAmort, owner, upper_ascii(key), value.value, value.value >= 0.0,
+                    "at least 0 (a Rayleigh damping coefficient)");
       i = value.end;
     }
     def.kind = 0;
@@ -76,7 +86,16 @@ void Builder::process_amort_line(toks::Toks line) {
   }
 }
 
-void Builder::finish_damping() { close_block(kAmort, open_damping, damping_sets); }
+void Builder::finish_damping() {
+  // The ratio the script uses is KSI scaled by POND.
+  if (open_damping && open_damping->def.kind != 0 && !block_left_out(kAmort)) {
+    const auto& def = open_damping->def;
+    const double xi = def.ksi_or_mass * def.pond;
+    require_value(kAmort, brq_model::fmt("AMORTISSEMENT {}", def.id), "KSI times POND", xi, xi < 1.0,
+                  kDampingRatioRule);
+  }
+  close_block(kAmort, open_damping, damping_sets);
+}
 
 void Builder::cmd_accelerogram(toks::Toks args) {
   const double number = take_expr(args, 0).value;
@@ -121,6 +140,8 @@ void Builder::process_accel_line(toks::Toks line) {
     block.sampling = true;
   } else if (word == "pas_temps") {
     block.def.dt = take_expr(line, 1).value;
+    require_value(kAccel, brq_model::fmt("ACCELEROGRAMME {}", block.def.id), "PAS_TEMPS", block.def.dt,
+                  block.def.dt > 0.0, "greater than 0 (the time step of the samples)");
   } else if (word == "pond") {
     block.def.pond = take_expr(line, 1).value;
   } else if (word == "methode") {

@@ -145,6 +145,8 @@ void exec_spectre_dir(Builder& b, toks::Toks args) {
   for (const auto& [name, value] : needed)
     if (!*value) throw malformed("exec spectre", fmt("missing {} <value>", name));
   if (b.lenient) return note_modal_not_run(b, "SPECTRE DIR");
+  if (!(q > 0.0))
+    throw malformed("exec spectre", fmt("Q {} must be greater than 0 (the behaviour factor divides the design spectrum)", q));
   auto modal = run_modal(b, "exec spectre");
   const brq_analysis::dynamics::Spectrum spectrum{brq_analysis::dynamics::Spectrum::Ec8Design{*ag, s, *tb, *tc, *td, q, beta}};
   b.spectral_response = brq_analysis::dynamics::response_spectrum(modal, *dir, spectrum,

@@ -35,8 +35,13 @@ void Builder::process_feu_line(toks::Toks line) {
   for (std::size_t i = 0; i < line.size();) {
     if (line[i].is_word("temp") || line[i].is_word("duree")) {
       const auto value = take_expr(line, i + 1);
-      if (line[i].is_word("temp")) open_feu->temperature = value.value;
-      else open_feu->duration = value.value;
+      if (line[i].is_word("temp")) {
+        open_feu->temperature = value.value;
+      } else {
+        open_feu->duration = value.value;
+        require_value(kFeu, brq_model::fmt("FEU {}", open_feu->number), "DUREE", value.value, value.value >= 0.0,
+                      "at least 0 (the duration of the fire)");
+      }
       i = value.end;
     } else {
       ++i;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brq_model/number_text.hpp"
+#include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
 
 namespace brq_st1::builder {
@@ -43,6 +44,7 @@ SectionGeometry polygon_geometry(const std::vector<std::pair<double, double>>& p
 void Builder::cmd_section_open(toks::Toks args) {
   auto [number, name] = named_opener(args);
   open_block(kSection);
+  open_block(kFireSectionPart);
   SectionAccum block;
   block.number = block_number(kSection, "SECTION", number);
   block.name = std::move(name);
@@ -67,7 +69,7 @@ void Builder::process_section_line(toks::Toks line) {
       std::int64_t exposure = 0;
       if (line.get(i) && line[i].is_word("exposition")) {
         const auto e = take_expr(line, i + 1);
-        exposure = block_reference(kSection, owner, "EXPOSITION", e.value);
+        exposure = block_reference(kFireSectionPart, owner, "EXPOSITION", e.value);
         i = e.end;
       }
       block.polygon = true;
@@ -88,12 +90,18 @@ void Builder::process_section_line(toks::Toks line) {
     }
     const auto value = take_expr(line, i + 1);
     const double v = value.value;
+    // The slab's sides make the model's section too; the mesh and the numbers only the fire part.
+    if (t.is_word("epaisseur") || t.is_word("largeur"))
+      require_value(kSection, owner, upper_ascii(t.text()), v, v > 0.0, "greater than 0 (a side of the slab)");
     if (t.is_word("epaisseur")) block.thickness = v;
     else if (t.is_word("largeur")) block.width = v;
-    else if (t.is_word("sup")) block.top_exposure = block_reference(kSection, owner, "EXPOSITION", v);
-    else if (t.is_word("inf")) block.bottom_exposure = block_reference(kSection, owner, "EXPOSITION", v);
-    else if (t.is_word("maille")) block.mesh = v;
-    else block.material = block_reference(kSection, owner, "MATERIAU", v);
+    else if (t.is_word("sup")) block.top_exposure = block_reference(kFireSectionPart, owner, "EXPOSITION", v);
+    else if (t.is_word("inf")) block.bottom_exposure = block_reference(kFireSectionPart, owner, "EXPOSITION", v);
+    else if (t.is_word("materiau")) block.material = block_reference(kFireSectionPart, owner, "MATERIAU", v);
+    else {
+      block.mesh = v;
+      require_value(kFireSectionPart, owner, "MAILLE", v, v > 0.0, "greater than 0 (the size of the fire mesh)");
+    }
     i = value.end;
   }
 }
@@ -103,6 +111,7 @@ void Builder::finish_section() {
   auto block = std::move(*open_section);
   open_section.reset();
   const auto opened = keep_block(kSection);
+  const bool fire_kept = keep_block(kFireSectionPart).has_value();
   if (!opened) return;
   const double thickness = block.thickness.value_or(1.0);
   const auto g = block.polygon ? polygon_geometry(block.points) : slab_geometry(thickness, block.width);
@@ -114,15 +123,12 @@ void Builder::finish_section() {
   props = completed(props, model.model.option);
 
   const auto n = block.number;
-  const auto earlier_block = [&] {
-    return std::any_of(fire_sections.begin(), fire_sections.end(),
-                       [n](const FireSectionDef& f) { return f.number == n; });
-  };
-  if (remove_numbered(model.model.sections, n) && !earlier_block())
+  if (remove_numbered(model.model.sections, n) && !block_defined(kSection, n))
     note_taken_over(&brq_model::Bar::section, n,
                     "SECTION {} replaces the section CARA made with that number; {} bar(s) now take the fire section "
                     "(first: bar {})");
   model.model.sections.push_back({n, block.name, brq_model::SectionConstant{props}});
+  if (!fire_kept) return place_number(kSection, *opened, fire_sections, n);
 
   FireSectionDef def{n, std::move(block.name), std::nullopt, block.mesh, block.material, SlabShape{}};
   if (block.polygon)

@@ -103,6 +103,9 @@ void Builder::process_spectre_line(toks::Toks line) {
       throw BuildError::malformed(kSpectre,
                                   brq_model::fmt("EUROCODE PERIODE needs at least tb tc td, got {}", periods.size()));
     const bool design = block.mode == 2;
+    if (design)
+      require_value(kSpectre, brq_model::fmt("SPECTRE {}", block.id), "Q", q, q > 0.0,
+                    "greater than 0 (the behaviour factor divides the design spectrum)");
     const bool nonstandard = std::abs(alpha - 2.5) > 1e-9 || periods.size() != 3 || direction == 3 ||
                              (design && std::abs(gamma - 2.0 / 3.0) > 1e-9);
     const Ec8Shape shape{design,      block.factor * ag, direction == 3 ? st : s * st, periods[0], periods[1],

@@ -1,7 +1,9 @@
 // ACIER blocks (a reinforcing steel grade) and ARMATURE blocks (layers of bars of such grades).
+#include <algorithm>
 #include <numbers>
 
 #include "brq_model/number_text.hpp"
+#include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
 
 namespace brq_st1::builder {
@@ -32,6 +34,9 @@ void Builder::process_acier_line(toks::Toks line) {
                                                                                                       : nullptr;
     if (target || t.is_word("diametre")) {
       const auto value = take_expr(line, i + 1);
+      if (t.is_word("section") || t.is_word("diametre"))
+        require_value(kAcier, brq_model::fmt("ACIER {}", block.number), upper_ascii(t.text()), value.value,
+                      value.value >= 0.0, "at least 0 (the size of one bar)");
       if (target) *target = value.value;
       else if (block.area == 0.0) block.area = value.value * value.value * std::numbers::pi / 4.0;
       i = value.end;
@@ -56,17 +61,22 @@ void Builder::finish_armature() { close_block(kArmature, open_armature, armature
 void Builder::process_armature_line(toks::Toks line) {
   if (line.get(0) && line[0].is_word("fin")) return finish_armature();
   auto& block = *open_armature;
+  const auto owner = brq_model::fmt("ARMATURE {}", block.number);
+  const auto most = static_cast<std::int64_t>(limits().max_records);
   ArmatureLayer layer;
   bool has_acier = false;
   for (std::size_t i = 0; i < line.size();) {
     const auto& t = line[i];
     if (t.is_word("nombre") || t.is_word("acier")) {
       const auto value = take_expr(line, i + 1);
-      if (t.is_word("nombre"))
+      if (t.is_word("nombre")) {
         layer.count = rounded_id(value.value);
-      else
-        layer.acier = block_reference(kArmature, brq_model::fmt("ARMATURE {}", block.number), "ACIER", value.value);
-      has_acier = has_acier || t.is_word("acier");
+        require_value(kArmature, owner, "NOMBRE", value.value, layer.count >= 1 && layer.count <= most,
+                      brq_model::fmt("a count of bars from 1 to {}", most));
+      } else {
+        layer.acier = block_reference(kArmature, owner, "ACIER", value.value);
+        has_acier = true;
+      }
       i = value.end;
     } else if (t.is_word("enrobage")) {
       const auto* side = line.get(i + 1);
@@ -78,7 +88,11 @@ void Builder::process_armature_line(toks::Toks line) {
       ++i;
     }
   }
-  if (has_acier) block.layers.push_back(layer);
+  if (!has_acier) return;
+  // Each bar of a layer is one line of the script's fire section (a count out of range has left the
+  // block out).
+  charge(static_cast<std::uint64_t>(std::clamp<std::int64_t>(layer.count, 1, most)));
+  block.layers.push_back(layer);
 }
 
 }  // namespace brq_st1::builder

@@ -82,7 +82,13 @@ void Builder::process_cable_line(toks::Toks line) {
   auto& block = *open_cable;
   auto& def = block.def;
   const std::string word = lower_ascii(line[0].text());
-  const auto subdivisions = [](double v) { return std::max<std::int64_t>(rounded_id(v), 1); };
+  // Below 2 is once; a count the script would loop over without end leaves the block out.
+  const auto subdivisions = [&](double v) {
+    const auto most = static_cast<brq_model::Id>(limits().max_records);
+    require_value(kCable, brq_model::fmt("CABLE {}", def.number), "SIMUL", v, rounded_id(v) <= most,
+                  brq_model::fmt("at most {} (the times the tendon is tensioned)", most));
+    return std::max<std::int64_t>(rounded_id(v), 1);
+  };
   if (word == "fin") {
     finish_cable();
   } else if (word == "prec") {
