@@ -75,7 +75,8 @@ CaseResult solve_yielding_case(const StaticPipeline& pipe, const brq_model::Mode
     if (pass >= limit) throw AnalysisError(AnalysisError::NotConverged{terms.subject, limit});
     corr.swap(next);
     if (pass == kActiveSetAfter && terms.active_set) {
-      ActiveSetFinish finish = terms.active_set(load_case, reaction, scale, limit - pass);
+      // `next` now holds the corrections this pass applied.
+      ActiveSetFinish finish = terms.active_set(load_case, PassState{solved, next, reaction, scale}, limit - pass);
       pass += finish.passes;
       if (finish.corrections) corr = std::move(*finish.corrections);
       if (pass >= limit) throw AnalysisError(AnalysisError::NotConverged{terms.subject, limit});

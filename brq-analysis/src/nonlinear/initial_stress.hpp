@@ -26,6 +26,15 @@ struct ActiveSetFinish {
 // takes over: the iteration converges linearly, and on stiff springs slowly (thousands of passes).
 inline constexpr std::uint64_t kActiveSetAfter = 50;
 
+// The pass at which an active-set finish takes over: its solution, the corrections it applied,
+// the elastic reactions it gave and the change reference.
+struct PassState {
+  const SolvedCase& solved;
+  std::span<const double> corrections;
+  std::span<const double> reactions;
+  double scale = 1.0;
+};
+
 // What the loop needs to know of each yielding term (a spring or a bar cap), by term position.
 struct YieldingTerms {
   const char* subject = "";  // names the loop in its non-convergence error
@@ -34,10 +43,10 @@ struct YieldingTerms {
   std::function<brq_model::Load(std::size_t i, double c)> correction_load;
   // The elastic reaction of term i in a solved case.
   std::function<double(std::size_t i, const SolvedCase& solved)> elastic_reaction;
-  // Optional: the corrections found by an active-set iteration from the elastic reactions of the
-  // last pass, given the change reference and the passes left.
-  std::function<ActiveSetFinish(const brq_model::LoadCase& load_case, std::span<const double> reactions,
-                                double scale, std::uint64_t passes_left)>
+  // Optional: the corrections found by an active-set iteration from the last pass, given the
+  // passes left.
+  std::function<ActiveSetFinish(const brq_model::LoadCase& load_case, const PassState& pass,
+                                std::uint64_t passes_left)>
       active_set;
 };
 

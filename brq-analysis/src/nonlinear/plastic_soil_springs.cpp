@@ -93,9 +93,9 @@ StaticResults solve_static_plastic_soil_capped(const brq_model::Model& model,
   };
   const nonlinear::SpringSet set{model, springs, support, stiffness, position, pipe.rotations, terms.correction_load};
   if (nonlinear::springs_switchable(set)) {
-    terms.active_set = [&](const brq_model::LoadCase& load_case, std::span<const double> reactions, double scale,
+    terms.active_set = [&](const brq_model::LoadCase& load_case, const nonlinear::PassState& pass,
                            std::uint64_t passes_left) {
-      return nonlinear::spring_active_set(set, load_case, reactions, scale, passes_left);
+      return nonlinear::spring_active_set(set, load_case, pass, passes_left);
     };
   }
   return nonlinear::solve_yielding_cases(pipe, model, terms, limit);

@@ -7,55 +7,54 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_model/number_text.hpp"
+#include "nonlinear/spring_energy_descent.hpp"
 #include "nonlinear/support_frame.hpp"
 
 namespace brq_analysis::nonlinear {
 namespace {
 
-// Below the lower bound, in contact, above the upper bound.
-enum class State : signed char { AtLower = -1, Contact = 0, AtUpper = 1 };
-
-// Relative margin by which a reaction must cross a bound to change a spring's state: a spring
-// whose reaction sits on its bound gives the same answer in either state, and rounding must not
-// make it flip back and forth.
-constexpr double kSwitchTol = 1e-10;
-
-State next_state(State now, double r, double lo, double hi, double margin) {
-  switch (now) {
-    case State::Contact:
-      if (r < lo - margin) return State::AtLower;
-      if (r > hi + margin) return State::AtUpper;
-      return State::Contact;
-    case State::AtLower:
-      if (r > hi + margin) return State::AtUpper;
-      return r > lo + margin ? State::Contact : State::AtLower;
-    case State::AtUpper:
-      if (r < lo - margin) return State::AtLower;
-      return r < hi - margin ? State::Contact : State::AtUpper;
-  }
-  return now;
-}
-
-std::vector<State> initial_states(const SpringSet& set, std::span<const double> reactions) {
-  std::vector<State> out(set.springs.size(), State::Contact);
+std::vector<SpringState> initial_states(const SpringSet& set, std::span<const double> reactions) {
+  std::vector<SpringState> out(set.springs.size(), SpringState::Contact);
   for (std::size_t i = 0; i < out.size(); ++i) {
-    if (reactions[i] < set.springs[i].f_lo) out[i] = State::AtLower;
-    else if (reactions[i] > set.springs[i].f_hi) out[i] = State::AtUpper;
+    if (reactions[i] < set.springs[i].f_lo) out[i] = SpringState::AtLower;
+    else if (reactions[i] > set.springs[i].f_hi) out[i] = SpringState::AtUpper;
   }
   return out;
 }
 
-double bound_of(const SoilSpring& s, State state) { return state == State::AtLower ? s.f_lo : s.f_hi; }
+}  // namespace
 
-// The model with the stiffness of every spring held at a bound removed.
-brq_model::Model without_held_springs(const SpringSet& set, std::span<const State> states) {
+SpringState next_spring_state(SpringState now, double r, double lo, double hi, double margin) {
+  switch (now) {
+    case SpringState::Contact:
+      if (r < lo - margin) return SpringState::AtLower;
+      if (r > hi + margin) return SpringState::AtUpper;
+      return SpringState::Contact;
+    case SpringState::AtLower:
+      if (r > hi + margin) return SpringState::AtUpper;
+      return r > lo + margin ? SpringState::Contact : SpringState::AtLower;
+    case SpringState::AtUpper:
+      if (r < lo - margin) return SpringState::AtLower;
+      return r < hi - margin ? SpringState::Contact : SpringState::AtUpper;
+  }
+  return now;
+}
+
+double held_bound(const SoilSpring& s, SpringState state) { return state == SpringState::AtLower ? s.f_lo : s.f_hi; }
+
+brq_model::Model spring_set_model(const SpringSet& set, std::span<const SpringState> states, double held_fraction) {
   brq_model::Model working = set.model;
   for (std::size_t i = 0; i < states.size(); ++i) {
-    if (states[i] == State::Contact || !set.support[i]) continue;
+    if (states[i] == SpringState::Contact || !set.support[i]) continue;
     auto& diag = std::get<brq_model::SupportElasticDiag>(working.supports[*set.support[i]].kind);
-    diag.stiffness[set.springs[i].dof] = 0.0;
+    diag.stiffness[set.springs[i].dof] = held_fraction > 0.0 ? held_fraction * set.stiffness[i] : 0.0;
   }
   return working;
+}
+
+double spring_displacement(const SpringSet& set, std::size_t i, std::span<const double> u_full) {
+  if (!set.position[i]) return 0.0;
+  return support_frame_components(set.rotations, *set.position[i], u_full)[set.springs[i].dof];
 }
 
 std::string spring_list(const SpringSet& set, std::span<const std::size_t> which) {
@@ -68,8 +67,6 @@ std::string spring_list(const SpringSet& set, std::span<const std::size_t> which
   return out;
 }
 
-}  // namespace
-
 bool springs_switchable(const SpringSet& set) {
   for (std::size_t i = 0; i < set.springs.size(); ++i)
     for (std::size_t j = 0; j < i; ++j)
@@ -78,20 +75,28 @@ bool springs_switchable(const SpringSet& set) {
   return true;
 }
 
-ActiveSetFinish spring_active_set(const SpringSet& set, const brq_model::LoadCase& load_case,
-                                  std::span<const double> reactions, double scale, std::uint64_t passes_left) {
+ActiveSetFinish spring_active_set(const SpringSet& set, const brq_model::LoadCase& load_case, const PassState& pass,
+                                  std::uint64_t passes_left) {
   const std::size_t count = set.springs.size();
-  const double margin = kSwitchTol * scale;
-  std::vector<State> states = initial_states(set, reactions);
-  std::vector<std::vector<State>> seen;
+  const double margin = kSpringSwitchTol * pass.scale;
+  std::vector<SpringState> states = initial_states(set, pass.reactions);
+  std::vector<std::vector<SpringState>> seen;
   std::vector<double> elastic(count, 0.0);
   ActiveSetFinish finish;
+  // The descent takes over from the pass (the full steps of the sets may have thrown the
+  // structure far from the answer; the passes only ever lower the energy).
+  const auto descend = [&] {
+    const SpringPoint start = spring_point(set, pass.solved.u_full, pass.corrections, set.stiffness);
+    ActiveSetFinish rest = descend_spring_energy(set, load_case, start, pass.scale, passes_left - finish.passes);
+    rest.passes += finish.passes;
+    return rest;
+  };
   while (finish.passes < passes_left) {
     seen.push_back(states);
-    const brq_model::Model working = without_held_springs(set, states);
+    const brq_model::Model working = spring_set_model(set, states, 0.0);
     brq_model::LoadCase held = load_case;
     for (std::size_t i = 0; i < count; ++i)
-      if (states[i] != State::Contact) held.loads.push_back(set.load(i, bound_of(set.springs[i], states[i])));
+      if (states[i] != SpringState::Contact) held.loads.push_back(set.load(i, held_bound(set.springs[i], states[i])));
     ++finish.passes;
     std::vector<double> u_full;
     try {
@@ -99,17 +104,17 @@ ActiveSetFinish spring_active_set(const SpringSet& set, const brq_model::LoadCas
       u_full = pipe.solve_case(held).u_full;
     } catch (const AnalysisError&) {
       // Without the held springs the structure is a mechanism (or the case cannot be built):
-      // this set is not the answer, and the correction passes go on.
-      return finish;
+      // this set is not the answer.
+      return descend();
     }
-    std::vector<State> next(count);
+    std::vector<SpringState> next(count);
     for (std::size_t i = 0; i < count; ++i) {
       elastic[i] = 0.0;
       if (set.position[i]) {
         const Six u = support_frame_components(set.rotations, *set.position[i], u_full);
         elastic[i] = -set.stiffness[i] * u[set.springs[i].dof];
       }
-      next[i] = next_state(states[i], elastic[i], set.springs[i].f_lo, set.springs[i].f_hi, margin);
+      next[i] = next_spring_state(states[i], elastic[i], set.springs[i].f_lo, set.springs[i].f_hi, margin);
     }
     if (next == states) {
       std::vector<double> corrections(count);
@@ -118,15 +123,9 @@ ActiveSetFinish spring_active_set(const SpringSet& set, const brq_model::LoadCas
       finish.corrections = std::move(corrections);
       return finish;
     }
-    if (std::find(seen.begin(), seen.end(), next) != seen.end()) {
-      std::vector<std::size_t> changing;
-      for (std::size_t i = 0; i < count; ++i)
-        if (next[i] != states[i]) changing.push_back(i);
-      throw AnalysisError(AnalysisError::Message{
-          "nonlinear Winkler soil: the set of springs in contact cycles without settling in load case " +
-          std::to_string(load_case.id) + " (" + spring_list(set, changing) +
-          " keep changing state); refine the springs or the loading"});
-    }
+    // A set that comes back after another one: the full steps go round; steps that lower the
+    // energy do not.
+    if (std::find(seen.begin(), seen.end(), next) != seen.end()) return descend();
     states = std::move(next);
   }
   return finish;
