@@ -1,6 +1,7 @@
 // Capped Winkler springs and pseudo-plastic bar beds against their closed forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -164,6 +165,65 @@ TEST(PlasticSoilSprings, Refusals) {
     m.b.model.option = c.option;
     EXPECT_EQ(error_of([&] { brq_analysis::solve_static_plastic_soil_capped(m.b.model, {&c.spring, 1}, c.cap); }),
               c.message);
+  }
+}
+
+// Six bars along X on springs k in Z at every node (f_lo = 0, f_hi = `cap`), node 1 held in
+// dx, dy, rx and rz: only the springs hold the beam in its bending plane.
+struct SpringBed {
+  Builder b;
+  std::vector<SoilSpring> springs;
+  SpringBed(double k, double cap, std::vector<Load> loads) {
+    for (int i = 0; i <= 6; ++i) b.node(i * 1.0);
+    for (Id n = 1; n <= 6; ++n) b.bar(n, n + 1);
+    b.support(1, Flags6{true, true, false, true, false, true});
+    for (Id n = 1; n <= 7; ++n) {
+      b.spring(n, 2, k);
+      springs.push_back(SoilSpring{n, 2, 0.0, cap});
+    }
+    b.load_case(std::move(loads));
+  }
+  StaticResults solve() const {
+    return brq_analysis::solve_static_plastic_soil_capped(b.model, springs, std::nullopt);
+  }
+};
+
+TEST(PlasticSoilSprings, LoadsThatNoSetCanCarryAreRefused) {
+  const std::string lift =
+      "nonlinear Winkler soil: no equilibrium in load case 1: the loads lift the structure off its springs (no set "
+      "of springs in contact can carry them)";
+  const std::string drive =
+      "nonlinear Winkler soil: no equilibrium in load case 1: the loads drive the structure through the caps of its "
+      "springs (no set of springs in contact can carry them)";
+  const struct {
+    const char* name;
+    double cap;
+    std::vector<Load> loads;
+    std::string message;
+  } cases[] = {
+      {"net uplift", kInf, {nodal(3, 2, 1.0)}, lift},
+      {"resultant beyond an end", kInf, {nodal(7, 2, -1.0), nodal(4, 2, 0.6)}, lift},
+      {"more than the caps hold", 0.3, {nodal(4, 2, -3.0)}, drive},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SpringBed bed(1e6, c.cap, c.loads);
+    EXPECT_EQ(error_of([&] { bed.solve(); }), c.message);
+  }
+}
+
+TEST(PlasticSoilSprings, CapsThatCarryTheLoadTogetherSettle) {
+  // k·L³/EI = 50, 1.0 down at the middle on caps of 0.3: the three middle springs reach their cap,
+  // their neighbours carry the rest, the end ones lift. Sets on the way leave a mechanism.
+  const SpringBed bed(1e6, 0.3, {nodal(4, 2, -1.0)});
+  const StaticResults r = bed.solve();
+  const double expected[7] = {0.0, 0.05, 0.3, 0.3, 0.3, 0.05, 0.0};
+  for (std::size_t n = 0; n < 7; ++n) {
+    SCOPED_TRACE(n);
+    const double reaction = r.cases[0].reactions[6 * n + 2];
+    EXPECT_NEAR(reaction, expected[n], 1e-9);
+    // The spring law on the displacement: clamp(-k·w, 0, cap).
+    EXPECT_NEAR(reaction, std::clamp(-1e6 * r.cases[0].u_full[6 * n + 2], 0.0, 0.3), 1e-9);
   }
 }
 

@@ -1,6 +1,9 @@
 """No-tension soil springs under a beam that lifts off: stiff springs make the correction passes
-crawl, and the solve ends on the set of springs in contact, checked against an independent
-active-set solve of the same beam in numpy."""
+crawl, and the solve ends on the set of springs in contact, checked against independent solves of
+the same beam in numpy; sets that leave a mechanism on the way still reach the answer, and loads
+that no set can carry are refused as such."""
+
+import itertools
 
 import numpy as np
 import pytest
@@ -73,3 +76,176 @@ def test_a_pass_cap_still_bounds_the_solve():
         m.solve_plastic_soil_capped(51)
     assert m.solve_plastic_soil_capped(60).node_disp(1, "dy") == pytest.approx(m.solve_plastic_soil().node_disp(1, "dy"),
                                                                                rel=1e-12)
+
+
+# --- Sets that leave a mechanism on the way, and loads that no set can carry ---------------------
+# A beam along X on no-tension springs in Z at every node (3-D model, node 0 held in dx dy rx rz,
+# so only the springs hold it in its bending plane), or the same beam laid in the plane at an angle
+# with its springs along the turned frame's dy.
+
+
+def beam_on_z_springs(k, cases, spacing=None, ei=1.0):
+    """`cases`: a list of load lists [(node index, force along the springs), ...]."""
+    xs = np.concatenate([[0.0], np.cumsum(spacing)]) if spacing is not None else np.arange(7.0)
+    m = brasquel.Model()
+    nodes = [m.add_node(float(x), 0.0, 0.0) for x in xs]
+    mat = m.add_material(E=ei)
+    sec = m.add_section(sx=1.0, ix=1.0, iy=1.0, iz=1.0)
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(a, b, sec, mat)
+    m.support(nodes[0], "dx dy rx rz")
+    stiffness = np.broadcast_to(np.asarray(k, dtype=float), xs.shape)
+    for n, kn in zip(nodes, stiffness):
+        m.elastic_support(n, kz=float(kn))
+        m.soil_spring(n, "dz", 0.0, float("inf"))
+    for loads in cases:
+        case = m.load_case()
+        for node, f in loads:
+            case.nodal_force(nodes[node], fz=f)
+    return m, nodes, xs, stiffness
+
+
+def turned_plane_beam(k, loads, alpha=0.6):
+    """The 6-bar beam along direction alpha in a 'plane' model, springs along the turned dy."""
+    c, s = np.cos(alpha), np.sin(alpha)
+    m = brasquel.Model("plane")
+    nodes = [m.add_node(i * c, i * s, 0.0) for i in range(7)]
+    mat = m.add_material(E=1.0)
+    sec = m.add_section(sx=1.0, iz=1.0)
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(a, b, sec, mat)
+    m.support(nodes[0], "dx", rot_alpha=alpha)
+    for n in nodes:
+        m.elastic_support(n, ky=k, rot_alpha=alpha)
+        m.soil_spring(n, "dy", 0.0, float("inf"))
+    case = m.load_case()
+    for node, f in loads:
+        case.nodal_force(nodes[node], fx=-f * s, fy=f * c)
+    return m, nodes
+
+
+def bending_stiffness(xs, ei):
+    """Euler-Bernoulli beam in (w, dw/dx) per node, free of supports."""
+    n = len(xs)
+    stiffness = np.zeros((2 * n, 2 * n))
+    for e in range(n - 1):
+        h = xs[e + 1] - xs[e]
+        stiffness[2 * e:2 * e + 4, 2 * e:2 * e + 4] += ei / h**3 * np.array(
+            [[12, 6 * h, -12, 6 * h], [6 * h, 4 * h * h, -6 * h, 2 * h * h],
+             [-12, -6 * h, 12, -6 * h], [6 * h, 2 * h * h, -6 * h, 4 * h * h]])
+    return stiffness
+
+
+def contact_by_enumeration(xs, k, loads, ei=1.0):
+    """Every set of springs in contact that holds the free beam (two springs at least), solved and
+    kept when it is consistent: pressed where in contact, lifted elsewhere. Returns the only one."""
+    n = len(xs)
+    base = bending_stiffness(xs, ei)
+    f = np.zeros(2 * n)
+    for node, force in loads:
+        f[2 * node] += force
+    answers = []
+    for mask in itertools.product([False, True], repeat=n):
+        contact = np.array(mask)
+        if contact.sum() < 2:
+            continue
+        system = base.copy()
+        system[2 * np.arange(n), 2 * np.arange(n)] += k * contact
+        u = np.linalg.solve(system, f)
+        w = u[0::2]
+        if np.all(w[contact] <= 0.0) and np.all(w[~contact] >= 0.0):
+            answers.append((contact, u))
+    assert len(answers) == 1, "the reference expects one consistent set"
+    return answers[0]
+
+
+ISSUE_BEDS = [  # (k, loads, nodes in contact, their w): both used to end with "did not converge"
+    (50.0, [(1, -1.0), (2, -1.0), (6, 0.25)], [0, 1], [-0.005, -0.03]),
+    (20.0, [(5, 0.348), (0, 0.055), (4, -0.527)], [2, 3], None),
+]
+
+
+@pytest.mark.parametrize("k, loads, in_contact, w_contact", ISSUE_BEDS)
+def test_a_set_that_leaves_a_mechanism_on_the_way_still_reaches_the_answer(k, loads, in_contact, w_contact):
+    contact, u = contact_by_enumeration(np.arange(7.0), k, loads)
+    assert list(np.flatnonzero(contact)) == in_contact
+    if w_contact is not None:
+        assert u[2 * np.array(in_contact)] == pytest.approx(w_contact, rel=1e-12)
+    scale = np.abs(u).max()
+    reactions = np.where(contact, -k * u[0::2], 0.0)
+
+    m, nodes, _, _ = beam_on_z_springs(k, [loads])
+    res = m.solve_plastic_soil()
+    for i, node in enumerate(nodes):
+        assert res.node_disp(node, "dz") == pytest.approx(u[2 * i], abs=1e-9 * scale)
+        assert -res.node_disp(node, "ry") == pytest.approx(u[2 * i + 1], abs=1e-9 * scale)
+        assert res.reaction(node, "dz") == pytest.approx(reactions[i], abs=1e-9 * max(1.0, reactions.max()))
+
+    # The same bed in a turned support frame: the springs act along its dy.
+    turned, tnodes = turned_plane_beam(k, loads)
+    tres = turned.solve_plastic_soil()
+    alpha = 0.6
+    for i, node in enumerate(tnodes):
+        across = -np.sin(alpha) * tres.node_disp(node, "dx") + np.cos(alpha) * tres.node_disp(node, "dy")
+        assert across == pytest.approx(u[2 * i], abs=1e-9 * scale)
+
+
+def random_bed(rng):
+    """10-40 bars of 0.5-2 m, EI from 0.3 to 10, k from 1 to 1000 (one for all or one per node), and
+    1-5 nodal forces whose resultant presses down inside the middle 80 % of the beam."""
+    bars = int(rng.integers(10, 41))
+    spacing = rng.uniform(0.5, 2.0, bars)
+    xs = np.concatenate([[0.0], np.cumsum(spacing)])
+    ei = 10 ** rng.uniform(-0.5, 1.0)
+    k = 10 ** rng.uniform(0.0, 3.0, bars + 1) if rng.random() < 0.5 else np.full(bars + 1, 10 ** rng.uniform(0, 3))
+    while True:
+        nodes = rng.integers(0, bars + 1, int(rng.integers(1, 6)))
+        forces = rng.uniform(-1.0, 1.0, len(nodes))
+        total = forces.sum()
+        if total < -0.05 and 0.1 * xs[-1] < (xs[nodes] @ forces) / total < 0.9 * xs[-1]:
+            return spacing, ei, k, list(zip(nodes.tolist(), forces.tolist()))
+
+
+def test_random_well_posed_beds_all_settle_on_the_answer():
+    """Each result must satisfy equilibrium of an independently assembled beam with the spring law
+    r = max(0, -k·w): with one answer per bed, that is the answer."""
+    rng = np.random.default_rng(20261213)
+    for trial in range(150):
+        spacing, ei, k, loads = random_bed(rng)
+        m, nodes, xs, stiffness = beam_on_z_springs(k, [loads], spacing=spacing, ei=ei)
+        try:
+            res = m.solve_plastic_soil()
+        except ValueError as e:
+            pytest.fail(f"bed {trial}: {e}")
+        w = np.array([res.node_disp(n, "dz") for n in nodes])
+        u = np.ravel(np.column_stack([w, [-res.node_disp(n, "ry") for n in nodes]]))
+        springs = np.maximum(0.0, -stiffness * w)
+        f = np.zeros_like(u)
+        for node, force in loads:
+            f[2 * node] += force
+        out_of_balance = bending_stiffness(xs, ei) @ u - f
+        out_of_balance[0::2] -= springs
+        scale = max(np.abs(f).max(), springs.max())
+        assert np.abs(out_of_balance).max() <= 1e-8 * scale, f"bed {trial}"
+        assert [res.reaction(n, "dz") for n in nodes] == pytest.approx(springs, abs=1e-8 * scale), f"bed {trial}"
+
+
+NO_EQUILIBRIUM = [  # loads that no set of springs in contact can carry, on a beam of `bars` bars
+    ("net uplift", lambda bars: [(1, 0.5), (3, 0.2)]),
+    ("a lone upward force", lambda bars: [(2, 1.0)]),
+    ("resultant beyond the far end", lambda bars: [(bars, -1.0), (bars // 2, 0.6)]),
+    ("resultant beyond the start", lambda bars: [(0, -1.0), (bars // 2, 0.6)]),
+]
+
+
+@pytest.mark.parametrize("name, loads", NO_EQUILIBRIUM, ids=[n for n, _ in NO_EQUILIBRIUM])
+@pytest.mark.parametrize("bars", [6, 40])
+@pytest.mark.parametrize("k", [1.0, 50.0, 1000.0])
+def test_loads_that_no_set_can_carry_are_refused_naming_the_case(name, loads, bars, k):
+    """The first case is carried; the second is refused as such, long before the pass cap."""
+    m, _, _, _ = beam_on_z_springs(k, [[(bars // 2, -1.0)], loads(bars)], spacing=np.ones(bars))
+    refusal = "nonlinear Winkler soil: no equilibrium in load case 2: the loads lift the structure off its springs"
+    with pytest.raises(ValueError, match=refusal):
+        m.solve_plastic_soil()
+    with pytest.raises(ValueError, match=refusal):
+        m.solve_plastic_soil_capped(200)
