@@ -35,6 +35,9 @@ CaseResult solve_yielding_case(const StaticPipeline& pipe, const brq_model::Mode
   const std::size_t count = terms.lower.size();
   std::vector<double> corr(count, 0.0), next(count, 0.0), reaction(count, 0.0);
   double scale = 1.0;
+  // Whether an active-set finish handed back the corrections of a settled set, and whether every
+  // pass since then changed them by no more than the change test relative to their own size.
+  bool finished = false, at_floor = true;
   for (std::uint64_t pass = 1;; ++pass) {
     brq_model::LoadCase working = load_case;
     brq_model::LoadCase extra{load_case.id, load_case.name, {}};
@@ -53,15 +56,21 @@ CaseResult solve_yielding_case(const StaticPipeline& pipe, const brq_model::Mode
     }
     const SolvedCase solved = pipe.solve_case(working);
 
-    double delta = 0.0;
+    double delta = 0.0, largest = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
       const double r = terms.elastic_reaction(i, solved);
       reaction[i] = r;
       next[i] = std::min(terms.upper[i], std::max(terms.lower[i], r)) - r;
       if (pass == 1) scale = std::max(scale, std::abs(r));
       delta = std::max(delta, std::abs(next[i] - corr[i]));
+      largest = std::max(largest, std::abs(next[i]));
     }
-    if (delta <= scale * kChangeTol) {
+    if (finished) at_floor = at_floor && delta <= std::max(scale, largest) * kChangeTol;
+    // At the pass limit, the answer of a settled set stands when the passes since kept it to
+    // rounding: corrections far larger than the first reactions (a long structure lifted off its
+    // springs) leave the rounding floor of the change above the test.
+    const bool floor_stands = pass >= limit && finished && at_floor;
+    if (delta <= scale * kChangeTol || floor_stands) {
       CaseResult result = pipe.recover_case_result(model, working, solved);
       // The corrections stand for the clamped part of the soil reaction: the solve saw them as
       // loads, the supports delivered them.
@@ -78,7 +87,10 @@ CaseResult solve_yielding_case(const StaticPipeline& pipe, const brq_model::Mode
       // `next` now holds the corrections this pass applied.
       ActiveSetFinish finish = terms.active_set(load_case, PassState{solved, next, reaction, scale}, limit - pass);
       pass += finish.passes;
-      if (finish.corrections) corr = std::move(*finish.corrections);
+      if (finish.corrections) {
+        corr = std::move(*finish.corrections);
+        finished = true;
+      }
       if (pass >= limit) throw AnalysisError(AnalysisError::NotConverged{terms.subject, limit});
     }
   }

@@ -54,7 +54,9 @@ struct YieldingTerms {
 void refuse_zero_pass_limit(const char* subject, std::uint64_t limit);
 
 // Passes of one load case until max |c' − c| ≤ 1e-10 · max(1, |R| of pass 1), at most `limit`
-// (AnalysisError NotConverged beyond). When kActiveSetAfter passes have not converged and the
+// (AnalysisError NotConverged beyond, unless an active-set finish settled and every pass since
+// changed the corrections by at most 1e-10 of the larger of that reference and the corrections:
+// the last pass then stands). When kActiveSetAfter passes have not converged and the
 // terms have an active-set finish, its corrections replace the current ones (its solves count as
 // passes) and the passes go on from there: they confirm its answer in one or two passes. The reactions of the result include the corrections, so
 // that a clamped term reports its clamped value; displacements and bar forces are those of the
