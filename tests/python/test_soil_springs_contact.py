@@ -206,9 +206,23 @@ def random_bed(rng):
             return spacing, ei, k, list(zip(nodes.tolist(), forces.tolist()))
 
 
-def test_random_well_posed_beds_all_settle_on_the_answer():
-    """Each result must satisfy equilibrium of an independently assembled beam with the spring law
+def assert_in_balance(res, nodes, xs, stiffness, ei, loads, label):
+    """The result satisfies equilibrium of an independently assembled beam with the spring law
     r = max(0, -k·w): with one answer per bed, that is the answer."""
+    w = np.array([res.node_disp(n, "dz") for n in nodes])
+    u = np.ravel(np.column_stack([w, [-res.node_disp(n, "ry") for n in nodes]]))
+    springs = np.maximum(0.0, -stiffness * w)
+    f = np.zeros_like(u)
+    for node, force in loads:
+        f[2 * node] += force
+    out_of_balance = bending_stiffness(xs, ei) @ u - f
+    out_of_balance[0::2] -= springs
+    scale = max(np.abs(f).max(), springs.max())
+    assert np.abs(out_of_balance).max() <= 1e-8 * scale, label
+    assert [res.reaction(n, "dz") for n in nodes] == pytest.approx(springs, abs=1e-8 * scale), label
+
+
+def test_random_well_posed_beds_all_settle_on_the_answer():
     rng = np.random.default_rng(20261213)
     for trial in range(150):
         spacing, ei, k, loads = random_bed(rng)
@@ -217,17 +231,15 @@ def test_random_well_posed_beds_all_settle_on_the_answer():
             res = m.solve_plastic_soil()
         except ValueError as e:
             pytest.fail(f"bed {trial}: {e}")
-        w = np.array([res.node_disp(n, "dz") for n in nodes])
-        u = np.ravel(np.column_stack([w, [-res.node_disp(n, "ry") for n in nodes]]))
-        springs = np.maximum(0.0, -stiffness * w)
-        f = np.zeros_like(u)
-        for node, force in loads:
-            f[2 * node] += force
-        out_of_balance = bending_stiffness(xs, ei) @ u - f
-        out_of_balance[0::2] -= springs
-        scale = max(np.abs(f).max(), springs.max())
-        assert np.abs(out_of_balance).max() <= 1e-8 * scale, f"bed {trial}"
-        assert [res.reaction(n, "dz") for n in nodes] == pytest.approx(springs, abs=1e-8 * scale), f"bed {trial}"
+        assert_in_balance(res, nodes, xs, stiffness, ei, loads, f"bed {trial}")
+
+
+def test_a_long_bed_lifted_off_its_springs_settles_at_its_rounding_floor():
+    """200 bars, most of them lifted: the corrections grow some 1e5 times the first reactions and the
+    passes that confirm the settled set hover above the change test; the set's answer stands."""
+    loads = [(50, -10.0), (150, -10.0), (0, 4.0)]
+    m, nodes, xs, stiffness = beam_on_z_springs(100.0, [loads], spacing=np.ones(200), ei=100.0)
+    assert_in_balance(m.solve_plastic_soil(), nodes, xs, stiffness, 100.0, loads, "long bed")
 
 
 NO_EQUILIBRIUM = [  # loads that no set of springs in contact can carry, on a beam of `bars` bars
