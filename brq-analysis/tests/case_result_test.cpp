@@ -168,7 +168,7 @@ TEST(BarForcesAlong, EndValuesHoldWithLoadsAtTheEnds) {
                    BarPatchLoad{0.0, 0.3, {0, 1, 1}, {2, 0, 1}}};
   const auto at0 = b.forces_at(0.0);
   const auto at1 = b.forces_at(1.0);
-  for (std::size_t c : {0u, 1u, 2u, 4u, 5u}) {  // Mx is constant: −f[3] at both ends
+  for (std::size_t c = 0; c < 6; ++c) {
     EXPECT_NEAR(at0[c], -b.f_local[c], 1e-12) << c;
     EXPECT_NEAR(at1[c], b.f_local[6 + c], 1e-12) << c;
   }
@@ -190,6 +190,30 @@ TEST(BarForcesAlong, ComponentReadsAgree) {
     EXPECT_EQ(b.force_at(kMx, xi), -4.0);
   }
   EXPECT_TRUE(std::isnan(b.force_at(6, 0.5)));
+}
+
+// End torques that do not balance the torque between them, as an envelope pairs them: each end
+// reads its own, and between the ends the bar's torque adds to their linear blend.
+TEST(BarForcesAlong, UnbalancedEndTorquesReadAtTheirEnds) {
+  const double t0 = 3.0, t1 = -2.0;
+  BarForces b;
+  b.length = 2.5;
+  BarCubicLoad torque{0.0, 1.0, {}};
+  torque.density[3] = {t0, t1, 0.0, 0.0};
+  for (const bool loaded : {false, true}) {
+    b.local_loads.clear();
+    if (loaded) b.local_loads = {torque};
+    b.f_local[3] = 7.0;
+    b.f_local[9] = -40.0;
+    const double total = loaded ? b.length * (t0 + t1 / 2.0) : 0.0;
+    EXPECT_EQ(b.force_at(kMx, 0.0), -7.0) << loaded;
+    EXPECT_NEAR(b.force_at(kMx, 1.0), -40.0, 1e-13) << loaded;
+    for (double xi : {0.0, 0.3, 0.5, 1.0}) {
+      const double between = loaded ? b.length * (t0 * xi + t1 * xi * xi / 2.0) : 0.0;
+      EXPECT_NEAR(b.force_at(kMx, xi), -7.0 * (1.0 - xi) - 40.0 * xi + xi * total - between, 1e-12) << xi;
+      EXPECT_EQ(b.forces_at(xi)[kMx], b.force_at(kMx, xi)) << xi;
+    }
+  }
 }
 
 // Simply supported bar, point load P at mid-span: w = P x (3L² − 4x²) / (48 EI) on the first

@@ -220,6 +220,89 @@ def test_combination_and_envelope_values(two_cases):
         assert env.reaction(1, dof, 0) <= env.reaction(1, dof, 1)
 
 
+COMPONENTS = ("N", "Ty", "Tz", "Mx", "My", "Mz")
+DOFS = ("dx", "dy", "dz", "rx", "ry", "rz")
+
+
+def bedded_cantilever(bed, loads):
+    """A 4 m cantilever of four bars along x, clamped at node 1, each bar on the bed `bed(m, bar)`;
+    one load case per entry of `loads`, each a function of the load case and the model's ids."""
+    m = brasquel.Model()
+    nodes = [m.add_node(float(x), 0.0, 0.0) for x in range(5)]
+    mat = m.add_material(E)
+    sec = m.add_section(sx=0.01, ix=3.0e-4, iy=2.0e-4, iz=1.0e-4)
+    bars = [m.add_bar(p, q, sec, mat) for p, q in zip(nodes, nodes[1:])]
+    m.support(nodes[0], "dx dy dz rx ry rz")
+    for bar in bars:
+        bed(m, bar)
+    for load in loads:
+        load(m.load_case(), nodes, bars)
+    return m, bars
+
+
+def tip(**forces):
+    return lambda case, nodes, bars: case.nodal_force(nodes[-1], **forces)
+
+
+def spans(wz, at, fy):
+    def load(case, nodes, bars):
+        for bar in bars:
+            case.bar_uniform(bar, wz=wz)
+        case.bar_concentrated(bars[1], at, fy=fy)
+    return load
+
+
+ZONES = [[0.0, 0.0, 0.0, 1e6, 0.4], [2e5, 3e5, 1e5, 3e6, 1.0]]
+
+
+@pytest.mark.parametrize("bed, loads", [
+    pytest.param(lambda m, b: m.bar_soil(b, kmx=1e6), [tip(mx=1000.0), tip(mx=-3000.0)], id="torsional bed"),
+    pytest.param(lambda m, b: m.bar_soil(b, kfx=1e6), [tip(fx=1000.0), tip(fx=-3000.0)], id="axial bed"),
+    pytest.param(lambda m, b: m.bar_soil(b, kfy=1e5), [tip(fy=100.0, mz=50.0), tip(fy=-300.0)], id="bed along y"),
+    pytest.param(lambda m, b: m.bar_soil(b, kfz=1e5), [tip(fz=100.0, my=-50.0), tip(fz=-300.0)], id="bed along z"),
+    pytest.param(lambda m, b: m.bar_soil(b, 1e6, 1e5, 2e5, 3e6),
+                 [tip(fx=10.0, fy=-20.0, fz=30.0, mx=400.0, my=-50.0, mz=60.0), tip(mx=-900.0, fz=-70.0)],
+                 id="bed in every component"),
+    pytest.param(lambda m, b: m.bar_soil_zones(b, ZONES), [tip(mx=1000.0, fz=20.0), tip(mx=-3000.0, fy=-40.0)],
+                 id="zones"),
+    pytest.param(lambda m, b: None, [spans(-2.0, 0.3, 5.0), spans(1.0, 0.7, -8.0), tip(mx=700.0)],
+                 id="span loads, no bed"),
+])
+@pytest.mark.parametrize("combos", [
+    pytest.param(lambda n: [[(k, 1.0)] for k in range(n)], id="cases"),
+    # The first combination carries nothing: the envelope's cases hold none of the bars' loads.
+    pytest.param(lambda n: [[(0, 0.0)]] + [[(k, 1.0)] for k in range(n)], id="an empty combination first"),
+    pytest.param(lambda n: [[(0, 1.0), (n - 1, -0.5)], [(n - 1, 1.35)], [(0, -1.0)]], id="combinations"),
+])
+def test_envelope_end_forces_are_the_enveloped_end_forces(bed, loads, combos):
+    # At either end of a bar the envelope's two cases read the smallest and the largest end force
+    # of its combinations (as a pair: the origin's sign is turned), whatever the bar carries.
+    m, bars = bedded_cantilever(bed, loads)
+    res = m.solve()
+    terms = combos(len(loads))
+    env = res.envelope(terms)
+    states = [res.combine(t) for t in terms]
+    scale = max(abs(s.bar_force_at(b, c, xi)) for s in states for b in bars for c in COMPONENTS for xi in (0.0, 1.0))
+    for bar in bars:
+        for xi in (0.0, 1.0):
+            for comp in COMPONENTS:
+                want = [s.bar_force_at(bar, comp, xi) for s in states]
+                got = sorted(env.bar_force_at(bar, comp, xi, case) for case in (0, 1))
+                assert got == pytest.approx([min(want), max(want)], rel=1e-12, abs=1e-12 * scale), (bar, xi, comp)
+            for dof in DOFS:
+                want = [s.bar_disp_at(bar, dof, xi) for s in states]
+                got = sorted(env.bar_disp_at(bar, dof, xi, case) for case in (0, 1))
+                size = max(abs(s.bar_disp_at(bar, dof, x)) for s in states for x in (0.0, 1.0))
+                assert got == pytest.approx([min(want), max(want)], rel=1e-12, abs=1e-12 * size), (bar, xi, dof)
+
+
+def test_envelope_of_a_torsional_bed_reads_the_tip_torques_at_the_extremity():
+    m, bars = bedded_cantilever(lambda m, b: m.bar_soil(b, kmx=1e6), [tip(mx=1000.0), tip(mx=-3000.0)])
+    env = m.solve().envelope([[(0, 1.0)], [(1, 1.0)]])
+    got = sorted(env.bar_force_at(bars[-1], "Mx", 1.0, case) for case in (0, 1))
+    assert got == pytest.approx([-3000.0, 1000.0], rel=1e-12)
+
+
 def test_solve_errors_carry_the_analysis_prefix():
     m = cantilever()
     m.load_case().bar_uniform(99, wz=-10.0)  # accepted when added

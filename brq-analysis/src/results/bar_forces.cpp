@@ -138,21 +138,37 @@ LoadIntegrals integrate_local_loads(const std::vector<BarLocalLoad>& loads, doub
   return out;
 }
 
-// The local loads' share of the internal forces beyond the end-force terms.
-std::array<double, 6> local_load_forces(const BarForces& b, double xi) {
+// The local loads' share of the internal forces beyond the end-force terms, and their torque over
+// the whole bar.
+struct LocalLoadShare {
+  std::array<double, 6> forces{};
+  double torque = 0.0;
+};
+
+LocalLoadShare local_load_forces(const BarForces& b, double xi) {
   const double L = b.length;
   const LoadIntegrals at = integrate_local_loads(b.local_loads, L, xi);
   const LoadIntegrals end = integrate_local_loads(b.local_loads, L, 1.0);
   const auto& total = end.q[0];
   const double mid = xi * (1.0 - xi) * L / 2.0;
-  return {
-      xi * total[0] - at.q[0][0],
-      xi * total[1] - at.q[0][1],
-      xi * total[2] - at.q[0][2],
-      0.0 - at.q[0][kTorque],  // Mx is −f[3] at the origin: only the torque before ξ adds
-      -(at.q[1][2] - xi * end.q[1][2] + mid * total[2]),
-      at.q[1][1] - xi * end.q[1][1] + mid * total[1],
-  };
+  return {{
+              xi * total[0] - at.q[0][0],
+              xi * total[1] - at.q[0][1],
+              xi * total[2] - at.q[0][2],
+              0.0 - at.q[0][kTorque],  // Mx is −f[3] at the origin: only the torque before ξ adds
+              -(at.q[1][2] - xi * end.q[1][2] + mid * total[2]),
+              at.q[1][1] - xi * end.q[1][1] + mid * total[1],
+          },
+          total[kTorque]};
+}
+
+// Mx follows from the origin: in a record in equilibrium the end torques and the torque between
+// them balance. A record whose end torques come from different states (an envelope's) leaves an
+// imbalance; spread linearly along the bar it makes each end read its own end torque, as the
+// other components do.
+double with_torque_balance(const BarForces& b, double mx, double xi, double torque) {
+  const double imbalance = b.f_local[3] + b.f_local[9] + torque;
+  return imbalance == 0.0 ? mx : mx + xi * imbalance;  // adding a zero would turn −0 into +0
 }
 
 bool has_span_term(const std::array<double, 3>& p) { return p[1] != 0.0 || p[2] != 0.0; }
@@ -190,17 +206,25 @@ double component_at(const BarForces& b, std::size_t component, double xi) {
 
 double BarForces::force_at(std::size_t component, double xi) const {
   double value = component_at(*this, component, xi);
-  if (component < 6 && !local_loads.empty()) value += local_load_forces(*this, xi)[component];
-  return value;
+  double torque = 0.0;
+  if (component < 6 && !local_loads.empty()) {
+    const LocalLoadShare share = local_load_forces(*this, xi);
+    value += share.forces[component];
+    torque = share.torque;
+  }
+  return component == 3 ? with_torque_balance(*this, value, xi, torque) : value;
 }
 
 std::array<double, 6> BarForces::forces_at(double xi) const {
   std::array<double, 6> out{};
   for (std::size_t c = 0; c < 6; ++c) out[c] = component_at(*this, c, xi);
+  double torque = 0.0;
   if (!local_loads.empty()) {
-    const auto extra = local_load_forces(*this, xi);
-    for (std::size_t c = 0; c < 6; ++c) out[c] += extra[c];
+    const LocalLoadShare share = local_load_forces(*this, xi);
+    for (std::size_t c = 0; c < 6; ++c) out[c] += share.forces[c];
+    torque = share.torque;
   }
+  out[3] = with_torque_balance(*this, out[3], xi, torque);
   return out;
 }
 
