@@ -1,6 +1,7 @@
 #include "brq_model/validate.hpp"
 
 #include "brq_model/builder.hpp"
+#include "brq_model/number_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,12 @@ const Failure kFailures[] = {
      Kind::Section,
      "section 1: sy must stay > 0 along the bar, but interpolated through its reciprocals from or sy 0.00012, mi sy "
      "0.002, ex sy 0.0041 it leaves the positive range near xi = 0.767"},
+    // 1/1e-308 is finite but four times it is not: the interpolation would overflow at mid-span.
+    {"var para station too small to interpolate",
+     [](Model& m) { m.sections[0].kind = SectionVarPara{props(1, 1, 1, 1), props(1e-308, 1, 1, 1), props(1, 1, 1, 1)}; },
+     Kind::Section,
+     "section 1: sx must stay > 0 along the bar, but interpolated through its reciprocals from or sx 1, mi sx 0." +
+         std::string(307, '0') + "1, ex sx 1 it leaves the positive range near xi = 0.500"},
     {"var para station too small to invert",
      [](Model& m) { m.sections[0].kind = SectionVarPara{props(1, 1, 1, 1), props(5e-324, 1, 1, 1), props(1, 1, 1, 1)}; },
      Kind::Section,
@@ -658,6 +665,36 @@ TEST(Validate, ModelsWithinTheRulesPass) {
     Model m = base_model();
     p.mutate(m);
     EXPECT_NO_THROW(validate(m));
+  }
+}
+
+// 1/iz = a·((ξ − c)² − dip): a parabola tangent to 0 (dip 0) keeps iz positive, growing without
+// bound at c, and passes whichever way the rounding of its lowest value falls (about one vertex in
+// three rounds below 0 here); one that truly dips below 0, however little, is refused there.
+TEST(Validate, VarParaTangentToZeroPassesAndADipIsRefused) {
+  for (const double dip : {0.0, 1e-9}) {
+    for (const double a : {1e-6, 1.0, 1e6}) {
+      for (int k = 5; k <= 95; ++k) {
+        if (k == 50) continue;  // the mid station itself would be infinite
+        const double c = k / 100.0;
+        const auto station = [&](double xi) { return props(1, 1, 1, 1.0 / (a * ((xi - c) * (xi - c) - dip))); };
+        SCOPED_TRACE(testing::Message() << "dip " << dip << ", a " << a << ", c " << c);
+        Model m = base_model();
+        m.sections[0].kind = SectionVarPara{station(0.0), station(0.5), station(1.0)};
+        if (dip == 0.0) {
+          EXPECT_NO_THROW(validate(m));
+          continue;
+        }
+        try {
+          validate(m);
+          ADD_FAILURE() << "validation passed";
+        } catch (const ModelError& e) {
+          const std::string text = e.what();
+          EXPECT_EQ(text.rfind("section 1: iz must stay > 0 along the bar", 0), 0u) << text;
+          EXPECT_NE(text.find(fmt("near xi = {}", num_fixed(c, 3))), std::string::npos) << text;
+        }
+      }
+    }
   }
 }
 

@@ -1,4 +1,5 @@
 // Validation of materials, section stations and warping constants.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -54,9 +55,10 @@ struct ParabolicProperty {
 };
 
 // A parabolic property is interpolated through its reciprocals. One the option uses (and sy, sz
-// given at every station) must keep 1/v finite and > 0 over the whole bar, which the lowest value
-// of the parabola decides; one the option does not use may be left out (0 at every station), and
-// otherwise needs a finite reciprocal at every station, whatever its sign along the bar.
+// given at every station) must keep its reciprocal finite and not below 0 over the whole bar,
+// which the lowest value of the parabola decides; one the option does not use may be left out (0
+// at every station), and otherwise needs a finite reciprocal at every station, whatever its sign
+// along the bar.
 void check_parabolic_property(Id section, const ParabolicProperty& p) {
   const double values[3] = {p.at_or, p.at_mi, p.at_ex};
   if (!p.used && p.at_or == 0.0 && p.at_mi == 0.0 && p.at_ex == 0.0) return;
@@ -78,13 +80,18 @@ void check_parabolic_property(Id section, const ParabolicProperty& p) {
                                             "from {} it leaves the positive range near xi = {}",
                                             p.name, stations(), num_fixed(xi, 3)));
   };
-  // A positive value too small to invert (a subnormal) breaks the interpolation at its station.
+  // A positive value too small to invert (a subnormal) breaks the interpolation at its station:
+  // the parabola's coefficients take up to 4/v, which must stay finite.
   const double station_xi[3] = {0.0, 0.5, 1.0};
   for (std::size_t k = 0; k < 3; ++k) {
-    if (!std::isfinite(1.0 / values[k])) throw leaves_positive_range(station_xi[k]);
+    if (!std::isfinite(4.0 / values[k])) throw leaves_positive_range(station_xi[k]);
   }
+  // The parabola is summed from terms as large as the largest reciprocal. A lowest value within
+  // rounding of 0 is a tangent, where the property grows without bound but keeps its sign: it
+  // passes, whichever way the rounding falls.
+  const double rounding = 1e-12 * std::max({1.0 / p.at_or, 1.0 / p.at_mi, 1.0 / p.at_ex});
   const auto low = detail::ReciprocalParabola::through(p.at_or, p.at_mi, p.at_ex).lowest();
-  if (!(low.value > 0.0 && std::isfinite(low.value))) throw leaves_positive_range(low.xi);
+  if (!(low.value > -rounding && std::isfinite(low.value))) throw leaves_positive_range(low.xi);
 }
 
 void check_parabolic_variation(Id section, const SectionVarPara& s, StationRequirements used) {
