@@ -144,6 +144,24 @@ def test_parabola_negative_inside_the_bar_is_refused(tmp_path):
             assert m.solve().node_disp(2, "dy") < 0.0
 
 
+# 1/iz = A·(ξ − c)² touches 0 at c: iz grows without bound there but stays positive, and the
+# flexibility the element integrates, (ξ − c)²·A/E, is a polynomial. The lowest value of the
+# parabola rounds below 0 at c = 0.611, to 0 at 0.716 and above 0 at 0.469: each solves to
+# δ = q·L⁴·A/(2E)·∫(1 − ξ)³(ξ − c)² dξ.
+@pytest.mark.parametrize("c", [0.611, 0.716, 0.469])
+def test_parabola_tangent_to_zero_solves(c):
+    a = 1e3
+    m = b.Model("plane")
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(L, 0.0, 0.0)
+    sec = m.add_section_var_para(*({"sx": SX, "iz": 1.0 / (a * ((xi - c) * (xi - c)))} for xi in (0.0, 0.5, 1.0)))
+    m.add_bar(1, 2, sec, m.add_material(E))
+    m.support(1, "dx dy rz")
+    m.load_case().bar_uniform(1, wy=Q)
+    integral = (1.0 - c) ** 2 / 4.0 - 2.0 * (1.0 - c) / 5.0 + 1.0 / 6.0
+    assert m.solve().node_disp(2, "dy") == pytest.approx(Q * L**4 * a / (2.0 * E) * integral, rel=1e-9)
+
+
 @pytest.mark.parametrize("option, stations, message", [
     ("plane", ({"sx": SX}, {"sx": SX, "iz": IZ}, {"sx": SX, "iz": IZ}),
      "section 1: or iz must be > 0 for this option (got 0)"),

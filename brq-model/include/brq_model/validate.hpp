@@ -28,7 +28,7 @@ void check_props_station(Id section, std::string_view station, const Props& prop
 // Some support or Winkler foundation must restrain a translation (a model without bars passes).
 void check_translational_restraint(const Model& model);
 
-// The references and ranges of one load case's loads; `index` must come from `model` (a
+// The references, ranges and values of one load case's loads; `index` must come from `model` (a
 // position beyond the model's records throws std::out_of_range).
 void validate_load_case(const Model& model, const Index& index, const LoadCase& load_case);
 
