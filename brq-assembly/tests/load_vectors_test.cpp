@@ -344,12 +344,20 @@ TEST(LoadVectorsTest, VaryingSectionRuleMatchesClosedForms) {
     b.bar(1, 2);
     return b;
   };
+  // Shear areas in both planes: the plane without rigidity must not keep its shear flexibility.
+  const auto sheared = [](brq_model::Props p) {
+    p.sy = 0.015;
+    p.sz = 0.012;
+    return p;
+  };
   const struct {
     const char* what;
     brq_model::Props p;
   } property_sets[] = {{"every property", rect_props(0.02, 3e-5, 2e-4, 1e-4)},
                        {"plane's alone", rect_props(0.02, 0.0, 0.0, 1e-4)},
-                       {"grill's alone", rect_props(0.0, 3e-5, 2e-4, 0.0)}};
+                       {"grill's alone", rect_props(0.0, 3e-5, 2e-4, 0.0)},
+                       {"plane's alone, sheared", sheared(rect_props(0.02, 0.0, 0.0, 1e-4))},
+                       {"grill's alone, sheared", sheared(rect_props(0.0, 3e-5, 2e-4, 0.0))}};
   for (const auto& set : property_sets) {
     const brq_model::Props& p = set.p;
     const ModelBuilder constant = build(brq_model::SectionConstant{p});
