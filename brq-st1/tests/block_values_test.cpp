@@ -32,6 +32,7 @@ TEST(BlockValues, AValueTheScriptCannotUseLeavesItsBlockOut) {
       {"SECTION 1\nEPAISSEUR 0\nFIN", "SECTION 1 EPAISSEUR 0 must be greater than 0 (a side of the slab)"},
       {"SECTION 1\nEPAISSEUR -0.3\nFIN", "SECTION 1 EPAISSEUR -0.3 must be greater than 0 (a side of the slab)"},
       {"SECTION 1\nLARGEUR 0\nFIN", "SECTION 1 LARGEUR 0 must be greater than 0 (a side of the slab)"},
+      {"SECTION 1\nEPAISSEUR 0.3 MAILLE 4E-5\nFIN", ""},
       {"AMORTISSEMENT 1\nMODE KSI 0\nFIN", ""},
       {"AMORTISSEMENT 1\nMODE KSI 0.999\nPOND 1\nFIN", ""},
       {"AMORTISSEMENT 1\nMODE KSI -0.05\nFIN", "AMORTISSEMENT 1 KSI -0.05 must be " + ratio},
@@ -56,13 +57,14 @@ TEST(BlockValues, AValueTheScriptCannotUseLeavesItsBlockOut) {
       {"ACIER 1\nSECTION -1E-4\nFIN", "ACIER 1 SECTION -0.0001 must be at least 0 (the size of one bar)"},
       {"ACIER 1\nDIAMETRE -0.02\nFIN", "ACIER 1 DIAMETRE -0.02 must be at least 0 (the size of one bar)"},
       {"ARMATURE 2\nACIER 1 NOMBRE 1\nFIN", ""},
-      {"ARMATURE 2\nACIER 1 NOMBRE 0\nFIN", "ARMATURE 2 NOMBRE 0 must be a count of bars from 1 to 5000000"},
-      {"ARMATURE 2\nACIER 1 NOMBRE 1E12\nFIN",
-       "ARMATURE 2 NOMBRE 1000000000000 must be a count of bars from 1 to 5000000"},
+      {"ARMATURE 2\nACIER 1 NOMBRE 10000\nFIN", ""},
+      {"ARMATURE 2\nACIER 1 NOMBRE 0\nFIN", "ARMATURE 2 NOMBRE 0 must be a count of bars from 1 to 10000"},
+      {"ARMATURE 2\nACIER 1 NOMBRE 1E300\nFIN",
+       "ARMATURE 2 NOMBRE 1" + std::string(300, '0') + " must be a count of bars from 1 to 10000"},
       {"CABLE 1\nPREC 1 SIMUL 0\nFIN", ""},
-      {"CABLE 1\nSIMUL 5000000\nFIN", ""},
+      {"CABLE 1\nSIMUL 10000\nFIN", ""},
       {"CABLE 1\nPREC 1 SIMUL 1E9\nFIN",
-       "CABLE 1 SIMUL 1000000000 must be at most 5000000 (the times the tendon is tensioned)"},
+       "CABLE 1 SIMUL 1000000000 must be at most 10000 (the times the tendon is tensioned)"},
       {"FEU 1\nDUREE 0\nFIN", ""},
       {"FEU 1\nTEMP 900 DUREE -30\nFIN", "FEU 1 DUREE -30 must be at least 0 (the duration of the fire)"},
   };
@@ -80,6 +82,24 @@ TEST(BlockValues, AValueTheScriptCannotUseLeavesItsBlockOut) {
     EXPECT_EQ(c.deck->notes, std::vector<std::string>{"line " + std::to_string(bad_line) + ": " + note +
                                                       " -- the block is left out"})
         << deck;
+  }
+}
+
+// A slab's fire mesh has one row of cells per MAILLE of its thickness: too many rows leave the fire
+// part out, and the model keeps the section.
+TEST(BlockValues, ASlabOfTooManyMeshRowsKeepsItsSectionOnly) {
+  for (const auto& [body, kept] : std::vector<std::pair<std::string, bool>>{
+           {"EPAISSEUR 0.3 MAILLE 4E-5", true}, {"EPAISSEUR 0.3 MAILLE 2E-5", false}, {"MAILLE 1E-300", false}}) {
+    const auto c = convert("SECTION 1\n" + body + "\nFIN", kValuesLenient);
+    ASSERT_TRUE(c.deck) << c.error;
+    EXPECT_EQ(c.deck->fire_sections.size(), kept ? 1u : 0u) << body;
+    EXPECT_EQ(c.model().sections.size(), 1u) << body;
+    if (!kept) {
+      EXPECT_NE(c.deck->notes.at(0).find("must be at most 10000 (the rows of the fire mesh) -- the fire section is "
+                                         "left out"),
+                std::string::npos)
+          << c.deck->notes.at(0);
+    }
   }
 }
 

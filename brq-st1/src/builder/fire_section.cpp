@@ -110,6 +110,13 @@ void Builder::finish_section() {
   if (!open_section) return;
   auto block = std::move(*open_section);
   open_section.reset();
+  // A slab's fire mesh has a row of cells per MAILLE of its thickness.
+  if (!block.polygon && block.mesh > 0.0) {
+    const double rows = block.thickness.value_or(1.0) / block.mesh;
+    require_value(kFireSectionPart, brq_model::fmt("SECTION {}", block.number), "EPAISSEUR / MAILLE", rows,
+                  rows <= static_cast<double>(kMostBlockCount),
+                  brq_model::fmt("at most {} (the rows of the fire mesh)", kMostBlockCount));
+  }
   const auto opened = keep_block(kSection);
   const bool fire_kept = keep_block(kFireSectionPart).has_value();
   if (!opened) return;

@@ -62,7 +62,6 @@ void Builder::process_armature_line(toks::Toks line) {
   if (line.get(0) && line[0].is_word("fin")) return finish_armature();
   auto& block = *open_armature;
   const auto owner = brq_model::fmt("ARMATURE {}", block.number);
-  const auto most = static_cast<std::int64_t>(limits().max_records);
   ArmatureLayer layer;
   bool has_acier = false;
   for (std::size_t i = 0; i < line.size();) {
@@ -71,8 +70,8 @@ void Builder::process_armature_line(toks::Toks line) {
       const auto value = take_expr(line, i + 1);
       if (t.is_word("nombre")) {
         layer.count = rounded_id(value.value);
-        require_value(kArmature, owner, "NOMBRE", value.value, layer.count >= 1 && layer.count <= most,
-                      brq_model::fmt("a count of bars from 1 to {}", most));
+        require_value(kArmature, owner, "NOMBRE", value.value, layer.count >= 1 && layer.count <= kMostBlockCount,
+                      brq_model::fmt("a count of bars from 1 to {}", kMostBlockCount));
       } else {
         layer.acier = block_reference(kArmature, owner, "ACIER", value.value);
         has_acier = true;
@@ -91,7 +90,7 @@ void Builder::process_armature_line(toks::Toks line) {
   if (!has_acier) return;
   // Each bar of a layer is one line of the script's fire section (a count out of range has left the
   // block out).
-  charge(static_cast<std::uint64_t>(std::clamp<std::int64_t>(layer.count, 1, most)));
+  charge(static_cast<std::uint64_t>(std::clamp<std::int64_t>(layer.count, 1, kMostBlockCount)));
   block.layers.push_back(layer);
 }
 

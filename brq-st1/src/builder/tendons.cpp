@@ -84,9 +84,8 @@ void Builder::process_cable_line(toks::Toks line) {
   const std::string word = lower_ascii(line[0].text());
   // Below 2 is once; a count the script would loop over without end leaves the block out.
   const auto subdivisions = [&](double v) {
-    const auto most = static_cast<brq_model::Id>(limits().max_records);
-    require_value(kCable, brq_model::fmt("CABLE {}", def.number), "SIMUL", v, rounded_id(v) <= most,
-                  brq_model::fmt("at most {} (the times the tendon is tensioned)", most));
+    require_value(kCable, brq_model::fmt("CABLE {}", def.number), "SIMUL", v, rounded_id(v) <= kMostBlockCount,
+                  brq_model::fmt("at most {} (the times the tendon is tensioned)", kMostBlockCount));
     return std::max<std::int64_t>(rounded_id(v), 1);
   };
   if (word == "fin") {
