@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "brq_model/interrupt.hpp"
+
 #include "brq_model/ordered_parallel.hpp"
 #include "brq_testing/thread_count.hpp"
 
@@ -66,6 +68,25 @@ TEST(OrderedParallelTest, MapRethrowsTheFirstFailureInInputOrder) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "item 999");
   }
+}
+
+// An interruption on the calling thread skips every item not yet started, those below it too (a
+// failure only skips the items above it), and is what the loop rethrows.
+TEST(OrderedParallelTest, AnInterruptSkipsEveryItemAndWinsOverAnyFailure) {
+  detail::FirstFailure failure(100);
+  failure.record(40, std::make_exception_ptr(std::runtime_error("item 40")));
+  EXPECT_FALSE(failure.skips(39));
+  EXPECT_TRUE(failure.skips(41));
+  failure.stop(std::make_exception_ptr(Interrupted{}));
+  EXPECT_TRUE(failure.skips(0));
+  failure.record(3, std::make_exception_ptr(std::runtime_error("item 3")));
+  EXPECT_THROW(failure.rethrow_if_any(), Interrupted);
+
+  EXPECT_THROW(parallel_for_ordered(4000, 1,
+                                    [](std::size_t i) {
+                                      if (i == 2000) throw Interrupted{};
+                                    }),
+               Interrupted);
 }
 
 // The thread-count check itself: it must see a value or an error that follows the thread count.

@@ -1,7 +1,8 @@
 // Parallel loops on the worker pool (oneTBB) whose outcome does not depend on the number of
 // threads: item i writes only its own slot, and when items throw, the exception of the lowest
 // failing item is the one rethrown. Items above a known failure may be skipped; items below it
-// always run. The pool itself is reached only from the .cpp file.
+// always run. An item that is interrupted (the calling thread's check_interrupt) stops every item
+// not yet started, and Interrupted is rethrown. The pool itself is reached only from the .cpp file.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "brq_model/interrupt.hpp"
 
 namespace brq_model {
 
@@ -24,8 +27,11 @@ void run_chunks(std::size_t n, std::size_t grain, void (*chunk)(void*, std::size
 class FirstFailure {
  public:
   explicit FirstFailure(std::size_t n) : first_(n) {}
-  bool skips(std::size_t i) const { return i > first_.load(std::memory_order_relaxed); }
+  // The failed item itself has ended, so it may count as skipped.
+  bool skips(std::size_t i) const { return i >= first_.load(std::memory_order_relaxed); }
   void record(std::size_t i, std::exception_ptr error);
+  // Skips every item from now on; `interrupted` is the exception rethrown, whatever failed before.
+  void stop(std::exception_ptr interrupted);
   void rethrow_if_any() const {
     if (error_) std::rethrow_exception(error_);
   }
@@ -51,6 +57,9 @@ void parallel_for_ordered(std::size_t n, std::size_t grain, Body&& body) {
       if (failure.skips(i)) return;
       try {
         body(i);
+      } catch (const Interrupted&) {
+        failure.stop(std::current_exception());
+        return;
       } catch (...) {
         failure.record(i, std::current_exception());
         return;

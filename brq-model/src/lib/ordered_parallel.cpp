@@ -32,4 +32,10 @@ void FirstFailure::record(std::size_t i, std::exception_ptr error) {
   }
 }
 
+void FirstFailure::stop(std::exception_ptr interrupted) {
+  std::lock_guard lock(mutex_);
+  first_.store(0, std::memory_order_relaxed);
+  error_ = std::move(interrupted);
+}
+
 }  // namespace brq_model::detail
