@@ -6,7 +6,9 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
+#include "brq_model/out_of_memory.hpp"
 #include "numeric_kernels.hpp"
 #include "simplicial_pattern.hpp"
 #include "symbolic_structure.hpp"
@@ -71,11 +73,31 @@ cholmod_sparse upper_pattern_view(const std::vector<Index>& colptr, const std::v
   return a;
 }
 
-std::string status_detail(int status) {
+FactorPtr analyze_in_two_steps(cholmod_sparse& a, CholmodSession& session) {
+  cholmod_common* cc = session.get();
+  std::vector<SuiteSparse_long> perm(a.nrow);
+  if (!cholmod_l_amd(&a, nullptr, 0, perm.data(), cc)) return FactorPtr(nullptr, FactorDeleter{cc});
+  brq_model::check_interrupt();
+  const int ordering = cc->method[0].ordering;
+  cc->method[0].ordering = CHOLMOD_GIVEN;
+  FactorPtr factor(cholmod_l_analyze_p(&a, perm.data(), nullptr, 0, cc), FactorDeleter{cc});
+  cc->method[0].ordering = ordering;
+  return factor;
+}
+
+SolveError analysis_failure(int status, std::size_t n) {
   switch (status) {
-    case CHOLMOD_OUT_OF_MEMORY: return "Generic(OutOfMemory)";
-    case CHOLMOD_TOO_LARGE: return "Generic(IndexOverflow)";
-    default: return brq_model::fmt("Generic(Status({}))", status);
+    case CHOLMOD_OUT_OF_MEMORY:
+      throw brq_model::OutOfMemory(
+          brq_model::fmt("out of memory building the symbolic analysis of a sparse matrix of order {}", n));
+    case CHOLMOD_TOO_LARGE:
+      return SolveError(SolveErrorKind::Backend,
+                        brq_model::fmt("index overflow: the factor of a matrix of order {} is too large for the "
+                                       "integer indices of the factorisation library",
+                                       n));
+    default:
+      return SolveError(SolveErrorKind::Backend,
+                        brq_model::fmt("the factorisation library's analysis failed with status {}", status));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brq_solver/csc_matrix.hpp"
+#include "brq_solver/solve_error.hpp"
 #include "brq_solver/symbolic_factor.hpp"
 #include "permuted_triangle.hpp"
 
@@ -46,8 +47,17 @@ cholmod_sparse upper_view(const PermutedTriangle& upper, std::size_t n);
 cholmod_sparse upper_pattern_view(const std::vector<Index>& colptr, const std::vector<Index>& rowind,
                                   std::size_t n, const double* values = nullptr);
 
-// The library's own short description of a failed status (resources).
-std::string status_detail(int status);
+// CHOLMOD's analysis in its two halves, the AMD ordering and the rest (elimination tree, counts,
+// supernodes), with a look for Ctrl-C between them: each is one call of up to a second on a
+// million-DOF frame. The same analysis as one cholmod_l_analyze call; null on failure, with the
+// status in the session's common.
+FactorPtr analyze_in_two_steps(cholmod_sparse& a, CholmodSession& session);
+
+// The outcome of an analysis that returned no factor: a failed allocation is thrown as
+// brq_model::OutOfMemory (MemoryError at the host), never reported as a property of the matrix;
+// any other status is a Backend error saying what failed (an index overflow: the factor is too
+// large for the library's or BLAS's integers).
+SolveError analysis_failure(int status, std::size_t n);
 
 // The analysis CHOLMOD computed, copied into the program's own structure.
 std::unique_ptr<SymbolicStructure> structure_of(const cholmod_factor& factor);

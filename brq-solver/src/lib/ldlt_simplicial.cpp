@@ -1,10 +1,17 @@
 // Simplicial LDLT: up-looking, each row of L found by walking the elimination tree.
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
+#include "brq_model/interrupt.hpp"
 #include "numeric_kernels.hpp"
 
 namespace brq_solver::detail {
+
+namespace {
+// Rows of L between two looks for Ctrl-C; a row costs tens of nanoseconds to microseconds.
+constexpr std::uint32_t kRowsPerInterruptCheck = 1024;
+}  // namespace
 
 SimplicialRowOrder simplicial_row_order(const SymbolicStructure& s, const PermutedTriangle& upper) {
   const std::size_t n = s.n;
@@ -53,7 +60,9 @@ SolveStatus ldlt_simplicial(std::span<double> x, const SymbolicStructure& s, con
   for (std::size_t j = 0; j < n; ++j) next[j] = lp[j] + 1;
   std::fill(x.begin(), x.end(), 0.0);
 
+  brq_model::InterruptPoll poll(kRowsPerInterruptCheck);
   for (std::size_t k = 0; k < n; ++k) {
+    poll.tick();
     if (k == order.first_mismatch) pattern_mismatch();
     for (Index p = upper.colptr[k]; p < upper.colptr[k + 1]; ++p) y[upper.rowind[p]] += upper.values[p];
     double d = y[k];

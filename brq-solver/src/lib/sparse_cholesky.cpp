@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "cholmod_session.hpp"
 #include "matrix_checks.hpp"
@@ -23,10 +24,6 @@ namespace {
 SolveError not_positive_definite(std::size_t pivot) {
   return SolveError(SolveErrorKind::NotPositiveDefinite,
                     brq_model::fmt("Numeric(NonPositivePivot { index: {} })", pivot));
-}
-
-SolveError resource_failure(int status) {
-  return SolveError(SolveErrorKind::NotPositiveDefinite, detail::status_detail(status));
 }
 
 // The pivot rule lets +inf through: the first diagonal entry of L that is not finite marks the
@@ -55,22 +52,28 @@ SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
     empty->super_first = empty->row_start = empty->value_start = {0};
     return CholeskyFactor{{}, std::make_shared<const SymbolicFactor>(std::move(empty))};
   }
+  // Ctrl-C is looked for between the steps (the library's analysis is one call) and inside the
+  // numeric one.
+  brq_model::check_interrupt();
   detail::CholmodSession session(detail::CholmodSession::LayoutChoice::ForceSupernodal);
   cholmod_common* cc = session.get();
   const detail::PermutedTriangle upper = detail::summed_upper(matrix);
+  brq_model::check_interrupt();
   cholmod_sparse a = detail::upper_view(upper, matrix.n);
-  detail::FactorPtr l(cholmod_l_analyze(&a, cc), detail::FactorDeleter{cc});
-  if (!l) return resource_failure(cc->status);
+  detail::FactorPtr l = detail::analyze_in_two_steps(a, session);
+  if (!l) return detail::analysis_failure(cc->status, matrix.n);
+  brq_model::check_interrupt();
   std::unique_ptr<detail::SymbolicStructure> structure = detail::structure_of(*l);
   l.reset();
-  if (!detail::fits_blas_indices(*structure)) return resource_failure(CHOLMOD_TOO_LARGE);
+  if (!detail::fits_blas_indices(*structure)) return detail::analysis_failure(CHOLMOD_TOO_LARGE, matrix.n);
+  brq_model::check_interrupt();
 
   CholeskyFactor factor;
   factor.values.resize(structure->stored);
-  const std::optional<detail::FailedPivot> failed = detail::supernodal_numeric(
-      factor.values, *structure,
-      detail::permuted_triangle(matrix, structure->inv_perm, detail::Triangle::Lower),
-      detail::FactorKind::Cholesky);
+  const detail::PermutedTriangle lower = detail::permuted_triangle(matrix, structure->inv_perm, detail::Triangle::Lower);
+  brq_model::check_interrupt();
+  const std::optional<detail::FailedPivot> failed =
+      detail::supernodal_numeric(factor.values, *structure, lower, detail::FactorKind::Cholesky);
   if (failed) return not_positive_definite(failed->index);
   if (const std::size_t k = first_non_finite_pivot(*structure, factor.values); k < structure->n) {
     return not_positive_definite(k);

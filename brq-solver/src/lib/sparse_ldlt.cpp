@@ -80,11 +80,9 @@ SolveResult<SharedSymbolic> SparseLdlt::symbolic(const CscMatrix& matrix) {
   const detail::PermutedTriangle upper = detail::summed_upper(matrix);
   cholmod_sparse a = detail::upper_view(upper, matrix.n);
   detail::FactorPtr l(cholmod_l_analyze(&a, cc), detail::FactorDeleter{cc});
-  if (!l) return SolveError(SolveErrorKind::Backend, detail::status_detail(cc->status));
+  if (!l) return detail::analysis_failure(cc->status, matrix.n);
   std::unique_ptr<detail::SymbolicStructure> s = detail::structure_of(*l);
-  if (!detail::fits_blas_indices(*s)) {
-    return SolveError(SolveErrorKind::Backend, detail::status_detail(CHOLMOD_TOO_LARGE));
-  }
+  if (!detail::fits_blas_indices(*s)) return detail::analysis_failure(CHOLMOD_TOO_LARGE, matrix.n);
   if (s->layout == FactorLayout::Simplicial) {
     detail::build_simplicial_pattern(
         *s, detail::permuted_triangle(matrix, s->inv_perm, detail::Triangle::Upper));

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 
 #include <tbb/task_group.h>
 
+#include "brq_model/interrupt.hpp"
 #include "brq_model/ordered_parallel.hpp"
 
 #include "blas_kernels.hpp"
@@ -134,6 +136,9 @@ class ScratchPool {
 };
 
 constexpr int kFactored = -1;
+// The calling thread's sweep asks for Ctrl-C once per this many supernodes: a few microseconds
+// of work on the small ones, a sweep of 200k of them about half a second.
+constexpr std::uint32_t kSupernodesPerInterruptCheck = 16;
 constexpr int kOutsidePattern = -2;
 // Updates computed side by side, at most this many at a time, when a supernode receives at
 // least kParallelUpdateFlops of them; each is the same BLAS call either way.
@@ -369,11 +374,17 @@ std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const Symboli
   std::size_t failed_super = nsuper;  // the first failed supernode in elimination order
   int failed_status = kFactored;
 
+  // Ctrl-C is looked for by the calling thread between its supernodes; a worker stops climbing
+  // once `stopping` is set.
+  brq_model::InterruptPoll poll(kSupernodesPerInterruptCheck);
+  std::atomic<bool> stopping{false};
+
   // Members in ascending order; a failure stops the task there, since every later member has a
   // higher number and every ancestor of the failed supernode lies among them or above the task.
   // No member spreads its updates over the pool: a small subtree has too few.
   const auto run_members = [&](std::size_t t, Scratch& w) -> std::optional<std::pair<std::size_t, int>> {
     for (Index m = plan.task_start[t]; m < plan.task_start[t + 1]; ++m) {
+      poll.tick();
       const std::size_t sn = std::size_t(plan.task_members[std::size_t(m)]);
       if (const int status = factor_supernode(x, s, lower, kind, sn, w, false); status != kFactored)
         return std::pair{sn, status};
@@ -401,17 +412,25 @@ std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const Symboli
     };
     tbb::task_group group;
     // Factorises sn and the ancestors whose last child it is, on the pool; an ancestor of a
-    // failed supernode waits forever.
+    // failed supernode waits forever. A climb that the calling thread takes up looks for Ctrl-C
+    // before each supernode; one that throws stops the others.
     std::function<void(std::size_t)> climb = [&](std::size_t sn) {
       std::unique_ptr<Scratch> w = pool.take();
-      for (;;) {
-        if (const int status = factor_supernode(x, s, lower, kind, sn, *w, true); status != kFactored) {
-          record(sn, status);
-          break;
+      try {
+        for (;;) {
+          if (stopping.load(std::memory_order_relaxed)) return;
+          brq_model::check_interrupt();
+          if (const int status = factor_supernode(x, s, lower, kind, sn, *w, true); status != kFactored) {
+            record(sn, status);
+            break;
+          }
+          const Index parent = plan.parent[sn];
+          if (parent < 0 || waiting[std::size_t(parent)].fetch_sub(1, std::memory_order_acq_rel) != 1) break;
+          sn = std::size_t(parent);
         }
-        const Index parent = plan.parent[sn];
-        if (parent < 0 || waiting[std::size_t(parent)].fetch_sub(1, std::memory_order_acq_rel) != 1) break;
-        sn = std::size_t(parent);
+      } catch (...) {
+        stopping.store(true, std::memory_order_relaxed);
+        throw;
       }
       pool.give(std::move(w));
     };
@@ -433,6 +452,7 @@ std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const Symboli
       }
       pool.give(std::move(w));
     } catch (...) {
+      stopping.store(true, std::memory_order_relaxed);
       group.cancel();
       group.wait();
       throw;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "brq_model/interrupt.hpp"
 #include "brq_model/ordered_parallel.hpp"
 
 namespace brq_solver::detail {
@@ -212,6 +213,7 @@ void solve_with_factor(const SymbolicStructure& s, std::span<const double> value
   const std::size_t width = std::min(kMaxWidth, std::bit_ceil((m + workers - 1) / workers));
   const std::size_t blocks = (m + width - 1) / width;
   brq_model::parallel_for_ordered(blocks, 1, [&](std::size_t blk) {
+    brq_model::check_interrupt();  // the calling thread's blocks; the others stop with them
     const std::size_t first = blk * width;
     solve_block(s, values, kind, rhs.data + first * n, std::min(width, m - first));
   });
