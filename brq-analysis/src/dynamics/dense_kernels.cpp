@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "brq_model/interrupt.hpp"
 #include "brq_solver/pivot_rule.hpp"
 #include "lapack.hpp"
 #include "symmetric_eigen.hpp"
@@ -25,7 +26,9 @@ std::optional<DenseMatrix> cholesky_lower(const DenseMatrix& a) {
   detail::pin_blas_threads();
   const int order = detail::lapack_int(n);
   int info = 0;
+  brq_model::check_interrupt();  // one library call: Ctrl-C is looked for on both sides
   dpotrf_("L", &order, l.values.data(), &order, &info, 1);
+  brq_model::check_interrupt();
   if (info != 0) return std::nullopt;
   for (std::size_t j = 0; j < n; ++j)
     if (!brq_solver::pivot_is_positive(l(j, j), a(j, j))) return std::nullopt;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "brq_analysis/dynamics/dense_kernels.hpp"
+#include "brq_model/interrupt.hpp"
 #include "lapack.hpp"
 #include "symmetric_eigen.hpp"
 
@@ -21,13 +22,18 @@ bool lower_finite(const DenseMatrix& a) {
   return true;
 }
 
+// Each dense triangular solve is one library call of up to a second at a few thousand DOF:
+// Ctrl-C is looked for between them.
 DenseMatrix reduce_to_standard(const DenseMatrix& a, const DenseMatrix& l) {
   pin_blas_threads();
   DenseMatrix c = a;
   const int n = lapack_int(a.n);
   const double one = 1.0;
+  brq_model::check_interrupt();
   dtrsm_("L", "L", "N", "N", &n, &n, &one, l.values.data(), &n, c.values.data(), &n, 1, 1, 1, 1);
+  brq_model::check_interrupt();
   dtrsm_("R", "L", "T", "N", &n, &n, &one, l.values.data(), &n, c.values.data(), &n, 1, 1, 1, 1);
+  brq_model::check_interrupt();
   return c;
 }
 
@@ -35,7 +41,9 @@ void back_transform(const DenseMatrix& l, DenseMatrix& y) {
   pin_blas_threads();
   const int n = lapack_int(l.n);
   const double one = 1.0;
+  brq_model::check_interrupt();
   dtrsm_("L", "L", "T", "N", &n, &n, &one, l.values.data(), &n, y.values.data(), &n, 1, 1, 1, 1);
+  brq_model::check_interrupt();
 }
 
 }  // namespace detail

@@ -3,6 +3,7 @@
 
 #include <Eigen/Eigenvalues>
 
+#include "brq_model/interrupt.hpp"
 #include "lapack.hpp"
 
 namespace brq_analysis::dynamics::detail {
@@ -24,8 +25,12 @@ bool lapack_eigen(DenseMatrix& c, std::vector<double>& values, EigenOutput outpu
   liwork = iwork_size;
   std::vector<double> work(static_cast<std::size_t>(lwork));
   std::vector<int> iwork(static_cast<std::size_t>(liwork));
+  // One library call that cannot be stopped (seconds at a few thousand DOF): Ctrl-C is looked for
+  // on both sides of it.
+  brq_model::check_interrupt();
   dsyevd_(jobz, "L", &n, c.values.data(), &n, values.data(), work.data(), &lwork, iwork.data(), &liwork,
           &info, 1, 1);
+  brq_model::check_interrupt();
   return info == 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_solver/solve_error.hpp"
 #include "brq_model/ordered_parallel.hpp"
@@ -46,6 +47,7 @@ std::vector<CaseResult> recover_in_blocks(const RecoveryBatch& batch, std::size_
   const std::size_t blocks = (count + width - 1) / width;
   std::vector<std::vector<CaseResult>> parts =
       brq_model::parallel_map_ordered<std::vector<CaseResult>>(blocks, 1, [&](std::size_t k) {
+        brq_model::check_interrupt();
         const std::size_t first = k * width, n = std::min(width, count - k * width);
         std::vector<CaseResult> part = recover_case_block(batch, first, n);
         if (done) done(first, n);

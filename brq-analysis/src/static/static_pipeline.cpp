@@ -10,6 +10,7 @@
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_assembly/global_matrices.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_solver/solve_error.hpp"
@@ -92,6 +93,7 @@ std::vector<CaseResult> solve_all(const StaticPipeline& pipe, const brq_model::M
   const std::size_t count = cases.size();
   // Each case keeps its loaded bars' entries alone from where its loads are assembled.
   std::vector<CaseLoads> assembled = brq_model::parallel_map_ordered<CaseLoads>(count, 1, [&](std::size_t i) {
+    brq_model::check_interrupt();
     CaseLoads one;
     one.push_back(compact_case_loads(pipe, cases[i]));
     return one;
@@ -106,6 +108,7 @@ std::vector<CaseResult> solve_all(const StaticPipeline& pipe, const brq_model::M
   // The right-hand sides are spent; the recovery reads the other lists and frees them as it goes.
   std::vector<std::vector<double>>().swap(loads.free);
   if (steps.solved) steps.solved();
+  brq_model::check_interrupt();
   if (!placed) return pipe.recover_cases(model, cases, count, std::move(u), std::move(loads));
   return pipe.recover_cases(model, cases, count, std::move(u), std::move(loads), {});
 }
@@ -129,9 +132,13 @@ StaticPipeline StaticPipeline::build_prevalidated(const brq_model::Model& model,
 StaticPipeline StaticPipeline::assemble_prevalidated(const brq_model::Model& model, brq_model::Index index) {
   refuse_cable_elements(model, kCableSubject, kCableRemedy);
   StaticPipeline pipe;
+  // Ctrl-C between the steps: each takes under a second on a million-DOF frame.
+  brq_model::check_interrupt();
   pipe.dofs = assembly_step([&] { return brq_assembly::DofMap::build(model, index); });
   pipe.rotations = brq_assembly::node_rotations(model, index);
+  brq_model::check_interrupt();
   pipe.bars = assembly_step([&] { return brq_assembly::bar_kinematics(model, index, pipe.rotations); });
+  brq_model::check_interrupt();
   pipe.springs = assembly_step([&] { return brq_assembly::elastic_springs(model, index); });
   pipe.stiffness = assembly_step(
       [&] { return brq_assembly::assemble_stiffness(pipe.bars, pipe.dofs, pipe.springs); });

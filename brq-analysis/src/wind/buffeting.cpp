@@ -9,6 +9,7 @@
 
 #include "brq_analysis/wind/synthesis.hpp"
 #include "brq_analysis/wind/wind_error.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "dynamics/lapack.hpp"
 #include "wind/buffeting_profile.hpp"
@@ -252,6 +253,7 @@ WindSpectralResult spectral_buffeting_timed(const brq_model::Model& model, std::
   Eigen::VectorXd h_re(nm), h_im(nm);
   BuffetingTimes local;
   for (std::size_t f = 0; f < out.frequencies.size(); ++f) {
+    brq_model::check_interrupt();
     const double n = out.frequencies[f];
     auto start = Clock::now();
     const DenseMatrix b_a = buffeting_force_map(stations, n);
@@ -316,6 +318,7 @@ WindSpectralResult spectral_buffeting_timed(const brq_model::Model& model, std::
     local.psd += seconds_since(start);
   }
 
+  brq_model::check_interrupt();
   out.rms.assign(n_full, 0.0);
   out.peak_fluct.assign(n_full, 0.0);
   out.peak_factor.assign(n_full, 0.0);
