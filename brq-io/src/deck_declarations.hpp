@@ -14,6 +14,7 @@
 #include "brq_io/deck_records.hpp"
 #include "brq_io/json_text.hpp"
 #include "brq_io/number_read.hpp"
+#include "brq_model/interrupt.hpp"
 
 namespace brq_io::deck {
 
@@ -143,6 +144,7 @@ void read_value(const ReadContext& ctx, const YamlNode& node, const std::string&
 
 template <DeckRecord R>
 void read_record(const ReadContext& ctx, const YamlNode& node, const std::string& path, R& out) {
+  brq_model::check_interrupt();  // between records: a deck may hold millions
   const auto& decl = record_decl<R>();
   const bool empty = node.kind == YamlNode::Kind::Null && !node.explicit_null;
   if (node.kind != YamlNode::Kind::Mapping && !empty)

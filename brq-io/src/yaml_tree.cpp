@@ -2,6 +2,7 @@
 #include "brq_io/yaml_tree.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <sstream>
 
@@ -11,12 +12,16 @@
 #include <yaml-cpp/parser.h>
 
 #include "brq_io/io_error.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 
 namespace brq_io {
 namespace {
 
 using NodePtr = std::shared_ptr<YamlNode>;
+
+// Nodes read between two looks for Ctrl-C: about a millisecond of parsing.
+constexpr std::uint32_t kNodesPerInterruptCheck = 1024;
 
 class TreeBuilder : public YAML::EventHandler {
  public:
@@ -111,6 +116,7 @@ class TreeBuilder : public YAML::EventHandler {
   };
 
   NodePtr make(const YAML::Mark& mark, YamlNode::Kind kind) {
+    interrupt_poll_.tick();  // the parser runs the whole document in one call: Ctrl-C is looked for here
     auto node = std::make_shared<YamlNode>();
     node->kind = kind;
     node->line = static_cast<std::size_t>(mark.line) + 1;
@@ -197,6 +203,7 @@ class TreeBuilder : public YAML::EventHandler {
   std::string pending_anchor_name_;
   std::size_t written_ = 0;
   std::size_t expanded_ = 0;
+  brq_model::InterruptPoll interrupt_poll_{kNodesPerInterruptCheck};
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "brq_model/interrupt.hpp"
 #include "engine_checks.hpp"
 
 namespace brq_fiber::engine {
@@ -92,7 +93,10 @@ std::vector<InteractionPoint> interaction_curve(Fibers fibers, Laws laws, std::s
   const RadialSearch search(fibers, laws, options, n_target);
   std::vector<InteractionPoint> points;
   points.reserve(alphas.size());
-  for (double alpha : alphas) points.push_back(search.point(alpha));
+  for (double alpha : alphas) {
+    brq_model::check_interrupt();
+    points.push_back(search.point(alpha));
+  }
   return points;
 }
 
@@ -101,6 +105,7 @@ std::vector<AxialSolution> m_kappa(Fibers fibers, Laws laws, std::span<const std
   std::vector<AxialSolution> out;
   out.reserve(curvatures.size());
   for (const auto& [theta_y, theta_z] : curvatures) {
+    brq_model::check_interrupt();  // one axial equilibrium per curvature: microseconds to milliseconds
     out.push_back(solve_axial(fibers, laws, options, theta_y, theta_z, n_target));
   }
   return out;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "brq_model/interrupt.hpp"
 #include "brq_thinwall/thinwall_error.hpp"
 
 namespace brq_thinwall {
@@ -17,6 +18,7 @@ void check_pivot(double p) {
 std::vector<double> solve_dense(std::vector<double> m, std::vector<double> rhs, Pivoting pivoting) {
   const std::size_t n = rhs.size();
   for (std::size_t col = 0; col < n; ++col) {
+    brq_model::check_interrupt();  // a column costs up to n² operations: milliseconds at 3,000 walls
     std::size_t pivot = col;
     if (pivoting == Pivoting::Partial)
       for (std::size_t r = col + 1; r < n; ++r)

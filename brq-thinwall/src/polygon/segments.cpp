@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "brq_model/interrupt.hpp"
+
 namespace brq_thinwall::polygon {
 
 namespace {
@@ -44,18 +46,22 @@ bool segments_meet(Point p, Point q, Point r, Point s) {
 bool self_intersecting(std::span<const Point> ring) {
   const std::vector<Point> b = distinct_vertices(ring);
   const std::size_t n = b.size();
-  for (std::size_t i = 0; i < n; ++i)
+  for (std::size_t i = 0; i < n; ++i) {
+    brq_model::check_interrupt();  // every edge against every other: seconds at 40,000 vertices
     for (std::size_t j = i + 2; j < n; ++j) {
       if (i == 0 && j == n - 1) continue;  // neighbours through vertex 0
       if (segments_meet(b[i], vertex(b, i + 1), b[j], vertex(b, j + 1))) return true;
     }
+  }
   return false;
 }
 
 bool boundaries_meet(std::span<const Point> a, std::span<const Point> b) {
-  for (std::size_t i = 0; i < a.size(); ++i)
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    brq_model::check_interrupt();
     for (std::size_t j = 0; j < b.size(); ++j)
       if (segments_meet(a[i], vertex(a, i + 1), b[j], vertex(b, j + 1))) return true;
+  }
   return false;
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_thinwall/polygon.hpp"
 #include "brq_thinwall/thinwall_error.hpp"
@@ -42,8 +43,10 @@ Sums void_sums(const Polygon& poly, std::size_t n) {
   if (v.size() < 3) throw E(E::VoidOutside{n});
   const Sums s = boundary_sums(v);
   if (!(s.s0 > 0.0)) throw E(E::VoidOutside{n});
-  for (const Point& p : v)
+  for (const Point& p : v) {
+    brq_model::check_interrupt();  // each vertex against every exterior edge
     if (on_boundary(p, poly.exterior) || !inside_even_odd(p, poly.exterior)) throw E(E::VoidOutside{n});
+  }
   if (self_intersecting(v)) throw E(E::SelfIntersecting{brq_model::fmt("void {}", n)});
   if (boundaries_meet(v, poly.exterior)) throw E(E::VoidOutside{n});
   for (std::size_t m = 0; m < n; ++m) {
