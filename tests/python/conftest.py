@@ -108,6 +108,43 @@ THREAD_SCRIPT_HEAD = textwrap.dedent(
 )
 
 
+# Prefix of the Ctrl-C scripts, which the tests stop with SIGINT: restores the default SIGINT
+# handler (a runner started in the background may have set SIGINT to be ignored; Python then
+# installs no handler and Ctrl-C could never reach the call), imports brasquel as `b`, and gives
+# `outcome_of(call)` (what the call ended with, and its seconds) and `later_interrupts()` (how many
+# KeyboardInterrupt arrive in the next half second: a second one from the same Ctrl-C would).
+INTERRUPT_SCRIPT_HEAD = textwrap.dedent(
+    """
+    import json, signal, sys, time
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    import brasquel as b
+
+
+    def outcome_of(call):
+        start = time.perf_counter()
+        try:
+            call()
+            outcome = "finished"
+        except KeyboardInterrupt:
+            outcome = "KeyboardInterrupt"
+        except BaseException as e:
+            outcome = f"{type(e).__name__}: {e}"
+        return outcome, time.perf_counter() - start
+
+
+    def later_interrupts():
+        later = 0
+        end = time.perf_counter() + 0.5
+        while time.perf_counter() < end:
+            try:
+                time.sleep(0.01)
+            except KeyboardInterrupt:
+                later += 1
+        return later
+    """
+)
+
+
 @pytest.fixture
 def one_and_all_cpus():
     """Runs a script in two fresh interpreters, one pinned to a single CPU before brasquel is

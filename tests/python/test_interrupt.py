@@ -12,13 +12,10 @@ import time
 
 import pytest
 
-CHILD = textwrap.dedent(
+from conftest import INTERRUPT_SCRIPT_HEAD
+
+CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     """
-    import json, math, signal, sys, time
-    # A runner started in the background may have set SIGINT to be ignored; Python then installs no
-    # handler and Ctrl-C could never reach the loop.
-    signal.signal(signal.SIGINT, signal.default_int_handler)
-    import brasquel as b
     import _brasquel_probe as probe
 
     SPAN, Q = 10.0, 1e4
@@ -157,15 +154,8 @@ CHILD = textwrap.dedent(
     m, call = CALLS[sys.argv[1]]()
     before = probe.model_record(m)
     print("go", flush=True)
-    start = time.perf_counter()
-    try:
-        call()
-        outcome = "finished"
-    except KeyboardInterrupt:
-        outcome = "KeyboardInterrupt"
-    except BaseException as e:
-        outcome = f"{type(e).__name__}: {e}"
-    print(json.dumps([outcome, time.perf_counter() - start, probe.model_record(m) == before]), flush=True)
+    outcome, seconds = outcome_of(call)
+    print(json.dumps([outcome, seconds, probe.model_record(m) == before]), flush=True)
     """
 )
 
@@ -205,3 +195,146 @@ def test_ctrl_c_stops_a_long_loop_and_changes_nothing(loop):
     assert outcome == "KeyboardInterrupt"
     assert seconds > 0.5 and twin_ran_on
     assert unchanged
+
+
+# Calls that end on their own after a second or two: each is run to its end, then again with
+# SIGINT a third of the way in. The engine calls the library for dense eigen decompositions in one
+# piece and looks for Ctrl-C only on either side of it; those are checked in C++ (brq-analysis).
+BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
+    """
+    import math, os
+    import _brasquel_probe as probe
+
+
+    def grillage(spans, per_span=361, girders=8):
+        # Girders 2.5 m apart on spans of 30 m, a cross-beam at every station, supported at the piers.
+        m = b.Model()
+        mat = m.add_material(3.4e7, nu=0.2)
+        girder, cross = m.add_section(sx=0.9, ix=0.05, iy=0.45, iz=0.3), m.add_section(sx=0.3, ix=0.01, iy=0.05, iz=0.02)
+        stations = spans * per_span + 1
+        nodes = [[m.add_node(30.0 * s / per_span, 2.5 * g, 0.0) for g in range(girders)] for s in range(stations)]
+        case = m.load_case()
+        for s in range(stations):
+            for g in range(girders):
+                if s + 1 < stations:
+                    case.bar_uniform(m.add_bar(nodes[s][g], nodes[s + 1][g], girder, mat), wz=-25.0)
+                if g + 1 < girders:
+                    m.add_bar(nodes[s][g], nodes[s][g + 1], cross, mat)
+        for line in range(spans + 1):
+            for g in range(girders):
+                m.support(nodes[line * per_span][g], "dx dy dz" if line == 0 else "dy dz")
+        return m, m.solve, lambda: m.add_node(0.0, 0.0, 0.0)
+
+
+    def buffeting(bars, frequencies):
+        m = b.Model()
+        mat, sec = m.add_material(E=2.0e8, rho=7.85), m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
+        nodes = [m.add_node(10.0 * i, 0.0, 10.0) for i in range(bars + 1)]
+        for p, q in zip(nodes, nodes[1:]):
+            m.add_bar(p, q, sec, mat)
+        m.support(nodes[0], "dx dy dz rx ry rz")
+        m.support(nodes[-1], "dy dz rx")
+        modes = m.modal_analysis()
+        wind = b.WindField(b.wind_profile_power(30.0, 10.0, 0.16), (0.0, 1.0, 0.0), rho=1.25,
+                           default_aero=b.aero_section_constant(3.0, 1.2, 0.0, 0.0))
+        turbulence = b.TurbulenceField(b.turbulence_constant(0.1), b.turbulence_constant(0.05),
+                                       ((100.0, 0, 0), (0, 0, 0), (10.0, 0, 0)), "kaimal", 10.0, 10.0,
+                                       b.FrequencyGrid(0.01, 5.0, frequencies))
+        return m, lambda: m.spectral_buffeting(modes, turbulence, wind, 0.02), lambda: m.add_node(0.0, 0.0, 0.0)
+
+
+    def circle(vertices):
+        p = b.PolygonSection()
+        for k in range(vertices):
+            p.add_vertex(math.cos(2 * math.pi * k / vertices), math.sin(2 * math.pi * k / vertices))
+        return None, p.compute, lambda: p.add_vertex(2.0, 2.0)
+
+
+    def box_girder(cells):
+        # One row of square cells side by side: webs shared by neighbours.
+        g = b.ThinWallSection()
+        for i in range(cells + 1):
+            g.add_node(float(i), 0.0)
+            g.add_node(float(i), 1.0)
+        webs = [g.add_branch(2 * i, 2 * i + 1, 0.01) for i in range(cells + 1)]
+        for i in range(cells):
+            bottom, top = g.add_branch(2 * i, 2 * i + 2, 0.02), g.add_branch(2 * i + 3, 2 * i + 1, 0.02)
+            g.add_cell([(bottom, 1), (webs[i + 1], 1), (top, 1), (webs[i], -1)])
+        return None, g.compute, lambda: g.add_node(0.0, 0.0)
+
+
+    def m_kappa(curvatures):
+        fibers = [(-0.1 + (i + 0.5) * 0.05, -0.2 + (j + 0.5) * 0.04, 0.002, 0) for i in range(4) for j in range(10)]
+        law = b.fiber_law_ec3_bilinear(2e11, 3e8)
+        kappas = [(0.0, 1e-2 * (k + 1) / curvatures) for k in range(curvatures)]
+        return None, lambda: b.fiber_m_kappa(fibers, [law], 1e5, kappas), None
+
+
+    def yaml_deck(bars):
+        path = os.path.join(sys.argv[2], "deck.yaml")
+        with open(path, "w") as f:
+            f.write("option: spatiale\\nmaterials:\\n  - {id: 1, E: 2.0e8}\\nsections:\\n"
+                    "  - {id: 1, kind: constant, props: {sx: 0.02, ix: 1.0e-4, iy: 2.0e-4, iz: 3.0e-4}}\\nnodes:\\n")
+            f.writelines(f"  - {{id: {i + 1}, x: {i}, y: 0, z: 0}}\\n" for i in range(bars + 1))
+            f.write("bars:\\n")
+            f.writelines(f"  - {{id: {i + 1}, n1: {i + 1}, n2: {i + 2}, section: 1, material: 1}}\\n" for i in range(bars))
+            f.write("supports:\\n")
+            f.writelines(f"  - {{node: {i + 1}, fixed: [dx, dy, dz, rx, ry, rz]}}\\n" for i in range(0, bars + 1, 10))
+            f.write("load_cases:\\n  - id: 1\\n    loads:\\n")
+            f.writelines(f"      - {{type: bar_uniform, bar: {i + 1}, fz: -10}}\\n" for i in range(bars))
+        return None, lambda: b.solve_yaml(path), None
+
+
+    CALLS = {
+        "Model.solve": lambda: grillage(20),
+        "spectral_buffeting": lambda: buffeting(80, 200),
+        "PolygonSection.compute": lambda: circle(20_000),
+        "ThinWallSection.compute": lambda: box_girder(600),
+        "fiber_m_kappa": lambda: m_kappa(150_000),
+        "solve_yaml": lambda: yaml_deck(30_000),
+    }
+
+    model, call, take_access = CALLS[sys.argv[1]]()
+    before = probe.model_record(model) if model is not None else None
+    # The faster of two runs: the first may also pay for fresh pages of memory.
+    runs = [outcome_of(call) for _ in range(2)]
+    assert all(outcome == "finished" for outcome, _ in runs), runs
+    print(json.dumps(min(seconds for _, seconds in runs)), flush=True)
+    print("go", flush=True)
+    outcome, seconds = outcome_of(call)
+    unchanged = model is None or probe.model_record(model) == before
+    # The call gave its access back: a building method may take the object again.
+    if take_access is not None:
+        take_access()
+    print(json.dumps([outcome, seconds, unchanged, later_interrupts()]), flush=True)
+    """
+)
+
+
+@pytest.mark.skipif(importlib.util.find_spec("_brasquel_probe") is None,
+                    reason="the test companion module is built only with BRQ_TESTS=ON")
+@pytest.mark.parametrize("call", ["Model.solve", "spectral_buffeting", "PolygonSection.compute",
+                                  "ThinWallSection.compute", "fiber_m_kappa", "solve_yaml"])
+def test_ctrl_c_stops_a_long_call_well_before_its_end(call, tmp_path):
+    child = subprocess.Popen([sys.executable, "-c", BOUNDED, call, str(tmp_path)], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        first = child.stdout.readline()
+        assert first, child.stderr.read()
+        uninterrupted = json.loads(first)
+        assert child.stdout.readline() == "go\n", child.stderr.read()
+        time.sleep(uninterrupted / 3)
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=120)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    assert child.returncode == 0, err
+    outcome, seconds, unchanged, later = json.loads(out)
+    assert outcome == "KeyboardInterrupt"
+    # Sent a third of the way in, the stop comes well before the end of the run; the bound leaves
+    # room for a loaded machine, on which two runs may differ by a third.
+    assert seconds < 0.8 * uninterrupted
+    assert unchanged
+    assert later == 0

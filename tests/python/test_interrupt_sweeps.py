@@ -12,14 +12,10 @@ import time
 
 import pytest
 
-CHILD = textwrap.dedent(
-    """
-    import json, signal, sys, time
-    # A runner started in the background may have set SIGINT to be ignored; Python then installs no
-    # handler and Ctrl-C could never reach the sweep.
-    signal.signal(signal.SIGINT, signal.default_int_handler)
-    import brasquel as b
+from conftest import INTERRUPT_SCRIPT_HEAD
 
+CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
+    """
     m = b.Model()
     nodes = [m.add_node(float(i), 0.0, 0.0) for i in range(11)]
     mat, sec = m.add_material(E=2.0e8), m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
@@ -44,25 +40,10 @@ CHILD = textwrap.dedent(
         "double sum": lambda: b.combine_double_sum(vals, omegas, [0.05] * modes, 10.0),
     }
 
-    call = CALLS[sys.argv[1]]
     print("go", flush=True)
-    try:
-        call()
-        outcome = "finished"
-    except KeyboardInterrupt:
-        outcome = "KeyboardInterrupt"
-    except BaseException as e:
-        outcome = f"{type(e).__name__}: {e}"
+    outcome, _ = outcome_of(CALLS[sys.argv[1]])
     print(json.dumps(outcome), flush=True)
-    # A second KeyboardInterrupt from the same Ctrl-C would arrive here.
-    later = 0
-    end = time.perf_counter() + 0.5
-    while time.perf_counter() < end:
-        try:
-            time.sleep(0.01)
-        except KeyboardInterrupt:
-            later += 1
-    print(json.dumps(later), flush=True)
+    print(json.dumps(later_interrupts()), flush=True)
     """
 )
 
