@@ -301,12 +301,13 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     assert all(outcome == "finished" for outcome, _ in runs), runs
     print(json.dumps(min(seconds for _, seconds in runs)), flush=True)
     print("go", flush=True)
-    outcome, seconds = outcome_of(call)
+    outcome, _ = outcome_of(call)
+    print(json.dumps(outcome), flush=True)
     unchanged = model is None or probe.model_record(model) == before
     # The call gave its access back: a building method may take the object again.
     if take_access is not None:
         take_access()
-    print(json.dumps([outcome, seconds, unchanged, later_interrupts()]), flush=True)
+    print(json.dumps([unchanged, later_interrupts()]), flush=True)
     """
 )
 
@@ -324,17 +325,22 @@ def test_ctrl_c_stops_a_long_call_well_before_its_end(call, tmp_path):
         uninterrupted = json.loads(first)
         assert child.stdout.readline() == "go\n", child.stderr.read()
         time.sleep(uninterrupted / 3)
+        sent = time.perf_counter()
         child.send_signal(signal.SIGINT)
+        line = child.stdout.readline()
+        answered = time.perf_counter() - sent
+        assert line, child.stderr.read()
+        outcome = json.loads(line)
         out, err = child.communicate(timeout=120)
     finally:
         if child.poll() is None:
             child.kill()
             child.wait()
     assert child.returncode == 0, err
-    outcome, seconds, unchanged, later = json.loads(out)
     assert outcome == "KeyboardInterrupt"
-    # Sent a third of the way in, the stop comes well before the end of the run; the bound leaves
-    # room for a loaded machine, on which two runs may differ by a third.
-    assert seconds < 0.8 * uninterrupted
+    # Sent a third of the way in, the stop comes well before the end of the run: at most half of
+    # it later, room for a loaded machine (a run without Ctrl-C answers two thirds of it later).
+    assert answered < uninterrupted / 2
+    unchanged, later = json.loads(out)
     assert unchanged
     assert later == 0
