@@ -35,8 +35,6 @@ struct FactorisationCase {
   std::function<std::vector<double>(const CscMatrix&)> solve;
 };
 
-void PrintTo(const FactorisationCase& c, std::ostream* os) { *os << c.name; }
-
 class ResourceFailure : public ::testing::TestWithParam<FactorisationCase> {};
 
 TEST_P(ResourceFailure, EveryFailedAllocationIsReportedAsOutOfMemory) {
