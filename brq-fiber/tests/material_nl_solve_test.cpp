@@ -2,6 +2,7 @@
 // reduces to without fibre bars, the zero load, and collapse of a bilinear-steel cantilever.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <regex>
@@ -109,7 +110,8 @@ TEST(MaterialNlSolve, NonFiniteForcesNeverPassTheTests) {
     const matnl::Balance at = sys.balance(u, evals, 1.0, 1e-10, 0.0);
     EXPECT_TRUE(std::isnan(at.norm));
     EXPECT_FALSE(at.norm <= at.tolerance);
-    EXPECT_TRUE(std::isnan(sys.force_precision(u, evals)));
+    const std::vector<double> floor = sys.force_precision(u, evals);
+    EXPECT_TRUE(std::any_of(floor.begin(), floor.end(), [](double f) { return std::isnan(f); }));
   }
 }
 

@@ -113,6 +113,32 @@ def two_bar_beam(far_end, factor):
 PINNED, CLAMPED = "dx dy dz", "dx dy dz rx ry rz"
 
 
+def beam_between_columns(column_e, factor):
+    """A plastic beam of span 6 between two elastic fibre columns 4 high and 2 m square of modulus
+    `column_e`, the feet clamped, loaded down at mid-span by `factor` times 8 Mp/6 (the collapse
+    load of the beam clamped at both ends, which columns far stiffer than the beam make it)."""
+    m = brasquel.Model()
+    feet = (m.add_node(0.0, 0.0, 0.0), m.add_node(6.0, 0.0, 0.0))
+    heads = (m.add_node(0.0, 0.0, 4.0), m.add_node(6.0, 0.0, 4.0))
+    middle = m.add_node(3.0, 0.0, 4.0)
+    beam_fibers, column_fibers = rectangle(), [(y * 10, z * 5, a * 50, 0) for y, z, a, _ in rectangle()]
+    beam = m.add_section(sx=B * H, sy=SHEAR_AREA, sz=SHEAR_AREA, ix=0.229 * B**3 * H,
+                         iy=sum(z * z * a for _, z, a, _ in beam_fibers), iz=sum(y * y * a for y, _, a, _ in beam_fibers))
+    column = m.add_section(sx=4.0, sy=10 / 3, sz=10 / 3, ix=2.25, iy=sum(z * z * a for _, z, a, _ in column_fibers),
+                           iz=sum(y * y * a for y, _, a, _ in column_fibers))
+    steel, stiff = m.add_material(E, NU), m.add_material(column_e, NU)
+    for foot, head in zip(feet, heads):
+        m.add_fiber_bar(m.add_bar(foot, head, column, stiff), column_fibers,
+                        [brasquel.fiber_law_ec3_bilinear(column_e, 1e40)])
+        m.support(foot, CLAMPED)
+    for a, b in ((heads[0], middle), (middle, heads[1])):
+        m.add_fiber_bar(m.add_bar(a, b, beam, steel), beam_fibers, [brasquel.fiber_law_ec3_bilinear(E, FY)])
+    for node in (*heads, middle):
+        m.support(node, "dy rx rz")
+    m.load_case().nodal_force(middle, fz=-factor * 8 * MP / 6.0)
+    return m
+
+
 # Past collapse the nested iterations (Newton, its line search, the element, the sections) each ran
 # out their caps before the error came: 5 to 7 minutes. Each case must end within a few
 # hundredths of a second; 10 s leaves room for a loaded machine.
@@ -123,6 +149,10 @@ PINNED, CLAMPED = "dx dy dz", "dx dy dz rx ry rz"
         (lambda: two_bar_beam(PINNED, 1.03), 1, "1/1"),
         (lambda: two_bar_beam(PINNED, 1.03), 10, "10/10"),
         (lambda: two_bar_beam(CLAMPED, 1.1), 1, "1/1"),
+        # Columns 1e9 times stiffer than steel: their element and station iterations were allowed
+        # to stop 1e-15 of their E·A away from their targets, far above the load the beam cannot carry.
+        (lambda: beam_between_columns(1e9 * E, 1.01), 1, "1/1"),
+        (lambda: beam_between_columns(1e9 * E, 1.5), 4, "3/4"),
     ],
 )
 def test_beyond_collapse_the_solve_stops_within_seconds(build, substeps, level):
@@ -194,6 +224,18 @@ def test_far_from_collapse_it_is_never_refused(build, substeps):
     linear = m.solve()
     for c in ("dx", "dz"):
         assert r.node_disp(node, c) == pytest.approx(linear.node_disp(node, c), rel=1e-8)
+
+
+# Columns 1e13 times stiffer than steel strain below what their elements resolve, so their forces
+# stay where they start; what that leaves unknown is at the column heads, not under the load at
+# mid-span. Short of collapse or beyond it, a state whose columns carry nothing (the load lost) is
+# no answer.
+@pytest.mark.parametrize("factor", [0.95, 1.5])
+def test_forces_an_element_cannot_resolve_excuse_no_residual_elsewhere(factor):
+    with pytest.raises(ValueError, match=re.escape(PREFIX + "material-NL Newton: no convergence in substep 1/1")):
+        beam_between_columns(1e13 * E, factor).solve_material_nl()
+    r = beam_between_columns(1e9 * E, 0.95).solve_material_nl()
+    assert r.reaction(1, "dz") + r.reaction(2, "dz") == pytest.approx(0.95 * 8 * MP / 6.0, rel=1e-9)
 
 
 # Short of collapse the solve converges to the answers it gave before it learned to stop early

@@ -197,7 +197,7 @@ FrameEval FiberFrameElement::eval(const Vector6& v_target, const FrameEval* prio
 
   const std::optional<Matrix6> k = linalg::inv_via_lu(at.f);
   if (!k) throw E(E::SingularFlexibility{});
-  return FrameEval{std::move(at.states), q, *k, count};
+  return FrameEval{std::move(at.states), q, *k, count, at.v};
 }
 
 }  // namespace brq_fiber::frame

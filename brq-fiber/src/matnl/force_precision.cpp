@@ -1,5 +1,5 @@
-// What the internal forces of the material-NL system are known to: the stopping tolerances of the
-// element and station iterations, and rounding.
+// What the internal forces of the material-NL system are known to: how far the element and station
+// iterations stopped from their targets, and rounding.
 #include <cmath>
 #include <limits>
 
@@ -11,27 +11,29 @@ namespace {
 
 constexpr double kSumRounding = 8.0 * std::numeric_limits<double>::epsilon();
 
-// Bounds on the errors of the basic forces q of one fibre bar: the element stops once every
-// deformation is within tol·max(|v_j|, eps_ref) (eps_ref·l for the elongation) of its target, which
-// leaves Σ_j |K_ij|·tol·scale_j in q_i; each station stops once its resultants are within tol of
-// max(|s|, its section floor); and q itself carries rounding.
-frame::Vector6 basic_force_bounds(const FiberPart& part, const frame::FrameEval& eval, const frame::Vector6& v,
-                                  const frame::FrameSolveOptions& options) {
-  const engine::SectionSolveOptions& el = options.element;
-  const double l = part.element.length();
-  frame::Vector6 scale{};
-  scale[0] = std::fmax(std::abs(v[0]), el.eps_ref * l);
-  for (std::size_t j = 1; j < 6; ++j) scale[j] = std::fmax(std::abs(v[j]), el.eps_ref);
+// How far the basic forces q of one fibre bar may lie from those that meet its deformations v
+// exactly. The deformations its stations integrate to miss v by δv, which leaves K·δv in q; each
+// station's resultants miss the forces that q puts there by δs, which q carries too; and q itself
+// carries rounding. What the iterations reached, not what their stopping rules allow: a stiff member
+// stops far inside its tolerances, and the allowance would excuse loads a mechanism cannot carry.
+frame::Vector6 basic_force_bounds(const FiberPart& part, const frame::FrameEval& eval, const frame::Vector6& v) {
   const frame::Vector6& q = eval.q;
-  const std::array<double, 3>& floors = part.section_floors;
-  const double mz = std::fmax(std::abs(q[2]), std::abs(q[3])), my = std::fmax(std::abs(q[4]), std::abs(q[5]));
-  const frame::Vector6 station{std::fmax(std::abs(q[0]), floors[0]), 0.0, std::fmax(mz, floors[1]),
-                               std::fmax(mz, floors[1]), std::fmax(my, floors[2]), std::fmax(my, floors[2])};
+  const std::vector<frame::Station>& stations = part.element.stations();
+  std::array<double, 3> missed{};  // Σ |δN|, |δMz|, |δMy| over the stations (engine convention)
+  for (std::size_t i = 0; i < stations.size() && i < eval.stations.size(); ++i) {
+    const double xi = stations[i].xi;
+    const double mz = (xi - 1.0) * q[2] + xi * q[3], my = (xi - 1.0) * q[4] + xi * q[5];
+    const engine::Resultants& s = eval.stations[i].s;
+    missed[0] += std::abs(q[0] - s.n);
+    missed[1] += std::abs(-mz - s.mz);
+    missed[2] += std::abs(my - s.my);
+  }
+  const frame::Vector6 from_stations{missed[0], 0.0, missed[1], missed[1], missed[2], missed[2]};
   frame::Vector6 bound{};
   for (std::size_t i = 0; i < 6; ++i) {
     double from_element = 0.0;
-    for (std::size_t j = 0; j < 6; ++j) from_element += std::abs(eval.k[i][j]) * scale[j];
-    bound[i] = el.tol_rel * from_element + options.section.tol_rel * station[i] + kSumRounding * std::abs(q[i]);
+    for (std::size_t j = 0; j < 6; ++j) from_element += std::abs(eval.k[i][j]) * std::abs(v[j] - eval.v[j]);
+    bound[i] = from_element + from_stations[i] + kSumRounding * std::abs(q[i]);
   }
   return bound;
 }
@@ -52,7 +54,7 @@ std::array<double, 12> end_force_bounds(const FiberPart& part, const frame::Vect
 
 }  // namespace
 
-double NlSystem::force_precision(std::span<const double> u, const Evals& evals) const {
+std::vector<double> NlSystem::force_precision(std::span<const double> u, const Evals& evals) const {
   const std::vector<double> d_full = full_displacements(u);
   std::vector<double> bound(dofs.n_full(), 0.0);
   for (std::size_t e = 0; e < elems.size(); ++e) {
@@ -61,8 +63,9 @@ double NlSystem::force_precision(std::span<const double> u, const Evals& evals) 
     for (std::size_t a = 0; a < 12; ++a) d[a] = d_full[el.full[a]];
     if (el.fiber) {
       const FiberPart& part = *el.fiber;
+      // The deformations the element was evaluated at, formed as the evaluation forms them.
       const frame::Vector6 v = frame::basic_deformations(turned(part.r, d, Turn::ToLocal), part.element.length());
-      b = end_force_bounds(part, basic_force_bounds(part, *evals[e], v, frame_options));
+      b = end_force_bounds(part, basic_force_bounds(part, *evals[e], v));
     } else {
       for (std::size_t a = 0; a < 12; ++a) {
         double terms = 0.0;
@@ -72,13 +75,11 @@ double NlSystem::force_precision(std::span<const double> u, const Evals& evals) 
     }
     for (std::size_t a = 0; a < 12; ++a) bound[el.full[a]] += b[a];
   }
-  double largest = 0.0;
+  std::vector<double> out(dofs.n_free, 0.0);
   for (std::size_t p = 0; p < bound.size(); ++p) {
-    if (!dofs.equation(p)) continue;
-    if (!std::isfinite(bound[p])) return std::numeric_limits<double>::quiet_NaN();
-    largest = std::fmax(largest, bound[p]);
+    if (const auto eq = dofs.equation(p)) out[*eq] = std::isfinite(bound[p]) ? bound[p] : std::numeric_limits<double>::quiet_NaN();
   }
-  return largest;
+  return out;
 }
 
 }  // namespace brq_fiber::matnl

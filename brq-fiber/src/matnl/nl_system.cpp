@@ -26,18 +26,6 @@ using brq_analysis::AnalysisError;
 
 [[noreturn]] void fail_layer(const AnalysisError& e) { throw E(E::AnalysisLayer{e.what()}); }
 
-std::array<double, 3> station_scale_floors(const FiberBarSpec& spec, double eps_ref) {
-  std::array<double, 3> sums{};
-  for (const Fiber& f : spec.fibers) {
-    const double ea = ambient::tangent_sup(spec.laws.at(f.law_index)) * f.area;
-    sums[0] += ea;
-    sums[1] += std::abs(f.y) * ea;
-    sums[2] += std::abs(f.z) * ea;
-  }
-  for (double& s : sums) s *= eps_ref;
-  return sums;
-}
-
 }  // namespace
 
 std::array<double, 12> turned(const brq_elements::Mat3& r, const std::array<double, 12>& x, Turn turn) {
@@ -93,7 +81,7 @@ NlSystem NlSystem::build(const brq_model::Model& model, std::span<const FiberBar
       try {
         el.fiber = FiberPart{frame::FiberFrameElement::create(spec.rule, spec.fibers, spec.laws, k.length,
                                                               k.g * k.ix, times_g(k.sy), times_g(k.sz)),
-                             k.frame, station_scale_floors(spec, options.section.eps_ref)};
+                             k.frame};
       } catch (const frame::FrameElemError& e) {
         throw E(E::Element{el.bar, e});
       }

@@ -31,9 +31,6 @@ std::array<double, 12> turned(const brq_elements::Mat3& r, const std::array<doub
 struct FiberPart {
   frame::FiberFrameElement element;
   brq_elements::Mat3 r{};  // rows: local x, y, z in global components
-  // The floors of the station solves' residual scales: eps_ref times Σ E_sup·A, Σ |y|·E_sup·A and
-  // Σ |z|·E_sup·A over the section's fibres (E_sup the law's largest tangent).
-  std::array<double, 3> section_floors{};
 };
 
 struct DriverElem {
@@ -89,12 +86,12 @@ struct NlSystem {
                   double tol_abs) const;
   // The symmetrised tangent on the fixed pattern.
   brq_solver::CscMatrix tangent(const Evals& evals) const;
-  // How far the internal forces at u may lie from the exact ones: over the free DOFs, the largest
-  // sum of what the end forces of the bars there are known to. A fibre bar's basic forces come
-  // from iterations that stop within their tolerances (the element's on its deformations, the
-  // stations' on their resultants); a linear bar's end forces, and every sum, carry rounding. NaN
-  // when a term is not finite.
-  double force_precision(std::span<const double> u, const Evals& evals) const;
+  // How far the internal forces at u may lie from the exact ones, per equation: the sum of what
+  // the end forces of the bars there are known to. A fibre bar's basic forces come from iterations
+  // that stop short of their targets (the element's on its deformations, the stations' on their
+  // resultants) by what they reached; a linear bar's end forces, and every sum, carry rounding.
+  // NaN where a term is not finite.
+  std::vector<double> force_precision(std::span<const double> u, const Evals& evals) const;
 };
 
 // LDLᵀ of successive tangents: the first call makes the one symbolic analysis, every later call

@@ -58,6 +58,29 @@ Evals evaluate_profiled(const NlSystem& sys, std::span<const double> u, const Ev
   return out;
 }
 
+// Whether every residual entry lies within the tolerance or within what the internal forces at its
+// equation are known to; if not, what the largest entry beyond both failed: the larger of the two.
+struct FloorVerdict {
+  bool within = false;
+  double tolerance = 0.0;
+};
+
+FloorVerdict floor_verdict(const NlSystem& sys, std::span<const double> u, const Evals& evals, const Balance& at) {
+  const std::vector<double> floor = sys.force_precision(u, evals);
+  FloorVerdict out{true, at.tolerance};
+  double worst = 0.0;
+  for (std::size_t i = 0; i < at.residual.size(); ++i) {
+    const double r = std::abs(at.residual[i]);
+    if (r <= at.tolerance || r <= floor[i]) continue;  // a NaN entry clears neither
+    out.within = false;
+    if (r > worst) {
+      worst = r;
+      out.tolerance = std::fmax(at.tolerance, floor[i]);
+    }
+  }
+  return out;
+}
+
 // A line-search trial: the state, its element evaluations and its out-of-balance force.
 struct LineSearchTrial {
   std::vector<double> u;
@@ -130,13 +153,16 @@ MaterialNlSolution solve_material_nl_profiled(const brq_model::Model& model, std
     if (at.norm <= at.tolerance) continue;
 
     // Where Newton can go no further (the cap, no better trial, a stall), a residual within what
-    // the internal forces are known to is converged: it is rounding and the stopping tolerances
-    // of the element and station iterations, not a load the structure cannot carry.
-    const auto at_floor = [&] { return at.norm <= sys.force_precision(u, evals); };
+    // the internal forces are known to, equation by equation, is converged: it is rounding and
+    // where the element and station iterations stopped, not a load the structure cannot carry.
+    std::optional<FloorVerdict> verdict;  // of the current state, formed once when first asked for
+    const auto at_floor = [&] {
+      if (!verdict) verdict = floor_verdict(sys, u, evals, at);
+      return verdict->within;
+    };
     const auto not_converged = [&](std::uint64_t n) {
-      const double floor = sys.force_precision(u, evals);
-      const double tolerance = floor > at.tolerance ? floor : at.tolerance;
-      return E(E::NotConverged{trace, k, options.substeps, n, at.norm, tolerance});
+      at_floor();
+      return E(E::NotConverged{trace, k, options.substeps, n, at.norm, verdict->tolerance});
     };
     linalg::StallWatch stall(kStallWindow, kStallFall);
     stall.stalled(at.norm);
@@ -171,22 +197,25 @@ MaterialNlSolution solve_material_nl_profiled(const brq_model::Model& model, std
           u = std::move(u_trial);
           evals = std::move(trial_evals);
           at = std::move(b);
+          verdict.reset();
           accepted = true;
         } else if (trial == 0) {
           full_step = LineSearchTrial{std::move(u_trial), std::move(trial_evals), std::move(b)};
         }
       }
       if (!accepted) {
-        if (!at_floor()) throw not_converged(n);
-        // The full step solves the linearised equations: where its residual is within the
-        // floor too, it is the better answer (from the unloaded start it applies the load).
-        if (full_step && full_step->at.norm <= sys.force_precision(full_step->u, full_step->evals)) {
+        // The full step solves the linearised equations: where its residual is within its floor,
+        // it is the answer (from the unloaded start it applies a load whose strains the elements
+        // do not resolve, so their forces do not move); else the state in place, if within its own.
+        if (full_step && floor_verdict(sys, full_step->u, full_step->evals, full_step->at).within) {
           u = std::move(full_step->u);
           evals = std::move(full_step->evals);
           at = std::move(full_step->at);
           trace.push_back(at.norm);
+          break;
         }
-        break;
+        if (at_floor()) break;
+        throw not_converged(n);
       }
       const double before = trace.back();
       trace.push_back(at.norm);

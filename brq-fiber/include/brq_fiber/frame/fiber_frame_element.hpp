@@ -49,6 +49,8 @@ struct FrameEval {
   Vector6 q{};
   Matrix6 k{};  // basic stiffness: inverse of the converged flexibility
   std::uint64_t iterations = 0;
+  // The deformations the stations integrate to at q: within the stopping tolerance of the target.
+  Vector6 v{};
 };
 
 struct FrameSolveOptions {
