@@ -20,6 +20,7 @@
 #include "brq_analysis/dynamics/response_spectrum.hpp"
 #include "brq_analysis/results/static_results.hpp"
 #include "brq_model/builder.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/model.hpp"
 #include "brq_st1/build_error.hpp"
 #include "brq_st1/definitions.hpp"
@@ -151,7 +152,8 @@ class Builder : public Definitions {
   // Appends the note unless the same text is already recorded.
   void record_note(std::string text);
   double bar_length(brq_model::Id bar);
-  // Charges `units` of interpretation work; fails once the budget is spent.
+  // Charges `units` of interpretation work; fails once the budget is spent. A stop asked by the
+  // host (Ctrl-C) ends the conversion here.
   void charge(std::uint64_t units);
 
   // Commands; each receives the tokens after its keyword, or a whole continuation row.
@@ -491,6 +493,8 @@ class Builder : public Definitions {
   bool option_line_ = false;
   std::size_t depth_ = 0;
   std::uint64_t work_ = 0;
+  // Every unit of work is a step between which the host may stop the conversion (Ctrl-C).
+  brq_model::InterruptPoll interrupt_poll_;
   std::unordered_map<const lexer::Token*, std::size_t> close_offset_;
   // Note hash -> positions in `notes`, so a repeat is found without a scan.
   std::unordered_multimap<std::size_t, std::size_t> note_at_;

@@ -46,12 +46,16 @@ void Builder::place_loads(std::size_t case_at) {
 void Builder::check_references() {
   auto& m = model.model;
   std::unordered_set<Id> nodes;
-  for (const auto& n : m.nodes) nodes.insert(n.id);
+  for (const auto& n : m.nodes) {
+    interrupt_poll_.tick();
+    nodes.insert(n.id);
+  }
   std::vector<Dangling> found;
   const auto undefined = [&](Id node) { return !nodes.count(node); };
 
   std::unordered_set<Id> dropped_bars;
   for (const auto& b : m.bars) {
+    interrupt_poll_.tick();
     if (!undefined(b.n1) && !undefined(b.n2)) continue;
     const Id missing = undefined(b.n1) ? b.n1 : b.n2;
     found.push_back({line_of(bar_lines, b.id), "barre",
@@ -70,6 +74,7 @@ void Builder::check_references() {
     const auto& lc = m.load_cases[k];
     dropped_loads[k].assign(lc.loads.size(), false);
     for (std::size_t i = 0; i < lc.loads.size(); ++i) {
+      interrupt_poll_.tick();
       const auto node = node_of(lc.loads[i]);
       if (!node || !undefined(*node)) continue;
       const std::size_t at = k < load_lines.size() && i < load_lines[k].size() ? load_lines[k][i] : 0;

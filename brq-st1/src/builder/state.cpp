@@ -33,6 +33,7 @@ list::Parsed Builder::take_list(toks::Toks tokens, std::size_t start) {
 }
 
 void Builder::charge(std::uint64_t units) {
+  interrupt_poll_.tick();
   const auto budget = limits().work_budget;
   if (units > budget - std::min(work_, budget)) {
     work_ = budget;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "brq_model/interrupt.hpp"
 #include "brq_st1/driver.hpp"
 
 namespace brq_st1::driver {
@@ -20,6 +21,7 @@ class ViewSink final : public lexer::TokenSink {
       : input_(input), tokens_(tokens), spaced_(spaced), lines_(lines) {}
 
   void put(const lexer::Token& token, std::size_t start, std::size_t end) override {
+    interrupt_poll_.tick();
     line_ += count_newlines(input_.substr(counted_, start - counted_));
     counted_ = start;
     spaced_.push_back(!tokens_.empty() && start > prev_end_);
@@ -36,6 +38,8 @@ class ViewSink final : public lexer::TokenSink {
   std::size_t counted_ = 0;
   std::size_t line_ = 1;
   std::size_t prev_end_ = 0;
+  // A long deck is lexed between two looks for a stop asked by the host (Ctrl-C).
+  brq_model::InterruptPoll interrupt_poll_;
 };
 
 }  // namespace
