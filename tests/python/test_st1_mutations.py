@@ -112,7 +112,8 @@ def test_mutated_decks_convert_and_run_or_stop_with_value_error(tmp_path, name):
     faults = []
     for (what, _), result in zip(made, results[1:]):
         if result["stage"] in ("crash", "hang"):
-            faults.append(f"{what}: the worker {result['stage']}es ({result['error'] or 'no outcome'})")
+            stop = "dies, " + result["error"] if result["stage"] == "crash" else f"gives no outcome in {HANG_SECONDS:.0f} s"
+            faults.append(f"{what}: the worker {stop}")
         elif fault(result):
             faults.append(f"{what}: {fault(result)}")
     assert not faults, f"{len(faults)} of {len(made)} mutants of {name}.st1 break the rule:\n" + "\n".join(faults)
