@@ -3,8 +3,9 @@ other's file-local names (an extra overload, a name that hides the one a source 
 left defined, a using-directive that leaks)."""
 
 import importlib.util
-import os
 import pathlib
+import shutil
+import subprocess
 import textwrap
 
 import pytest
@@ -77,6 +78,10 @@ CASES = [
      "namespace { double HALF(double x) { return x * 0.5; } }",
      "#define HALF(x) ((x) / 2)\nint halve(int v) { return HALF(v); }",
      None),
+    ("a using-directive that brings a helper's name",
+     '#include "lib_a.hpp"\nnamespace { using namespace lib_a; }',
+     "namespace { double solve(double v) { return v; } }\ndouble use() { return solve(2); }",
+     "solve"),
     ("two using-directives whose namespaces share a function name",
      '#include "lib_a.hpp"\nnamespace { using namespace lib_a; }\nint use_a() { return solve(1); }',
      '#include "lib_b.hpp"\nnamespace { using namespace lib_b; }\ndouble use_b() { return solve(2); }',
@@ -129,9 +134,12 @@ def test_no_batches_is_an_error(tmp_path, capsys):
     assert "no unity batches" in capsys.readouterr().out
 
 
-def test_the_tree_has_no_clash(capsys):
-    build = pathlib.Path(os.environ.get("BRQ_BUILD_DIR", REPO / "build"))
-    if not any(build.glob("*/CMakeFiles/*.dir/Unity/unity_*.cxx")):
-        pytest.skip("the build folder has no unity batches (BRQ_UNITY=OFF)")
-    status = unity_check.main([str(build), "--source", str(REPO)])
+def test_the_tree_has_no_clash(tmp_path, capsys):
+    # Configured afresh (no compile), as `make unity-check` does: a build folder may hold stale
+    # batches of sources since moved or removed.
+    if shutil.which("cmake") is None:
+        pytest.skip("cmake is not installed")
+    subprocess.run(["cmake", "--log-level=WARNING", "-S", str(REPO), "-B", str(tmp_path), "-G", "Ninja",
+                    "-DBRQ_TESTS=ON", "-DBRQ_PYTHON=ON", "-DBRQ_UNITY=ON"], check=True, capture_output=True)
+    status = unity_check.main([str(tmp_path), "--source", str(REPO)])
     assert status == 0, capsys.readouterr().out
