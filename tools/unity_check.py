@@ -674,7 +674,7 @@ def find_clashes(batch, facts, tree):
         for source in earlier:
             for name, line in sorted(facts[source].macros.items()):
                 if name in mine.identifiers:
-                    where = next((l for (n, _), l in mine.uses.items() if n == name), 0)
+                    where = next((at for (used, _), at in mine.uses.items() if used == name), 0)
                     clashes.append(Clash(batch, source, line, later, where, name,
                                          f"macro `{name}` of the first is still defined in the second"))
         for decl in mine.decls:
