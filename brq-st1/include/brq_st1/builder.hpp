@@ -264,9 +264,10 @@ class Builder : public Definitions {
   // The fire part of a SECTION block (its fire record), which a value only the fire analysis reads
   // leaves out while the model keeps the block's section.
   static constexpr std::string_view kFireSectionPart = "section fire";
-  // The most a block count may be (bars of an ARMATURE layer, passes of a CABLE, rows of a fire
-  // slab's mesh): each is script lines or loop passes the script writes or runs.
-  static constexpr std::int64_t kMostBlockCount = 10'000;
+  // The most a block count may be (bars of an ARMATURE layer, tensioning passes of a CABLE), and the
+  // most rows a fire slab's mesh may have: script lines, staging events or thermal cells each.
+  static constexpr std::int64_t kMostBlockCount = 1'000;
+  static constexpr double kMostMeshRows = 10'000.0;
   // The lexer line of the closing block's opener, or nothing when the block is left out; forgets
   // its bookkeeping.
   std::optional<std::size_t> keep_block(std::string_view context);

@@ -114,8 +114,7 @@ void Builder::finish_section() {
   if (!block.polygon && block.mesh > 0.0) {
     const double rows = block.thickness.value_or(1.0) / block.mesh;
     require_value(kFireSectionPart, brq_model::fmt("SECTION {}", block.number), "EPAISSEUR / MAILLE", rows,
-                  rows <= static_cast<double>(kMostBlockCount),
-                  brq_model::fmt("at most {} (the rows of the fire mesh)", kMostBlockCount));
+                  rows <= kMostMeshRows, brq_model::fmt("at most {} (the rows of the fire mesh)", kMostMeshRows));
   }
   const auto opened = keep_block(kSection);
   const bool fire_kept = keep_block(kFireSectionPart).has_value();
