@@ -7,7 +7,9 @@
 // corot-plain <target DOF>, corot-grillage <spans>: the same split on that bridge without its
 //   releases and offsets, and on the deck grillage of grillage_deck.hpp under its dead load lumped
 //   at the nodes (the models bench/grillage_compare.py solves beside OpenSeesPy).
-// elements-grillage <spans> [repeats], elements-plain | elements <target DOF> [repeats]: the
+// corot-grillage-skew <spans>: that grillage turned 30 degrees in plan, so that no member lies along
+//   a global axis and every element is evaluated in its own axes.
+// elements-grillage[-skew] <spans> [repeats], elements-plain | elements <target DOF> [repeats]: the
 //   element evaluation alone, one thread, into a reused buffer as the solve evaluates (before, a
 //   fresh buffer per evaluation added its page faults and zeroing, about 0.9 us per element), at
 //   every Newton state of that model's solve: best wall
@@ -24,7 +26,8 @@
 // bit-identical results. Exit status 1 when they differ, 2 on bad arguments.
 //
 // Build: make bench. Usage: nonlinear_bench corot 15000 | corot 240000 | corot-plain 104000 |
-//   corot-grillage 6 | building 60000 | pdelta 104000 | elements-grillage 6 [5]
+//   corot-grillage 6 | corot-grillage-skew 6 | building 60000 | pdelta 104000 | elements-grillage 6 [5] |
+//   elements-grillage-skew 6 [5]
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 
@@ -58,6 +61,8 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
+constexpr double kSkew = 0.5235987755982988;  // 30 degrees
+
 
 Model corot_bridge(double target) { return brq_bench::deck_loaded_bridge(brq_bench::shape_for(target)); }
 
@@ -81,6 +86,13 @@ Model corot_grillage(int spans) {
       c.loads.push_back(load::NodalForce{brq_bench::grillage_node(shape, st, g), {0, 0, -25.0 * dx * share, 0, 0, 0}});
     }
   m.load_cases.push_back(c);
+  return m;
+}
+
+// The model turned by `angle` about the vertical through the origin (the loads are vertical).
+Model turned_in_plan(Model m, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  for (Node& node : m.nodes) node.pos = {c * node.pos.x - s * node.pos.y, s * node.pos.x + c * node.pos.y, node.pos.z};
   return m;
 }
 
@@ -277,8 +289,8 @@ std::uint64_t pdelta_run(const Model& m, bool print) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: nonlinear_bench corot <target DOF> | corot-plain <target DOF> | corot-grillage <spans> | "
-               "building <target DOF> | pdelta <target DOF> | elements-grillage <spans> [repeats] | "
+               "usage: nonlinear_bench corot <target DOF> | corot-plain <target DOF> | corot-grillage[-skew] <spans> | "
+               "building <target DOF> | pdelta <target DOF> | elements-grillage[-skew] <spans> [repeats] | "
                "elements-plain <target DOF> [repeats] | elements <target DOF> [repeats]\n");
   return 2;
 }
@@ -293,26 +305,30 @@ int main(int argc, char** argv) {
     const int repeats = argc > 3 ? std::atoi(argv[3]) : 5;
     if (argc > 4 || repeats < 0) return usage();
     what = "corot" + what.substr(8);
-    if (what != "corot" && what != "corot-plain" && what != "corot-grillage") return usage();
-    if (!(target >= 1) || (what == "corot-grillage" && target > 10000)) return usage();
+    const bool grillage = what == "corot-grillage" || what == "corot-grillage-skew";
+    if (what != "corot" && what != "corot-plain" && !grillage) return usage();
+    if (!(target >= 1) || (grillage && target > 10000)) return usage();
     brq_solver::init_blas();
-    const Model m = what == "corot"         ? corot_bridge(target)
-                    : what == "corot-plain" ? plain_bridge(target)
-                                            : corot_grillage(static_cast<int>(target));
+    const Model m = what == "corot"            ? corot_bridge(target)
+                    : what == "corot-plain"    ? plain_bridge(target)
+                    : what == "corot-grillage" ? corot_grillage(static_cast<int>(target))
+                                               : turned_in_plan(corot_grillage(static_cast<int>(target)), kSkew);
     tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
     std::printf("evaluation hash %016llx\n", static_cast<unsigned long long>(elements_run(m, repeats, true)));
     return 0;
   }
   if (argc != 3) return usage();
-  const bool corot = what == "corot" || what == "corot-plain" || what == "corot-grillage";
+  const bool grillage = what == "corot-grillage" || what == "corot-grillage-skew";
+  const bool corot = what == "corot" || what == "corot-plain" || grillage;
   if (!(target > 0) || (!corot && what != "building" && what != "pdelta")) return usage();
-  if (what == "corot-grillage" && !(target >= 1 && target <= 10000)) return usage();
+  if (grillage && !(target >= 1 && target <= 10000)) return usage();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   brq_solver::init_blas();
   const Model m = what == "corot"            ? corot_bridge(target)
                   : what == "corot-plain"    ? plain_bridge(target)
                   : what == "corot-grillage" ? corot_grillage(static_cast<int>(target))
-                                             : brq_bench::building(target);
+                  : what == "corot-grillage-skew" ? turned_in_plan(corot_grillage(static_cast<int>(target)), kSkew)
+                                                  : brq_bench::building(target);
   auto run = [&](bool print) {
     if (corot) return corot_run(m, print);
     return what == "pdelta" ? pdelta_run(m, print) : building_run(m, print);

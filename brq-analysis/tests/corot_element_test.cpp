@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "brq_analysis/corot/corot_element.hpp"
 #include "brq_analysis/corot/rotation.hpp"
@@ -77,6 +78,68 @@ TEST(CorotElement, AtZeroTheTangentIsTheLinearStiffnessTurnedByR0) {
   for (std::size_t k = 0; k < 144; ++k) EXPECT_NEAR(ev.k_global[k], expected[k], 1e-13 * scale) << k;
   for (double f : ev.f_global) EXPECT_NEAR(f, 0.0, 1e-12);
   for (double f : ev.f_local) EXPECT_NEAR(f, 0.0, 1e-12);
+}
+
+// Members in any axes, with each feature: the unloaded state must carry no force at all, and a
+// deformation far below eps·l0 must give the forces of the tangent there (not rounding of the
+// chord and axes, which a member across the global axes met at components of order one).
+struct OrientedMember {
+  const char* name;
+  CorotElement el;
+  bool in_member_axes;
+};
+
+// A member along -Z whose end offsets lie across it (binary fractions: the chord is exact).
+CorotElement vertical_with_offsets() {
+  Builder b = unit_builder(AnalysisOption::Spatiale, 50.0);
+  const Id a = b.node(0.0, 0.0, 0.0), c = b.node(0.25, -0.5, -2.0);
+  b.support(a, frame_fixtures::kFixed);
+  Bar& bar = b.bar(a, c);
+  bar.ecc_or = Vec3{0.5, 0.25, 0.125};
+  bar.ecc_ex = Vec3{0.25, 0.75, -0.5};
+  return element_of(b.model);
+}
+
+std::vector<OrientedMember> oriented_members() {
+  return {{"skew with a roll", skew_element(Variant::Plain), true},
+          {"skew with offsets", skew_element(Variant::Offsets), true},
+          {"skew with a release", skew_element(Variant::Releases), true},
+          {"skew on a bed", skew_element(Variant::Soil), true},
+          {"inclined in XY", skew_element(Variant::Plain, {1.4, 0.8, 0.3}, 0.0), true},
+          {"along X with a roll", skew_element(Variant::Plain, {1.4, -0.1, 0.3}, 0.3), true},
+          {"along Y", skew_element(Variant::Plain, {0.2, 2.3, 0.3}, 0.0), false},
+          {"along Z, offsets across", vertical_with_offsets(), false}};
+}
+
+TEST(CorotElement, AtRestEveryMemberIsFreeOfForce) {
+  for (const OrientedMember& m : oriented_members()) {
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(m.el.in_member_axes, m.in_member_axes);
+    const CorotElementEval ev = ok(m.el.eval(Vec12{}));
+    for (double f : ev.f_global) EXPECT_EQ(f, 0.0);
+    for (double f : ev.f_local) EXPECT_EQ(f, 0.0);
+    for (double s : ev.deformations) EXPECT_EQ(s, 0.0);
+  }
+}
+
+TEST(CorotElement, DeformationsFarBelowTheLengthsRoundingGiveTheTangentsForces) {
+  const Vec12 deform{0.01, -0.02, 0.015, 0.03, -0.01, 0.02, -0.012, 0.03, 0.02, 0.04, -0.03, 0.02};
+  for (const OrientedMember& m : oriented_members()) {
+    const brq_elements::Mat12 k = ok(m.el.eval(Vec12{})).k_global;
+    for (double scale : {1e-20, 1e-13}) {
+      SCOPED_TRACE(testing::Message() << m.name << "; scale " << scale);
+      Vec12 d{};
+      for (std::size_t j = 0; j < 12; ++j) d[j] = scale * deform[j];
+      const Vec12 f = ok(m.el.eval(d)).f_global;
+      Vec12 linear{};
+      double size = 0.0;
+      for (std::size_t i = 0; i < 12; ++i) {
+        for (std::size_t j = 0; j < 12; ++j) linear[i] += k[12 * i + j] * d[j];
+        size = std::max(size, std::fabs(linear[i]));
+      }
+      for (std::size_t i = 0; i < 12; ++i) EXPECT_NEAR(f[i], linear[i], 1e-9 * size) << i;
+    }
+  }
 }
 
 TEST(CorotElement, RigidMotionsGiveNoDeformationAndNoForce) {
@@ -188,6 +251,8 @@ TEST(CorotElement, PairedEvaluationGivesEachElementsOwnBits) {
   const CorotElement released = skew_element(Variant::Releases);
   const CorotElement bedded = skew_element(Variant::Soil);
   const CorotElement offset = skew_element(Variant::Offsets);
+  const CorotElement along_y = skew_element(Variant::Plain, {0.2, 2.3, 0.3}, 0.0);
+  const CorotElement along_x = skew_element(Variant::Plain, {1.4, -0.1, 0.3}, 0.0);
   Vec12 not_finite = state(other, 0.1, 1.0);
   not_finite[7] = std::numeric_limits<double>::quiet_NaN();
   struct Case {
@@ -205,6 +270,9 @@ TEST(CorotElement, PairedEvaluationGivesEachElementsOwnBits) {
       {"released and not: other zero terms", plain, released, state(plain, 0.1, 1.0), state(released, 0.1, 1.0),
        false},
       {"offsets", plain, offset, state(plain, 0.1, 1.0), state(offset, 0.1, 1.0), false},
+      {"two members along global axes", along_y, along_x, state(along_y, 0.3, 1.0), state(along_x, 1.2, -0.5), true},
+      {"one in its own axes, one along global ones", plain, along_y, state(plain, 0.1, 1.0),
+       state(along_y, 0.1, 1.0), false},
       {"past the local rotation guard", plain, other, state(plain, 0.1, 1.0), state(other, 0.0, 30.0), false},
       {"past the chart", plain, other, state(plain, 3.2, 0.0), state(other, 0.1, 1.0), false},
       {"a NaN displacement", plain, other, state(plain, 0.1, 1.0), not_finite, false},

@@ -57,31 +57,47 @@ using NaturalJets = std::array<J, 7>;
 constexpr std::array<std::size_t, 7> kNaturalDofs{6, 3, 4, 5, 9, 10, 11};
 
 
+// (R − I)·e for a constant offset e: its values taken with 1 off R's diagonal before the products.
+// R·e − e would add a small turn of e to e itself and keep of it only what exceeds eps·|e|.
+JVec offset_turn(const JMat& r, const std::array<double, 3>& e) {
+  JVec out = rotate(r, e);
+  for (int i = 0; i < 3; ++i) {
+    const auto entry = [&](int j) { return i == j ? r[3 * i + j].v - 1.0 : r[3 * i + j].v; };
+    out[i].v = entry(0) * e[0] + entry(1) * e[1] + entry(2) * e[2];
+  }
+  return out;
+}
+
 // On all twelve variables: members with end offsets, and states with a non-finite value.
 std::optional<CorotInvalid> natural_deformations_general(const CorotElement& el, const brq_elements::Vec12& d,
                                                          bool offsets, Natural& out) {
   using Kind = CorotInvalid::Kind;
   std::array<J, 12> x;
-  for (std::size_t i = 0; i < 12; ++i) x[i] = J::variable(d[i], i);
+  for (std::size_t i = 0; i < 12; ++i)
+    x[i] = el.in_member_axes ? detail::member_component<12>(el, i % 3, d, i - i % 3, i - i % 3) : J::variable(d[i], i);
   const JVec psi_a{x[3], x[4], x[5]}, psi_b{x[9], x[10], x[11]};
   const JMat ra = rotation_jets(psi_a), rb = rotation_jets(psi_b);
 
   JVec dpa{x[0], x[1], x[2]}, dpb{x[6], x[7], x[8]};
   if (offsets && el.eccentricity) {
-    const std::array<double, 3> ea{el.eccentricity->origin.x, el.eccentricity->origin.y,
-                                   el.eccentricity->origin.z};
-    const std::array<double, 3> eb{el.eccentricity->extremity.x, el.eccentricity->extremity.y,
-                                   el.eccentricity->extremity.z};
-    const JVec rea = rotate(ra, ea), reb = rotate(rb, eb);
+    const auto in_axes = [&](const brq_model::Vec3& e) {
+      const std::array<double, 3> g{e.x, e.y, e.z};
+      if (!el.in_member_axes) return g;
+      std::array<double, 3> m{};
+      for (int i = 0; i < 3; ++i) m[i] = el.r0[3 * i] * g[0] + el.r0[3 * i + 1] * g[1] + el.r0[3 * i + 2] * g[2];
+      return m;
+    };
+    const std::array<double, 3> ea = in_axes(el.eccentricity->origin), eb = in_axes(el.eccentricity->extremity);
+    const JVec turn_a = offset_turn(ra, ea), turn_b = offset_turn(rb, eb);
     for (int i = 0; i < 3; ++i) {
-      dpa[i] = dpa[i] + (rea[i] + (-ea[i]));
-      dpb[i] = dpb[i] + (reb[i] + (-eb[i]));
+      dpa[i] = dpa[i] + turn_a[i];
+      dpb[i] = dpb[i] + turn_b[i];
     }
   }
   JVec dd, c;
-  std::array<double, 3> dx{};
+  const std::array<double, 3> dx = el.in_member_axes ? detail::chord_at_rest<true, double>(el)
+                                                     : detail::chord_at_rest<false, double>(el);
   for (int i = 0; i < 3; ++i) {
-    dx[i] = el.chord0[i];
     dd[i] = dpb[i] - dpa[i];
     c[i] = dd[i] + dx[i];
   }
@@ -89,8 +105,15 @@ std::optional<CorotInvalid> natural_deformations_general(const CorotElement& el,
   if (ln.v < 1e-6 * el.l0) return CorotInvalid{Kind::ChordCollapse, ln.v / el.l0};
   const JVec e1 = scale(c, detail::reciprocal(ln));
 
-  const std::array<double, 3> y0{el.r0[3], el.r0[4], el.r0[5]};
-  const JVec ya = rotate(ra, y0), yb = rotate(rb, y0);
+  // R times each initial axis, at both ends.
+  std::array<std::array<JVec, 3>, 2> turned;
+  for (int end = 0; end < 2; ++end) {
+    const JMat& r = end == 0 ? ra : rb;
+    for (int j = 0; j < 3; ++j)
+      turned[end][j] = el.in_member_axes ? JVec{r[j], r[3 + j], r[6 + j]}
+                                         : rotate(r, std::array<double, 3>{el.r0[3 * j], el.r0[3 * j + 1], el.r0[3 * j + 2]});
+  }
+  const JVec &ya = turned[0][1], &yb = turned[1][1];
   const JVec p{(ya[0] + yb[0]) * 0.5, (ya[1] + yb[1]) * 0.5, (ya[2] + yb[2]) * 0.5};
   const JVec w = cross(e1, p);
   const J nw = detail::sqrt(dot(w, w));
@@ -104,9 +127,7 @@ std::optional<CorotInvalid> natural_deformations_general(const CorotElement& el,
   for (int i = 0; i < 3; ++i) out.chord_travel += std::fabs(e1[i].v) * (std::fabs(dpa[i].v) + std::fabs(dpb[i].v));
   double s_max = std::numeric_limits<double>::quiet_NaN();
   for (int end = 0; end < 2; ++end) {
-    const JMat& r = end == 0 ? ra : rb;
-    std::array<JVec, 3> v;  // R_k times each initial axis
-    for (int j = 0; j < 3; ++j) v[j] = rotate(r, std::array<double, 3>{el.r0[3 * j], el.r0[3 * j + 1], el.r0[3 * j + 2]});
+    const std::array<JVec, 3>& v = turned[end];
     auto q = [&](int i, int j) { return dot(e[i], v[j]); };
     const JVec s{(q(2, 1) - q(1, 2)) * 0.5, (q(0, 2) - q(2, 0)) * 0.5, (q(1, 0) - q(0, 1)) * 0.5};
     for (int i = 0; i < 3; ++i) dn[1 + 3 * end + i] = s[i];
@@ -249,6 +270,9 @@ CorotElement CorotElement::build(const brq_model::Model& model, const brq_assemb
   el.chord0 = {chord.x, chord.y, chord.z};
   el.l0 = kin.length;
   el.r0 = kin.frame;
+  // Axes along the global ones (one non-zero component each) already add every deformation to
+  // exact zeros.
+  el.in_member_axes = std::count_if(el.r0.begin(), el.r0.end(), [](double v) { return v != 0.0; }) > 3;
   // The linear set-up condenses a bedded bar's releases with its bed; this element keeps its
   // bed apart and condenses the elastic matrix alone.
   el.k_local = brq_assembly::bed_condensed_with_releases(bar)
@@ -287,8 +311,8 @@ std::optional<CorotInvalid> CorotElement::eval_into(const brq_elements::Vec12& d
 bool CorotElement::eval_pair_into(const CorotElement& a, const CorotElement& b, const brq_elements::Vec12& da,
                                   const brq_elements::Vec12& db, CorotElementEval& out_a, CorotElementEval& out_b) {
   double theta = 0.0;
-  if (a.eccentricity || b.eccentricity || !all_finite(da) || !all_finite(db) || beyond_chart(da, theta) ||
-      beyond_chart(db, theta) || !same_zero_stiffnesses(a, b))
+  if (a.eccentricity || b.eccentricity || a.in_member_axes != b.in_member_axes || !all_finite(da) ||
+      !all_finite(db) || beyond_chart(da, theta) || beyond_chart(db, theta) || !same_zero_stiffnesses(a, b))
     return false;
   std::array<Pair, 12> d;
   for (std::size_t i = 0; i < 12; ++i) d[i] = Pair{da[i], db[i]};

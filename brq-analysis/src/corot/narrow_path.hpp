@@ -21,6 +21,7 @@ struct PairedElements {
   std::array<Pair, 3> chord0;
   Pair l0;
   std::array<Pair, 9> r0;
+  bool in_member_axes = false;  // both elements alike
   std::array<Pair, 49> k_nat;
 };
 
@@ -163,11 +164,32 @@ void end_rotation_into(Jet2<12, S>* s, const std::array<std::array<J3Of<S>, 3>, 
   half_dots_difference_into<Cols>(s[2], along(e2, v[0]), along1(v[1]));
 }
 
-// R times each initial axis.
-template <class S, class E>
+// R times each initial axis: in the member's axes, where those are the unit vectors, R's columns.
+template <bool InMemberAxes, class S, class E>
 std::array<std::array<J3Of<S>, 3>, 3> turned_axes(const std::array<J3Of<S>, 9>& r, const E& el) {
+  if constexpr (InMemberAxes) {
+    auto column = [&](int j) { return std::array<J3Of<S>, 3>{r[j], r[3 + j], r[6 + j]}; };
+    return {column(0), column(1), column(2)};
+  }
   auto axis = [&](int j) { return rotate(r, std::array<S, 3>{el.r0[3 * j], el.r0[3 * j + 1], el.r0[3 * j + 2]}); };
   return {axis(0), axis(1), axis(2)};
+}
+
+// Component i, in the member's axes, of the 3-vector of d from position `at`: a jet on the three
+// variables from `first` on, whose derivatives are row i of r0.
+template <std::size_t N, class S, class E>
+Jet2<N, S> member_component(const E& el, std::size_t i, const std::array<S, 12>& d, std::size_t at, std::size_t first) {
+  Jet2<N, S> j;
+  j.v = el.r0[3 * i] * d[at] + el.r0[3 * i + 1] * d[at + 1] + el.r0[3 * i + 2] * d[at + 2];
+  for (std::size_t k = 0; k < 3; ++k) j.g[first + k] = el.r0[3 * i + k];
+  return j;
+}
+
+// The member's chord at rest in the axes the element is evaluated in.
+template <bool InMemberAxes, class S, class E>
+std::array<S, 3> chord_at_rest(const E& el) {
+  if constexpr (InMemberAxes) return {el.l0, S{}, S{}};
+  else return {el.chord0[0], el.chord0[1], el.chord0[2]};
 }
 
 // Some lane of x below the same lane of limit.
@@ -183,8 +205,8 @@ bool any_lane_below(S x, S limit) {
 // Every value is that of natural_deformations_general while the state is finite (a zero may
 // differ in sign, which no sum from 0.0 in evaluate() can show). On Pair lanes an invalid state
 // of either element only returns some CorotInvalid: the caller evaluates both again alone.
-template <class S, class E>
-std::optional<CorotInvalid> natural_without_offsets(const E& el, const std::array<S, 12>& d, NaturalOf<S>& out) {
+template <bool InMemberAxes, class S, class E>
+std::optional<CorotInvalid> natural_without_offsets_in(const E& el, const std::array<S, 12>& d, NaturalOf<S>& out) {
   using Kind = CorotInvalid::Kind;
   using J3 = J3Of<S>;
   using J6 = J6Of<S>;
@@ -194,16 +216,28 @@ std::optional<CorotInvalid> natural_without_offsets(const E& el, const std::arra
   using JVecW = std::array<Jet, 3>;
   JVec3 psi_a, psi_b;
   for (std::size_t i = 0; i < 3; ++i) {
-    psi_a[i] = J3::variable(d[3 + i], i);
-    psi_b[i] = J3::variable(d[9 + i], i);
+    if constexpr (InMemberAxes) {
+      psi_a[i] = member_component<3>(el, i, d, 3, 0);
+      psi_b[i] = member_component<3>(el, i, d, 9, 0);
+    } else {
+      psi_a[i] = J3::variable(d[3 + i], i);
+      psi_b[i] = J3::variable(d[9 + i], i);
+    }
   }
   const std::array<J3, 9> ra = rotation_jets(psi_a), rb = rotation_jets(psi_b);
 
   JVec6 dd, c;  // on the translations
-  std::array<S, 3> dx{};
+  std::array<S, 3> move_a, move_b;  // the end translations, in the axes evaluated in
+  const std::array<S, 3> dx = chord_at_rest<InMemberAxes, S>(el);
   for (std::size_t i = 0; i < 3; ++i) {
-    dx[i] = el.chord0[i];
-    dd[i] = J6::variable(d[6 + i], 3 + i) - J6::variable(d[i], i);
+    if constexpr (InMemberAxes) {
+      const J6 ta = member_component<6>(el, i, d, 0, 0), tb = member_component<6>(el, i, d, 6, 3);
+      dd[i] = tb - ta;
+      move_a[i] = ta.v, move_b[i] = tb.v;
+    } else {
+      dd[i] = J6::variable(d[6 + i], 3 + i) - J6::variable(d[i], i);
+      move_a[i] = d[i], move_b[i] = d[6 + i];
+    }
     c[i] = dd[i] + dx[i];
   }
   J6 ln{Unset{}}, t6{Unset{}};
@@ -215,7 +249,7 @@ std::optional<CorotInvalid> natural_without_offsets(const E& el, const std::arra
   }
   const JVec6 e1 = scale(c, reciprocal(ln));
 
-  const std::array<JVec3, 3> va = turned_axes(ra, el), vb = turned_axes(rb, el);
+  const std::array<JVec3, 3> va = turned_axes<InMemberAxes>(ra, el), vb = turned_axes<InMemberAxes>(rb, el);
   const JVec3 &ya = va[1], &yb = vb[1];
   JVec6 p;  // on the rotation vectors
   for (int i = 0; i < 3; ++i)
@@ -241,7 +275,7 @@ std::optional<CorotInvalid> natural_without_offsets(const E& el, const std::arra
   auto& dn = out.dn;
   const auto abs = [](S x) { return lanewise(x, [](double v) { return std::fabs(v); }); };
   out.chord_travel = S{};
-  for (int i = 0; i < 3; ++i) out.chord_travel += abs(e1[i].v) * (abs(d[i]) + abs(d[6 + i]));
+  for (int i = 0; i < 3; ++i) out.chord_travel += abs(e1[i].v) * (abs(move_a[i]) + abs(move_b[i]));
   end_rotation_into<kRotationVarsA>(&dn[1], va, e1, e2, e3);
   end_rotation_into<kRotationVarsB>(&dn[4], vb, e1, e2, e3);
   for (std::size_t l = 0; l < kLanes<S>; ++l) {
@@ -258,6 +292,12 @@ std::optional<CorotInvalid> natural_without_offsets(const E& el, const std::arra
   dot3_into(t6, dd, sum);
   dn[0] = widen<12, 6, kTranslationVars>(t6 / (ln + el.l0));
   return std::nullopt;
+}
+
+template <class S, class E>
+std::optional<CorotInvalid> natural_without_offsets(const E& el, const std::array<S, 12>& d, NaturalOf<S>& out) {
+  if (el.in_member_axes) return natural_without_offsets_in<true>(el, d, out);
+  return natural_without_offsets_in<false>(el, d, out);
 }
 
 // The evaluations a lane writes to: one, or two for Pair lanes.
@@ -324,13 +364,13 @@ void forces_and_tangent(const E& el, const NaturalOf<S>& nat, const Outputs<S>& 
   for (std::size_t i = 0; i < 12; ++i) put(outs, &CorotElementEval::f_local, i, f_local[i]);
 }
 
-// Natural deformations, end forces and tangent of a member without offsets (two on Pair lanes),
-// or the state's CorotInvalid (on Pair lanes, of either element). The rotation rounding and a bed
-// are the caller's.
-template <class S, class E>
+// Natural deformations, end forces and tangent of a member without offsets (two on Pair lanes,
+// both evaluated in their member axes or both not), or the state's CorotInvalid (on Pair lanes, of
+// either element). The rotation rounding and a bed are the caller's.
+template <bool InMemberAxes, class S, class E>
 std::optional<CorotInvalid> evaluate_without_offsets(const E& el, const std::array<S, 12>& d, const Outputs<S>& outs) {
   NaturalOf<S> nat;
-  if (auto bad = natural_without_offsets(el, d, nat)) return bad;
+  if (auto bad = natural_without_offsets_in<InMemberAxes>(el, d, nat)) return bad;
   forces_and_tangent<S>(el, nat, outs);
   return std::nullopt;
 }

@@ -8,9 +8,20 @@
 
 namespace brq_analysis::corot::detail {
 
-[[gnu::flatten]] bool evaluate_lanes_avx2(const PairedElements& el, const std::array<Pair, 12>& d,
-                                          CorotElementEval& a, CorotElementEval& b) {
-  return !evaluate_without_offsets<Pair>(el, d, {&a, &b});
+namespace {
+
+// One function for each kind of axes, each with everything inlined into it.
+template <bool InMemberAxes>
+[[gnu::flatten, gnu::noinline]] bool avx2_lanes_in(const PairedElements& el, const std::array<Pair, 12>& d,
+                                                   CorotElementEval& a, CorotElementEval& b) {
+  return !evaluate_without_offsets<InMemberAxes, Pair>(el, d, {&a, &b});
+}
+
+}  // namespace
+
+bool evaluate_lanes_avx2(const PairedElements& el, const std::array<Pair, 12>& d, CorotElementEval& a,
+                         CorotElementEval& b) {
+  return el.in_member_axes ? avx2_lanes_in<true>(el, d, a, b) : avx2_lanes_in<false>(el, d, a, b);
 }
 
 }  // namespace brq_analysis::corot::detail

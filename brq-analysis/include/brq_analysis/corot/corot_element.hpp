@@ -62,6 +62,12 @@ struct CorotElement {
   std::array<double, 3> chord0{};  // X'_b − X'_a as brq_elements::bar_chord forms it
   double l0 = 0.0;
   brq_elements::Mat3 r0{};  // rows x0, y0, z0
+  // Evaluated in the member's axes: nodal vectors turned by r0 first, so that the chord is
+  // (l0, 0, 0) and the initial axes the unit vectors. A member whose axes do not lie along the
+  // global ones would otherwise add its end displacements and rotations to components of order
+  // one, and lose those below eps of them: its forces at the unloaded state would be rounding, not
+  // zero, and a deformation far below eps·l0 would not move them.
+  bool in_member_axes = false;
   std::array<double, 49> k_nat{};  // 7×7 row by row: K_l at local DOFs 6, 3, 4, 5, 9, 10, 11
   std::optional<Offsets> eccentricity;
   std::optional<brq_elements::Mat12> foundation;  // global axes, on the node values
