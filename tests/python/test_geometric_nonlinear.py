@@ -234,6 +234,30 @@ def test_corotational_small_load_meets_the_linear_solve(kind):
     assert m.solve_nonlinear().node_disp(n[1], "dy") == pytest.approx(m.solve().node_disp(n[1], "dy"), rel=1e-9)
 
 
+# A member far stiffer than the rest leaves rounding of eps times its stiffness in the forces at its
+# own nodes, which no iteration removes; it must excuse no residual elsewhere. Beside the column,
+# unconnected, a short bar of EA/l = 2e16: every driver answers as it does without the bar (the
+# Newton solve took one linear step, the ruin search bracketed 3.5 instead of 2.5, the arc-length
+# trace ran to a load factor of 8.4 instead of 2.3).
+def test_a_stiff_member_elsewhere_changes_no_answer():
+    answers = []
+    for stiff in (False, True):
+        m, nodes = column(None)
+        load = m.load_case()
+        load.nodal_force(nodes[-1], fx=0.01, fy=-1.0)
+        if stiff:
+            a, b = m.add_node(5.0, 0.0, 0.0), m.add_node(5.3, 0.4, 0.0)
+            m.support(a, "dx dy rz")
+            m.add_bar(a, b, m.add_section(sx=1.0, iz=1.0), m.add_material(E=1e16))
+            load.nodal_force(b, fy=1e-3)
+        bent = m.solve_nonlinear(substeps=4)
+        ruin = m.ruin_load(lambda_init=1.0, lambda_tol_rel=1e-6)
+        trace = m.arc_length_trace(0.05, max_steps=8)
+        answers.append((bent.node_disp(nodes[-1], "dx"), bent.iterations, ruin.lambda_lower, ruin.lambda_upper,
+                        trace.lambdas()[-1], trace.node_disp(len(trace) - 1, nodes[-1], "dx")))
+    assert answers[1] == pytest.approx(answers[0], rel=1e-9)
+
+
 def test_ruin_load_reports_a_diverged_probe():
     m, nodes = column(None)
     m.load_case().nodal_force(nodes[-1], fx=0.1, fy=-1.0)

@@ -269,37 +269,50 @@ ResidualNorms CorotSystem::residual(const Evaluations& evals, std::span<const do
   if (f_ext.size() != n_free) throw std::invalid_argument("corot residual: external load of wrong length");
   internal_forces(evals, f_int);
   std::copy(f_ext.begin(), f_ext.end(), r.begin());
+  const std::size_t count = std::min(elements.size(), evals.size());
+  // Stiff members leave an out-of-balance of about eps·k_ax·|Δ| (and eps times the rotational
+  // stiffness) that no iteration removes, at their own nodes: each entry is weighed against the
+  // members that meet there, so that a stiff member elsewhere excuses nothing. A NaN or infinite
+  // measure adds nothing (such a state has a NaN norm anyway).
   double largest_internal = 0.0;  // maxima below skip NaN: NaN > m is false
-  for (std::size_t p = 0; p < n_full; ++p) {
-    const auto i = dof_map.equation(p);
-    if (!i) continue;
-    r[*i] -= f_int[p];
-    const double a = std::fabs(f_int[p]);
-    if (a > largest_internal) largest_internal = a;
+  double largest_entry = 0.0, floor_at_largest = 0.0, beyond_floor = 0.0;
+  for (std::size_t node = 0; node < n_full / 6; ++node) {
+    double rounding = 0.0;
+    for (std::size_t k = node_sources.start[node]; k < node_sources.start[node + 1]; ++k) {
+      const std::size_t el = node_sources.items[k] / 2;
+      if (el >= count) break;
+      const double m = std::max(evals[el].axial_rounding, evals[el].rotation_rounding);
+      if (m < kInfinity) rounding += m;  // false for NaN
+    }
+    const double node_floor = kRoundingMultiple * kEpsilon * rounding;
+    for (std::size_t p = 6 * node; p < 6 * node + 6; ++p) {
+      const auto i = dof_map.equation(p);
+      if (!i) continue;
+      r[*i] -= f_int[p];
+      const double a = std::fabs(f_int[p]);
+      if (a > largest_internal) largest_internal = a;
+      const double entry = std::fabs(r[*i]);
+      if (entry > largest_entry) largest_entry = entry, floor_at_largest = node_floor;
+      if (entry > node_floor && entry > beyond_floor) beyond_floor = entry;
+    }
   }
   double load = 0.0;
   for (double v : f_ext) {
     const double a = std::fabs(v);
     if (a > load) load = a;
   }
-  // Stiff members leave an out-of-balance of about eps·k_ax·|Δ| (and eps times the rotational
-  // stiffness) that no iteration removes; a NaN or infinite measure adds nothing (such a state
-  // has a NaN norm anyway).
   // Element end forces join the reference: members can carry large forces that cancel at every
   // node, as two flat bars of a truss under no load do.
-  double rounding = 0.0, largest_end_force = 0.0;
-  for (const CorotElementEval& e : evals) {
-    for (double r : {e.axial_rounding, e.rotation_rounding})
-      if (r > rounding && r < kInfinity) rounding = r;
+  double largest_end_force = 0.0;
+  for (const CorotElementEval& e : evals)
     for (double f : e.f_global) largest_end_force = std::max(largest_end_force, std::fabs(f));
-  }
-  return {nonlinear::inf_norm(r.first(n_free)),
-          std::max({load, largest_internal, largest_end_force, kSmallestNormal}),
-          kRoundingMultiple * kEpsilon * rounding};
+  return {nonlinear::inf_norm(r.first(n_free)), std::max({load, largest_internal, largest_end_force, kSmallestNormal}),
+          floor_at_largest, beyond_floor};
 }
 
 double residual_tolerance(const ResidualNorms& norms, double tol_rel, double tol_abs) {
-  return std::max({tol_rel * norms.reference, tol_abs, norms.floor});
+  const double tolerance = std::max(tol_rel * norms.reference, tol_abs);
+  return norms.beyond_floor <= tolerance ? std::max(tolerance, norms.floor) : tolerance;
 }
 
 double entry_tolerance(const ResidualNorms& norms, double tol_rel, double tol_abs, double load_increment) {

@@ -71,7 +71,6 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
     const double increment = (factor - static_cast<double>(k - 1) / static_cast<double>(steps)) * load_size;
     double tol_r = entry_tolerance(start, opt.tol_rel, opt.tol_abs, increment);
     if (r_norm <= tol_r) continue;
-    double floor_r = start.floor;
 
     double e_ref = 0.0, energy = 0.0, tol_e = 0.0;
     const auto no_convergence = [&](std::uint64_t j) {
@@ -97,7 +96,7 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
 
       double alpha = 1.0;
       bool accepted = false;
-      double r_t_norm = 0.0, tol_t = 0.0, floor_t = 0.0;
+      double r_t_norm = 0.0, tol_t = 0.0;
       for (std::uint64_t trial = 0; trial < opt.max_backtracks; ++trial, alpha *= 0.5) {
         for (std::size_t i = 0; i < n; ++i) u_trial[i] = cur.u[i] + alpha * du[i];
         if (sys.eval_all(u_trial, u_full, trial_evals)) continue;
@@ -105,7 +104,6 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
         const ResidualNorms at_trial = sys.residual(trial_evals, scratch.load, scratch.f_int, r_trial);
         r_t_norm = at_trial.norm;
         tol_t = residual_tolerance(at_trial, opt.tol_rel, opt.tol_abs);
-        floor_t = at_trial.floor;
         if (nonlinear::accept_trial(slots, du, r_old, r_norm, r_trial, r_t_norm, tol_t)) {
           accepted = true;
           break;
@@ -124,9 +122,6 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
       }
       if (!accepted) throw no_convergence(j);
 
-      // A step taken from a residual within the rounding floor moved rounding only: its energy
-      // measures nothing, so it cannot hold back a residual that passes.
-      const bool from_floor = r_norm <= floor_r;
       energy = 0.0;
       for (std::size_t i = 0; i < n; ++i) energy += r_old[i] * (alpha * du[i]);
       energy = std::fabs(energy);
@@ -135,11 +130,10 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
       scratch.residual.swap(r_trial);
       r_norm = r_t_norm;
       tol_r = tol_t;
-      floor_r = floor_t;
       if (j == 1) e_ref = std::max(energy, kSmallestNormal);
       tol_e = std::max(opt.tol_energy_rel * e_ref, opt.tol_energy_abs);
       trace.push_back(r_norm);
-      if (r_norm <= tol_r && (energy <= tol_e || from_floor)) break;
+      if (r_norm <= tol_r && energy <= tol_e) break;
     }
   }
 

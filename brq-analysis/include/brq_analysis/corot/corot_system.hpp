@@ -89,14 +89,18 @@ struct NodalMoment {
   std::array<std::optional<std::size_t>, 9> value;
 };
 
-// The out-of-balance force of a state and the magnitudes its tolerance is measured against.
+// The out-of-balance force of a state and the magnitudes its tolerance is measured against. Each
+// entry has a rounding floor of its own, that of the element forces at its node.
 struct ResidualNorms {
-  double norm = 0.0;       // ‖r‖∞; NaN when r holds a NaN or infinite entry
-  double reference = 0.0;  // max(|load|, largest free |f_int|, largest element end force)
-  double floor = 0.0;      // the rounding floor of the element forces (finite, ≥ 0)
+  double norm = 0.0;          // ‖r‖∞; NaN when r holds a NaN or infinite entry
+  double reference = 0.0;     // max(|load|, largest free |f_int|, largest element end force)
+  double floor = 0.0;         // the rounding floor of the largest entry (finite, ≥ 0)
+  double beyond_floor = 0.0;  // the largest entry above its own floor (0 when there is none)
 };
 
-// The residual tolerance max(tol_rel·reference, tol_abs, floor).
+// The residual tolerance: T = max(tol_rel·reference, tol_abs) when some entry above its own floor
+// exceeds T, else max(T, floor), which the norm then meets: a norm within it is one whose every
+// entry lies within T or within its own floor.
 double residual_tolerance(const ResidualNorms& norms, double tol_rel, double tol_abs);
 // The tolerance of a state that the load has just moved away from, by `load_increment` (the
 // largest change of a load component): the floor counts only when the increment is itself within
