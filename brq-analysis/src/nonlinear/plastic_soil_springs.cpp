@@ -11,6 +11,7 @@
 #include "nonlinear/initial_stress.hpp"
 #include "nonlinear/soil_refusals.hpp"
 #include "nonlinear/spring_contact_set.hpp"
+#include "nonlinear/spring_load_check.hpp"
 #include "nonlinear/support_frame.hpp"
 
 namespace brq_analysis {
@@ -92,9 +93,15 @@ StaticResults solve_static_plastic_soil_capped(const brq_model::Model& model,
     return -stiffness[i] * u[springs[i].dof];
   };
   const nonlinear::SpringSet set{model, springs, support, stiffness, position, pipe.rotations, terms.correction_load};
+  // The rigid motions that the springs alone hold, found when a case first needs them.
+  std::optional<nonlinear::FreeRigidMotions> motions;
   if (nonlinear::springs_switchable(set)) {
     terms.active_set = [&](const brq_model::LoadCase& load_case, const nonlinear::PassState& pass,
                            std::uint64_t passes_left) {
+      // A case the passes have not settled may be one that nothing can carry: that is told
+      // apart first, and the search for the springs in contact is left to the others.
+      if (!motions) motions = nonlinear::spring_free_motions(set, pipe);
+      nonlinear::refuse_loads_beyond_springs(set, pipe, *motions, load_case);
       return nonlinear::spring_active_set(set, load_case, pass, passes_left);
     };
   }

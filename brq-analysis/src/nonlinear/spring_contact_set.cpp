@@ -67,6 +67,15 @@ std::string spring_list(const SpringSet& set, std::span<const std::size_t> which
   return out;
 }
 
+void refuse_no_spring_equilibrium(const brq_model::LoadCase& load_case, bool lifts, bool drives) {
+  const char* how = !drives ? "the loads lift the structure off its springs"
+                    : !lifts ? "the loads drive the structure through the caps of its springs"
+                             : "the loads lift the structure off some springs and drive it through the caps of others";
+  throw AnalysisError(AnalysisError::Message{"nonlinear Winkler soil: no equilibrium in load case " +
+                                             std::to_string(load_case.id) + ": " + how +
+                                             " (no set of springs in contact can carry them)"});
+}
+
 bool springs_switchable(const SpringSet& set) {
   for (std::size_t i = 0; i < set.springs.size(); ++i)
     for (std::size_t j = 0; j < i; ++j)

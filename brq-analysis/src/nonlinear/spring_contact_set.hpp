@@ -53,6 +53,10 @@ double spring_displacement(const SpringSet& set, std::size_t i, std::span<const 
 // "spring 3 (node 4 dz), ..." for the springs `which`.
 std::string spring_list(const SpringSet& set, std::span<const std::size_t> which);
 
+// Throws the no-equilibrium refusal of `load_case`: the loads move the structure away from the
+// springs at their lower bound (`lifts`) and/or beyond those at their upper bound (`drives`).
+[[noreturn]] void refuse_no_spring_equilibrium(const brq_model::LoadCase& load_case, bool lifts, bool drives);
+
 // True when every spring that has a stiffness takes it from a support component of its own: the
 // active set can then switch the springs one by one.
 bool springs_switchable(const SpringSet& set);

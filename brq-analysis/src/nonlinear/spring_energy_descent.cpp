@@ -232,16 +232,6 @@ double spring_imbalance(const SpringSet& set, const SpringPoint& at) {
   return out;
 }
 
-[[noreturn]] void refuse_no_equilibrium(const brq_model::LoadCase& load_case, const MotionReading& motion) {
-  const char* how = !motion.drives ? "the loads lift the structure off its springs"
-                    : !motion.lifts ? "the loads drive the structure through the caps of its springs"
-                                    : "the loads lift the structure off some springs and drive it through the caps "
-                                      "of others";
-  throw AnalysisError(AnalysisError::Message{"nonlinear Winkler soil: no equilibrium in load case " +
-                                             std::to_string(load_case.id) + ": " + how +
-                                             " (no set of springs in contact can carry them)"});
-}
-
 }  // namespace
 
 SpringPoint spring_point(const SpringSet& set, std::vector<double> u_full, std::span<const double> extra,
@@ -296,14 +286,17 @@ ActiveSetFinish descend_spring_energy(const SpringSet& set, const brq_model::Loa
           if (mechanism.frees) {
             const std::optional<MotionReading> confirmed = confirm_mechanism(
                 set, load_case, states, at, *to, *probe, kMechanismHold / kMechanismProbe, finish, passes_left);
-            if (confirmed && confirmed->frees) refuse_no_equilibrium(load_case, *confirmed);
+            if (confirmed && confirmed->frees) refuse_no_spring_equilibrium(load_case, confirmed->lifts, confirmed->drives);
           }
           to = std::move(along);
         }
       }
     }
     const std::optional<double> length = step_length(set, at, *to, newton);
-    if (!length) refuse_no_equilibrium(load_case, read_motion(set, states, spring_motion(at, *to)));
+    if (!length) {
+      const MotionReading motion = read_motion(set, states, spring_motion(at, *to));
+      refuse_no_spring_equilibrium(load_case, motion.lifts, motion.drives);
+    }
     if (*length == 0.0) {
       // No step lowers the energy. With the set of its Newton step still changing, the set cycles
       // at rounding level; past a mechanism, `at` is the answer if it is in balance, and the

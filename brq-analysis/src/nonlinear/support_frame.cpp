@@ -6,6 +6,10 @@ Six support_frame_components(const brq_assembly::NodeRotations& rotations, std::
                              std::span<const double> full) {
   Six g{};
   for (std::size_t c = 0; c < 6; ++c) g[c] = full[6 * node + c];
+  return support_frame_components(rotations, node, g);
+}
+
+Six support_frame_components(const brq_assembly::NodeRotations& rotations, std::size_t node, const Six& g) {
   if (node >= rotations.size() || !rotations[node]) return g;
   const brq_assembly::Mat6& r = *rotations[node];
   Six s{};

@@ -16,6 +16,9 @@ using Six = std::array<double, 6>;
 Six support_frame_components(const brq_assembly::NodeRotations& rotations, std::size_t node,
                              std::span<const double> full);
 
+// R6ᵀ · g: global components of node `node` in its support frame.
+Six support_frame_components(const brq_assembly::NodeRotations& rotations, std::size_t node, const Six& g);
+
 // R6 · v: support-frame components of node `node` as global ones.
 Six global_components(const brq_assembly::NodeRotations& rotations, std::size_t node, const Six& v);
 
