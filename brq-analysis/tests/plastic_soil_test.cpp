@@ -195,6 +195,9 @@ TEST(PlasticSoilSprings, LoadsThatNoSetCanCarryAreRefused) {
   const std::string drive =
       "nonlinear Winkler soil: no equilibrium in load case 1: the loads drive the structure through the caps of its "
       "springs (no set of springs in contact can carry them)";
+  const std::string both =
+      "nonlinear Winkler soil: no equilibrium in load case 1: the loads lift the structure off some springs and "
+      "drive it through the caps of others (no set of springs in contact can carry them)";
   const struct {
     const char* name;
     double cap;
@@ -204,6 +207,12 @@ TEST(PlasticSoilSprings, LoadsThatNoSetCanCarryAreRefused) {
       {"net uplift", kInf, {nodal(3, 2, 1.0)}, lift},
       {"resultant beyond an end", kInf, {nodal(7, 2, -1.0), nodal(4, 2, 0.6)}, lift},
       {"more than the caps hold", 0.3, {nodal(4, 2, -3.0)}, drive},
+      // A couple at the middle: the caps on one side and no tension on the other hold 0.3·(1 + 2 + 3).
+      // Springs without tension hold no couple: turning about an end lifts every other spring.
+      {"a couple", 0.3, {nodal(4, 4, 2.0)}, lift},
+      // 1.2 at the end node is within the caps' 2.1 and on the bed, but turning about the next node
+      // lifts the springs behind and presses the end one through its cap of 0.3.
+      {"a load on the end spring beyond its cap", 0.3, {nodal(7, 2, -1.2)}, both},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

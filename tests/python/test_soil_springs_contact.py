@@ -84,20 +84,29 @@ def test_a_pass_cap_still_bounds_the_solve():
 # with its springs along the turned frame's dy.
 
 
-def beam_on_z_springs(k, cases, spacing=None, ei=1.0):
-    """`cases`: a list of load lists [(node index, force along the springs), ...]."""
+def beam_on_z_springs(k, cases, spacing=None, ei=1.0, f_lo=0.0, hinge=None, pinned=None, linear=None, bedded=None):
+    """`cases`: a list of load lists [(node index, force along the springs), ...]; `f_lo` the
+    springs' lower bounds (one for all or one per node); `hinge`: the bar whose far end is
+    released in bending; `pinned`: a node also held in dz; `linear`: a node whose elastic support
+    is no soil spring (it holds tension); `bedded`: a bar on a Winkler bed kfz = 1."""
     xs = np.concatenate([[0.0], np.cumsum(spacing)]) if spacing is not None else np.arange(7.0)
     m = brasquel.Model()
     nodes = [m.add_node(float(x), 0.0, 0.0) for x in xs]
     mat = m.add_material(E=ei)
     sec = m.add_section(sx=1.0, ix=1.0, iy=1.0, iz=1.0)
-    for a, b in zip(nodes, nodes[1:]):
-        m.add_bar(a, b, sec, mat)
+    for i, (a, b) in enumerate(zip(nodes, nodes[1:])):
+        m.add_bar(a, b, sec, mat, ry_ex=i == hinge)
     m.support(nodes[0], "dx dy rx rz")
+    if pinned is not None:
+        m.support(nodes[pinned], "dz")
+    if bedded is not None:
+        m.bar_soil(bedded + 1, kfz=1.0)
     stiffness = np.broadcast_to(np.asarray(k, dtype=float), xs.shape)
-    for n, kn in zip(nodes, stiffness):
+    lower = np.broadcast_to(np.asarray(f_lo, dtype=float), xs.shape)
+    for i, (n, kn, lo) in enumerate(zip(nodes, stiffness, lower)):
         m.elastic_support(n, kz=float(kn))
-        m.soil_spring(n, "dz", 0.0, float("inf"))
+        if i != linear:
+            m.soil_spring(n, "dz", float(lo), float("inf"))
     for loads in cases:
         case = m.load_case()
         for node, f in loads:
@@ -105,8 +114,9 @@ def beam_on_z_springs(k, cases, spacing=None, ei=1.0):
     return m, nodes, xs, stiffness
 
 
-def turned_plane_beam(k, loads, alpha=0.6):
-    """The 6-bar beam along direction alpha in a 'plane' model, springs along the turned dy."""
+def turned_plane_beam(k, loads, alpha=0.6, axial=0.0):
+    """The 6-bar beam along direction alpha in a 'plane' model, springs along the turned dy, and
+    a force `axial` along the beam at its far end (held by node 0 in the turned dx)."""
     c, s = np.cos(alpha), np.sin(alpha)
     m = brasquel.Model("plane")
     nodes = [m.add_node(i * c, i * s, 0.0) for i in range(7)]
@@ -121,6 +131,8 @@ def turned_plane_beam(k, loads, alpha=0.6):
     case = m.load_case()
     for node, f in loads:
         case.nodal_force(nodes[node], fx=-f * s, fy=f * c)
+    if axial:
+        case.nodal_force(nodes[-1], fx=axial * c, fy=axial * s)
     return m, nodes
 
 
@@ -159,14 +171,16 @@ def contact_by_enumeration(xs, k, loads, ei=1.0):
     return answers[0]
 
 
-ISSUE_BEDS = [  # (k, loads, nodes in contact, their w): both used to end with "did not converge"
+ISSUE_BEDS = [  # (k, loads, nodes in contact, their w): all used to end with "did not converge"
     (50.0, [(1, -1.0), (2, -1.0), (6, 0.25)], [0, 1], [-0.005, -0.03]),
     (20.0, [(5, 0.348), (0, 0.055), (4, -0.527)], [2, 3], None),
+    # Its sets taken whole come back after one another: only steps that lower the energy settle.
+    (1000.0, [(4, 0.77), (1, -0.66), (5, -0.54)], [0, 1, 6], None),
 ]
 
 
 @pytest.mark.parametrize("k, loads, in_contact, w_contact", ISSUE_BEDS)
-def test_a_set_that_leaves_a_mechanism_on_the_way_still_reaches_the_answer(k, loads, in_contact, w_contact):
+def test_sets_that_leave_a_mechanism_or_come_back_on_the_way_still_reach_the_answer(k, loads, in_contact, w_contact):
     contact, u = contact_by_enumeration(np.arange(7.0), k, loads)
     assert list(np.flatnonzero(contact)) == in_contact
     if w_contact is not None:
@@ -181,8 +195,9 @@ def test_a_set_that_leaves_a_mechanism_on_the_way_still_reaches_the_answer(k, lo
         assert -res.node_disp(node, "ry") == pytest.approx(u[2 * i + 1], abs=1e-9 * scale)
         assert res.reaction(node, "dz") == pytest.approx(reactions[i], abs=1e-9 * max(1.0, reactions.max()))
 
-    # The same bed in a turned support frame: the springs act along its dy.
-    turned, tnodes = turned_plane_beam(k, loads)
+    # The same bed in a turned support frame: the springs act along its dy, a pull along the beam
+    # goes to node 0 and bends nothing.
+    turned, tnodes = turned_plane_beam(k, loads, axial=4.0)
     tres = turned.solve_plastic_soil()
     alpha = 0.6
     for i, node in enumerate(tnodes):
@@ -206,18 +221,18 @@ def random_bed(rng):
             return spacing, ei, k, list(zip(nodes.tolist(), forces.tolist()))
 
 
-def assert_in_balance(res, nodes, xs, stiffness, ei, loads, label):
+def assert_in_balance(res, nodes, xs, stiffness, ei, loads, label, f_lo=0.0):
     """The result satisfies equilibrium of an independently assembled beam with the spring law
-    r = max(0, -k·w): with one answer per bed, that is the answer."""
+    r = max(f_lo, -k·w): with one answer per bed, that is the answer."""
     w = np.array([res.node_disp(n, "dz") for n in nodes])
     u = np.ravel(np.column_stack([w, [-res.node_disp(n, "ry") for n in nodes]]))
-    springs = np.maximum(0.0, -stiffness * w)
+    springs = np.maximum(f_lo, -stiffness * w)
     f = np.zeros_like(u)
     for node, force in loads:
         f[2 * node] += force
     out_of_balance = bending_stiffness(xs, ei) @ u - f
     out_of_balance[0::2] -= springs
-    scale = max(np.abs(f).max(), springs.max())
+    scale = max(np.abs(f).max(), np.abs(springs).max())
     assert np.abs(out_of_balance).max() <= 1e-8 * scale, label
     assert [res.reaction(n, "dz") for n in nodes] == pytest.approx(springs, abs=1e-8 * scale), label
 
@@ -261,3 +276,52 @@ def test_loads_that_no_set_can_carry_are_refused_naming_the_case(name, loads, ba
         m.solve_plastic_soil()
     with pytest.raises(ValueError, match=refusal):
         m.solve_plastic_soil_capped(200)
+
+
+@pytest.mark.parametrize("name, loads", NO_EQUILIBRIUM, ids=[n for n, _ in NO_EQUILIBRIUM])
+@pytest.mark.parametrize("bars", [6, 40, 400])
+def test_no_equilibrium_is_decided_where_the_finish_takes_over(name, loads, bars):
+    """EI = 1, k = 50: on a long bed the soft bending modes look like mechanisms to every set solve.
+    The loads' work on the rigid motions that the springs alone hold decides at the pass where the
+    finish takes over (the 50th), whatever the size."""
+    m, _, _, _ = beam_on_z_springs(50.0, [loads(bars)], spacing=np.ones(bars))
+    with pytest.raises(ValueError, match="no equilibrium in load case 1: the loads lift the structure off its springs"):
+        m.solve_plastic_soil_capped(51)
+
+
+LIFT = "no equilibrium in load case 1: the loads lift the structure off its springs"
+DECIDED_BEDS = [  # (name, k, loads, keywords of beam_on_z_springs, refusal or None when carried)
+    ("a hinged beam lifted", 50.0, [(1, 0.5)], dict(hinge=2), LIFT),
+    # The whole beam could stand; its part beyond the hinge cannot: the check leaves it to the solve.
+    ("a hinged beam's far part lifted", 50.0, [(2, -1.0), (6, 0.2)], dict(hinge=2), LIFT),
+    ("a hinged beam carried", 1e6, [(2, -1.0), (5, -0.2)], dict(hinge=2), None),
+    # Uplifts that something other than the springs holds: the check must not take them for
+    # motions that the springs alone resist.
+    ("an uplift a pin holds", 1e6, [(1, 0.5)], dict(pinned=3), None),
+    ("an uplift a linear spring holds", 1e6, [(1, 0.5)], dict(linear=1), None),
+    ("an uplift a bar's bed holds", 1e6, [(1, 0.5)], dict(bedded=5), None),
+    ("an uplift the tension spring holds", 1e6, [(6, 0.05), (3, -0.01)], dict(f_lo=[0.0] * 6 + [-0.1]), None),
+    ("more uplift than the tension spring holds", 1e6, [(6, 0.5)], dict(f_lo=[0.0] * 6 + [-0.1]), LIFT),
+]
+
+
+@pytest.mark.parametrize("name, k, loads, options, refusal", DECIDED_BEDS, ids=[b[0] for b in DECIDED_BEDS])
+def test_hinges_and_tension_springs_in_the_bed(name, k, loads, options, refusal):
+    m, nodes, xs, stiffness = beam_on_z_springs(k, [loads], **options)
+    if refusal is not None:
+        with pytest.raises(ValueError, match=refusal):
+            m.solve_plastic_soil()
+        return
+    res = m.solve_plastic_soil()
+    if "f_lo" in options:
+        assert_in_balance(res, nodes, xs, stiffness, 1.0, loads, name, f_lo=options["f_lo"])
+    if "bedded" not in options:  # a bed's reaction is no node's
+        total = sum(f for _, f in loads)
+        assert sum(res.reaction(n, "dz") for n in nodes) == pytest.approx(-total, abs=1e-9)
+
+
+@pytest.mark.parametrize("loads", [[(2, 1.0)], [(6, -1.0), (3, 0.6)]], ids=["net uplift", "beyond the end"])
+def test_no_equilibrium_in_a_turned_support_frame(loads):
+    m, _ = turned_plane_beam(50.0, loads)
+    with pytest.raises(ValueError, match=LIFT):
+        m.solve_plastic_soil_capped(51)

@@ -9,17 +9,19 @@
 namespace brq_analysis::nonlinear {
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kBoxUnbounded = std::numeric_limits<double>::infinity();
 // A reduced cost prices its column in when it exceeds this share of the terms it is made of.
 constexpr double kBoxPriceTol = 1e-11;
 // Entries of a direction below this share of its largest one do not limit the step.
 constexpr double kBoxPivotTol = 1e-9;
 // Pivots in a row that make no progress before the lowest-index rule (which cannot cycle) takes over.
 constexpr std::size_t kBoxStallRun = 20;
+// Multiply-adds the pivots may spend in all (each prices every column): beyond, nothing is proved.
+constexpr double kBoxWork = 4e8;
 
-enum class Place : unsigned char { Basic, Lower, Upper, Free };
+enum class BoxPlace : unsigned char { Basic, Lower, Upper, Free };
 
-struct Entering {
+struct BoxEntering {
   std::size_t column = 0;
   double direction = 1.0;  // +1: the variable rises from where it sits, −1: it falls
   double score = 0.0;
@@ -32,8 +34,8 @@ class BoxSimplex {
  public:
   BoxSimplex(std::size_t rows, std::span<const double> columns, std::span<const double> lo, std::span<const double> hi,
              std::span<const double> b)
-      : m_(rows), n_(lo.size()), columns_(columns), b_(b.begin(), b.end()), lo_(n_ + m_, 0.0), hi_(n_ + m_, kInfinity),
-        x_(n_ + m_, 0.0), place_(n_ + m_, Place::Lower), sign_(m_, 1.0), basis_(m_), norm_(n_ + m_, 1.0) {
+      : m_(rows), n_(lo.size()), columns_(columns), b_(b.begin(), b.end()), lo_(n_ + m_, 0.0), hi_(n_ + m_, kBoxUnbounded),
+        x_(n_ + m_, 0.0), place_(n_ + m_, BoxPlace::Lower), sign_(m_, 1.0), basis_(m_), norm_(n_ + m_, 1.0) {
     std::vector<double> residual = b_;
     for (std::size_t j = 0; j < n_; ++j) {
       lo_[j] = lo[j];
@@ -43,13 +45,13 @@ class BoxSimplex {
       norm_[j] = std::sqrt(sum);
       const bool has_lo = std::isfinite(lo[j]), has_hi = std::isfinite(hi[j]);
       if (has_lo && (!has_hi || std::abs(lo[j]) <= std::abs(hi[j]))) {
-        place_[j] = Place::Lower;
+        place_[j] = BoxPlace::Lower;
         x_[j] = lo[j];
       } else if (has_hi) {
-        place_[j] = Place::Upper;
+        place_[j] = BoxPlace::Upper;
         x_[j] = hi[j];
       } else {
-        place_[j] = Place::Free;
+        place_[j] = BoxPlace::Free;
       }
       if (x_[j] != 0.0)
         for (std::size_t k = 0; k < m_; ++k) residual[k] -= entry(j, k) * x_[j];
@@ -57,22 +59,23 @@ class BoxSimplex {
     for (std::size_t k = 0; k < m_; ++k) {
       sign_[k] = residual[k] < 0.0 ? -1.0 : 1.0;
       basis_[k] = n_ + k;
-      place_[n_ + k] = Place::Basic;
+      place_[n_ + k] = BoxPlace::Basic;
     }
   }
 
   BoxFeasibility run() {
-    const std::size_t pivot_allowance = 100 + 50 * m_;
+    const double per_pivot = static_cast<double>((m_ + 1) * (n_ + m_));
+    const std::size_t pivot_allowance = std::max<std::size_t>(100 + 50 * m_, static_cast<std::size_t>(kBoxWork / per_pivot));
     const std::size_t flip_allowance = 100 + 4 * (n_ + m_);
     std::size_t pivots = 0, flips = 0, stall = 0;
     for (;;) {
       if (!factor()) return {};
       const std::vector<double> y = prices();
       const bool bland = stall >= kBoxStallRun;
-      const std::vector<Entering> entering = price_in(y, bland);
+      const std::vector<BoxEntering> entering = price_in(y, bland);
       if (entering.empty()) return finish(y);
       bool pivoted = false;
-      for (const Entering& e : entering) {
+      for (const BoxEntering& e : entering) {
         const std::optional<double> step = take(e, bland, pivoted);
         if (!step) return {};
         if (pivoted) {
@@ -108,7 +111,7 @@ class BoxSimplex {
     Eigen::VectorXd rest(static_cast<Eigen::Index>(m_));
     for (std::size_t k = 0; k < m_; ++k) rest[static_cast<Eigen::Index>(k)] = b_[k];
     for (std::size_t j = 0; j < n_ + m_; ++j) {
-      if (place_[j] == Place::Basic || x_[j] == 0.0) continue;
+      if (place_[j] == BoxPlace::Basic || x_[j] == 0.0) continue;
       for (std::size_t k = 0; k < m_; ++k) rest[static_cast<Eigen::Index>(k)] -= entry(j, k) * x_[j];
     }
     const Eigen::VectorXd basic = lu_.solve(rest);
@@ -130,10 +133,10 @@ class BoxSimplex {
 
   // The columns whose reduced cost lowers the shortfall, best first (lowest index first under
   // the anti-cycling rule).
-  std::vector<Entering> price_in(const std::vector<double>& y, bool bland) const {
-    std::vector<Entering> out;
+  std::vector<BoxEntering> price_in(const std::vector<double>& y, bool bland) const {
+    std::vector<BoxEntering> out;
     for (std::size_t j = 0; j < n_ + m_; ++j) {
-      if (place_[j] == Place::Basic || lo_[j] == hi_[j]) continue;
+      if (place_[j] == BoxPlace::Basic || lo_[j] == hi_[j]) continue;
       double priced = 0.0, size = cost(j);
       for (std::size_t k = 0; k < m_; ++k) {
         priced += y[k] * entry(j, k);
@@ -141,15 +144,15 @@ class BoxSimplex {
       }
       const double d = cost(j) - priced;
       const double tol = kBoxPriceTol * size;
-      const bool can_rise = place_[j] == Place::Lower || place_[j] == Place::Free;
-      const bool can_fall = place_[j] == Place::Upper || place_[j] == Place::Free;
+      const bool can_rise = place_[j] == BoxPlace::Lower || place_[j] == BoxPlace::Free;
+      const bool can_fall = place_[j] == BoxPlace::Upper || place_[j] == BoxPlace::Free;
       if (can_rise && d < -tol) out.push_back({j, 1.0, -d / norm_[j]});
       else if (can_fall && d > tol) out.push_back({j, -1.0, d / norm_[j]});
     }
     if (bland) {
       if (out.size() > 1) out.resize(1);
     } else {
-      std::sort(out.begin(), out.end(), [](const Entering& a, const Entering& b) { return a.score > b.score; });
+      std::sort(out.begin(), out.end(), [](const BoxEntering& a, const BoxEntering& b) { return a.score > b.score; });
     }
     return out;
   }
@@ -157,18 +160,18 @@ class BoxSimplex {
   // Moves column e.column as far as its own bounds and the basic values allow: a bound flip, or a
   // pivot (`pivoted` set) when a basic value meets its bound first. The step length, nothing when
   // the step is unbounded (which phase one cannot be but for rounding).
-  std::optional<double> take(const Entering& e, bool bland, bool& pivoted) {
+  std::optional<double> take(const BoxEntering& e, bool bland, bool& pivoted) {
     const std::size_t q = e.column;
     const Eigen::VectorXd w = lu_.solve(column(q));
     const double w_max = w.cwiseAbs().maxCoeff();
-    double step = place_[q] == Place::Free ? kInfinity : hi_[q] - lo_[q];
+    double step = place_[q] == BoxPlace::Free ? kBoxUnbounded : hi_[q] - lo_[q];
     std::optional<std::size_t> leaving;
     for (std::size_t k = 0; k < m_; ++k) {
       const double wk = w[static_cast<Eigen::Index>(k)];
       if (std::abs(wk) <= kBoxPivotTol * w_max) continue;
       const std::size_t var = basis_[k];
       const double rate = -e.direction * wk;
-      double limit = kInfinity;
+      double limit = kBoxUnbounded;
       if (rate < 0.0 && std::isfinite(lo_[var])) limit = (x_[var] - lo_[var]) / -rate;
       if (rate > 0.0 && std::isfinite(hi_[var])) limit = (hi_[var] - x_[var]) / rate;
       limit = std::max(0.0, limit);
@@ -184,16 +187,16 @@ class BoxSimplex {
     x_[q] += e.direction * step;
     for (std::size_t k = 0; k < m_; ++k) x_[basis_[k]] -= step * e.direction * w[static_cast<Eigen::Index>(k)];
     if (!leaving) {
-      place_[q] = e.direction > 0.0 ? Place::Upper : Place::Lower;
+      place_[q] = e.direction > 0.0 ? BoxPlace::Upper : BoxPlace::Lower;
       x_[q] = e.direction > 0.0 ? hi_[q] : lo_[q];
       return step;
     }
     const std::size_t out = basis_[*leaving];
     const double rate = -e.direction * w[static_cast<Eigen::Index>(*leaving)];
-    place_[out] = rate < 0.0 ? Place::Lower : Place::Upper;
+    place_[out] = rate < 0.0 ? BoxPlace::Lower : BoxPlace::Upper;
     x_[out] = rate < 0.0 ? lo_[out] : hi_[out];
     basis_[*leaving] = q;
-    place_[q] = Place::Basic;
+    place_[q] = BoxPlace::Basic;
     pivoted = true;
     return step;
   }
@@ -210,7 +213,7 @@ class BoxSimplex {
   std::size_t m_, n_;
   std::span<const double> columns_;
   std::vector<double> b_, lo_, hi_, x_;
-  std::vector<Place> place_;
+  std::vector<BoxPlace> place_;
   std::vector<double> sign_;
   std::vector<std::size_t> basis_;
   std::vector<double> norm_;

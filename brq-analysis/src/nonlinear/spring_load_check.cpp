@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -50,7 +51,7 @@ std::vector<std::vector<double>> load_work(const SpringSet& set, const FreeRigid
 }
 
 // A part's motion that the loads drive and no reactions of its springs can balance.
-struct Proof {
+struct LoadProof {
   std::size_t part = 0;
   Six motion{};          // coefficients of the motion along which the loads do work
   double work = 0.0;     // the loads' work on it
@@ -59,7 +60,7 @@ struct Proof {
 
 // The springs of one part as the unknowns of its balance; springs without stiffness deliver
 // their fixed reaction, which moves to the right side.
-std::optional<Proof> unbalanced_motion(const SpringSet& set, const RigidPart& part, std::size_t p,
+std::optional<LoadProof> unbalanced_motion(const SpringSet& set, const RigidPart& part, std::size_t p,
                                        std::span<const std::size_t> springs, std::vector<double> rhs) {
   const std::size_t rows = part.modes.size();
   std::vector<double> columns, lo, hi;
@@ -80,21 +81,30 @@ std::optional<Proof> unbalanced_motion(const SpringSet& set, const RigidPart& pa
     lo.push_back(set.springs[i].f_lo);
     hi.push_back(set.springs[i].f_hi);
   }
-  const BoxFeasibility balance = box_feasibility(rows, columns, lo, hi, rhs);
+  // Without the caps first: the loads that lift the structure off its springs are proved so at
+  // once, however many springs have caps; the caps then count for what they can hold.
+  const std::vector<double> uncapped(hi.size(), std::numeric_limits<double>::infinity());
+  BoxFeasibility balance = box_feasibility(rows, columns, lo, uncapped, rhs);
+  double size = 0.0;
+  for (double v : rhs) size += std::abs(v);
+  if (hi != uncapped && !(balance.settled && balance.shortfall > kDecisiveShare * size)) {
+    BoxFeasibility capped = box_feasibility(rows, columns, lo, hi, rhs);
+    if (capped.settled) balance = std::move(capped);
+  }
   if (!balance.settled || !(balance.shortfall > 0.0)) return std::nullopt;
   // The multipliers' motion takes the loads' work negative: the loads drive the opposite one.
   std::vector<double> y = balance.multipliers;
   for (double& v : y) v = -v;
-  return Proof{p, combined_mode(part, y), 0.0, 0.0};
+  return LoadProof{p, combined_mode(part, y), 0.0, 0.0};
 }
 
 // The loads' work on each proof's motion and the sum of its terms' sizes, in one sweep of the nodes.
-void work_on_proofs(const SpringSet& set, const FreeRigidMotions& motions, std::vector<Proof>& proofs,
+void work_on_proofs(const SpringSet& set, const FreeRigidMotions& motions, std::vector<LoadProof>& proofs,
                     std::span<const double> loads) {
-  std::vector<Proof*> of_part(motions.parts.size(), nullptr);
-  for (Proof& proof : proofs) of_part[proof.part] = &proof;
+  std::vector<LoadProof*> of_part(motions.parts.size(), nullptr);
+  for (LoadProof& proof : proofs) of_part[proof.part] = &proof;
   for (std::size_t node = 0; node < motions.part_of.size(); ++node) {
-    Proof* proof = of_part[motions.part_of[node]];
+    LoadProof* proof = of_part[motions.part_of[node]];
     if (proof == nullptr) continue;
     const Six d = rigid_motion_at(motions.parts[proof->part], proof->motion, set.model.nodes[node].pos);
     for (std::size_t c = 0; c < 6; ++c) {
@@ -106,7 +116,7 @@ void work_on_proofs(const SpringSet& set, const FreeRigidMotions& motions, std::
 
 // Whether the loads' work on the proof's motion beats the most its springs can resist by a
 // decisive margin; sets which way the springs move.
-bool proof_decides(const SpringSet& set, const RigidPart& part, const Proof& proof, std::span<const std::size_t> springs,
+bool proof_decides(const SpringSet& set, const RigidPart& part, const LoadProof& proof, std::span<const std::size_t> springs,
                    bool& lifts, bool& drives) {
   std::vector<double> delta(springs.size());
   double largest = 0.0;
@@ -157,15 +167,15 @@ void refuse_loads_beyond_springs(const SpringSet& set, const StaticPipeline& pip
   for (std::size_t i = 0; i < set.springs.size(); ++i)
     if (set.position[i]) springs[motions.part_of[*set.position[i]]].push_back(i);
   const std::vector<std::vector<double>> work = load_work(set, motions, loads);
-  std::vector<Proof> proofs;
+  std::vector<LoadProof> proofs;
   for (std::size_t p = 0; p < motions.parts.size(); ++p) {
     if (motions.parts[p].modes.empty() || springs[p].empty()) continue;
-    if (std::optional<Proof> proof = unbalanced_motion(set, motions.parts[p], p, springs[p], work[p]))
+    if (std::optional<LoadProof> proof = unbalanced_motion(set, motions.parts[p], p, springs[p], work[p]))
       proofs.push_back(*proof);
   }
   if (proofs.empty()) return;
   work_on_proofs(set, motions, proofs, loads);
-  for (const Proof& proof : proofs) {
+  for (const LoadProof& proof : proofs) {
     bool lifts = false, drives = false;
     if (proof_decides(set, motions.parts[proof.part], proof, springs[proof.part], lifts, drives))
       refuse_no_spring_equilibrium(load_case, lifts, drives);
