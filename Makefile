@@ -44,9 +44,10 @@ test-python: build
 
 test: test-cpp test-python
 
-# Unity batches: no source may reach a file-local name (anonymous namespace, static, file-scope
-# alias or using, macro) of a neighbour in its batch. Configures a folder of its own (no compile)
-# and scans the batches CMake wrote there, so any build options stay as they are.
+# Unity batches: no source may reach what a neighbour in its batch declares for itself (anonymous
+# namespace, static, file-scope alias or using, macro, a header only the neighbour includes).
+# Configures a folder of its own (no compile) and scans the batches and compile commands CMake
+# wrote there, so any build options stay as they are.
 UNITY_CHECK_DIR ?= build-unity-check
 unity-check: deps
 	@if [ -d $(UNITY_CHECK_DIR) ]; then find $(UNITY_CHECK_DIR) -type d -name Unity -prune -exec rm -rf {} +; fi

@@ -1,495 +1,42 @@
 #!/usr/bin/env python3
-"""Finds the file-local names that reach a neighbour in a unity batch.
+"""Names every pair of sources in one unity batch where what one of them declares reaches the other.
 
 A unity batch compiles several sources as one translation unit, so what a source declares for
 itself alone (anonymous namespace, `static`, a namespace-scope constant, a file-scope alias,
-using-declaration or using-directive, a macro) is in scope for the sources after it. Equal
-signatures fail to compile, but a name of another signature silently joins the overloads a later
-source calls, and a name in an inner namespace hides the outer one a later source means.
+using-declaration or using-directive, a macro), and what the headers it alone includes declare,
+is in scope for the sources after it. Equal signatures fail to compile, but a name of another
+signature silently joins the overloads a later source calls (a helper, an `operator<<`, a
+`PrintTo`), and a name in an inner namespace hides the outer one a later source means.
 
-The tool reads the batches CMake generated (a configure is enough), scans every member source and
-every header of the tree for what they declare at namespace scope, and replays unqualified lookup
-at namespace granularity: for each name a later source spells, in the namespace it spells it, the
-first enclosing namespace where anything answers. It reports the pair of sources and the name
-when that answer holds a file-local name (or a name a using-directive brings) of an earlier
-source that the later source, compiled alone, would not find there; and every macro an earlier
-source leaves defined that a later source spells. Names that a source finds only in block or class
-scope, or only by argument-dependent lookup, are out of its view.
+The check reads the batches CMake generated (a configure is enough) and their compile commands
+(include folders, forced includes), scans each member source and the project headers it reaches
+(unity_scan.py), and replays unqualified lookup at namespace granularity: for each name a later
+source spells, in the namespace it spells it, the first enclosing namespace where anything
+answers. It reports the pair of sources and the name when that answer holds something the later
+source, compiled alone, does not find there: a declaration of an earlier source or of a header
+only earlier sources include, or a name an earlier using-directive brings. It reports as well
+every macro that an earlier source (or a header only earlier sources include) leaves defined and
+that a later source, or a project header it is the first to include, spells. Names a source finds
+only in block or class scope, or only by argument-dependent lookup, are out of its view, and so
+are the system headers.
 
-Usage: unity_check.py BUILD_DIR [--source SOURCE_DIR]. Exit status 1 when something clashes.
+Usage: unity_check.py BUILD_DIR [--source SOURCE_DIR]. Exit status 1 when something clashes or a
+file's braces do not pair up, 2 when there is nothing to check.
 """
 
 import argparse
 import dataclasses
+import json
+import os
 import pathlib
-import re
+import shlex
 import sys
 
-_TOKEN = re.compile(
-    r"""
-    (?P<newline>\n)
-    | (?P<space>[ \t\r\f\v]+|\\\n)
-    | (?P<comment>//[^\n]*|/\*.*?\*/)
-    | (?P<raw>(?:u8|u|U|L)?R"(?P<delim>[^()\\\s]{0,16})\(.*?\)(?P=delim)")
-    | (?P<string>(?:u8|u|U|L)?"(?:\\.|[^"\\\n])*")
-    | (?P<char>(?:u8|u|U|L)?'(?:\\.|[^'\\\n])*')
-    | (?P<number>\.?[0-9](?:'(?=[0-9A-Za-z_])|[eEpP][+-]|[0-9A-Za-z_.])*)
-    | (?P<ident>[A-Za-z_][A-Za-z_0-9]*)
-    | (?P<punct>::|\.\.\.|->\*?|<=>|<<=|>>=|[=!<+\-*/%&|^]=|&&|\|\||<<|\+\+|--|.)
-    """,
-    re.VERBOSE | re.DOTALL,
-)
-
-CLASS_KEYS = {"class", "struct", "union", "enum"}
-# Words that may stand right before a '(' in a declaration without being the declared name.
-NOT_NAMES = {
-    "alignas", "decltype", "noexcept", "sizeof", "alignof", "requires", "__attribute__",
-    "__declspec", "static_assert", "throw", "explicit", "typeof", "__typeof__",
-}
-_MACRO_CASE = re.compile(r"[A-Z][A-Z0-9_]*\Z")
+from unity_scan import scan_source
 
 
-@dataclasses.dataclass(frozen=True)
-class Token:
-    kind: str  # "ident", "string", "number", "punct"
-    text: str
-    line: int
-
-
-@dataclasses.dataclass(frozen=True)
-class Decl:
-    """A name declared at namespace scope."""
-    name: str
-    kind: str  # function, variable, type, enumerator, alias, using, namespace, namespace alias
-    scope: tuple  # the named namespaces around it (anonymous and inline ones left out)
-    local: bool  # file-local: internal linkage, or a file-scope alias or using-declaration
-    line: int
-    what: str = ""  # aliases and using-declarations: what they name; namespaces: the full name
-
-
-@dataclasses.dataclass
-class SourceFacts:
-    decls: list
-    macros: dict  # macros still defined at the end of the file: name -> line
-    directives: list  # (scope, namespace named, line) of namespace-scope `using namespace`
-    identifiers: set  # every identifier the file spells (for leaked macros)
-    uses: dict  # (name, namespace) -> first line of each unqualified use
-    unbalanced: bool  # braces did not pair up at namespace scope
-
-
-def tokenize(text):
-    """Returns the tokens outside preprocessor lines, and the preprocessor lines as token lists."""
-    tokens, directives = [], []
-    line, line_start, directive = 1, True, None
-    for match in _TOKEN.finditer(text):
-        kind = match.lastgroup if match.lastgroup != "delim" else "raw"
-        value = match.group()
-        if kind == "newline":
-            line += 1
-            line_start = True
-            if directive is not None:
-                directives.append(directive)
-                directive = None
-            continue
-        if kind in ("space", "comment"):
-            line += value.count("\n")
-            if kind == "comment" and "\n" in value and directive is not None:
-                directives.append(directive)
-                directive = None
-                line_start = True
-            continue
-        if kind == "raw":
-            kind = "string"
-        if kind == "char":
-            kind = "number"
-        token = Token(kind, value, line)
-        line += value.count("\n")
-        if directive is not None:
-            directive.append(token)
-        elif line_start and value == "#":
-            directive = []
-        else:
-            tokens.append(token)
-        line_start = False
-    if directive is not None:
-        directives.append(directive)
-    return tokens, directives
-
-
-def _matching(tokens, start, open_text, close_text):
-    """Index of the token closing the group opened at `start`."""
-    depth = 0
-    for index in range(start, len(tokens)):
-        text = tokens[index].text
-        if text == open_text:
-            depth += 1
-        elif text == close_text:
-            depth -= 1
-            if depth == 0:
-                return index
-    return len(tokens) - 1
-
-
-def _skip_angles(head, start):
-    """Index past the template argument list opened at head[start] ('<')."""
-    depth = 0
-    for index in range(start, len(head)):
-        text = head[index].text
-        if text in ("<", "(", "["):
-            depth += 1
-        elif text in (">", ")", "]"):
-            depth -= 1
-            if depth == 0:
-                return index + 1
-    return len(head)
-
-
-def _strip_prefix(head):
-    """Drops attributes, `extern "C"` and template headers in front of a declaration."""
-    index = 0
-    while index < len(head):
-        text = head[index].text
-        if text == "[" and index + 1 < len(head) and head[index + 1].text == "[":
-            index = _matching(head, index, "[", "]") + 1
-        elif text in ("__attribute__", "alignas") and index + 1 < len(head) and head[index + 1].text == "(":
-            index = _matching(head, index + 1, "(", ")") + 1
-        elif text == "extern" and index + 1 < len(head) and head[index + 1].kind == "string":
-            index += 2
-        elif text == "template" and index + 1 < len(head) and head[index + 1].text == "<":
-            index = _skip_angles(head, index + 1)
-        else:
-            break
-    return head[index:]
-
-
-def _top_level(head):
-    """Yields (index, token) of the tokens outside (), [], {} and template argument lists (and
-    the brackets opening at that level)."""
-    depth = angles = 0
-    previous = None
-    for index, token in enumerate(head):
-        text = token.text
-        if text in ("(", "[", "{"):
-            if depth == 0 and angles == 0:
-                yield index, token
-            depth += 1
-        elif text in (")", "]", "}"):
-            depth -= 1
-        elif depth == 0 and text == "<" and previous is not None and (
-                previous.kind == "ident" and previous.text != "operator"):
-            angles += 1
-        elif depth == 0 and text == ">" and angles > 0:
-            angles -= 1
-        elif depth == 0 and angles == 0:
-            yield index, token
-        previous = token
-
-
-def _function_name(head):
-    """The name declared by a function-like head (the word before its parameter list), None when
-    the declarator is qualified (a member or another namespace's function), or False when the
-    head declares no function."""
-    for index, token in _top_level(head):
-        if token.text == "operator":
-            end = index + 1
-            while end < len(head) and head[end].text != "(":
-                end += 1
-            if end + 1 < len(head) and head[end + 1].text == ")" and end == index + 1:
-                end += 2  # operator()
-                while end < len(head) and head[end].text != "(":
-                    end += 1
-            if index > 0 and head[index - 1].text == "::":
-                return None
-            return "operator" + "".join(t.text for t in head[index + 1:end])
-    depth = angles = 0
-    for index, token in enumerate(head):
-        text = token.text
-        if text == "(" and depth == 0 and angles == 0 and index > 0:
-            before = head[index - 1]
-            if before.kind == "ident" and before.text not in NOT_NAMES:
-                if index > 1 and head[index - 2].text == "::":
-                    return None
-                return before.text
-        if text in ("(", "[", "{"):
-            depth += 1
-        elif text in (")", "]", "}"):
-            depth -= 1
-        elif depth == 0 and text == "<" and index > 0 and head[index - 1].kind == "ident":
-            angles += 1
-        elif depth == 0 and text == ">" and angles > 0:
-            angles -= 1
-    return False
-
-
-def _split_top(head, separator):
-    parts, start = [], 0
-    for index, token in _top_level(head):
-        if token.text == separator:
-            parts.append(head[start:index])
-            start = index + 1
-    parts.append(head[start:])
-    return parts
-
-
-def _cut_at(head, text):
-    for index, token in _top_level(head):
-        if token.text == text and not (index > 0 and head[index - 1].text == "operator"):
-            return head[:index]
-    return head
-
-
-def _declarator_name(part):
-    """The name a variable declarator declares: its last word outside brackets; None if
-    qualified."""
-    names = [(index, token) for index, token in _top_level(part) if token.kind == "ident"]
-    if not names:
-        return None
-    index, token = names[-1]
-    if index > 0 and part[index - 1].text == "::":
-        return None
-    return token.text
-
-
-def _open_parens(head):
-    depth = 0
-    for token in head:
-        if token.text in ("(", "["):
-            depth += 1
-        elif token.text in (")", "]"):
-            depth -= 1
-    return depth > 0
-
-
-def _specifiers(head):
-    return {token.text for _, token in _top_level(head) if token.kind == "ident"}
-
-
-def _text(tokens):
-    return " ".join(token.text for token in tokens)
-
-
-class _Scanner:
-    """Walks the tokens of one file at namespace scope: namespace blocks are entered, every other
-    brace group (function and class bodies, initialisers) is stepped over."""
-
-    def __init__(self, tokens):
-        self.tokens = tokens
-        self.decls = []
-        self.directives = []
-        self.frames = []  # (names, "named" | "anonymous" | "linkage") of each open block
-        self.token_scope = [()] * len(tokens)  # the namespace each token stands in
-        self.unbalanced = False
-
-    @property
-    def scope(self):
-        return tuple(name for names, _ in self.frames for name in names)
-
-    @property
-    def anonymous(self):
-        return any(kind == "anonymous" for _, kind in self.frames)
-
-    def add(self, name, kind, local, line, what=""):
-        self.decls.append(Decl(name, kind, self.scope, local or self.anonymous, line, what))
-
-    def run(self):
-        tokens, head, index = self.tokens, [], 0
-        while index < len(tokens):
-            token = tokens[index]
-            self.token_scope[index] = self.scope
-            if token.text == ";":
-                self.finish(head)
-                head = []
-            elif token.text == "}":
-                self.finish(head)
-                head = []
-                if self.frames:
-                    self.frames.pop()
-                else:
-                    self.unbalanced = True
-            elif token.text == "{" and _open_parens(head):  # a braced list inside ( ) or [ ]
-                close = _matching(tokens, index, "{", "}")
-                self.token_scope[index:close + 1] = [self.scope] * (close + 1 - index)
-                head.append(Token("init", "", token.line))
-                index = close
-            elif token.text == "{":
-                index, head = self.open_brace(head, index)
-            else:
-                head.append(token)
-            index += 1
-        self.unbalanced = self.unbalanced or bool(self.frames)
-        return self
-
-    def open_brace(self, head, index):
-        """Handles a '{' met at namespace scope; returns (index of its last token, head)."""
-        body = _strip_prefix(head)
-        words = [token.text for token in body]
-        if words[:1] == ["namespace"] or words[:2] == ["inline", "namespace"]:
-            # namespace a::b::inline c { ... } opens one block; inline names add no scope.
-            names, inline = [], words[0] == "inline"
-            for position, token in enumerate(body):
-                if token.kind == "ident" and token.text not in ("namespace", "inline"):
-                    prior = body[position - 1].text
-                    if not (inline and prior == "namespace") and prior != "inline":
-                        names.append(token.text)
-            opened = [t for t in body if t.kind == "ident" and t.text not in ("namespace", "inline")]
-            for depth, name in enumerate(names):
-                self.decls.append(Decl(name, "namespace", self.scope + tuple(names[:depth]),
-                                       self.anonymous, body[0].line, "::".join(self.scope + tuple(names[:depth + 1]))))
-            self.frames.append((tuple(names), "named" if opened else "anonymous"))
-            return index, []
-        if not body and head and head[-1].kind == "string":  # extern "C" { ... }
-            self.frames.append(((), "linkage"))
-            return index, []
-        close = _matching(self.tokens, index, "{", "}")
-        self.token_scope[index:close + 1] = [self.scope] * (close + 1 - index)
-        inside = self.tokens[index + 1:close]
-        before = _cut_at(body, "=")
-        if words[:1] and (words[0] in CLASS_KEYS or words[:2] in (["typedef", "struct"], ["typedef", "enum"],
-                                                                  ["typedef", "class"], ["typedef", "union"])) \
-                and before is body and _function_name(body) is False:
-            return close, head + [Token("body", _text(inside) if "enum" in words[:3] else "", head[-1].line if head else 0)]
-        if before is not body or _function_name(body) is False:
-            return close, head + [Token("init", "", self.tokens[index].line)]
-        # A function-like head: a constructor's member initialiser braces, or the body.
-        previous = self.tokens[index - 1]
-        if previous.kind == "ident" or previous.text == ">":
-            if any(token.text == ":" for _, token in _top_level(body)):
-                return close, head + [Token("init", "", previous.line)]
-        self.finish(head, definition=True)
-        return close, []
-
-    def finish(self, head, definition=False):
-        """Records what one namespace-scope declaration declares."""
-        body = _strip_prefix(head)
-        while len(body) > 1 and _MACRO_CASE.match(body[0].text) and body[1].text == "(":
-            # A macro call at namespace scope (TEST(...) { ... }, MACRO(x) before a declaration).
-            end = _matching(body, 1, "(", ")") + 1
-            if end >= len(body) and definition:
-                return
-            body = body[end:]
-        if not body:
-            return
-        words = [token.text for token in body]
-        first, line = words[0], body[0].line
-        if first in ("static_assert", "friend", "template", "export", "module", "import") or (
-                first == "extern" and "template" in words[:2]):
-            return
-        if first == "using":
-            if words[1:2] == ["namespace"]:
-                self.directives.append((self.scope, "".join(words[2:]), line))
-            elif len(words) > 2 and words[2] == "=" or "=" in words[:5] and body[1].kind == "ident":
-                equal = words.index("=")
-                self.add(words[1], "alias", True, line, _text(body[equal + 1:]))
-            else:  # using-declaration: using a::b::name; using Base::name;
-                names = [token.text for token in body[1:] if token.kind == "ident" and token.text != "typename"]
-                if names:
-                    self.add(names[-1], "using", True, line, "".join(w for w in words[1:] if w != "typename"))
-            return
-        if first == "namespace":  # namespace alias
-            if len(words) > 2 and words[2] == "=":
-                self.add(words[1], "namespace alias", True, line, "".join(words[3:]))
-            return
-        typedef = first == "typedef"
-        if any(token.kind == "body" for token in body) or (first in CLASS_KEYS and len(body) <= 3) or (
-                typedef and any(t.text in CLASS_KEYS for t in body[:2])):
-            self.finish_type(body, typedef)
-            return
-        if typedef:
-            parts = _split_top(body[1:], ",")
-            for part in parts:
-                name = self.pointer_name(part) or _declarator_name(part)
-                if name:
-                    self.add(name, "alias", True, part[-1].line if part else line, _text(body))
-            return
-        specifiers = _specifiers(_cut_at(body, "="))
-        declared = _cut_at(body, "=")
-        name = _function_name(declared)
-        if name is None:
-            return
-        if name is not False and not self.pointer_name(declared):
-            self.add(name, "function", "static" in specifiers, line)
-            return
-        local = "static" in specifiers or (
-            ("constexpr" in specifiers or "const" in specifiers and "*" not in words)
-            and "extern" not in specifiers and "inline" not in specifiers)
-        for part in _split_top(body, ","):
-            part = _cut_at(part, "=")
-            if self.pointer_name(part):
-                self.add(self.pointer_name(part), "variable", local, line)
-                continue
-            part = [token for token in part if token.kind not in ("init", "body")]
-            name = _declarator_name(part)
-            if name and name not in CLASS_KEYS:
-                self.add(name, "variable", local, line)
-
-    @staticmethod
-    def pointer_name(part):
-        """The name of a declarator `(*name)(...)` or `(&name)[...]`: its first parenthesis."""
-        for index, token in _top_level(part):
-            if token.text == "(":
-                index += 1
-                if index + 2 < len(part) and part[index].text in ("*", "&") \
-                        and part[index + 1].kind == "ident" and part[index + 2].text == ")":
-                    return part[index + 1].text
-                return None
-        return None
-
-    def finish_type(self, body, typedef):
-        """A class, struct, union or enum definition (or a typedef of one)."""
-        words = [token.text for token in body]
-        start = 1 if typedef else 0
-        key = start
-        while key < len(body) and body[key].text not in CLASS_KEYS:
-            key += 1
-        if key >= len(body):
-            return
-        scoped = body[key].text == "enum" and key + 1 < len(body) and body[key + 1].text in ("class", "struct")
-        rest = _strip_prefix(body[key + 1 + scoped:])
-        name = None
-        if rest and rest[0].kind == "ident" and rest[0].text not in ("final",):
-            if len(rest) > 1 and rest[1].text == "::":
-                return  # a nested or another namespace's class defined here
-            name = rest[0].text
-        has_body = any(token.kind == "body" for token in body)
-        specialisation = len(rest) > 1 and rest[1].text == "<"
-        if name and not specialisation and (has_body or self.anonymous):
-            self.add(name, "type", False, body[key].line)
-        for token in body:
-            if token.kind == "body" and body[key].text == "enum" and not scoped and token.text:
-                for item in token.text.split(","):
-                    word = item.split()
-                    if word and re.match(r"[A-Za-z_]\w*\Z", word[0]):
-                        self.add(word[0], "enumerator", False, token.line)
-        # Declarators after the body: `struct {...} name;`, `typedef struct {...} Name;`.
-        after = body[max(i for i, t in enumerate(body) if t.kind == "body") + 1:] if has_body else []
-        for part in _split_top(after, ","):
-            declared = _cut_at(part, "=")
-            declared = [token for token in declared if token.kind not in ("init", "body")]
-            name = _declarator_name(declared)
-            if name:
-                self.add(name, "alias" if typedef else "variable", typedef or "static" in words, body[-1].line)
-
-
-def scan_source(text):
-    """The namespace-scope facts of one source or header file."""
-    tokens, directive_lines = tokenize(text)
-    scanner = _Scanner(tokens).run()
-    macros = {}
-    identifiers = {token.text for token in tokens if token.kind == "ident"}
-    for directive in directive_lines:
-        words = [token.text for token in directive]
-        if not words or words[0] == "include":
-            continue
-        identifiers.update(token.text for token in directive[1:] if token.kind == "ident")
-        if words[0] == "define" and len(words) > 1:
-            macros[words[1]] = directive[1].line
-        elif words[0] == "undef" and len(words) > 1:
-            macros.pop(words[1], None)
-    uses = {}
-    for index, token in enumerate(tokens):
-        if token.kind == "ident" and (index == 0 or tokens[index - 1].text not in (".", "->", "::")):
-            uses.setdefault((token.text, scanner.token_scope[index]), token.line)
-    return SourceFacts(scanner.decls, macros, scanner.directives, identifiers, uses, scanner.unbalanced)
+class CheckError(Exception):
+    """The build folder cannot be checked as it stands."""
 
 
 @dataclasses.dataclass(frozen=True)
@@ -497,24 +44,104 @@ class Batch:
     target: str
     path: pathlib.Path  # the generated unity file
     sources: tuple  # member sources, in inclusion order
+    include_dirs: tuple  # the -I and -iquote folders of its compile command
+    forced: tuple  # the files of its -include options (the precompiled header's list)
 
 
-def read_batches(build_dir, source_dir):
-    """The unity batches CMake generated under build_dir."""
+def _compile_flags(entry):
+    """(include folders, forced includes) of one compile_commands.json entry."""
+    arguments = entry.get("arguments") or shlex.split(entry["command"])
+    dirs, forced = [], []
+    for index, argument in enumerate(arguments):
+        value = arguments[index + 1] if index + 1 < len(arguments) else None
+        if argument in ("-I", "-iquote") and value:
+            dirs.append(value)
+        elif argument.startswith("-I") and len(argument) > 2:
+            dirs.append(argument[2:])
+        elif argument == "-include" and value:
+            forced.append(value)
+    real = [pathlib.Path(os.path.realpath(os.path.join(entry["directory"], path))) for path in dirs + forced]
+    return tuple(real[:len(dirs)]), tuple(real[len(dirs):])
+
+
+def read_batches(build_dir):
+    """The unity batches CMake generated under build_dir, each with its compile command's
+    include folders and forced includes."""
+    build = pathlib.Path(build_dir)
+    unity_files = sorted(build.rglob("CMakeFiles/*.dir/Unity/unity_*.cxx"))
+    commands_file = build / "compile_commands.json"
+    if not commands_file.is_file():
+        if not unity_files:
+            return []
+        raise CheckError(f"{commands_file} is missing (configure with CMAKE_EXPORT_COMPILE_COMMANDS=ON)")
+    commands = {}
+    for entry in json.loads(commands_file.read_text()):
+        commands[pathlib.Path(entry["directory"], entry["file"]).resolve()] = _compile_flags(entry)
+    on_disk = {unity.resolve() for unity in unity_files}
+    missing = sorted(str(path) for path in commands if path.parent.name == "Unity" and path not in on_disk)
+    if missing:
+        raise CheckError(f"batches without their unity file (configure again): {', '.join(missing)}")
     batches = []
-    for unity in sorted(pathlib.Path(build_dir).rglob("CMakeFiles/*.dir/Unity/unity_*.cxx")):
-        target = unity.parent.parent.name[:-len(".dir")]
+    for unity in unity_files:
+        if unity.resolve() not in commands:
+            raise CheckError(f"{unity}: no compile command (a stale batch? configure again)")
+        dirs, forced = commands[unity.resolve()]
         members = []
-        for match in re.finditer(r'^\s*#\s*include\s*"([^"]+)"', unity.read_text(), re.MULTILINE):
-            included = pathlib.Path(match.group(1))
-            candidates = [included] if included.is_absolute() else [
-                pathlib.Path(source_dir) / included, unity.parent / included]
-            found = next((path for path in candidates if path.is_file()), None)
+        for line in unity.read_text().splitlines():
+            words = line.split(None, 1)
+            if words[:1] != ["#include"] or len(words) < 2:
+                continue
+            included = words[1].strip().strip('"')
+            found = next((folder / included for folder in (unity.parent,) + dirs
+                          if (folder / included).is_file()), None)
             if found is None:
-                raise FileNotFoundError(f"{unity}: cannot find {included}")
+                raise CheckError(f"{unity}: cannot find {included}")
             members.append(found.resolve())
-        batches.append(Batch(target, unity, tuple(members)))
+        batches.append(Batch(unity.parent.parent.name[:-len(".dir")], unity, tuple(members), dirs, forced))
     return batches
+
+
+def _project_files(source_dir):
+    """Every file under source_dir, build and hidden folders left out, by normalised path."""
+    files = set()
+    for folder, subfolders, names in os.walk(source_dir):
+        subfolders[:] = [name for name in subfolders if not name.startswith((".", "build"))]
+        files.update(os.path.normpath(os.path.join(folder, name)) for name in names)
+    return files
+
+
+class Includes:
+    """The project files each file reaches through its #include lines, searched as the compiler
+    does: a quoted name beside the including file first, then the include folders."""
+
+    def __init__(self, source_dir, facts_of):
+        self.project = _project_files(pathlib.Path(source_dir).resolve())
+        self.facts_of = facts_of  # path -> FileFacts
+        self.direct = {}  # (path, include folders) -> project files it includes
+
+    def _find(self, including, quoted, written, dirs):
+        """The project file an #include names, or None (a system header, or none at all)."""
+        for folder in ((including.parent,) if quoted else ()) + dirs:
+            candidate = os.path.normpath(os.path.join(folder, written))
+            if candidate in self.project:
+                return pathlib.Path(candidate)
+        return None
+
+    def reach(self, roots, dirs):
+        """Every project file that `roots` include, directly or not."""
+        seen, pending = set(), list(roots)
+        while pending:
+            current = pending.pop()
+            key = (current, dirs)
+            if key not in self.direct:
+                found = (self._find(current, quoted, written, dirs)
+                         for quoted, written in self.facts_of(current).includes)
+                self.direct[key] = [path for path in found if path is not None]
+            for path in self.direct[key]:
+                if path not in seen:
+                    seen.add(path)
+                    pending.append(path)
+        return seen
 
 
 def _prefix(outer, inner):
@@ -539,179 +166,275 @@ def _resolve(scope, written, known):
     return parts
 
 
-def _entity(decl, known):
-    """What a declaration names, as far as two declarations may name one thing."""
-    if decl.kind == "alias":
-        return ("alias", decl.scope, decl.what)
-    if decl.kind in ("using", "namespace alias"):
-        return ("entity", _resolve(decl.scope, decl.what, known))
-    return ("entity", decl.scope + (decl.name,))
-
-
 def _callable(kind):
     """Whether a name of this kind may take part in an overload set."""
     return kind in ("function", "using")
 
 
-class Tree:
-    """What the headers of the tree declare and nominate, by namespace."""
+@dataclasses.dataclass(frozen=True)
+class Found:
+    """One answer of a lookup and where it comes from."""
+    path: pathlib.Path  # the file of the declaration
+    line: int
+    kind: str  # of what it names (a using-declaration: of what it brings)
+    declared_as: str  # the declaration's own kind ("using" for a using-declaration)
+    local: bool
+    via: tuple = None  # (file, line) of the using-directive that brings it, if one does
 
-    def __init__(self, headers):
-        self.names = {}  # namespace -> name -> {entity: kind}
-        self.nominated = {}  # namespace -> namespaces its using-directives nominate
-        headers = list(headers)
-        for facts in headers:
-            for decl in facts.decls:
+
+class Lookup:
+    """Unqualified lookup at namespace granularity, over the declarations of the files a
+    translation unit has read so far (a set of paths)."""
+
+    def __init__(self, facts):
+        self.namespaces = {()}
+        self.declared = {}  # (namespace, name) -> [(path, Decl)]
+        self.directives = {}  # path -> [(scope, nominated namespace as written, line)]
+        for path, file_facts in facts.items():
+            for decl in file_facts.decls:
+                self.declared.setdefault((decl.scope, decl.name), []).append((path, decl))
                 if decl.kind == "namespace":
-                    self.names.setdefault(tuple(decl.what.split("::")), {})
-        for facts in headers:
-            self.add(facts)
+                    self.namespaces.add(tuple(decl.what.split("::")))
+            if file_facts.directives:
+                self.directives[path] = file_facts.directives
+        self.nominating = {}  # namespace -> [(path, namespace its using-directive names)]
+        for path, directives in self.directives.items():
+            for scope, written, _ in directives:
+                self.nominating.setdefault(scope, []).append((path, self.resolve(path, scope, written)))
+        self.names = {name for _, name in self.declared}
+        self.described = {}
+        self.applicable = {}
 
-    def add(self, facts):
-        for decl in facts.decls:
-            entity = _entity(decl, self.names)
-            self.names.setdefault(decl.scope, {}).setdefault(decl.name, {})[entity] = decl.kind
-            if decl.kind == "namespace":
-                self.names.setdefault(tuple(decl.what.split("::")), {})
-        for scope, target, _ in facts.directives:
-            self.nominated.setdefault(scope, set()).add(_resolve(scope, target, self.names))
+    def resolve(self, path, scope, written):
+        """The namespace (tuple) a qualified name written in `scope` of `path` names: searched
+        outwards from `scope`, then in the namespaces the file's using-directives nominate."""
+        resolved = _resolve(scope, written, self.namespaces)
+        if resolved in self.namespaces or written.startswith("::"):
+            return resolved
+        for directive_scope, nominated, _ in self.directives.get(path, ()):
+            if _prefix(directive_scope, scope):
+                candidate = _resolve(directive_scope, nominated, self.namespaces) + resolved
+                if candidate in self.namespaces:
+                    return candidate
+        return resolved
 
-    def members(self, namespace, name):
-        """{entity: kind} of `name` in `namespace` and in the namespaces it nominates."""
-        found, seen, pending = {}, set(), [namespace]
+    def describe(self, path, decl):
+        """(entity, kind): what a declaration names, as far as two declarations may name one
+        thing, and the kind of that thing."""
+        key = (path, decl)
+        if key not in self.described:
+            if decl.kind == "alias":
+                answer = ("alias", decl.scope, decl.what), decl.kind
+            elif decl.kind == "namespace alias":
+                answer = ("entity", self.resolve(path, decl.scope, decl.what)), decl.kind
+            elif decl.kind == "using":
+                answer = self._using_target(path, decl)
+            elif decl.local:
+                answer = ("local", path, decl.line), decl.kind
+            else:
+                answer = ("entity", decl.scope + (decl.name,)), decl.kind
+            self.described[key] = answer
+        return self.described[key]
+
+    def _using_target(self, path, decl):
+        """What `using a::b::name;` names: the declarations of `name` that qualified lookup
+        finds in a::b (through its using-directives too), when they are one thing."""
+        written, _, name = decl.what.rpartition("::")
+        target = self.resolve(path, decl.scope, written) if written else ()
+        found = {}
+        for namespace in self._nominated(target, None):
+            for named_path, named in self.declared.get((namespace, name), ()):
+                if named.kind != "using":
+                    found.setdefault(*self.describe(named_path, named))
+        if len(found) == 1:
+            return next(iter(found.items()))
+        return ("entity", target + (name,)), "using"
+
+    def _nominated(self, namespace, files):
+        """The namespace and those its using-directives nominate, transitively (directives of
+        `files` only, or of every file when files is None)."""
+        result, pending = [], [namespace]
         while pending:
             current = pending.pop()
-            if current in seen:
+            if current in result:
                 continue
-            seen.add(current)
-            found.update(self.names.get(current, {}).get(name, {}))
-            pending.extend(self.nominated.get(current, ()))
+            result.append(current)
+            pending.extend(nominated for path, nominated in self.nominating.get(current, ())
+                           if files is None or path in files)
+        return result
+
+    def _directives_for(self, files, use_scope):
+        """(level, path, line, namespaces) of each using-directive of `files` that a lookup from
+        `use_scope` meets: the names of `namespaces` answer at `level`."""
+        key = (files, use_scope)
+        if key not in self.applicable:
+            found = []
+            for path in files:
+                for scope, written, line in self.directives.get(path, ()):
+                    if _prefix(scope, use_scope):
+                        nominated = self.resolve(path, scope, written)
+                        namespaces = self._nominated(nominated, files)
+                        found.append((_common(scope, nominated), path, line, namespaces))
+            self.applicable[key] = found
+        return self.applicable[key]
+
+    def find(self, files, level, name, use_scope):
+        """{entity: [Found]} that `name`, looked up from `use_scope`, meets at `level` when the
+        files read are `files`."""
+        found = {}
+        for path, decl in self.declared.get((level, name), ()):
+            if path in files:
+                entity, kind = self.describe(path, decl)
+                found.setdefault(entity, []).append(Found(path, decl.line, kind, decl.kind, decl.local))
+        for directive_level, path, line, namespaces in self._directives_for(files, use_scope):
+            if directive_level != level:
+                continue
+            for namespace in namespaces:
+                for decl_path, decl in self.declared.get((namespace, name), ()):
+                    if decl_path in files:
+                        entity, kind = self.describe(decl_path, decl)
+                        found.setdefault(entity, []).append(
+                            Found(decl_path, decl.line, kind, decl.kind, decl.local, (path, line)))
         return found
 
 
 @dataclasses.dataclass(frozen=True)
 class Clash:
     batch: Batch
-    first: pathlib.Path
-    first_line: int
+    first: pathlib.Path  # the earlier source
+    origin: pathlib.Path  # the first source itself, or the header of it that holds the name
+    origin_line: int
     second: pathlib.Path
-    second_line: int
+    second_line: int  # None when what it spells stands in a header it includes
     name: str
     reason: str
 
 
-def _nominated_members(facts, name, use_scope, level, tree, earlier_decls):
-    """{entity: (kind, line)} that the using-directives of a file make `name` find at `level`
-    for a use in `use_scope`."""
-    found = {}
-    for scope, target, line in facts.directives:
-        nominated = _resolve(scope, target, tree.names)
-        if _prefix(scope, use_scope) and _common(scope, nominated) == level:
-            for entity, kind in tree.members(nominated, name).items():
-                found[entity] = (kind, line)
-            for source, decl in earlier_decls.get((nominated, name), ()):
-                entity = ("local", source, decl.line) if decl.local else _entity(decl, tree.names)
-                found[entity] = (decl.kind, line)
-    return found
+class _BatchReplay:
+    """Reads the sources of one batch in order, as the compiler does, and collects the clashes."""
 
+    def __init__(self, batch, facts_of, includes, lookup):
+        self.batch, self.facts_of, self.lookup = batch, facts_of, lookup
+        self.includes = includes
+        self.forced = frozenset(batch.forced) | includes.reach(batch.forced, batch.include_dirs)
+        self.read = set(self.forced)  # every file read so far
+        self.reader = {}  # file -> the source that read it first
+        self.order = {}  # file -> its place in the reading order
+        self.macros = {}  # macro -> (source, file, line) of what earlier sources leave defined
+        self.clashes = []
 
-def _own(facts, path, name, use_scope, level, tree):
-    """{entity: kind} that `name` finds at `level` for a use in `use_scope` of one file compiled
-    alone: its own declarations, the headers' and those its using-directives nominate."""
-    found = {}
-    for decl in facts.decls:
-        if decl.name == name and decl.scope == level:
-            entity = ("local", path, decl.line) if decl.local and decl.kind not in (
-                "alias", "using", "namespace alias") else _entity(decl, tree.names)
-            found[entity] = decl.kind
-    found.update(tree.names.get(level, {}).get(name, {}))
-    for entity, (kind, _) in _nominated_members(facts, name, use_scope, level, tree, {}).items():
-        found[entity] = kind
-    return found
+    def run(self):
+        for position, source in enumerate(self.batch.sources):
+            # What the source reads compiled alone, and what it is the first of the batch to read.
+            alone = frozenset({source} | self.forced | self.includes.reach([source], self.batch.include_dirs))
+            first_read = alone - self.read
+            self.read |= alone
+            if position > 0:
+                self.name_clashes(source, alone, frozenset(self.read))
+                self.macro_clashes(source, alone, first_read)
+            for path in sorted(first_read):
+                self.reader.setdefault(path, source)
+                self.order.setdefault(path, len(self.order))
+                for macro, line in sorted(self.facts_of(path).macros.items()):
+                    self.macros[macro] = (source, path, line)
+        return self.clashes
 
-
-def find_clashes(batch, facts, tree):
-    """Every use in a source of the batch whose unqualified lookup meets a file-local name or a
-    using-directive of an earlier source of the batch: an extra overload, or a name that hides
-    the one the source finds alone; and every macro an earlier source leaves defined that a later
-    one spells."""
-    clashes = []
-    earlier_decls = {}  # (namespace, name) -> [(source, decl)] of the sources read so far
-    for position, later in enumerate(batch.sources):
-        mine = facts[later]
-        earlier = batch.sources[:position]
+    def name_clashes(self, later, alone, together):
+        """Every name `later` spells whose lookup meets, in the batch, what it does not meet alone."""
         reported = set()
-        for (name, use_scope), use_line in sorted(mine.uses.items(), key=lambda item: item[1]):
+        uses = sorted(self.facts_of(later).uses.items(), key=lambda item: item[1])
+        for (name, use_scope), use_line in uses:
+            if name not in self.lookup.names:
+                continue
             levels = [use_scope[:depth] for depth in range(len(use_scope), -1, -1)]
-            owns = [_own(mine, later, name, use_scope, level, tree) for level in levels]
+            owns = [self.lookup.find(alone, level, name, use_scope) for level in levels]
             if not any(owns):
                 continue  # a block-scope or member name, or one only a neighbour declares
             for level, own in zip(levels, owns):
-                foreign = {}
-                for source in earlier:
-                    theirs = facts[source]
-                    for decl in theirs.decls:
-                        if decl.local and decl.name == name and decl.scope == level:
-                            entity = _entity(decl, tree.names) if decl.kind in (
-                                "alias", "using", "namespace alias") else ("local", source, decl.line)
-                            foreign.setdefault(entity, (source, decl.line, decl.kind, f"a file-local {decl.kind}"))
-                    for entity, (kind, line) in _nominated_members(
-                            theirs, name, use_scope, level, tree, earlier_decls).items():
-                        foreign.setdefault(entity, (source, line, kind, "a using-directive"))
-                new = {entity: where for entity, where in foreign.items() if entity not in own}
+                seen = self.lookup.find(together, level, name, use_scope)
+                new = [founds for entity, founds in seen.items() if entity not in own]
                 # Two names of one level that cannot overload make the lookup ambiguous: the
                 # compiler refuses that itself.
-                silent = not own or any(_callable(kind) for kind in own.values()) or any(
-                    _callable(where[2]) for where in new.values())
-                for source, line, _, what in new.values() if silent else ():
-                    if (source, name) not in reported:
-                        reported.add((source, name))
-                        how = "joins the overloads" if own else "hides the name"
-                        clashes.append(Clash(batch, source, line, later, use_line, name,
-                                             f"`{name}`: {what} of the first {how} the second finds"))
-                if own or foreign:
+                kinds = [found.kind for founds in list(own.values()) + new for found in founds]
+                if own and not any(_callable(kind) for kind in kinds):
+                    new = []
+                for founds in new:
+                    origin, origin_line, what = min((self.origin(found, alone) for found in founds),
+                                                    key=lambda item: self.order[item[0]])
+                    first = self.reader[origin]
+                    if (first, name) in reported:
+                        continue
+                    reported.add((first, name))
+                    whose = "of the first" if origin == first else "of a header only the first includes"
+                    how = "joins the overloads" if own else "hides the name"
+                    reason = f"`{name}`: {what} {whose} {how} the second finds"
+                    self.clashes.append(
+                        Clash(self.batch, first, origin, origin_line, later, use_line, name, reason))
+                if seen:
                     break
-        for source in earlier:
-            for name, line in sorted(facts[source].macros.items()):
-                if name in mine.identifiers:
-                    where = next((at for (used, _), at in mine.uses.items() if used == name), 0)
-                    clashes.append(Clash(batch, source, line, later, where, name,
-                                         f"macro `{name}` of the first is still defined in the second"))
-        for decl in mine.decls:
-            earlier_decls.setdefault((decl.scope, decl.name), []).append((later, decl))
-    return clashes
+
+    @staticmethod
+    def origin(found, alone):
+        """(file, line, what it is) of what makes `found` new to a source that reads `alone`:
+        the using-directive that brings it, or else its declaration."""
+        if found.via is not None and found.via[0] not in alone:
+            return found.via + ("a using-directive",)
+        if found.declared_as == "using":
+            return found.path, found.line, "a using-declaration"
+        return found.path, found.line, f"a {'file-local ' if found.local else ''}{found.kind}"
+
+    def macro_clashes(self, later, alone, first_read):
+        """Every macro earlier sources leave defined that `later`, or a header it reads first,
+        spells (a macro of a header `later` includes as well is defined for it anyway)."""
+        own_headers = {macro for path in alone - {later} for macro in self.facts_of(path).macros}
+        readers = [later] + sorted(first_read - {later})
+        for macro, (first, path, line) in sorted(self.macros.items()):
+            where = next((reader for reader in readers if macro in self.facts_of(reader).identifiers), None)
+            if where is None or macro in own_headers:
+                continue
+            uses = self.facts_of(where).uses.items()
+            spelled_at = min((at for (used, _), at in uses if used == macro), default=None)
+            reason = f"macro `{macro}` of the first is still defined in "
+            if where == later:
+                reason, use_line = reason + "the second", spelled_at
+            else:
+                at = f"{where.name}:{spelled_at}" if spelled_at else where.name
+                reason, use_line = reason + f"{at}, which the second includes", None
+            self.clashes.append(Clash(self.batch, first, path, line, later, use_line, macro, reason))
 
 
-def _project_files(source_dir, suffixes):
-    root = pathlib.Path(source_dir)
-    for path in sorted(root.rglob("*")):
-        relative = path.relative_to(root).parts
-        if path.suffix in suffixes and not any(part.startswith((".", "build")) for part in relative):
-            yield path
+@dataclasses.dataclass
+class Report:
+    batches: list
+    clashes: list
+    unbalanced: list  # files read whose braces do not pair up
 
 
 def check(build_dir, source_dir):
-    """Returns (batches, clashes, files scanned with unbalanced braces)."""
-    batches = read_batches(build_dir, source_dir)
-    tree = Tree(scan_source(path.read_text(errors="replace"))
-                for path in _project_files(source_dir, {".hpp", ".h", ".hh", ".ipp"}))
+    """Replays every batch under build_dir."""
+    batches = read_batches(build_dir)
     facts = {}
-    for batch in batches:
+
+    def facts_of(path):
+        if path not in facts:
+            facts[path] = scan_source(pathlib.Path(path).read_text(errors="replace"))
+        return facts[path]
+
+    includes = Includes(source_dir, facts_of)
+    for batch in batches:  # every file any batch reads, before the lookup tables are built
         for source in batch.sources:
-            if source not in facts:
-                facts[source] = scan_source(source.read_text(errors="replace"))
-    for source_facts in facts.values():  # namespaces opened only in sources
-        for decl in source_facts.decls:
-            if decl.kind == "namespace":
-                tree.names.setdefault(tuple(decl.what.split("::")), {})
-    clashes = [clash for batch in batches for clash in find_clashes(batch, facts, tree)]
-    unbalanced = sorted(path for path, f in facts.items() if f.unbalanced)
-    return batches, clashes, unbalanced
+            facts_of(source)
+        for path in includes.reach(batch.forced + batch.sources, batch.include_dirs) | set(batch.forced):
+            facts_of(path)
+    lookup = Lookup(facts)
+    clashes = [clash for batch in batches for clash in _BatchReplay(batch, facts_of, includes, lookup).run()]
+    unbalanced = sorted(path for path, file_facts in facts.items() if file_facts.unbalanced)
+    return Report(batches, clashes, unbalanced)
 
 
 def _shown(path, source_dir):
     try:
-        return str(path.relative_to(pathlib.Path(source_dir).resolve()))
+        return str(pathlib.Path(path).relative_to(pathlib.Path(source_dir).resolve()))
     except ValueError:
         return str(path)
 
@@ -722,24 +445,29 @@ def main(argv=None):
     parser.add_argument("--source", default=pathlib.Path(__file__).resolve().parent.parent,
                         help="the source folder (default: this tool's checkout)")
     args = parser.parse_args(argv)
-    batches, clashes, unbalanced = check(args.build_dir, args.source)
-    if not batches:
+    try:
+        report = check(args.build_dir, args.source)
+    except CheckError as error:
+        print(f"unity-check: {error}")
+        return 2
+    if not report.batches:
         print(f"unity-check: no unity batches under {args.build_dir} (configure with BRQ_UNITY=ON)")
         return 2
-    for path in unbalanced:
-        print(f"unity-check: {_shown(path, args.source)}: braces do not balance at namespace scope "
-              "(braces inside #if branches?); its names may be misread")
-    for clash in clashes:
-        first = f"{_shown(clash.first, args.source)}:{clash.first_line}"
-        second = f"{_shown(clash.second, args.source)}:{clash.second_line}"
+    for path in report.unbalanced:
+        print(f"unity-check: {_shown(path, args.source)}: braces do not pair up at namespace scope; "
+              "its names cannot be read")
+    for clash in report.clashes:
+        origin = f"{_shown(clash.origin, args.source)}:{clash.origin_line}"
+        first = origin if clash.origin == clash.first else f"{_shown(clash.first, args.source)} ({origin})"
+        second = _shown(clash.second, args.source) + (f":{clash.second_line}" if clash.second_line else "")
         print(f"unity clash in {clash.batch.target} batch {clash.batch.path.name}: "
               f"{first} and {second}: {clash.reason}")
-    sources = sum(len(batch.sources) for batch in batches)
-    if clashes or unbalanced:
-        print(f"unity-check: {len(clashes)} clash(es) in {len(batches)} batches of {sources} sources; "
-              "rename the helper (or list the source under UNITY_SKIP of its component)")
+    sources = sum(len(batch.sources) for batch in report.batches)
+    if report.clashes or report.unbalanced:
+        print(f"unity-check: {len(report.clashes)} clash(es) in {len(report.batches)} batches of {sources} "
+              "sources; rename the helper (or list the source under UNITY_SKIP of its component)")
         return 1
-    print(f"unity-check: {len(batches)} batches of {sources} sources, no file-local name met twice")
+    print(f"unity-check: {len(report.batches)} batches of {sources} sources, no file-local name met twice")
     return 0
 
 

@@ -1,23 +1,29 @@
-"""The unity-batch check: two sources compiled as one translation unit must not reach each
-other's file-local names (an extra overload, a name that hides the one a source means, a macro
-left defined, a using-directive that leaks)."""
+"""The unity-batch check: two sources compiled as one translation unit must not reach what the
+other declares for itself, or through a header only it includes (an extra overload or operator, a
+name that hides the one a source means, a macro left defined, a using-directive that leaks)."""
 
-import importlib.util
+import json
 import pathlib
 import shutil
 import subprocess
+import sys
 import textwrap
 
 import pytest
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
-_spec = importlib.util.spec_from_file_location("unity_check", REPO / "tools" / "unity_check.py")
-unity_check = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(unity_check)
+sys.path.insert(0, str(REPO / "tools"))
+import unity_check  # noqa: E402
 
 LIB_HEADERS = {
     "lib_a.hpp": "#pragma once\nnamespace lib_a { int solve(int v); }\n",
     "lib_b.hpp": "#pragma once\nnamespace lib_b { double solve(double v); }\n",
+    # a namespace that reaches lib_a's names through a using-directive
+    "lib_c.hpp": '#pragma once\n#include "lib_a.hpp"\nnamespace lib_c { using namespace lib_a; }\n',
+    # a type with its operator
+    "vec.hpp": "#pragma once\nnamespace geo { struct V { double x; }; V operator+(const V& a, const V& b); }\n",
+    # a header with a file-local helper of its own
+    "helpers.hpp": "#pragma once\nnamespace { int scaled(int v) { return 2 * v; } }\n",
 }
 
 # (what is varied, a.cpp, b.cpp (compiled after a.cpp in one batch), the name that clashes or None)
@@ -99,12 +105,72 @@ CASES = [
      '// scaled(2.0) is not called here\nconst char* kText = R"({ scaled(")";\n'
      "struct Box { int scaled() const { return 1; } int area() const { return scaled(); } };",
      None),
+    ("a using-declaration and a using-directive that reach one function",
+     '#include "lib_c.hpp"\nnamespace { using namespace lib_c; }',
+     '#include "lib_a.hpp"\nnamespace { using lib_a::solve; }\nint use() { return solve(2); }',
+     None),
+    ("a helper of external linkage that no header declares",
+     "namespace brq { int pick(int v) { return v; } }",
+     "namespace brq {\nnamespace { long pick(long v) { return v; } }\nlong use() { return pick(2); }\n}",
+     "pick"),
+    # Operators: an operator expression looks its operator up as a call does.
+    ("a file-local operator<< beside a template one",
+     "#include <ostream>\n#include <vector>\n"
+     "namespace { std::ostream& operator<<(std::ostream& o, const std::vector<double>& v) { return o << v.size(); } }",
+     "#include <ostream>\n#include <vector>\n"
+     "namespace { template <class T> std::ostream& operator<<(std::ostream& o, const std::vector<T>& v) { return o; } }\n"
+     "void print(std::ostream& o, const std::vector<double>& v) { o << v; }",
+     "operator<<"),
+    ("a greedy operator== template beside a file-local one",
+     "namespace { struct Pair { int a; }; bool operator==(const Pair& x, const Pair& y) { return x.a == y.a; } }",
+     "namespace { template <class T> bool operator==(const T&, const T&) { return false; } }\n"
+     "bool same(int a, int b) { return a == b; }",
+     "operator=="),
+    ("an operator expression that meets a neighbour's operator",
+     "namespace geo { namespace { template <class T> T operator+(const T& a, const T&) { return a; } } }",
+     '#include "vec.hpp"\nnamespace geo { V twice(const V& v) { return v + v; } }',
+     "operator+"),
+    ("two PrintTo for GoogleTest",
+     "#include <ostream>\nnamespace brq::testing { namespace { void PrintTo(int v, std::ostream* os) { *os << v; } } }",
+     "#include <ostream>\nnamespace brq::testing { namespace { void PrintTo(double v, std::ostream* os) { *os << v; } } }",
+     "PrintTo"),
+    # Preprocessor conditionals: no branch is evaluated, none may hide a declaration.
+    ("a helper in the #else branch",
+     "#ifdef FAST\nnamespace { int other(int v) { return v; } }\n#else\nnamespace { int scaled(int v) { return v; } }\n#endif",
+     "namespace { double scaled(double v) { return v; } }\ndouble use() { return scaled(1); }",
+     "scaled"),
+    ("a helper after branches that each open a function",
+     "#ifdef FAST\nint run(int v) {\n#else\nint run(long v) {\n#endif\n  return 0;\n}\n"
+     "namespace { int scaled(int v) { return v; } }",
+     "namespace { double scaled(double v) { return v; } }\ndouble use() { return scaled(1); }",
+     "scaled"),
+    ("a helper after an #if 0 block that does not parse",
+     "#if 0\nvoid draft( {\n#endif\nnamespace { int scaled(int v) { return v; } }",
+     "namespace { double scaled(double v) { return v; } }\ndouble use() { return scaled(1); }",
+     "scaled"),
+    # Headers: what only the earlier source includes is new to the later one.
+    ("a header's file-local helper that only the first includes",
+     '#include "helpers.hpp"',
+     "namespace { double scaled(double v) { return v; } }\ndouble use() { return scaled(1); }",
+     "scaled"),
+    ("a header's file-local helper that both include",
+     '#include "helpers.hpp"',
+     '#include "helpers.hpp"\nint use() { return scaled(1); }',
+     None),
+    ("a header's function that only the first includes",
+     '#include "lib_b.hpp"',
+     "namespace lib_b { namespace { int solve(int v) { return v; } } int use() { return solve(1); } }",
+     "solve"),
+    ("a macro that reaches a header the second includes first",
+     '#define solve(v) (v)\nint twice(int v) { return 2 * solve(v); }',
+     '#include "lib_a.hpp"',
+     "solve"),
 ]
 
 
 def run_check(tmp_path, a_text, b_text):
-    """Writes a.cpp and b.cpp (and the library headers) as one batch in the form CMake generates,
-    and returns the check's exit status and output lines."""
+    """Writes a.cpp and b.cpp (and the library headers) as one batch, with its compile command, in
+    the form CMake generates, and returns the check's exit status."""
     source, build = tmp_path / "src", tmp_path / "build"
     unity = build / "CMakeFiles" / "demo.dir" / "Unity"
     unity.mkdir(parents=True)
@@ -113,6 +179,9 @@ def run_check(tmp_path, a_text, b_text):
         (source / name).write_text(text + "\n")
     (unity / "unity_demo_0_cxx.cxx").write_text(
         '/* generated by CMake */\n\n#include "a.cpp"\n\n#include "b.cpp"\n')
+    (build / "compile_commands.json").write_text(json.dumps([{
+        "directory": str(build), "file": str(unity / "unity_demo_0_cxx.cxx"),
+        "command": f"c++ -I{source} -o unity_demo_0_cxx.cxx.o -c {unity / 'unity_demo_0_cxx.cxx'}"}]))
     return unity_check.main([str(build), "--source", str(source)])
 
 
@@ -125,13 +194,29 @@ def test_names_that_meet_in_a_batch(tmp_path, capsys, what, a_text, b_text, name
     else:
         assert status == 1
         assert len(clashes) == 1, clashes
-        assert "a.cpp:" in clashes[0] and "b.cpp:" in clashes[0] and f"`{name}`" in clashes[0]
+        first, second = clashes[0].split(": ", 1)[1].split(" and ", 1)
+        assert first.startswith("a.cpp") and second.startswith("b.cpp") and f"`{name}`" in second
 
 
-def test_no_batches_is_an_error(tmp_path, capsys):
-    (tmp_path / "build").mkdir()
-    assert unity_check.main([str(tmp_path / "build"), "--source", str(tmp_path)]) == 2
-    assert "no unity batches" in capsys.readouterr().out
+def test_braces_that_do_not_pair_up_fail(tmp_path, capsys):
+    # The rest of a.cpp would be read as the body of run(): the check cannot vouch for it.
+    status = run_check(tmp_path, "int run(int v) {\n  return v;\nnamespace { int scaled(int v) { return v; } }",
+                       "namespace { double scaled(double v) { return v; } }")
+    assert status == 1
+    assert "a.cpp: braces do not pair up" in capsys.readouterr().out
+
+
+@pytest.mark.parametrize("damage, message", [
+    (lambda build: shutil.rmtree(build), "no unity batches"),
+    (lambda build: (build / "compile_commands.json").unlink(), "compile_commands.json is missing"),
+    (lambda build: next(build.rglob("unity_*.cxx")).unlink(), "without their unity file"),
+], ids=["no build folder", "no compile commands", "a batch removed after configuring"])
+def test_nothing_to_check_is_an_error(tmp_path, capsys, damage, message):
+    run_check(tmp_path, "int a();", "int b();")
+    capsys.readouterr()
+    damage(tmp_path / "build")
+    assert unity_check.main([str(tmp_path / "build"), "--source", str(tmp_path / "src")]) == 2
+    assert message in capsys.readouterr().out
 
 
 def test_the_tree_has_no_clash(tmp_path, capsys):
