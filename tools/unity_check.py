@@ -306,7 +306,6 @@ class Clash:
     origin_line: int
     second: pathlib.Path
     second_line: int  # None when what it spells stands in a header it includes
-    name: str
     reason: str
 
 
@@ -369,7 +368,7 @@ class _BatchReplay:
                     how = "joins the overloads" if own else "hides the name"
                     reason = f"`{name}`: {what} {whose} {how} the second finds"
                     self.clashes.append(
-                        Clash(self.batch, first, origin, origin_line, later, use_line, name, reason))
+                        Clash(self.batch, first, origin, origin_line, later, use_line, reason))
                 if seen:
                     break
 
@@ -400,7 +399,7 @@ class _BatchReplay:
             else:
                 at = f"{where.name}:{spelled_at}" if spelled_at else where.name
                 reason, use_line = reason + f"{at}, which the second includes", None
-            self.clashes.append(Clash(self.batch, first, path, line, later, use_line, macro, reason))
+            self.clashes.append(Clash(self.batch, first, path, line, later, use_line, reason))
 
 
 @dataclasses.dataclass

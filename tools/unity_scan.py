@@ -150,7 +150,22 @@ def tokenize(text):
     while open_conditionals:  # an #if without its #endif: keep what it holds
         kept = open_conditionals.pop().tokens()
         (open_conditionals[-1].branches[-1] if open_conditionals else tokens).extend(kept)
-    return tokens, directives
+    return _without_attributes(tokens), directives
+
+
+def _without_attributes(tokens):
+    """The tokens without their `[[...]]` attributes, wherever they stand (two '[' in a row open
+    nothing else)."""
+    kept, index = [], 0
+    while index < len(tokens):
+        if tokens[index].text == "[" and index + 1 < len(tokens) and tokens[index + 1].text == "[":
+            close = _matching(tokens, index, "[", "]")
+            if close < len(tokens):
+                index = close + 1
+                continue
+        kept.append(tokens[index])
+        index += 1
+    return kept
 
 
 def _matching(tokens, start, open_text, close_text):
@@ -186,9 +201,7 @@ def _strip_prefix(head):
     index = 0
     while index < len(head):
         text = head[index].text
-        if text == "[" and index + 1 < len(head) and head[index + 1].text == "[":
-            index = _matching(head, index, "[", "]") + 1
-        elif text in ("__attribute__", "alignas") and index + 1 < len(head) and head[index + 1].text == "(":
+        if text in ("__attribute__", "alignas") and index + 1 < len(head) and head[index + 1].text == "(":
             index = _matching(head, index + 1, "(", ")") + 1
         elif text == "extern" and index + 1 < len(head) and head[index + 1].kind == "string":
             index += 2
@@ -301,6 +314,15 @@ def _pointer_name(part):
     return None
 
 
+def _namespace_keyword(head):
+    """Index where a namespace definition starts in `head` (`namespace` or `inline namespace`),
+    or None: the keyword only ever opens a declaration, but for `using namespace`."""
+    for index in range(len(head) - 1, -1, -1):
+        if head[index].text == "namespace" and not (index > 0 and head[index - 1].text == "using"):
+            return index - 1 if index > 0 and head[index - 1].text == "inline" else index
+    return None
+
+
 def _open_parens(head):
     depth = 0
     for token in head:
@@ -375,6 +397,10 @@ class _Scanner:
 
     def open_brace(self, head, index):
         """Handles a '{' met at namespace scope; returns (index of its last token, head)."""
+        start = _namespace_keyword(head)
+        if start:  # what stands before it was misread as unfinished: take it as a definition
+            self.finish(head[:start], definition=True)
+            head = head[start:]
         body = _strip_prefix(head)
         words = [token.text for token in body]
         if words[:1] == ["namespace"] or words[:2] == ["inline", "namespace"]:

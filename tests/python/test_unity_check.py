@@ -167,6 +167,29 @@ CASES = [
      "solve"),
 ]
 
+# Code the scanner must read through: a.cpp holds it, with a helper after or inside it that
+# b.cpp's call meets.
+READ_THROUGH = [
+    ("a raw string with braces and quotes", 'const char* kJson = R"x({"a": "}"})x";\n'),
+    ("digit separators and character literals", "constexpr long kBig = 1'000'000;\nconstexpr char kQuote = '\\'';\n"),
+    ("attributes", "[[nodiscard]] static int parse [[maybe_unused]] (int v) { return v; }\n"),
+    ("a function the scanner cannot name", "static int parse __attribute__((unused)) (int v) { return v; }\n"),
+    ('an extern "C" block', 'extern "C" { static int c_side(int v) { return v; } }\n'),
+    ("a lambda at namespace scope", "const auto add = [](int a, int b) { return a + b; };\n"),
+    ("a class with a constructor's member braces and a hidden friend",
+     "struct S { S() : v{1} {} friend bool operator==(S, S) { return true; } int v; };\n"),
+    ("a concept and a constrained template",
+     "template <class T> concept Small = sizeof(T) < 8;\n"
+     "template <Small T> T pass(T v) requires (sizeof(T) > 0) { return v; }\n"),
+    ("static_assert and using enum",
+     'enum class Side { left, right };\nstatic_assert(sizeof(Side) > 0, "{");\nusing enum Side;\n'),
+    ("an inline namespace", "inline namespace v1 {\n"),
+    ("nested anonymous namespaces", "namespace {\n"),
+]
+CASES += [(f"a helper after {what}", text + "namespace { int scaled(int v) { return v; } }" + "\n}" * text.count("{\n"),
+           "namespace { double scaled(double v) { return v; } }\ndouble use() { return scaled(1); }", "scaled")
+          for what, text in READ_THROUGH]
+
 
 def run_check(tmp_path, a_text, b_text):
     """Writes a.cpp and b.cpp (and the library headers) as one batch, with its compile command, in
