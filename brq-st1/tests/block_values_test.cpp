@@ -20,7 +20,7 @@ struct ValueCase {
 // How many records of each block kind a deck holds, as one count (each case has one block).
 std::size_t kept_blocks(const brq_st1::builder::Deck& d) {
   return d.spectra.size() + d.damping_sets.size() + d.accelerograms.size() + d.fire_sections.size() +
-         d.acier_defs.size() + d.armature_defs.size() + d.feu_defs.size() + d.cable_defs.size();
+         d.acier_defs.size() + d.armature_defs.size() + d.feu_defs.size() + d.cable_defs.size() + d.responses.size();
 }
 
 // A value the script divides by, or that must be positive for the analysis to mean anything, is
@@ -49,6 +49,16 @@ TEST(BlockValues, AValueTheScriptCannotUseLeavesItsBlockOut) {
       {"ACCELEROGRAMME 3\nPAS_TEMPS 1E-6\nFIN", ""},
       {"ACCELEROGRAMME 3\nPAS_TEMPS 0\nFIN",
        "ACCELEROGRAMME 3 PAS_TEMPS 0 must be greater than 0 (the time step of the samples)"},
+      // The SRSS of the directions squares each weighted response; a sum of them does not.
+      {"SPECTRE 4 REPONSE\nSPECTRE 1\nPOND X 1E154 Y -1E154\nFIN", ""},
+      {"SPECTRE 4 REPONSE\nSPECTRE 1\nPOND X 1E300\nFIN",
+       "SPECTRE 4 REPONSE POND X 1" + std::string(300, '0') +
+           " must be a weight whose square is finite (an SRSS response squares it)"},
+      {"SPECTRE 4 REPONSE\nSPECTRE 1\nPOND Z -1E155\nSRSS\nFIN",
+       "SPECTRE 4 REPONSE POND Z -1" + std::string(155, '0') +
+           " must be a weight whose square is finite (an SRSS response squares it)"},
+      {"SPECTRE 4 REPONSE\nSPECTRE 1\nPOND X 1E300\nCQC\nFIN", ""},
+      {"SPECTRE 4 REPONSE\nSPECTRE 1\nPOND Y 1E300\nLIN\nFIN", ""},
       {"SPECTRE 2\nEUROCODE REDUIT\nHORIZONTAL AX 2 Q 0 PERIODE 0.1 0.4 2\nFIN",
        "SPECTRE 2 Q 0 must be greater than 0 (the behaviour factor divides the design spectrum)"},
       // An elastic line does not use Q.
@@ -77,8 +87,9 @@ TEST(BlockValues, AValueTheScriptCannotUseLeavesItsBlockOut) {
       continue;
     }
     EXPECT_EQ(kept_blocks(*c.deck), 0u) << deck;
-    const auto bad_line = note.find("times POND") != std::string::npos ? std::count(deck.begin(), deck.end(), '\n') + 1
-                                                                       : std::count(deck.begin(), deck.end(), '\n');
+    // A rule over several lines of the block is checked at its close.
+    const bool at_close = note.find("times POND") != std::string::npos || note.find("REPONSE POND") != std::string::npos;
+    const auto bad_line = std::count(deck.begin(), deck.end(), '\n') + (at_close ? 1 : 0);
     EXPECT_EQ(c.deck->notes, std::vector<std::string>{"line " + std::to_string(bad_line) + ": " + note +
                                                       " -- the block is left out"})
         << deck;

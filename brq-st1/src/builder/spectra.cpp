@@ -166,6 +166,15 @@ void Builder::finish_resp() {
   if (!block.has_spectre)
     throw BuildError::malformed(kReponse, brq_model::fmt("response {} has no SPECTRE reference", block.def.id));
   if (!block.has_combination) block.def.combination = 1;
+  // The script's SRSS of the directions squares each weighted response, and Python stops with
+  // OverflowError where a square overflows: a weight whose own square does cannot be combined.
+  if (block.def.combination == 1) {
+    const auto owner = brq_model::fmt("SPECTRE {} REPONSE", block.def.id);
+    const std::pair<const char*, double> weights[] = {{"X", block.def.x}, {"Y", block.def.y}, {"Z", block.def.z}};
+    for (const auto& [axis, weight] : weights)
+      require_value(kReponse, owner, brq_model::fmt("POND {}", axis), weight, std::isfinite(weight * weight),
+                    "a weight whose square is finite (an SRSS response squares it)");
+  }
   if (const auto opened = keep_block(kReponse)) place_block(kReponse, *opened, responses, block.def);
 }
 
