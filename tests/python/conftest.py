@@ -1,8 +1,11 @@
 import importlib.util
+import json
 import os
+import signal
 import subprocess
 import sys
 import textwrap
+import time
 
 import pytest
 
@@ -143,6 +146,33 @@ INTERRUPT_SCRIPT_HEAD = textwrap.dedent(
         return later
     """
 )
+
+
+def interrupt_one_of_twins(argv, timeout):
+    """Runs a Ctrl-C script (`python -c argv...`) twice side by side; each prints "go" as its long
+    call starts and ends with one JSON line whose second item is the seconds that call took. One
+    is sent SIGINT 1 s after both started. Returns the stopped one's JSON line and whether its
+    twin was still running at twice those seconds: the yardstick that the stop came from Ctrl-C
+    and not from the end of the call, whatever the load of the machine."""
+    child, twin = (subprocess.Popen([sys.executable, "-c", *argv], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    text=True) for _ in range(2))
+    try:
+        assert child.stdout.readline() == "go\n", child.stderr.read()
+        assert twin.stdout.readline() == "go\n", twin.stderr.read()
+        twin_started = time.perf_counter()
+        time.sleep(1.0)  # well inside the call
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=timeout)
+        assert child.returncode == 0, err
+        report = json.loads(out)
+        time.sleep(max(0.0, twin_started + 2 * report[1] - time.perf_counter()))
+        twin_ran_on = twin.poll() is None
+    finally:
+        for process in (child, twin):
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+    return report, twin_ran_on
 
 
 @pytest.fixture

@@ -3,7 +3,8 @@
 Reads a JSON list of mutants ({"mode": "lenient" or "strict", "deck": text}) from the file named by
 its argument and writes one JSON line per mutant, in order, as soon as the mutant is done:
 {"stage": "convert", "compile", "run" or "ran", "error": exception name or null, "message": ...,
-"nan": the printed line that shows a nan, or null}."""
+"nan": the printed line that shows a nan, or null}. A lenient deck is converted from the file
+deck.st1 of the working directory."""
 
 import contextlib
 import io
@@ -11,7 +12,6 @@ import json
 import os
 import re
 import sys
-import tempfile
 
 import brasquel
 
@@ -57,7 +57,7 @@ def one(mutant, path):
 def main():
     with open(sys.argv[1], encoding="utf-8") as f:
         mutants = json.load(f)
-    path = os.path.join(tempfile.mkdtemp(prefix="st1-mutant-"), "deck.st1")
+    path = os.path.abspath("deck.st1")
     for mutant in mutants:
         sys.stdout.write(json.dumps(one(mutant, path)) + "\n")
         sys.stdout.flush()

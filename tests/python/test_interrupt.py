@@ -12,7 +12,7 @@ import time
 
 import pytest
 
-from conftest import INTERRUPT_SCRIPT_HEAD
+from conftest import INTERRUPT_SCRIPT_HEAD, interrupt_one_of_twins
 
 CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     """
@@ -163,35 +163,13 @@ LOOPS = ["cable static", "co-rotational", "arc length", "ruin", "staged construc
          "tuning", "material-NL", "material-NL line search", "fire"]
 
 
-def start(loop):
-    return subprocess.Popen([sys.executable, "-c", CHILD, loop], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            text=True)
-
-
 @pytest.mark.skipif(importlib.util.find_spec("_brasquel_probe") is None,
                     reason="the test companion module is built only with BRQ_TESTS=ON")
 @pytest.mark.parametrize("loop", LOOPS)
 def test_ctrl_c_stops_a_long_loop_and_changes_nothing(loop):
-    # The same loop runs beside the stopped one as the yardstick: it must still be running at
-    # twice the time the stopped one took, whatever the load of the machine. A loop that never
-    # looks for Ctrl-C either never answers or answers only at its end, with its twin.
-    child, twin = start(loop), start(loop)
-    try:
-        assert child.stdout.readline() == "go\n", child.stderr.read()
-        assert twin.stdout.readline() == "go\n", twin.stderr.read()
-        twin_started = time.perf_counter()
-        time.sleep(1.0)  # well inside the loop
-        child.send_signal(signal.SIGINT)
-        out, err = child.communicate(timeout=120)
-        assert child.returncode == 0, err
-        outcome, seconds, unchanged = json.loads(out)
-        time.sleep(max(0.0, twin_started + 2 * seconds - time.perf_counter()))
-        twin_ran_on = twin.poll() is None
-    finally:
-        for process in (child, twin):
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+    # A loop that never looks for Ctrl-C either never answers or answers only at its end, with
+    # its twin.
+    (outcome, seconds, unchanged), twin_ran_on = interrupt_one_of_twins([CHILD, loop], timeout=120)
     assert outcome == "KeyboardInterrupt"
     assert seconds > 0.5 and twin_ran_on
     assert unchanged
