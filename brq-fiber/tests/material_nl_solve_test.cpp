@@ -112,7 +112,15 @@ TEST(MaterialNlSolve, NonFiniteForcesNeverPassTheTests) {
     EXPECT_FALSE(at.norm <= at.tolerance);
     const std::vector<double> floor = sys.force_precision(u, evals);
     EXPECT_TRUE(std::any_of(floor.begin(), floor.end(), [](double f) { return std::isnan(f); }));
+    EXPECT_FALSE(sys.floor_verdict(u, evals, at).within);
   }
+  // An infinite entry with forces that make the tolerance infinite too (balance gives it a NaN
+  // norm): inf <= inf must not pass it.
+  matnl::Balance infinite = sys.balance(u, sys.evaluate(u, {}), 1.0, 1e-10, 0.0);
+  std::fill(infinite.residual.begin(), infinite.residual.end(), HUGE_VAL);
+  infinite.norm = std::nan("");
+  infinite.tolerance = HUGE_VAL;
+  EXPECT_FALSE(sys.floor_verdict(u, sys.evaluate(u, {}), infinite).within);
 }
 
 // Bilinear steel without an ultimate strain: Mp = fy·Σ|z|·A bounds the base moment.

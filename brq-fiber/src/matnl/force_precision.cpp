@@ -82,4 +82,22 @@ std::vector<double> NlSystem::force_precision(std::span<const double> u, const E
   return out;
 }
 
+FloorVerdict NlSystem::floor_verdict(std::span<const double> u, const Evals& evals, const Balance& at) const {
+  // A non-finite entry makes the norm NaN; it may meet a tolerance made infinite by the same force.
+  if (std::isnan(at.norm)) return {false, at.tolerance};
+  const std::vector<double> floor = force_precision(u, evals);
+  FloorVerdict out{true, at.tolerance};
+  double worst = 0.0;
+  for (std::size_t i = 0; i < at.residual.size(); ++i) {
+    const double r = std::abs(at.residual[i]);
+    if (r <= at.tolerance || r <= floor[i]) continue;
+    out.within = false;
+    if (r > worst) {
+      worst = r;
+      out.tolerance = std::fmax(at.tolerance, floor[i]);
+    }
+  }
+  return out;
+}
+
 }  // namespace brq_fiber::matnl

@@ -62,6 +62,13 @@ struct Balance {
   double tolerance = 0.0;
 };
 
+// Whether every residual entry lies within the tolerance or within what the internal forces at its
+// equation are known to; if not, what the largest entry beyond both failed: the larger of the two.
+struct FloorVerdict {
+  bool within = false;
+  double tolerance = 0.0;
+};
+
 struct NlSystem {
   brq_assembly::DofMap dofs;
   std::vector<double> load_full;  // six per node
@@ -92,6 +99,9 @@ struct NlSystem {
   // resultants) by what they reached; a linear bar's end forces, and every sum, carry rounding.
   // NaN where a term is not finite.
   std::vector<double> force_precision(std::span<const double> u, const Evals& evals) const;
+  // The residual `at` of the state u measured entry by entry against the tolerance and the floor;
+  // never within when any entry is not finite.
+  FloorVerdict floor_verdict(std::span<const double> u, const Evals& evals, const Balance& at) const;
 };
 
 // LDLᵀ of successive tangents: the first call makes the one symbolic analysis, every later call

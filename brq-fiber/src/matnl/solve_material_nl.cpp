@@ -58,29 +58,6 @@ Evals evaluate_profiled(const NlSystem& sys, std::span<const double> u, const Ev
   return out;
 }
 
-// Whether every residual entry lies within the tolerance or within what the internal forces at its
-// equation are known to; if not, what the largest entry beyond both failed: the larger of the two.
-struct FloorVerdict {
-  bool within = false;
-  double tolerance = 0.0;
-};
-
-FloorVerdict floor_verdict(const NlSystem& sys, std::span<const double> u, const Evals& evals, const Balance& at) {
-  const std::vector<double> floor = sys.force_precision(u, evals);
-  FloorVerdict out{true, at.tolerance};
-  double worst = 0.0;
-  for (std::size_t i = 0; i < at.residual.size(); ++i) {
-    const double r = std::abs(at.residual[i]);
-    if (r <= at.tolerance || r <= floor[i]) continue;  // a NaN entry clears neither
-    out.within = false;
-    if (r > worst) {
-      worst = r;
-      out.tolerance = std::fmax(at.tolerance, floor[i]);
-    }
-  }
-  return out;
-}
-
 // A line-search trial: the state, its element evaluations and its out-of-balance force.
 struct LineSearchTrial {
   std::vector<double> u;
@@ -157,7 +134,7 @@ MaterialNlSolution solve_material_nl_profiled(const brq_model::Model& model, std
     // where the element and station iterations stopped, not a load the structure cannot carry.
     std::optional<FloorVerdict> verdict;  // of the current state, formed once when first asked for
     const auto at_floor = [&] {
-      if (!verdict) verdict = floor_verdict(sys, u, evals, at);
+      if (!verdict) verdict = sys.floor_verdict(u, evals, at);
       return verdict->within;
     };
     const auto not_converged = [&](std::uint64_t n) {
@@ -207,7 +184,7 @@ MaterialNlSolution solve_material_nl_profiled(const brq_model::Model& model, std
         // The full step solves the linearised equations: where its residual is within its floor,
         // it is the answer (from the unloaded start it applies a load whose strains the elements
         // do not resolve, so their forces do not move); else the state in place, if within its own.
-        if (full_step && floor_verdict(sys, full_step->u, full_step->evals, full_step->at).within) {
+        if (full_step && sys.floor_verdict(full_step->u, full_step->evals, full_step->at).within) {
           u = std::move(full_step->u);
           evals = std::move(full_step->evals);
           at = std::move(full_step->at);
