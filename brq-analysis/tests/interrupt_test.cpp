@@ -1,6 +1,7 @@
 // A stop asked by the host ends a long loop between two steps with Interrupted, and a run without
 // a pending stop is the same run as without a host.
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <cmath>
 #include <functional>
@@ -10,7 +11,10 @@
 #include "brq_analysis/dynamics/modal.hpp"
 #include "brq_analysis/dynamics/time_integration.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
+#include "brq_analysis/nonlinear/second_order.hpp"
 #include "brq_model/interrupt.hpp"
+#include "brq_testing/host_stop.hpp"
+#include "corot_fixtures.hpp"
 #include "dynamics/dense_model.hpp"
 #include "frame_fixtures.hpp"
 #include "modal_fixtures.hpp"
@@ -18,20 +22,7 @@
 namespace {
 
 using namespace brq_analysis::dynamics;
-
-int checks = 0;
-int stop_at = 0;
-bool stop_when_counted() { return ++checks == stop_at; }
-
-// Restores "no host" on every way out.
-struct HostCheck {
-  explicit HostCheck(int stop) {
-    checks = 0;
-    stop_at = stop;
-    brq_model::set_interrupt_check(&stop_when_counted);
-  }
-  ~HostCheck() { brq_model::set_interrupt_check(nullptr); }
-};
+using brq_testing::StopAtLook;
 
 TEST(Interrupt, TimeIntegrationStopsBetweenStepsAndOtherwiseRunsAsBefore) {
   const brq_model::Model model = modal_fixtures::cantilever(4);
@@ -45,14 +36,15 @@ TEST(Interrupt, TimeIntegrationStopsBetweenStepsAndOtherwiseRunsAsBefore) {
   }
   const TimeHistory alone = time_integrate(model, force, {}, {}, params, 0.01, 0.2, 1e-3);
   {
-    const HostCheck host(10);
+    const StopAtLook host(10);
     EXPECT_THROW((void)time_integrate(model, force, {}, {}, params, 0.01, 0.2, 1e-3), brq_model::Interrupted);
-    EXPECT_EQ(checks, 10);
+    EXPECT_EQ(StopAtLook::looks(), 10);
   }
   {
-    const HostCheck never(0);
+    const StopAtLook never(0);
     const TimeHistory hosted = time_integrate(model, force, {}, {}, params, 0.01, 0.2, 1e-3);
-    EXPECT_EQ(checks, 49 + 4);  // one check before each step, and both sides of the two dense Cholesky factors
+    // One look before each step, both sides of the two dense Cholesky factors, and the assembly's.
+    EXPECT_GE(StopAtLook::looks(), 49 + 4);
     EXPECT_EQ(hosted.displacements, alone.displacements);
   }
   brq_model::check_interrupt();  // no host: never stops
@@ -97,16 +89,40 @@ TEST(Interrupt, AnalysesStopAtEveryLookAndOtherwiseAnswerAsBefore) {
   for (const LongCall& call : calls) {
     SCOPED_TRACE(call.name);
     const std::vector<double> alone = call.run();
-    int looks = 0;
     {
-      const HostCheck never(0);
+      const StopAtLook never(0);
       EXPECT_EQ(call.run(), alone);
-      looks = checks;
     }
-    EXPECT_GE(looks, call.fewest_looks);
-    for (int k = 1; k <= looks; ++k) {
-      const HostCheck host(k);
-      EXPECT_THROW((void)call.run(), brq_model::Interrupted) << "look " << k;
+    EXPECT_TRUE(brq_testing::stops_at_every_look([&] { (void)call.run(); }, call.fewest_looks));
+  }
+}
+
+// The P-Delta solve analyses its tangent beside the linear start and leaves a failure of that
+// analysis to the first refactorisation, or drops it when the case has no axial force; a stop asked
+// there must end the call all the same, on one worker (the analysis after the linear start) as on
+// several (beside it).
+TEST(Interrupt, SecondOrderStopsAtEveryLookOnAnyThreadCount) {
+  struct Loading {
+    const char* name;
+    double axial;  // 0: the tangent is not needed
+  };
+  for (const Loading loading : {Loading{"compressed", -1.0}, Loading{"bent only", 0.0}}) {
+    corot_fixtures::Builder b = corot_fixtures::unit_builder(brq_model::AnalysisOption::Plane, 1e6);
+    const brq_model::Id tip = corot_fixtures::cantilever(b, 20);
+    b.load_case({frame_fixtures::nodal(tip, 0, loading.axial), frame_fixtures::nodal(tip, 1, 1e-3)});
+    const auto solve = [&] {
+      return brq_analysis::nonlinear::solve_second_order(b.model, 0, brq_analysis::nonlinear::SecondOrderOptions{});
+    };
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(::testing::Message() << loading.name << ", " << threads << " threads");
+      const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+      const double alone = *solve().results.node_disp(0, tip, 1);
+      {
+        const StopAtLook never(0);
+        EXPECT_EQ(*solve().results.node_disp(0, tip, 1), alone);
+      }
+      // The assembly, the linear start and the tangent's analysis look, at the least.
+      EXPECT_TRUE(brq_testing::stops_at_every_look([&] { (void)solve(); }, 3));
     }
   }
 }

@@ -1,11 +1,15 @@
 // The public triplet build: summing order, kept zeros, failures.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_assembly/triplets.hpp"
+#include "brq_model/interrupt.hpp"
+#include "brq_model/out_of_memory.hpp"
+#include "lib/csc_build.hpp"
 
 namespace brq_assembly {
 namespace {
@@ -38,6 +42,28 @@ TEST(CscFromTriplets, EntryOutsideTheMatrixIsASparseBuildFailure) {
   } catch (const AssemblyError& e) {
     EXPECT_EQ(e.kind(), AssemblyError::Kind::SparseBuild);
     EXPECT_EQ(std::string(e.what()), "sparse build failed: entry (0, 3) outside a matrix of order 3");
+  }
+}
+
+// A failed allocation while a matrix is built is out of memory (MemoryError at the host), not an
+// assembly error, which reads as a fault of the model and which the soil solves take for a
+// mechanism; a stop asked by the host passes as itself. Either may come from any part of the stream.
+TEST(CscFromTriplets, AFailedAllocationOrAStopWhileBuildingIsNoAssemblyError) {
+  const auto build_failing_in_part = [](std::size_t failing, const auto& failure) {
+    (void)detail::build_csc_chunked(4, 3, [&](std::size_t part, auto&& sink) {
+      sink(part, part, 1.0);
+      if (part == failing) throw failure;
+    });
+  };
+  for (std::size_t part = 0; part < 3; ++part) {
+    SCOPED_TRACE(part);
+    try {
+      build_failing_in_part(part, std::bad_alloc());
+      FAIL() << "expected out of memory";
+    } catch (const brq_model::OutOfMemory& e) {
+      EXPECT_EQ(std::string(e.what()), "out of memory building a sparse matrix of order 4");
+    }
+    EXPECT_THROW(build_failing_in_part(part, brq_model::Interrupted()), brq_model::Interrupted);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "brq_io/deck.hpp"
+#include "brq_model/model_error.hpp"
 #include "brq_model/number_text.hpp"
 
 namespace brq_io {
@@ -17,7 +18,7 @@ void check_resolvable(const SectionAbscissa& abscissa, const SourcePos& pos) {
   if (divisions && divisions->n <= SectionAbscissa::kMaxDivisions) return;  // nothing to refuse, nothing to lay out
   try {
     (void)abscissa.resolve(1.0);
-  } catch (const std::exception& e) {
+  } catch (const brq_model::ModelError& e) {
     throw IoError::model(e.what(), pos);
   }
 }

@@ -5,16 +5,32 @@
 #include <exception>
 
 #include "brq_model/background_task.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/ordered_parallel.hpp"
 
 namespace brq_analysis::nonlinear::detail {
 namespace {
 
+// A failure (a failed allocation included) is left to the first refactorisation, which makes the
+// analysis again and reports it; a stop asked by the host ends the call here.
 void analyse_quietly(FactorSlots& slots, const brq_solver::CscMatrix& matrix) {
   try {
     if (analyse_kt(slots, matrix)) slots.symbolic.reset();
+  } catch (const brq_model::Interrupted&) {
+    throw;
   } catch (...) {
-    slots.symbolic.reset();  // made again, and reported, by the first refactorisation
+    slots.symbolic.reset();
+  }
+}
+
+// A structure that is not needed drops its failure, but not a stop asked by the host.
+void rethrow_if_interrupted(const std::exception_ptr& failure) {
+  if (!failure) return;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const brq_model::Interrupted&) {
+    throw;
+  } catch (...) {
   }
 }
 
@@ -59,6 +75,8 @@ std::optional<TangentStructure> start_with_tangent(StaticPipeline& pipe, const s
     linear.wait();
     sums.wait();
   }
+  rethrow_if_interrupted(union_failure);
+  rethrow_if_interrupted(sums_failure);
   if (!needed()) return std::nullopt;
   if (union_failure) std::rethrow_exception(union_failure);
   if (sums_failure) std::rethrow_exception(sums_failure);

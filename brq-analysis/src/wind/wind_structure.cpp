@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <exception>
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
@@ -48,7 +47,7 @@ std::vector<BarStation> bar_stations(const brq_model::Model& model, const brq_mo
     brq_elements::BarFrame local;
     try {
       local = brq_elements::bar_frame(a, b, bar);
-    } catch (const std::exception&) {
+    } catch (const brq_elements::ElemError&) {
       throw WindError::zero_length_bar(bar.id);
     }
     const std::optional<WindFrame> frame = wind_frame(local.x, local.y, local.z, d);

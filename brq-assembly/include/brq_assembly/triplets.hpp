@@ -20,8 +20,8 @@ struct Triplet {
 };
 
 // Square matrix of order n, rows ascending within each column. Throws AssemblyError SparseBuild
-// ("sparse build failed: {}") for an entry outside the matrix, an order beyond the index range or
-// a failed allocation.
+// ("sparse build failed: {}") for an entry outside the matrix or an order beyond the index range,
+// brq_model::OutOfMemory for a failed allocation.
 brq_solver::CscMatrix csc_from_triplets(std::size_t n, std::span<const Triplet> triplets);
 
 }  // namespace brq_assembly

@@ -18,6 +18,7 @@
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/ordered_parallel.hpp"
+#include "brq_model/out_of_memory.hpp"
 #include "brq_solver/csc_matrix.hpp"
 
 namespace brq_assembly::detail {
@@ -74,12 +75,17 @@ brq_solver::CscMatrix build_csc_chunked(std::size_t n, std::size_t chunks, EmitC
     });
     counts.clear();
     return merge_columns(n, buckets);
+  } catch (const brq_model::OutOfMemory&) {
+    throw;
   } catch (const std::bad_alloc&) {
-    throw AssemblyError::sparse_build(
-        brq_model::fmt("out of memory for a matrix of order {} with {} entries", n, total));
+    // Not an assembly error, which reads as a fault of the model (and which the soil solves take
+    // for a mechanism, going on without memory).
+    throw brq_model::OutOfMemory(
+        total == 0 ? brq_model::fmt("out of memory building a sparse matrix of order {}", n)
+                   : brq_model::fmt("out of memory building a sparse matrix of order {} with {} entries", n, total));
   } catch (const std::length_error&) {
     throw AssemblyError::sparse_build(
-        brq_model::fmt("out of memory for a matrix of order {} with {} entries", n, total));
+        brq_model::fmt("a column of a matrix of order {} holds more entries than the index range", n));
   }
 }
 
