@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "brq_analysis/results/bar_variation.hpp"
+#include "brq_model/interrupt.hpp"
 
 namespace brq_analysis {
 namespace {
@@ -364,6 +365,7 @@ std::vector<CaseResult> recover_case_block(const RecoveryBatch& batch, std::size
   // walks its own vectors in one stream.
   const auto& bars = batch.pipeline.bars;
   for (std::size_t first_bar = 0; first_bar < bars.size(); first_bar += kBarRun) {
+    brq_model::check_interrupt();  // a run takes tens of microseconds per case
     const std::size_t end_bar = std::min(bars.size(), first_bar + kBarRun);
     for (std::size_t k = 0; k < block.size(); ++k) {
       for (std::size_t b = first_bar; b < end_bar; ++b) {

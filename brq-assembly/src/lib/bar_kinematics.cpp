@@ -11,6 +11,7 @@
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_elements/foundation.hpp"
 #include "brq_elements/stiffness.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/section_variation.hpp"
 #include "brq_model/ordered_parallel.hpp"
@@ -198,13 +199,19 @@ std::vector<BarKinematics> bar_kinematics(const brq_model::Model& model, const b
                                           const NodeRotations& rotations) {
   const std::vector<ResolvedBar> resolved = resolve_bars(model, index);
   const LocalSlots slots = local_matrix_slots(model, resolved);
+  // Ctrl-C between the steps, each a tenth of a second or more on a million-DOF frame.
+  brq_model::check_interrupt();
   std::vector<BarKinematics> out;
   brq_model::resize_on_touched_pages(out, resolved.size());
+  brq_model::check_interrupt();
   auto locals = std::make_shared<std::vector<Mat12>>();
   brq_model::resize_on_touched_pages(*locals, slots.count);
   auto globals = std::make_shared<std::vector<Mat12>>();
   brq_model::resize_on_touched_pages(*globals, resolved.size());
   brq_model::parallel_for_ordered(resolved.size(), 2 * kMinBarChunk, [&](std::size_t b) {
+    // Once per chunk (each holds at least kMinBarChunk consecutive bars): a bar takes about a
+    // microsecond.
+    if (b % kMinBarChunk == 0) brq_model::check_interrupt();
     // Every bar computes its local matrix; the first bar of a slot alone stores it.
     Mat12 same;
     fill_kinematics(out[b], slots.first[b] ? (*locals)[slots.of_bar[b]] : same, (*globals)[b], model, b,

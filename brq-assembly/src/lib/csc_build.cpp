@@ -6,11 +6,15 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "brq_model/interrupt.hpp"
 #include "brq_model/ordered_parallel.hpp"
 #include "brq_model/touched_pages.hpp"
 
 namespace brq_assembly::detail {
 namespace {
+
+// Columns sorted between two looks for Ctrl-C (on the calling thread's share of them).
+constexpr std::size_t kColumnsSortedPerInterruptCheck = 1024;
 
 // Columns are short (a few node blocks): insertion sort, stable, in place.
 constexpr std::size_t kInsertionSortLimit = 48;
@@ -83,6 +87,7 @@ std::size_t chunk_count(std::size_t items) {
 brq_solver::CscMatrix merge_columns(std::size_t n, ColumnBuckets& buckets) {
   std::vector<std::size_t> distinct(n + 1, 0);
   brq_model::parallel_for_ordered(n, 1, [&](std::size_t j) {
+    if (j % kColumnsSortedPerInterruptCheck == 0) brq_model::check_interrupt();
     const std::size_t b = buckets.start[j];
     const std::size_t len = buckets.start[j + 1] - b;
     sort_column(buckets.rows.get() + b, buckets.values.get() + b, len);

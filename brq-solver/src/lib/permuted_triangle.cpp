@@ -6,7 +6,16 @@
 #include <numeric>
 #include <utility>
 
+#include "brq_model/interrupt.hpp"
+
 namespace brq_solver::detail {
+namespace {
+
+// Columns placed between two looks for Ctrl-C: a pass over a million-DOF stiffness takes a
+// tenth of a second or more.
+constexpr std::size_t kColumnsPerInterruptCheck = 4096;
+
+}  // namespace
 
 PermutedTriangle permuted_triangle(const CscMatrix& m, const std::vector<Index>& inv_perm,
                                    Triangle triangle, std::vector<std::size_t>* sources) {
@@ -25,6 +34,7 @@ PermutedTriangle permuted_triangle(const CscMatrix& m, const std::vector<Index>&
     }
   };
   for (std::size_t j = 0; j < n; ++j) {
+    if (j % kColumnsPerInterruptCheck == 0) brq_model::check_interrupt();
     for (std::size_t p = m.colptr[j]; p < m.colptr[j + 1]; ++p) {
       if (m.rowind[p] <= j) place(m.rowind[p], j, [&](Index col, Index) { ++t.colptr[col + 1]; });
     }
@@ -35,6 +45,7 @@ PermutedTriangle permuted_triangle(const CscMatrix& m, const std::vector<Index>&
   t.values.resize(t.rowind.size());
   if (sources) sources->resize(t.rowind.size());
   for (std::size_t j = 0; j < n; ++j) {
+    if (j % kColumnsPerInterruptCheck == 0) brq_model::check_interrupt();
     for (std::size_t p = m.colptr[j]; p < m.colptr[j + 1]; ++p) {
       if (m.rowind[p] > j) continue;
       place(m.rowind[p], j, [&](Index col, Index row) {
@@ -52,6 +63,7 @@ namespace {
 
 bool rows_strictly_ascending(const CscMatrix& m) {
   for (std::size_t j = 0; j < m.n; ++j) {
+    if (j % kColumnsPerInterruptCheck == 0) brq_model::check_interrupt();
     for (std::size_t p = m.colptr[j] + 1; p < m.colptr[j + 1]; ++p) {
       if (m.rowind[p] <= m.rowind[p - 1]) return false;
     }
@@ -65,6 +77,7 @@ PermutedTriangle leading_upper(const CscMatrix& m) {
   PermutedTriangle out;
   out.colptr.assign(m.n + 1, 0);
   for (std::size_t j = 0; j < m.n; ++j) {
+    if (j % kColumnsPerInterruptCheck == 0) brq_model::check_interrupt();
     std::size_t p = m.colptr[j];
     while (p < m.colptr[j + 1] && m.rowind[p] <= j) ++p;
     out.colptr[j + 1] = out.colptr[j] + Index(p - m.colptr[j]);
@@ -72,6 +85,7 @@ PermutedTriangle leading_upper(const CscMatrix& m) {
   out.rowind.resize(std::size_t(out.colptr[m.n]));
   out.values.resize(out.rowind.size());
   for (std::size_t j = 0; j < m.n; ++j) {
+    if (j % kColumnsPerInterruptCheck == 0) brq_model::check_interrupt();
     const auto q = std::size_t(out.colptr[j]);
     const auto len = std::size_t(out.colptr[j + 1]) - q;
     std::copy_n(m.rowind.begin() + std::ptrdiff_t(m.colptr[j]), len, out.rowind.begin() + std::ptrdiff_t(q));

@@ -79,7 +79,7 @@ SolveResult<SharedSymbolic> SparseLdlt::symbolic(const CscMatrix& matrix) {
   cholmod_common* cc = session.get();
   const detail::PermutedTriangle upper = detail::summed_upper(matrix);
   cholmod_sparse a = detail::upper_view(upper, matrix.n);
-  detail::FactorPtr l(cholmod_l_analyze(&a, cc), detail::FactorDeleter{cc});
+  detail::FactorPtr l = detail::analyze_in_two_steps(a, session);
   if (!l) return detail::analysis_failure(cc->status, matrix.n);
   std::unique_ptr<detail::SymbolicStructure> s = detail::structure_of(*l);
   if (!detail::fits_blas_indices(*s)) return detail::analysis_failure(CHOLMOD_TOO_LARGE, matrix.n);
