@@ -376,6 +376,15 @@ Ref throw_probe(const std::string& kind) {
 }
 constexpr Method kThrow{Sig{"throw", str("kind")}, &throw_probe};
 
+// A call that goes past a stop asked for inside it (the signal handler's KeyboardInterrupt is
+// set), then answers or fails as `outcome` says.
+Ref past_a_stop(const std::string& outcome) {
+  PyErr_SetNone(PyExc_KeyboardInterrupt);
+  if (outcome == "engine") throw std::runtime_error("engine refused after the stop");
+  return f(1.0);
+}
+constexpr Method kPastAStop{Sig{"past_a_stop", str("outcome")}, &past_a_stop};
+
 Ref twice(double x) { return f(2.0 * x); }
 constexpr Method kTwice{Sig{"twice", f64("x")}, &twice, "Twice `x`."};
 PyMethodDef* registered_function() {
@@ -412,6 +421,7 @@ PyMethodDef* probe_methods() {
       function<kReadValue>(),
       function<kRegisterInto>(),
       function<kThrow>(),
+      function<kPastAStop>(),
       probe::model_registries_def(),
       probe::carriageway_record_def(),
       probe::make_ambient_law_def(),

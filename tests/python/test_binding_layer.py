@@ -187,6 +187,16 @@ def test_call_boundary(probe, kind, raised, message):
         assert str(err.value) == message
 
 
+@pytest.mark.parametrize("outcome", ["answer", "engine"])
+def test_a_stop_set_inside_a_call_is_its_outcome(probe, outcome):
+    # The signal handler's KeyboardInterrupt, set when the engine looked for Ctrl-C, ends the call
+    # even if a step went past the stop: neither an answer (SystemError) nor an engine error
+    # (ValueError) replaces it.
+    with pytest.raises(KeyboardInterrupt) as err:
+        probe.past_a_stop(outcome)
+    assert err.value.__context__ is None
+
+
 def test_fault_class_is_made_once(probe):
     kinds = set()
     for kind in ("fault", "logic"):

@@ -62,8 +62,9 @@ void add_note_to_pending(std::string_view note);
 // KeyboardInterrupt) and says whether one raised. The exception stays set for the call boundary.
 bool python_signal_pending();
 
-// Turns the exception being handled into the current Python error. Call only inside a catch.
-// `call` (may be null) names the Python callable for an allocation failure that names nothing.
+// Turns the exception being handled into the current Python error, unless one is set already
+// (which stays). Call only inside a catch. `call` (may be null) names the Python callable for an
+// allocation failure that names nothing.
 void set_error_from_current_exception(const char* call = nullptr) noexcept;
 
 // Runs `body` (returning Ref) and hands its result to the interpreter: a new reference, or null
@@ -71,7 +72,14 @@ void set_error_from_current_exception(const char* call = nullptr) noexcept;
 template <typename Body>
 PyObject* call_boundary(Body&& body, const char* call = nullptr) noexcept {
   try {
-    return body().release();
+    PyObject* result = body().release();
+    // A step that went past a stop asked for inside the call (the signal handler's exception is
+    // set) does not turn it into an answer.
+    if (result != nullptr && PyErr_Occurred()) {
+      Py_DECREF(result);
+      return nullptr;
+    }
+    return result;
   } catch (...) {
     set_error_from_current_exception(call);
     return nullptr;
@@ -83,7 +91,7 @@ template <typename Body>
 int call_boundary_status(Body&& body, const char* call = nullptr) noexcept {
   try {
     body();
-    return 0;
+    return PyErr_Occurred() ? -1 : 0;
   } catch (...) {
     set_error_from_current_exception(call);
     return -1;

@@ -90,20 +90,23 @@ void set_memory_error(const char* named, const char* call) noexcept {
 
 bool python_signal_pending() {
   // Engine worker threads do not hold the interpreter lock; the calling thread does throughout.
-  if (!PyGILState_Check()) return false;
+  // A worker never had a thread state; PyGILState_Check alone answers yes everywhere once a
+  // subinterpreter has been made.
+  if (PyGILState_GetThisThreadState() == nullptr || !PyGILState_Check()) return false;
   return PyErr_CheckSignals() != 0;
 }
 
 void set_error_from_current_exception(const char* call) noexcept {
+  // The exception already set is the outcome: a wrapper's (PyErrorSet), or the one a signal
+  // handler raised when the engine looked for Ctrl-C (Interrupted, or whatever a step that went
+  // past the stop threw after it).
+  if (PyErr_Occurred()) return;
   try {
     throw;
   } catch (const PyErrorSet&) {
-    if (!PyErr_Occurred()) {
-      PyErr_SetString(PyExc_SystemError, "error return without exception set");
-    }
+    PyErr_SetString(PyExc_SystemError, "error return without exception set");
   } catch (const brq_model::Interrupted&) {
-    // The signal handler's exception (KeyboardInterrupt) is already set by the check.
-    if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
+    PyErr_SetNone(PyExc_KeyboardInterrupt);
   } catch (const InternalFault& fault) {
     set_fault(fault.what());
   } catch (const TextError& error) {
