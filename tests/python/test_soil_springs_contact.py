@@ -292,6 +292,8 @@ def test_no_equilibrium_is_decided_where_the_finish_takes_over(name, loads, bars
 LIFT = "no equilibrium in load case 1: the loads lift the structure off its springs"
 DECIDED_BEDS = [  # (name, k, loads, keywords of beam_on_z_springs, refusal or None when carried)
     ("a hinged beam lifted", 50.0, [(1, 0.5)], dict(hinge=2), LIFT),
+    # On the edge: the end spring alone carries the load, turning about it costs nothing.
+    ("a load on the end node", 1e6, [(6, -1.0)], {}, None),
     # The whole beam could stand; its part beyond the hinge cannot: the check leaves it to the solve.
     ("a hinged beam's far part lifted", 50.0, [(2, -1.0), (6, 0.2)], dict(hinge=2), LIFT),
     ("a hinged beam carried", 1e6, [(2, -1.0), (5, -0.2)], dict(hinge=2), None),

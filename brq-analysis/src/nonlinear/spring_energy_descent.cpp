@@ -131,12 +131,14 @@ std::optional<double> step_length(const SpringSet& set, const SpringPoint& at, c
   return std::max(t_lo, t_lo + (t_hi - t_lo) * (-d_lo / (d_hi - d_lo)));
 }
 
-SpringPoint step_to(const SpringPoint& at, const SpringPoint& to, double t) {
+// The point at + t·(to − from): a step of length t from `at` (from = at), or the motion between
+// two solves from `at` taken from `at` (t = 1).
+SpringPoint moved_point(const SpringPoint& at, const SpringPoint& from, const SpringPoint& to, double t) {
   SpringPoint out = at;
-  for (std::size_t k = 0; k < out.u_full.size(); ++k) out.u_full[k] += t * (to.u_full[k] - at.u_full[k]);
+  for (std::size_t k = 0; k < out.u_full.size(); ++k) out.u_full[k] += t * (to.u_full[k] - from.u_full[k]);
   for (std::size_t i = 0; i < out.s.size(); ++i) {
-    out.s[i] += t * (to.s[i] - at.s[i]);
-    out.rho[i] += t * (to.rho[i] - at.rho[i]);
+    out.s[i] += t * (to.s[i] - from.s[i]);
+    out.rho[i] += t * (to.rho[i] - from.rho[i]);
   }
   return out;
 }
@@ -179,17 +181,6 @@ std::vector<double> spring_motion(const SpringPoint& from, const SpringPoint& to
   std::vector<double> ds(from.s.size());
   for (std::size_t i = 0; i < ds.size(); ++i) ds[i] = to.s[i] - from.s[i];
   return ds;
-}
-
-// The point at + (to − from): the motion between two solves from `at`, taken from `at`.
-SpringPoint offset_point(const SpringPoint& at, const SpringPoint& from, const SpringPoint& to) {
-  SpringPoint out = at;
-  for (std::size_t k = 0; k < out.u_full.size(); ++k) out.u_full[k] += to.u_full[k] - from.u_full[k];
-  for (std::size_t i = 0; i < out.s.size(); ++i) {
-    out.s[i] += to.s[i] - from.s[i];
-    out.rho[i] += to.rho[i] - from.rho[i];
-  }
-  return out;
 }
 
 // True when the springs' motion from `first` to `second` grows kMechanismProbe-fold from
@@ -279,7 +270,7 @@ ActiveSetFinish descend_spring_energy(const SpringSet& set, const brq_model::Loa
       std::optional<SpringPoint> probe = solve_set(set, load_case, states, at, kMechanismHold / kMechanismProbe);
       if (!to) break;
       if (probe) {
-        SpringPoint along = offset_point(at, *to, *probe);
+        SpringPoint along = moved_point(at, *to, *probe, 1.0);
         const MotionReading mechanism = read_motion(set, states, spring_motion(at, along));
         const MotionReading step = read_motion(set, states, spring_motion(at, *to));
         if (mechanism.largest >= kMechanismShare * step.largest && StepSlope{set, at, along}(0.0) < 0.0) {
@@ -310,7 +301,7 @@ ActiveSetFinish descend_spring_energy(const SpringSet& set, const brq_model::Loa
       finish.corrections = corrections_at(set, at);
       return finish;
     }
-    at = *length == 1.0 ? std::move(*to) : step_to(at, *to, *length);
+    at = *length == 1.0 ? std::move(*to) : moved_point(at, at, *to, *length);
   }
   return finish;
 }
