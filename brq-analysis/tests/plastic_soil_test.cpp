@@ -221,6 +221,17 @@ TEST(PlasticSoilSprings, LoadsThatNoSetCanCarryAreRefused) {
   }
 }
 
+TEST(PlasticSoilSprings, AnUpliftThatAFullElasticSupportHoldsIsCarried) {
+  // Node 3 also rests on a full 6×6 elastic support, which pulls as well as it pushes: the lift
+  // at node 3 is no motion that the springs alone hold.
+  SpringBed bed(1e6, kInf, {nodal(3, 2, 0.5)});
+  SupportElasticFull full;
+  full.packed[11] = 1e6;  // (dz, dz): column-packed lower triangle, column 2 starts at entry 11
+  bed.b.add_support(Support{3, Flags6{}, full, std::nullopt});
+  const StaticResults r = bed.solve();
+  EXPECT_NEAR(reaction_sum(r, 2), -0.5, 1e-9);
+}
+
 TEST(PlasticSoilSprings, CapsThatCarryTheLoadTogetherSettle) {
   // k·L³/EI = 50, 1.0 down at the middle on caps of 0.3: the three middle springs reach their cap,
   // their neighbours carry the rest, the end ones lift. Sets on the way leave a mechanism.
