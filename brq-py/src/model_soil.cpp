@@ -79,7 +79,9 @@ Ref solve_plastic_soil(const PyModel& self) {
 constexpr Method kSolvePlasticSoil{
     Sig{"solve_plastic_soil"}, &solve_plastic_soil,
     "Static solve with the nonlinear Winkler springs of `Model.soil_spring` (clamped reactions) by\n"
-    "initial-stress passes. Returns `Results`."};
+    "initial-stress passes. Returns `Results`. A load case that no set of springs can carry (a net\n"
+    "uplift on springs without tension, a resultant beyond the bed, more than the caps hold) raises\n"
+    "ValueError naming the case."};
 
 Ref solve_plastic_soil_capped(const PyModel& self, Cap cap) {
   return plastic_soil(self, cap, "plastic-soil (capped) analysis failed: ");
