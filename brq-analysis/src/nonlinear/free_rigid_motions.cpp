@@ -2,6 +2,7 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <variant>
@@ -95,11 +96,35 @@ void place_parts(const brq_model::Model& model, std::span<const std::size_t> par
     if (!(part.size > 0.0)) part.size = 1.0;
 }
 
-// The unit rows (over the six coefficients) of the held components of every part, part by part.
-std::vector<std::vector<double>> part_constraints(const brq_model::Model& model, const StaticPipeline& pipe,
-                                                  std::span<const std::size_t> part_of,
-                                                  std::span<const RigidPart> parts, const std::vector<bool>& held) {
-  std::vector<std::vector<double>> rows(parts.size());
+// The held components of a part as unit rows over the six coefficients, folded one by one into
+// the triangle R of their QR factorisation (the rows themselves are not kept: a part may hold
+// millions of them).
+struct PartConstraints {
+  std::array<double, 36> r{};  // row by row, upper triangle
+  bool any = false;
+
+  void fold(Six row) {
+    any = true;
+    for (std::size_t k = 0; k < 6; ++k) {
+      if (row[k] == 0.0) continue;
+      const double diagonal = r[7 * k];
+      const double length = std::hypot(diagonal, row[k]);
+      const double c = diagonal / length, s = row[k] / length;
+      r[7 * k] = length;
+      for (std::size_t j = k + 1; j < 6; ++j) {
+        const double top = r[6 * k + j];
+        r[6 * k + j] = c * top + s * row[j];
+        row[j] = c * row[j] - s * top;
+      }
+      row[k] = 0.0;
+    }
+  }
+};
+
+std::vector<PartConstraints> part_constraints(const brq_model::Model& model, const StaticPipeline& pipe,
+                                              std::span<const std::size_t> part_of, std::span<const RigidPart> parts,
+                                              const std::vector<bool>& held) {
+  std::vector<PartConstraints> out(parts.size());
   for (std::size_t i = 0; i < part_of.size(); ++i) {
     bool any = false;
     for (std::size_t c = 0; c < 6; ++c) any = any || held[6 * i + c];
@@ -113,21 +138,26 @@ std::vector<std::vector<double>> part_constraints(const brq_model::Model& model,
     }
     for (std::size_t c = 0; c < 6; ++c) {
       if (!held[6 * i + c]) continue;
+      Six row{};
       double norm = 0.0;
-      for (std::size_t a = 0; a < 6; ++a) norm += by_coefficient[a][c] * by_coefficient[a][c];
+      for (std::size_t a = 0; a < 6; ++a) {
+        row[a] = by_coefficient[a][c];
+        norm += row[a] * row[a];
+      }
       norm = std::sqrt(norm);
       if (norm == 0.0) continue;
-      for (std::size_t a = 0; a < 6; ++a) rows[part_of[i]].push_back(by_coefficient[a][c] / norm);
+      for (double& v : row) v /= norm;
+      out[part_of[i]].fold(row);
     }
   }
-  return rows;
+  return out;
 }
 
-// An orthonormal basis of the coefficients that the unit rows leave free.
-std::vector<Six> free_coefficients(const std::vector<double>& rows) {
-  const Eigen::Index count = static_cast<Eigen::Index>(rows.size() / 6);
+// An orthonormal basis of the coefficients that a part's constraints leave free: the right
+// singular vectors of R whose singular values are negligible.
+std::vector<Six> free_coefficients(const PartConstraints& constraints) {
   std::vector<Six> out;
-  if (count == 0) {
+  if (!constraints.any) {
     for (std::size_t a = 0; a < 6; ++a) {
       Six unit{};
       unit[a] = 1.0;
@@ -135,9 +165,9 @@ std::vector<Six> free_coefficients(const std::vector<double>& rows) {
     }
     return out;
   }
-  const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, 6, Eigen::RowMajor>> c(rows.data(), count, 6);
-  const Eigen::JacobiSVD<Eigen::MatrixXd> svd(Eigen::MatrixXd(c), Eigen::ComputeFullV);
-  const Eigen::VectorXd& sigma = svd.singularValues();
+  const Eigen::Map<const Eigen::Matrix<double, 6, 6, Eigen::RowMajor>> r(constraints.r.data());
+  const Eigen::JacobiSVD<Eigen::Matrix<double, 6, 6>> svd(r, Eigen::ComputeFullV);
+  const auto& sigma = svd.singularValues();
   Eigen::Index rank = 0;
   while (rank < sigma.size() && sigma[rank] > kFreeMotionTol * sigma[0]) ++rank;
   for (Eigen::Index a = rank; a < 6; ++a) {
@@ -163,9 +193,9 @@ FreeRigidMotions free_rigid_motions(const brq_model::Model& model, const StaticP
   out.part_of = joined_parts(model.nodes.size(), pipe, part_count);
   out.parts.resize(part_count);
   place_parts(model, out.part_of, out.parts);
-  const std::vector<std::vector<double>> rows =
+  const std::vector<PartConstraints> constraints =
       part_constraints(model, pipe, out.part_of, out.parts, held_components(model, pipe, taken_away));
-  for (std::size_t p = 0; p < part_count; ++p) out.parts[p].modes = free_coefficients(rows[p]);
+  for (std::size_t p = 0; p < part_count; ++p) out.parts[p].modes = free_coefficients(constraints[p]);
   return out;
 }
 
