@@ -207,13 +207,40 @@ TEST(BarForcesAlong, UnbalancedEndTorquesReadAtTheirEnds) {
     b.f_local[9] = -40.0;
     const double total = loaded ? b.length * (t0 + t1 / 2.0) : 0.0;
     EXPECT_EQ(b.force_at(kMx, 0.0), -7.0) << loaded;
-    EXPECT_NEAR(b.force_at(kMx, 1.0), -40.0, 1e-13) << loaded;
+    EXPECT_EQ(b.force_at(kMx, 1.0), -40.0) << loaded;
     for (double xi : {0.0, 0.3, 0.5, 1.0}) {
       const double between = loaded ? b.length * (t0 * xi + t1 * xi * xi / 2.0) : 0.0;
       EXPECT_NEAR(b.force_at(kMx, xi), -7.0 * (1.0 - xi) - 40.0 * xi + xi * total - between, 1e-12) << xi;
       EXPECT_EQ(b.forces_at(xi)[kMx], b.force_at(kMx, xi)) << xi;
     }
   }
+}
+
+// A record in equilibrium balances its end torques and the torque between them only to rounding:
+// its Mx is read from the origin alone, so an extremity torque a few units off leaves it as it is.
+TEST(BarForcesAlong, BalancedEndTorquesReadFromTheOrigin) {
+  BarForces b;
+  b.length = 3.0;
+  BarCubicLoad torque{0.0, 1.0, {}};
+  torque.density[3] = {0.1, 0.7, -0.2, 0.05};
+  b.local_loads = {torque};
+  b.f_local[3] = 7.3;
+  const double total = b.length * (0.1 + 0.7 / 2.0 - 0.2 / 3.0 + 0.05 / 4.0);
+  b.f_local[9] = -7.3 - total;
+  std::vector<std::array<double, 6>> reads;
+  for (const double xi : {0.0, 0.3, 0.5, 0.8}) reads.push_back(b.forces_at(xi));
+  for (const int ulps : {-64, -7, -1, 1, 7, 64}) {
+    BarForces off = b;
+    for (int k = 0; k < std::abs(ulps); ++k)
+      off.f_local[9] = std::nextafter(off.f_local[9], ulps > 0 ? 1e300 : -1e300);
+    std::size_t i = 0;
+    for (const double xi : {0.0, 0.3, 0.5, 0.8}) {
+      EXPECT_EQ(off.force_at(kMx, xi), reads[i][kMx]) << ulps << " " << xi;
+      EXPECT_EQ(off.forces_at(xi)[kMx], reads[i][kMx]) << ulps << " " << xi;
+      ++i;
+    }
+  }
+  EXPECT_NEAR(b.force_at(kMx, 1.0), b.f_local[9], 1e-13 * 7.3);
 }
 
 // Simply supported bar, point load P at mid-span: w = P x (3L² − 4x²) / (48 EI) on the first

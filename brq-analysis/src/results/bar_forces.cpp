@@ -162,13 +162,21 @@ LocalLoadShare local_load_forces(const BarForces& b, double xi) {
           total[kTorque]};
 }
 
-// Mx follows from the origin: in a record in equilibrium the end torques and the torque between
-// them balance. A record whose end torques come from different states (an envelope's) leaves an
-// imbalance; spread linearly along the bar it makes each end read its own end torque, as the
-// other components do.
-double with_torque_balance(const BarForces& b, double mx, double xi, double torque) {
-  const double imbalance = b.f_local[3] + b.f_local[9] + torque;
-  return imbalance == 0.0 ? mx : mx + xi * imbalance;  // adding a zero would turn −0 into +0
+// Mx at ξ. Read from the origin (`origin_read`: −f[3] less the local loads' torque before ξ,
+// whose share is `before`) where the end torques and the local loads' torque over the bar
+// (`total`) balance, to a few rounding units of the largest: every record of a solve. A record
+// whose end torques come from different states (an envelope's) does not balance; its Mx is
+// blended between the two end torques as the other components are, each end reading its own.
+// Below the threshold the two readings differ by less than it, so a solve's records keep the
+// bits of the origin reading.
+constexpr double kTorqueImbalance = 1e-12;
+
+double torque_at(const BarForces& b, double xi, double origin_read, double before, double total) {
+  const double t0 = b.f_local[3], t1 = b.f_local[9];
+  const double imbalance = t0 + t1 + total;
+  const double scale = std::abs(t0) + std::abs(t1) + std::abs(total);
+  if (!(std::abs(imbalance) > kTorqueImbalance * scale)) return origin_read;
+  return xi * t1 - (1.0 - xi) * t0 + (xi * total + before);
 }
 
 bool has_span_term(const std::array<double, 3>& p) { return p[1] != 0.0 || p[2] != 0.0; }
@@ -206,25 +214,23 @@ double component_at(const BarForces& b, std::size_t component, double xi) {
 
 double BarForces::force_at(std::size_t component, double xi) const {
   double value = component_at(*this, component, xi);
-  double torque = 0.0;
+  LocalLoadShare share;
   if (component < 6 && !local_loads.empty()) {
-    const LocalLoadShare share = local_load_forces(*this, xi);
+    share = local_load_forces(*this, xi);
     value += share.forces[component];
-    torque = share.torque;
   }
-  return component == 3 ? with_torque_balance(*this, value, xi, torque) : value;
+  return component == 3 ? torque_at(*this, xi, value, share.forces[3], share.torque) : value;
 }
 
 std::array<double, 6> BarForces::forces_at(double xi) const {
   std::array<double, 6> out{};
   for (std::size_t c = 0; c < 6; ++c) out[c] = component_at(*this, c, xi);
-  double torque = 0.0;
+  LocalLoadShare share;
   if (!local_loads.empty()) {
-    const LocalLoadShare share = local_load_forces(*this, xi);
+    share = local_load_forces(*this, xi);
     for (std::size_t c = 0; c < 6; ++c) out[c] += share.forces[c];
-    torque = share.torque;
   }
-  out[3] = with_torque_balance(*this, out[3], xi, torque);
+  out[3] = torque_at(*this, xi, out[3], share.forces[3], share.torque);
   return out;
 }
 
