@@ -158,13 +158,12 @@ TEST(CompactBarRecords, ChangesKeepEveryOtherValue) {
 TEST(CompactBarRecords, LookupsAssembleTheRecord) {
   const StaticResults r = solved();
   const BarForces want = r.cases[1].bar_forces[3];
-  const brq_analysis::BarLookup lookup;
-  const brq_analysis::FoundBar found = lookup.find(r, 1, want.bar);
+  const brq_analysis::FoundBar found = r.bar_record(1, want.bar);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(difference(*found, want), "");
   EXPECT_EQ(r.first_bar_records(1).at(want.bar), found);
   EXPECT_EQ(r.first_bar_positions(1).at(want.bar), 3u);
-  EXPECT_EQ(lookup.find(r, 1, 999), nullptr);
+  EXPECT_EQ(r.bar_record(1, 999), nullptr);
 }
 
 }  // namespace

@@ -147,7 +147,6 @@ TEST(StaticResultsReads, BarLookupTakesTheFirstRecordOfEachCase) {
       two_nodes(), {case_result(1, 1.0), case_result(2, -2.0), case_result(5, 0.25), case_result(6, 3.0)});
   r.cases[1].bar_forces.push_back(bar_record(7, 99.0));  // a repeated id: the earlier record wins
   std::swap(r.cases[3].bar_forces[0], r.cases[3].bar_forces[1]);  // as many bars, in another order
-  const BarLookup lookup;
   // Twice over: the second pass reads the indexes the first one made.
   for (int pass = 0; pass < 2; ++pass) {
     for (std::size_t c = 0; c < 4; ++c) {
@@ -155,15 +154,30 @@ TEST(StaticResultsReads, BarLookupTakesTheFirstRecordOfEachCase) {
       ASSERT_EQ(first.size(), 2u);
       for (const std::int64_t bar : {7, 3}) {
         const std::size_t at = (bar == 7) == (c != 3) ? 0 : 1;
-        EXPECT_EQ(lookup.find(r, c, bar), first.at(bar)) << c << " " << bar;
-        EXPECT_EQ(lookup.find(r, c, bar), &r.cases[c].bar_forces[at]) << c << " " << bar;
+        EXPECT_EQ(r.bar_record(c, bar), first.at(bar)) << c << " " << bar;
+        EXPECT_EQ(r.bar_record(c, bar), &r.cases[c].bar_forces[at]) << c << " " << bar;
       }
-      EXPECT_EQ(lookup.find(r, c, 4), nullptr);
+      EXPECT_EQ(r.bar_record(c, 4), nullptr);
     }
   }
-  EXPECT_EQ(lookup.find(r, 4, 7), nullptr);
+  EXPECT_EQ(r.bar_record(4, 7), nullptr);
   EXPECT_TRUE(r.first_bar_records(4).empty());
 }
+
+// A copy (a derived result starts as one) keeps none of the original's indexes: once its cases
+// are changed it reads its own records.
+TEST(StaticResultsReads, ACopyIndexesItsOwnBars) {
+  const StaticResults original = three_cases();
+  ASSERT_NE(original.bar_record(0, 7), nullptr);  // indexed
+  StaticResults copy = original;
+  std::swap(copy.cases[0].bar_forces[0], copy.cases[0].bar_forces[1]);
+  for (const std::int64_t bar : {7, 3}) {
+    ASSERT_NE(copy.bar_record(0, bar), nullptr);
+    EXPECT_EQ(copy.bar_record(0, bar)->bar, bar);
+    EXPECT_EQ(original.bar_record(0, bar)->bar, bar);
+  }
+}
+
 TEST(StaticResultsCombination, SumsLinearFieldsAndCopiesDescriptiveOnes) {
   const StaticResults r = three_cases();
   const auto& c = r.cases;

@@ -66,7 +66,7 @@ Ref solve(const Borrowed<PyModel>& model, const std::vector<HeldBar>& held,
   brq_analysis::IdPositions states = brq_analysis::IdPositions::of(s.bars, [](const FireBarState& b) { return b.bar; });
   return make_instance(fire_result_class(),
                        PyFireResult{brq_analysis::StaticResults::from_snapshots(model->model, std::move(cases)),
-                                    std::move(s.bars), s.iterations, {}, std::move(states)});
+                                    std::move(s.bars), s.iterations, std::move(states)});
 }
 constexpr Method kSolve{
     Sig{"fire_solve", instance<PyModel, model_class>("model"), arg("bars", held_bars),
@@ -95,7 +95,7 @@ constexpr Method kReaction{Sig{"reaction", i64("node"), str("dof")}, &node_value
 Ref bar_force_at(const PyFireResult& self, std::int64_t bar, const std::string& comp_word, double xi) {
   const std::size_t comp = brq_model::component_index(comp_word);
   if (self.results.cases.empty()) throw TextError("fire result has no case");
-  const brq_analysis::FoundBar record = self.records.find(self.results, 0, bar);
+  const brq_analysis::FoundBar record = self.results.bar_record(0, bar);
   if (!record) throw TextError(brq_model::fmt("no bar {} in results", bar));
   return values::f64(record->force_at(comp, xi));
 }

@@ -18,13 +18,13 @@ brq_analysis::BarForces PyResults::bar_forces(std::size_t case_index, std::int64
   if (case_index >= results.cases.size()) {
     throw TextError(brq_model::fmt("case {} out of range", static_cast<std::uint64_t>(case_index)));
   }
-  const brq_analysis::FoundBar record = bars.find(results, case_index, bar);
+  const brq_analysis::FoundBar record = results.bar_record(case_index, bar);
   if (!record) throw TextError(brq_model::fmt("no bar {} in results", bar));
   return *record;
 }
 
 Ref make_results(brq_analysis::StaticResults results) {
-  return make_instance(results_class(), PyResults{std::move(results), {}});
+  return make_instance(results_class(), PyResults{std::move(results)});
 }
 
 namespace {

@@ -6,7 +6,13 @@
 #include "brq_model/interrupt.hpp"
 #include "brq_model/model.hpp"
 
+#include <type_traits>
+
 namespace brq_analysis {
+
+// A list of results (a staging run keeps one per phase) moves them when it grows.
+static_assert(std::is_nothrow_move_constructible_v<StaticResults>);
+
 namespace {
 
 std::optional<double> read_entry(const StaticResults& r, const std::vector<double> CaseResult::*field,
@@ -60,11 +66,11 @@ FoundBar found_at(const BarRecords& records, std::size_t i) {
 
 }  // namespace
 
-FoundBar BarLookup::find(const StaticResults& results, std::size_t case_index, std::int64_t bar) const {
-  if (case_index >= results.cases.size()) return nullptr;
-  const BarRecords& records = results.cases[case_index].bar_forces;
-  const IdPositions& positions = positions_.of(
-      case_index, [&](std::size_t other) { return same_bar_ids(records, results.cases[other].bar_forces); },
+FoundBar StaticResults::bar_record(std::size_t case_index, std::int64_t bar) const {
+  if (case_index >= cases.size()) return nullptr;
+  const BarRecords& records = cases[case_index].bar_forces;
+  const IdPositions& positions = bar_index.of(
+      case_index, [&](std::size_t other) { return same_bar_ids(records, cases[other].bar_forces); },
       [&] { return IdPositions(records.size(), [&](std::size_t i) { return records.bar_id(i); }); });
   const std::optional<std::size_t> at = positions.find(bar);
   return at ? found_at(records, *at) : nullptr;

@@ -34,12 +34,11 @@ struct PyFireBar {
 };
 
 // The outcome of a fire solve: the single case as a results value, the bar states, the count of
-// static solves; and the lookups of a bar's record and of a bar's state by id.
+// static solves; and the positions of the bar states by bar id.
 struct PyFireResult {
   brq_analysis::StaticResults results;
   std::vector<brq_fire::newton::FireBarState> bars;
   std::uint64_t iterations = 0;
-  brq_analysis::BarLookup records;
   brq_analysis::IdPositions states;
 };
 

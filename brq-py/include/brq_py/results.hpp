@@ -14,7 +14,6 @@ namespace brasquel {
 
 struct PyResults {
   brq_analysis::StaticResults results;
-  brq_analysis::BarLookup bars;  // over `results`, indexed at the first read by bar id
 
   // The record of bar `bar` in case position `case_index`. Throws TextError (ValueError)
   // "case {} out of range" or "no bar {} in results".

@@ -1,7 +1,8 @@
-// Reading a result's records by node or bar id in constant time: id -> position of the first
+// Reading a result's records by node or bar id without a scan: id -> position of the first
 // record with that id, built once over the records instead of a scan at every read.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,10 +17,17 @@ class IdPositions {
  public:
   IdPositions() = default;
   // Over `count` records, record i carrying the id `id_at(i)`; a repeated id keeps its first.
+  // Ids in ascending order (the usual numbering) are kept as they are, 8 bytes a record, and
+  // searched by halves; in any other order they go into a hash map.
   template <typename IdAt>
   IdPositions(std::size_t count, IdAt&& id_at) {
+    ascending_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) ascending_.push_back(id_at(i));
+    if (std::is_sorted(ascending_.begin(), ascending_.end())) return;
     first_.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) first_.try_emplace(id_at(i), i);
+    for (std::size_t i = 0; i < count; ++i) first_.try_emplace(ascending_[i], i);
+    std::vector<std::int64_t>().swap(ascending_);
+    hashed_ = true;
   }
   // Over a list of records, `id_of(record)` giving each one's id.
   template <typename Record, typename IdOf>
@@ -28,13 +36,21 @@ class IdPositions {
   }
 
   std::optional<std::size_t> find(std::int64_t id) const {
-    const auto it = first_.find(id);
-    if (it == first_.end()) return std::nullopt;
-    return it->second;
+    if (hashed_) {
+      const auto it = first_.find(id);
+      if (it == first_.end()) return std::nullopt;
+      return it->second;
+    }
+    // The first of a run of equal ids.
+    const auto it = std::lower_bound(ascending_.begin(), ascending_.end(), id);
+    if (it == ascending_.end() || *it != id) return std::nullopt;
+    return static_cast<std::size_t>(it - ascending_.begin());
   }
 
  private:
-  std::unordered_map<std::int64_t, std::size_t> first_;
+  bool hashed_ = false;
+  std::vector<std::int64_t> ascending_;                   // the ids, when in ascending order
+  std::unordered_map<std::int64_t, std::size_t> first_;  // otherwise id -> first position
 };
 
 // The id positions of many lists of one result (its cases), most of which carry the same ids in
@@ -43,7 +59,8 @@ class IdPositions {
 class SharedIdPositions {
  public:
   SharedIdPositions() = default;
-  SharedIdPositions(const SharedIdPositions&) {}
+  // noexcept: a list of values holding one moves them when it grows instead of copying them.
+  SharedIdPositions(const SharedIdPositions&) noexcept {}
   SharedIdPositions& operator=(const SharedIdPositions& other) {
     if (this != &other) {
       const std::scoped_lock lock(mutex_);

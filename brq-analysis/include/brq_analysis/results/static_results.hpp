@@ -73,6 +73,11 @@ struct StaticResults {
   // does not hold.
   std::optional<double> node_disp(std::size_t case_index, std::int64_t node, std::size_t dof) const;
   std::optional<double> reaction(std::size_t case_index, std::int64_t node, std::size_t dof) const;
+  // The first record of bar `bar` in the case at `case_index`; null for a position out of range
+  // or a bar the case does not hold. Found through an index of the case's bar ids made at the
+  // first read of the case and kept (cases with the same bars in the same order share one), so
+  // the cases must not change once read this way.
+  FoundBar bar_record(std::size_t case_index, std::int64_t bar) const;
   // The same rule for every bar of a case at once: bar id -> its first record; empty for a
   // position out of range.
   std::unordered_map<std::int64_t, FoundBar> first_bar_records(std::size_t case_index) const;
@@ -90,19 +95,9 @@ struct StaticResults {
   // made. Absent when the list is empty, a combination is absent, or the combined cases differ in
   // shape. Throws brq_model::Interrupted when the host asks to stop between two combinations.
   std::optional<StaticResults> envelope(const std::vector<Combination>& combos) const;
-};
 
-// Reads the bar records of one unchanging result set by bar id in constant time: the cases that
-// carry the same bars in the same order (a solve's, and every case combined from them) share one
-// index, made at the first read.
-class BarLookup {
- public:
-  // The first record of bar `bar` in the case at `case_index` of `results`, which must be the same
-  // set at every call; null for a position out of range or a bar the case does not hold.
-  FoundBar find(const StaticResults& results, std::size_t case_index, std::int64_t bar) const;
-
- private:
-  SharedIdPositions positions_;
+  // The indexes bar_record makes; not part of the value: a copy starts without them.
+  SharedIdPositions bar_index;
 };
 
 // Σ coefficient × case over case results from anywhere; the first term fixes the shape and the
