@@ -30,9 +30,9 @@ Table end_node_table(std::string title, detail::NodeField field, const ir::ResuI
                      const StaticContext& context) {
   Table table{std::move(title), {detail::id_column("BARRE"), detail::id_column("NOEUD")}, {}};
   detail::add_value_columns(table.columns, context.shown, detail::kDispNames);
-  for (const auto id : item.selector.resolve(context.bar_universe)) {
-    if (!view.bars.contains(id)) continue;
-    const auto& bar = context.model->bars[context.bar_position.at(id)];
+  for (const auto id : context.selected_bars(item.selector)) {
+    if (!view.bar(id)) continue;
+    const auto& bar = context.bar(id);
     for (const auto node : {bar.n1, bar.n2})
       if (auto row = detail::node_row(view, node, field, context.shown, {id, node})) table.rows.push_back(std::move(*row));
   }
@@ -61,15 +61,15 @@ Table contrg_table(const ir::ResuItem& item, const CaseView& view, const StaticC
               {detail::id_column("BARRE"), detail::id_column("END", 4), detail::value_column("S_VY"),
                detail::value_column("S_WY"), detail::value_column("S_VZ"), detail::value_column("S_WZ")},
               {}};
-  for (const auto id : item.selector.resolve(context.bar_universe)) {
-    const auto record = view.bars.find(id);
-    if (record == view.bars.end()) continue;
-    const auto& bar = context.model->bars[context.bar_position.at(id)];
-    const auto* section = last_section(*context.model, bar.section);
+  for (const auto id : context.selected_bars(item.selector)) {
+    const auto record = view.bar(id);
+    if (!record) continue;
+    const auto& bar = context.bar(id);
+    const auto* section = last_section(context.model->model, bar.section);
     if (!section) continue;
     for (const auto end : {brq_analysis::BarEnd::Origin, brq_analysis::BarEnd::Extremity}) {
       const double xi = end == brq_analysis::BarEnd::Origin ? 0.0 : 1.0;
-      const auto stresses = fibre_stresses(brq_model::props_at(section->kind, xi), record->second->end_forces(end));
+      const auto stresses = fibre_stresses(brq_model::props_at(section->kind, xi), record->end_forces(end));
       render::Row row{Cell::num(static_cast<double>(id)), Cell::num(static_cast<double>(end))};
       for (double s : stresses) {
         if (context.conv) s = -s;

@@ -36,10 +36,14 @@ std::optional<ItemKind> item_of_word(std::string_view lower_word) { return tag_o
 std::vector<std::int64_t> Selector::resolve(std::span<const std::int64_t> universe) const {
   if (all) return {universe.begin(), universe.end()};
   const std::unordered_set<std::int64_t> present(universe.begin(), universe.end());
+  return listed([&](std::int64_t id) { return present.contains(id); });
+}
+
+std::vector<std::int64_t> Selector::listed(const std::function<bool(std::int64_t)>& holds) const {
   std::unordered_set<std::int64_t> kept;
   std::vector<std::int64_t> out;
   for (const auto id : ids)
-    if (present.contains(id) && kept.insert(id).second) out.push_back(id);
+    if (holds(id) && kept.insert(id).second) out.push_back(id);
   return out;
 }
 

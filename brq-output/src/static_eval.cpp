@@ -23,12 +23,21 @@ constexpr std::string_view kSupportEnvNote =
     "programmatic API";
 constexpr std::string_view kCableNote = "CABLE output not yet implemented in RESU";
 
+// The ids of a model's records in creation order, repeats included.
+template <typename Record>
+std::vector<std::int64_t> model_ids(const std::vector<Record>& records) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(records.size());
+  for (const Record& record : records) ids.push_back(record.id);
+  return ids;
+}
+
 // Only a CHARG source has data: the first case with the block's id, the one GET reads too.
 std::optional<CaseView> find_case(const ir::ResuBlock& block, const brq_analysis::StaticResults& results) {
   if (block.source != ir::ResuSource::Charg) return std::nullopt;
   for (std::size_t k = 0; k < results.cases.size(); ++k) {
     if (results.cases[k].case_id != block.id) continue;
-    return CaseView{&results, k, results.first_bar_records(k)};
+    return CaseView{&results, k};
   }
   return std::nullopt;
 }
@@ -36,7 +45,7 @@ std::optional<CaseView> find_case(const ir::ResuBlock& block, const brq_analysis
 Table node_table(const ir::ResuItem& item, const CaseView& view, const StaticContext& context) {
   Table table{"NOEUD " + context.label, {detail::id_column("NOEUD")}, {}};
   detail::add_value_columns(table.columns, context.shown, detail::kDispNames);
-  for (const auto id : item.selector.resolve(context.node_universe))
+  for (const auto id : context.selected_nodes(item.selector))
     if (auto row = detail::node_row(view, id, detail::NodeField::Displacement, context.shown, {id}))
       table.rows.push_back(std::move(*row));
   return table;
@@ -51,7 +60,7 @@ std::array<double, 6> to_support_frame(const brq_assembly::Mat6& t, const std::a
 }
 
 std::vector<Table> support_tables(const ir::ResuItem& item, const CaseView& view, const StaticContext& context) {
-  const auto& model = *context.model;
+  const auto& model = context.model->model;
   brq_assembly::NodeRotations rotations;
   brq_model::Index index;
   if (item.loc) {
@@ -65,7 +74,7 @@ std::vector<Table> support_tables(const ir::ResuItem& item, const CaseView& view
   }
   Table table{"APPUI " + context.label + (item.loc ? " (support frame)" : " (global)"), {detail::id_column("APPUI")}, {}};
   detail::add_value_columns(table.columns, context.shown, detail::kDispNames);
-  for (const auto id : item.selector.resolve(context.node_universe)) {
+  for (const auto id : context.selected_nodes(item.selector)) {
     auto values = detail::node_values(view, id, detail::NodeField::Reaction);
     if (!values) continue;
     if (item.loc) {
@@ -99,18 +108,29 @@ std::vector<std::size_t> shown_components(brq_model::AnalysisOption option) {
   }
 }
 
-StaticContext::StaticContext(const brq_model::Model& m, ir::ResuSource k, std::int64_t i, bool c)
-    : model(&m), shown(shown_components(m.option)), conv(c), kind(k), id(i), label(src_label(k, i)) {
-  node_universe.reserve(m.nodes.size());
-  for (const auto& node : m.nodes) node_universe.push_back(node.id);
-  bar_universe.reserve(m.bars.size());
-  for (std::size_t q = 0; q < m.bars.size(); ++q) {
-    bar_universe.push_back(m.bars[q].id);
-    bar_position[m.bars[q].id] = q;
-  }
+StaticContext::StaticContext(brq_model::ModelBuilder& m, ir::ResuSource k, std::int64_t i, bool c)
+    : model(&m), shown(shown_components(m.model.option)), conv(c), kind(k), id(i), label(src_label(k, i)) {}
+
+std::vector<std::int64_t> StaticContext::selected_nodes(const ir::Selector& selector) const {
+  if (selector.all) return model_ids(model->model.nodes);
+  return selector.listed([this](std::int64_t id) { return model->find_node(id) != nullptr; });
 }
 
+std::vector<std::int64_t> StaticContext::selected_bars(const ir::Selector& selector) const {
+  if (selector.all) return model_ids(model->model.bars);
+  return selector.listed([this](std::int64_t id) { return model->find_bar(id) != nullptr; });
+}
+
+const brq_model::Bar& StaticContext::bar(std::int64_t id) const { return *model->find_bar(id); }
+
 std::vector<Table> eval_resu_static(const ir::ResuBlock& block, const brq_model::Model& model,
+                                    const brq_analysis::StaticResults& results, bool conv) {
+  brq_model::ModelBuilder indexed;
+  indexed.model = model;
+  return eval_resu_static(block, indexed, results, conv);
+}
+
+std::vector<Table> eval_resu_static(const ir::ResuBlock& block, brq_model::ModelBuilder& model,
                                     const brq_analysis::StaticResults& results, bool conv) {
   const StaticContext context(model, block.source, block.id, conv);
   const auto view = find_case(block, results);

@@ -44,11 +44,11 @@ render::Table end_force_table(std::string_view word, const ir::ResuItem& item, c
                       {id_column("BARRE"), id_column("END", 4)},
                       {}};
   add_value_columns(table.columns, context.shown, brq_model::kComponentLabels);
-  for (const auto id : item.selector.resolve(context.bar_universe)) {
-    const auto record = view.bars.find(id);
-    if (record == view.bars.end()) continue;
+  for (const auto id : context.selected_bars(item.selector)) {
+    const auto record = view.bar(id);
+    if (!record) continue;
     for (const auto end : {brq_analysis::BarEnd::Origin, brq_analysis::BarEnd::Extremity}) {
-      auto forces = record->second->end_forces(end);
+      auto forces = record->end_forces(end);
       if (context.conv) forces[0] = -forces[0];
       table.rows.push_back(values_row({id, static_cast<std::int64_t>(end)}, forces, context.shown));
     }

@@ -31,31 +31,24 @@ std::vector<std::int64_t> sorted_unique(std::vector<std::int64_t> ids) {
   return ids;
 }
 
-// Bar id -> position of its first record, as a linear search from the front would find it,
-// without the quadratic cost on large models.
-std::unordered_map<std::int64_t, std::size_t> first_bar_records(const CaseResult& result) {
-  std::unordered_map<std::int64_t, std::size_t> positions;
-  positions.reserve(result.bar_forces.size());
-  for (std::size_t i = 0; i < result.bar_forces.size(); ++i)
-    positions.try_emplace(result.bar_forces.bar_id(i), i);
-  return positions;
-}
-
 std::vector<double> end_forces(const BarForces& bar, BarEnd end) {
   const std::array<double, 6> values = bar.end_forces(end);
   return {values.begin(), values.end()};
 }
 
-ResuTable contr_rows(const CaseResult& result, std::size_t case_index, BarEnd end,
-                     const std::vector<std::int64_t>& ascending_ids,
-                     const std::unordered_map<std::int64_t, std::size_t>& records) {
+// The first record of a bar in the case, as a search from the front would find it.
+FoundBar known_bar(const StaticResults& results, std::size_t case_index, std::int64_t id) {
+  FoundBar found = results.bar_record(case_index, id);
+  if (!found) throw OutputError::unknown_bar(id);
+  return found;
+}
+
+ResuTable contr_rows(const StaticResults& results, std::size_t case_index, BarEnd end,
+                     const std::vector<std::int64_t>& ascending_ids) {
   ResuTable table{ResuKeyword::Contr, case_index, kForceColumns, {}};
   table.rows.reserve(ascending_ids.size());
-  for (std::int64_t id : ascending_ids) {
-    const auto found = records.find(id);
-    if (found == records.end()) throw OutputError::unknown_bar(id);
-    table.rows.push_back({fmt("bar {}", id), end_forces(result.bar_forces[found->second], end)});
-  }
+  for (std::int64_t id : ascending_ids)
+    table.rows.push_back({fmt("bar {}", id), end_forces(*known_bar(results, case_index, id), end)});
   return table;
 }
 
@@ -110,7 +103,7 @@ ResuTable resu_press(const StaticResults& results, std::size_t case_index) {
 
 ResuTable resu_contr(const StaticResults& results, std::size_t case_index, BarEnd end) {
   const CaseResult& result = checked_case(results, case_index);
-  return contr_rows(result, case_index, end, ordered_bar_ids(result), first_bar_records(result));
+  return contr_rows(results, case_index, end, ordered_bar_ids(result));
 }
 
 ResuTable lister_nodes(const StaticResults& results, std::size_t case_index, ResuKeyword keyword,
@@ -138,15 +131,13 @@ ResuTable lister_nodes(const StaticResults& results, std::size_t case_index, Res
 
 ResuTable lister_bars(const StaticResults& results, std::size_t case_index, ResuKeyword keyword,
                       BarEnd end, const std::vector<std::int64_t>& bar_ids) {
-  const CaseResult& result = checked_case(results, case_index);
+  checked_case(results, case_index);
   if (keyword != ResuKeyword::Contr)
     throw OutputError::unknown_selector(
         fmt("{} is not a per-bar end-force family \u2014 use lister_nodes / resu_contrg",
             keyword_name(keyword)));
-  const auto records = first_bar_records(result);
-  for (std::int64_t id : bar_ids)
-    if (!records.contains(id)) throw OutputError::unknown_bar(id);
-  return contr_rows(result, case_index, end, sorted_unique(bar_ids), records);
+  for (std::int64_t id : bar_ids) known_bar(results, case_index, id);
+  return contr_rows(results, case_index, end, sorted_unique(bar_ids));
 }
 
 ResuTable resu_contrg(const StaticResults& results, const std::vector<ContrgFibre>& fibres,
@@ -155,11 +146,10 @@ ResuTable resu_contrg(const StaticResults& results, const std::vector<ContrgFibr
   const CaseResult& result = checked_case(results, case_index);
   ResuTable table{ResuKeyword::Contrg, case_index, {}, {}};
   for (const ContrgFibre& fibre : fibres) table.columns.push_back(fibre.label);
-  const auto records = first_bar_records(result);
   for (std::int64_t id : ordered_bar_ids(result)) {
     const auto section = sections.find(id);
     if (section == sections.end()) throw OutputError::unknown_bar(id);
-    const std::vector<double> forces = end_forces(result.bar_forces[records.at(id)], end);
+    const std::vector<double> forces = end_forces(*known_bar(results, case_index, id), end);
     ResuRow row{fmt("bar {}", id), {}};
     row.values.reserve(fibres.size());
     for (const ContrgFibre& fibre : fibres)

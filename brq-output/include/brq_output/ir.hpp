@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +31,9 @@ struct Selector {
   // All: the universe as given, repeats included. List: the listed ids that the universe holds,
   // each once, in first-listed order; the others are dropped silently.
   std::vector<std::int64_t> resolve(std::span<const std::int64_t> universe) const;
+  // A list's part of that without the universe at hand: the listed ids `holds` says the universe
+  // has, each once, in first-listed order.
+  std::vector<std::int64_t> listed(const std::function<bool(std::int64_t)>& holds) const;
 
   friend bool operator==(const Selector&, const Selector&) = default;
 };

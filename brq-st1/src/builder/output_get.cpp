@@ -52,14 +52,11 @@ std::optional<std::array<double, 6>> read_values(const brq_analysis::StaticResul
     return values;
   }
   if (kind != "effort") return std::nullopt;
-  const brq_analysis::BarRecords& bars = results.cases[*position].bar_forces;
-  for (std::size_t i = 0; i < bars.size(); ++i) {
-    if (bars.bar_id(i) != id) continue;
-    // The internal forces at the origin are the negated end forces.
-    for (std::size_t k = 0; k < 6; ++k) values[k] = -bars.f_local(i)[k];
-    return values;
-  }
-  return std::nullopt;
+  const brq_analysis::FoundBar bar = results.bar_record(*position, id);
+  if (!bar) return std::nullopt;
+  // The internal forces at the origin are the negated end forces.
+  for (std::size_t k = 0; k < 6; ++k) values[k] = -bar->f_local[k];
+  return values;
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ void Builder::finish_resu() {
     if (!results)
       throw BuildError::malformed("resu",
                                   "RESU has static items (NOEUD/APPUI/BARRE/CABLE) but no static solve ran (EXEC CHARG)");
-    tables = brq_output::evaluator::eval_resu_static(block, model.model, *results, conv);
+    tables = brq_output::evaluator::eval_resu_static(block, model, *results, conv);
   }
   for (auto& table : brq_output::dynamic::eval_resu_dynamic(block, modal_result ? &*modal_result : nullptr,
                                                             spectral_response ? &*spectral_response : nullptr,

@@ -1,0 +1,85 @@
+"""A read by bar or node id costs about the same on a model of 1,000 bars and on one of 64,000:
+the `Results` reads, and the RESU blocks and GET lines of a converted deck. A scan of the bars at
+every read costs tens of microseconds per read on the large model, and a table of the model built
+for every block tens of milliseconds per block."""
+
+import random
+import time
+
+import brasquel
+
+SMALL, LARGE = 1_000, 64_000
+
+
+def beam(bars):
+    m = brasquel.Model()
+    nodes = [m.add_node(float(i), 0.0, 0.0) for i in range(bars + 1)]
+    mat, sec = m.add_material(E=2.0e8), m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
+    ids = [m.add_bar(p, q, sec, mat) for p, q in zip(nodes, nodes[1:])]
+    m.support(nodes[0], "dx dy dz rx ry rz")
+    for node in nodes[10::10]:
+        m.support(node, "dy dz")
+    case = m.load_case()
+    for bar in ids[::3]:
+        case.bar_uniform(bar, wz=-1.0)
+    return m, nodes, ids
+
+
+def read_us(bars):
+    """Microseconds per round of the four reads, the best of five passes over 1,000 ids."""
+    m, nodes, ids = beam(bars)
+    res = m.solve()
+    rng = random.Random(1)
+    sample = [(ids[rng.randrange(len(ids))], nodes[rng.randrange(len(nodes))]) for _ in range(1000)]
+    best = float("inf")
+    for _ in range(5):
+        start = time.perf_counter()
+        for bar, node in sample:
+            res.bar_force_at(bar, "My", 0.3)
+            res.bar_disp_at(bar, "dz", 0.3)
+            res.generalized_stress_at(bar, [1.0, 0.0, 0.0, 0.0, 0.0, 0.0], 0.0, 0.3)
+            res.node_disp(node, "dz")
+        best = min(best, time.perf_counter() - start)
+    return 1e6 * best / len(sample)
+
+
+def deck(bars, reads):
+    lines = ["OPTION PLANE"] + [f"NOEUD {i} {float(i - 1)} 0" for i in range(1, bars + 2)]
+    lines += [f"BARRE {i} {i} {i + 1}" for i in range(1, bars + 1)]
+    lines += [f"CARA 1 A {bars} SX 0.5 IZ 0.01", f"CONS 1 A {bars} E 3E7", "APPUI 1 DX DY",
+              f"APPUI 2 A {bars + 1} DY", "CHARG 1", f"NOEUD {bars // 2 + 1} FY -10", "FIN", "EXEC CHARG"]
+    for k in range(len(reads)):
+        lines += reads[k](1 + (k * 7919) % bars)
+    return "\n".join(lines) + "\n"
+
+
+def per_read_us(bars, read, count):
+    """Microseconds per read of the deck: its conversion with `count` of them less the one without."""
+    best = float("inf")
+    for _ in range(2):
+        start = time.perf_counter()
+        brasquel.import_st1(deck(bars, []))
+        bare = time.perf_counter() - start
+        start = time.perf_counter()
+        brasquel.import_st1(deck(bars, [read] * count))
+        best = min(best, (time.perf_counter() - start - bare) / count * 1e6)
+    return best
+
+
+def resu_block(bar):
+    return ["RESU CHARG 1", f"BARRE {bar} DEPLA CONTRG", f"NOEUD {bar}", "FIN"]
+
+
+def get_line(bar):
+    return [f"GET EFFORT BARRE {bar}"]
+
+
+def test_results_reads_cost_the_same_on_a_large_model():
+    small, large = read_us(SMALL), read_us(LARGE)
+    assert large < 4.0 * small + 5.0, (small, large)
+
+
+def test_resu_blocks_and_get_cost_the_same_on_a_large_model():
+    for read, count, slack_us in [(resu_block, 1000, 200.0), (get_line, 4000, 20.0)]:
+        small, large = per_read_us(SMALL, read, count), per_read_us(LARGE, read, count)
+        assert large < 4.0 * max(small, 0.0) + slack_us, (read.__name__, small, large)
