@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,30 +139,112 @@ TEST(BlockNumbers, ASectionLeftOutWholeOrByItsFirePart) {
   }
 }
 
-TEST(ResuSelectors, ANegativeIdIsRefusedOrLeftOut) {
-  const std::string strict = "NOEUD 1 0 0\nNOEUD 2 1 0\nBARRE 1 1 2\nCARA 1 SX 1 IZ 1\nCONS 1 E 1\nAPPUI 1 DX DY RZ\n"
-                             "CHARG 1\nNOEUD 2 FY -1\nFIN\nEXEC CHARG\nRESU CHARG 1\n";
-  for (const auto& [item, message] : std::vector<std::pair<std::string, std::string>>{
-           {"NOEUD -2", "NOEUD -2 names no id (a RESU selector takes ids from 0 up)"},
-           {"BARRE 1,-1 DEPLA", "BARRE -1 names no id (a RESU selector takes ids from 0 up)"},
-           {"MODE -1", "MODE -1 names no id (a RESU selector takes ids from 0 up)"},
-       })
-    EXPECT_EQ(error_of(strict + item + "\nFIN", false, brq_st1::driver::St1Par{"plane", 128}),
-              "parse error: line 12: malformed resu: " + message)
-        << item;
+// Nodes and bars numbered below 0 (NOEUD -1, BARRE -1), each on its own deck line.
+const std::string kNegativeFrame = "NOEUD -1 0 0 0\nNOEUD 1 1 0 0\nNOEUD 2 2 0 0\nBARRE -1 -1 1\nBARRE 1 1 2\n";
 
-  const auto c = convert("RESU CHARG 1\nNOEUD -2\nAPPUI 1,-3 LOC\nNOEUD 2\nBARRE TOUT\nFIN", kNumbersLenient);
+// The first column of each row of the rendered tables: the ids they print.
+std::vector<std::int64_t> printed_ids(const std::string& output) {
+  std::vector<std::int64_t> ids;
+  std::istringstream lines(output);
+  for (std::string row; std::getline(lines, row);) {
+    std::istringstream cells(row);
+    std::string first;
+    cells >> first;
+    std::size_t used = 0;
+    try {
+      const auto id = std::stoll(first, &used);
+      if (used == first.size()) ids.push_back(id);
+    } catch (const std::exception&) {
+    }
+  }
+  return ids;
+}
+
+struct NegativeIdCase {
+  std::string item;
+  std::vector<std::int64_t> printed;  // strict: the rows' ids; empty when refused
+  std::string refusal;                // the strict error and the lenient note; empty when selected
+  std::vector<std::int64_t> selected;  // the lenient item's ids when kept
+};
+
+// A negative id selects what it names, as a positive id does; one that names nothing the item can
+// show is refused on its line (strict) or leaves its item out with a note (lenient). The lenient
+// block comes before the model, which it can only be checked against at the end of the deck.
+TEST(ResuSelectors, ANegativeIdSelectsWhatItNamesAndIsRefusedOrLeftOutOtherwise) {
+  const std::string strict = "OPTION PLANE\n" + kNegativeFrame +
+                             "CARA -1,1 SX 1 IZ 1\nCONS -1,1 E 1\nAPPUI -1 DX DY RZ\nCHARG 1\nNOEUD 2 FY -1\nFIN\n"
+                             "EXEC CHARG\nRESU CHARG 1\n";
+  const std::vector<NegativeIdCase> cases{
+      {"NOEUD -1", {-1}, "", {-1}},
+      {"NOEUD 2,-1,2,-1", {2, -1}, "", {2, -1, 2, -1}},
+      {"NOEUD -1.4", {-1}, "", {-1}},
+      {"APPUI 1,-1 LOC", {1, -1}, "", {1, -1}},
+      {"BARRE -1 DEPLA", {-1, -1, -1, -1}, "", {-1}},
+      {"NOEUD -2", {}, "NOEUD -2 names no node of the model", {}},
+      {"NOEUD -1,1,-2", {}, "NOEUD -2 names no node of the model", {}},
+      // Rounded as the selector rounds, not truncated as a NOEUD definition is.
+      {"NOEUD -1.5", {}, "NOEUD -1.5 names no node of the model", {}},
+      {"APPUI -3", {}, "APPUI -3 names no node of the model", {}},
+      {"BARRE 1,-2 DEPLA", {}, "BARRE -2 names no bar of the model", {}},
+      // Node 2 is no bar.
+      {"BARRE -2 A 2", {}, "BARRE -2 names no bar of the model", {}},
+      {"CABLE -1", {}, "CABLE -1 names no id (a CABLE id is never negative)", {}},
+      {"MODE 1,-1", {}, "MODE -1 names no id (a MODE id is never negative)", {}},
+      {"FLAMBEMENT -1", {}, "FLAMBEMENT -1 names no id (a FLAMBEMENT id is never negative)", {}},
+  };
+  for (const auto& [item, printed, refusal, selected] : cases) {
+    const auto c = convert(strict + item + "\nFIN", false, brq_st1::driver::St1Par{"plane", 128});
+    if (refusal.empty()) {
+      ASSERT_TRUE(c.deck) << item << ": " << c.error;
+      EXPECT_EQ(printed_ids(c.deck->output), printed) << item << "\n" << c.deck->output;
+    } else {
+      EXPECT_EQ(c.error, "parse error: line 15: malformed resu: " + refusal) << item;
+    }
+
+    const auto view = convert("RESU CHARG 1\n" + item + "\nFIN\n" + kNegativeFrame, kNumbersLenient);
+    ASSERT_TRUE(view.deck) << item << ": " << view.error;
+    ASSERT_EQ(view.deck->resu_views.size(), 1u) << item;
+    const auto& items = view.deck->resu_views[0].items;
+    if (refusal.empty()) {
+      ASSERT_EQ(items.size(), 1u) << item;
+      EXPECT_EQ(items[0].selector, brq_output::ir::Selector::list(selected)) << item;
+      EXPECT_EQ(view.deck->notes, std::vector<std::string>{}) << item;
+    } else {
+      EXPECT_TRUE(items.empty()) << item;
+      EXPECT_EQ(view.deck->notes, std::vector<std::string>{"line 2: RESU " + refusal + " -- the item is left out"})
+          << item;
+    }
+  }
+}
+
+// Items left out at the end of the deck leave the other items of their views in order; a bar the
+// reference check drops names nothing, as a node defined after the block names its node.
+TEST(ResuSelectors, ItemsLeftOutAtTheEndKeepTheRestOfTheirViews) {
+  const auto c = convert("RESU CHARG 1\nNOEUD -1\nNOEUD -9\nAPPUI -1,2\nFIN\n"
+                         "RESU\nCHARG 2 BARRE -5\nBARRE -1\nNOEUD -9,2\nMODE -1\nNOEUD -7 A -6\nFIN\n" +
+                             kNegativeFrame + "BARRE -5 1 99\nNOEUD -7 5 0 0",
+                         kNumbersLenient);
   ASSERT_TRUE(c.deck) << c.error;
-  ASSERT_EQ(c.deck->resu_views.size(), 1u);
-  const auto& items = c.deck->resu_views[0].items;
-  ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].selector, brq_output::ir::Selector::list({2}));
-  EXPECT_EQ(items[1].selector, brq_output::ir::Selector::every());
-  EXPECT_EQ(c.deck->notes, (std::vector<std::string>{
-                               "line 2: RESU NOEUD -2 names no id (a RESU selector takes ids from 0 up) -- the item "
-                               "is left out",
-                               "line 3: RESU APPUI -3 names no id (a RESU selector takes ids from 0 up) -- the item "
-                               "is left out"}));
+  using brq_output::ir::Selector;
+  const auto selectors = [&](std::size_t view) {
+    std::vector<std::pair<brq_output::ir::ItemKind, Selector>> out;
+    for (const auto& item : c.deck->resu_views.at(view).items) out.emplace_back(item.kind, item.selector);
+    return out;
+  };
+  using K = brq_output::ir::ItemKind;
+  ASSERT_EQ(c.deck->resu_views.size(), 2u);
+  EXPECT_EQ(selectors(0), (std::vector<std::pair<K, Selector>>{{K::Noeud, Selector::list({-1})},
+                                                               {K::Appui, Selector::list({-1, 2})}}));
+  EXPECT_EQ(selectors(1), (std::vector<std::pair<K, Selector>>{{K::Barre, Selector::list({-1})}}));
+  EXPECT_EQ(c.deck->resu_views[1].source, std::pair(brq_output::ir::ResuSource::Charg, std::int64_t{2}));
+  EXPECT_EQ(c.deck->notes,
+            (std::vector<std::string>{
+                "line 10: RESU MODE -1 names no id (a MODE id is never negative) -- the item is left out",
+                "line 18: bar -5 names node 99, which the deck does not define -- the bar is skipped",
+                "line 3: RESU NOEUD -9 names no node of the model -- the item is left out",
+                "line 7: RESU BARRE -5 names no bar of the model -- the item is left out",
+                "line 9: RESU NOEUD -9 names no node of the model -- the item is left out",
+                "line 11: RESU NOEUD -6 names no node of the model -- the item is left out"}));
 }
 
 }  // namespace

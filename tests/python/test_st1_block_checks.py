@@ -8,6 +8,7 @@ import re
 
 import pytest
 
+import brasquel
 from test_st1_convert import check_shapes, run
 from test_st1_sections import convert_file
 
@@ -60,16 +61,49 @@ def test_a_block_numbered_below_zero_is_left_out_and_the_script_compiles(tmp_pat
         assert name == "fire section" and "sx must be > 0" in str(e)
 
 
-def test_a_negative_resu_id_selects_nothing_rather_than_every_node(tmp_path):
-    deck = FRAME + "CARA 1,2 SX 0.5 IZ 0.01\nCONS 1,2 E 3E7\nCHARG 1\nNOEUD 2 FY -1\nFIN\nRESU CHARG 1\nNOEUD -2\nNOEUD 3\nFIN\n"
-    script = convert_file(tmp_path, deck)
-    assert ("# NOTE: line 15: RESU NOEUD -2 names no id (a RESU selector takes ids from 0 up) -- the item is left "
-            "out\n") in script
+# A beam whose fixed end is node -1 and first bar is bar -1.
+NEGATIVE_FRAME = (PLANE + "NOEUD -1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE -1 -1 2\nBARRE 2 2 3\nAPPUI -1 DX DY\n"
+                  "APPUI 3 DY\nCARA -1,2 SX 0.5 IZ 0.01\nCONS -1,2 E 3E7\nCHARG 1\nNOEUD 2 FY -1\nFIN\n")
+BAR_ENDS = ("effort @origin", "effort @end")
+
+# (item, the ids the strict tables print, the lenient script's RESU prints), or (item, the refusal).
+NEGATIVE_IDS = [
+    ("NOEUD -1", [-1], ["NOEUD -1 disp"]),
+    ("NOEUD 3,-1,3", [3, -1], ["NOEUD 3 disp", "NOEUD -1 disp"]),
+    ("APPUI -1", [-1], ["APPUI -1 reaction"]),
+    ("BARRE 2,-1", [2, 2, -1, -1], [f"BARRE {b} {end}" for b in (2, -1) for end in BAR_ENDS]),
+    ("NOEUD -2", "NOEUD -2 names no node of the model"),
+    ("NOEUD 3,-1,-2", "NOEUD -2 names no node of the model"),
+    ("BARRE 2,-3", "BARRE -3 names no bar of the model"),
+]
+
+
+def printed_ids(text):
+    """The first column of each table row printed: the ids of the rows."""
+    return [int(line.split()[0]) for line in text.splitlines() if re.fullmatch(r"-?\d+", (line.split() or [""])[0])]
+
+
+@pytest.mark.parametrize("case", NEGATIVE_IDS, ids=[c[0] for c in NEGATIVE_IDS])
+def test_a_negative_resu_id_selects_what_it_names_and_is_refused_or_left_out_otherwise(tmp_path, case):
+    item = case[0]
+    script = convert_file(tmp_path, NEGATIVE_FRAME + f"RESU CHARG 1\n{item}\nFIN\n")
     out = io.StringIO()
     with contextlib.redirect_stdout(out):
         run(script)
-    assert [line.split(" disp:")[0] for line in out.getvalue().splitlines() if line.startswith("RESU")] == [
-        "RESU CHARG 1 NOEUD 3"]
+    prints = [line.split(":")[0].removeprefix("RESU CHARG 1 ") for line in out.getvalue().splitlines()
+              if line.startswith("RESU")]
+    strict = NEGATIVE_FRAME + f"EXEC CHARG\nRESU CHARG 1\n{item}\nFIN\n"
+    if len(case) == 3:
+        assert prints == case[2]
+        assert "# NOTE: line" not in script
+        with contextlib.redirect_stdout(io.StringIO()) as tables:
+            run(brasquel.import_st1(strict))
+        assert printed_ids(tables.getvalue()) == case[1]
+    else:
+        assert prints == []
+        assert f"# NOTE: line 15: RESU {case[1]} -- the item is left out\n" in script
+        with pytest.raises(ValueError, match=f"^ST1 parse failed: parse error: line 16: malformed resu: {case[1]}$"):
+            brasquel.import_st1(strict)
 
 
 def staged_cables(cables):

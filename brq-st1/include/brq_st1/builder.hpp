@@ -430,8 +430,18 @@ class Builder : public Definitions {
   void process_resu_line(toks::Toks line);
   void finish_resu();
   brq_output::ir::Selector selector(const list::NumList& list) const;
-  // Why the ids of an item's list cannot select anything (one below 0), or nothing when they can.
-  std::optional<std::string> unusable_selector(std::string_view item_word, const list::NumList& list) const;
+  // A list id below 0 selects like any other when it names a node (NOEUD, APPUI) or a bar (BARRE)
+  // of the model; no other item shows a negative id. The strict check: why the first negative id
+  // that names nothing is refused, or nothing. It reads the model as it stands, which is the model
+  // the block's FIN evaluates (no node or bar is defined inside a strict block).
+  std::optional<std::string> refused_resu_id(std::string_view item_word, brq_output::ir::ItemKind kind,
+                                             const list::NumList& list);
+  // The lenient check at the line: false, with a note, when the item can never show its negative
+  // id; a negative node or bar id waits for the end of the deck, where the model is whole.
+  bool keep_resu_view_item(std::string_view item_word, brq_output::ir::ItemKind kind, const list::NumList& list);
+  // The end-of-deck check of those ids against the model the script builds: a view item with one
+  // that names nothing is left out, with a note naming its line.
+  void check_resu_view_ids();
   void cmd_resu_conv(toks::Toks args);
   void process_resu_conv_line(toks::Toks line);
   // A kind word and a numeric list at the start of `tokens`; a list error is thrown.
@@ -511,6 +521,18 @@ class Builder : public Definitions {
   // Per block kind (context word): block number -> position of its record, or kNoRecord.
   static constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
   std::map<std::string, std::unordered_map<std::int64_t, std::size_t>, std::less<>> block_index_;
+  // Lenient RESU items holding a node or bar id below 0, checked at the end of the deck: the view
+  // (its position in resu_views), the item's position in it, the lexer line, the item word in upper
+  // case and the negative values as written.
+  struct PendingResuIds {
+    std::size_t view = 0;
+    std::size_t item = 0;
+    std::size_t line = 0;
+    std::string word;
+    bool bars = false;
+    std::vector<double> negatives;
+  };
+  std::vector<PendingResuIds> pending_resu_ids_;
   // Case id -> position of the first case with that id.
   std::unordered_map<brq_model::Id, std::size_t> case_at_;
   // Loads in all cases, against the record cap.

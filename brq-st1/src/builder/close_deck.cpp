@@ -66,13 +66,15 @@ void close_resu(Builder& b) { b.finish_resu(); }
 void flush_pse(Builder& b) { b.flush_pending_cara_pse(); }
 void flush_cara(Builder& b) { b.flush_pending_cara_plain(); }
 void check_references(Builder& b) { b.check_references(); }
+// After the reference check, which may drop bars: the model the script builds is whole.
+void check_resu_ids(Builder& b) { b.check_resu_view_ids(); }
 
 // Later blocks insert their closing steps at their place in this list.
-constexpr std::array<Step, 18> kEndSteps{flush_var,          flush_pse,          flush_cara,       fail_incomplete_el,
+constexpr std::array<Step, 19> kEndSteps{flush_var,          flush_pse,          flush_cara,       fail_incomplete_el,
                                           close_spectre,      close_response,     close_damping,    close_accelerogram,
                                           close_resu_view,    close_env,          close_materiau,   close_phasage,
                                           close_exposition,   close_fire_blocks,  link_armatures,   close_resu,
-                                          note_unclosed_skip, check_references};
+                                          note_unclosed_skip, check_references,   check_resu_ids};
 
 }  // namespace
 

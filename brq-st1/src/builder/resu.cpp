@@ -1,5 +1,4 @@
 // Strict RESU blocks, evaluated and printed at their FIN, and CONV, the sign of N in those tables.
-#include "brq_model/number_text.hpp"
 #include "brq_output/dynamic.hpp"
 #include "brq_output/evaluator.hpp"
 #include "brq_st1/ascii.hpp"
@@ -33,14 +32,6 @@ brq_output::ir::Selector Builder::selector(const list::NumList& list) const {
   return brq_output::ir::Selector::list(std::move(ids));
 }
 
-std::optional<std::string> Builder::unusable_selector(std::string_view item_word, const list::NumList& list) const {
-  if (list.all) return std::nullopt;
-  for (const double v : list.values)
-    if (rounded_id(v) < 0)
-      return brq_model::fmt("{} {} names no id (a RESU selector takes ids from 0 up)", upper_ascii(item_word), v);
-  return std::nullopt;
-}
-
 void Builder::cmd_resu(toks::Toks args) {
   const auto* head = name_at(args, 0);
   if (!head) throw BuildError::malformed("resu", "expected a source keyword");
@@ -65,7 +56,7 @@ void Builder::process_resu_line(toks::Toks line) {
   if (!kind) throw BuildError::malformed("resu", word);
   const bool appui = kind == ItemKind::Appui, barre = kind == ItemKind::Barre;
   const auto parsed = take_list(line, 1);
-  if (const auto why = unusable_selector(word, parsed.list)) throw BuildError::malformed("resu", *why);
+  if (const auto why = refused_resu_id(word, *kind, parsed.list)) throw BuildError::malformed("resu", *why);
   ResuItem item{*kind, selector(parsed.list)};
   for (std::size_t k = parsed.consumed; k < line.size() && (appui || barre); ++k) {
     if (appui) {

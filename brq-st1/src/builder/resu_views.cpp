@@ -1,5 +1,4 @@
 // Lenient RESU blocks, recorded as views for the script's result prints, and SORTIE names.
-#include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
 
@@ -16,7 +15,7 @@ constexpr std::string_view kResuItemNote =
     "emitted by the converter; read the PHASAGE etat prints, or the tendon/loss helpers for per-cable forces.";
 
 // A number after the item word starts its list; so does a minus sign right before one (a negative
-// id, which the list then refuses).
+// id, which then selects only what it names).
 bool selector_follows(toks::Toks line, std::size_t at) {
   const auto* first = line.get(at);
   if (first && first->is(Kind::Number)) return true;
@@ -70,10 +69,7 @@ void Builder::process_resu_conv_line(toks::Toks line) {
     auto list = brq_output::ir::Selector::every();
     if (selector_follows(line, prefix.used + 1)) {
       const auto parsed = take_list(line, prefix.used + 1);
-      if (const auto why = unusable_selector(word, parsed.list)) {
-        record_note(brq_model::fmt("line {}: RESU {} -- the item is left out", deck_line(this->line.value_or(0)), *why));
-        return;
-      }
+      if (!keep_resu_view_item(word, *kind, parsed.list)) return;
       list = selector(parsed.list);
     }
     ResuItem item{*kind, std::move(list)};
