@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "brq_model/out_of_memory.hpp"
+#include "brq_solver/solve_error.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 #include "failing_allocations.hpp"
+#include "lib/cholmod_session.hpp"
 #include "test_matrices.hpp"
 
 namespace brq_solver::testing {
@@ -78,6 +80,17 @@ INSTANTIATE_TEST_SUITE_P(
         FactorisationCase{"ldlt_simplicial", [] { return grid_laplacian(4, 3, 2).build(); }, solve_ones<SparseLdlt>},
         FactorisationCase{"ldlt_supernodal", [] { return identity_plus_ones(40, 0.5); }, solve_ones<SparseLdlt>}),
     [](const auto& info) { return info.param.name; });
+
+// A factor too large for the indices cannot be made for real in a test: the library's status
+// alone. It is a backend failure that says what ran out, never a property of the matrix.
+TEST(ResourceFailureStatus, AnIndexOverflowIsABackendFailureThatSaysSo) {
+  const SolveError e = detail::analysis_failure(CHOLMOD_TOO_LARGE, 1'300'000);
+  EXPECT_EQ(e.kind(), SolveErrorKind::Backend);
+  EXPECT_EQ(std::string(e.what()),
+            "solver backend failure (index overflow: the factor of a matrix of order 1300000 is too large for the "
+            "integer indices of the factorisation library)");
+  EXPECT_THROW((void)detail::analysis_failure(CHOLMOD_OUT_OF_MEMORY, 10), brq_model::OutOfMemory);
+}
 
 }  // namespace
 }  // namespace brq_solver::testing
