@@ -2,7 +2,8 @@
 // assignments, a runaway deck that spends the whole work budget, CARA rows with distinct and with
 // equal properties (1e4 and 1e5: sharing is a hash lookup, so time grows linearly), a nodal load on
 // each of 1e6 nodes and a combined term that copies them. Times per stage (front end,
-// interpretation, emission), script size and, per case in a child process, peak memory.
+// interpretation, emission), script size and, per case in a child process, peak memory. Then the
+// emission cost of a lenient RESU view that shows one node and one bar, on 4k and 64k bars.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -58,9 +59,50 @@ void run_case(const char* name, const std::string& deck) {
   });
 }
 
+// A lenient deck of `bars` bars under one load case, then `views` RESU blocks of one node and one bar.
+std::string resu_views_deck(long bars, long views) {
+  std::string deck = "GENER " + std::to_string(bars + 1) + " NOEUD X 0 1.5\nGENER " + std::to_string(bars) +
+                     " BARRE DE 1 1 A 2 1\nCARA 1 A " + std::to_string(bars) +
+                     " SX 1 IY 2 IZ 3 IX 4\nCONS 1 A " + std::to_string(bars) +
+                     " E 3E7\nAPPUI TOUT DZ\nCHARG 1\nNOEUD 2 FZ -1\nFIN\nEXEC\n";
+  for (long k = 0; k < views; ++k) {
+    const auto id = std::to_string(1 + k % bars);
+    deck += "RESU CHARG 1\nNOEUD " + id + "\nBARRE " + id + "\nFIN\n";
+  }
+  return deck;
+}
+
+// Emission time of `views` views beyond that of none, per view; the fastest of three runs.
+void run_views_case(long bars, long views) {
+  run_in_child([&] {
+    using namespace brq_st1;
+    double per_view = 0.0;
+    for (int run = 0; run < 3; ++run) {
+      double emission[2] = {0.0, 0.0};
+      for (int with = 0; with < 2; ++with) {
+        const std::string text = resu_views_deck(bars, with ? views : 0);
+        const auto fe = driver::front_end(text, ".", driver::St1Par{"spatiale", 128});
+        expr::Env env;
+        builder::Builder b(std::move(env), true, true);
+        b.exec(fe->toks());
+        b.close_deck();
+        const auto deck_record = std::move(b).take_deck();
+        const auto t0 = Clock::now();
+        const std::string script = emit::deck_to_python(deck_record);
+        emission[with] = since(t0);
+      }
+      const double t = (emission[1] - emission[0]) / static_cast<double>(views);
+      if (run == 0 || t < per_view) per_view = t;
+    }
+    std::printf("RESU views, %6ld bars: %7.2f us per view (%ld views)", bars, 1e6 * per_view, views);
+  });
+}
+
 }  // namespace
 
 int main() {
+  run_views_case(4'096, 2'000);
+  run_views_case(65'536, 2'000);
   run_case("GENER 1e5 + APPUI TOUT", gener_deck(100'000));
   run_case("GENER 1e6 + APPUI TOUT", gener_deck(1'000'000));
   run_case("FAIRE 1e6 assignments", "N = 0\nFAIRE I = 1, 1E6 << N = N + I >>\n");

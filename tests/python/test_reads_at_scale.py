@@ -1,7 +1,8 @@
 """A read by bar or node id costs about the same on a model of 1,000 bars and on one of 64,000:
-the `Results` reads, and the RESU blocks and GET lines of a converted deck. A scan of the bars at
-every read costs tens of microseconds per read on the large model, and a table of the model built
-for every block tens of milliseconds per block."""
+the `Results` reads, and the RESU blocks and GET lines of a converted deck (strict, and lenient,
+where a RESU block becomes prints in the script). A scan of the bars at every read costs tens of
+microseconds per read on the large model, and a table of the model built for every block
+milliseconds per block."""
 
 import random
 import time
@@ -53,15 +54,15 @@ def deck(bars, reads):
     return "\n".join(lines) + "\n"
 
 
-def per_read_us(bars, read, count):
+def per_read_us(convert, bars, read, count):
     """Microseconds per read of the deck: its conversion with `count` of them less the one without."""
     best = float("inf")
     for _ in range(2):
         start = time.perf_counter()
-        brasquel.import_st1(deck(bars, []))
+        convert(deck(bars, []))
         bare = time.perf_counter() - start
         start = time.perf_counter()
-        brasquel.import_st1(deck(bars, [read] * count))
+        convert(deck(bars, [read] * count))
         best = min(best, (time.perf_counter() - start - bare) / count * 1e6)
     return best
 
@@ -79,7 +80,15 @@ def test_results_reads_cost_the_same_on_a_large_model():
     assert large < 4.0 * small + 5.0, (small, large)
 
 
-def test_resu_blocks_and_get_cost_the_same_on_a_large_model():
-    for read, count, slack_us in [(resu_block, 1000, 200.0), (get_line, 4000, 20.0)]:
-        small, large = per_read_us(SMALL, read, count), per_read_us(LARGE, read, count)
-        assert large < 4.0 * max(small, 0.0) + slack_us, (read.__name__, small, large)
+def test_resu_blocks_and_get_cost_the_same_on_a_large_model(tmp_path):
+    path = tmp_path / "deck.st1"
+
+    def lenient(text):
+        path.write_text(text)
+        return brasquel.import_st1_file(str(path))
+
+    for convert, read, count, slack_us in [(brasquel.import_st1, resu_block, 1000, 200.0),
+                                           (brasquel.import_st1, get_line, 4000, 20.0),
+                                           (lenient, resu_block, 1000, 200.0)]:
+        small, large = per_read_us(convert, SMALL, read, count), per_read_us(convert, LARGE, read, count)
+        assert large < 4.0 * max(small, 0.0) + slack_us, (convert.__name__, read.__name__, small, large)
