@@ -1,8 +1,15 @@
 // Timing of the material-nonlinear frame solve on multi-bay portals of fibre bars (bilinear
-// steel, 5 Gauss-Lobatto stations), loaded sideways to 80 % of the sway-collapse load in 4
+// steel, 5 Gauss-Lobatto stations), loaded sideways to 70 % and 80 % of the sway-collapse load in 4
 // substeps: time per Newton iteration split into element state determination, tangent fill,
 // refactorisation and solve; the count of symbolic analyses; element iterations with and without
 // warm starts; law evaluations per second.
+//
+// Without warm starts every element evaluation starts from zero forces, so its first estimate is
+// the elastic one, and a station that this estimate puts beyond its section's capacity fails the
+// element at once (the line search then halves the deformation, which a start from zero does not
+// help). The hinges of the smaller portal yield that far at 80 %: the solve without warm starts is
+// refused there and its row says so, so 70 % compares the two. With warm starts, as the solve
+// runs, both portals converge up to 99 % of the collapse load.
 //
 // Build: make bench (from the repository root; the program lands in build-bench/bench/).
 // Usage: material_nl_bench
@@ -38,8 +45,8 @@ struct Case {
 };
 
 // `bays` bays: bays + 1 clamped columns, each beam in two bars; every bar a fibre bar. The
-// horizontal load at the column heads totals 80 % of the sway mechanism 2·(bays + 1)·Mp/h.
-Case portal(int bays, int ny, int nz) {
+// horizontal load at the column heads totals `fraction` of the sway mechanism 2·(bays + 1)·Mp/h.
+Case portal(int bays, int ny, int nz, double fraction) {
   brq_model::ModelBuilder b;
   brq_model::Material steel;
   steel.e = kE;
@@ -65,7 +72,7 @@ Case portal(int bays, int ny, int nz) {
     bar(mid, heads[c + 1]);
   }
   const double mp = kFy * kSide * kSide * kSide / 4;
-  const double h_total = 0.8 * 2.0 * (bays + 1) * mp / kHeight;
+  const double h_total = fraction * 2.0 * (bays + 1) * mp / kHeight;
   brq_model::LoadCase& lc = b.add_load_case();
   for (brq_model::Id head : heads) lc.loads.push_back(brq_model::load::NodalForce{head, {h_total / heads.size(), 0, 0, 0, 0, 0}});
 
@@ -76,24 +83,30 @@ Case portal(int bays, int ny, int nz) {
   return out;
 }
 
-void run(int bays, int ny, int nz) {
-  const Case c = portal(bays, ny, nz);
+void run(int bays, int ny, int nz, double fraction) {
+  const Case c = portal(bays, ny, nz, fraction);
   matnl::MaterialNlOptions options;
   options.substeps = 4;
   const std::size_t fibers = static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz);
-  std::printf("portal, %zu fibre bars of %zu fibres:\n", c.specs.size(), fibers);
+  std::printf("portal at %.0f %% of collapse, %zu fibre bars of %zu fibres:\n", 100.0 * fraction, c.specs.size(),
+              fibers);
   for (bool cold : {false, true}) {
     // The fastest of three runs: the cores are shared.
     matnl::NewtonProfile p;
     double total = 0.0;
     std::uint64_t iterations = 0;
-    for (int run = 0; run < 3; ++run) {
-      matnl::NewtonProfile trial;
-      trial.cold_starts = cold;
-      const auto t0 = Clock::now();
-      iterations = matnl::solve_material_nl_profiled(c.model, c.specs, options, &trial).iterations;
-      const double t = std::chrono::duration<double>(Clock::now() - t0).count();
-      if (run == 0 || t < total) total = t, p = trial;
+    try {
+      for (int run = 0; run < 3; ++run) {
+        matnl::NewtonProfile trial;
+        trial.cold_starts = cold;
+        const auto t0 = Clock::now();
+        iterations = matnl::solve_material_nl_profiled(c.model, c.specs, options, &trial).iterations;
+        const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (run == 0 || t < total) total = t, p = trial;
+      }
+    } catch (const matnl::MaterialNlError& e) {
+      std::printf("  %s warm starts: refused: %s\n", cold ? "without" : "with", e.what());
+      continue;
     }
     const double n = static_cast<double>(iterations);
     // Each station pass (the first of an evaluation, then one per element iteration) solves every
@@ -136,8 +149,9 @@ void time_law_pass(int ny, int nz) {
 int main() {
   time_law_pass(10, 20);
   time_law_pass(20, 50);
-  for (int bays : {3, 33}) {
-    run(bays, 10, 20);
-    run(bays, 20, 50);
-  }
+  for (double fraction : {0.7, 0.8})
+    for (int bays : {3, 33}) {
+      run(bays, 10, 20, fraction);
+      run(bays, 20, 50, fraction);
+    }
 }
