@@ -10,13 +10,11 @@ import sys
 import textwrap
 import time
 
-CHILD = textwrap.dedent(
+from conftest import INTERRUPT_SCRIPT_HEAD
+
+CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     """
-    import json, random, resource, signal, sys, time
-    # A runner started in the background may have set SIGINT to be ignored; Python then installs no
-    # handler and Ctrl-C could never reach the loop.
-    signal.signal(signal.SIGINT, signal.default_int_handler)
-    import brasquel as b
+    import random, resource
 
     CASES = 8
     m = b.Model()
@@ -54,23 +52,10 @@ CHILD = textwrap.dedent(
         combos = [[(k, rng.uniform(-1.5, 1.5)) for k in range(CASES)] for _ in range(2)] * 200_000
         before = reads()
         print("go", flush=True)
-        try:
-            res.envelope(combos)
-            outcome = "finished"
-        except KeyboardInterrupt:
-            outcome = "KeyboardInterrupt"
-        except BaseException as e:
-            outcome = f"{type(e).__name__}: {e}"
+        outcome, _ = outcome_of(lambda: res.envelope(combos))
         print(json.dumps([outcome, reads() == before]), flush=True)
         # A second KeyboardInterrupt from the same Ctrl-C would arrive here.
-        later = 0
-        end = time.perf_counter() + 0.5
-        while time.perf_counter() < end:
-            try:
-                time.sleep(0.01)
-            except KeyboardInterrupt:
-                later += 1
-        print(json.dumps(later), flush=True)
+        print(json.dumps(later_interrupts()), flush=True)
     """
 )
 
