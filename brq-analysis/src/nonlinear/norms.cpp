@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "brq_model/euclidean_norm.hpp"
+
 namespace brq_analysis::nonlinear {
 
 namespace {
@@ -20,11 +22,7 @@ double inf_norm(std::span<const double> v) {
   return m;
 }
 
-double norm2(std::span<const double> v) {
-  double s = 0.0;
-  for (double x : v) s += x * x;
-  return std::sqrt(s);
-}
+double norm2(std::span<const double> v) { return brq_model::euclidean_norm(v); }
 
 void add_abs_products(const brq_solver::CscMatrix& m, std::span<const double> u, std::span<double> work) {
   for (std::size_t j = 0; j < m.n; ++j) {

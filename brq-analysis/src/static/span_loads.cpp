@@ -8,6 +8,7 @@
 
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_assembly/load_vectors.hpp"
+#include "brq_model/euclidean_norm.hpp"
 #include "brq_model/load_segment.hpp"
 #include "brq_model/section_variation.hpp"
 
@@ -187,7 +188,7 @@ std::array<double, 3> span_load_to_local(const brq_model::F3& q, brq_model::Load
     case brq_model::LoadFrame::Global: return rotate(bar_frame, q);
     case brq_model::LoadFrame::Projected: {
       std::array<double, 3> scaled = q;
-      const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+      const double norm = brq_model::euclidean_norm(q);
       if (norm != 0.0) {
         // Given per unit of length projected perpendicular to the load: scale by sin θ.
         const double c = (bar_frame[0] * q[0] + bar_frame[1] * q[1] + bar_frame[2] * q[2]) / norm;

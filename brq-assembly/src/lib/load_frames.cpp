@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "brq_assembly/load_vectors.hpp"
+#include "brq_model/euclidean_norm.hpp"
 
 namespace brq_assembly {
 
@@ -9,7 +10,7 @@ Load3 to_local_load(const Load3& q, brq_model::LoadFrame frame, const brq_elemen
   if (frame == brq_model::LoadFrame::Local) return q;
   Load3 g = q;
   if (frame == brq_model::LoadFrame::Projected) {
-    const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    const double norm = brq_model::euclidean_norm(q);
     if (norm != 0.0) {
       const double c = (q[0] * r[0] + q[1] * r[1] + q[2] * r[2]) / norm;
       const double sin_theta = std::sqrt(std::max(1.0 - c * c, 0.0));

@@ -1,7 +1,10 @@
 // Local frame of a bar: x along the chord, z in the vertical plane through the bar.
 #include "brq_elements/frame.hpp"
 
+#include <array>
 #include <cmath>
+
+#include "brq_model/euclidean_norm.hpp"
 
 namespace brq_elements {
 
@@ -13,7 +16,8 @@ Mat3 BarFrame::rotation() const {
 
 namespace {
 
-double norm(const brq_model::Vec3& d) { return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z); }
+// A chord between offsets far apart keeps its length where its squares pass the largest double.
+double norm(const brq_model::Vec3& d) { return brq_model::euclidean_norm(std::array<double, 3>{d.x, d.y, d.z}); }
 
 // a + b, leaving a as it is where b is exactly zero (so that −0 stays −0).
 double shifted(double a, double b) { return b == 0.0 ? a : a + b; }

@@ -11,7 +11,8 @@ namespace brq_analysis::nonlinear {
 // ordered comparison with it (≤ tol, < previous) is false and a broken residual never converges.
 double inf_norm(std::span<const double> v);
 
-// Euclidean norm; NaN when an entry is NaN, infinite when one is infinite.
+// Euclidean norm (brq_model::euclidean_norm); NaN when an entry is NaN, infinite when one is
+// infinite, finite for a finite vector whose norm fits in a double.
 double norm2(std::span<const double> v);
 
 // work_i += Σ_j |m_ij|·|u_j|: the size of the products of m·u before they cancel.
