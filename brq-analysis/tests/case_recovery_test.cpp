@@ -408,7 +408,9 @@ TEST(BarRecovery, PipelineLoadsGiveTheBitsOfTheLoadsOverEveryBar) {
   for (std::size_t a = 0; a < count; ++a) EXPECT_TRUE(piped[a] == spread[a]) << "case " << a;
 }
 
-TEST(BarRecovery, NonFiniteSolutionNamesTheFirstSuchCase) {
+// A solution that is not finite, or end forces that pass the largest double, name the first
+// such case and the value: the model's values are finite, so only an overflow makes them.
+TEST(BarRecovery, OverflowNamesTheFirstSuchCaseAndValue) {
   Builder b = continuous_beam(1, kL);
   for (int i = 0; i < 3; ++i) b.load_case();
   b.model.load_cases[1].id = 21;
@@ -421,16 +423,35 @@ TEST(BarRecovery, NonFiniteSolutionNamesTheFirstSuchCase) {
     loads.bar_equiv.emplace_back();
     loads.prescribed.emplace_back();
   }
-  brq_analysis::SolutionMatrix u(pipe.dofs.n_free, 3);
-  u.column(1)[0] = std::numeric_limits<double>::infinity();
-  u.column(2)[1] = std::numeric_limits<double>::quiet_NaN();
-  try {
-    pipe.recover_cases(b.model, b.model.load_cases, 3, u, loads);
-    ADD_FAILURE() << "no error";
-  } catch (const AnalysisError& e) {
-    EXPECT_STREQ(e.what(),
-                 "solve error: non-finite solution (load case 21); the system is near-singular or an "
-                 "input is degenerate/infinite");
+  const auto message_of = [&](const brq_analysis::SolutionMatrix& u) {
+    try {
+      pipe.recover_cases(b.model, b.model.load_cases, 3, u, loads);
+    } catch (const AnalysisError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  const std::string tail =
+      "; the model's values are finite, but computing this result passes the largest finite number: check the "
+      "magnitudes and units of the loads and stiffnesses";
+  // Equation 0 is the pinned origin's ry: a rotation of 1e306 gives end moments of 4EI/L times it.
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    double u1, u2;  // equation 0 of cases 21 and 22
+    std::string message;
+  };
+  const Case cases[] = {
+      {"displacement", inf, std::numeric_limits<double>::quiet_NaN(), "solve error: overflow (load case 21: displacement ry of node 1)" + tail},
+      {"end forces", 1e306, inf, "solve error: overflow (load case 21: end forces of bar 1)" + tail},
+      {"later case", 1.0, 1e306, "solve error: overflow (load case 22: end forces of bar 1)" + tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    brq_analysis::SolutionMatrix u(pipe.dofs.n_free, 3);
+    u.column(1)[0] = c.u1;
+    u.column(2)[0] = c.u2;
+    EXPECT_EQ(message_of(u), c.message);
   }
 }
 

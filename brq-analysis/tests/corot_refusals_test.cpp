@@ -100,7 +100,8 @@ TEST(CorotRefusals, ModelSurfaceInCheckOrder) {
        [](Builder& b) {
          for (int k = 0; k < 2; ++k) b.model.load_cases[0].loads.push_back(frame_fixtures::nodal(3, 1, -1.7e308));
        },
-       "node 3 component 1 carries a non-finite load (-inf); every load value must be finite"},
+       "analysis layer failed: assembly error: overflow: load case 1: the loads at node 3 sum past the largest "
+       "finite number (fy)"},
       {"infinite load at a blocked component",
        [](Builder& b) { b.model.load_cases[0].loads.push_back(frame_fixtures::nodal(1, 5, kInf)); },
        "analysis layer failed: model error: nodal_force on node 1 (case 1) has a non-finite mz (inf)"},

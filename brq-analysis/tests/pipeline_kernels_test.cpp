@@ -198,4 +198,44 @@ TEST(ResidualGate, NaNLoadIsNearSingularNotAccepted) {
   EXPECT_NE(message.find("= NaN (after one refinement step)"), std::string::npos) << message;
 }
 
+// Loads whose squares pass the largest double are gated on the system scaled by a power of two:
+// at 2^k the verdict, the residual in the message and the refined solution are those at 1, to the
+// bit. At 2^512 the plain check would divide a finite residual by an infinite ‖F‖ and pass a
+// near-mechanism.
+TEST(ResidualGate, HugeLoadsGetTheVerdictOfTheirScaledSystem) {
+  const auto refined_at = [](int k) {
+    const Gate gate({0.999, 0.999}, {1.0, 1.0}, 1);
+    const std::vector<std::vector<double>> loads = {{std::ldexp(1.0, k), std::ldexp(-2.0, k)}};
+    SolutionMatrix u = gate.solve(loads);
+    EXPECT_EQ(gate.run(loads, u), "") << k;
+    return std::vector<double>{std::ldexp(u.column(0)[0], -k), std::ldexp(u.column(0)[1], -k)};
+  };
+  const auto near_singular_at = [](int k) {
+    const Gate gate({0.95}, {1.0}, 1);
+    const std::vector<std::vector<double>> loads = {{std::ldexp(2.0, k)}};
+    SolutionMatrix u = gate.solve(loads);
+    return gate.run(loads, u);
+  };
+  const std::vector<double> at_one = refined_at(0);
+  const std::string verdict = near_singular_at(0);
+  ASSERT_NE(verdict.find("= 2.50e-3 (after one refinement step)"), std::string::npos) << verdict;
+  for (const int k : {512, 700, 1000}) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(refined_at(k), at_one);
+    EXPECT_EQ(near_singular_at(k), verdict);
+  }
+}
+
+// A well-posed solve of finite loads whose displacements do not fit in a double is an overflow,
+// named by its unknown, not a near-singular system.
+TEST(ResidualGate, DisplacementsPastTheLargestDoubleAreAnOverflow) {
+  const Gate gate({1e-10, 1.0}, {1e-10, 1.0}, 1);
+  const std::vector<std::vector<double>> loads = {{1e300, 1.0}};
+  SolutionMatrix u = gate.solve(loads);
+  EXPECT_EQ(gate.run(loads, u),
+            "solve error: overflow (load case 10: displacement of equation 0); the model's values are finite, but "
+            "computing this result passes the largest finite number: check the magnitudes and units of the loads "
+            "and stiffnesses");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "brq_testing/thread_count.hpp"
 #include "model_fixture.hpp"
@@ -287,6 +288,70 @@ TEST(MassAssemblyTest, MasslessBarsAndTheOrderLimit) {
     EXPECT_EQ(e.kind(), AssemblyError::Kind::Unsupported);
     EXPECT_STREQ(e.what(), "unsupported: dense mass matrix of order 20004 exceeds the limit of 20000");
   }
+}
+
+// A stiffness entry of finite values that is not finite names what made it: the bar's element,
+// its soil bed or its end offsets, or the unknowns where finite matrices and springs sum past the
+// largest double. Factorising it would only report a mechanism.
+TEST(StiffnessAssemblyTest, OverflowIsNamedWhereItIsBorn) {
+  // Bars 1 and 2 along X, 4 m each, node 1 clamped; `change` edits the model.
+  const auto model_with = [](const std::function<void(ModelBuilder&)>& change) {
+    ModelBuilder b = clamped_line(4.0);
+    change(b);
+    return b.model;
+  };
+  const auto coupled_spring = [](ModelBuilder& b) {
+    brq_model::SupportElasticFull spring;
+    spring.packed[0] = spring.packed[11] = 1.0;  // dx and dz
+    spring.packed[2] = 1e308;                    // dz–dx
+    b.support(3, kFree, spring);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(ModelBuilder&)> change;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"element", [](ModelBuilder& b) { b.model.materials[0].e = 1e308; },
+       "overflow: bar 1: computing its element stiffness passes the largest finite number (check its length between "
+       "its ends, its section and its material)"},
+      {"end offsets",
+       [](ModelBuilder& b) { b.model.bars[1].ecc_or = b.model.bars[1].ecc_ex = brq_model::Vec3{0.0, 1e200, 0.0}; },
+       "overflow: bar 2: its end offsets take its stiffness past the largest finite number"},
+      {"soil bed", [](ModelBuilder& b) { b.model.bars[0].soil = brq_model::SoilProps{0.0, 0.0, 1e308, 0.0}; },
+       "overflow: bar 1: its soil bed's stiffness passes the largest finite number"},
+      {"springs on one unknown",
+       [](ModelBuilder& b) {
+         for (int k = 0; k < 2; ++k)
+           b.support(3, kFree, brq_model::SupportElasticDiag{{std::nullopt, std::nullopt, 1e308}});
+       },
+       "overflow: the stiffness terms on dz of node 3 sum past the largest finite number"},
+      {"springs coupling two unknowns", [&](ModelBuilder& b) {
+         coupled_spring(b);
+         coupled_spring(b);
+       },
+       "overflow: the stiffness terms coupling dz of node 3 with dx of node 3 sum past the largest finite number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const brq_model::Model m = model_with(c.change);
+    const Assembled a(m);
+    try {
+      refuse_overflowed_stiffness(a.k, a.bars, a.dofs, m, a.index);
+      ADD_FAILURE() << "no error";
+    } catch (const AssemblyError& e) {
+      EXPECT_EQ(e.kind(), AssemblyError::Kind::Overflow);
+      EXPECT_STREQ(e.what(), c.text);
+    }
+  }
+  // A bar whose overflowing matrix reaches no free unknown puts nothing into the matrix: its model
+  // solves as it always did.
+  const brq_model::Model held = model_with([](ModelBuilder& b) {
+    b.model.bars[0].material = b.material(1e308);
+    b.fixed(2);
+  });
+  const Assembled a(held);
+  EXPECT_NO_THROW(refuse_overflowed_stiffness(a.k, a.bars, a.dofs, held, a.index));
 }
 
 }  // namespace

@@ -448,15 +448,7 @@ TEST(LoadVectorsTest, CompactListHoldsTheLoadedBarsSums) {
 }
 
 TEST(LoadVectorsTest, SupportDisplacementsAreListedAndMovedToTheRightHandSide) {
-  ModelBuilder b;
-  b.node(0, 0, 0);
-  b.node(3, 0, 0);
-  b.node(6, 0, 0);
-  b.material();
-  b.section(rect_props());
-  b.bar(1, 2);
-  b.bar(2, 3);
-  b.fixed(1);
+  ModelBuilder b = clamped_line(3.0);
   b.support(3, {false, false, true, false, true, false});
   const Assembled a(b.model);
   ld::SupportDisp first{3, {}};
@@ -512,6 +504,53 @@ TEST(LoadVectorsTest, ErrorsNameTheFirstBadLoad) {
       EXPECT_STREQ(e.what(), c.text);
     }
   }
+}
+
+// Finite loads whose sums or products pass the largest double are named where they pass it, not
+// left to reach the solve: the nodal sum, a bar's end forces alone or summed over the case, the
+// bar loads meeting at a node, the turn into a support frame and the pull of settlements.
+TEST(LoadVectorsTest, OverflowIsNamedWhereItIsBorn) {
+  constexpr double big = 1e308;
+  struct Case {
+    const char* name;
+    std::vector<brq_model::Load> loads;
+    const char* text;
+  };
+  ld::SupportDisp settlement{1, {}};
+  settlement.disp[2] = 1e303;
+  const Case cases[] = {
+      {"nodal forces", {ld::NodalForce{3, {big}}, ld::NodalForce{3, {big}}},
+       "overflow: load case 7: the loads at node 3 sum past the largest finite number (fx)"},
+      {"one bar load", {ld::BarUniform{1, LoadFrame::Global, {0.0, 0.0, big}}},
+       "overflow: load case 7: the loads on bar 1 give end forces past the largest finite number"},
+      {"two loads on a bar", {ld::BarUniform{1, LoadFrame::Global, {0.0, 0.0, 0.46 * big}},
+                              ld::BarUniform{1, LoadFrame::Global, {0.0, 0.0, 0.46 * big}}},
+       "overflow: load case 7: the loads on bar 1 give end forces past the largest finite number"},
+      {"bar loads at a node", {ld::BarUniform{1, LoadFrame::Global, {0.0, 0.0, 0.46 * big}},
+                               ld::BarUniform{2, LoadFrame::Global, {0.0, 0.0, 0.46 * big}}},
+       "overflow: load case 7: the loads on bar 2 take the loads at node 2 past the largest finite number (fz)"},
+      {"support frame", {ld::NodalForce{3, {1.3 * big, 1.3 * big}}},
+       "overflow: load case 7: the loads at node 3 pass the largest finite number in its support frame (fx)"},
+      {"settlement", {settlement},
+       "overflow: load case 7: the support displacements, through bar 1, load node 2 past the largest finite "
+       "number (fz)"},
+  };
+  // Bars 1 and 2 along X, 4 m each; node 1 clamped; node 3 in a support frame turned by 45°.
+  ModelBuilder b = clamped_line(4.0);
+  b.support(3, kFree, brq_model::SupportRigid{}, std::numbers::pi / 4);
+  const Assembled a(b.model);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      a.loads({7, std::nullopt, c.loads});
+      ADD_FAILURE() << "no error";
+    } catch (const AssemblyError& e) {
+      EXPECT_EQ(e.kind(), AssemblyError::Kind::Overflow);
+      EXPECT_STREQ(e.what(), c.text);
+    }
+  }
+  // Below the largest double the same loads assemble.
+  EXPECT_NO_THROW(a.loads({7, std::nullopt, {ld::NodalForce{3, {0.5 * big}}, ld::NodalForce{3, {0.4 * big}}}}));
 }
 
 }  // namespace

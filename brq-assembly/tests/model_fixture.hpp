@@ -58,6 +58,18 @@ struct ModelBuilder : brq_model::ModelBuilder {
   brq_model::Support& fixed(Id node) { return support(node, {true, true, true, true, true, true}); }
 };
 
+// Bars 1 (nodes 1-2) and 2 (nodes 2-3) along X, `span` long each, node 1 clamped.
+inline ModelBuilder clamped_line(double span) {
+  ModelBuilder b;
+  for (int k = 0; k < 3; ++k) b.node(span * k, 0, 0);
+  b.material();
+  b.section(rect_props());
+  b.bar(1, 2);
+  b.bar(2, 3);
+  b.fixed(1);
+  return b;
+}
+
 inline constexpr brq_model::Flags6 kFree{};
 inline constexpr brq_model::Flags6 kAll{true, true, true, true, true, true};
 

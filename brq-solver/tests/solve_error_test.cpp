@@ -22,6 +22,9 @@ TEST(SolveError, WholeMessageWrapsTheDetail) {
        "singular matrix (D); LDLT hit an exactly zero pivot \xE2\x80\x94 evaluate at a perturbed "
        "shift or fix the model"},
       {SolveErrorKind::Backend, "solver backend failure (D)"},
+      {SolveErrorKind::Overflow,
+       "overflow (D); the model's values are finite, but computing this result passes the largest finite number: "
+       "check the magnitudes and units of the loads and stiffnesses"},
   };
   for (const Case& c : cases) {
     const SolveError error(c.kind, "D");

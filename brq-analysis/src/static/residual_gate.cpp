@@ -2,9 +2,17 @@
 //
 // ρ = ‖F − K·u‖₂ / ‖F‖₂. A Cholesky solve of a well-posed stiffness lands near 1e-14; 1e-4 is
 // only missed by a near-mechanism, where one refinement step does not recover accuracy either.
+//
+// Loads, displacements or products of K·u near the largest double overflow in these sums. Such a
+// case of finite loads is checked on the system scaled by a power of two, K·(σu) = σF, whose
+// arithmetic is the same but for the exponents; a solution that passes there but does not fit in
+// a double is an overflow, not a near-singular system.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "brq_analysis/analysis_error.hpp"
+#include "brq_analysis/nonlinear/norms.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_solver/solve_error.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
@@ -33,6 +41,19 @@ double residual_norm(std::span<const double> f, std::span<const double> r) {
     sum += d * d;
   }
   return std::sqrt(sum);
+}
+
+bool all_finite_entries(std::span<const double> v) {
+  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
+[[noreturn]] void fail_near_singular(const brq_model::LoadCase& load_case, double rho_refined) {
+  throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
+      brq_solver::SolveErrorKind::NearSingular,
+      brq_model::fmt("load case {}: relative residual \u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 = {} "
+                     "(after one refinement step); the model is near-singular \u2014 check for a "
+                     "near-mechanism or under-restrained DOF",
+                     load_case.id, brq_model::num_exp(rho_refined, 2)))));
 }
 
 // K·u for `width` columns of U from `first`, interleaved: entry i of column c at ku[i·width + c].
@@ -65,40 +86,132 @@ void block_matvec(const brq_solver::CscMatrix& k, const SolutionMatrix& u, std::
   }
 }
 
-// r = K·u already computed for the column of `load_case`.
-Refinement check_case(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFactor& factor,
-                      const brq_model::LoadCase& load_case, std::span<const double> f,
-                      std::span<const double> u, std::vector<double>& r) {
-  double s = 0.0;
-  for (double v : f) s += v * v;
-  if (f.empty() || s == 0.0) return {};
-  const double norm_f = std::sqrt(s);
-  const double rho = residual_norm(f, r) / norm_f;
-  if (rho <= kResidualLimit) return {};
+// One refinement step from u with r = K·u: u' = u + K⁻¹(F − K·u) and its relative residual
+// ‖F − K·u'‖ / ‖F‖. `r` is overwritten with K·u'.
+struct RefinedColumn {
+  std::vector<double> u;
+  double rho = 0.0;
+};
 
-  // One refinement step: u' = u + K⁻¹(F − K·u).
+RefinedColumn refine_once(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFactor& factor,
+                          std::span<const double> f, std::span<const double> u, std::vector<double>& r,
+                          double norm_f) {
   std::vector<double> d(k.n, 0.0);
   for (std::size_t i = 0; i < k.n; ++i) d[i] = (i < f.size() ? f[i] : 0.0) - r[i];
   brq_solver::SparseCholesky::solve_in_place(factor, {d.data(), d.size(), 1});
   for (std::size_t i = 0; i < k.n; ++i) d[i] += u[i];
   sparse_matvec(k, d, r);
-  const double rho_refined = residual_norm(f, r) / norm_f;
-  if (!(rho_refined <= kResidualLimit)) {
-    throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
-        brq_solver::SolveErrorKind::NearSingular,
-        brq_model::fmt("load case {}: relative residual \u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 = {} "
-                       "(after one refinement step); the model is near-singular \u2014 check for a "
-                       "near-mechanism or under-restrained DOF",
-                       load_case.id, brq_model::num_exp(rho_refined, 2)))));
+  const double rho = residual_norm(f, r) / norm_f;
+  return {std::move(d), rho};
+}
+
+// The exponent e of 2 with |x| < 2^e for the largest |x| given.
+int scale_exponent(double largest) {
+  int exponent = 0;
+  std::frexp(largest, &exponent);
+  return exponent;
+}
+
+// x·2^-exponent, exact but for entries that fall below the normal range, padded with zeros to
+// `size` entries.
+std::vector<double> scaled_by(std::span<const double> x, int exponent, std::size_t size) {
+  std::vector<double> out(std::max(size, x.size()), 0.0);
+  for (std::size_t i = 0; i < x.size(); ++i) out[i] = std::ldexp(x[i], -exponent);
+  out.resize(size);
+  return out;
+}
+
+// The relative residual of w on the scaled system: the quantity the plain check measures, with
+// no sum past the largest double. False for a w that is not finite.
+bool passes_when_scaled(const brq_solver::CscMatrix& k, std::span<const double> f, std::span<const double> w) {
+  if (!all_finite_entries(w)) return false;
+  const int exponent = scale_exponent(std::max(nonlinear::inf_norm(f), nonlinear::inf_norm(w)));
+  const std::vector<double> fs = scaled_by(f, exponent, f.size());
+  const std::vector<double> v = scaled_by(w, exponent, k.n);
+  std::vector<double> r(k.n);
+  sparse_matvec(k, v, r);
+  return residual_norm(fs, r) / nonlinear::norm2(fs) <= kResidualLimit;
+}
+
+// The check of a case of finite loads on which the plain one overflowed, on K·v = σF with σ the
+// power of two that brings the largest of F and u below 1 (of F alone when u is not finite; v
+// is then solved afresh). A u that passes is kept as it is; a refined solution that does not fit
+// in a double once scaled back is an overflow.
+Refinement check_scaled(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFactor& factor,
+                        const brq_model::LoadCase& load_case, std::span<const double> f,
+                        std::span<const double> u, const EquationName& equation_name) {
+  const bool u_finite = all_finite_entries(u);
+  const int exponent =
+      scale_exponent(u_finite ? std::max(nonlinear::inf_norm(f), nonlinear::inf_norm(u)) : nonlinear::inf_norm(f));
+  const std::vector<double> fs = scaled_by(f, exponent, f.size());
+  std::vector<double> v;
+  if (u_finite) {
+    v = scaled_by(u, exponent, k.n);
+  } else {
+    v = scaled_by(fs, 0, k.n);
+    brq_solver::SparseCholesky::solve_in_place(factor, {v.data(), v.size(), 1});
+    // Loads of order 1 that the factor cannot solve in finite numbers: a near-mechanism.
+    if (!all_finite_entries(v)) fail_near_singular(load_case, std::numeric_limits<double>::quiet_NaN());
   }
-  return {true, std::move(d)};
+  std::vector<double> r(k.n);
+  sparse_matvec(k, v, r);
+  const double norm_fs = nonlinear::norm2(fs);
+  if (residual_norm(fs, r) / norm_fs <= kResidualLimit) {
+    if (u_finite) return {};
+  } else {
+    RefinedColumn refined = refine_once(k, factor, fs, v, r, norm_fs);
+    if (!(refined.rho <= kResidualLimit)) fail_near_singular(load_case, refined.rho);
+    v = std::move(refined.u);
+  }
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    v[i] = std::ldexp(v[i], exponent);
+    if (!std::isfinite(v[i]))
+      throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
+          brq_solver::SolveErrorKind::Overflow,
+          brq_model::fmt("load case {}: displacement {}", load_case.id,
+                         equation_name ? equation_name(i) : brq_model::fmt("of equation {}", i)))));
+  }
+  return {true, std::move(v)};
+}
+
+// r = K·u already computed for the column of `load_case`.
+Refinement check_case(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFactor& factor,
+                      const brq_model::LoadCase& load_case, std::span<const double> f,
+                      std::span<const double> u, std::vector<double>& r, const EquationName& equation_name) {
+  double s = 0.0;
+  for (double v : f) s += v * v;
+  if (f.empty() || s == 0.0) return {};
+  const double norm_f = std::sqrt(s);
+  const double rho = residual_norm(f, r) / norm_f;
+  const bool norm_fits = std::isfinite(s);
+  if (!norm_fits && !all_finite_entries(f)) {
+    // Loads that are not finite cannot be solved: they fail below on a NaN residual.
+    if (rho <= kResidualLimit) return {};
+    RefinedColumn refined = refine_once(k, factor, f, u, r, norm_f);
+    if (!(refined.rho <= kResidualLimit)) fail_near_singular(load_case, refined.rho);
+    return {true, std::move(refined.u)};
+  }
+  // Where ‖F‖ passed the largest double, ρ compares a finite residual with an infinite norm:
+  // what it accepts stands only if the scaled check confirms it.
+  if (rho <= kResidualLimit) {
+    if (norm_fits || passes_when_scaled(k, f, u)) return {};
+    return check_scaled(k, factor, load_case, f, u, equation_name);
+  }
+  RefinedColumn refined = refine_once(k, factor, f, u, r, norm_f);
+  if (refined.rho <= kResidualLimit && (norm_fits || passes_when_scaled(k, f, refined.u)))
+    return {true, std::move(refined.u)};
+  // A finite residual above the limit on a norm that fits is a near-mechanism; a residual that
+  // is not finite, of finite loads, is an overflow of its sums, checked again when scaled.
+  if (norm_fits && std::isfinite(refined.rho)) fail_near_singular(load_case, refined.rho);
+  return check_scaled(k, factor, load_case, f, u, equation_name);
 }
 
 }  // namespace
 
 void gate_residuals(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFactor& factor,
                     std::span<const brq_model::LoadCase> cases, std::size_t count,
-                    const std::vector<std::vector<double>>& loads, SolutionMatrix& u) {
+                    const std::vector<std::vector<double>>& loads, SolutionMatrix& u,
+                    const EquationName& equation_name) {
   if (count == 0) return;
   if (count > cases.size() || count > loads.size() || count > u.cols || u.rows != k.n)
     throw std::invalid_argument("residual gate: batch sizes do not match");
@@ -114,7 +227,8 @@ void gate_residuals(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFa
     std::vector<double> r(k.n);
     for (std::size_t c = 0; c < width; ++c) {
       for (std::size_t i = 0; i < k.n; ++i) r[i] = ku[i * width + c];
-      block.push_back(check_case(k, factor, cases[first + c], loads[first + c], solved.column(first + c), r));
+      block.push_back(check_case(k, factor, cases[first + c], loads[first + c], solved.column(first + c), r,
+                                 equation_name));
     }
     return block;
   });

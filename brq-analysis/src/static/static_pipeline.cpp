@@ -10,6 +10,7 @@
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_assembly/global_matrices.hpp"
+#include "brq_assembly/overflow_names.hpp"
 #include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/validate.hpp"
@@ -46,10 +47,17 @@ brq_assembly::CompactLoadVectors compact_case_loads(const StaticPipeline& pipe,
 }
 
 // Spring terms that tie a free equation to a prescribed component move to the right-hand side.
-void fold_springs(const StaticPipeline& pipe, std::span<const Prescribed> prescribed,
-                  std::vector<double>& rhs) {
+// Their finite stiffnesses and displacements may still multiply past the largest double.
+void fold_springs(const StaticPipeline& pipe, const brq_model::LoadCase& load_case,
+                  std::span<const Prescribed> prescribed, std::vector<double>& rhs) {
   if (pipe.springs.empty() || prescribed.empty()) return;
   fold_spring_kfp_into(pipe.springs, pipe.dofs.map, prescribed, rhs);
+  const auto overflowed = std::find_if(rhs.begin(), rhs.end(), [](double x) { return !std::isfinite(x); });
+  if (overflowed == rhs.end()) return;
+  throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::overflow(brq_model::fmt(
+      "load case {}: the springs' forces under the support displacements on {} pass the largest finite number",
+      load_case.id,
+      brq_assembly::equation_name(pipe.dofs, pipe.index, static_cast<std::size_t>(overflowed - rhs.begin()))))));
 }
 
 void solve_columns(const StaticPipeline& pipe, SolutionMatrix& u) {
@@ -101,7 +109,7 @@ std::vector<CaseResult> solve_all(const StaticPipeline& pipe, const brq_model::M
   CaseLoads loads;
   for (CaseLoads& one : assembled) loads.append(std::move(one));
   assembled.clear();
-  for (std::size_t i = 0; i < count; ++i) fold_springs(pipe, loads.prescribed[i], loads.free[i]);
+  for (std::size_t i = 0; i < count; ++i) fold_springs(pipe, cases[i], loads.prescribed[i], loads.free[i]);
   if (steps.loaded) steps.loaded();
 
   SolutionMatrix u = pipe.solve_gated(cases, count, loads.free);
@@ -140,8 +148,11 @@ StaticPipeline StaticPipeline::assemble_prevalidated(const brq_model::Model& mod
   pipe.bars = assembly_step([&] { return brq_assembly::bar_kinematics(model, index, pipe.rotations); });
   brq_model::check_interrupt();
   pipe.springs = assembly_step([&] { return brq_assembly::elastic_springs(model, index); });
-  pipe.stiffness = assembly_step(
-      [&] { return brq_assembly::assemble_stiffness(pipe.bars, pipe.dofs, pipe.springs); });
+  pipe.stiffness = assembly_step([&] {
+    brq_solver::CscMatrix k = brq_assembly::assemble_stiffness(pipe.bars, pipe.dofs, pipe.springs);
+    brq_assembly::refuse_overflowed_stiffness(k, pipe.bars, pipe.dofs, model, index);
+    return k;
+  });
   pipe.index = std::move(index);
   return pipe;
 }
@@ -216,14 +227,16 @@ SolutionMatrix StaticPipeline::solve_gated(std::span<const brq_model::LoadCase> 
 void StaticPipeline::residual_gate(std::span<const brq_model::LoadCase> cases, std::size_t count,
                                    const std::vector<std::vector<double>>& loads,
                                    SolutionMatrix& u) const {
-  detail::gate_residuals(stiffness, factor, cases, count, loads, u);
+  detail::gate_residuals(stiffness, factor, cases, count, loads, u, [this](std::size_t equation) {
+    return brq_assembly::equation_name(dofs, index, equation);
+  });
 }
 
 SolvedCase StaticPipeline::solve_case(const brq_model::LoadCase& load_case) const {
   SolvedCase solved;
   solved.loads = case_loads(*this, load_case);
   std::vector<std::vector<double>> rhs{solved.loads.rhs};
-  fold_springs(*this, solved.loads.prescribed, rhs[0]);
+  fold_springs(*this, load_case, solved.loads.prescribed, rhs[0]);
   const std::span<const brq_model::LoadCase> one(&load_case, 1);
   SolutionMatrix u = solve_gated(one, 1, rhs);
   solved.u_full = scatter_full_displacements(dofs, rotations, u.column(0), solved.loads.prescribed);

@@ -13,6 +13,7 @@ class AssemblyError : public std::runtime_error {
     Unsupported,   // "unsupported: {}"
     SparseBuild,   // "sparse build failed: {}"
     NoFreeDofs,    // "no free DOFs after supports"
+    Overflow,      // "overflow: {}": finite data whose assembled sum or product is not finite
   };
 
   AssemblyError(Kind kind, std::string detail);
@@ -21,6 +22,7 @@ class AssemblyError : public std::runtime_error {
   static AssemblyError unsupported(std::string detail) { return {Kind::Unsupported, std::move(detail)}; }
   static AssemblyError sparse_build(std::string detail) { return {Kind::SparseBuild, std::move(detail)}; }
   static AssemblyError no_free_dofs() { return {Kind::NoFreeDofs, std::string()}; }
+  static AssemblyError overflow(std::string detail) { return {Kind::Overflow, std::move(detail)}; }
 
   Kind kind() const noexcept { return kind_; }
   // The variant's payload (empty for NoFreeDofs).

@@ -39,6 +39,13 @@ inline constexpr std::size_t kMaxDenseMassOrder = 20000;
 brq_solver::CscMatrix assemble_stiffness(std::span<const BarKinematics> bars, const DofMap& dofs,
                                          std::span<const SpringTriplet> springs);
 
+// The stiffness assembled from a model of finite values has finite entries, unless a bar's matrix
+// or a sum of matrices and springs passed the largest finite number: then AssemblyError Overflow
+// naming the bar (its element, soil bed, end offsets or support frames) or the two unknowns of
+// the entry. One pass over the entries when they are all finite.
+void refuse_overflowed_stiffness(const brq_solver::CscMatrix& k, std::span<const BarKinematics> bars,
+                                 const DofMap& dofs, const brq_model::Model& model, const brq_model::Index& index);
+
 // Geometric stiffness for the bar axial forces `axial` (tension positive, indexed by bar
 // position), built from −N: a bar in compression contributes the positive block, a bar in
 // tension the negative one. Each bar's matrix is condensed with its elastic release pivots, transformed,

@@ -11,6 +11,7 @@ std::string message(AssemblyError::Kind kind, const std::string& detail) {
     case AssemblyError::Kind::Unsupported: return "unsupported: " + detail;
     case AssemblyError::Kind::SparseBuild: return "sparse build failed: " + detail;
     case AssemblyError::Kind::NoFreeDofs: return "no free DOFs after supports";
+    case AssemblyError::Kind::Overflow: return "overflow: " + detail;
   }
   return detail;
 }

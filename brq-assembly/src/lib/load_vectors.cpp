@@ -2,9 +2,12 @@
 #include "brq_assembly/load_vectors.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
@@ -12,6 +15,7 @@
 #include "bar_dofs.hpp"
 #include "bar_load_scatter.hpp"
 #include "brq_assembly/assembly_error.hpp"
+#include "brq_assembly/overflow_names.hpp"
 #include "brq_model/load_segment.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/section_variation.hpp"
@@ -81,8 +85,9 @@ Vec12 self_weight_load(const BarKinematics& bar, const brq_model::F3& gravity) {
 
 class CaseAssembler {
  public:
-  CaseAssembler(const brq_model::Index& index, std::span<const BarKinematics> bars, const DofMap& dofs)
-      : index_(index), bars_(bars), dofs_(dofs) {
+  CaseAssembler(const brq_model::LoadCase& load_case, const brq_model::Index& index,
+                std::span<const BarKinematics> bars, const DofMap& dofs)
+      : case_id_(load_case.id), index_(index), bars_(bars), dofs_(dofs) {
     out_.full.assign(dofs.n_full(), 0.0);
   }
 
@@ -114,20 +119,50 @@ class CaseAssembler {
     }
     return loaded_[slot].forces;
   }
+  // The model's values are finite: a load that is not was made by the assembly, where its sum or
+  // product passed the largest finite number. Each is named where it happens, not left to fail
+  // as a near-singular system.
+  [[noreturn]] void overflow(const std::string& what) const {
+    throw AssemblyError::overflow(brq_model::fmt("load case {}: {}", case_id_, what));
+  }
+  // The first component of node position p whose value in v is not finite.
+  static std::optional<std::size_t> non_finite_component(const std::vector<double>& v, std::size_t p) {
+    for (std::size_t c = 0; c < kDofsPerNode; ++c)
+      if (!std::isfinite(v[kDofsPerNode * p + c])) return c;
+    return std::nullopt;
+  }
+
   // Every bar load reaches the nodes through the bar's rigid end links.
   void scatter(const BarKinematics& b, const Vec12& f_bending) {
     const Vec12 f = detail::shear_flexible_loads(b, f_bending);
-    detail::scatter_bar_load(out_.full, equiv(b), b, f, kDofsPerNode, true);
+    refuse_unless_finite(b, f);
+    Vec12& entry = equiv(b);
+    detail::scatter_bar_load(out_.full, entry, b, f, kDofsPerNode, true);
+    refuse_unless_finite(b, entry);
+    for (const std::size_t p : {b.node_or, b.node_ex}) {
+      if (const auto c = non_finite_component(out_.full, p))
+        overflow(brq_model::fmt("the loads on bar {} take the loads at node {} past the largest finite number ({})",
+                                bar_id_at(index_, b.bar), node_id_at(index_, p), force_word(*c)));
+    }
     if (!b.releases.steps.empty()) {
       const brq_elements::StepLoads met = b.releases.step_loads(f);
       brq_elements::StepLoads& sum = released_[b.bar];
       for (std::size_t k = 0; k < sum.size(); ++k) sum[k] += met[k];
+      refuse_unless_finite(b, sum);
     }
+  }
+  // The end forces of one bar's loads, alone or summed over the case.
+  void refuse_unless_finite(const BarKinematics& b, std::span<const double> end_forces) const {
+    if (!std::all_of(end_forces.begin(), end_forces.end(), [](double x) { return std::isfinite(x); }))
+      overflow(brq_model::fmt("the loads on bar {} give end forces past the largest finite number",
+                              bar_id_at(index_, b.bar)));
   }
 
   void add_load(const ld::NodalForce& l) {
     const std::size_t p = node(l.node);
     for (std::size_t c = 0; c < kDofsPerNode; ++c) out_.full[kDofsPerNode * p + c] += l.values[c];
+    if (const auto c = non_finite_component(out_.full, p))
+      overflow(brq_model::fmt("the loads at node {} sum past the largest finite number ({})", l.node, force_word(*c)));
   }
   void add_load(const ld::BarUniform& l) {
     const BarKinematics& b = bar(l.bar, "load bar {}");
@@ -201,6 +236,7 @@ class CaseAssembler {
                                               : detail::concentrated_load(p, l.at, b.length));
   }
 
+  brq_model::Id case_id_;
   const brq_model::Index& index_;
   std::span<const BarKinematics> bars_;
   const DofMap& dofs_;
@@ -237,6 +273,9 @@ CompactLoadVectors CaseAssembler::finish(const NodeRotations& rotations) {
       for (std::size_t k = 0; k < kDofsPerNode; ++k) s += r[6 * k + i] * v[k];
       turned[kDofsPerNode * p + i] = s;
     }
+    if (const auto c = non_finite_component(turned, p))
+      overflow(brq_model::fmt("the loads at node {} pass the largest finite number in its support frame ({})",
+                              node_id_at(index_, p), force_word(*c)));
   }
   out_.rhs.assign(dofs_.n_free, 0.0);
   for (std::size_t i = 0; i < dofs_.n_full(); ++i)
@@ -254,6 +293,10 @@ CompactLoadVectors CaseAssembler::finish(const NodeRotations& rotations) {
           if (u != 0.0) coupling += global_matrix(b)[12 * i + j] * u;
         }
         out_.rhs[*eq] -= coupling;
+        if (!std::isfinite(out_.rhs[*eq]))
+          overflow(brq_model::fmt(
+              "the support displacements, through bar {}, load node {} past the largest finite number ({})",
+              bar_id_at(index_, b.bar), node_id_at(index_, full[i] / kDofsPerNode), force_word(full[i] % kDofsPerNode)));
       }
     }
   }
@@ -266,7 +309,7 @@ CompactLoadVectors CaseAssembler::finish(const NodeRotations& rotations) {
 CompactLoadVectors assemble_loads_compact(const brq_model::LoadCase& load_case, const brq_model::Index& index,
                                           std::span<const BarKinematics> bars, const DofMap& dofs,
                                           const NodeRotations& rotations) {
-  CaseAssembler assembler(index, bars, dofs);
+  CaseAssembler assembler(load_case, index, bars, dofs);
   for (const brq_model::Load& load : load_case.loads) assembler.add(load);
   return assembler.finish(rotations);
 }

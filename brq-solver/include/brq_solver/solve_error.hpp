@@ -12,6 +12,7 @@ enum class SolveErrorKind {
   NearSingular,         // residual gate of the analyses
   Singular,             // LDLT met a pivot that is exactly zero or not finite
   Backend,              // the factorisation library failed (memory, index range)
+  Overflow,             // a well-posed solve of finite data whose result passes the largest double
 };
 
 class SolveError : public std::runtime_error {

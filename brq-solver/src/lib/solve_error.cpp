@@ -27,6 +27,11 @@ std::string solve_error_text(SolveErrorKind kind, const std::string& detail) {
           detail);
     case SolveErrorKind::Backend:
       return brq_model::fmt("solver backend failure ({})", detail);
+    case SolveErrorKind::Overflow:
+      return brq_model::fmt(
+          "overflow ({}); the model's values are finite, but computing this result passes the largest "
+          "finite number: check the magnitudes and units of the loads and stiffnesses",
+          detail);
   }
   return detail;
 }
