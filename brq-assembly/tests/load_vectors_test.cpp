@@ -242,6 +242,32 @@ TEST(LoadVectorsTest, ProjectedFrameScalesDensitiesNotPointForces) {
   }
 }
 
+// A projected density near the largest double keeps the angle of its direction to the bar: its
+// local components are those of the same density at 1, scaled by the power of two, to the bit.
+// Unscaled, q·x or ‖q‖ would overflow and drop the density or leave it unprojected.
+TEST(LoadVectorsTest, ProjectedDensityPastTheLargestDoubleKeepsItsAngle) {
+  const brq_elements::Mat3 chord_3_4_5{0.6, 0.0, 0.8, 0.0, 1.0, 0.0, -0.8, 0.0, 0.6};
+  const brq_elements::Mat3 along_x{1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+  struct Case {
+    const char* name;
+    brq_elements::Mat3 r;
+    Load3 q;  // at scale 1; times 2^1023 its largest component is 1.5·2^1023 ≈ 1.35e308
+  };
+  const Case cases[] = {
+      {"q·x passes the largest double", chord_3_4_5, {1.5, 0.0, 1.5}},
+      {"‖q‖ passes the largest double", along_x, {1.5, 1.5, 1.5}},
+      {"both", chord_3_4_5, {1.5, -1.0, 1.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Load3 at_one = to_local_load(c.q, LoadFrame::Projected, c.r);
+    Load3 big{};
+    for (std::size_t i = 0; i < 3; ++i) big[i] = std::ldexp(c.q[i], 1023);
+    const Load3 local = to_local_load(big, LoadFrame::Projected, c.r);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(local[i], std::ldexp(at_one[i], 1023)) << i;
+  }
+}
+
 TEST(LoadVectorsTest, LinearLoadSpecialCases) {
   LoadBench bench([](ModelBuilder&, brq_model::Bar&) {});
   const Assembled a(bench.b.model);

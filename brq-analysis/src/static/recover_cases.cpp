@@ -1,48 +1,18 @@
 // The recovery of a batch: every case on the worker pool, collected and checked in case order.
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <stdexcept>
-#include <string>
 
-#include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
-#include "brq_assembly/overflow_names.hpp"
 #include "brq_model/interrupt.hpp"
-#include "brq_model/number_text.hpp"
-#include "brq_model/words.hpp"
-#include "brq_solver/solve_error.hpp"
 #include "brq_model/ordered_parallel.hpp"
+#include "static/overflowed_results.hpp"
 
 namespace brq_analysis {
 namespace {
 
 constexpr std::size_t kMaxBlock = 16;
-
-// The gate leaves every solution finite and the model's values are finite: a recovered value
-// that is not is a sum or product that passed the largest finite number. The first of the case
-// is named: a displacement, a bar's end forces, then a reaction (a sum of bar end forces).
-void refuse_overflowed_case(const CaseResult& r, const brq_model::Index& index) {
-  const auto refuse = [&](const std::string& what) {
-    throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
-        brq_solver::SolveErrorKind::Overflow, brq_model::fmt("load case {}: {}", r.case_id, what))));
-  };
-  const auto non_finite = [](const auto& v) {
-    return static_cast<std::size_t>(std::find_if(v.begin(), v.end(), [](double x) { return !std::isfinite(x); }) - v.begin());
-  };
-  constexpr std::size_t kDofs = brq_assembly::kDofsPerNode;
-  if (const std::size_t k = non_finite(r.u_full); k < r.u_full.size())
-    refuse(brq_model::fmt("displacement {} of node {}", brq_model::kDofWords[k % kDofs],
-                          brq_assembly::node_id_at(index, k / kDofs)));
-  for (std::size_t i = 0; i < r.bar_forces.size(); ++i) {
-    const auto& f = r.bar_forces.f_local(i);
-    if (non_finite(f) < f.size()) refuse(brq_model::fmt("end forces of bar {}", r.bar_forces.bar_id(i)));
-  }
-  if (const std::size_t k = non_finite(r.reactions); k < r.reactions.size())
-    refuse(brq_model::fmt("reaction {} at node {}", brq_assembly::force_word(k % kDofs),
-                          brq_assembly::node_id_at(index, k / kDofs)));
-}
 
 bool needs_bar_maps(std::span<const brq_model::LoadCase> cases, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
@@ -75,7 +45,7 @@ std::vector<CaseResult> recover_in_blocks(const RecoveryBatch& batch, std::size_
         std::vector<CaseResult> part = recover_case_block(batch, first, n);
         if (done) done(first, n);
         // Blocks hold consecutive cases: the first failing block reports the first failing case.
-        for (const CaseResult& r : part) refuse_overflowed_case(r, batch.pipeline.index);
+        for (const CaseResult& r : part) detail::refuse_overflowed_case(r, batch.pipeline.index);
         return part;
       });
   std::vector<CaseResult> results;

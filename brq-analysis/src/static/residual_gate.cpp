@@ -121,18 +121,6 @@ std::vector<double> scaled_by(std::span<const double> x, int exponent, std::size
   return out;
 }
 
-// The relative residual of w on the scaled system: the quantity the plain check measures, with
-// no sum past the largest double. False for a w that is not finite.
-bool passes_when_scaled(const brq_solver::CscMatrix& k, std::span<const double> f, std::span<const double> w) {
-  if (!all_finite_entries(w)) return false;
-  const int exponent = scale_exponent(std::max(nonlinear::inf_norm(f), nonlinear::inf_norm(w)));
-  const std::vector<double> fs = scaled_by(f, exponent, f.size());
-  const std::vector<double> v = scaled_by(w, exponent, k.n);
-  std::vector<double> r(k.n);
-  sparse_matvec(k, v, r);
-  return residual_norm(fs, r) / nonlinear::norm2(fs) <= kResidualLimit;
-}
-
 // The check of a case of finite loads on which the plain one overflowed, on K·v = σF with σ the
 // power of two that brings the largest of F and u below 1 (of F alone when u is not finite; v
 // is then solved afresh). A u that passes is kept as it is; a refined solution that does not fit
@@ -181,28 +169,15 @@ Refinement check_case(const brq_solver::CscMatrix& k, const brq_solver::Cholesky
   double s = 0.0;
   for (double v : f) s += v * v;
   if (f.empty() || s == 0.0) return {};
+  // ‖F‖ of finite loads past the largest double: ρ would divide by infinity and pass anything.
+  if (std::isinf(s) && all_finite_entries(f)) return check_scaled(k, factor, load_case, f, u, equation_name);
   const double norm_f = std::sqrt(s);
-  const double rho = residual_norm(f, r) / norm_f;
-  const bool norm_fits = std::isfinite(s);
-  if (!norm_fits && !all_finite_entries(f)) {
-    // Loads that are not finite cannot be solved: they fail below on a NaN residual.
-    if (rho <= kResidualLimit) return {};
-    RefinedColumn refined = refine_once(k, factor, f, u, r, norm_f);
-    if (!(refined.rho <= kResidualLimit)) fail_near_singular(load_case, refined.rho);
-    return {true, std::move(refined.u)};
-  }
-  // Where ‖F‖ passed the largest double, ρ compares a finite residual with an infinite norm:
-  // what it accepts stands only if the scaled check confirms it.
-  if (rho <= kResidualLimit) {
-    if (norm_fits || passes_when_scaled(k, f, u)) return {};
-    return check_scaled(k, factor, load_case, f, u, equation_name);
-  }
+  if (residual_norm(f, r) / norm_f <= kResidualLimit) return {};
   RefinedColumn refined = refine_once(k, factor, f, u, r, norm_f);
-  if (refined.rho <= kResidualLimit && (norm_fits || passes_when_scaled(k, f, refined.u)))
-    return {true, std::move(refined.u)};
-  // A finite residual above the limit on a norm that fits is a near-mechanism; a residual that
-  // is not finite, of finite loads, is an overflow of its sums, checked again when scaled.
-  if (norm_fits && std::isfinite(refined.rho)) fail_near_singular(load_case, refined.rho);
+  if (refined.rho <= kResidualLimit) return {true, std::move(refined.u)};
+  // A finite residual above the limit is a near-mechanism, as is any residual of loads that are
+  // not finite; one that is not finite, of finite loads, overflowed in K·u: checked again scaled.
+  if (std::isfinite(refined.rho) || !all_finite_entries(f)) fail_near_singular(load_case, refined.rho);
   return check_scaled(k, factor, load_case, f, u, equation_name);
 }
 

@@ -8,7 +8,6 @@
 
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_assembly/load_vectors.hpp"
-#include "brq_model/euclidean_norm.hpp"
 #include "brq_model/load_segment.hpp"
 #include "brq_model/section_variation.hpp"
 
@@ -183,22 +182,8 @@ std::optional<BarImposed> imposed_on(const brq_assembly::BarKinematics& bar, con
 
 std::array<double, 3> span_load_to_local(const brq_model::F3& q, brq_model::LoadFrame frame,
                                          const brq_elements::Mat3& bar_frame) {
-  switch (frame) {
-    case brq_model::LoadFrame::Local: return q;
-    case brq_model::LoadFrame::Global: return rotate(bar_frame, q);
-    case brq_model::LoadFrame::Projected: {
-      std::array<double, 3> scaled = q;
-      const double norm = brq_model::euclidean_norm(q);
-      if (norm != 0.0) {
-        // Given per unit of length projected perpendicular to the load: scale by sin θ.
-        const double c = (bar_frame[0] * q[0] + bar_frame[1] * q[1] + bar_frame[2] * q[2]) / norm;
-        const double s = std::sqrt(std::max(1.0 - c * c, 0.0));
-        for (double& v : scaled) v *= s;
-      }
-      return rotate(bar_frame, scaled);
-    }
-  }
-  return rotate(bar_frame, q);
+  // The loads' own conversion, so that the bar reads the loads the solve carried.
+  return brq_assembly::to_local_load(q, frame, bar_frame);
 }
 
 bool has_span_polynomial(const brq_model::Load& load) {

@@ -19,6 +19,7 @@
 #include "brq_model/ordered_parallel.hpp"
 #include "brq_model/touched_pages.hpp"
 #include "static/assembly_step.hpp"
+#include "static/overflowed_results.hpp"
 #include "static/residual_gate.hpp"
 
 namespace brq_analysis {
@@ -240,11 +241,7 @@ SolvedCase StaticPipeline::solve_case(const brq_model::LoadCase& load_case) cons
   const std::span<const brq_model::LoadCase> one(&load_case, 1);
   SolutionMatrix u = solve_gated(one, 1, rhs);
   solved.u_full = scatter_full_displacements(dofs, rotations, u.column(0), solved.loads.prescribed);
-  for (double v : solved.u_full) {
-    if (!std::isfinite(v))
-      throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
-          brq_solver::SolveErrorKind::NonFiniteSolution, brq_model::fmt("load case {}", load_case.id))));
-  }
+  detail::refuse_overflowed_displacements(load_case.id, solved.u_full, index);
   solved.u_free = std::move(u.values);
   return solved;
 }

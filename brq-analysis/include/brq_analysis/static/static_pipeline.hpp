@@ -121,7 +121,8 @@ struct StaticPipeline {
                                  const SolvedCase& solved) const;
 
   // Displacements, reactions and bar forces of every case of a batch, in case order; a case
-  // whose displacements or reactions are not finite throws NonFiniteSolution naming its id.
+  // whose displacements, end forces or reactions are not finite (finite data whose sums passed
+  // the largest double) throws an Overflow Solve error naming its id and the first such value.
   std::vector<CaseResult> recover_cases(const brq_model::Model& model,
                                         std::span<const brq_model::LoadCase> cases, std::size_t count,
                                         const SolutionMatrix& u, const CaseLoads& loads) const;
