@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <variant>
@@ -263,6 +264,9 @@ struct CaseInBlock {
   std::vector<BarFixedEnd>::const_iterator next_fixed_end, fixed_end_end;
   std::vector<brq_assembly::ReleasedLoad>::const_iterator next_released, released_end;
   std::vector<double> acc;  // Σ bar end forces on the nodes, global axes
+  // The first bar whose end forces are not finite, seen while they are in cache; the bar count
+  // when there is none so far.
+  std::size_t overflowed_bar = 0;
 };
 
 CaseInBlock start_case(const RecoveryBatch& batch, std::size_t a) {
@@ -285,6 +289,7 @@ CaseInBlock start_case(const RecoveryBatch& batch, std::size_t a) {
   c.next_released = released.begin();
   c.released_end = released.end();
   c.acc.assign(c.result.u_full.size(), 0.0);
+  c.overflowed_bar = pipe.bars.size();
   if (batch.placements == nullptr) {
     c.ends.reserve(pipe.bars.size());
     return c;
@@ -321,6 +326,9 @@ void add_bar(CaseInBlock& c, const RecoveryBatch& batch, std::size_t b) {
     c.forces.push_back(placed.f_local);
     if (!(*batch.placements)[b].from_nodes) c.kept.emplace_back(b, placed.d_local);
   }
+  const EndForces& f = batch.placements ? placed.f_local : c.ends.back().f_local;
+  if (c.overflowed_bar > b && !std::all_of(f.begin(), f.end(), [](double x) { return std::isfinite(x); }))
+    c.overflowed_bar = b;
   if (loaded) {
     c.scratch.position = b;
     c.loading.push_back(std::move(c.scratch));
@@ -356,7 +364,8 @@ CaseResult finish_case(CaseInBlock& c, const RecoveryBatch& batch, const std::sh
 
 }  // namespace
 
-std::vector<CaseResult> recover_case_block(const RecoveryBatch& batch, std::size_t first, std::size_t count) {
+std::vector<CaseResult> recover_case_block(const RecoveryBatch& batch, std::size_t first, std::size_t count,
+                                           std::vector<std::size_t>* overflowed_bars) {
   std::vector<CaseInBlock> block;
   block.reserve(count);
   for (std::size_t a = first; a < first + count; ++a) block.push_back(start_case(batch, a));
@@ -377,6 +386,10 @@ std::vector<CaseResult> recover_case_block(const RecoveryBatch& batch, std::size
   }
   const std::shared_ptr<const BarTable> table =
       batch.table ? batch.table : std::make_shared<const BarTable>(bar_table(batch.model, bars));
+  if (overflowed_bars != nullptr) {
+    overflowed_bars->clear();
+    for (const CaseInBlock& c : block) overflowed_bars->push_back(c.overflowed_bar);
+  }
   std::vector<CaseResult> out;
   out.reserve(count);
   for (std::size_t i = 0; i < count; ++i) out.push_back(finish_case(block[i], batch, table, first + i));

@@ -34,13 +34,10 @@ void refuse_overflowed_displacements(std::int64_t case_id, std::span<const doubl
                                                   brq_assembly::node_id_at(index, k / kDofs)));
 }
 
-void refuse_overflowed_case(const CaseResult& r, const brq_model::Index& index) {
+void refuse_overflowed_case(const CaseResult& r, std::size_t overflowed_bar, const brq_model::Index& index) {
   refuse_overflowed_displacements(r.case_id, r.u_full, index);
-  for (std::size_t i = 0; i < r.bar_forces.size(); ++i) {
-    const auto& f = r.bar_forces.f_local(i);
-    if (position_of_non_finite(f) < f.size())
-      throw_result_overflow(r.case_id, brq_model::fmt("end forces of bar {}", r.bar_forces.bar_id(i)));
-  }
+  if (overflowed_bar < r.bar_forces.size())
+    throw_result_overflow(r.case_id, brq_model::fmt("end forces of bar {}", r.bar_forces.bar_id(overflowed_bar)));
   constexpr std::size_t kDofs = brq_assembly::kDofsPerNode;
   if (const std::size_t k = position_of_non_finite(r.reactions); k < r.reactions.size())
     throw_result_overflow(r.case_id, brq_model::fmt("reaction {} at node {}", brq_assembly::force_word(k % kDofs),

@@ -42,10 +42,12 @@ std::vector<CaseResult> recover_in_blocks(const RecoveryBatch& batch, std::size_
       brq_model::parallel_map_ordered<std::vector<CaseResult>>(blocks, 1, [&](std::size_t k) {
         brq_model::check_interrupt();
         const std::size_t first = k * width, n = std::min(width, count - k * width);
-        std::vector<CaseResult> part = recover_case_block(batch, first, n);
+        std::vector<std::size_t> overflowed_bars;
+        std::vector<CaseResult> part = recover_case_block(batch, first, n, &overflowed_bars);
         if (done) done(first, n);
         // Blocks hold consecutive cases: the first failing block reports the first failing case.
-        for (const CaseResult& r : part) detail::refuse_overflowed_case(r, batch.pipeline.index);
+        for (std::size_t i = 0; i < n; ++i)
+          detail::refuse_overflowed_case(part[i], overflowed_bars[i], batch.pipeline.index);
         return part;
       });
   std::vector<CaseResult> results;

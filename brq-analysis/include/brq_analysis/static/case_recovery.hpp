@@ -156,7 +156,10 @@ struct RecoveryBatch {
 // The result of case `position` of the batch (finiteness is checked by the caller).
 CaseResult recover_case(const RecoveryBatch& batch, std::size_t position);
 // The results of cases [first, first + count) of the batch, each computed exactly as by
-// recover_case, the bars walked in runs, each run read once for the whole block.
-std::vector<CaseResult> recover_case_block(const RecoveryBatch& batch, std::size_t first, std::size_t count);
+// recover_case, the bars walked in runs, each run read once for the whole block. When
+// `overflowed_bars` is given, it receives for each case the position of its first bar whose end
+// forces are not finite (the bar count when none).
+std::vector<CaseResult> recover_case_block(const RecoveryBatch& batch, std::size_t first, std::size_t count,
+                                           std::vector<std::size_t>* overflowed_bars = nullptr);
 
 }  // namespace brq_analysis
