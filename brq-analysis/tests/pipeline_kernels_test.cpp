@@ -227,15 +227,29 @@ TEST(ResidualGate, HugeLoadsGetTheVerdictOfTheirScaledSystem) {
 }
 
 // A well-posed solve of finite loads whose displacements do not fit in a double is an overflow,
-// named by its unknown, not a near-singular system.
+// named by its unknown, not a near-singular system: with loads whose norm overflows, and with
+// loads of a norm that fits, where only K·u's sums overflow.
 TEST(ResidualGate, DisplacementsPastTheLargestDoubleAreAnOverflow) {
-  const Gate gate({1e-10, 1.0}, {1e-10, 1.0}, 1);
-  const std::vector<std::vector<double>> loads = {{1e300, 1.0}};
-  SolutionMatrix u = gate.solve(loads);
-  EXPECT_EQ(gate.run(loads, u),
-            "solve error: overflow (load case 10: displacement of equation 0); the model's values are finite, but "
-            "computing this result passes the largest finite number: check the magnitudes and units of the loads "
-            "and stiffnesses");
+  struct Case {
+    const char* name;
+    std::vector<double> k;
+    std::vector<double> loads;
+    const char* unknown;
+  };
+  const Case cases[] = {
+      {"the loads' norm overflows", {1e-10, 1.0}, {1e300, 1.0}, "of equation 0"},
+      {"the loads' norm fits", {1.0, 1e-250}, {1.0, 1e100}, "of equation 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Gate gate(c.k, c.k, 1);
+    const std::vector<std::vector<double>> loads = {c.loads};
+    SolutionMatrix u = gate.solve(loads);
+    EXPECT_EQ(gate.run(loads, u),
+              std::string("solve error: overflow (load case 10: displacement ") + c.unknown +
+                  "); the model's values are finite, but computing this result passes the largest finite number: "
+                  "check the magnitudes and units of the loads and stiffnesses");
+  }
 }
 
 }  // namespace
