@@ -55,16 +55,19 @@ def deck(bars, reads):
 
 
 def per_read_us(convert, bars, read, count):
-    """Microseconds per read of the deck: its conversion with `count` of them less the one without."""
-    best = float("inf")
-    for _ in range(2):
-        start = time.perf_counter()
-        convert(deck(bars, []))
-        bare = time.perf_counter() - start
-        start = time.perf_counter()
-        convert(deck(bars, [read] * count))
-        best = min(best, (time.perf_counter() - start - bare) / count * 1e6)
-    return best
+    """Microseconds per read of the deck: its fastest conversion with `count` of them less the
+    fastest without, each the best of three, so that a pause of the machine in either run does not
+    pass for the cost of the reads."""
+    def fastest(text):
+        best = float("inf")
+        for _ in range(3):
+            start = time.perf_counter()
+            convert(text)
+            best = min(best, time.perf_counter() - start)
+        return best
+
+    bare, loaded = deck(bars, []), deck(bars, [read] * count)
+    return (fastest(loaded) - fastest(bare)) / count * 1e6
 
 
 def resu_block(bar):
@@ -88,7 +91,7 @@ def test_resu_blocks_and_get_cost_the_same_on_a_large_model(tmp_path):
         return brasquel.import_st1_file(str(path))
 
     for convert, read, count, slack_us in [(brasquel.import_st1, resu_block, 1000, 200.0),
-                                           (brasquel.import_st1, get_line, 4000, 20.0),
+                                           (brasquel.import_st1, get_line, 16000, 20.0),
                                            (lenient, resu_block, 1000, 200.0)]:
         small, large = per_read_us(convert, SMALL, read, count), per_read_us(convert, LARGE, read, count)
         assert large < 4.0 * max(small, 0.0) + slack_us, (convert.__name__, read.__name__, small, large)
