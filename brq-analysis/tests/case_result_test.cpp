@@ -210,7 +210,8 @@ TEST(BarForcesAlong, UnbalancedEndTorquesReadAtTheirEnds) {
     EXPECT_EQ(b.force_at(kMx, 1.0), -40.0) << loaded;
     for (double xi : {0.0, 0.3, 0.5, 1.0}) {
       const double between = loaded ? b.length * (t0 * xi + t1 * xi * xi / 2.0) : 0.0;
-      EXPECT_NEAR(b.force_at(kMx, xi), -7.0 * (1.0 - xi) - 40.0 * xi + xi * total - between, 1e-12) << xi;
+      EXPECT_NEAR(b.force_at(kMx, xi), -7.0 * (1.0 - xi) - 40.0 * xi + xi * total - between,
+                  1e-13 * 40.0) << xi;
       EXPECT_EQ(b.forces_at(xi)[kMx], b.force_at(kMx, xi)) << xi;
     }
   }

@@ -229,7 +229,7 @@ TEST(PlasticSoilSprings, AnUpliftThatAFullElasticSupportHoldsIsCarried) {
   full.packed[11] = 1e6;  // (dz, dz): column-packed lower triangle, column 2 starts at entry 11
   bed.b.add_support(Support{3, Flags6{}, full, std::nullopt});
   const StaticResults r = bed.solve();
-  EXPECT_NEAR(reaction_sum(r, 2), -0.5, 1e-9);
+  EXPECT_NEAR(reaction_sum(r, 2), -0.5, 1e-9 * 0.5);
 }
 
 TEST(PlasticSoilSprings, CapsThatCarryTheLoadTogetherSettle) {
@@ -238,12 +238,13 @@ TEST(PlasticSoilSprings, CapsThatCarryTheLoadTogetherSettle) {
   const SpringBed bed(1e6, 0.3, {nodal(4, 2, -1.0)});
   const StaticResults r = bed.solve();
   const double expected[7] = {0.0, 0.05, 0.3, 0.3, 0.3, 0.05, 0.0};
+  const double load = 1.0;  // what the reactions carry
   for (std::size_t n = 0; n < 7; ++n) {
     SCOPED_TRACE(n);
     const double reaction = r.cases[0].reactions[6 * n + 2];
-    EXPECT_NEAR(reaction, expected[n], 1e-9);
+    EXPECT_NEAR(reaction, expected[n], 1e-9 * load);
     // The spring law on the displacement: clamp(-k·w, 0, cap).
-    EXPECT_NEAR(reaction, std::clamp(-1e6 * r.cases[0].u_full[6 * n + 2], 0.0, 0.3), 1e-9);
+    EXPECT_NEAR(reaction, std::clamp(-1e6 * r.cases[0].u_full[6 * n + 2], 0.0, 0.3), 1e-9 * load);
   }
 }
 

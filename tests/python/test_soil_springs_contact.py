@@ -318,8 +318,8 @@ def test_hinges_and_tension_springs_in_the_bed(name, k, loads, options, refusal)
     if "f_lo" in options:
         assert_in_balance(res, nodes, xs, stiffness, 1.0, loads, name, f_lo=options["f_lo"])
     if "bedded" not in options:  # a bed's reaction is no node's
-        total = sum(f for _, f in loads)
-        assert sum(res.reaction(n, "dz") for n in nodes) == pytest.approx(-total, abs=1e-9)
+        total, largest = sum(f for _, f in loads), max(abs(f) for _, f in loads)
+        assert sum(res.reaction(n, "dz") for n in nodes) == pytest.approx(-total, abs=1e-9 * largest)
 
 
 @pytest.mark.parametrize("loads", [[(2, 1.0)], [(6, -1.0), (3, 0.6)]], ids=["net uplift", "beyond the end"])
