@@ -209,6 +209,36 @@ TEST(FrameElement, EvalFixedPointsAndRefusals) {
   });
 }
 
+// The stopping tests are relative to the deformations: an elastic element's forces scale with its
+// deformations down to the smallest, in the same iterations, whether it starts cold or from the
+// unloaded state (where forces within an absolute strain of the target were taken as converged).
+TEST(FrameElement, ElasticForcesScaleWithTheDeformations) {
+  const FiberFrameElement el = FiberFrameElement::create(GaussLobatto{5}, rectangle(0.2, 0.4, 4, 8), elastic_law(),
+                                                         3.0, 1.0e6, std::nullopt, std::nullopt);
+  const Vector6 v{1.5e-4, 5e-4, -1e-2, 5e-3, 7.5e-3, -2.5e-3};
+  const FrameEval unloaded = el.eval({}, nullptr, kOptions);
+  const FrameEval full = el.eval(v, nullptr, kOptions);
+  double q_max = 0.0;
+  for (double q : full.q) q_max = std::fmax(q_max, std::abs(q));
+  for (double s : {1e-3, 1e-9, 1e-100, 1e-300}) {
+    Vector6 vs = v;
+    for (double& x : vs) x *= s;
+    for (const FrameEval* prior : {static_cast<const FrameEval*>(nullptr), &unloaded, &full}) {
+      const FrameEval ev = el.eval(vs, prior, kOptions);
+      for (std::size_t j = 0; j < 6; ++j) {
+        EXPECT_NEAR(ev.q[j] / s, full.q[j], 1e-10 * q_max) << s << ", " << j;
+      }
+      if (prior != &full) {
+        EXPECT_EQ(ev.iterations, full.iterations) << s;
+      }
+    }
+  }
+  // No deformation: no force, from any start.
+  const FrameEval zero = el.eval({}, &full, kOptions);
+  EXPECT_EQ(zero.q, Vector6{});
+  EXPECT_EQ(zero.iterations, 0u);
+}
+
 TEST(FrameElement, LocalStiffnessOfAxialBasicStiffness) {
   frame::Matrix6 k{};
   k[0][0] = 1.0;

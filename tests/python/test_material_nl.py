@@ -226,16 +226,50 @@ def test_far_from_collapse_it_is_never_refused(build, substeps):
         assert r.node_disp(node, c) == pytest.approx(linear.node_disp(node, c), rel=1e-8)
 
 
-# Columns 1e13 times stiffer than steel strain below what their elements resolve, so their forces
-# stay where they start; what that leaves unknown is at the column heads, not under the load at
-# mid-span. Short of collapse or beyond it, a state whose columns carry nothing (the load lost) is
-# no answer.
-@pytest.mark.parametrize("factor", [0.95, 1.5])
-def test_forces_an_element_cannot_resolve_excuse_no_residual_elsewhere(factor):
+# Columns 1e9 to 1e16 times stiffer than steel strain far less than the beam: their elements resolve
+# those strains relative to their own deformations, so the load reaches the feet (a state whose
+# columns carry nothing is no answer) short of collapse, and beyond it the beam is refused.
+@pytest.mark.parametrize("column_e", [1e9 * E, 1e13 * E, 1e16 * E], ids=["1e9", "1e13", "1e16"])
+def test_stiff_columns_carry_the_load_to_the_feet(column_e):
     with pytest.raises(ValueError, match=re.escape(PREFIX + "material-NL Newton: no convergence in substep 1/1")):
-        beam_between_columns(1e13 * E, factor).solve_material_nl()
-    r = beam_between_columns(1e9 * E, 0.95).solve_material_nl()
+        beam_between_columns(column_e, 1.5).solve_material_nl()
+    r = beam_between_columns(column_e, 0.95).solve_material_nl()
     assert r.reaction(1, "dz") + r.reaction(2, "dz") == pytest.approx(0.95 * 8 * MP / 6.0, rel=1e-9)
+
+
+def elastic_column(p, load, force_unit=1.0, length_unit=1.0):
+    """A steel column 4 m high in two fibre bars, clamped at its foot, under load·p N at its head,
+    in units of `force_unit` N and `length_unit` m: four fibres carry exactly its A, Iy and Iz."""
+    area, iy, iz = 1.2e-2 * length_unit**-2, 3e-4 * length_unit**-4, 1e-4 * length_unit**-4
+    stress_unit = force_unit / length_unit**2
+    m = brasquel.Model()
+    for z in (0.0, 2.0, 4.0):
+        m.add_node(0.0, 0.0, z / length_unit)
+    fibers = [(sy * (iz / area) ** 0.5, sz * (iy / area) ** 0.5, area / 4, 0) for sy in (-1, 1) for sz in (-1, 1)]
+    section = m.add_section(sx=area, ix=2e-4 * length_unit**-4, iy=iy, iz=iz)
+    steel = m.add_material(2.1e11 / stress_unit, 0.3)
+    for bar in ((1, 2), (2, 3)):
+        m.add_fiber_bar(m.add_bar(*bar, section, steel), fibers,
+                        [brasquel.fiber_law_ec3_bilinear(2.1e11 / stress_unit, 1e40)])
+    m.support(1, "dx dy dz rx ry rz")
+    fx, fy, fz = (c * p / force_unit for c in load)
+    m.load_case().nodal_force(3, fx=fx, fy=fy, fz=fz)
+    return m
+
+
+# An elastic structure under any load, in any consistent units, is the linear one, converged in the
+# one Newton iteration the linear solve is (its residual within the tolerance, not at a floor).
+@pytest.mark.parametrize("units", [(1.0, 1.0), (1e6, 1.0), (1.0, 1e-3)], ids=["N m", "MN m", "N mm"])
+@pytest.mark.parametrize("load", [(1.0, 0.0, -3.0), (1.0, 0.3, -2.0)])
+@pytest.mark.parametrize("p", [1e3, 1e-3, 1e-6, 1e-7, 1e-9, 1e-150, 1e-300])
+def test_an_elastic_column_under_any_load_in_any_units_is_linear(units, load, p):
+    m = elastic_column(p, load, *units)
+    r = m.solve_material_nl()
+    linear = m.solve()
+    for c in ("dx", "dy", "dz"):
+        assert r.node_disp(3, c) == pytest.approx(linear.node_disp(3, c), rel=1e-9, abs=1e-9 * abs(linear.node_disp(3, "dx")))
+    assert r.iterations == 1
+    assert r.residual_trace[-1] <= 1e-10 * 3 * p / units[0]
 
 
 # Short of collapse the solve converges to the answers it gave before it learned to stop early

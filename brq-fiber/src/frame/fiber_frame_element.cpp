@@ -2,8 +2,11 @@
 // the element flexibility, every trial solving the stations to equilibrium.
 #include "brq_fiber/frame/fiber_frame_element.hpp"
 
+#include <cfloat>
 #include <cmath>
 #include <utility>
+
+#include "engine/engine_checks.hpp"
 
 namespace brq_fiber::frame {
 
@@ -45,6 +48,24 @@ Vector6 mat_vec(const Matrix6& m, const Vector6& x) {
   return y;
 }
 
+// The forces a section at ξ carries under basic forces q, in the engine convention (N, −Mz, My).
+engine::Resultants station_target(const Vector6& q, double xi) {
+  return {q[0], -((xi - 1.0) * q[2] + xi * q[3]), (xi - 1.0) * q[4] + xi * q[5]};
+}
+
+// One magnitude for the six basic deformations, as a rotation (the elongation per unit length): the
+// element's stopping test is relative to it, so a load of any size, in any consistent units, is
+// solved to the same relative precision.
+double deformation_scale(const Vector6& v, double l) {
+  double s = std::abs(v[0]) / l;
+  for (std::size_t j = 1; j < 6; ++j) s = std::fmax(s, std::abs(v[j]));
+  return s;
+}
+
+// What a deformation of magnitude `scale` is computed to: a few units of rounding, and a few of the
+// smallest subnormal where it underflows.
+double deformation_rounding(double scale) { return 8.0 * DBL_EPSILON * scale + 16.0 * DBL_TRUE_MIN; }
+
 }  // namespace
 
 struct FiberFrameElement::StationPass {
@@ -76,6 +97,8 @@ FiberFrameElement FiberFrameElement::create(const StationRule& rule, std::vector
   el.laws_ = std::move(laws);
   el.l_ = l;
   el.f0_ = *f0;
+  const engine::ResidualScales unit = engine::residual_scales(el.fibers_, el.laws_, {}, 1.0);
+  el.unit_strain_forces_ = {unit.n, unit.mz, unit.my};
   el.f_base_[1][1] = l / gj;
   // Shear flexibility of the basic system: V = (M1 + M2)/l in each bending plane.
   for (const auto& [rigidity, first] : {std::pair{gasy, std::size_t{2}}, std::pair{gasz, std::size_t{4}}}) {
@@ -107,14 +130,26 @@ FiberFrameElement::StationPass FiberFrameElement::evaluate_stations(const Vector
   pass.states.reserve(stations_.size());
   pass.f = f_base_;
   pass.v = mat_vec(f_base_, q);
+  // The stations solve to a precision relative to the largest section force of the element, as a
+  // strain of the section's stiffness: near-zero moments at one station are resolved as finely as
+  // the forces elsewhere require, and no absolute strain sets a floor under a small load.
+  // (A reference the caller got wrong is left for the station solve to refuse.)
+  const engine::Resultants& unit = unit_strain_forces_;
+  double strain = 0.0;
+  for (const Station& st : stations_) {
+    const engine::Resultants t = station_target(q, st.xi);
+    strain = std::fmax(strain, std::fmax(std::abs(t.n) / unit.n, std::fmax(std::abs(t.mz) / unit.mz,
+                                                                          std::abs(t.my) / unit.my)));
+  }
+  engine::SectionSolveOptions station_options = options;
+  if (std::isfinite(options.eps_ref) && options.eps_ref > 0.0)
+    station_options.eps_ref = std::fmin(std::fmax(strain, DBL_MIN), DBL_MAX);
   for (std::size_t i = 0; i < stations_.size(); ++i) {
     const Station& st = stations_[i];
-    const double mz = (st.xi - 1.0) * q[2] + st.xi * q[3];
-    const double my = (st.xi - 1.0) * q[4] + st.xi * q[5];
     std::optional<engine::StrainPlane> start;
     if (warm) start = (*warm)[i].plane;
     const engine::SectionSolution sol =
-        engine::solve_resultants(fibers_, laws_, engine::Resultants{q[0], -mz, my}, start, options);
+        engine::solve_resultants(fibers_, laws_, station_target(q, st.xi), start, station_options);
     const std::optional<Matrix3> f = linalg::inv_via_lu(to_element_signs(sol.k));
     accumulate_station_flex(pass.f, f ? *f : f0_, st.xi, st.w);
     // e = (eps0, −theta_z, theta_y) spread by b(ξ)ᵀ.
@@ -136,8 +171,11 @@ FrameEval FiberFrameElement::eval(const Vector6& v_target, const FrameEval* prio
   const engine::SectionSolveOptions& opt = options.element;
   check_element_options(opt);
 
+  const double v_scale = deformation_scale(v_target, l_);
+  // Zero deformations start from zero forces: Newton from other forces only approaches zero by
+  // rounding. Planes of another element's stations are no guess for these: start those from zero.
+  if (v_scale == 0.0) prior = nullptr;
   Vector6 q = prior ? prior->q : Vector6{};
-  // Planes of another element's stations are no guess for these: start those from zero.
   const bool warm = prior && prior->stations.size() == stations_.size();
   StationPass at;
   try {
@@ -146,13 +184,17 @@ FrameEval FiberFrameElement::eval(const Vector6& v_target, const FrameEval* prio
     throw E(E::Section{e});
   }
 
-  Vector6 scale{};
-  scale[0] = std::fmax(std::abs(v_target[0]), opt.eps_ref * l_);
-  for (std::size_t j = 1; j < 6; ++j) scale[j] = std::fmax(std::abs(v_target[j]), opt.eps_ref);
+  // The misfit of each deformation in units of its tolerance: tol_rel of the deformation scale (times
+  // the length for the elongation), never below what that magnitude is computed to.
+  Vector6 tolerance{};
+  for (std::size_t j = 0; j < 6; ++j) {
+    const double magnitude = j == 0 ? v_scale * l_ : v_scale;
+    tolerance[j] = std::fmax(opt.tol_rel * magnitude, deformation_rounding(magnitude));
+  }
   const auto residual = [&](const Vector6& v) {
     double r = 0.0;
     for (std::size_t j = 0; j < 6; ++j) {
-      const double rj = std::abs(v[j] - v_target[j]) / scale[j];
+      const double rj = std::abs(v[j] - v_target[j]) / tolerance[j];
       if (std::isnan(rj)) return rj;
       r = std::fmax(r, rj);
     }
@@ -161,7 +203,7 @@ FrameEval FiberFrameElement::eval(const Vector6& v_target, const FrameEval* prio
 
   double r = residual(at.v);
   std::uint64_t count = 0;
-  while (!(r <= opt.tol_rel)) {  // a NaN residual is not converged
+  while (!(r <= 1.0)) {  // a NaN residual is not converged
     if (count == opt.max_iterations) throw E(E::NotConverged{count});
     const std::optional<linalg::LuFactors<6>> lu = linalg::lu_pp(at.f);
     if (!lu) throw E(E::SingularFlexibility{});
@@ -185,7 +227,7 @@ FrameEval FiberFrameElement::eval(const Vector6& v_target, const FrameEval* prio
         throw E(E::Section{e});
       }
       const double r_trial = residual(pass.v);
-      if (r_trial < r || r_trial <= opt.tol_rel) {
+      if (r_trial < r || r_trial <= 1.0) {
         q = q_trial;
         at = std::move(pass);
         r = r_trial;

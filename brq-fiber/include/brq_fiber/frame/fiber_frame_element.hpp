@@ -53,6 +53,10 @@ struct FrameEval {
   Vector6 v{};
 };
 
+// Both iterations stop relative to the state they solve, whatever its size: the element when every
+// deformation lies within element.tol_rel of the largest (the elongation taken per unit length),
+// the stations when their forces lie within section.tol_rel of the element's largest section force.
+// The eps_ref of either is checked but sets no floor under them.
 struct FrameSolveOptions {
   engine::SectionSolveOptions section;  // every station solve
   engine::SectionSolveOptions element;  // the element iterations
@@ -99,6 +103,8 @@ class FiberFrameElement {
   double l_ = 0.0;
   Matrix6 f_base_{};
   Matrix3 f0_{};  // elastic section flexibility, the fallback of a singular tangent
+  // Σ E·A, Σ |y|·E·A, Σ |z|·E·A with the sup tangents: the section forces of a unit strain.
+  engine::Resultants unit_strain_forces_;
 };
 
 }  // namespace brq_fiber::frame
