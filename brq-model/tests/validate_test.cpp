@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <limits>
+#include <numbers>
 #include <string>
 
 namespace brq_model {
@@ -279,6 +280,33 @@ const Failure kFailures[] = {
      Kind::Unsupported,
      "unsupported feature: bar 1 combines an eccentric rigid link (EXC) with a Winkler foundation, which is not "
      "supported (the foundation would attach at bar-end, not node, DOFs)"},
+    // Rolled by an angle that is not a multiple of pi, a bar of a Plane or Grill model bends through
+    // the other inertia too.
+    {"plane bar rolled without iy",
+     [](Model& m) {
+       to_plane(m);
+       section_props(m).iy = 0;
+       m.bars[0].beta = 0.3;
+     },
+     Kind::Section, "section 1: iy must be > 0 for bar 1, whose roll angle 0.3 is not a multiple of pi (got 0)"},
+    {"grill bar rolled a quarter turn without iz at one linear station",
+     [](Model& m) {
+       m.option = AnalysisOption::Grill;
+       nodal_force(m).values = {0, 0, 3, 4, 5, 0};
+       m.sections[0].kind = SectionVarLin{props(1, 1, 1, 1), props(1, 1, 1, 0), 'y'};
+       m.bars[1].beta = -std::numbers::pi / 2;
+     },
+     Kind::Section,
+     "section 1: ex iz must be > 0 for bar 2, whose roll angle -1.5707963267948966 is not a multiple of pi (got 0)"},
+    {"rolled plane bar whose parabolic iy turns negative inside it",
+     [](Model& m) {
+       to_plane(m);
+       m.sections[0].kind = SectionVarPara{props(1, 0, 1.2e-4, 1), props(1, 0, 2e-3, 1), props(1, 0, 4.1e-3, 1)};
+       m.bars[0].beta = 2;
+     },
+     Kind::Section,
+     "section 1: iy must stay > 0 along bar 1, whose roll angle 2 is not a multiple of pi, but interpolated through "
+     "its reciprocals from or iy 0.00012, mi iy 0.002, ex iy 0.0041 it leaves the positive range near xi = 0.767"},
     // supports
     {"support missing node", [](Model& m) { m.supports[0].node = 8; }, Kind::SupportMissingNode,
      "support references missing node 8"},
@@ -592,6 +620,21 @@ const Pass kPasses[] = {
     {"values of an empty load segment are never read", [](Model& m) {
        add_load(m, load::BarLinear{1, {}, {kNaN, 0, 0}, {}, 0.5, 0.5});
        add_load(m, load::ImposedStrainLinear{2, 1, 1, {kInf, 0, 0, 0}, {}});
+     }},
+    // k·pi with pi and the product rounded: the other inertia's share sin²β is below rounding.
+    {"plane bars rolled by multiples of pi without iy",
+     [](Model& m) {
+       to_plane(m);
+       section_props(m).iy = 0;
+       m.bars[0].beta = std::numbers::pi;
+       m.bars[1].beta = -3 * std::numbers::pi;
+     }},
+    {"grill bar rolled by a million half turns without iz",
+     [](Model& m) {
+       m.option = AnalysisOption::Grill;
+       nodal_force(m).values = {0, 0, 3, 4, 5, 0};
+       section_props(m).iz = 0;
+       m.bars[0].beta = 1e6 * std::numbers::pi;
      }},
     {"plane needs neither ix nor iy",
      [](Model& m) {

@@ -80,6 +80,12 @@ void check_bar_values(const Bar& bar) {
   for (std::size_t k = 0; k < bar.soil_zones.size(); ++k) check_soil(fmt("soil_zones zone {} ", k), bar.soil_zones[k].soil);
 }
 
+// Rolled by β, a bar bends in the plane of a Plane model (or vertically on a Grill) through
+// cos²β of one inertia and sin²β of the other. Below |sin β| = 1e-8 that share is under the last
+// digit of the stiffness: β is a multiple of pi up to rounding (a user's k·pi, with pi and the
+// product rounded, lands within a few units of the last place).
+bool rolls_into_other_inertia(double beta) { return !(std::abs(std::sin(beta)) <= 1e-8); }
+
 void check_bar(const Model& model, const Index& index, const Bar& bar, double len_tol) {
   const auto n1 = index.nodes.find(bar.n1);
   if (n1 == index.nodes.end()) throw ModelError::bar_missing_node(bar.id, bar.n1);
@@ -93,6 +99,8 @@ void check_bar(const Model& model, const Index& index, const Bar& bar, double le
   if (!(length > len_tol)) throw ModelError::zero_length_bar(bar.id);
 
   check_bar_values(bar);
+  if (model.option != AnalysisOption::Spatiale && rolls_into_other_inertia(bar.beta))
+    validate_rolled_bar_section(model, bar, model.sections[section->second]);
   if (!bar.soil_zones.empty()) check_soil_zones(bar, length);
   if (bar.soil || !bar.soil_zones.empty()) {
     if (section_has_shear_area(model.sections[section->second]))

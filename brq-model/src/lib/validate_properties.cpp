@@ -47,6 +47,25 @@ void check_material(const Material& m) {
     throw ModelError::material(m.id, fmt("alpha_temp must be finite (got {})", *m.alpha_temp));
 }
 
+// What a section must give, and why: the analysis option's properties, and on a bar rolled by an
+// angle that is not a multiple of pi the other bending inertia too (the bar bends through both).
+struct Demand {
+  StationRequirements flags;
+  const Bar* rolled_bar = nullptr;
+
+  // Completes "{property} must be > 0 ..." and "{property} must stay > 0 along ...".
+  std::string reason() const {
+    if (rolled_bar == nullptr) return "for this option";
+    return fmt("for bar {}, whose roll angle {} is not a multiple of pi", rolled_bar->id, rolled_bar->beta);
+  }
+  std::string along() const {
+    if (rolled_bar == nullptr) return "along the bar,";
+    return fmt("along bar {}, whose roll angle {} is not a multiple of pi,", rolled_bar->id, rolled_bar->beta);
+  }
+};
+
+void check_station(Id section, std::string_view station, const Props& props, const Demand& demand);
+
 // One property of a parabolic section: its three station values and whether the option uses it.
 struct ParabolicProperty {
   const char* name;
@@ -59,7 +78,7 @@ struct ParabolicProperty {
 // which the lowest value of the parabola decides; one the option does not use may be left out (0
 // at every station), and otherwise needs a finite reciprocal at every station, whatever its sign
 // along the bar.
-void check_parabolic_property(Id section, const ParabolicProperty& p) {
+void check_parabolic_property(Id section, const ParabolicProperty& p, const Demand& demand) {
   const double values[3] = {p.at_or, p.at_mi, p.at_ex};
   if (!p.used && p.at_or == 0.0 && p.at_mi == 0.0 && p.at_ex == 0.0) return;
   const auto stations = [&] {
@@ -76,9 +95,9 @@ void check_parabolic_property(Id section, const ParabolicProperty& p) {
     return;
   }
   const auto leaves_positive_range = [&](double xi) {
-    return ModelError::section(section, fmt("{} must stay > 0 along the bar, but interpolated through its reciprocals "
-                                            "from {} it leaves the positive range near xi = {}",
-                                            p.name, stations(), num_fixed(xi, 3)));
+    return ModelError::section(section, fmt("{} must stay > 0 {} but interpolated through its reciprocals from {} it "
+                                            "leaves the positive range near xi = {}",
+                                            p.name, demand.along(), stations(), num_fixed(xi, 3)));
   };
   // A positive value too small to invert (a subnormal) breaks the interpolation at its station:
   // the parabola's coefficients take up to 4/v, which must stay finite.
@@ -94,49 +113,42 @@ void check_parabolic_property(Id section, const ParabolicProperty& p) {
   if (!(low.value > -rounding && std::isfinite(low.value))) throw leaves_positive_range(low.xi);
 }
 
-void check_parabolic_variation(Id section, const SectionVarPara& s, StationRequirements used) {
+void check_parabolic_variation(Id section, const SectionVarPara& s, const Demand& demand) {
+  const StationRequirements& used = demand.flags;
   const ParabolicProperty mandatory[] = {{"sx", s.or_.sx, s.mi.sx, s.ex.sx, used.sx},
                                          {"ix", s.or_.ix, s.mi.ix, s.ex.ix, used.ix},
                                          {"iy", s.or_.iy, s.mi.iy, s.ex.iy, used.iy},
                                          {"iz", s.or_.iz, s.mi.iz, s.ex.iz, used.iz}};
-  for (const ParabolicProperty& p : mandatory) check_parabolic_property(section, p);
-  if (s.or_.sy && s.mi.sy && s.ex.sy) check_parabolic_property(section, {"sy", *s.or_.sy, *s.mi.sy, *s.ex.sy, true});
-  if (s.or_.sz && s.mi.sz && s.ex.sz) check_parabolic_property(section, {"sz", *s.or_.sz, *s.mi.sz, *s.ex.sz, true});
+  for (const ParabolicProperty& p : mandatory) check_parabolic_property(section, p, demand);
+  if (s.or_.sy && s.mi.sy && s.ex.sy)
+    check_parabolic_property(section, {"sy", *s.or_.sy, *s.mi.sy, *s.ex.sy, true}, demand);
+  if (s.or_.sz && s.mi.sz && s.ex.sz)
+    check_parabolic_property(section, {"sz", *s.or_.sz, *s.mi.sz, *s.ex.sz, true}, demand);
 }
 
-void check_section(const Section& s, StationRequirements option_required) {
+void check_section(const Section& s, const Demand& demand) {
   if (const auto* c = std::get_if<SectionConstant>(&s.kind)) {
-    check_props_station(s.id, "", c->props, option_required);
+    check_station(s.id, "", c->props, demand);
   } else if (const auto* l = std::get_if<SectionVarLin>(&s.kind)) {
     // Linear interpolation, and the cube of linear cube roots, stay between their end values:
     // positive stations keep the whole bar positive.
     if (l->axis != 'y' && l->axis != 'z' && l->axis != 'Y' && l->axis != 'Z')
       throw ModelError::unsupported(
           fmt("section {} VAR LIN axis {} (must be 'y' or 'z')", s.id, char_literal(l->axis)));
-    check_props_station(s.id, "or ", l->or_, option_required);
-    check_props_station(s.id, "ex ", l->ex, option_required);
+    check_station(s.id, "or ", l->or_, demand);
+    check_station(s.id, "ex ", l->ex, demand);
   } else {
     // The reciprocal parabola may dip below 0 between positive stations: checked along the bar.
     const auto& p = std::get<SectionVarPara>(s.kind);
-    check_props_station(s.id, "or ", p.or_, option_required);
-    check_props_station(s.id, "mi ", p.mi, option_required);
-    check_props_station(s.id, "ex ", p.ex, option_required);
-    check_parabolic_variation(s.id, p, option_required);
+    check_station(s.id, "or ", p.or_, demand);
+    check_station(s.id, "mi ", p.mi, demand);
+    check_station(s.id, "ex ", p.ex, demand);
+    check_parabolic_variation(s.id, p, demand);
   }
 }
 
-}  // namespace
-
-StationRequirements requirements_of(AnalysisOption option) {
-  switch (option) {
-    case AnalysisOption::Plane: return {.sx = true, .ix = false, .iy = false, .iz = true};
-    case AnalysisOption::Grill: return {.sx = false, .ix = true, .iy = true, .iz = false};
-    case AnalysisOption::Spatiale: break;
-  }
-  return {};
-}
-
-void check_props_station(Id section, std::string_view station, const Props& props, StationRequirements required) {
+void check_station(Id section, std::string_view station, const Props& props, const Demand& demand) {
+  const StationRequirements& required = demand.flags;
   const auto field = [&](const char* name) { return std::string(station) + name; };
   const struct {
     const char* name;
@@ -149,7 +161,7 @@ void check_props_station(Id section, std::string_view station, const Props& prop
   for (const auto& m : mandatory) {
     if (!std::isfinite(m.value)) throw ModelError::section(section, fmt("{} must be finite (got {})", field(m.name), m.value));
     if (m.required && m.value <= 0.0)
-      throw ModelError::section(section, fmt("{} must be > 0 for this option (got {})", field(m.name), m.value));
+      throw ModelError::section(section, fmt("{} must be > 0 {} (got {})", field(m.name), demand.reason(), m.value));
   }
   const struct {
     const char* name;
@@ -170,6 +182,21 @@ void check_props_station(Id section, std::string_view station, const Props& prop
   }
 }
 
+}  // namespace
+
+StationRequirements requirements_of(AnalysisOption option) {
+  switch (option) {
+    case AnalysisOption::Plane: return {.sx = true, .ix = false, .iy = false, .iz = true};
+    case AnalysisOption::Grill: return {.sx = false, .ix = true, .iy = true, .iz = false};
+    case AnalysisOption::Spatiale: break;
+  }
+  return {};
+}
+
+void check_props_station(Id section, std::string_view station, const Props& props, StationRequirements required) {
+  check_station(section, station, props, Demand{required});
+}
+
 namespace detail {
 
 void validate_materials(const Model& model) {
@@ -178,7 +205,17 @@ void validate_materials(const Model& model) {
 
 void validate_sections(const Model& model) {
   const StationRequirements required = requirements_of(model.option);
-  for (const Section& s : model.sections) check_section(s, required);
+  for (const Section& s : model.sections) check_section(s, Demand{required});
+}
+
+void validate_rolled_bar_section(const Model& model, const Bar& bar, const Section& section) {
+  StationRequirements required = requirements_of(model.option);
+  switch (model.option) {
+    case AnalysisOption::Plane: required.iy = true; break;
+    case AnalysisOption::Grill: required.iz = true; break;
+    case AnalysisOption::Spatiale: return;
+  }
+  check_section(section, Demand{required, &bar});
 }
 
 void validate_warping_sections(const Model& model, const Index& index) {
