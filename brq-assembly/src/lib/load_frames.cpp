@@ -3,20 +3,19 @@
 #include <cmath>
 
 #include "brq_assembly/load_vectors.hpp"
-#include "brq_model/euclidean_norm.hpp"
 
 namespace brq_assembly {
 namespace {
 
-// cos θ between a nonzero load q (of Euclidean norm `norm`) and the unit axis a. Where q·a or the
-// norm pass the largest double, of q scaled by a power of two, which leaves the cosine as it is.
-double load_axis_cosine(const Load3& q, double norm, const Load3& a) {
-  const double dot = q[0] * a[0] + q[1] * a[1] + q[2] * a[2];
-  if (std::isfinite(dot) && std::isfinite(norm)) return dot / norm;
+// cos θ between a load q whose largest component has magnitude `largest` (> 0) and the unit axis
+// a, of q scaled by the power of two that brings that component into [0.5, 1): the scaling is
+// exact, so the cosine is q's own, and neither q·a nor the squares of the norm can overflow or
+// underflow, whatever the load's magnitude.
+double load_axis_cosine(const Load3& q, double largest, const Load3& a) {
   int exponent = 0;
-  std::frexp(std::max({std::fabs(q[0]), std::fabs(q[1]), std::fabs(q[2])}), &exponent);
+  std::frexp(largest, &exponent);
   const Load3 s{std::ldexp(q[0], -exponent), std::ldexp(q[1], -exponent), std::ldexp(q[2], -exponent)};
-  return (s[0] * a[0] + s[1] * a[1] + s[2] * a[2]) / brq_model::euclidean_norm(s);
+  return (s[0] * a[0] + s[1] * a[1] + s[2] * a[2]) / std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
 }
 
 }  // namespace
@@ -25,9 +24,9 @@ Load3 to_local_load(const Load3& q, brq_model::LoadFrame frame, const brq_elemen
   if (frame == brq_model::LoadFrame::Local) return q;
   Load3 g = q;
   if (frame == brq_model::LoadFrame::Projected) {
-    const double norm = brq_model::euclidean_norm(q);
-    if (norm != 0.0) {
-      const double c = load_axis_cosine(q, norm, {r[0], r[1], r[2]});
+    const double largest = std::max({std::fabs(q[0]), std::fabs(q[1]), std::fabs(q[2])});
+    if (largest != 0.0) {
+      const double c = load_axis_cosine(q, largest, {r[0], r[1], r[2]});
       const double sin_theta = std::sqrt(std::max(1.0 - c * c, 0.0));
       for (double& v : g) v *= sin_theta;
     }
