@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "brq_elements/stiffness.hpp"
+#include "brq_model/linear_without_overflow.hpp"
 #include "strain_integral.hpp"
 
 namespace brq_analysis {
@@ -89,14 +90,34 @@ void add_patch_quadrature(LoadIntegrals& out, const BarPatchLoad& load, double l
 // Patches at least this wide (relative) lose at most about a thousand rounding units in ramps.
 constexpr double kWidePatch = 1e-3;
 
+// The patch's integrals are linear in its end densities; its slope (w2 − w1)/(x2 − x1) may pass
+// the largest double while they fit (1e308 to 0 over half the bar): then they are those of the
+// densities scaled down, scaled back.
 void add_patch(LoadIntegrals& out, const BarPatchLoad& load, double length, double xi) {
   const double lo = clamp01(std::min(load.x1, load.x2));
   const double hi = clamp01(std::max(load.x1, load.x2));
   if (!(hi - lo > 0.0) || !(load.x2 - load.x1 != 0.0)) return;
-  if (hi - lo >= kWidePatch)
-    add_patch_ramps(out, load, length, xi, lo, hi);
-  else
-    add_patch_quadrature(out, load, length, xi, lo, hi);
+  double largest = 0.0;
+  for (std::size_t axis = 0; axis < 3; ++axis)
+    largest = std::max({largest, std::fabs(load.w1[axis]), std::fabs(load.w2[axis])});
+  const auto own = brq_model::linear_without_overflow(largest, [&](int shift) {
+    BarPatchLoad scaled = load;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      scaled.w1[axis] = std::ldexp(load.w1[axis], -shift);
+      scaled.w2[axis] = std::ldexp(load.w2[axis], -shift);
+    }
+    LoadIntegrals part;
+    if (hi - lo >= kWidePatch)
+      add_patch_ramps(part, scaled, length, xi, lo, hi);
+    else
+      add_patch_quadrature(part, scaled, length, xi, lo, hi);
+    std::array<double, 12> flat{};  // the force axes x, y, z of each integral; a patch has no torque
+    for (std::size_t n = 0; n < 4; ++n)
+      for (std::size_t axis = 0; axis < 3; ++axis) flat[3 * n + axis] = part.q[n][axis];
+    return flat;
+  });
+  for (std::size_t n = 0; n < 4; ++n)
+    for (std::size_t axis = 0; axis < 3; ++axis) out.q[n][axis] += own[3 * n + axis];
 }
 
 // A cubic density on [lo, hi] as the density and its derivatives switched on at lo and off at

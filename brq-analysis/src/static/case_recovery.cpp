@@ -327,8 +327,13 @@ void add_bar(CaseInBlock& c, const RecoveryBatch& batch, std::size_t b) {
     if (!(*batch.placements)[b].from_nodes) c.kept.emplace_back(b, placed.d_local);
   }
   const EndForces& f = batch.placements ? placed.f_local : c.ends.back().f_local;
-  if (c.overflowed_bar > b && !std::all_of(f.begin(), f.end(), [](double x) { return std::isfinite(x); }))
-    c.overflowed_bar = b;
+  const auto finite = [](double x) { return std::isfinite(x); };
+  // A density that varies along the bar past the largest double (from 1e308 to −1e308) has end
+  // forces that may fit but no polynomial to read it by.
+  const bool span_fits =
+      in.span == nullptr || std::all_of(in.span->begin(), in.span->end(),
+                                        [&](const auto& axis) { return std::all_of(axis.begin(), axis.end(), finite); });
+  if (c.overflowed_bar > b && !(std::all_of(f.begin(), f.end(), finite) && span_fits)) c.overflowed_bar = b;
   if (loaded) {
     c.scratch.position = b;
     c.loading.push_back(std::move(c.scratch));

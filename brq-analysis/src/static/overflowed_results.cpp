@@ -36,8 +36,12 @@ void refuse_overflowed_displacements(std::int64_t case_id, std::span<const doubl
 
 void refuse_overflowed_case(const CaseResult& r, std::size_t overflowed_bar, const brq_model::Index& index) {
   refuse_overflowed_displacements(r.case_id, r.u_full, index);
-  if (overflowed_bar < r.bar_forces.size())
-    throw_result_overflow(r.case_id, brq_model::fmt("end forces of bar {}", r.bar_forces.bar_id(overflowed_bar)));
+  if (overflowed_bar < r.bar_forces.size()) {
+    const auto& f = r.bar_forces.f_local(overflowed_bar);
+    const bool ends_fit = std::all_of(f.begin(), f.end(), [](double x) { return std::isfinite(x); });
+    throw_result_overflow(r.case_id, brq_model::fmt("{} of bar {}", ends_fit ? "span loads" : "end forces",
+                                                    r.bar_forces.bar_id(overflowed_bar)));
+  }
   constexpr std::size_t kDofs = brq_assembly::kDofsPerNode;
   if (const std::size_t k = position_of_non_finite(r.reactions); k < r.reactions.size())
     throw_result_overflow(r.case_id, brq_model::fmt("reaction {} at node {}", brq_assembly::force_word(k % kDofs),

@@ -16,9 +16,9 @@ namespace brq_analysis::detail {
 void refuse_overflowed_displacements(std::int64_t case_id, std::span<const double> u_full,
                                      const brq_model::Index& index);
 
-// The same for a recovered case: its displacements, then the end forces of the bar at
-// `overflowed_bar` (the first whose are not finite, found by the recovery; the bar count when
-// none), then its reactions (sums of bar end forces).
+// The same for a recovered case: its displacements, then the end forces or the span load
+// polynomial of the bar at `overflowed_bar` (the first whose are not finite, found by the
+// recovery; the bar count when none), then its reactions (sums of bar end forces).
 void refuse_overflowed_case(const CaseResult& r, std::size_t overflowed_bar, const brq_model::Index& index);
 
 }  // namespace brq_analysis::detail

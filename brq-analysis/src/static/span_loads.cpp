@@ -8,6 +8,7 @@
 
 #include "brq_analysis/static/case_recovery.hpp"
 #include "brq_assembly/load_vectors.hpp"
+#include "brq_model/linear_without_overflow.hpp"
 #include "brq_model/load_segment.hpp"
 #include "brq_model/section_variation.hpp"
 
@@ -34,13 +35,21 @@ void add_to(SpanLoad& span, std::size_t k, const std::array<double, 3>& q, doubl
   for (std::size_t axis = 0; axis < 3; ++axis) span[axis][k] += scale * q[axis];
 }
 
-// p0 + p1 ξ + p2 ξ² through q0 (ξ = 0), qm (ξ = 0.5) and q1 (ξ = 1).
+// (p0, p1, p2) of p0 + p1 ξ + p2 ξ² through v0 (ξ = 0), vm (ξ = 0.5) and v1 (ξ = 1). Near the
+// largest double 4·vm − 3·v0 − v1 is summed from the values scaled down (a constant gives 0).
+std::array<double, 3> parabola_through(double v0, double vm, double v1) {
+  const double largest = std::max({std::fabs(v0), std::fabs(vm), std::fabs(v1)});
+  return brq_model::linear_without_overflow(largest, [&](int shift) {
+    const double a = std::ldexp(v0, -shift), m = std::ldexp(vm, -shift), b = std::ldexp(v1, -shift);
+    return std::array<double, 3>{a, 4.0 * m - 3.0 * a - b, 2.0 * a + 2.0 * b - 4.0 * m};
+  });
+}
+
 void add_parabola(SpanLoad& span, const std::array<double, 3>& q0, const std::array<double, 3>& qm,
                   const std::array<double, 3>& q1) {
   for (std::size_t axis = 0; axis < 3; ++axis) {
-    span[axis][0] += q0[axis];
-    span[axis][1] += 4.0 * qm[axis] - 3.0 * q0[axis] - q1[axis];
-    span[axis][2] += 2.0 * q0[axis] + 2.0 * q1[axis] - 4.0 * qm[axis];
+    const std::array<double, 3> p = parabola_through(q0[axis], qm[axis], q1[axis]);
+    for (std::size_t k = 0; k < 3; ++k) span[axis][k] += p[k];
   }
 }
 
@@ -143,8 +152,9 @@ std::optional<BarImposed> linear_strain(const brq_assembly::BarKinematics& bar, 
 std::optional<BarImposed> parabolic_strain(const brq_assembly::BarKinematics& bar, const ld::ImposedStrainParabolic& l) {
   Strain4 b{}, c{};
   for (std::size_t k = 0; k < 4; ++k) {
-    b[k] = 4.0 * l.emid[k] - 3.0 * l.e0[k] - l.e1[k];
-    c[k] = 2.0 * l.e0[k] + 2.0 * l.e1[k] - 4.0 * l.emid[k];
+    const std::array<double, 3> p = parabola_through(l.e0[k], l.emid[k], l.e1[k]);
+    b[k] = p[1];
+    c[k] = p[2];
   }
   if (is_constant(bar) && !any_nonzero(c)) return std::nullopt;
   return quadratic_strain(0.0, 1.0, l.e0, b, c);

@@ -2,6 +2,7 @@
 #include "brq_assembly/load_vectors.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -16,6 +17,7 @@
 #include "bar_load_scatter.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_assembly/overflow_names.hpp"
+#include "brq_model/linear_without_overflow.hpp"
 #include "brq_model/load_segment.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/section_variation.hpp"
@@ -55,6 +57,22 @@ Vec12 partial_density_load(const BarKinematics& bar, const Load3& a, const Load3
   return detail::varying_density_load(bar, seg.lo, seg.hi, [&](double xi) {
     const double t = detail::segment_t(xi, x1, x2);
     return Load3{a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+  });
+}
+
+// The equivalent loads of local densities (or forces) q, loads(q) being linear in them: where the
+// closed forms' sums (7·a + 3·b) or a varying bar's free-end displacement pass the largest double,
+// those of q scaled down by a power of two, scaled back.
+template <std::size_t N, typename Loads>
+Vec12 density_loads(const std::array<Load3, N>& q, Loads&& loads) {
+  double largest = 0.0;
+  for (const Load3& v : q)
+    for (const double x : v) largest = std::max(largest, std::fabs(x));
+  return brq_model::linear_without_overflow(largest, [&](int shift) {
+    std::array<Load3, N> s = q;
+    for (Load3& v : s)
+      for (double& x : v) x = std::ldexp(x, -shift);
+    return loads(s);
   });
 }
 
@@ -166,22 +184,25 @@ class CaseAssembler {
   }
   void add_load(const ld::BarUniform& l) {
     const BarKinematics& b = bar(l.bar, "load bar {}");
-    const Load3 q = to_local_load(l.w, l.frame, b.frame);
-    scatter(b, detail::has_varying_section(b) ? linear_density_load(b, q, q) : detail::uniform_load(q, b.length));
+    const std::array<Load3, 1> q{to_local_load(l.w, l.frame, b.frame)};
+    scatter(b, density_loads(q, [&](const std::array<Load3, 1>& s) {
+              return detail::has_varying_section(b) ? linear_density_load(b, s[0], s[0])
+                                                    : detail::uniform_load(s[0], b.length);
+            }));
   }
   void add_load(const ld::BarLinear& l) {
     const BarKinematics& b = bar(l.bar, "load bar {}");
-    const Load3 w1 = to_local_load(l.w1, l.frame, b.frame);
-    const Load3 w2 = to_local_load(l.w2, l.frame, b.frame);
-    if (brq_model::covers_whole_bar(l.x1, l.x2))
-      scatter(b, linear_density_load(b, w1, w2));
-    else
-      scatter(b, partial_density_load(b, w1, w2, l.x1, l.x2));
+    const std::array<Load3, 2> w{to_local_load(l.w1, l.frame, b.frame), to_local_load(l.w2, l.frame, b.frame)};
+    const bool whole = brq_model::covers_whole_bar(l.x1, l.x2);
+    scatter(b, density_loads(w, [&](const std::array<Load3, 2>& s) {
+              return whole ? linear_density_load(b, s[0], s[1]) : partial_density_load(b, s[0], s[1], l.x1, l.x2);
+            }));
   }
   void add_load(const ld::BarParabolic& l) {
     const BarKinematics& b = bar(l.bar, "load bar {}");
-    scatter(b, parabolic_density_load(b, to_local_load(l.w0, l.frame, b.frame), to_local_load(l.wmid, l.frame, b.frame),
-                                      to_local_load(l.w1, l.frame, b.frame)));
+    const std::array<Load3, 3> w{to_local_load(l.w0, l.frame, b.frame), to_local_load(l.wmid, l.frame, b.frame),
+                                 to_local_load(l.w1, l.frame, b.frame)};
+    scatter(b, density_loads(w, [&](const std::array<Load3, 3>& s) { return parabolic_density_load(b, s[0], s[1], s[2]); }));
   }
   void add_load(const ld::ImposedStrain& l) {
     const BarKinematics& b = bar(l.bar, "defor bar {}");
@@ -231,9 +252,11 @@ class CaseAssembler {
     // Projection scales densities to the projected length; a point force keeps its magnitude.
     const brq_model::LoadFrame frame =
         l.frame == brq_model::LoadFrame::Projected ? brq_model::LoadFrame::Global : l.frame;
-    const Load3 p = to_local_load(l.force, frame, b.frame);
-    scatter(b, detail::has_varying_section(b) ? detail::varying_point_load(b, p, l.at)
-                                              : detail::concentrated_load(p, l.at, b.length));
+    const std::array<Load3, 1> p{to_local_load(l.force, frame, b.frame)};
+    scatter(b, density_loads(p, [&](const std::array<Load3, 1>& s) {
+              return detail::has_varying_section(b) ? detail::varying_point_load(b, s[0], l.at)
+                                                    : detail::concentrated_load(s[0], l.at, b.length);
+            }));
   }
 
   brq_model::Id case_id_;

@@ -158,7 +158,7 @@ CaseResult recover_case(const RecoveryBatch& batch, std::size_t position);
 // The results of cases [first, first + count) of the batch, each computed exactly as by
 // recover_case, the bars walked in runs, each run read once for the whole block. When
 // `overflowed_bars` is given, it receives for each case the position of its first bar whose end
-// forces are not finite (the bar count when none).
+// forces or span load polynomial are not finite (the bar count when none).
 std::vector<CaseResult> recover_case_block(const RecoveryBatch& batch, std::size_t first, std::size_t count,
                                            std::vector<std::size_t>* overflowed_bars = nullptr);
 
