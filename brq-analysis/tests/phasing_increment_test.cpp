@@ -28,7 +28,8 @@ struct Staged : phasing_fixtures::ViewParts {
   std::shared_ptr<const Model> model;
   ph::PhasingCtx ctx;
 
-  static std::shared_ptr<const Model> build() {
+  static std::shared_ptr<const Model> build(
+      SectionKind section = SectionConstant{Props{.sx = 2 * kArea, .ix = kIx, .iy = 2 * kIy, .iz = kIz}}) {
     Builder b;
     const Id n1 = b.node(0.0), n2 = b.node(kL), n3 = b.node(2 * kL), n4 = b.node(3 * kL);
     b.bar(n1, n2);
@@ -38,11 +39,11 @@ struct Staged : phasing_fixtures::ViewParts {
     b.support(n2, kRoller);
     b.support(n3, kRoller);
     b.support(n4, kRoller);
-    b.add_section(SectionConstant{Props{.sx = 2 * kArea, .ix = kIx, .iy = 2 * kIy, .iz = kIz}});
+    b.add_section(std::move(section));
     return std::make_shared<const Model>(b.model);
   }
-  Staged()
-      : model(build()),
+  explicit Staged(std::shared_ptr<const Model> staged = build())
+      : model(std::move(staged)),
         ctx(ph::PhasingCtx::create(model, std::make_shared<const brq_model::creep::TimeDependentConcrete>(),
                                    28.0)) {
     bars = {1};
@@ -241,6 +242,35 @@ TEST(PhasingIncrement, AccumulateAndScaleCarryTheBarLoads) {
   for (double xi : {0.25, 0.5})
     EXPECT_NEAR(acc.bar_forces[0].force_at(4, xi), -0.5 * both.bar_forces[0].force_at(4, xi), 1e-9);
   EXPECT_NEAR(acc.u_full[8], -0.5 * both.u_full[8], 1e-15);
+}
+
+// On a haunched bar the increments keep the section along it and the strains imposed between
+// its ends (one entry per position however many increments impose there): their sum reads along
+// the bar as the one solve of all their loads, and scales with it.
+TEST(PhasingIncrement, AccumulatedIncrementsReadAlongAHaunchAsOneSolve) {
+  const Props or_{.sx = 2 * kArea, .ix = kIx, .iy = kIy, .iz = kIz};
+  Props mi = or_;
+  mi.iy = 3 * kIy;
+  mi.iz = 2 * kIz;
+  auto haunched = std::make_shared<Model>(*Staged::build(SectionVarPara{or_, mi, or_}));
+  haunched->bars[0].section = 2;  // the section added after the builder's own
+  const Staged s(haunched);
+  const Load bend = load::ImposedStrain{1, 1e-4, 0.0, 2e-4, -1e-4};
+  CaseResult acc = s.ctx.zero_increment();
+  ph::accumulate(acc, s.solve({uniform(1, -2.0), bend}));
+  ph::accumulate(acc, s.solve({point(1, 0.25, -4.0), bend}));
+  const CaseResult both = s.solve({uniform(1, -2.0), point(1, 0.25, -4.0), bend, bend});
+  const brq_analysis::BarForces& bar = acc.bar_forces[0];
+  ASSERT_TRUE(bar.varying);
+  EXPECT_EQ(bar.imposed.size(), 1u);
+  const double scale = std::abs(both.bar_forces[0].local_disp_at(0.5)[2]);
+  for (double xi : {0.1, 0.25, 0.5, 0.9})
+    for (std::size_t k = 0; k < 6; ++k)
+      EXPECT_NEAR(bar.local_disp_at(xi)[k], both.bar_forces[0].local_disp_at(xi)[k], 1e-12 * scale) << xi << k;
+
+  ph::scale_case(acc, -0.5);
+  for (double xi : {0.25, 0.5})
+    EXPECT_NEAR(acc.bar_forces[0].local_disp_at(xi)[2], -0.5 * both.bar_forces[0].local_disp_at(xi)[2], 1e-12 * scale);
 }
 
 }  // namespace

@@ -210,8 +210,8 @@ CaseResult PhasingCtx::full_layout_of(const CaseResult& solved) const {
                                 rec.local_loads.end());
   }
   CaseResult out = full_layout_case(std::move(u), std::move(r), std::move(f), std::move(d), std::move(spans));
-  // The rigidities the increment was solved with: the deflection along a bar under its span
-  // loads needs them.
+  // The rigidities the increment was solved with, the section along a bar where it varies, and
+  // the strains imposed between the ends: the deflection along a bar needs them.
   for (const auto& rec : solved.bar_forces) {
     const auto it = bar_pos_.find(rec.bar);
     if (it == bar_pos_.end()) continue;
@@ -220,6 +220,8 @@ CaseResult PhasingCtx::full_layout_of(const CaseResult& solved) const {
     bar.eiz = rec.eiz;
     bar.gasy = rec.gasy;
     bar.gasz = rec.gasz;
+    bar.varying = rec.varying;
+    bar.imposed.insert(bar.imposed.end(), rec.imposed.begin(), rec.imposed.end());
     if (rec.ea) bar.ea = rec.ea;
     if (rec.gj) bar.gj = rec.gj;
   }

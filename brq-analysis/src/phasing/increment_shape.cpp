@@ -28,13 +28,16 @@ void accumulate(CaseResult& acc, const CaseResult& inc) {
     for (std::size_t axis = 0; axis < 3; ++axis)
       for (std::size_t k = 0; k < 3; ++k) a.span_load[axis][k] += i.span_load[axis][k];
     a.local_loads.insert(a.local_loads.end(), i.local_loads.begin(), i.local_loads.end());
+    add_imposed(a.imposed, i.imposed, 1.0);
     // The accumulated span loads deflect the bar with the rigidity of the latest increment that
-    // solved it; a bar the increment did not solve keeps its own.
+    // solved it, along the bar where its section varies; a bar the increment did not solve keeps
+    // its own.
     if (i.eiy != 0.0 || i.eiz != 0.0) {
       a.eiy = i.eiy;
       a.eiz = i.eiz;
       a.gasy = i.gasy;
       a.gasz = i.gasz;
+      a.varying = i.varying;
     }
     // Likewise E·A and G·J, which the increment gives only to a bar with an axial load or a
     // torque along its span.
@@ -52,6 +55,7 @@ void scale_case(CaseResult& c, double factor) {
     for (auto& row : bar.span_load)
       for (double& v : row) v *= factor;
     for (auto& load : bar.local_loads) load = scaled_load(load, factor);
+    for (auto& imposed : bar.imposed) imposed = scaled_imposed(imposed, factor);
   }
 }
 

@@ -40,6 +40,7 @@ void PhasingState::activate(const PhasingCtx& ctx, std::span<const Id> bars, std
       rec.d_local = {};
       rec.span_load = {};
       rec.local_loads.clear();
+      rec.imposed.clear();
     }
     if (!hereditary) continue;
     hereditary->histories[p].clear();

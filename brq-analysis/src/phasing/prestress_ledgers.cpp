@@ -68,6 +68,9 @@ CaseResult PrestressLedgers::weighted(const CaseResult& final_state, double w_g,
     append_scaled(x.local_loads, g.local_loads, w.a);
     append_scaled(x.local_loads, p.local_loads, w.b);
     append_scaled(x.local_loads, d.local_loads, w.c);
+    add_imposed(x.imposed, g.imposed, w.a);
+    add_imposed(x.imposed, p.imposed, w.b);
+    add_imposed(x.imposed, d.imposed, w.c);
   }
   return out;
 }

@@ -125,6 +125,23 @@ class Carried {
   std::unordered_map<LoadPosition, std::size_t, LoadPositionHash> where_;
 };
 
+}  // namespace
+
+void add_imposed(std::vector<BarImposed>& into, const std::vector<BarImposed>& from, double c) {
+  if (c == 0.0) return;
+  // A bar carries a handful of positions at most: a scan costs less than an index.
+  for (const BarImposed& item : from) {
+    const LoadPosition at = position_of(item);
+    const auto same = std::find_if(into.begin(), into.end(), [&](const BarImposed& e) { return position_of(e) == at; });
+    if (same == into.end())
+      into.push_back(scaled(item, c));
+    else
+      add_scaled(*same, item, c);
+  }
+}
+
+namespace {
+
 // The reference record's descriptive fields with every linear field zero.
 BarForces zeroed(const BarForces& ref) {
   return bar_forces_of({ref.bar, ref.length, ref.eiy, ref.eiz, ref.gasy, ref.gasz, ref.varying}, BarEnds{}, nullptr);

@@ -131,8 +131,8 @@ class PhasingCtx {
   WorkingModel working_model_of(const ActiveView& view) const;
 
   // A solved case of the working model mapped onto the whole model: displacements and reactions
-  // by node position, bar records by bar id (their loads and rigidities kept), ids unknown to the
-  // model skipped.
+  // by node position, bar records by bar id (their loads, imposed deformations, rigidities and
+  // section along the bar kept), ids unknown to the model skipped.
   CaseResult full_layout_of(const CaseResult& solved) const;
 
   // The cables taking part in an increment, in model cable order: each active one with its
@@ -219,10 +219,10 @@ void refuse_non_finite_date(double date);
 // finite on bar {} — …" instead of reaching the solver as a false mechanism.
 void refuse_non_finite_creep(std::span<const brq_model::Load> loads, double t_a, double t_b);
 
-// acc += inc over displacements, reactions, end forces and displacements and the bars' loads;
-// a bar the increment solved takes its rigidities.
+// acc += inc over displacements, reactions, end forces and displacements and the bars' loads and
+// imposed deformations; a bar the increment solved takes its rigidities and its section along it.
 void accumulate(CaseResult& acc, const CaseResult& inc);
-// case ×= factor, the bars' loads included.
+// case ×= factor, the bars' loads and imposed deformations included.
 void scale_case(CaseResult& c, double factor);
 
 }  // namespace brq_analysis::phasing
