@@ -6,6 +6,7 @@
 
 #include "brq_analysis/nonlinear/arc_length.hpp"
 #include "brq_analysis/nonlinear/ruin_load.hpp"
+#include "brq_model/number_text.hpp"
 #include "corot_fixtures.hpp"
 
 namespace {
@@ -400,6 +401,52 @@ TEST(ArcLength, TracedPointsCarryTheSpatialMoment) {
   EXPECT_GT(trace.points.back().lambda, 0.5);
   for (std::size_t i = 1; i < trace.points.size(); ++i)
     EXPECT_LT(off_the_load_path(c.b, trace.points[i].lambda, trace.points[i].state), 1e-8) << i;
+}
+
+// Loaded to 1.2 times its limit load, the truss has no equilibrium near its start: load control
+// either jumps to the inverted branch or fails, and then names the limit point between the last
+// load factor it reached and the next, and the drivers that get past it; more substeps cannot help.
+// Where no tangent loses positive definiteness (a cantilever whose iterations are capped), the
+// failure keeps asking for more substeps.
+TEST(LoadControl, PastALimitPointTheFailureNamesIt) {
+  const double beyond = 1.2;
+  std::size_t failures = 0;
+  for (std::uint64_t substeps : {4, 16, 64}) {
+    SCOPED_TRACE(substeps);
+    CorotOptions opt;
+    opt.substeps = substeps;
+    try {
+      const auto r = solve_nonlinear(von_mises(beyond * limit_load()).model, opt);
+      EXPECT_GT(-r.displacements[6 * 2 + 1], 2 * kH);  // through to the inverted branch
+    } catch (const brq_analysis::corot::NonlinearError& e) {
+      ++failures;
+      const auto& p = std::get<brq_analysis::corot::NonlinearError::NoConvergence>(e.payload());
+      EXPECT_GE(p.negative_pivots, 1u);
+      EXPECT_LE(static_cast<double>(p.substep - 1) / static_cast<double>(substeps), 1.0 / beyond);
+      EXPECT_GE(static_cast<double>(p.substep) / static_cast<double>(substeps), 1.0 / beyond);
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind(fmt("corot Newton: no convergence in substep {}/{} after ", p.substep, substeps), 0), 0u);
+      EXPECT_NE(text.find(fmt("); the load passes a limit point of the structure between load factor {}, the last "
+                              "reached, and {} (the tangent stiffness lost positive definiteness: {} negative "
+                              "pivots) \u2014 more substeps cannot help: trace the path past it with "
+                              "arc_length_trace, or find the limit load with ruin_load",
+                              static_cast<double>(p.substep - 1) / static_cast<double>(substeps),
+                              static_cast<double>(p.substep) / static_cast<double>(substeps), p.negative_pivots)),
+                std::string::npos)
+          << text;
+    }
+  }
+  EXPECT_GE(failures, 1u);
+
+  CorotOptions capped;
+  capped.max_iterations = 1;
+  try {
+    solve_nonlinear(tip_loaded_cantilever(1e4, 4, 5.0).b.model, capped);
+    ADD_FAILURE() << "one iteration converged";
+  } catch (const brq_analysis::corot::NonlinearError& e) {
+    EXPECT_EQ(std::get<brq_analysis::corot::NonlinearError::NoConvergence>(e.payload()).negative_pivots, 0u);
+    EXPECT_NE(std::string(e.what()).find("); try more substeps"), std::string::npos) << e.what();
+  }
 }
 
 TEST(RuinLoad, ProbeCertifiesTheStateOfTheSpatialMoment) {

@@ -267,3 +267,47 @@ def test_ruin_load_reports_a_diverged_probe():
     assert fired, ruin.oracle
     assert float(fired.group(1)) == pytest.approx(ruin.lambda_upper, rel=1e-11)
     assert float(fired.group(2)) > 0.0
+
+
+def shallow_truss(load):
+    """Two pin-ended steel bars over a span of 2 m rising 0.1 m to the apex, loaded down there."""
+    m = brasquel.Model("plane")
+    feet, apex = (m.add_node(0.0, 0.0, 0.0), m.add_node(2.0, 0.0, 0.0)), m.add_node(1.0, 0.1, 0.0)
+    mat, sec = m.add_material(E=2.1e11), m.add_section(sx=1e-3, iz=1e-7)
+    for foot in feet:
+        m.add_bar(foot, apex, sec, mat, rz_or=True, rz_ex=True)
+        m.support(foot, "dx dy rz")
+    m.support(apex, "rz")
+    m.load_case().nodal_force(apex, fy=-load)
+    return m, apex
+
+
+# Loaded to 1.2 times its limit load (the top of the arc-length trace before its tangent turns
+# indefinite), the truss has no equilibrium near its start: load control jumps through to the
+# inverted branch or fails naming the limit point, between the load factor it reached and the next,
+# and the drivers that get past it; never "try more substeps".
+@pytest.mark.parametrize("substeps", [4, 16, 64])
+def test_past_a_limit_point_load_control_names_it(substeps):
+    m, apex = shallow_truss(1.0)
+    trace = m.arc_length_trace(0.005, max_steps=40)
+    first = trace.crossings()[0]
+    limit = max(trace.lambdas()[:first])
+    ruin = shallow_truss(1.2 * limit)[0].ruin_load(lambda_tol_rel=1e-6)
+    assert ruin.lambda_upper == pytest.approx(1 / 1.2, rel=0.05)
+    m, apex = shallow_truss(1.2 * limit)
+    try:
+        bent = m.solve_nonlinear(substeps=substeps)
+    except ValueError as error:
+        text = str(error)
+        fired = re.fullmatch(
+            rf"nonlinear analysis failed: corot Newton: no convergence in substep (\d+)/{substeps} after \d+ "
+            r"iterations \(residual \S+ > tol \S+\); the load passes a limit point of the structure between load "
+            r"factor (\S+), the last reached, and (\S+) \(the tangent stiffness lost positive definiteness: [1-9]\d* "
+            r"negative pivots\) \u2014 more substeps cannot help: trace the path past it with arc_length_trace, or "
+            r"find the limit load with ruin_load", text)
+        assert fired, text
+        k, reached, next_factor = int(fired.group(1)), float(fired.group(2)), float(fired.group(3))
+        assert (reached, next_factor) == ((k - 1) / substeps, k / substeps)
+        assert reached <= ruin.lambda_upper and ruin.lambda_lower <= next_factor
+    else:
+        assert bent.node_disp(apex, "dy") < -0.2  # through to the inverted branch

@@ -9,6 +9,17 @@ namespace {
 using E = NonlinearError;
 using brq_model::fmt;
 
+// Past a limit point the load exceeds what the structure carries in load control: more substeps
+// cannot help, a path trace or a limit-load search can.
+std::string advice(const E::NoConvergence& p) {
+  if (p.negative_pivots == 0) return "try more substeps";
+  const double steps = static_cast<double>(p.substeps);
+  return fmt("the load passes a limit point of the structure between load factor {}, the last reached, and {} "
+             "(the tangent stiffness lost positive definiteness: {} negative pivots) \u2014 more substeps cannot "
+             "help: trace the path past it with arc_length_trace, or find the limit load with ruin_load",
+             static_cast<double>(p.substep - 1) / steps, static_cast<double>(p.substep) / steps, p.negative_pivots);
+}
+
 struct Renderer {
   std::string operator()(const E::BadOptions& p) const { return fmt("bad nonlinear options: {}", p.rule); }
   std::string operator()(const E::LoadCaseCount& p) const {
@@ -46,14 +57,12 @@ struct Renderer {
   std::string operator()(const E::Analysis& p) const { return fmt("analysis layer failed: {}", p.error.what()); }
   std::string operator()(const E::NoConvergence& p) const {
     using brq_model::num_exp;
+    const std::string head = fmt("corot Newton: no convergence in substep {}/{} after {} iterations (residual ",
+                                 p.substep, p.substeps, p.iterations);
     if (p.residual <= p.tolerance)
-      return fmt("corot Newton: no convergence in substep {}/{} after {} iterations (residual {} <= tol {}, but "
-                 "step energy {} > tol {}); try more substeps",
-                 p.substep, p.substeps, p.iterations, num_exp(p.residual, 3), num_exp(p.tolerance, 3),
-                 num_exp(p.energy, 3), num_exp(p.energy_tolerance, 3));
-    return fmt("corot Newton: no convergence in substep {}/{} after {} iterations (residual {} > tol "
-               "{}); try more substeps",
-               p.substep, p.substeps, p.iterations, num_exp(p.residual, 3), num_exp(p.tolerance, 3));
+      return head + fmt("{} <= tol {}, but step energy {} > tol {}); {}", num_exp(p.residual, 3),
+                        num_exp(p.tolerance, 3), num_exp(p.energy, 3), num_exp(p.energy_tolerance, 3), advice(p));
+    return head + fmt("{} > tol {}); {}", num_exp(p.residual, 3), num_exp(p.tolerance, 3), advice(p));
   }
   std::string operator()(const E::NonFiniteLoad& p) const {
     return fmt("node {} component {} carries a non-finite load ({}); every load value must be finite", p.node,

@@ -1,5 +1,6 @@
 // The co-rotational Newton driver: load substeps, Newton iterations with a halving line search,
 // residual and energy tests.
+#include <algorithm>
 #include <cmath>
 
 #include "brq_analysis/corot/corot_system.hpp"
@@ -73,8 +74,9 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
     if (r_norm <= tol_r) continue;
 
     double e_ref = 0.0, energy = 0.0, tol_e = 0.0;
+    std::size_t negative_pivots = 0;  // most of any tangent of this substep: a limit point when any
     const auto no_convergence = [&](std::uint64_t j) {
-      return E(E::NoConvergence{k, steps, j, r_norm, tol_r, trace, energy, tol_e});
+      return E(E::NoConvergence{k, steps, j, r_norm, tol_r, trace, energy, tol_e, negative_pivots});
     };
     for (std::uint64_t j = 0;;) {
       brq_model::check_interrupt();
@@ -87,6 +89,7 @@ CorotResults solve_nonlinear(const brq_model::Model& model, const CorotOptions& 
         nonlinear::prepare(*slots.factor, n, slots.rest);
       }
       factor_is_current = false;
+      negative_pivots = std::max(negative_pivots, slots.factor->inertia().negative);
       du = scratch.residual;
       nonlinear::solve_with_rest(*slots.factor, slots.rest, du);
       r_old = scratch.residual;

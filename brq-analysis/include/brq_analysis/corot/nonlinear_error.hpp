@@ -1,6 +1,7 @@
 // The co-rotational analysis error: one variant per refusal or failure; what() is the message.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,9 @@ struct NonlinearErrorKinds {
     // The last accepted step's energy and its tolerance: what failed when the residual passed.
     double energy = 0.0;
     double energy_tolerance = 0.0;
+    // The most negative pivots of a tangent factorised in the failing substep: when any, the load
+    // passes a limit point between the last converged substep and this one.
+    std::size_t negative_pivots = 0;
   };
   struct NonFiniteLoad {
     std::int64_t node = 0;
