@@ -161,11 +161,13 @@ TEST(StrictResu, PhaseResultsAreReadByNodeAndBarId) {
   EXPECT_EQ(c.deck->output.substr(0, c.deck->output.find("NOEUD")), "-1.736111e-4\n1.000000e0\n");
 }
 
-TEST(StrictResu, NodesAndBarsAddedAfterTheSolveGiveNoRow) {
-  const auto tables = printed(kTwoSpans + "EXEC CHARG\nNOEUD 4 15 0\nBARRE 3 3 4\nRESU CHARG 1\nNOEUD TOUT\nBARRE 3\nFIN\n");
-  ASSERT_EQ(tables.size(), 2u);
-  EXPECT_EQ(first_column(tables[0]), (std::vector<std::string>{"1", "2", "3"}));
-  EXPECT_TRUE(tables[1].rows.empty());
+// The script solves the model with them, so the tables of the earlier solve would be a second answer.
+TEST(StrictResu, NodesAndBarsAddedAfterTheSolveRefuseItsTables) {
+  EXPECT_EQ(error_of(kTwoSpans + "EXEC CHARG\nNOEUD 4 15 0\nBARRE 3 3 4\nRESU CHARG 1\nNOEUD TOUT\nBARRE 3\nFIN\n"),
+            "parse error: line 21: malformed exec: EXEC CHARG on line 15 analyses the model as it stands there, and "
+            "line 16 changes what it analysed; the script analyses the model as it stands at the end of the deck, so "
+            "it cannot print the results read from that EXEC CHARG -- repeat it after line 16, or move line 16 before "
+            "it");
 }
 
 TEST(StrictResu, RepeatedCaseIdReadsTheFirstCaseLikeGet) {

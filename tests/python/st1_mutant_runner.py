@@ -15,7 +15,7 @@ import sys
 
 import brasquel
 
-NAN = re.compile(r"(?<![\w'\"])-?nan(?![\w'\"])")
+NONFINITE = re.compile(r"(?<![\w'\"])-?(?:nan|inf)(?![\w'\"])")
 
 
 def outcome(stage, error=None, nan=None):
@@ -45,7 +45,7 @@ def one(mutant, path):
     except BaseException as e:  # noqa: BLE001
         stage, error = "run", e
     text = printed.getvalue()
-    found = NAN.search(text)
+    found = NONFINITE.search(text)
     nan = None
     if found:
         start = text.rfind("\n", 0, found.start()) + 1

@@ -22,6 +22,7 @@
 #include "brq_model/builder.hpp"
 #include "brq_model/interrupt.hpp"
 #include "brq_model/model.hpp"
+#include "brq_st1/analysis_watch.hpp"
 #include "brq_st1/build_error.hpp"
 #include "brq_st1/definitions.hpp"
 #include "brq_st1/expr.hpp"
@@ -444,6 +445,8 @@ class Builder : public Definitions {
   void check_resu_view_ids();
   void cmd_resu_conv(toks::Toks args);
   void process_resu_conv_line(toks::Toks line);
+  // Records the open lenient view, at its FIN or at the end of the deck.
+  void close_resu_view();
   // A kind word and a numeric list at the start of `tokens`; a list error is thrown.
   SourcePrefix parse_resu_source_prefix(toks::Toks tokens);
   void cmd_conv(toks::Toks args);
@@ -465,6 +468,34 @@ class Builder : public Definitions {
   std::optional<brq_analysis::dynamics::ModalResult> modal_result;
   std::optional<brq_analysis::dynamics::SpectralResponse> spectral_response;
   std::optional<std::vector<double>> buckling_factors;
+
+  // The analyses run (strict) or asked of the script (lenient), with the structure each one read.
+  // A later change of that structure leaves two answers when its results are read: strict refuses,
+  // lenient notes.
+  AnalysisWatch analyses;
+  struct AnalysisSources {
+    // Behind the strict results (and, for `statics`, the lenient RESU prints).
+    std::optional<AnalysisWatch::Handle> statics, modal, spectral, buckling;
+    std::vector<AnalysisWatch::Handle> phases;
+    // What the script's own sections reproduce: the last EXEC MODE, FLAMBEMENT and HISTORIQUE and
+    // every SPECTRE REPONSE.
+    std::optional<AnalysisWatch::Handle> mode, flambement, historique;
+    std::vector<AnalysisWatch::Handle> reponses;
+  } sources;
+  // Watches the analysis `verb` that the command being run performs.
+  AnalysisWatch::Handle watch_analysis(std::string verb, std::optional<ActiveParts> part = std::nullopt);
+  // Compares the structure with the one the watched analyses read, after a command that may have
+  // changed it.
+  void compare_structure();
+  // A RESU table, a GET or a script section reads the results of `analysis`.
+  void read_analysis(std::optional<AnalysisWatch::Handle> analysis);
+  // The analysis behind the static results RESU and GET read.
+  std::optional<AnalysisWatch::Handle> selected_source() const;
+  // At the end of the deck: the structure the script builds, and what its sections read.
+  void settle_analyses();
+  // A command left structure records pending (a CARA group, a CARA VAR or PSE block, an EL
+  // stiffness) or a block open that writes some at its FIN (MATERIAU, SECTION).
+  bool structure_pending() const;
 
   const Limits& limits() const { return env.limits(); }
   // The deck line shown in messages for a lexer line.
@@ -539,6 +570,12 @@ class Builder : public Definitions {
   std::size_t loads_ = 0;
   // The open load case already holds a self-weight.
   bool case_has_self_weight_ = false;
+  // The command just run only read the structure (or added loads): no comparison after it.
+  bool structure_untouched_ = false;
+  // The lexer line of the first command since the last comparison that left structure pending:
+  // the line a change found later comes from.
+  std::optional<std::size_t> pending_since_;
+  void report_two_answers(AnalysisWatch::Handle analysis);
 };
 
 // Index of the BlockClose matching the BlockOpen at `open`; "unbalanced" otherwise.

@@ -18,7 +18,7 @@ struct SelfWeightGravity {
   bool agree = true;
 };
 
-SelfWeightGravity self_weight_gravity(const brq_model::Model& m);
+SelfWeightGravity self_weight_gravity(const brq_model::ModelStructure& m);
 
 // `g` with its direction kept and its length the gravity's times |g| / kDeckGravity (the factor of a
 // combined copy); unchanged without one or for a zero `g`.

@@ -59,22 +59,9 @@ const brq_model::Model& Builder::analysis_model(std::optional<brq_model::Model>&
 brq_model::Model active_sub_model(const brq_model::Model& whole, const std::set<std::int64_t>& bars,
                                   const std::set<std::int64_t>& supports) {
   brq_model::Model sub;
-  sub.sections = whole.sections;
-  sub.materials = whole.materials;
-  sub.cable_elements = whole.cable_elements;
-  sub.warping_sections = whole.warping_sections;
-  sub.option = whole.option;
+  static_cast<brq_model::ModelStructure&>(sub) = active_structure(whole, ActiveParts{bars, supports});
   std::unordered_set<brq_model::Id> node_set;
-  for (const auto& bar : whole.bars) {
-    if (!bars.count(bar.id)) continue;
-    sub.bars.push_back(bar);
-    node_set.insert(bar.n1);
-    node_set.insert(bar.n2);
-  }
-  for (const auto& node : whole.nodes)
-    if (node_set.count(node.id)) sub.nodes.push_back(node);
-  for (const auto& s : whole.supports)
-    if (node_set.count(s.node) && (supports.empty() || supports.count(s.node))) sub.supports.push_back(s);
+  for (const auto& node : sub.nodes) node_set.insert(node.id);
   for (const auto& lc : whole.load_cases) {
     auto& kept = sub.load_cases.emplace_back(brq_model::LoadCase{lc.id, lc.name, {}});
     for (const auto& l : lc.loads) {

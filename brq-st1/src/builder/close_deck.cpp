@@ -40,7 +40,7 @@ void close_response(Builder& b) {
 }
 void close_damping(Builder& b) { b.finish_damping(); }
 void close_accelerogram(Builder& b) { b.finish_accelerogram(); }
-void close_resu_view(Builder& b) { close_into(b.open_resu_view, b.resu_views); }
+void close_resu_view(Builder& b) { b.close_resu_view(); }
 void close_env(Builder& b) { b.finish_env(); }
 void close_materiau(Builder& b) {
   b.flush_materiau();
@@ -63,6 +63,9 @@ void close_fire_blocks(Builder& b) {
 void link_armatures(Builder& b) { b.apply_armature_links(); }
 // A strict RESU block without FIN prints its tables as at FIN; its errors fail the run.
 void close_resu(Builder& b) { b.finish_resu(); }
+// The structure the script builds is complete here (the reference check only leaves out what it
+// notes): the analyses the script's sections reproduce are read against it.
+void settle_analyses(Builder& b) { b.settle_analyses(); }
 void flush_pse(Builder& b) { b.flush_pending_cara_pse(); }
 void flush_cara(Builder& b) { b.flush_pending_cara_plain(); }
 void check_references(Builder& b) { b.check_references(); }
@@ -70,11 +73,11 @@ void check_references(Builder& b) { b.check_references(); }
 void check_resu_ids(Builder& b) { b.check_resu_view_ids(); }
 
 // Later blocks insert their closing steps at their place in this list.
-constexpr std::array<Step, 19> kEndSteps{flush_var,          flush_pse,          flush_cara,       fail_incomplete_el,
+constexpr std::array<Step, 20> kEndSteps{flush_var,          flush_pse,          flush_cara,       fail_incomplete_el,
                                           close_spectre,      close_response,     close_damping,    close_accelerogram,
                                           close_resu_view,    close_env,          close_materiau,   close_phasage,
                                           close_exposition,   close_fire_blocks,  link_armatures,   close_resu,
-                                          note_unclosed_skip, check_references,   check_resu_ids};
+                                          settle_analyses,    note_unclosed_skip, check_references, check_resu_ids};
 
 }  // namespace
 

@@ -107,6 +107,7 @@ Signal Builder::exec(toks::Toks view) {
     while (end < view.size() && !view[end].is(Kind::Sep)) ++end;
     charge(1);
     process(view.slice(i, end));
+    if (!structure_untouched_) compare_structure();
     i = end;
   }
   return Signal::Normal;

@@ -66,11 +66,13 @@ std::optional<std::uint64_t> leading_count(toks::Toks args) {
 }
 
 void exec_charg(Builder& b) {
-  if (b.lenient) return;
-  std::optional<brq_model::Model> storage;
-  const auto& m = b.analysis_model(storage);
-  b.static_results = b.static_solve(m, "exec");
-  b.result_source = ResultSource{ResultSource::Kind::Static, 0};
+  if (!b.lenient) {
+    std::optional<brq_model::Model> storage;
+    const auto& m = b.analysis_model(storage);
+    b.static_results = b.static_solve(m, "exec");
+    b.result_source = ResultSource{ResultSource::Kind::Static, 0};
+  }
+  b.sources.statics = b.watch_analysis("EXEC CHARG");
 }
 
 void exec_mode(Builder& b, toks::Toks args) {
@@ -86,14 +88,18 @@ void exec_mode(Builder& b, toks::Toks args) {
   }
   b.mode_request = ModeRequest{count};
   if (!b.lenient) b.modal_result = run_modal(b, "exec mode");
+  b.sources.mode = b.watch_analysis("EXEC MODE");
+  if (!b.lenient) b.sources.modal = b.sources.mode;
 }
 
 void exec_dynam(Builder& b, toks::Toks args) {
   for (std::size_t i = 1; i < args.size(); ++i)
     if (!args[i].is_word("masse") && !args[i].is_word("propre"))
       throw malformed("exec dynam", "unexpected token " + lexer::diag(args[i]) + " (only MASSE/PROPRE may follow)");
-  if (b.lenient) return note_modal_not_run(b, upper_ascii(args[0].text()));
+  const auto verb = upper_ascii(args[0].text());
+  if (b.lenient) return note_modal_not_run(b, verb);
   b.modal_result = run_modal(b, "exec dynam");
+  b.sources.modal = b.watch_analysis("EXEC " + verb);
 }
 
 void exec_spectre_reponse(Builder& b, toks::Toks args) {
@@ -107,7 +113,9 @@ void exec_spectre_reponse(Builder& b, toks::Toks args) {
     b.charge(b.responses.size());
     for (const auto& r : b.responses) ids.push_back(r.id);
   }
+  const auto before = b.spectre_responses.size();
   for (const double v : parsed.list.resolve(ids)) b.spectre_responses.push_back(truncated_id(v));
+  if (b.spectre_responses.size() > before) b.sources.reponses.push_back(b.watch_analysis("EXEC SPECTRE REPONSE"));
 }
 
 void exec_spectre_dir(Builder& b, toks::Toks args) {
@@ -152,6 +160,7 @@ void exec_spectre_dir(Builder& b, toks::Toks args) {
   b.spectral_response = brq_analysis::dynamics::response_spectrum(modal, *dir, spectrum,
                                                                    brq_analysis::dynamics::ModalCombination::Srss, 0.05);
   b.modal_result = std::move(modal);
+  b.sources.modal = b.sources.spectral = b.watch_analysis("EXEC SPECTRE DIR");
 }
 
 void exec_flambement(Builder& b, toks::Toks args) {
@@ -181,7 +190,10 @@ void exec_flambement(Builder& b, toks::Toks args) {
   request.cte_case = cte;
   request.var_case = var.value_or(0);
   b.flambement_request = request;
-  if (b.lenient) return;
+  if (b.lenient) {
+    b.sources.flambement = b.watch_analysis("EXEC FLAMBEMENT");
+    return;
+  }
   std::optional<brq_model::Model> storage;
   const auto& m = b.analysis_model(storage);
   b.buckling_factors = run_analysis(b, m, "exec flambement", [&](const brq_model::Model& x) {
@@ -191,6 +203,7 @@ void exec_flambement(Builder& b, toks::Toks args) {
       factors.push_back(mode.factor);
     return factors;
   });
+  b.sources.flambement = b.sources.buckling = b.watch_analysis("EXEC FLAMBEMENT");
 }
 
 void exec_historique(Builder& b, toks::Toks args) {
@@ -205,6 +218,7 @@ void exec_historique(Builder& b, toks::Toks args) {
     return;
   }
   b.historique_accels = b.parse_historique_list(args.from(1));
+  b.sources.historique = b.watch_analysis("EXEC HISTORIQUE");
 }
 
 [[noreturn]] void unknown_verb(std::string_view word) {

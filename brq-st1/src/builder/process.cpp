@@ -24,6 +24,18 @@ bool starts_with_word(toks::Toks command, std::string_view lower) {
   return !command.empty() && command[0].is_word(lower);
 }
 
+// Commands that read results, write output, set variables or add load cases: none changes the
+// structure an analysis reads.
+constexpr std::array<std::string_view, 16> kStructureReaders{"ec",   "ecrire", "get",     "conv",       "resu",   "exec",
+                                                             "etat", "titre",  "dim",     "charg",      "sortie", "fin",
+                                                             "env",  "activer", "phasage", "desactiver"};
+
+bool reads_structure_only(const toks::Toks& command) {
+  if (!command[0].is(Kind::Ident)) return false;
+  const auto word = lower_ascii(command[0].text());
+  return std::find(kStructureReaders.begin(), kStructureReaders.end(), word) != kStructureReaders.end();
+}
+
 }  // namespace
 
 bool ends_geometry_block(std::string_view lower_word) {
@@ -32,6 +44,8 @@ bool ends_geometry_block(std::string_view lower_word) {
 }
 
 void Builder::process(toks::Toks command) {
+  // Routes that cannot touch the structure say so, unless something pending is flushed on the way.
+  structure_untouched_ = true;
   if (skip_block) {
     if (starts_with_word(command, "fin")) {
       skip_block = false;
@@ -49,10 +63,13 @@ void Builder::process(toks::Toks command) {
     skip_drawing = false;
   }
   if (pending_el) {
+    structure_untouched_ = false;
     continue_el(command);
     return;
   }
   if (command.empty()) return;
+  const bool settled = !structure_pending() && row_mode == RowMode::None;
+  structure_untouched_ = false;
   if (pending_var) {
     const auto& head = command[0];
     if (head.is_word("or") || head.is_word("mi") || head.is_word("ex")) {
@@ -62,14 +79,19 @@ void Builder::process(toks::Toks command) {
     flush_pending_var();
   }
   if (comb_case) {
+    structure_untouched_ = settled;
     const auto at = *comb_case;
     process_comb_line(command);
     place_loads(at);
     return;
   }
+  // Of the definition blocks, only MATERIAU and SECTION write structure, and they leave it unsettled.
+  structure_untouched_ = settled;
   if (route_open_block(command)) return;
+  structure_untouched_ = false;
   if (command[0].is(Kind::Ident) && command.size() > 1) {
     if (command[1].is(Kind::Eq)) {
+      structure_untouched_ = settled;
       assign(command, 1);
       return;
     }
@@ -80,6 +102,7 @@ void Builder::process(toks::Toks command) {
           ++depth;
         } else if (command[k].is(Kind::RParen) && --depth == 0) {
           if (k + 1 < command.size() && command[k + 1].is(Kind::Eq)) {
+            structure_untouched_ = settled;
             array_assign(command, k);
             return;
           }
@@ -89,12 +112,14 @@ void Builder::process(toks::Toks command) {
     }
   }
   if (current_case) {
+    structure_untouched_ = settled;
     const auto at = *current_case;
     process_charg_line(command);
     place_loads(at);
     return;
   }
   if (open_resu) {
+    structure_untouched_ = settled;
     process_resu_line(command);
     return;
   }
@@ -102,6 +127,7 @@ void Builder::process(toks::Toks command) {
     dispatch_rows(command);
     return;
   }
+  structure_untouched_ = settled && reads_structure_only(command);
   if (!dispatch_keyword(command)) throw BuildError::unknown_command(command[0].text());
 }
 

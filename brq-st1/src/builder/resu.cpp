@@ -81,13 +81,20 @@ void Builder::finish_resu() {
   const auto* results = selected_results();
   if (!results && !modal_result && !spectral_response && !buckling_factors)
     throw BuildError::malformed("resu", "no EXEC before RESU");
+  const auto has = [&block](ItemKind kind) {
+    return std::any_of(block.items.begin(), block.items.end(), [kind](const ResuItem& i) { return i.kind == kind; });
+  };
   std::vector<brq_output::render::Table> tables;
   if (std::any_of(block.items.begin(), block.items.end(), [](const ResuItem& i) { return i.is_static(); })) {
     if (!results)
       throw BuildError::malformed("resu",
                                   "RESU has static items (NOEUD/APPUI/BARRE/CABLE) but no static solve ran (EXEC CHARG)");
+    read_analysis(selected_source());
     tables = brq_output::evaluator::eval_resu_static(block, model, *results, conv);
   }
+  if (has(ItemKind::Mode) && modal_result) read_analysis(sources.modal);
+  if (has(ItemKind::Spectre) && spectral_response) read_analysis(sources.spectral);
+  if (has(ItemKind::Flambement) && buckling_factors) read_analysis(sources.buckling);
   for (auto& table : brq_output::dynamic::eval_resu_dynamic(block, modal_result ? &*modal_result : nullptr,
                                                             spectral_response ? &*spectral_response : nullptr,
                                                             buckling_factors ? &*buckling_factors : nullptr))

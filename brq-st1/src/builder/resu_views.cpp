@@ -1,4 +1,6 @@
 // Lenient RESU blocks, recorded as views for the script's result prints, and SORTIE names.
+#include <algorithm>
+
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
 
@@ -55,7 +57,7 @@ void Builder::cmd_resu_conv(toks::Toks args) {
 
 void Builder::process_resu_conv_line(toks::Toks line) {
   if (!line.empty() && line[0].is_word("fin")) {
-    close_into(open_resu_view, resu_views);
+    close_resu_view();
     return;
   }
   try {
@@ -79,6 +81,19 @@ void Builder::process_resu_conv_line(toks::Toks line) {
     if (e.kind() != BuildError::Kind::List && e.kind() != BuildError::Kind::Expr) throw;
     record_note(std::string(kResuItemNote));
   }
+}
+
+void Builder::close_resu_view() {
+  if (!open_resu_view) return;
+  const auto& view = *open_resu_view;
+  // The script prints the nodes, supports and bars of a CHARG view from its own solve, which stands
+  // for the last EXEC CHARG.
+  const bool prints_solve = std::any_of(view.items.begin(), view.items.end(), [](const ResuItem& i) {
+    return i.kind == ItemKind::Noeud || i.kind == ItemKind::Appui || i.kind == ItemKind::Barre;
+  });
+  if (prints_solve && view.source && view.source->first == brq_output::ir::ResuSource::Charg)
+    read_analysis(sources.statics);
+  close_into(open_resu_view, resu_views);
 }
 
 void Builder::cmd_sortie_conv(toks::Toks args) {

@@ -58,6 +58,9 @@ void Builder::cmd_phasage() {
   const auto& solved = phase ? *phase : base;
   phase_results.push_back(static_solve(solved, "phasage"));
   result_source = ResultSource{ResultSource::Kind::Phase, phase_results.size() - 1};
+  std::optional<ActiveParts> part;
+  if (activer_seen) part = ActiveParts{active_bars, active_supports};
+  sources.phases.push_back(watch_analysis("PHASAGE", std::move(part)));
 }
 
 void Builder::cmd_etat(toks::Toks args) {

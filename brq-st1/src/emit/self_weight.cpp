@@ -6,7 +6,7 @@
 
 namespace brq_st1 {
 
-SelfWeightGravity self_weight_gravity(const brq_model::Model& m) {
+SelfWeightGravity self_weight_gravity(const brq_model::ModelStructure& m) {
   SelfWeightGravity out;
   std::optional<double> previous;
   for (const auto& mat : m.materials) {

@@ -1,0 +1,65 @@
+// Which analysis each printed result comes from, and the refusal (strict) or note (lenient) when
+// the deck changes the structure of an analysis whose results are read: the script analyses the
+// model as it stands at the end of the deck, and one script prints one answer.
+#include "brq_model/number_text.hpp"
+#include "brq_st1/builder.hpp"
+
+namespace brq_st1::builder {
+
+bool Builder::structure_pending() const {
+  return pending_el || pending_cara || pending_var || pending_cara_pse || open_materiau || open_section;
+}
+
+AnalysisWatch::Handle Builder::watch_analysis(std::string verb, std::optional<ActiveParts> part) {
+  compare_structure();
+  return analyses.started(std::move(verb), deck_line(line.value_or(1)), model.model, std::move(part));
+}
+
+void Builder::compare_structure() {
+  if (!analyses.watching()) {
+    pending_since_.reset();
+    return;
+  }
+  const std::size_t at = pending_since_.value_or(line.value_or(1));
+  const auto comparison = analyses.compare(model.model, deck_line(at));
+  for (const auto h : comparison.read_before) report_two_answers(h);
+  if (!structure_pending()) pending_since_.reset();
+  else if (comparison.changed || !pending_since_) pending_since_ = line;
+}
+
+void Builder::read_analysis(std::optional<AnalysisWatch::Handle> analysis) {
+  if (analysis && analyses.read(*analysis)) report_two_answers(*analysis);
+}
+
+std::optional<AnalysisWatch::Handle> Builder::selected_source() const {
+  if (result_source.kind == ResultSource::Kind::Static) return sources.statics;
+  if (result_source.kind == ResultSource::Kind::Phase && result_source.phase < sources.phases.size())
+    return sources.phases[result_source.phase];
+  return std::nullopt;
+}
+
+void Builder::settle_analyses() {
+  compare_structure();
+  read_analysis(sources.mode);
+  read_analysis(sources.flambement);
+  read_analysis(sources.historique);
+  for (const auto h : sources.reponses) read_analysis(h);
+}
+
+void Builder::report_two_answers(AnalysisWatch::Handle analysis) {
+  const auto& a = analyses.analysis(analysis);
+  const auto changed = a.changed_on.value_or(a.line);
+  if (!lenient)
+    throw BuildError::malformed(
+        "exec", brq_model::fmt("{} on line {} analyses the model as it stands there, and line {} changes what it "
+                               "analysed; the script analyses the model as it stands at the end of the deck, so it "
+                               "cannot print the results read from that {} -- repeat it after line {}, or move line "
+                               "{} before it",
+                               a.verb, a.line, changed, a.verb, changed, changed));
+  record_note(brq_model::fmt("{} on line {} analyses the model as it stands there, but line {} changes what it "
+                             "analysed; the script analyses the model as it stands at the end of the deck, so the "
+                             "results it prints for that {} are those of the changed model",
+                             a.verb, a.line, changed, a.verb));
+}
+
+}  // namespace brq_st1::builder

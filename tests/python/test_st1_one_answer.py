@@ -1,0 +1,110 @@
+"""One converted script, one answer: a strict table or GET reads an analysis of the model as it stood
+at its EXEC, while the script analyses the model as it stands at the end of the deck. A deck that
+changes what an analysis read after it, and reads that analysis, is refused (strict) or noted
+(lenient) naming both lines; every other deck prints the same value in its tables and in its own
+lines."""
+
+import re
+
+import pytest
+
+import brasquel
+
+# A plane beam of two 5 m bars on a pin and a roller, EI = 3e5, 10 at midspan.
+BEAM = ("OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1 1 2\nBARRE 2 2 3\n"
+        "CARA 1 A 2 SX 0.5 IZ 0.01\nCONS 1 A 2 E 3E7 RO 25\nAPPUI 1 DX DY\nAPPUI 3 DY\n"
+        "CHARG 1\nNOEUD 2 FY -10\nFIN\n")
+EXEC_LINE = 14
+READ = "RESU CHARG 1\nNOEUD 2\nFIN"
+
+
+def deck(*parts):
+    return BEAM + "".join(p + "\n" for p in parts)
+
+
+def refusal(text):
+    with pytest.raises(ValueError) as e:
+        brasquel.import_st1(text)
+    return str(e.value)
+
+
+def lenient_script(tmp_path, text):
+    path = tmp_path / "deck.st1"
+    path.write_text(text)
+    return brasquel.import_st1_file(str(path))
+
+
+def run(script, capsys):
+    exec(compile(script, "converted.py", "exec"), {"__name__": "converted"})
+    return capsys.readouterr().out
+
+
+# (what changes, the deck after the beam, the EXEC's verb and line, the line that changes the model,
+# the line the strict refusal is raised on)
+CHANGED = [
+    ("a material", deck("EXEC CHARG", "CONS 1 A 2 E 6E7", READ), "EXEC CHARG", EXEC_LINE, 15, 18),
+    ("a node moved", deck("EXEC CHARG", "NOEUD 2 5 1", READ), "EXEC CHARG", EXEC_LINE, 15, 18),
+    ("a support added", deck("EXEC CHARG", "APPUI 2 DY", READ), "EXEC CHARG", EXEC_LINE, 15, 18),
+    ("a bar redefined", deck("EXEC CHARG", "BARRE 2 1 3", READ), "EXEC CHARG", EXEC_LINE, 15, 18),
+    ("the option", deck("EXEC CHARG", "OPTION GRILL", READ), "EXEC CHARG", EXEC_LINE, 15, 18),
+    # The table came first: the change is refused on its own line.
+    ("a change after the table", deck("EXEC CHARG", READ, "CONS 1 A 2 E 6E7"), "EXEC CHARG", EXEC_LINE, 18, 18),
+    # A CARA group is completed by the next command; the change is the CARA line's.
+    ("a section", deck("EXEC CHARG", "CARA 2 SX 0.5 IZ 0.02", READ), "EXEC CHARG", EXEC_LINE, 15, 18),
+    # The script's MODE and FLAMBEMENT sections read their last EXEC, without any table.
+    ("a mode's bar", deck("EXEC MODE", "BARRE 2 1 3"), "EXEC MODE", EXEC_LINE, 15, 15),
+    ("a buckled support", deck("EXEC FLAMBEMENT", "APPUI 2 DY"), "EXEC FLAMBEMENT", EXEC_LINE, 15, 15),
+]
+
+
+@pytest.mark.parametrize("what, text, verb, exec_line, change_line, raised_on", CHANGED, ids=[c[0] for c in CHANGED])
+def test_a_read_analysis_whose_model_changes_is_refused_or_noted(tmp_path, what, text, verb, exec_line, change_line,
+                                                                 raised_on):
+    message = refusal(text)
+    assert message.startswith(f"ST1 parse failed: parse error: line {raised_on}: malformed exec: {verb} on line "
+                              f"{exec_line} analyses the model as it stands there, and line {change_line} changes what "
+                              f"it analysed;"), message
+    note = (f"# NOTE: {verb} on line {exec_line} analyses the model as it stands there, but line {change_line} changes "
+            f"what it analysed; the script analyses the model as it stands at the end of the deck")
+    assert note in lenient_script(tmp_path, text)
+
+
+def test_a_get_reads_its_exec():
+    assert "line 15 changes what it analysed" in refusal(deck("EXEC CHARG", "CONS 1 A 2 E 6E7", "GET DEPLA NOEUD 2"))
+    # Read first, then changed: refused on the change.
+    assert refusal(deck("EXEC CHARG", "GET DEPLA NOEUD 2", "EXEC CHARG", "CONS 1 A 2 E 6E7")).startswith(
+        "ST1 parse failed: parse error: line 17: malformed exec: EXEC CHARG on line 14")
+
+
+# Decks that change nothing an analysis read, or read only an analysis run after the change.
+UNCHANGED = [
+    ("a load case added", deck("EXEC CHARG", "CHARG 2", "NOEUD 3 FX -1", "FIN", READ)),
+    ("a RESU added", deck("EXEC CHARG", READ, READ)),
+    ("the same material again", deck("EXEC CHARG", "CONS 1 A 2 E 3E7 RO 25", READ)),
+    ("the EXEC repeated after the change", deck("EXEC CHARG", "CONS 1 A 2 E 6E7", "EXEC CHARG", READ)),
+    ("a change no table reads", deck("EXEC CHARG", "CONS 1 A 2 E 6E7")),
+    ("a mode repeated after the change", deck("EXEC MODE", "BARRE 2 1 3", "EXEC MODE", "EXEC CHARG", READ)),
+]
+
+
+@pytest.mark.parametrize("what, text", UNCHANGED, ids=[c[0] for c in UNCHANGED])
+def test_the_strict_tables_print_the_script_s_own_answer(tmp_path, capsys, what, text):
+    out = run(brasquel.import_st1(text), capsys)
+    script_dy = float(re.search(r"node 2 dy=(\S+)", out)[1])
+    tables = re.findall(r"^ +2 +\S+ +(-?\d\.\d{4}e-?\d+)", out, re.M)
+    assert len(tables) == text.count(READ)
+    for table_dy in tables:
+        assert abs(float(table_dy) - script_dy) <= 1e-4 * abs(script_dy), (table_dy, script_dy)
+    assert "analyses the model as it stands there" not in lenient_script(tmp_path, text)
+
+
+def test_a_staging_phase_reads_only_its_active_part(capsys):
+    # The bar added after the phase is not active in it.
+    text = deck("ACTIVER BARRE 1,2", "ACTIVER APPUI TOUT", "PHASAGE", "NOEUD 4 10 2", "BARRE 3 3 4",
+                "CARA 3 SX 0.5 IZ 0.01", "CONS 3 E 3E7", "ETAT 1", READ)
+    out = run(brasquel.import_st1(text), capsys)
+    table_dy = float(re.search(r"^ +2 +\S+ +(-?\d\.\d{4}e-?\d+)", out, re.M)[1])
+    assert abs(table_dy - float(re.search(r"node 2 dy=(\S+)", out)[1])) <= 1e-4 * abs(table_dy)
+    # A change inside the active part is one.
+    assert "PHASAGE on line 16 analyses the model as it stands there, and line 17 changes" in refusal(
+        deck("ACTIVER BARRE 1,2", "ACTIVER APPUI TOUT", "PHASAGE", "NOEUD 2 5 1", READ))
