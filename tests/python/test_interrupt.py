@@ -266,7 +266,7 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     CALLS = {
         "Model.solve": lambda: grillage(20),
         "spectral_buffeting": lambda: buffeting(80, 200),
-        "PolygonSection.compute": lambda: circle(20_000),
+        "PolygonSection.compute": lambda: circle(1_000_000),
         "ThinWallSection.compute": lambda: box_girder(600),
         "fiber_m_kappa": lambda: m_kappa(150_000),
         "solve_yaml": lambda: yaml_deck(30_000),

@@ -128,6 +128,25 @@ def square(half, cy=0.0, cz=0.0):
     return [(cy - half, cz - half), (cy + half, cz - half), (cy + half, cz + half), (cy - half, cz + half)]
 
 
+def regular(n, radius, cy=0.0, cz=0.0):
+    return [(cy + radius * math.cos(2 * math.pi * k / n), cz + radius * math.sin(2 * math.pi * k / n))
+            for k in range(n)]
+
+
+def regular_area(n, radius):
+    return n / 2 * radius**2 * math.sin(2 * math.pi / n)
+
+
+# Four points on a line whose slope no double holds, closed by a far vertex: edges two apart lie
+# apart, though the signs of their cross products round to a crossing.
+SLOPED_SIDE = [(1.8192160031289473, 3.643187088594071), (3.7574886299238885, 7.524798615740537),
+               (6.737002528633037, 13.491614292050498), (9.103899433198261, 18.23159471653783), (20.0, 0.0)]
+
+
+def shoelace(ring):
+    return abs(math.fsum(p[0] * q[1] - q[0] * p[1] for p, q in zip(ring, ring[1:] + ring[:1]))) / 2
+
+
 def layout(*calls):
     lay = b.RebarLayout()
     for name, *args in calls:
@@ -175,6 +194,10 @@ VALUES = [
     ("polygon with a void: area", lambda: polygon(SQUARE_2, [square(0.5)]).compute().area, 3.0, 1e-15),
     ("polygon with a void: iy", lambda: polygon(SQUARE_2, [square(0.5)]).compute().iy, 1.25, 1e-15),
     ("polygon with a void: iz", lambda: polygon(SQUARE_2, [square(0.5)]).compute().iz, 1.25, 1e-15),
+    ("polygon with vertices along a sloped side", lambda: polygon(SLOPED_SIDE).compute().area, shoelace(SLOPED_SIDE),
+     1e-12),
+    ("hollow polygon of 2 x 20,000 vertices", lambda: polygon(regular(20_000, 1.0), [regular(20_000, 0.5, 0.01, -0.02)])
+     .compute().area, regular_area(20_000, 1.0) - regular_area(20_000, 0.5), 1e-12),
 ]
 
 

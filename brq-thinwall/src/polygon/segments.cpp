@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "brq_model/interrupt.hpp"
+#include "edge_grid.hpp"
+#include "indexed_boundary.hpp"
 
 namespace brq_thinwall::polygon {
 
@@ -20,8 +21,6 @@ bool in_box(Point p, Point a, Point b) {
          p.z <= std::max(a.z, b.z);
 }
 
-Point vertex(std::span<const Point> b, std::size_t i) { return b[i % b.size()]; }
-
 // The ring without repeated vertices: a zero-length edge would otherwise make its two
 // neighbours, which share its point, look like a crossing.
 std::vector<Point> distinct_vertices(std::span<const Point> ring) {
@@ -33,9 +32,13 @@ std::vector<Point> distinct_vertices(std::span<const Point> ring) {
   return out;
 }
 
+
 }  // namespace
 
 bool segments_meet(Point p, Point q, Point r, Point s) {
+  // Segments whose boxes are apart share no point, though the orientation signs of nearly
+  // collinear segments far apart can round to a crossing.
+  if (!boxes_overlap({p, q}, {r, s})) return false;
   const int o1 = orientation(p, q, r), o2 = orientation(p, q, s);
   const int o3 = orientation(r, s, p), o4 = orientation(r, s, q);
   if (o1 * o2 < 0 && o3 * o4 < 0) return true;  // proper crossing
@@ -43,43 +46,41 @@ bool segments_meet(Point p, Point q, Point r, Point s) {
          (o4 == 0 && in_box(q, r, s));
 }
 
+bool on_segment(Point p, Point a, Point c) {
+  return in_box(p, a, c) && (p.y - a.y) * (c.z - a.z) - (p.z - a.z) * (c.y - a.y) == 0.0;
+}
+
+bool ray_crosses(Point p, Point vj, Point vk) {
+  return (p.z < vj.z) != (p.z < vk.z) && p.y < vj.y + (p.z - vj.z) * (vk.y - vj.y) / (vk.z - vj.z);
+}
+
 bool self_intersecting(std::span<const Point> ring) {
   const std::vector<Point> b = distinct_vertices(ring);
   const std::size_t n = b.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    brq_model::check_interrupt();  // every edge against every other: seconds at 40,000 vertices
-    for (std::size_t j = i + 2; j < n; ++j) {
-      if (i == 0 && j == n - 1) continue;  // neighbours through vertex 0
-      if (segments_meet(b[i], vertex(b, i + 1), b[j], vertex(b, j + 1))) return true;
-    }
-  }
-  return false;
+  const EdgeCells grid(ring_edges(b));
+  return grid.any_pair([&](std::size_t i, std::size_t j) {
+    if (j == i + 1 || (i == 0 && j == n - 1)) return false;  // neighbours share a vertex
+    const Edge &e = grid.edge(i), &f = grid.edge(j);
+    return segments_meet(e.a, e.b, f.a, f.b);
+  });
 }
 
 bool boundaries_meet(std::span<const Point> a, std::span<const Point> b) {
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    brq_model::check_interrupt();
-    for (std::size_t j = 0; j < b.size(); ++j)
-      if (segments_meet(a[i], vertex(a, i + 1), b[j], vertex(b, j + 1))) return true;
-  }
-  return false;
+  if (a.empty() || b.empty()) return false;
+  if (!boxes_overlap(bounding_diagonal(a), bounding_diagonal(b))) return false;  // no two edges can meet
+  // segments_meet answers the same with its two segments swapped: index the longer boundary.
+  return a.size() <= b.size() ? IndexedBoundary(b).met_by(a) : IndexedBoundary(a).met_by(b);
 }
 
 bool inside_even_odd(Point p, std::span<const Point> b) {
   bool inside = false;
-  for (std::size_t j = 0, k = b.size() - 1; j < b.size(); k = j++) {
-    const Point vj = b[j], vk = b[k];
-    if ((p.z < vj.z) != (p.z < vk.z) && p.y < vj.y + (p.z - vj.z) * (vk.y - vj.y) / (vk.z - vj.z)) inside = !inside;
-  }
+  for (std::size_t j = 0, k = b.size() - 1; j < b.size(); k = j++)
+    if (ray_crosses(p, b[j], b[k])) inside = !inside;
   return inside;
 }
 
-bool on_boundary(Point p, std::span<const Point> b) {
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    const Point a = b[i], c = vertex(b, i + 1);
-    if (in_box(p, a, c) && (p.y - a.y) * (c.z - a.z) - (p.z - a.z) * (c.y - a.y) == 0.0) return true;
-  }
-  return false;
+bool voids_overlap(std::span<const Point> v, std::span<const Point> u) {
+  return boundaries_meet(v, u) || inside_even_odd(v[0], u) || inside_even_odd(u[0], v);
 }
 
 }  // namespace brq_thinwall::polygon

@@ -6,7 +6,9 @@
 #include "brq_model/number_text.hpp"
 #include "brq_thinwall/polygon.hpp"
 #include "brq_thinwall/thinwall_error.hpp"
+#include "indexed_boundary.hpp"
 #include "segments.hpp"
+#include "void_boxes.hpp"
 
 namespace brq_thinwall::polygon {
 
@@ -38,22 +40,19 @@ Sums boundary_sums(std::span<const Point> b) {
 }
 
 // Void n against the exterior and the earlier voids.
-Sums void_sums(const Polygon& poly, std::size_t n) {
+Sums void_sums(const Polygon& poly, const IndexedBoundary& exterior, const VoidBoxes& boxes, std::size_t n) {
   const std::vector<Point>& v = poly.voids[n];
   if (v.size() < 3) throw E(E::VoidOutside{n});
   const Sums s = boundary_sums(v);
   if (!(s.s0 > 0.0)) throw E(E::VoidOutside{n});
   for (const Point& p : v) {
-    brq_model::check_interrupt();  // each vertex against every exterior edge
-    if (on_boundary(p, poly.exterior) || !inside_even_odd(p, poly.exterior)) throw E(E::VoidOutside{n});
+    brq_model::check_interrupt();
+    if (exterior.on_boundary(p) || !exterior.inside_even_odd(p)) throw E(E::VoidOutside{n});
   }
   if (self_intersecting(v)) throw E(E::SelfIntersecting{brq_model::fmt("void {}", n)});
-  if (boundaries_meet(v, poly.exterior)) throw E(E::VoidOutside{n});
-  for (std::size_t m = 0; m < n; ++m) {
-    const std::vector<Point>& u = poly.voids[m];
-    if (boundaries_meet(v, u) || inside_even_odd(v[0], u) || inside_even_odd(u[0], v))
-      throw E(E::VoidsOverlap{m, n});
-  }
+  if (exterior.met_by(v)) throw E(E::VoidOutside{n});
+  for (const std::size_t m : boxes.earlier_neighbours(n))
+    if (voids_overlap(v, poly.voids[m])) throw E(E::VoidsOverlap{m, n});
   return s;
 }
 
@@ -63,8 +62,10 @@ PolygonProps Polygon::solid_props() const {
   if (exterior.size() < 3) throw E(E::TooFewVertices{});
   Sums total = boundary_sums(exterior);
   if (self_intersecting(exterior)) throw E(E::SelfIntersecting{"exterior"});
+  const IndexedBoundary indexed_exterior(voids.empty() ? std::span<const Point>{} : std::span<const Point>(exterior));
+  const VoidBoxes void_boxes(voids);
   for (std::size_t n = 0; n < voids.size(); ++n) {
-    const Sums s = void_sums(*this, n);
+    const Sums s = void_sums(*this, indexed_exterior, void_boxes, n);
     total = {total.s0 - s.s0, total.sy - s.sy, total.sz - s.sz, total.syy - s.syy, total.szz - s.szz, total.syz - s.syz};
   }
   PolygonProps p;

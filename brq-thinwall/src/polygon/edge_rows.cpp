@@ -1,0 +1,53 @@
+// Rows of edges for the ray casts: about one row per edge, fewer where tall edges would fill
+// too many.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "edge_grid.hpp"
+
+namespace brq_thinwall::polygon {
+
+namespace {
+
+constexpr double kHalfHeight = 0.5;  // halved before any difference, as the cells are
+constexpr std::size_t kRowEntriesPerEdge = 8;
+
+}  // namespace
+
+EdgeRows::EdgeRows(std::vector<Edge> edges) : edges_(std::move(edges)) {
+  const std::size_t n = edges_.size();
+  start_.assign(2, 0);
+  if (n == 0) return;
+  double z1 = edges_[0].a.z * kHalfHeight;
+  z0_ = z1;
+  for (const Edge& e : edges_) {
+    z0_ = std::min({z0_, e.a.z * kHalfHeight, e.b.z * kHalfHeight});
+    z1 = std::max({z1, e.a.z * kHalfHeight, e.b.z * kHalfHeight});
+  }
+  const double height = z1 - z0_;
+  const auto low = [](const Edge& e) { return std::min(e.a.z, e.b.z); };
+  const auto high = [](const Edge& e) { return std::max(e.a.z, e.b.z); };
+  for (std::size_t wanted = n;; wanted = std::max<std::size_t>(1, rows_ / 2)) {
+    scale_ = height > 0.0 ? static_cast<double>(wanted) / height : 0.0;
+    rows_ = std::isfinite(scale_) && scale_ > 0.0 ? wanted : 1;
+    if (rows_ == 1) scale_ = 0.0;
+    std::size_t entries = 0;
+    for (const Edge& e : edges_) entries += row_of(high(e)) - row_of(low(e)) + 1;
+    if (entries <= kRowEntriesPerEdge * n || rows_ == 1) break;
+  }
+  start_.assign(rows_ + 1, 0);
+  for (const Edge& e : edges_)
+    for (std::size_t r = row_of(low(e)); r <= row_of(high(e)); ++r) ++start_[r + 1];
+  for (std::size_t r = 1; r <= rows_; ++r) start_[r] += start_[r - 1];
+  entries_.resize(start_.back());
+  std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t r = row_of(low(edges_[i])); r <= row_of(high(edges_[i])); ++r) entries_[next[r]++] = i;
+}
+
+std::size_t EdgeRows::row_of(double z) const {
+  return static_cast<std::size_t>(detail::cell_index(z * kHalfHeight - z0_, scale_, rows_ - 1));
+}
+
+}  // namespace brq_thinwall::polygon
