@@ -75,6 +75,26 @@ TEST(AmbientLaw, StressAndTangentAtBranchBounds) {
   EXPECT_NEAR(tangent(kSargin, -0.0022), 0.0, 1e-3 * 34.65e9);
 }
 
+// Far inside the parabola the stress is n·x·fcd (x = −eps/eps_c2) less n(n − 1)/2·x²·fcd: small
+// strains, down to the smallest, keep it to rounding instead of losing it to the cancellation in
+// 1 − (1 − x)^n (a strain of 1e-50 gave no stress, one of 1e-9 lost a tenth of a millionth).
+TEST(AmbientLaw, SmallCompressiveStrainsKeepTheParabola) {
+  const AmbientLaw high_strength = ParabolaRectangle{50e6, 0.0026, 0.0029, 1.4};
+  struct Law {
+    const AmbientLaw* law;
+    double fcd, eps_c2, n;
+  };
+  for (const Law& l : {Law{&kConcrete, 20e6, 0.002, 2.0}, Law{&kSoftening, 20e6, 0.002, 2.0},
+                       Law{&high_strength, 50e6, 0.0026, 1.4}}) {
+    for (double eps : {-1e-9, -1e-12, -1e-50, -1e-150, -1e-300}) {
+      SCOPED_TRACE(::testing::Message() << l.n << ", " << eps);
+      const double x = -eps / l.eps_c2;
+      const double sigma = -l.fcd * (l.n * x - l.n * (l.n - 1.0) / 2.0 * x * x);
+      EXPECT_NEAR(stress(*l.law, eps), sigma, 1e-14 * std::abs(sigma));
+    }
+  }
+}
+
 TEST(AmbientLaw, StrainHardeningIsOdd) {
   for (double eps : {0.0005, 0.0025, 0.003, 0.02, 0.045, 0.1}) {
     EXPECT_EQ(stress(kHardening, -eps), -stress(kHardening, eps)) << eps;

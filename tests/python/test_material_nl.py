@@ -272,6 +272,42 @@ def test_an_elastic_column_under_any_load_in_any_units_is_linear(units, load, p)
     assert r.residual_trace[-1] <= 1e-10 * 3 * p / units[0]
 
 
+def concrete_column(p, force_unit=1.0):
+    """A 0.3 m square concrete column 4 m high in two fibre bars (36 parabola-rectangle fibres, four
+    steel bars), clamped at its foot, under (0.1, 0.05, -3)·p N at its head, in units of
+    `force_unit` N."""
+    m = brasquel.Model()
+    for z in (0.0, 2.0, 4.0):
+        m.add_node(0.0, 0.0, z)
+    side, n = 0.3, 6
+    fibers = [(-side / 2 + (i + 0.5) * side / n, -side / 2 + (j + 0.5) * side / n, side * side / n**2, 0)
+              for i in range(n) for j in range(n)]
+    fibers += [(sy * 0.12, sz * 0.12, 3e-4, 1) for sy in (-1, 1) for sz in (-1, 1)]
+    section = m.add_section(sx=side**2, ix=0.141 * side**4, iy=side**4 / 12, iz=side**4 / 12)
+    concrete = m.add_material(3e10 / force_unit, 0.2)
+    laws = [brasquel.fiber_law_ec2_parabola_rectangle(30e6 / force_unit, 20e6 / force_unit),
+            brasquel.fiber_law_ec3_bilinear(2e11 / force_unit, 5e8 / force_unit)]
+    for bar in ((1, 2), (2, 3)):
+        m.add_fiber_bar(m.add_bar(*bar, section, concrete), fibers, laws)
+    m.support(1, "dx dy dz rx ry rz")
+    m.load_case().nodal_force(3, fx=0.1 * p / force_unit, fy=0.05 * p / force_unit, fz=-3 * p / force_unit)
+    return m
+
+
+# Under a vanishing load the concrete column's strains are far inside the parabola, where its laws
+# are linear to rounding: its head moves in proportion to the load, whatever the load and the
+# units. (Small strains lost their stress to rounding in the law: refused at 1e-3 N, at 1e-50 N a
+# column of steel bars alone.)
+def test_a_concrete_column_under_a_vanishing_load_moves_in_proportion():
+    reference = concrete_column(1e-6).solve_material_nl()
+    flexibility = [reference.node_disp(3, c) / 1e-6 for c in ("dx", "dy", "dz")]
+    for force_unit in (1.0, 1e6):
+        for p in (1e-6, 1e-9, 1e-50, 1e-150, 1e-300):
+            r = concrete_column(p, force_unit).solve_material_nl()
+            assert [r.node_disp(3, c) / p for c in ("dx", "dy", "dz")] == pytest.approx(flexibility, rel=1e-9), \
+                (force_unit, p)
+
+
 # Short of collapse the solve converges to the answers it gave before it learned to stop early
 # (basic forces [N, T, Mz1, Mz2, My1, My2] of bar 1, deflection under the load).
 @pytest.mark.parametrize(

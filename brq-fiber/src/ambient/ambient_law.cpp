@@ -11,7 +11,8 @@ namespace {
 // Compression branch shared by the parabola-rectangle and tension-softening kinds (eps < 0).
 double parabola_rectangle_stress(double fcd, double eps_c2, double eps_cu2, double n, double eps) {
   const double c = -eps;
-  if (c <= eps_c2) return -fcd * (1.0 - std::pow(1.0 + eps / eps_c2, n));
+  // 1 − (1 + eps/eps_c2)^n without the cancellation that leaves small strains no stress.
+  if (c <= eps_c2) return fcd * std::expm1(n * std::log1p(eps / eps_c2));
   if (c <= eps_cu2) return -fcd;
   return 0.0;  // crushed
 }
