@@ -144,6 +144,7 @@ void JsonReader::skip_space() {
 }
 
 void JsonReader::lex() {
+  interrupt_poll_.tick();  // a stored document of a large model is read token by token for seconds
   skip_space();
   tok_ = Token{Tok::End, pos_, line_, line_start_, false, {}};
   if (pos_ == text_.size()) return;

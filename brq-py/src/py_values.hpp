@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "brq_model/interrupt.hpp"
 #include "brq_py/errors.hpp"
 #include "brq_py/python.hpp"
 #include "brq_py/ref.hpp"
@@ -27,12 +28,20 @@ inline Ref opt_text(const std::optional<std::string>& value) {
   return value ? text(*value) : none();
 }
 
+// Counts the items converted on this thread, nested lists included, and looks for Ctrl-C once
+// every few thousand: a history of a hundred thousand rows takes seconds to become lists.
+inline void tick_conversion() {
+  thread_local brq_model::InterruptPoll poll(4096);
+  poll.tick();
+}
+
 // A new list of `each(item)` for every item of `range`.
 template <typename Range, typename Each>
 Ref list_of(const Range& range, Each&& each) {
   Ref list = checked(PyList_New(static_cast<Py_ssize_t>(std::size(range))));
   Py_ssize_t i = 0;
   for (const auto& item : range) {
+    tick_conversion();
     PyList_SET_ITEM(list.get(), i++, each(item).release());  // a list left part-filled holds NULLs, which it frees
   }
   return list;

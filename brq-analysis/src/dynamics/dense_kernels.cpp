@@ -4,9 +4,8 @@
 #include <cassert>
 #include <cmath>
 
-#include "brq_model/interrupt.hpp"
 #include "brq_solver/pivot_rule.hpp"
-#include "lapack.hpp"
+#include "panel_cholesky.hpp"
 #include "symmetric_eigen.hpp"
 
 namespace brq_analysis::dynamics {
@@ -20,16 +19,11 @@ std::optional<DenseMatrix> cholesky_lower(const DenseMatrix& a) {
   for (std::size_t j = 0; j < n; ++j)
     for (std::size_t i = j; i < n; ++i) l(i, j) = a(i, j);
 
-  // Blocked right-looking factorisation; LAPACK stops at a pivot that is <= 0 but lets a NaN
-  // pivot through, so every pivot is tested again here: zero, negative and NaN pivots are refused,
-  // and so is a positive pivot within rounding of zero (a mechanism of K, a massless mode of M).
-  detail::pin_blas_threads();
-  const int order = detail::lapack_int(n);
-  int info = 0;
-  brq_model::check_interrupt();  // one library call: Ctrl-C is looked for on both sides
-  dpotrf_("L", &order, l.values.data(), &order, &info, 1);
-  brq_model::check_interrupt();
-  if (info != 0) return std::nullopt;
+  // Factored in panels (Ctrl-C is looked for between them); LAPACK stops at a pivot that is <= 0
+  // but lets a NaN pivot through, so every pivot is tested again here: zero, negative and NaN
+  // pivots are refused, and so is a positive pivot within rounding of zero (a mechanism of K, a
+  // massless mode of M).
+  if (detail::factor_lower_in_panels(l.values.data(), n) != 0) return std::nullopt;
   for (std::size_t j = 0; j < n; ++j)
     if (!brq_solver::pivot_is_positive(l(j, j), a(j, j))) return std::nullopt;
   if (!detail::lower_finite(l)) return std::nullopt;

@@ -93,10 +93,13 @@ NewmarkOperators newmark_operators(const DenseMatrix& stiffness, const DenseMatr
     if (!l_mass) refuse("time_integrate: mass matrix not positive-definite");
     ops.mass_factor = EnvelopeFactor::of(*l_mass);
   }
+  // Each pass below reads n² entries, a tenth of a second at a few thousand DOF.
+  brq_model::check_interrupt();
   // C first in the effective matrix's buffer, kept by its non-zeros, then K_eff in place.
   DenseMatrix work{n, std::vector<double>(n * n)};
   for (std::size_t e = 0; e < n * n; ++e) work.values[e] = rayleigh_a * mass.values[e] + rayleigh_b * stiffness.values[e];
   ops.damping = ColumnNonzeros::of(work);
+  brq_model::check_interrupt();
   const double weight = 1.0 + params.alpha;
   const double c_coef = params.gamma * weight * dt;
   const double k_coef = params.beta * weight * dt * dt;
@@ -106,6 +109,7 @@ NewmarkOperators newmark_operators(const DenseMatrix& stiffness, const DenseMatr
   if (!l_effective) refuse("time_integrate: effective matrix not positive-definite");
   work = DenseMatrix{};
   ops.effective_factor = EnvelopeFactor::of(*l_effective);
+  brq_model::check_interrupt();
   ops.stiffness = ColumnNonzeros::of(stiffness);
   ops.mass = ColumnNonzeros::of(mass);
   return ops;

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "brq_analysis/wind/wind_error.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "wind/general_eigen.hpp"
 #include "wind/wind_structure.hpp"
@@ -224,6 +225,9 @@ FlutterProbe flutter_probe(std::span<const FlutterStation> stations, const AeroD
   std::vector<FlutterStation> at_speed(stations.begin(), stations.end());
   for (FlutterStation& s : at_speed) s.u = u;
   const auto roots_at = [&](double omega_hat) {
+    // Every mode of a deck makes one probe a few thousand eigenproblems: Ctrl-C is looked for at
+    // each of them, so it is answered inside a speed of the sweep or a step of the bisection.
+    brq_model::check_interrupt();
     const auto [k, c] = flutter_totals(at_speed, derivs, omega_hats, n, zeta, omega_ref, omega_hat);
     std::optional<std::vector<Complex>> roots = flutter_roots(k, c, n);
     if (!roots) throw WindError::flutter_roots_not_converged(u);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "brq_io/io_error.hpp"
+#include "brq_model/interrupt.hpp"
 
 namespace brq_io {
 
@@ -114,6 +115,7 @@ class JsonReader {
   struct ColumnMemo {
     std::size_t line = 0, offset = 0, column = 1;
   } memo_;
+  brq_model::InterruptPoll interrupt_poll_{4096};  // tokens between two looks for Ctrl-C: well under a millisecond
 };
 
 }  // namespace brq_io
