@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "brq_analysis/dynamics/buckling.hpp"
+#include "brq_analysis/dynamics/dense_kernels.hpp"
 #include "brq_analysis/dynamics/modal.hpp"
 #include "brq_analysis/dynamics/time_integration.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
@@ -16,6 +19,7 @@
 #include "brq_testing/host_stop.hpp"
 #include "corot_fixtures.hpp"
 #include "dynamics/dense_model.hpp"
+#include "dynamics/panel_cholesky.hpp"
 #include "frame_fixtures.hpp"
 #include "modal_fixtures.hpp"
 
@@ -48,6 +52,28 @@ TEST(Interrupt, TimeIntegrationStopsBetweenStepsAndOtherwiseRunsAsBefore) {
     EXPECT_EQ(hosted.displacements, alone.displacements);
   }
   brq_model::check_interrupt();  // no host: never stops
+}
+
+// A dense factor of a few thousand columns is seconds of one library call: it is made in panels,
+// with a look between two of them. Any stop ends it; without one it is a Cholesky factor of A.
+TEST(Interrupt, DenseFactorsLookBetweenPanels) {
+  const std::size_t n = 3 * detail::kCholeskyPanel + 17;
+  DenseMatrix a{n, std::vector<double>(n * n, 0.0)};
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = 0; i < n; ++i)
+      a(i, j) = i == j ? static_cast<double>(n) : std::cos(static_cast<double>(i * 7 + j * 7 + i * j % 13));
+  EXPECT_TRUE(brq_testing::stops_at_every_look([&] { (void)cholesky_lower(a); }, 4));
+  const std::optional<DenseMatrix> l = cholesky_lower(a);
+  ASSERT_TRUE(l.has_value());
+  double worst = 0.0;
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = j; i < n; ++i) {
+      double product = 0.0;
+      for (std::size_t k = 0; k <= j; ++k) product += (*l)(i, k) * (*l)(j, k);
+      worst = std::max(worst, std::abs(product - a(i, j)));
+    }
+  EXPECT_LT(worst, 1e-12 * static_cast<double>(n));  // rounding of sums of n terms of size n
+  for (std::size_t j = 1; j < n; ++j) EXPECT_EQ((*l)(0, j), 0.0);
 }
 
 // A stop at any look for Ctrl-C ends the call with Interrupted, never with an engine error, and

@@ -2,7 +2,6 @@
 // the EN notional-lane LM1 placement.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -18,6 +17,7 @@
 #include "brq_analysis/traffic/traffic_error.hpp"
 #include "traffic/assignment_value.hpp"
 #include "traffic_fixtures.hpp"
+#include "brq_testing/cpu_clock.hpp"
 
 namespace {
 
@@ -317,11 +317,10 @@ TEST(BestLaneAssignment, NumberingTwelveLanesTakesLessThanASecond) {
     loads.push_back(udl(0.25 * (i + 1)));
     weights.push_back(1.0 - 0.07 * i);
   }
-  const auto t0 = std::chrono::steady_clock::now();
+  const brq_testing::CpuStopwatch cpu;
   const GoverningPlacement g =
       place_lanes(plus_ten_minus_four(), twelve, loads, LaneMode::ConvoyFileNumbering, weights, 16);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_LT(seconds, 1.0);
+  EXPECT_LT(cpu.seconds(), 1.0);
   // The heaviest load on the largest weight, and so on down: Σ 2.5·(i + 1)·(1 − 0.07·(11 − i)).
   double expected = 0.0;
   for (int i = 0; i < 12; ++i) expected += 2.5 * (i + 1) * (1.0 - 0.07 * (11 - i));

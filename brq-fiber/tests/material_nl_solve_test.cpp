@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <regex>
 
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "matnl/nl_system.hpp"
 #include "matnl_fixtures.hpp"
+#include "brq_testing/cpu_clock.hpp"
 
 namespace {
 
@@ -155,7 +155,7 @@ TEST(MaterialNlSolve, CantileverCollapse) {
   // element its trial, and the substep ends once its residual has settled on the load the
   // mechanism cannot carry, well before the 60 iterations of the cap (it took minutes to exhaust
   // the nested caps).
-  const auto start = std::chrono::steady_clock::now();
+  const brq_testing::CpuStopwatch cpu;
   try {
     solve_material_nl(cantilever(rect, length, -1.05 * mp / length, false).model, specs, o);
     ADD_FAILURE() << "no error beyond the collapse load";
@@ -175,7 +175,7 @@ TEST(MaterialNlSolve, CantileverCollapse) {
     EXPECT_LT(t[last - 1], 0.999 * t[last - 5]);
     EXPECT_EQ(t[last], detail.residual);
   }
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+  EXPECT_LT(cpu.seconds(), 10.0);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Reading deck texts into records: defaults, forms, and the located reader messages.
 #include "brq_io/deck_records.hpp"
+#include "brq_testing/cpu_clock.hpp"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -198,8 +198,9 @@ TEST(DeckReader, NestingBeyond128LevelsFails) {
 }
 
 // Minified JSON puts a whole deck on one line; each node's column must not be counted from the
-// line start again. The yardstick is the same deck with one node per line, read in the same test:
-// a rescan of the line per node makes the one-line read quadratic, tens of times slower.
+// line start again. The yardstick is the same deck with one node per line, read in the same test,
+// in CPU seconds: a rescan of the line per node makes the one-line read quadratic, tens of times
+// slower.
 TEST(DeckReader, OneLineDeckReadsInLinearTime) {
   std::string text = R"({"option": "plane", "nodes": [)";
   std::string lines = text;
@@ -212,13 +213,12 @@ TEST(DeckReader, OneLineDeckReadsInLinearTime) {
             "YAML parse error: <string>:1:" + std::to_string(text.size() + 4) +
                 ": é: unknown key `é` (expected one of: option, units, materials, sections, nodes, bars, supports, "
                 "cable_elements, load_cases, study, combinations, envelopes)");
-  using Clock = std::chrono::steady_clock;
-  auto start = Clock::now();
+  const brq_testing::CpuStopwatch lines_read;
   ASSERT_EQ(read_deck_yaml(lines + "]}").nodes.size(), 40000u);
-  const double per_line = std::chrono::duration<double>(Clock::now() - start).count();
-  start = Clock::now();
+  const double per_line = lines_read.seconds();
+  const brq_testing::CpuStopwatch line_read;
   const auto deck = read_deck_yaml(text + "]}");
-  const double one_line = std::chrono::duration<double>(Clock::now() - start).count();
+  const double one_line = line_read.seconds();
   EXPECT_LT(one_line, 3.0 * per_line + 0.5) << "one node per line: " << per_line << " s";
   ASSERT_EQ(deck.nodes.size(), 40000u);
   EXPECT_EQ(deck.nodes.back().pos.column, text.size() - std::string(R"({"id": 40000, "x": 0.5, "y": 0, "z": 0})").size() + 1);

@@ -10,6 +10,7 @@
 
 #include "brq_io/json_reader.hpp"
 #include "brq_io/json_record.hpp"
+#include "brq_testing/host_stop.hpp"
 #include "io_failure.hpp"
 
 namespace {
@@ -214,6 +215,21 @@ TEST(JsonRecord, RuleViolationsNameTheMember) {
   for (const auto& c : cases) {
     EXPECT_EQ(json_failure([&] { (void)brq_io::read_json_document<Sample>(c.text); }), c.message) << c.text;
   }
+}
+
+// A stored document of a large model is hundreds of megabytes read in one call: the reader looks
+// for Ctrl-C every few thousand tokens, and a stop at any look ends the read.
+TEST(JsonReader, LongDocumentsLookForCtrlCAndStopAtEveryLook) {
+  std::string text = "[";
+  for (int i = 0; i < 40'000; ++i) text += (i == 0 ? "" : ",") + std::to_string(i) + ".5";
+  text += "]";
+  const auto read = [&] {
+    JsonReader in(text);
+    in.skip_value();
+    in.finish();
+  };
+  // 80,001 tokens.
+  EXPECT_TRUE(brq_testing::stops_at_every_look(read, 19));
 }
 
 }  // namespace

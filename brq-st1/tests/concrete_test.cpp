@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "convert.hpp"
+#include "brq_testing/cpu_clock.hpp"
 
 namespace {
 
@@ -136,13 +136,13 @@ TEST(Materiau, NotesModelMaterialsAndTheEndOfTheDeck) {
 TEST(Materiau, ManyNumberedBlocksStayLinear) {
   // Each new MATERIAU or SECTION number used to pass over every earlier block and record and to
   // drop the model's id indexes; 1e5 of each then took minutes. The linear conversion takes a few
-  // seconds at most on a loaded machine.
+  // CPU seconds at most.
   constexpr int n = 100000;
   const std::string deck = "NOEUD 1 0 0 0\nNOEUD 2 1 0 0\nBARRE 1 1 2\nFAIRE I = 1, " + std::to_string(n) +
                            " <<\nMATERIAU I\nFCK 30\nFIN\nSECTION I\nEPAISSEUR 0.2 LARGEUR 1.5\nFIN\nBETA 1 0\n>>\n";
-  const auto start = std::chrono::steady_clock::now();
+  const brq_testing::CpuStopwatch cpu;
   const auto converted = convert(deck, kLenient);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_LT(cpu.seconds(), 30.0);
   ASSERT_TRUE(converted.deck) << converted.error;
   EXPECT_EQ(converted.model().materials.size(), std::size_t{n});
   EXPECT_EQ(converted.model().sections.size(), std::size_t{n});

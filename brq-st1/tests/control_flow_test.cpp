@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "convert.hpp"
+#include "brq_testing/cpu_clock.hpp"
 
 namespace {
 
@@ -144,14 +144,14 @@ TEST(CommandLoop, BlockLocators) {
 namespace {
 
 // Commands on a large model must not copy its id list each time: 100,000 rows over 100,000 nodes
-// would be 1e10 copies if they did (minutes). The bound leaves room for a sanitizer build on a
-// loaded machine.
+// would be 1e10 copies if they did (minutes). The bound in CPU seconds leaves room for a sanitizer
+// build.
 TEST(CommandLoop, RowsDoNotRescanTheModel) {
   std::string deck = "GENER 100001 NOEUD X 0 1\nGENER 100000 BARRE DE 1 1 A 2 1\n";
   for (int k = 1; k <= 100000; ++k) deck += "NOEUD " + std::to_string(k) + " 1 2 3\nBETA " + std::to_string(k) + " 1\nN = " + std::to_string(k) + "\n";
-  const auto t0 = std::chrono::steady_clock::now();
+  const brq_testing::CpuStopwatch cpu;
   ASSERT_EQ(brq_st1::testing::error_of(deck), "no error");
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 30.0);
+  EXPECT_LT(cpu.seconds(), 30.0);
 }
 
 }  // namespace
@@ -165,9 +165,9 @@ TEST(CommandLoop, SkippedBlocksAreNotRescannedOnEveryPass) {
   for (int k = 0; k < 20000; ++k) block += "NOEUD 1 0 0\n";
   for (const std::string& skipped : {"SI 0 > 1 <<\n" + block + ">>", "SI 1 > 0 << >> SINON <<\n" + block + ">>",
                                      "FAIRE J = 1, 0 <<\n" + block + ">>"}) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const brq_testing::CpuStopwatch cpu;
     EXPECT_EQ(Interpreter("FAIRE I = 1, 200000 << " + skipped + " >>").run(), "ok");
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0) << skipped.substr(0, 24);
+    EXPECT_LT(cpu.seconds(), 5.0) << skipped.substr(0, 24);
   }
 }
 

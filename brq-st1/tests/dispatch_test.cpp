@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "convert.hpp"
+#include "brq_testing/cpu_clock.hpp"
 
 namespace {
 
@@ -90,10 +90,10 @@ TEST(Dispatch, ManyDistinctNotesStayLinear) {
     deck += "\n";
   }
   deck += "APPUI 1 DX 7 NEG\n";
-  const auto t0 = std::chrono::steady_clock::now();
+  const brq_testing::CpuStopwatch cpu;
   const auto c = convert(deck, true);
   ASSERT_TRUE(c.deck) << c.error;
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
+  EXPECT_LT(cpu.seconds(), 5.0);
   ASSERT_EQ(c.deck->notes.size(), 100001u);
   EXPECT_EQ(c.deck->notes[7], "APPUI clause 7 not converted -- the support blocks only the DOF words given");
   EXPECT_EQ(c.deck->notes.back(), "APPUI clause NEG not converted -- the support blocks only the DOF words given");

@@ -2,13 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "brq_model/number_text.hpp"
 #include "brq_st1/driver.hpp"
 #include "temp_tree.hpp"
+#include "brq_testing/cpu_clock.hpp"
 
 namespace {
 
@@ -97,9 +97,9 @@ TEST(Includes, ConfinedToTheDeckTree) {
       {"LIRE 'link_in'", "Y\n"},
       {"LIRE '" + (deck / "sub/z").string() + "'", "Z\n"},
   };
-  const auto started = std::chrono::steady_clock::now();
+  const brq_testing::CpuStopwatch cpu;  // reading /dev/zero would spend it
   for (const auto& [text, expected] : cases) EXPECT_EQ(expanded_or_error(text, deck), expected) << text;
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_LT(cpu.seconds(), 1.0);
 }
 
 TEST(Includes, NestedIncludeCannotClimbOutThroughItsOwnDirectory) {
@@ -123,9 +123,9 @@ TEST(Includes, DoublingTreeStopsAtTheIncludeBound) {
   for (int i = 0; i < 15; ++i)
     t.write(fmt("d{}", i), fmt("LIRE 'd{}'\nLIRE 'd{}'\n", i + 1, i + 1));
   t.write("d15", "leaf\n");
-  const auto started = std::chrono::steady_clock::now();
+  const brq_testing::CpuStopwatch cpu;
   EXPECT_EQ(expanded_or_error("LIRE 'd0'\nLIRE 'd0'\n", t.root()), "error: more than 10000 LIRE includes");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_LT(cpu.seconds(), 5.0);
 }
 
 TEST(Includes, TextSizeBound) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "convert.hpp"
 #include "brq_st1/emit.hpp"
 #include "deck_tokens.hpp"
+#include "brq_testing/cpu_clock.hpp"
 
 namespace {
 
@@ -185,9 +185,9 @@ TEST(EmitTendons, ALongCableStaysLinear) {
   }
   deck.cable_defs.push_back(std::move(cable));
   std::string out;
-  const auto start = std::chrono::steady_clock::now();
+  const brq_testing::CpuStopwatch cpu;
   brq_st1::emit::emit_tendons(out, deck, deck.model);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_LT(cpu.seconds(), 20.0);
   EXPECT_NE(out.find("brasquel.Tendon(bars[2], -0.5, -0.25, 0, 0), brasquel.Tendon(bars[3], 0, -0.25, -0.5, 0)"),
             std::string::npos);
 }

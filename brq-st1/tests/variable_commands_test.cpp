@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "brq_st1/lexer.hpp"
 #include "brq_st1/variable_commands.hpp"
 #include "deck_tokens.hpp"
+#include "brq_testing/cpu_clock.hpp"
 
 namespace {
 
@@ -148,7 +148,7 @@ TEST(Assignment, ListDoublingLoopHitsTheListBound) {
   run(env, "l = 1,2");
   std::string error = "no error";
   int passes = 0;
-  const auto started = std::chrono::steady_clock::now();
+  const brq_testing::CpuStopwatch cpu;
   while (passes < 64 && error == "no error") {
     error = error_of(env, "l = l, l");
     ++passes;
@@ -156,9 +156,9 @@ TEST(Assignment, ListDoublingLoopHitsTheListBound) {
   EXPECT_EQ(error, "list holds more than 10000001 values");
   EXPECT_EQ(passes, 23);  // 22 passes reach 2^23 = 8,388,608 values; the 23rd would exceed the bound
   EXPECT_EQ(env.list("l")->size(), 8'388'608u);
-  // About 1.7e7 values copied in all: under a second idle, seconds on a loaded machine; an append
-  // that copies the list per value would take hours.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  // About 1.7e7 values copied in all: under a CPU second, a few under a sanitizer; an append that
+  // copies the list per value would take hours.
+  EXPECT_LT(cpu.seconds(), 30.0);
 }
 
 }  // namespace

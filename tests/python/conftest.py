@@ -1,6 +1,7 @@
 import importlib.util
 import json
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -148,12 +149,32 @@ INTERRUPT_SCRIPT_HEAD = textwrap.dedent(
 )
 
 
+def main_thread_cpu(pid):
+    """CPU seconds (user and system) that the main thread of process `pid` has run, to the clock
+    tick. A busy machine stretches a call's wall-clock time, not this."""
+    with open(f"/proc/{pid}/task/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()  # the name in parentheses may hold spaces
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def send_ctrl_c(process, timeout):
+    """Sends SIGINT to `process` and reads the next line it prints. Returns the line (None when
+    none came within `timeout` seconds: a call that never looks for Ctrl-C) and the CPU seconds its
+    main thread ran from the signal to that line: the time it took to answer, on any load."""
+    before = main_thread_cpu(process.pid)
+    process.send_signal(signal.SIGINT)
+    ready, _, _ = select.select([process.stdout], [], [], timeout)
+    line = process.stdout.readline() if ready else None
+    return line, main_thread_cpu(process.pid) - before
+
+
 def interrupt_one_of_twins(argv, timeout):
     """Runs a Ctrl-C script (`python -c argv...`) twice side by side; each prints "go" as its long
     call starts and ends with one JSON line whose second item is the seconds that call took. One
-    is sent SIGINT 1 s after both started. Returns the stopped one's JSON line and whether its
-    twin was still running at twice those seconds: the yardstick that the stop came from Ctrl-C
-    and not from the end of the call, whatever the load of the machine."""
+    is sent SIGINT 1 s after both started. Returns the stopped one's JSON line, whether its twin
+    was still running at twice those seconds (the yardstick that the stop came from Ctrl-C and not
+    from the end of the call, whatever the load of the machine), and the CPU seconds the stopped
+    one's main thread ran from the signal to its answer (see send_ctrl_c)."""
     child, twin = (subprocess.Popen([sys.executable, "-c", *argv], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                     text=True) for _ in range(2))
     try:
@@ -161,10 +182,14 @@ def interrupt_one_of_twins(argv, timeout):
         assert twin.stdout.readline() == "go\n", twin.stderr.read()
         twin_started = time.perf_counter()
         time.sleep(1.0)  # well inside the call
-        child.send_signal(signal.SIGINT)
+        line, cpu_to_answer = send_ctrl_c(child, timeout)
+        if line is None:
+            child.kill()
         out, err = child.communicate(timeout=timeout)
+        assert line, f"no answer within {timeout} s: {err}"
         assert child.returncode == 0, err
-        report = json.loads(out)
+        assert not out, out
+        report = json.loads(line)
         time.sleep(max(0.0, twin_started + 2 * report[1] - time.perf_counter()))
         twin_ran_on = twin.poll() is None
     finally:
@@ -172,7 +197,7 @@ def interrupt_one_of_twins(argv, timeout):
             if process.poll() is None:
                 process.kill()
                 process.wait()
-    return report, twin_ran_on
+    return report, twin_ran_on, cpu_to_answer
 
 
 @pytest.fixture

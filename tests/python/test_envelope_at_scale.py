@@ -3,14 +3,12 @@ per combination, and Ctrl-C stops it between two combinations. Each check runs i
 of its own, so that its peak memory and its signals are its own."""
 
 import json
-import select
-import signal
 import subprocess
 import sys
 import textwrap
 import time
 
-from conftest import INTERRUPT_SCRIPT_HEAD
+from conftest import INTERRUPT_SCRIPT_HEAD, send_ctrl_c
 
 CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     """
@@ -48,7 +46,8 @@ CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
         env = res.envelope(combos)
         print(json.dumps(peak_mb() - before), flush=True)
     else:
-        # One combination costs tens of microseconds: 400,000 run for seconds, far past the signal.
+        # One combination costs tens of microseconds: 400,000 run for half a minute, far past the
+        # signal.
         combos = [[(k, rng.uniform(-1.5, 1.5)) for k in range(CASES)] for _ in range(2)] * 200_000
         before = reads()
         print("go", flush=True)
@@ -79,23 +78,21 @@ def test_ctrl_c_stops_an_envelope_within_a_second_and_changes_nothing():
     process = child("interrupt")
     try:
         assert process.stdout.readline() == "go\n", process.stderr.read()
-        time.sleep(1.0)  # well inside the loop
-        sent = time.perf_counter()
-        process.send_signal(signal.SIGINT)
+        time.sleep(1.0)  # well inside the loop, or still converting the combinations on a busy machine
         # An envelope that never looks at the signal answers only at its end: wait a bounded time.
-        ready, _, _ = select.select([process.stdout], [], [], 20.0)
-        answer = json.loads(process.stdout.readline()) if ready else ["no answer", None]
-        answered = time.perf_counter() - sent
-        if not ready:
+        line, cpu_to_answer = send_ctrl_c(process, timeout=20.0)
+        if line is None:
             process.kill()
         out, err = process.communicate(timeout=60)
     finally:
         if process.poll() is None:
             process.kill()
             process.wait()
-    outcome, unchanged = answer
+    outcome, unchanged = json.loads(line) if line else ["no answer", None]
     assert outcome == "KeyboardInterrupt", err
-    assert answered < 1.0
+    # The seconds the call ran after the signal, counted on its own thread: a loaded machine that
+    # holds it back stretches the wall clock, not these.
+    assert cpu_to_answer < 1.0
     assert unchanged
     assert process.returncode == 0, err
     assert json.loads(out) == 0  # no second KeyboardInterrupt

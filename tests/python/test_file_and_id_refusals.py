@@ -13,20 +13,21 @@ import pytest
 from test_results import two_span_beam
 
 # Reading a device or a FIFO must be refused before any byte is read: the child runs under a
-# 2 GiB address-space limit and times each call.
+# 2 GiB address-space limit and counts the CPU seconds of each call (reading /dev/zero would spend
+# them); a FIFO that is opened blocks until the run's timeout.
 FILE_CHILD = textwrap.dedent(
     """
     import json, resource, sys, time
     resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
     import brasquel
     function, path = sys.argv[1], sys.argv[2]
-    start = time.perf_counter()
+    start = time.process_time()
     try:
         getattr(brasquel, function)(path)
         outcome = "no error"
     except BaseException as e:
         outcome = f"{type(e).__name__}: {e}"
-    print(json.dumps([outcome, time.perf_counter() - start]))
+    print(json.dumps([outcome, time.process_time() - start]))
     """
 )
 
@@ -53,16 +54,17 @@ def test_a_file_without_an_end_is_refused_at_once(kind, function, message, fifo)
     out = subprocess.run([sys.executable, "-c", FILE_CHILD, function, path], capture_output=True, text=True,
                          timeout=20, env=env)
     assert out.returncode == 0, out.stderr
-    outcome, seconds = json.loads(out.stdout)
+    outcome, cpu_seconds = json.loads(out.stdout)
     assert outcome == "ValueError: " + message.format(path)
-    assert seconds < 1.0
+    assert cpu_seconds < 1.0
 
 
 # A FIFO is written in place; with nobody reading it the open must fail at once, not block the
-# interpreter (the lock is held for the whole call).
+# interpreter (the lock is held for the whole call): an open that blocks never returns, and the run
+# ends at its timeout.
 WRITE_CHILD = textwrap.dedent(
     """
-    import json, sys, time
+    import json, sys
     import brasquel
     writer, path = sys.argv[1], sys.argv[2]
     stored = brasquel.results_from_json('{"schema_version": 1, "provenance": ["g", ""], "cases": []}')
@@ -70,13 +72,12 @@ WRITE_CHILD = textwrap.dedent(
         "write_vtp": lambda: brasquel.write_vtp(path, [[0.0, 0.0, 0.0]], []),
         "StoredResults.write": lambda: stored.write(path),
     }
-    start = time.perf_counter()
     try:
         calls[writer]()
         outcome = "no error"
     except BaseException as e:
         outcome = f"{type(e).__name__}: {e}"
-    print(json.dumps([outcome, time.perf_counter() - start]))
+    print(json.dumps(outcome))
     """
 )
 
@@ -86,9 +87,7 @@ def test_writing_a_fifo_nobody_reads_fails_at_once(writer, fifo):
     out = subprocess.run([sys.executable, "-c", WRITE_CHILD, writer, fifo], capture_output=True, text=True,
                          timeout=20)
     assert out.returncode == 0, out.stderr
-    outcome, seconds = json.loads(out.stdout)
-    assert outcome == f"ValueError: write error: {fifo}: No such device or address"
-    assert seconds < 1.0
+    assert json.loads(out.stdout) == f"ValueError: write error: {fifo}: No such device or address"
 
 
 def reglage_model():

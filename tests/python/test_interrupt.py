@@ -12,10 +12,11 @@ import time
 
 import pytest
 
-from conftest import INTERRUPT_SCRIPT_HEAD, interrupt_one_of_twins
+from conftest import INTERRUPT_SCRIPT_HEAD, interrupt_one_of_twins, send_ctrl_c
 
 CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     """
+    import math
     import _brasquel_probe as probe
 
     SPAN, Q = 10.0, 1e4
@@ -137,6 +138,52 @@ CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
         return m, lambda: b.fire_solve(m, [bar], options)
 
 
+    def massive_beam(bars, spacing):
+        m = b.Model()
+        nodes = [m.add_node(spacing * i, 0.0, 10.0) for i in range(bars + 1)]
+        mat, sec = m.add_material(E=2.0e8, rho=7.85), m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
+        for p, q in zip(nodes, nodes[1:]):
+            m.add_bar(p, q, sec, mat)
+        m.support(nodes[0], "dx dy dz rx ry rz")
+        m.support(nodes[-1], "dy dz rx")
+        return m, nodes
+
+
+    def flutter():
+        # Every mode of a 20-bar deck: each of the 40 speeds is some thousand eigenproblems (about
+        # a second), and the deck stays stable, so the sweep ends with its own error.
+        m, _ = massive_beam(20, 10.0)
+        modes = m.modal_analysis()
+        aero = b.WindField(b.wind_profile_power(30.0, 10.0, 0.16), (0.0, 1.0, 0.0), rho=1.25e-3,
+                           default_aero=b.aero_section_constant(3.0, 0.0, 0.0, 0.0))
+        return m, lambda: m.flutter_speed(modes, aero, b.AeroDerivatives.flat_plate(), 0.005, b.FlutterSweep(1.0, 2.0, 40))
+
+
+    def time_history():
+        # A hub joined to 800 rim nodes, 4,752 free DOF: the dense factors are full, so the two
+        # factorisations and every step's solves are long.
+        m = b.Model()
+        mat, sec = m.add_material(E=2.0e8, rho=7.85), m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
+        hub = m.add_node(0.0, 0.0, 0.0)
+        rim = [m.add_node(50.0 * math.cos(math.tau * k / 800), 50.0 * math.sin(math.tau * k / 800), 0.0)
+               for k in range(800)]
+        for p, q in zip(rim, rim[1:] + rim[:1]):
+            m.add_bar(hub, p, sec, mat)
+            m.add_bar(p, q, sec, mat)
+        for node in rim[::100]:
+            m.support(node, "dx dy dz rx ry rz")
+        force = [[0.0] * (6 * 801 - 48) for _ in range(200)]
+        force[0][2] = 1.0
+        return m, lambda: m.time_history(0.01, force)
+
+
+    def hslm():
+        m, nodes = massive_beam(40, 1.0)
+        path = [(n, float(i)) for i, n in enumerate(nodes)]
+        axles = [(-18.0 * k, -170.0) for k in range(18)]
+        return m, lambda: m.hslm_resonance_sweep(path, axles, [], 2, 30, [40.0 + k / 100 for k in range(10**5)])
+
+
     CALLS = {
         "cable static": lambda: (lambda m: (m, lambda: m.solve_cable_static(substeps=10**12)))(two_cables()),
         "co-rotational": lambda: (lambda m: (m, lambda: m.solve_nonlinear(substeps=10**12)))(column()),
@@ -149,6 +196,9 @@ CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
         "material-NL": material_nl,
         "material-NL line search": material_nl_past_collapse,
         "fire": fire,
+        "flutter speed": flutter,
+        "time history": time_history,
+        "HSLM sweep": hslm,
     }
 
     m, call = CALLS[sys.argv[1]]()
@@ -160,24 +210,26 @@ CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
 )
 
 LOOPS = ["cable static", "co-rotational", "arc length", "ruin", "staged construction", "phasage", "creep phasing",
-         "tuning", "material-NL", "material-NL line search", "fire"]
+         "tuning", "material-NL", "material-NL line search", "fire", "flutter speed", "time history", "HSLM sweep"]
 
 
 @pytest.mark.skipif(importlib.util.find_spec("_brasquel_probe") is None,
                     reason="the test companion module is built only with BRQ_TESTS=ON")
 @pytest.mark.parametrize("loop", LOOPS)
-def test_ctrl_c_stops_a_long_loop_and_changes_nothing(loop):
+def test_ctrl_c_stops_a_long_loop_within_a_second_and_changes_nothing(loop):
     # A loop that never looks for Ctrl-C either never answers or answers only at its end, with
-    # its twin.
-    (outcome, seconds, unchanged), twin_ran_on = interrupt_one_of_twins([CHILD, loop], timeout=120)
+    # its twin; one that looks too seldom runs on for seconds of its own after the signal.
+    (outcome, seconds, unchanged), twin_ran_on, cpu_to_answer = interrupt_one_of_twins([CHILD, loop], timeout=120)
     assert outcome == "KeyboardInterrupt"
     assert seconds > 0.5 and twin_ran_on
+    assert cpu_to_answer < 1.0
     assert unchanged
 
 
 # Calls that end on their own after a second or two: each is run to its end, then again with
-# SIGINT a third of the way in. The engine calls the library for dense eigen decompositions in one
-# piece and looks for Ctrl-C only on either side of it; those are checked in C++ (brq-analysis).
+# SIGINT a third of the way in, and must answer within half of its own run's CPU time. The engine
+# calls the library for dense eigen decompositions in one piece and looks for Ctrl-C only on either
+# side of it; those are checked in C++ (brq-analysis).
 BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     """
     import math, os
@@ -263,6 +315,39 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
         return None, lambda: b.solve_yaml(path), None
 
 
+    def stored_results(bars, cases):
+        # A girder on a support every 10 bars, one load case per set of bars.
+        m = b.Model()
+        nodes = [m.add_node(float(i), 0.0, 0.0) for i in range(bars + 1)]
+        mat, sec = m.add_material(E=2.0e8), m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
+        girder = [m.add_bar(p, q, sec, mat) for p, q in zip(nodes, nodes[1:])]
+        m.support(nodes[0], "dx dy dz rx ry rz")
+        for node in nodes[10::10]:
+            m.support(node, "dy dz")
+        for c in range(cases):
+            case = m.load_case()
+            for bar in girder[c::7]:
+                case.bar_uniform(bar, wz=-1.0 - c)
+        path = os.path.join(sys.argv[2], "results.json")
+        with open(path, "w") as f:
+            f.write(m.results_to_json(m.solve()))
+        return None, lambda: b.read_results(path), None
+
+
+    def convoy(steps):
+        # Rows of 117 free DOF: the engine fills them in a fraction of the time their lists take.
+        m = b.Model()
+        nodes = [m.add_node(float(i), 0.0, 0.0) for i in range(21)]
+        mat, sec = m.add_material(E=2.0e8, rho=7.85), m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
+        for p, q in zip(nodes, nodes[1:]):
+            m.add_bar(p, q, sec, mat)
+        m.support(nodes[0], "dx dy dz rx ry rz")
+        m.support(nodes[-1], "dy dz rx")
+        path = [(n, float(i)) for i, n in enumerate(nodes)]
+        return m, lambda: m.moving_convoy_force(path, [(0.0, -1.0), (3.0, -1.0)], [], 1.0, 2, 0.0, 20.0 / steps,
+                                                steps), lambda: m.add_node(0.0, 0.0, 0.0)
+
+
     CALLS = {
         "Model.solve": lambda: grillage(20),
         "spectral_buffeting": lambda: buffeting(80, 200),
@@ -270,24 +355,29 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
         "ThinWallSection.compute": lambda: box_girder(600),
         "fiber_m_kappa": lambda: m_kappa(150_000),
         "solve_yaml": lambda: yaml_deck(30_000),
+        "read_results": lambda: stored_results(80_000, 4),
+        "moving_convoy_force": lambda: convoy(96_000),
     }
 
     model, call, take_access = CALLS[sys.argv[1]]()
     before = probe.model_record(model) if model is not None else None
+
+
+    def timed_run():
+        cpu = time.thread_time()
+        outcome, seconds = outcome_of(call)
+        assert outcome == "finished", outcome
+        return seconds, time.thread_time() - cpu
+
+
     # The faster of two runs: the first may also pay for fresh pages of memory.
-    runs = [outcome_of(call) for _ in range(2)]
-    assert all(outcome == "finished" for outcome, _ in runs), runs
-    print(json.dumps(min(seconds for _, seconds in runs)), flush=True)
+    runs = [timed_run() for _ in range(2)]
+    print(json.dumps([min(seconds for seconds, _ in runs), min(cpu for _, cpu in runs)]), flush=True)
     print("go", flush=True)
     outcome, _ = outcome_of(call)
     print(json.dumps(outcome), flush=True)
     unchanged = model is None or probe.model_record(model) == before
     print(json.dumps([unchanged, later_interrupts()]), flush=True)
-    # Asked for when the answer came late: one more run, timed under the load of the moment.
-    if sys.stdin.readline() == "again\\n":
-        again, seconds = outcome_of(call)
-        assert again == "finished", again
-        print(json.dumps(seconds), flush=True)
     # The call gave its access back: a building method may take the object again.
     if take_access is not None:
         take_access()
@@ -298,32 +388,23 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
 @pytest.mark.skipif(importlib.util.find_spec("_brasquel_probe") is None,
                     reason="the test companion module is built only with BRQ_TESTS=ON")
 @pytest.mark.parametrize("call", ["Model.solve", "spectral_buffeting", "PolygonSection.compute",
-                                  "ThinWallSection.compute", "fiber_m_kappa", "solve_yaml"])
+                                  "ThinWallSection.compute", "fiber_m_kappa", "solve_yaml", "read_results",
+                                  "moving_convoy_force"])
 def test_ctrl_c_stops_a_long_call_well_before_its_end(call, tmp_path):
-    child = subprocess.Popen([sys.executable, "-c", BOUNDED, call, str(tmp_path)], stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    child = subprocess.Popen([sys.executable, "-c", BOUNDED, call, str(tmp_path)], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
     try:
         first = child.stdout.readline()
         assert first, child.stderr.read()
-        uninterrupted = json.loads(first)
+        seconds, cpu = json.loads(first)
         assert child.stdout.readline() == "go\n", child.stderr.read()
-        time.sleep(uninterrupted / 3)
-        sent = time.perf_counter()
-        child.send_signal(signal.SIGINT)
-        line = child.stdout.readline()
-        answered = time.perf_counter() - sent
+        time.sleep(seconds / 3)
+        line, cpu_to_answer = send_ctrl_c(child, timeout=120)
         assert line, child.stderr.read()
         outcome = json.loads(line)
         state = child.stdout.readline()
         assert state, child.stderr.read()
         unchanged, later = json.loads(state)
-        # A load that came after the yardstick runs slows the stopped run too: a late answer is
-        # held against a run made under the load of the moment, as slow as the stopped one was.
-        late = answered >= uninterrupted / 2
-        child.stdin.write("again\n" if late else "done\n")
-        child.stdin.flush()
-        if late:
-            uninterrupted = max(uninterrupted, json.loads(child.stdout.readline()))
         out, err = child.communicate(timeout=120)
     finally:
         if child.poll() is None:
@@ -331,8 +412,9 @@ def test_ctrl_c_stops_a_long_call_well_before_its_end(call, tmp_path):
             child.wait()
     assert child.returncode == 0, err
     assert outcome == "KeyboardInterrupt"
-    # Sent a third of the way in, the stop comes well before the end of the run: at most half of
-    # it later (a run without Ctrl-C answers two thirds of it later).
-    assert answered < uninterrupted / 2
+    # Sent a third of the way in, the stop comes well before the end of the run: within half of its
+    # time (a run without Ctrl-C goes on for two thirds of it), counted as CPU time of the calling
+    # thread, which a loaded machine does not stretch.
+    assert cpu_to_answer < cpu / 2
     assert unchanged
     assert later == 0

@@ -157,10 +157,10 @@ def beam_between_columns(column_e, factor):
 )
 def test_beyond_collapse_the_solve_stops_within_seconds(build, substeps, level):
     m = build()
-    start = time.perf_counter()
+    start = time.process_time()
     with pytest.raises(ValueError, match=re.escape(PREFIX + "material-NL Newton: no convergence in substep " + level)) as info:
         m.solve_material_nl(substeps=substeps)
-    assert time.perf_counter() - start < 10.0
+    assert time.process_time() - start < 10.0  # CPU seconds, which a busy machine does not stretch
     # The residual left is the load the mechanism cannot carry, far above any rounding.
     residual, tol = map(float, re.search(r"\(residual (\S+) > tol (\S+)\)", str(info.value)).groups())
     assert residual > 1e3 * tol
@@ -324,9 +324,9 @@ def test_a_concrete_column_under_a_vanishing_load_moves_in_proportion():
 )
 def test_short_of_collapse_the_answers_stay(build, substeps, dz, my):
     m = build()
-    start = time.perf_counter()
+    start = time.process_time()
     r = m.solve_material_nl(substeps=substeps)
-    assert time.perf_counter() - start < 10.0
+    assert time.process_time() - start < 10.0  # CPU seconds, which a busy machine does not stretch
     assert r.node_disp(2, "dz") == pytest.approx(dz, rel=1e-9)
     if my is not None:
         q = r.bar_basic_force(1)

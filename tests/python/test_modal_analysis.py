@@ -590,7 +590,7 @@ def test_refusals(call, exc, message, note):
 
 def test_the_dense_limit_refuses_before_assembly():
     m = long_chain(8001)
-    start = time.perf_counter()
+    start = time.process_time()
     with pytest.raises(ValueError):
         m.modal_analysis()
-    assert time.perf_counter() - start < 5.0  # the bound only allows for a loaded machine
+    assert time.process_time() - start < 5.0  # CPU seconds: a dense decomposition of order 8001 takes minutes

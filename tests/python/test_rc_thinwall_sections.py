@@ -324,10 +324,10 @@ BIG = 2**32
 def test_oversized_grid_is_refused_at_once_and_changes_nothing(ny, nz):
     s = _lawful_empty()
     s.set_concrete_rectangle(0.3, 0.5, 3, 5)
-    start = time.perf_counter()
+    start = time.process_time()
     with pytest.raises(ValueError) as err:
         s.set_concrete_rectangle(0.3, 0.5, ny, nz)
-    assert time.perf_counter() - start < 5.0  # refused before any fibre is made; the bound only allows for a loaded machine
+    assert time.process_time() - start < 5.0  # CPU seconds: refused before any fibre is made
     assert str(err.value) == f"concrete grid of {ny} x {nz} fibres exceeds the limit of 1000000"
     assert s.min_steel(2.2e6, 5e8) == pytest.approx(0.0013 * 0.15, rel=1e-12)  # the 15 fibres are intact
 
@@ -335,10 +335,10 @@ def test_oversized_grid_is_refused_at_once_and_changes_nothing(ny, nz):
 @pytest.mark.parametrize("count", [10**6 + 1, BIG, 2**64 - 1])
 def test_oversized_row_is_refused_at_once_and_changes_nothing(count):
     lay = layout(("add_bar", 0.0, 0.0, 1e-4, 5e8))
-    start = time.perf_counter()
+    start = time.process_time()
     with pytest.raises(ValueError) as err:
         lay.row(count, -0.1, 0.1, 0.05, 1e-4, 5e8)
-    assert time.perf_counter() - start < 5.0  # refused before any fibre is made; the bound only allows for a loaded machine
+    assert time.process_time() - start < 5.0  # CPU seconds: refused before any fibre is made
     assert str(err.value) == f"rebar row of {count} bars exceeds the limit of 1000000"
     assert lay.bar_count() == 1
 

@@ -2,7 +2,8 @@
 the `Results` reads, and the RESU blocks and GET lines of a converted deck (strict, and lenient,
 where a RESU block becomes prints in the script). A scan of the bars at every read costs tens of
 microseconds per read on the large model, and a table of the model built for every block
-milliseconds per block."""
+milliseconds per block. Costs are CPU seconds of the calling thread, the least of runs made in turn
+with their twins, so that a busy machine slows every run alike and a pause in one is dropped."""
 
 import random
 import time
@@ -26,22 +27,33 @@ def beam(bars):
     return m, nodes, ids
 
 
-def read_us(bars):
-    """Microseconds per round of the four reads, the best of five passes over 1,000 ids."""
+def least_cpu(runs, rounds):
+    """The least CPU seconds of each of `runs` (callables) over `rounds` rounds, one run of each in
+    turn."""
+    best = [float("inf")] * len(runs)
+    for _ in range(rounds):
+        for k, run in enumerate(runs):
+            start = time.thread_time()
+            run()
+            best[k] = min(best[k], time.thread_time() - start)
+    return best
+
+
+def reads_of(bars):
+    """A pass of the four reads over 1,000 random ids of a solved beam, and its count."""
     m, nodes, ids = beam(bars)
     res = m.solve()
     rng = random.Random(1)
     sample = [(ids[rng.randrange(len(ids))], nodes[rng.randrange(len(nodes))]) for _ in range(1000)]
-    best = float("inf")
-    for _ in range(5):
-        start = time.perf_counter()
+
+    def run():
         for bar, node in sample:
             res.bar_force_at(bar, "My", 0.3)
             res.bar_disp_at(bar, "dz", 0.3)
             res.generalized_stress_at(bar, [1.0, 0.0, 0.0, 0.0, 0.0, 0.0], 0.0, 0.3)
             res.node_disp(node, "dz")
-        best = min(best, time.perf_counter() - start)
-    return 1e6 * best / len(sample)
+
+    return run, len(sample)
 
 
 def deck(bars, reads):
@@ -54,20 +66,12 @@ def deck(bars, reads):
     return "\n".join(lines) + "\n"
 
 
-def per_read_us(convert, bars, read, count):
-    """Microseconds per read of the deck: its fastest conversion with `count` of them less the
-    fastest without, each the best of three, so that a pause of the machine in either run does not
-    pass for the cost of the reads."""
-    def fastest(text):
-        best = float("inf")
-        for _ in range(3):
-            start = time.perf_counter()
-            convert(text)
-            best = min(best, time.perf_counter() - start)
-        return best
-
-    bare, loaded = deck(bars, []), deck(bars, [read] * count)
-    return (fastest(loaded) - fastest(bare)) / count * 1e6
+def per_read_us(convert, read, count):
+    """Microseconds per read on the small and the large deck: each deck's conversion with `count`
+    reads less its conversion without, all four converted in turn, the least of three rounds."""
+    texts = [deck(bars, reads) for bars in (SMALL, LARGE) for reads in ([], [read] * count)]
+    small_bare, small, large_bare, large = least_cpu([lambda text=text: convert(text) for text in texts], 3)
+    return (small - small_bare) / count * 1e6, (large - large_bare) / count * 1e6
 
 
 def resu_block(bar):
@@ -79,7 +83,8 @@ def get_line(bar):
 
 
 def test_results_reads_cost_the_same_on_a_large_model():
-    small, large = read_us(SMALL), read_us(LARGE)
+    (run_small, count), (run_large, _) = reads_of(SMALL), reads_of(LARGE)
+    small, large = (1e6 * seconds / count for seconds in least_cpu([run_small, run_large], 5))
     assert large < 4.0 * small + 5.0, (small, large)
 
 
@@ -93,5 +98,5 @@ def test_resu_blocks_and_get_cost_the_same_on_a_large_model(tmp_path):
     for convert, read, count, slack_us in [(brasquel.import_st1, resu_block, 1000, 200.0),
                                            (brasquel.import_st1, get_line, 16000, 20.0),
                                            (lenient, resu_block, 1000, 200.0)]:
-        small, large = per_read_us(convert, SMALL, read, count), per_read_us(convert, LARGE, read, count)
+        small, large = per_read_us(convert, read, count)
         assert large < 4.0 * max(small, 0.0) + slack_us, (convert.__name__, read.__name__, small, large)

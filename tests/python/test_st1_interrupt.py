@@ -25,7 +25,8 @@ CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
 
 def test_ctrl_c_stops_a_long_deck_conversion():
     # A conversion that never looks for Ctrl-C answers only at its end, with its twin.
-    (outcome, seconds, converts_again, later), twin_ran_on = interrupt_one_of_twins([CHILD], timeout=300)
+    (outcome, seconds, converts_again, later), twin_ran_on, cpu_to_answer = interrupt_one_of_twins([CHILD], timeout=300)
     assert outcome == "KeyboardInterrupt" and later == 0
     assert seconds > 0.5 and twin_ran_on
+    assert cpu_to_answer < 1.0
     assert converts_again

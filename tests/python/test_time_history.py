@@ -189,9 +189,9 @@ def test_dense_limit_answers_at_once():
     for a, b in zip(nodes, nodes[1:]):
         m.add_bar(a, b, sec, mat)
     m.support(nodes[0], "dx dy dz")  # 8001 free DOFs
-    t0 = time.perf_counter()
+    t0 = time.process_time()
     with pytest.raises(ValueError) as caught:
         m.time_history(0.1, [])
-    assert time.perf_counter() - t0 < 5.0  # refused before assembly; the bound only allows for a loaded machine
+    assert time.process_time() - t0 < 5.0  # CPU seconds: refused before assembly
     assert str(caught.value) == refusal("time history failed: ",
                                         "time_integrate: dense matrices of order 8001 exceed the limit of 8000")

@@ -48,9 +48,9 @@ def numpy_periodogram(x, dt):
 def test_periodogram_of_a_long_record_is_fast_and_right(n):
     rng = np.random.default_rng(n)
     x = (np.sin(0.3 * np.arange(n)) + rng.standard_normal(n)).tolist()
-    start = time.perf_counter()
+    start = time.process_time()
     pairs = b.periodogram(x, 0.05)
-    assert time.perf_counter() - start < 10.0  # the direct sum took about a minute; milliseconds now
+    assert time.process_time() - start < 10.0  # CPU seconds: the direct sum took about a minute; milliseconds now
     freqs, expected = numpy_periodogram(np.array(x), 0.05)
     got = np.array(pairs)
     assert got.shape == (n // 2 + 1, 2)

@@ -9,6 +9,7 @@
 #include "brq_assembly/bar_kinematics.hpp"
 #include "brq_assembly/global_matrices.hpp"
 #include "brq_assembly/springs.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "numbered_model.hpp"
 #include "static/assembly_step.hpp"
@@ -57,11 +58,16 @@ DenseModel prepare_dense_model(const brq_model::Model& model, const DenseRoad& r
   out.rotations = brq_assembly::node_rotations(model, out.index);
   const auto bars = assembly_step([&] { return brq_assembly::bar_kinematics(model, out.index, out.rotations); });
   const auto springs = assembly_step([&] { return brq_assembly::elastic_springs(model, out.index); });
+  // Each dense matrix is a fresh n² buffer, a tenth of a second or more at a few thousand DOF:
+  // Ctrl-C is looked for between them.
+  brq_model::check_interrupt();
   out.stiffness = dense_from_csc(assembly_step([&] { return brq_assembly::assemble_stiffness(bars, out.dofs, springs); }));
+  brq_model::check_interrupt();
   if (!road.nonfinite_stiffness.empty())
     for (double v : out.stiffness.values)
       if (!std::isfinite(v)) refuse(std::string(road.nonfinite_stiffness));
   out.mass = assembly_step([&] { return brq_assembly::assemble_mass(bars, out.dofs, out.rotations); });
+  brq_model::check_interrupt();
   return out;
 }
 
