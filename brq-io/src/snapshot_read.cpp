@@ -101,6 +101,11 @@ BarLocalLoad local_load(const LocalLoadDto& dto) {
   return brq_analysis::BarCubicLoad{dto.cubic->x1, dto.cubic->x2, dto.cubic->density};
 }
 
+brq_analysis::BarImposed imposed(const ImposedDto& dto) {
+  if (dto.strain) return brq_analysis::BarImposedStrain{dto.strain->x1, dto.strain->x2, dto.strain->strain};
+  return brq_analysis::BarDislocation{dto.dislocation->at, dto.dislocation->jump};
+}
+
 CaseResult case_result(const CaseStateDto& dto) {
   CaseResult state{dto.u_full, dto.reactions, {}, dto.case_id, dto.non_superposable};
   state.bar_forces.reserve(dto.bar_forces.size());
@@ -119,6 +124,8 @@ CaseResult case_result(const CaseStateDto& dto) {
     bar.gj = b.gj;
     bar.local_loads.reserve(b.local_loads.size());
     for (const LocalLoadDto& load : b.local_loads) bar.local_loads.push_back(local_load(load));
+    bar.imposed.reserve(b.imposed.size());
+    for (const ImposedDto& item : b.imposed) bar.imposed.push_back(imposed(item));
   }
   return state;
 }

@@ -29,22 +29,50 @@ std::optional<std::string> off_the_bar(const LocalLoadDto& load) {
   return range("cubic", load.cubic->x1, load.cubic->x2);
 }
 
-// A local load names exactly one kind, so that it converts into one load of the bar, and lies on
-// the bar.
-void read_local_loads(JsonReader& in, BarStateDto& record) {
+// Where an imposed deformation acts, as a fraction of its bar: a dislocation inside [0, 1], a
+// strain over 0 <= x1 < x2 <= 1; the text of the first violation, none when it lies on its bar.
+std::optional<std::string> off_the_bar(const ImposedDto& imposed) {
+  if (imposed.dislocation) {
+    const double at = imposed.dislocation->at;
+    if (at >= 0.0 && at <= 1.0) return std::nullopt;
+    return brq_model::fmt("field `at`: a dislocation's position must be within [0, 1] (got {})", at);
+  }
+  const double x1 = imposed.strain->x1, x2 = imposed.strain->x2;
+  if (0.0 <= x1 && x1 < x2 && x2 <= 1.0) return std::nullopt;
+  return brq_model::fmt("field `x2`: an imposed strain's range must satisfy 0 <= x1 < x2 <= 1 (got x1 = {}, x2 = {})",
+                        x1, x2);
+}
+
+std::size_t kinds_held(const LocalLoadDto& load) {
+  return load.point.has_value() + load.patch.has_value() + load.cubic.has_value();
+}
+
+std::size_t kinds_held(const ImposedDto& imposed) { return imposed.strain.has_value() + imposed.dislocation.has_value(); }
+
+// A list of loads (or imposed deformations) along a bar: each names exactly one kind, so that it
+// converts into one of the bar, and lies on the bar.
+template <typename Dto>
+void read_along_bar(JsonReader& in, std::vector<Dto>& list, const char* one_kind) {
   in.begin_array();
-  record.local_loads.clear();
+  list.clear();
   while (in.next_item()) {
     const std::size_t line = in.line();
     const std::size_t column = in.column();
-    LocalLoadDto& load = record.local_loads.emplace_back();
-    read_json_value(in, load);
-    if (load.point.has_value() + load.patch.has_value() + load.cubic.has_value() != 1) {
-      throw JsonReader::error_at(line, column,
-                                 "field `local_loads`: a local load holds exactly one of `point`, `patch`, `cubic`");
-    }
-    if (const auto text = off_the_bar(load)) throw JsonReader::error_at(line, column, *text);
+    Dto& item = list.emplace_back();
+    read_json_value(in, item);
+    if (kinds_held(item) != 1) throw JsonReader::error_at(line, column, one_kind);
+    if (const auto text = off_the_bar(item)) throw JsonReader::error_at(line, column, *text);
   }
+}
+
+void read_local_loads(JsonReader& in, BarStateDto& record) {
+  read_along_bar(in, record.local_loads,
+                 "field `local_loads`: a local load holds exactly one of `point`, `patch`, `cubic`");
+}
+
+void read_imposed(JsonReader& in, BarStateDto& record) {
+  read_along_bar(in, record.imposed,
+                 "field `imposed`: an imposed deformation holds exactly one of `strain`, `dislocation`");
 }
 
 }  // namespace
@@ -129,6 +157,26 @@ const JsonRecord<LocalLoadDto>& json_record_of(const LocalLoadDto*) {
   return decl;
 }
 
+const JsonRecord<ImposedStrainDto>& json_record_of(const ImposedStrainDto*) {
+  using R = ImposedStrainDto;
+  static const JsonRecord<R> decl{
+      "ImposedStrainDto", {json_field("x1", &R::x1), json_field("x2", &R::x2), json_field("strain", &R::strain)}};
+  return decl;
+}
+
+const JsonRecord<DislocationDto>& json_record_of(const DislocationDto*) {
+  static const JsonRecord<DislocationDto> decl{
+      "DislocationDto", {json_field("at", &DislocationDto::at), json_field("jump", &DislocationDto::jump)}};
+  return decl;
+}
+
+const JsonRecord<ImposedDto>& json_record_of(const ImposedDto*) {
+  using R = ImposedDto;
+  static const JsonRecord<R> decl{
+      "ImposedDto", {json_field("strain", &R::strain, kDefault), json_field("dislocation", &R::dislocation, kDefault)}};
+  return decl;
+}
+
 const JsonRecord<BarStateDto>& json_record_of(const BarStateDto*) {
   using R = BarStateDto;
   static const JsonRecord<R> decl{
@@ -137,7 +185,7 @@ const JsonRecord<BarStateDto>& json_record_of(const BarStateDto*) {
        json_field("d_local", &R::d_local), json_field("eiy", &R::eiy), json_field("eiz", &R::eiz),
        json_field("gasy", &R::gasy), json_field("gasz", &R::gasz), json_field("span_load", &R::span_load),
        JsonField<R>{"local_loads", kDefault, read_local_loads}, json_field("ea", &R::ea, kDefault),
-       json_field("gj", &R::gj, kDefault)},
+       json_field("gj", &R::gj, kDefault), JsonField<R>{"imposed", kDefault, read_imposed}},
       9};
   return decl;
 }

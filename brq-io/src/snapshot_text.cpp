@@ -22,6 +22,9 @@ void put(JsonWriter& out, const PointLoadDto& v);
 void put(JsonWriter& out, const PatchLoadDto& v);
 void put(JsonWriter& out, const CubicLoadDto& v);
 void put(JsonWriter& out, const LocalLoadDto& v);
+void put(JsonWriter& out, const ImposedStrainDto& v);
+void put(JsonWriter& out, const DislocationDto& v);
+void put(JsonWriter& out, const ImposedDto& v);
 void put(JsonWriter& out, const BarStateDto& v);
 void put(JsonWriter& out, const CaseStateDto& v);
 void put(JsonWriter& out, const EtatDto& v);
@@ -155,6 +158,29 @@ void put(JsonWriter& out, const LocalLoadDto& v) {
   out.end_object();
 }
 
+void put(JsonWriter& out, const ImposedStrainDto& v) {
+  out.begin_object();
+  member(out, "x1", v.x1);
+  member(out, "x2", v.x2);
+  member(out, "strain", v.strain);
+  out.end_object();
+}
+
+void put(JsonWriter& out, const DislocationDto& v) {
+  out.begin_object();
+  member(out, "at", v.at);
+  member(out, "jump", v.jump);
+  out.end_object();
+}
+
+// Only the kind the deformation is is written.
+void put(JsonWriter& out, const ImposedDto& v) {
+  out.begin_object();
+  if (v.strain) member(out, "strain", *v.strain);
+  if (v.dislocation) member(out, "dislocation", *v.dislocation);
+  out.end_object();
+}
+
 void put(JsonWriter& out, const BarStateDto& v) {
   out.begin_object();
   member(out, "bar", v.bar);
@@ -171,6 +197,8 @@ void put(JsonWriter& out, const BarStateDto& v) {
   // Present only on bars with an axial load or a torque along the span, which they deflect.
   if (v.ea) member(out, "ea", *v.ea);
   if (v.gj) member(out, "gj", *v.gj);
+  // Present only on bars whose deflection between the ends they shape.
+  if (!v.imposed.empty()) member(out, "imposed", v.imposed);
   out.end_object();
 }
 
@@ -236,7 +264,7 @@ void put(JsonWriter& out, const CableStateDto& v) {
 std::size_t numbers_in(const CaseStateDto& state) {
   std::size_t n = state.u_full.size() + state.reactions.size();
   for (const BarStateDto& bar : state.bar_forces)
-    n += 42 + 20 * bar.local_loads.size() + bar.ea.has_value() + bar.gj.has_value();
+    n += 42 + 20 * bar.local_loads.size() + bar.ea.has_value() + bar.gj.has_value() + 14 * bar.imposed.size();
   return n;
 }
 

@@ -39,6 +39,13 @@ bool finite(const BarLocalLoad& load) {
       load);
 }
 
+bool finite(const brq_analysis::BarImposed& imposed) {
+  if (const auto* strain = std::get_if<brq_analysis::BarImposedStrain>(&imposed))
+    return finite(strain->x1) && finite(strain->x2) && finite(strain->strain);
+  const auto& dislocation = std::get<brq_analysis::BarDislocation>(imposed);
+  return finite(dislocation.at) && finite(dislocation.jump);
+}
+
 bool finite(const BarForces& bar) {
   if (!(finite(bar.length) && finite(bar.f_local) && finite(bar.d_local) && finite(bar.eiy) && finite(bar.eiz) &&
         finite(bar.gasy) && finite(bar.gasz) && finite(bar.span_load) && finite(bar.ea.value_or(0.0)) &&
@@ -47,6 +54,9 @@ bool finite(const BarForces& bar) {
   }
   for (const BarLocalLoad& load : bar.local_loads) {
     if (!finite(load)) return false;
+  }
+  for (const brq_analysis::BarImposed& imposed : bar.imposed) {
+    if (!finite(imposed)) return false;
   }
   return true;
 }
@@ -96,11 +106,24 @@ LocalLoadDto local_load_dto(const BarLocalLoad& load) {
   return dto;
 }
 
+ImposedDto imposed_dto(const brq_analysis::BarImposed& imposed) {
+  ImposedDto dto;
+  if (const auto* strain = std::get_if<brq_analysis::BarImposedStrain>(&imposed)) {
+    dto.strain = ImposedStrainDto{strain->x1, strain->x2, strain->strain};
+  } else {
+    const auto& dislocation = std::get<brq_analysis::BarDislocation>(imposed);
+    dto.dislocation = DislocationDto{dislocation.at, dislocation.jump};
+  }
+  return dto;
+}
+
 BarStateDto bar_dto(const BarForces& bar) {
   BarStateDto dto{bar.bar, bar.length, bar.f_local, bar.d_local, bar.eiy, bar.eiz, bar.gasy, bar.gasz,
                   bar.span_load, {}, bar.ea, bar.gj};
   dto.local_loads.reserve(bar.local_loads.size());
   for (const BarLocalLoad& load : bar.local_loads) dto.local_loads.push_back(local_load_dto(load));
+  dto.imposed.reserve(bar.imposed.size());
+  for (const brq_analysis::BarImposed& imposed : bar.imposed) dto.imposed.push_back(imposed_dto(imposed));
   return dto;
 }
 

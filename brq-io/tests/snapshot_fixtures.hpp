@@ -92,8 +92,9 @@ inline const std::string kMinimalText = R"({
   "active_cables": []
 })";
 
-// One bar between two nodes; the bar carries one load of each local kind when `local_loads`.
-inline CaseResult two_node_state(double scale, bool local_loads) {
+// One bar between two nodes; the bar carries one load of each local kind and one imposed
+// deformation of each kind when `between_ends`.
+inline CaseResult two_node_state(double scale, bool between_ends) {
   CaseResult c;
   c.case_id = -1;
   for (int i = 0; i < 12; ++i) {
@@ -112,12 +113,16 @@ inline CaseResult two_node_state(double scale, bool local_loads) {
   bar.gasy = 0.0;
   bar.gasz = 1.0e6;
   bar.span_load = {{{0.0, 0.0, 0.0}, {-1.5 * scale, 0.25, 0.0}, {0.0, 0.0, -0.125}}};
-  if (local_loads) {
+  if (between_ends) {
     bar.local_loads.push_back(brq_analysis::BarPointLoad{0.3, {0.0, -10.0 * scale, 0.0}});
     bar.local_loads.push_back(brq_analysis::BarPatchLoad{0.25, 0.75, {0.0, -2.0, 0.0}, {0.0, -4.0, 1.0}});
     brq_analysis::BarCubicLoad cubic{0.0, 0.5, {}};
     cubic.density[1] = {0.0, 0.0, -3.0, 0.125};
     bar.local_loads.push_back(cubic);
+    brq_analysis::BarImposedStrain strain{0.0, 1.0, {}};
+    strain.strain[2] = {-2e-5 * scale, 1e-5, 3e-6};
+    bar.imposed.push_back(strain);
+    bar.imposed.push_back(brq_analysis::BarDislocation{0.4, {0.0, 0.0, 1e-4, 0.0, 0.0, -2e-5}});
   }
   return c;
 }

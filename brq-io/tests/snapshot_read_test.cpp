@@ -188,10 +188,38 @@ TEST(SnapshotRead, LocalLoadsAreOptionalAndHoldOneKindEach) {
   EXPECT_EQ(rigidities.ea, 1.5e10);
   EXPECT_EQ(rigidities.gj, 2.0);
   EXPECT_FALSE(point.acc.bar_forces.at(0).ea.has_value());
-  EXPECT_EQ(unpositioned(read_failure(with(R"(, [], 1, 2, 3)"))),
-            "JSON error: invalid length, expected an array of 9 to 12 values for record `BarStateDto`, found more");
+  EXPECT_EQ(unpositioned(read_failure(with(R"(, [], 1, 2, [], 3)"))),
+            "JSON error: invalid length, expected an array of 9 to 13 values for record `BarStateDto`, found more");
   EXPECT_EQ(unpositioned(read_failure(with(R"(, [{"cubic": [0, 1, [[0,0,0,0],[0,0,0,0],[0,0,0,0]]]}])"))),
             "JSON error: field `density`: expected an array of 4 values, found 3");
+}
+
+TEST(SnapshotRead, ImposedDeformationsAreOptionalHoldOneKindEachAndLieOnTheBar) {
+  const std::string bar_array = R"("bar_forces": [[4, 2.0, [0,0,0,0,0,0,0,0,0,0,0,0], [0,0,0,0,0,0,0,0,0,0,0,0],
+                                  1, 1, 0, 0, [[0,0,0],[0,0,0],[0,0,0]], [], null, null, IMPOSED]])";
+  const auto with = [&](const std::string& imposed) {
+    return edit(kMinimalText, "\"bar_forces\": []", edit(bar_array, "IMPOSED", imposed));
+  };
+  const auto read = brq_io::snapshot_from_json(with(
+      R"([{"strain": [0.25, 1, [[1e-4, 0, 0], [0, 0, 0], [0, 2e-5, -1e-5], [0, 0, 0]]]}, {"dislocation": [0.5, [0, 0, 0, 1e-4, 0, 0]]}])"));
+  brq_analysis::BarImposedStrain strain{0.25, 1.0, {}};
+  strain.strain[0] = {1e-4, 0.0, 0.0};
+  strain.strain[2] = {0.0, 2e-5, -1e-5};
+  EXPECT_EQ(read.snapshot.acc.bar_forces.at(0).imposed,
+            (std::vector<brq_analysis::BarImposed>{strain, brq_analysis::BarDislocation{0.5, {0, 0, 0, 1e-4, 0, 0}}}));
+  EXPECT_TRUE(brq_io::snapshot_from_json(with("[]")).snapshot.acc.bar_forces.at(0).imposed.empty());
+  const std::string one_kind =
+      "JSON error: field `imposed`: an imposed deformation holds exactly one of `strain`, `dislocation`";
+  const std::pair<const char*, std::string> refused[] = {
+      {"[{}]", one_kind},
+      {R"([{"strain": [0, 1, [[0,0,0],[0,0,0],[0,0,0],[0,0,0]]], "dislocation": [0.5, [0,0,0,0,0,0]]}])", one_kind},
+      {R"([{"dislocation": [1.5, [0,0,0,0,0,0]]}])",
+       "JSON error: field `at`: a dislocation's position must be within [0, 1] (got 1.5)"},
+      {R"([{"strain": [0.5, 0.5, [[0,0,0],[0,0,0],[0,0,0],[0,0,0]]]}])",
+       "JSON error: field `x2`: an imposed strain's range must satisfy 0 <= x1 < x2 <= 1 (got x1 = 0.5, x2 = 0.5)"},
+      {R"([{"strain": [0, 1, [[0,0,0],[0,0,0],[0,0,0]]]}])", "JSON error: field `strain`: expected an array of 4 values, found 3"},
+  };
+  for (const auto& [imposed, message] : refused) EXPECT_EQ(unpositioned(read_failure(with(imposed))), message) << imposed;
 }
 
 // The tests after the record rules, each against a written document spoilt in one place.

@@ -73,13 +73,15 @@ TEST(SnapshotWrite, EveryRecordKindRoundTripsToTheSameStateAndBytes) {
   EXPECT_NE(text.find("\"bonded\": false\n      }"), std::string::npos);
 }
 
-// Concentrated, part-length and cubic loads along a bar: kept when present, and documents
-// without them keep the nine-member bar record.
-TEST(SnapshotWrite, LocalLoadsAreWrittenOnlyWhereABarCarriesThem) {
+// Concentrated, part-length and cubic loads along a bar and the deformations imposed between its
+// ends: kept when present, and documents without them keep the nine-member bar record.
+TEST(SnapshotWrite, LoadsAndDeformationsBetweenTheEndsAreWrittenOnlyWhereABarCarriesThem) {
   ph::PhasingSnapshot state = minimal_state();
   state.acc = two_node_state(1.0, false);
   state.ledger_g = state.ledger_po = state.ledger_dp = state.acc;
-  EXPECT_EQ(brq_io::snapshot_to_json(state, kStamp).find("local_loads"), std::string::npos);
+  const std::string plain = brq_io::snapshot_to_json(state, kStamp);
+  EXPECT_EQ(plain.find("local_loads"), std::string::npos);
+  EXPECT_EQ(plain.find("imposed"), std::string::npos);
 
   state.acc = two_node_state(1.0, true);
   const std::string text = brq_io::snapshot_to_json(state, kStamp);
@@ -98,9 +100,27 @@ TEST(SnapshotWrite, LocalLoadsAreWrittenOnlyWhereABarCarriesThem) {
           {
             "patch": {)";
   EXPECT_NE(text.find(point), std::string::npos);
+  const std::string dislocation = R"(
+          {
+            "dislocation": {
+              "at": 0.4,
+              "jump": [
+                0.0,
+                0.0,
+                0.0001,
+                0.0,
+                0.0,
+                -0.00002
+              ]
+            }
+          }
+        ])";
+  EXPECT_NE(text.find(dislocation), std::string::npos);
   const brq_io::SnapshotRead back = brq_io::snapshot_from_json(text);
   EXPECT_EQ(back.snapshot.acc.bar_forces.at(0).local_loads, state.acc.bar_forces[0].local_loads);
+  EXPECT_EQ(back.snapshot.acc.bar_forces.at(0).imposed, state.acc.bar_forces[0].imposed);
   EXPECT_TRUE(back.snapshot.ledger_g.bar_forces.at(0).local_loads.empty());
+  EXPECT_TRUE(back.snapshot.ledger_g.bar_forces.at(0).imposed.empty());
 }
 
 TEST(SnapshotWrite, StatesTheFormatCannotHoldAreRefusedBeforeAnyText) {
@@ -149,6 +169,14 @@ TEST(SnapshotWrite, StatesTheFormatCannotHoldAreRefusedBeforeAnyText) {
          std::get<brq_analysis::BarCubicLoad>(s.etats[1].second.edit().bar_forces[0].local_loads[2]).density[3][3] = v;
        },
        nan, non_finite},
+      {"imposed curvature",
+       [](ph::PhasingSnapshot& s, double v) {
+         std::get<brq_analysis::BarImposedStrain>(s.ledger_g.bar_forces[0].imposed[0]).strain[2][1] = v;
+       },
+       nan, non_finite},
+      {"dislocation position",
+       [](ph::PhasingSnapshot& s, double v) { std::get<brq_analysis::BarDislocation>(s.acc.bar_forces[0].imposed[1]).at = v; },
+       -inf, non_finite},
       {"placement offset", [](ph::PhasingSnapshot& s, double v) { s.placements[1].offset[5] = v; }, inf, non_finite},
       {"locked end force", [](ph::PhasingSnapshot& s, double v) { s.section_stages[0].locked_f_local[11] = v; }, nan,
        non_finite},

@@ -319,3 +319,26 @@ def test_the_derived_states_of_a_run_read_along_its_varying_bars():
     envelope = phs.envelope(["loaded"])
     for case in (0, 1):
         assert_same_reads(reads(envelope, [1], case), static, "envelope")
+
+
+def test_a_run_resumed_from_its_snapshot_reads_along_its_bars_as_the_run_itself():
+    # The saved states carry creep curvature along the haunched bar and a point load on it: read
+    # back from the snapshot's text, they and what follows them read as in the run that went on.
+    m = bent_frame()
+    tl = b.Timeline()
+    tl.activate(bars=[1, 2, 3], supports=[1, 4])
+    loads = b.PhaseLoads()
+    put(loads, FIRST)
+    tl.charg(loads)
+    tl.date(200.0)
+    tl.etat("crept")
+    tl.sauver("S")
+    rest = b.Timeline()
+    rest.date(500.0)
+    rest.etat("later")
+    tl.splice(rest)
+    whole = m.solve_phasage(concrete(), 28.0, tl)
+    resumed = m.resume_phasage(concrete(), whole.snapshot_json("S"), rest)
+    assert resumed.etat_labels() == ["crept", "later"]
+    for case in (0, 1, 2):
+        assert_same_reads(reads(resumed.results(), [1, 2, 3], case), reads(whole.results(), [1, 2, 3], case), case)

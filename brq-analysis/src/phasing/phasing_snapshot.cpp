@@ -7,6 +7,7 @@
 #include <string>
 
 #include "brq_analysis/analysis_error.hpp"
+#include "brq_analysis/results/bar_variation.hpp"
 #include "brq_analysis/tangent/fingerprint.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_model/number_text.hpp"
@@ -87,6 +88,34 @@ void check_snapshot(const PhasingCtx& ctx, const PhasingSnapshot& s) {
                         brq_model::num(l0) + " (must be finite and > 0)");
     }
   }
+}
+
+// A snapshot keeps a bar's rigidities but not its section along it: every bar a saved state
+// solved on a varying section (its rigidities set) reads along it again, on the section in force
+// at the save and with the moduli the element takes.
+void restore_section_variations(const PhasingCtx& ctx, PhasingState& state) {
+  const brq_model::Model& model = ctx.model();
+  const brq_model::Index& index = ctx.index();
+  std::vector<std::pair<std::size_t, VaryingSection>> varying;  // (bar position, its variation)
+  for (std::size_t b = 0; b < model.bars.size(); ++b) {
+    const brq_model::Bar& bar = model.bars[b];
+    const auto over = state.section_overrides.find(bar.id);
+    const Id section = over != state.section_overrides.end() ? over->second : bar.section;
+    const brq_model::Material& material = model.materials[index.materials.at(bar.material)];
+    VaryingSection v = varying_section(model.sections[index.sections.at(section)].kind, material.e,
+                                       material.e / ((material.nu + 1.0) * 2.0));
+    if (v) varying.emplace_back(b, std::move(v));
+  }
+  if (varying.empty()) return;
+  const auto restore = [&](CaseResult& c) {
+    for (const auto& [b, v] : varying) {
+      BarForces& rec = c.bar_forces[b];
+      if (rec.bar == model.bars[b].id && (rec.eiy != 0.0 || rec.eiz != 0.0)) rec.varying = v;
+    }
+  };
+  restore(state.acc);
+  for (auto& [label, etat] : state.etats) restore(etat.edit());
+  for (CaseResult* ledger : {&state.ledgers.s_g, &state.ledgers.s_po, &state.ledgers.s_dp}) restore(*ledger);
 }
 
 }  // namespace
@@ -171,6 +200,7 @@ PhasingState PhasingState::from_snapshot(const PhasingCtx& ctx, const PhasingSna
   st.ledgers.ledger_invalidated_by = s.ledger_invalidated_by;
   st.date = s.date;
   st.shr_prev = s.shr_prev;
+  restore_section_variations(ctx, st);
   return st;
 }
 

@@ -101,6 +101,27 @@ struct LocalLoadDto {
   friend bool operator==(const LocalLoadDto&, const LocalLoadDto&) = default;
 };
 
+// The deformations imposed between a bar's ends that its end state does not give, one kind per
+// entry: written as an object holding exactly one of `strain`, `dislocation`.
+struct ImposedStrainDto {
+  double x1 = 0.0;
+  double x2 = 1.0;
+  std::array<std::array<double, 3>, 4> strain{};  // εx, κx, κy, κz: a, b, c of a + b·t + c·t²
+  friend bool operator==(const ImposedStrainDto&, const ImposedStrainDto&) = default;
+};
+
+struct DislocationDto {
+  double at = 0.0;
+  std::array<double, 6> jump{};  // axial gap, twist, w′ and v′ kinks, v and w slips
+  friend bool operator==(const DislocationDto&, const DislocationDto&) = default;
+};
+
+struct ImposedDto {
+  std::optional<ImposedStrainDto> strain;
+  std::optional<DislocationDto> dislocation;
+  friend bool operator==(const ImposedDto&, const ImposedDto&) = default;
+};
+
 struct BarStateDto {
   std::int64_t bar = 0;
   double length = 0.0;
@@ -114,6 +135,7 @@ struct BarStateDto {
   std::vector<LocalLoadDto> local_loads;  // written only when not empty
   std::optional<double> ea;               // E·A, written only when present
   std::optional<double> gj;               // G·J, written only when present
+  std::vector<ImposedDto> imposed;        // written only when not empty
   friend bool operator==(const BarStateDto&, const BarStateDto&) = default;
 };
 
@@ -206,6 +228,9 @@ const JsonRecord<PointLoadDto>& json_record_of(const PointLoadDto*);
 const JsonRecord<PatchLoadDto>& json_record_of(const PatchLoadDto*);
 const JsonRecord<CubicLoadDto>& json_record_of(const CubicLoadDto*);
 const JsonRecord<LocalLoadDto>& json_record_of(const LocalLoadDto*);
+const JsonRecord<ImposedStrainDto>& json_record_of(const ImposedStrainDto*);
+const JsonRecord<DislocationDto>& json_record_of(const DislocationDto*);
+const JsonRecord<ImposedDto>& json_record_of(const ImposedDto*);
 const JsonRecord<BarStateDto>& json_record_of(const BarStateDto*);
 const JsonRecord<CaseStateDto>& json_record_of(const CaseStateDto*);
 const JsonRecord<EtatDto>& json_record_of(const EtatDto*);
@@ -217,7 +242,7 @@ const JsonRecord<CableStateDto>& json_record_of(const CableStateDto*);
 const JsonRecord<PhasingSnapshotDto>& json_record_of(const PhasingSnapshotDto*);
 
 // The records as text: two-space pretty JSON, members in on-disk order, no final line feed; a
-// `pretension` is written only when present, `local_loads` only when not empty.
+// `pretension` is written only when present, `local_loads` and `imposed` only when not empty.
 std::string write_snapshot_dto(const PhasingSnapshotDto& document);
 
 }  // namespace brq_io

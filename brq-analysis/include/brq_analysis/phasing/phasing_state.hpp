@@ -95,8 +95,9 @@ struct PhasingState {
   PhasingSnapshot to_snapshot(const PhasingCtx& ctx, const std::string& label) const;
   // The state a snapshot describes, once it is checked to fit the context's model: layout
   // lengths, bar order, canonical orders, section and cable references. Linear regime, no stamps,
-  // no hereditary history. Throws AnalysisError (the first failing check); the fingerprints are
-  // the caller's to compare.
+  // no hereditary history; the bars the saved states solved on a varying section take it again
+  // (the section in force at the save). Throws AnalysisError (the first failing check); the
+  // fingerprints are the caller's to compare.
   static PhasingState from_snapshot(const PhasingCtx& ctx, const PhasingSnapshot& snapshot);
 
   // Bars not yet active enter stress-free with their clock at `date`; supports switch on. No solve.
