@@ -428,10 +428,11 @@ TEST(LoadControl, PastALimitPointTheFailureNamesIt) {
       EXPECT_EQ(text.rfind(fmt("corot Newton: no convergence in substep {}/{} after ", p.substep, substeps), 0), 0u);
       EXPECT_NE(text.find(fmt("); the load passes a limit point of the structure between load factor {}, the last "
                               "reached, and {} (the tangent stiffness lost positive definiteness: {} negative "
-                              "pivots) \u2014 more substeps cannot help: trace the path past it with "
+                              "pivot{}) \u2014 more substeps cannot help: trace the path past it with "
                               "arc_length_trace, or find the limit load with ruin_load",
                               static_cast<double>(p.substep - 1) / static_cast<double>(substeps),
-                              static_cast<double>(p.substep) / static_cast<double>(substeps), p.negative_pivots)),
+                              static_cast<double>(p.substep) / static_cast<double>(substeps), p.negative_pivots,
+                              p.negative_pivots == 1 ? "" : "s")),
                 std::string::npos)
           << text;
     }
@@ -446,6 +447,34 @@ TEST(LoadControl, PastALimitPointTheFailureNamesIt) {
   } catch (const brq_analysis::corot::NonlinearError& e) {
     EXPECT_EQ(std::get<brq_analysis::corot::NonlinearError::NoConvergence>(e.payload()).negative_pivots, 0u);
     EXPECT_NE(std::string(e.what()).find("); try more substeps"), std::string::npos) << e.what();
+  }
+}
+
+// The limit point is named only where the residual failed with a tangent that lost positive
+// definiteness: a residual within its tolerance found an equilibrium at its load factor.
+TEST(LoadControl, ALimitPointIsNamedOnlyWhereTheResidualFailed) {
+  const auto past_a_limit_point = [](const std::string& pivots) {
+    return "(residual 3.000e0 > tol 1.000e-10); the load passes a limit point of the structure between load factor "
+           "0.5, the last reached, and 0.75 (the tangent stiffness lost positive definiteness: " +
+           pivots +
+           ") \u2014 more substeps cannot help: trace the path past it with arc_length_trace, or find the limit load "
+           "with ruin_load";
+  };
+  struct Case {
+    double residual;
+    std::size_t negative_pivots;
+    std::string after_the_iterations;
+  };
+  const Case cases[] = {
+      {3.0, 0, "(residual 3.000e0 > tol 1.000e-10); try more substeps"},
+      {3.0, 1, past_a_limit_point("1 negative pivot")},
+      {3.0, 2, past_a_limit_point("2 negative pivots")},
+      {1e-12, 2, "(residual 1.000e-12 <= tol 1.000e-10, but step energy 4.000e0 > tol 5.000e-1); try more substeps"}};
+  for (const Case& c : cases) {
+    const brq_analysis::corot::NonlinearError e(brq_analysis::corot::NonlinearError::NoConvergence{
+        3, 4, 7, c.residual, 1e-10, {}, 4.0, 0.5, c.negative_pivots});
+    EXPECT_EQ(std::string(e.what()), "corot Newton: no convergence in substep 3/4 after 7 iterations " +
+                                         c.after_the_iterations);
   }
 }
 

@@ -302,11 +302,13 @@ def test_past_a_limit_point_load_control_names_it(substeps):
         fired = re.fullmatch(
             rf"nonlinear analysis failed: corot Newton: no convergence in substep (\d+)/{substeps} after \d+ "
             r"iterations \(residual \S+ > tol \S+\); the load passes a limit point of the structure between load "
-            r"factor (\S+), the last reached, and (\S+) \(the tangent stiffness lost positive definiteness: [1-9]\d* "
-            r"negative pivots\) \u2014 more substeps cannot help: trace the path past it with arc_length_trace, or "
+            r"factor (\S+), the last reached, and (\S+) \(the tangent stiffness lost positive definiteness: (\d+) "
+            r"negative (pivots?)\) \u2014 more substeps cannot help: trace the path past it with arc_length_trace, or "
             r"find the limit load with ruin_load", text)
         assert fired, text
         k, reached, next_factor = int(fired.group(1)), float(fired.group(2)), float(fired.group(3))
+        pivots = int(fired.group(4))
+        assert pivots >= 1 and fired.group(5) == ("pivot" if pivots == 1 else "pivots")
         assert (reached, next_factor) == ((k - 1) / substeps, k / substeps)
         assert reached <= ruin.lambda_upper and ruin.lambda_lower <= next_factor
     else:

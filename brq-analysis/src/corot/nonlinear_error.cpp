@@ -10,14 +10,16 @@ using E = NonlinearError;
 using brq_model::fmt;
 
 // Past a limit point the load exceeds what the structure carries in load control: more substeps
-// cannot help, a path trace or a limit-load search can.
+// cannot help, a path trace or a limit-load search can. A substep whose residual met its tolerance
+// found an equilibrium at its load (only the energy test held it back): no limit point stops it.
 std::string advice(const E::NoConvergence& p) {
-  if (p.negative_pivots == 0) return "try more substeps";
+  if (p.negative_pivots == 0 || p.residual <= p.tolerance) return "try more substeps";
   const double steps = static_cast<double>(p.substeps);
   return fmt("the load passes a limit point of the structure between load factor {}, the last reached, and {} "
-             "(the tangent stiffness lost positive definiteness: {} negative pivots) \u2014 more substeps cannot "
+             "(the tangent stiffness lost positive definiteness: {} negative pivot{}) \u2014 more substeps cannot "
              "help: trace the path past it with arc_length_trace, or find the limit load with ruin_load",
-             static_cast<double>(p.substep - 1) / steps, static_cast<double>(p.substep) / steps, p.negative_pivots);
+             static_cast<double>(p.substep - 1) / steps, static_cast<double>(p.substep) / steps, p.negative_pivots,
+             p.negative_pivots == 1 ? "" : "s");
 }
 
 struct Renderer {

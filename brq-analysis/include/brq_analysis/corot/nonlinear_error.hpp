@@ -53,8 +53,8 @@ struct NonlinearErrorKinds {
     // The last accepted step's energy and its tolerance: what failed when the residual passed.
     double energy = 0.0;
     double energy_tolerance = 0.0;
-    // The most negative pivots of a tangent factorised in the failing substep: when any, the load
-    // passes a limit point between the last converged substep and this one.
+    // The most negative pivots of a tangent factorised in the failing substep: when any and the
+    // residual failed, the load passes a limit point between the last converged substep and this one.
     std::size_t negative_pivots = 0;
   };
   struct NonFiniteLoad {
