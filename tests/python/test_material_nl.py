@@ -206,8 +206,8 @@ def tall_frame(storeys, fibre_storeys):
 
 
 # Far from collapse the residual stops at what the internal forces are known to: tall frames
-# (their columns carry 1e6-1e7 N, known to the element's stopping tolerance) and a load so small
-# that the element's strains fall below its resolution. Each is an elastic answer: the linear one.
+# (their columns carry 1e6-1e7 N, known to the element's stopping tolerance) and a tiny load. Each
+# is an elastic answer: the linear one.
 @pytest.mark.parametrize(
     "build, substeps",
     [

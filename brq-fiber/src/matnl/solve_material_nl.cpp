@@ -182,8 +182,7 @@ MaterialNlSolution solve_material_nl_profiled(const brq_model::Model& model, std
       }
       if (!accepted) {
         // The full step solves the linearised equations: where its residual is within its floor,
-        // it is the answer (from the unloaded start it applies a load whose strains the elements
-        // do not resolve, so their forces do not move); else the state in place, if within its own.
+        // it is the answer; else the state in place, if within its own.
         if (full_step && sys.floor_verdict(full_step->u, full_step->evals, full_step->at).within) {
           u = std::move(full_step->u);
           evals = std::move(full_step->evals);
