@@ -27,6 +27,8 @@ std::size_t kept_blocks(const brq_st1::builder::Deck& d) {
 // checked on the line that gives it: the block is left out with a note naming the line and the rule.
 TEST(BlockValues, AValueTheScriptCannotUseLeavesItsBlockOut) {
   const std::string ratio = "at least 0 and below 1 (a ratio of the critical damping)";
+  const std::string kPlateau =
+      "a ground acceleration whose spectrum plateau (with POND, S, ST, ETA or Q) stays below the largest double";
   const std::vector<ValueCase> cases{
       {"SECTION 1\nEPAISSEUR 0.3 MAILLE 0.01\nFIN", ""},
       {"SECTION 1\nEPAISSEUR 0\nFIN", "SECTION 1 EPAISSEUR 0 must be greater than 0 (a side of the slab)"},
@@ -49,16 +51,25 @@ TEST(BlockValues, AValueTheScriptCannotUseLeavesItsBlockOut) {
       {"ACCELEROGRAMME 3\nPAS_TEMPS 1E-6\nFIN", ""},
       {"ACCELEROGRAMME 3\nPAS_TEMPS 0\nFIN",
        "ACCELEROGRAMME 3 PAS_TEMPS 0 must be greater than 0 (the time step of the samples)"},
-      // The SRSS of the directions squares each weighted response; a sum of them does not.
+      // The script's SRSS scales before squaring: any finite weight combines.
       {"SPECTRE 4 REPONSE\nSPECTRE 1\nPOND X 1E154 Y -1E154\nFIN", ""},
-      {"SPECTRE 4 REPONSE\nSPECTRE 1\nPOND X 1E300\nFIN",
-       "SPECTRE 4 REPONSE POND X 1" + std::string(300, '0') +
-           " must be a weight whose square is finite (an SRSS response squares it)"},
-      {"SPECTRE 4 REPONSE\nSPECTRE 1\nPOND Z -1E155\nSRSS\nFIN",
-       "SPECTRE 4 REPONSE POND Z -1" + std::string(155, '0') +
-           " must be a weight whose square is finite (an SRSS response squares it)"},
-      {"SPECTRE 4 REPONSE\nSPECTRE 1\nPOND X 1E300\nCQC\nFIN", ""},
+      {"SPECTRE 4 REPONSE\nSPECTRE 1\nPOND X 1E300\nFIN", ""},
       {"SPECTRE 4 REPONSE\nSPECTRE 1\nPOND Y 1E300\nLIN\nFIN", ""},
+      // The spectrum's plateau (POND AX S ST 2.5 ETA, or over Q) and the tabulated or sampled
+      // accelerations times POND stay below the largest double.
+      {"SPECTRE 2\nEUROCODE\nHORIZONTAL AX 1E300 S 1 PERIODE 0.1 0.4 2\nFIN", ""},
+      {"SPECTRE 2\nEUROCODE\nHORIZONTAL AX 1E300 S 1E10 PERIODE 0.1 0.4 2\nFIN",
+       "SPECTRE 2 AX 1" + std::string(300, '0') + " must be " + kPlateau},
+      {"SPECTRE 2\nEUROCODE REDUIT\nHORIZONTAL AX 0.2 Q 1E-310 PERIODE 0.1 0.4 2\nFIN",
+       "SPECTRE 2 AX 0.2 must be " + kPlateau},
+      {"SPECTRE 2\nPOND 1E10\nEUROCODE\nHORIZONTAL AX 1E300 PERIODE 0.1 0.4 2\nFIN",
+       "SPECTRE 2 AX 1" + std::string(300, '0') + " must be " + kPlateau},
+      {"SPECTRE 3\nACCELERATION\nPERIODE 0 AX 1E300\nPOND 1E10\nFIN",
+       "SPECTRE 3 POND 10000000000 must be a factor that keeps every tabulated acceleration below the largest double"},
+      {"ACCELEROGRAMME 3\nPAS_TEMPS 0.01\nACCELERATION\nAX 1E300\nPOND 1E10\nFIN",
+       "ACCELEROGRAMME 3 POND 10000000000 must be a factor that keeps every sample below the largest double"},
+      {"MATERIAU 1\nFCK 1E300\nFIN", "MATERIAU 1 FCK 1" + std::string(300, '0') + " must be a strength whose fire "
+                                      "modulus (600 FCK, in Pa) stays below the largest double"},
       {"SPECTRE 2\nEUROCODE REDUIT\nHORIZONTAL AX 2 Q 0 PERIODE 0.1 0.4 2\nFIN",
        "SPECTRE 2 Q 0 must be greater than 0 (the behaviour factor divides the design spectrum)"},
       // An elastic line does not use Q.
@@ -88,7 +99,7 @@ TEST(BlockValues, AValueTheScriptCannotUseLeavesItsBlockOut) {
     }
     EXPECT_EQ(kept_blocks(*c.deck), 0u) << deck;
     // A rule over several lines of the block is checked at its close.
-    const bool at_close = note.find("times POND") != std::string::npos || note.find("REPONSE POND") != std::string::npos;
+    const bool at_close = note.find("times POND") != std::string::npos || note.find("a factor that keeps") != std::string::npos;
     const auto bad_line = std::count(deck.begin(), deck.end(), '\n') + (at_close ? 1 : 0);
     EXPECT_EQ(c.deck->notes, std::vector<std::string>{"line " + std::to_string(bad_line) + ": " + note +
                                                       " -- the block is left out"})

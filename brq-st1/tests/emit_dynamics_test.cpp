@@ -56,18 +56,30 @@ std::string historique(const Deck& deck) {
   return out;
 }
 
+// `import math` and the script's _finite helper, as the first section that needs them writes
+// them.
+std::string helper() {
+  std::string out;
+  ScriptNames names;
+  finite_result(out, names, "0", "");
+  return out;
+}
+
 // A vertical sub-spectrum serves y only in a plane model; elsewhere the y weight finds none.
 TEST(EmitSpectre, DirectionOfTheVerticalSubSpectrum) {
   Deck deck = massive_deck();
   deck.spectra = {SpectrumDef{{elastic(3)}, 4}};
   deck.responses = {ResponseDef{1, 4, 0, 1, 0, 1}};
   deck.spectre_responses = {1};
+  deck.exec_lines.responses = {40};
   deck.model.option = brq_model::AnalysisOption::Plane;
-  EXPECT_EQ(spectre(deck), kSpectreHeader +
-                               "modal = m.modal_analysis()\nxi_resp = 0.05\nresp_base = {}\n"
+  EXPECT_EQ(spectre(deck), kSpectreHeader + "modal = m.modal_analysis()\n" + helper() +
+                               "_finite(modal.frequencies() + modal.periods(), \"the modal analysis of EXEC "
+                               "SPECTRE REPONSE on line 40\")\nxi_resp = 0.05\nresp_base = {}\n"
                                "spectrum_4_1 = brasquel.Spectrum.ec8_elastic(ag=2, s=1.2, tb=0.15, tc=0.5, td=2, eta=1)\n"
                                "_r1 = modal.response_spectrum(1, spectrum_4_1, xi=xi_resp, rule=\"srss\")\n"
-                               "resp_base[1] = ((1*_r1[0])**2)**0.5\n"
+                               "resp_base[1] = _finite(math.hypot(1*_r1[0]), \"SPECTRE 1 REPONSE (EXEC SPECTRE "
+                               "REPONSE on line 40)\")\n"
                                "print(\"response 1 base shear (spectre 4, srss):\", resp_base[1])\n");
   deck.model.option = brq_model::AnalysisOption::Spatiale;
   deck.mode_request = brq_st1::builder::ModeRequest{};
@@ -86,6 +98,7 @@ TEST(EmitSpectre, SharedSpectrumEtaAndRules) {
   deck.damping_sets = {DampingDef{0, 0.4, 0.001, 1, 1}, DampingDef{1, 0.05, 0, 2, 2},
                        DampingDef{2, 0.12, 0, 3, 1}};
   deck.spectre_responses = {5, 6, 8};
+  deck.exec_lines.responses = {30, 31, 31};
   deck.mode_request = brq_st1::builder::ModeRequest{};
   const auto eta = py_num(std::sqrt(10.0 / 15.0));
   EXPECT_EQ(spectre(deck),
@@ -97,12 +110,14 @@ TEST(EmitSpectre, SharedSpectrumEtaAndRules) {
                 eta +
                 ")\n_r0 = modal.response_spectrum(0, spectrum_2_0, xi=xi_resp, rule=\"cqc\")\n"
                 "spectrum_2_2 = brasquel.Spectrum.ec8_elastic(ag=2, s=1.2, tb=0.15, tc=0.5, td=2, eta=1.3)\n"
-                "_r2 = modal.response_spectrum(2, spectrum_2_2, xi=xi_resp, rule=\"cqc\")\n"
-                "resp_base[5] = 1*_r0[0] + 0.3*_r2[0]\n"
+                "_r2 = modal.response_spectrum(2, spectrum_2_2, xi=xi_resp, rule=\"cqc\")\n" +
+                helper() +
+                "resp_base[5] = _finite(1*_r0[0] + 0.3*_r2[0], \"SPECTRE 5 REPONSE (EXEC SPECTRE REPONSE on "
+                "line 30)\")\n"
                 "print(\"response 5 base shear (spectre 2, cqc):\", resp_base[5])\n"
                 "# NOTE: response 6 requested LIN modal combination; brasquel has no linear rule -- using SRSS.\n"
                 "_r0 = modal.response_spectrum(0, spectrum_2_0, xi=xi_resp, rule=\"srss\")\n"
-                "resp_base[6] = 2*_r0[0]\n"
+                "resp_base[6] = _finite(2*_r0[0], \"SPECTRE 6 REPONSE (EXEC SPECTRE REPONSE on line 31)\")\n"
                 "print(\"response 6 base shear (spectre 2, srss):\", resp_base[6])\n"
                 "# NOTE: EXEC SPECTRE REPONSE 8 references an undefined response -- skipped.\n");
 }
@@ -126,12 +141,15 @@ TEST(EmitSpectre, RefusedTablesSkipTheirResponse) {
                       ResponseDef{5, 3, 0, 0, nan, 1}};
     deck.spectre_responses = {1, 2, 4, 5};
     EXPECT_EQ(spectre(deck),
-              kSpectreHeader + "modal = m.modal_analysis()\nxi_resp = 0.05\nresp_base = {}\n" +
+              kSpectreHeader + "modal = m.modal_analysis()\n" + helper() +
+                  "_finite(modal.frequencies() + modal.periods(), \"the modal analysis of EXEC SPECTRE REPONSE "
+                  "on line 0\")\nxi_resp = 0.05\nresp_base = {}\n" +
                   "# NOTE: SPECTRE 3 dir x is a table whose " + c.reason +
                   "; Spectrum.table refuses it -- response 1 skipped.\n"
                   "spectrum_3_1 = brasquel.Spectrum.ec8_elastic(ag=2, s=1.2, tb=0.15, tc=0.5, td=2, eta=1)\n"
                   "_r1 = modal.response_spectrum(1, spectrum_3_1, xi=xi_resp, rule=\"srss\")\n"
-                  "resp_base[2] = ((1*_r1[0])**2)**0.5\n"
+                  "resp_base[2] = _finite(math.hypot(1*_r1[0]), \"SPECTRE 2 REPONSE (EXEC SPECTRE REPONSE on "
+                  "line 0)\")\n"
                   "print(\"response 2 base shear (spectre 3, srss):\", resp_base[2])\n"
                   "# NOTE: response 4 references undefined SPECTRE 9 -- skipped.\n"
                   "# NOTE: response 5 has no POND direction weight -- skipped.\n")
@@ -156,14 +174,17 @@ TEST(EmitHistorique, Sections) {
   const std::string hist1 =
       "_n = len(force_1[0])\n"
       "(u_1, v_1, a_1, e_1) = m.time_history(0.01, force_1, [0.0]*_n, [0.0]*_n, (0.4, 0.001), \"average\", 0)\n"
-      "__brq_solves__.append((\"time_history\", u_1))\n"
-      "th_results[1] = max((abs(x) for step in u_1 for x in step), default=0.0)\n"
+      "__brq_solves__.append((\"time_history\", u_1))\n" +
+      helper() +
+      "th_results[1] = _finite(max((abs(x) for step in u_1 for x in step), default=0.0), \"accelerogram 1 "
+      "(EXEC HISTORIQUE on line 12)\")\n"
       "print(\"accelerogram 1 peak |displacement|:\", th_results[1])\n";
   Deck deck = massive_deck();
   deck.damping_sets = {DampingDef{1, 0.05, 0, 1, 1}, DampingDef{0, 0.2, 0.0005, 2, 2}};
   deck.accelerograms = {accel(1, {{0, 0, 1}, {0, 0, -0.5}}), accel(2, {{0, 0, 0}}), accel(3, {{1, 0, 0}}, 0.0),
                         accel(4, {{1, 0, 0}, {0, 0.5, 0}}, 0.02, 2, -0.1), accel(5, {{1, 0, 0}}, 0.01, 2, 0.2)};
   deck.historique_accels = std::vector<std::int64_t>{1, 7, 2, 3, 4, 5, 9};
+  deck.exec_lines.historique = 12;
   EXPECT_EQ(historique(deck),
             kHistHeader + "th_results = {}\n" +
                 "# NOTE: EXEC HISTORIQUE references undefined accelerogram(s) [7, 9] -- analysis skipped.\n"
@@ -179,7 +200,8 @@ TEST(EmitHistorique, Sections) {
                 "_n = len(force_4[0])\n"
                 "(u_4, v_4, a_4, e_4) = m.time_history(0.02, force_4, [0.0]*_n, [0.0]*_n, (0.4, 0.001), \"hht\", "
                 "-0.1)\n__brq_solves__.append((\"time_history\", u_4))\n"
-                "th_results[4] = max((abs(x) for step in u_4 for x in step), default=0.0)\n"
+                "th_results[4] = _finite(max((abs(x) for step in u_4 for x in step), default=0.0), "
+                "\"accelerogram 4 (EXEC HISTORIQUE on line 12)\")\n"
                 "print(\"accelerogram 4 peak |displacement|:\", th_results[4])\n"
                 "# NOTE: accelerogram 5 has METHODE 3 ALPHA 0.2 outside [-1/3, 0], where time_history refuses the "
                 "HHT scheme; the time history is not emitted.\n");

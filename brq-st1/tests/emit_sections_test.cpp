@@ -169,23 +169,37 @@ TEST(EmitEnv, PositionsCountInTheSolvedModel) {
       << script;
 }
 
+// The results each section prints pass through the script's _finite, which names the EXEC
+// line; the first section that needs it defines it.
 TEST(EmitAnalyses, BucklingAndModal) {
+  std::string helper;
+  ScriptNames helper_names;
+  finite_result(helper, helper_names, "0", "");
   const std::string flamb = "\n# EXEC FLAMBEMENT -- linear buckling (manual ch.11): critical load multiplier(s) lambda\n";
-  const std::string mode =
-      "\n# EXEC MODE -- modal analysis (manual ch.10): [K]phi = omega^2 [M]phi, consistent mass from rho\n"
-      "modal = m.modal_analysis()\n__brq_solves__.append((\"modal\", modal))\n";
+  const auto mode = [](const std::string& before_guard, int line) {
+    return "\n# EXEC MODE -- modal analysis (manual ch.10): [K]phi = omega^2 [M]phi, consistent mass from rho\n"
+           "modal = m.modal_analysis()\n" +
+           before_guard +
+           "_finite(modal.frequencies() + modal.periods(), \"EXEC MODE on line " + std::to_string(line) +
+           "\")\n"
+           "__brq_solves__.append((\"modal\", modal))\n";
+  };
   const std::vector<std::pair<std::string, std::string>> cases{
       {"EXEC FLAMBEMENT 3 VAR CHARG 2\nEXEC MODE 5",
-       flamb + "lam = m.buckling_loads(1)\nprint(\"buckling lambda (ascending):\", lam[:3])\n" +
-           "print(\"critical buckling factor lambda_1 =\", lam[0] if lam else None)\n" + mode +
+       flamb + helper + "lam = _finite(m.buckling_loads(1), \"EXEC FLAMBEMENT on line 12\")\n" +
+           "print(\"buckling lambda (ascending):\", lam[:3])\n" +
+           "print(\"critical buckling factor lambda_1 =\", lam[0] if lam else None)\n" + mode("", 13) +
            "print(\"modal frequencies (Hz):\", modal.frequencies()[:5])\nprint(\"modal periods (s):\", modal.periods()[:5])\n"},
       {"EXEC FLAMBEMENT CTE CHARG 2 VAR CHARG 1\nEXEC MODE",
-       flamb + "_buckles = m.buckling_modes_two_state(1, 0)\n" +
-           "lam1 = m.buckling_lambda_bisection(0, cte_case=1) if _buckles else None\n" +
+       flamb + "_buckles = m.buckling_modes_two_state(1, 0)\n" + helper +
+           "lam1 = _finite(m.buckling_lambda_bisection(0, cte_case=1), \"EXEC FLAMBEMENT on line 12\") if "
+           "_buckles else None\n" +
            "print(\"critical buckling factor lambda_1 =\", lam1) if _buckles else print(\"no buckling load: the variable "
            "load is in tension over the constant load\")\n" +
-           mode +
+           mode("", 13) +
            "print(\"modal frequencies (Hz):\", modal.frequencies())\nprint(\"modal periods (s):\", modal.periods())\n"},
+      {"EXEC MODE", mode(helper, 12) + "print(\"modal frequencies (Hz):\", modal.frequencies())\n"
+                                   "print(\"modal periods (s):\", modal.periods())\n"},
       {"", ""},
   };
   const std::string massive = "CONS 1 E 1 RO 1\n";

@@ -3,7 +3,7 @@
 Reads a JSON list of mutants ({"mode": "lenient" or "strict", "deck": text}) from the file named by
 its argument and writes one JSON line per mutant, in order, as soon as the mutant is done:
 {"stage": "convert", "compile", "run" or "ran", "error": exception name or null, "message": ...,
-"nan": the printed line that shows a nan, or null}. A lenient deck is converted from the file
+"nan": the printed line that shows a nan or an inf, or null}. A lenient deck is converted from the file
 deck.st1 of the working directory."""
 
 import contextlib

@@ -144,10 +144,6 @@ VALUES = {
     "behaviour factor of zero": (SPECTRAL.format("REDUIT", 0, 0.05, 1),
                                  "line 18: SPECTRE 1 Q 0 must be greater than 0 (the behaviour factor divides the "
                                  "design spectrum) -- the block is left out"),
-    # The script squares the weighted response of an SRSS: Python raised OverflowError.
-    "SRSS weight whose square overflows": (SPECTRAL.format("", 1, 0.05, 1).replace("POND X 1\nCQC\n", "POND X 1E300\n"),
-                                           f"line 23: SPECTRE 4 REPONSE POND X 1{'0' * 300} must be a weight whose "
-                                           "square is finite (an SRSS response squares it) -- the block is left out"),
 }
 
 

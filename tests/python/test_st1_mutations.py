@@ -1,7 +1,8 @@
 """Legacy decks under systematic mutations: each line deleted or doubled, each number zeroed or
-negated, the deck cut after each line. Every mutant converts and its script runs to the end, or
-the conversion or the script stops with ValueError; no other exception, no crash, no hang, and
-no result printed as nan.
+negated, the deck cut after each line; and each number replaced by one near the ends of the double
+range. Every mutant converts and its script runs to the end, or the conversion or the script stops
+with ValueError; no other exception, no crash, no hang, no result printed as nan or inf, and no
+refusal of the converter that quotes one.
 
 The decks of st1_decks/ reach between them every definition block, every EXEC variant that writes
 a script section and every RESU item, in both modes. The mutants of one deck run in one worker
@@ -62,6 +63,24 @@ def mutants(deck):
     return out
 
 
+# Numbers a deck may write that take a product, a square or a quotient past the largest double.
+EXTREMES = ("1E300", "1E155", "1E-310")
+NON_FINITE = re.compile(r"(?<![\w])-?(nan|inf)(?![\w])", re.I)
+
+
+def extreme_mutants(deck):
+    """(what was done, mutated deck) for each number of the deck replaced by each of EXTREMES."""
+    lines = deck.splitlines(keepends=True)
+    out = []
+    for i, line in enumerate(lines):
+        for k, (a, b) in enumerate(numbers(line)):
+            for value in EXTREMES:
+                changed = line[:a] + value + line[b:]
+                out.append((f"line {i + 1} {line.strip()!r} number {k + 1} -> {value}",
+                            "".join(lines[:i] + [changed] + lines[i + 1:])))
+    return out
+
+
 def fault(result):
     """Why an outcome breaks the rule; None when it keeps it."""
     if result["stage"] == "compile":
@@ -69,7 +88,9 @@ def fault(result):
     if result["error"] not in (None, "ValueError"):
         return f"{result['stage']} stops with {result['error']}: {result['message']}"
     if result["nan"] is not None:
-        return f"the script prints nan: {result['nan']!r}"
+        return f"the script prints a non-finite number: {result['nan']!r}"
+    if result["stage"] == "convert" and NON_FINITE.search(result["message"]):
+        return f"the refusal quotes a non-finite number: {result['message']}"
     return None
 
 
@@ -102,11 +123,15 @@ def run_mutants(cases, tmp_path):
     return results
 
 
-@pytest.mark.parametrize("name", ["dynamics", "staging", "fire", "model", "strict_analyses"])
-def test_mutated_decks_convert_and_run_or_stop_with_value_error(tmp_path, name):
+DECK_NAMES = ["dynamics", "staging", "fire", "model", "strict_analyses"]
+
+
+@pytest.mark.parametrize("make", [mutants, extreme_mutants])
+@pytest.mark.parametrize("name", DECK_NAMES)
+def test_mutated_decks_convert_and_run_or_stop_with_value_error(tmp_path, name, make):
     deck = (DECKS / f"{name}.st1").read_text(encoding="utf-8")
     mode = "strict" if name.startswith("strict") else "lenient"
-    made = mutants(deck)
+    made = make(deck)
     results = run_mutants([(mode, text) for _, text in [("deck as written", deck)] + made], tmp_path)
     assert results[0]["stage"] == "ran" and fault(results[0]) is None, results[0]
     faults = []

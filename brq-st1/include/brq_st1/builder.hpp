@@ -110,6 +110,13 @@ struct Definitions {
   std::string output;
   std::vector<std::int64_t> spectre_responses;
   std::optional<std::vector<std::int64_t>> historique_accels;
+  // The deck lines of the EXEC commands the script's analysis sections stand for (the last EXEC
+  // MODE, FLAMBEMENT and HISTORIQUE; per requested response, its EXEC SPECTRE REPONSE): a result
+  // the deck's values drive past the largest double stops the script naming them.
+  struct ExecLines {
+    std::size_t mode = 0, flambement = 0, historique = 0;
+    std::vector<std::size_t> responses;  // parallel to spectre_responses
+  } exec_lines;
   std::vector<ResuView> resu_views;
   // SORTIE names in command order; empty for a SORTIE without a quoted name.
   std::vector<std::string> sortie_names;

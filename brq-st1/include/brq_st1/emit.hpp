@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "brq_model/model.hpp"
 #include "brq_st1/builder.hpp"
@@ -32,6 +34,14 @@ class ScriptNames {
  private:
   std::map<std::string, std::optional<std::string>, std::less<>> names_;  // absent section: bound
 };
+
+// `value` (a Python expression giving a number or a list of numbers) passed through the script's
+// `_finite`, defined before its first use: a result the deck's values drive past the largest
+// double (or to 0/0) stops the script with ValueError naming `source` (a deck line) instead of
+// printing inf or nan.
+std::string finite_result(std::string& out, ScriptNames& names, std::string_view value, std::string_view source);
+// `import math`, once, before the first line that needs it.
+void import_math(std::string& out, ScriptNames& names);
 
 // Whether some material has a positive mass density: without one the model has no mass matrix.
 bool has_mass(const brq_model::Model& m);
@@ -80,6 +90,23 @@ std::optional<std::size_t> case_position(const brq_model::Model& solved, std::in
 
 // One line per CABLE: a Tendon per bar, eccentric by the trace along the bar's local y.
 void emit_tendons(std::string& out, const builder::Deck& deck, const brq_model::Model& m);
+// The tendon of each bar of a CABLE, in its bar order: the trace's eccentricities at the bar's
+// origin, mid-chord and extremity, absent (no tendon in the script) when the model lacks the bar or
+// they pass the largest double; `as_traced` when the bar has no usable local y in the trace's plane.
+class TendonLayout {
+ public:
+  explicit TendonLayout(const brq_model::Model& m);
+  struct Tendon {
+    std::optional<std::array<double, 3>> e;
+    bool as_traced = false;
+    bool bar_missing = false;
+  };
+  std::vector<Tendon> of(const builder::CableDef& cable) const;
+
+ private:
+  std::unordered_map<brq_model::Id, const brq_model::Node*> node_at_;
+  std::unordered_map<brq_model::Id, const brq_model::Bar*> bar_at_;
+};
 // The trace's y at abscissa x: piecewise linear over the points in stored order, flat beyond them.
 double trace_y(std::span<const std::array<double, 3>> points, double x);
 // The same function read at many abscissae: points in ascending finite x are searched by

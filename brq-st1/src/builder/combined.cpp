@@ -1,11 +1,13 @@
 // CHARG n COMB: a combined case holds scaled copies of the loads of earlier cases, as they stand
 // when its term is read.
+#include <cmath>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "brq_model/number_text.hpp"
 #include "brq_st1/builder.hpp"
+#include "brq_st1/self_weight.hpp"
 
 namespace brq_st1::builder {
 
@@ -14,39 +16,53 @@ namespace load = brq_model::load;
 
 namespace {
 
-template <std::size_t N>
-void scale(std::array<double, N>& values, double f) {
-  for (double& v : values) v *= f;
+template <std::size_t N, typename F>
+void each(std::array<double, N>& values, F&& f) {
+  for (double& v : values) f(v);
 }
 
-// Forces, strains and imposed displacements scale; positions, ids and frames do not.
-brq_model::Load scaled(brq_model::Load l, double f) {
+// Calls `f` on every number of the load that a combination factor scales: forces, strains and
+// imposed displacements; not positions, ids or frames.
+template <typename F>
+void each_scaled_value(brq_model::Load& l, F&& f) {
   std::visit(
-      [f](auto& x) {
+      [&f](auto& x) {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, load::NodalForce>) scale(x.values, f);
-        else if constexpr (std::is_same_v<T, load::BarUniform>) scale(x.w, f);
-        else if constexpr (std::is_same_v<T, load::BarLinear>) scale(x.w1, f), scale(x.w2, f);
-        else if constexpr (std::is_same_v<T, load::BarParabolic>) scale(x.w0, f), scale(x.wmid, f), scale(x.w1, f);
+        if constexpr (std::is_same_v<T, load::NodalForce>) each(x.values, f);
+        else if constexpr (std::is_same_v<T, load::BarUniform>) each(x.w, f);
+        else if constexpr (std::is_same_v<T, load::BarLinear>) each(x.w1, f), each(x.w2, f);
+        else if constexpr (std::is_same_v<T, load::BarParabolic>) each(x.w0, f), each(x.wmid, f), each(x.w1, f);
         else if constexpr (std::is_same_v<T, load::ImposedStrain>) {
-          x.eps_x *= f;
-          x.kappa_x *= f;
-          x.kappa_y *= f;
-          x.kappa_z *= f;
-        } else if constexpr (std::is_same_v<T, load::ImposedStrainLinear>) scale(x.e1, f), scale(x.e2, f);
-        else if constexpr (std::is_same_v<T, load::ImposedStrainParabolic>) scale(x.e0, f), scale(x.emid, f), scale(x.e1, f);
-        else if constexpr (std::is_same_v<T, load::Dislocation>) scale(x.jump, f);
-        else if constexpr (std::is_same_v<T, load::ShearDislocation>) x.vy *= f, x.vz *= f;
+          f(x.eps_x);
+          f(x.kappa_x);
+          f(x.kappa_y);
+          f(x.kappa_z);
+        } else if constexpr (std::is_same_v<T, load::ImposedStrainLinear>) each(x.e1, f), each(x.e2, f);
+        else if constexpr (std::is_same_v<T, load::ImposedStrainParabolic>) each(x.e0, f), each(x.emid, f), each(x.e1, f);
+        else if constexpr (std::is_same_v<T, load::Dislocation>) each(x.jump, f);
+        else if constexpr (std::is_same_v<T, load::ShearDislocation>) f(x.vy), f(x.vz);
         else if constexpr (std::is_same_v<T, load::SupportDisp>) {
           for (auto& d : x.disp)
-            if (d) *d *= f;
-        } else if constexpr (std::is_same_v<T, load::Thermal>) x.dt *= f, x.gy *= f, x.gz *= f;
-        else if constexpr (std::is_same_v<T, load::SelfWeight>) scale(x.gravity, f);
-        else if constexpr (std::is_same_v<T, load::BarConcentrated>) scale(x.force, f);
+            if (d) f(*d);
+        } else if constexpr (std::is_same_v<T, load::Thermal>) f(x.dt), f(x.gy), f(x.gz);
+        else if constexpr (std::is_same_v<T, load::SelfWeight>) each(x.gravity, f);
+        else if constexpr (std::is_same_v<T, load::BarConcentrated>) each(x.force, f);
         else static_assert(sizeof(T) == 0, "every load kind scales");
       },
       l);
+}
+
+brq_model::Load scaled(brq_model::Load l, double f) {
+  each_scaled_value(l, [f](double& v) { v *= f; });
   return l;
+}
+
+// Every number of the load is finite, and so is a self-weight at the script's gravity.
+bool finite_values(brq_model::Load l, const SelfWeightGravity& gravity) {
+  if (auto* w = std::get_if<load::SelfWeight>(&l)) w->gravity = rescaled_self_weight(w->gravity, gravity);
+  bool finite = true;
+  each_scaled_value(l, [&finite](double& v) { finite = finite && std::isfinite(v); });
+  return finite;
 }
 
 // Imposed displacements must superpose like every other load, but the solve keeps only the last
@@ -59,7 +75,10 @@ class DispSum {
       if (const auto* d = std::get_if<load::SupportDisp>(&into[i])) at_.emplace(d->node, i);
   }
 
-  void add(std::vector<brq_model::Load>& into, const std::vector<brq_model::Load>& from, double f) {
+  // Adds `from` times f to `into`. False, with `into` as it was, when a load of the sum is not
+  // `usable` (the factor drives a number of it past the largest double).
+  template <typename Usable>
+  bool add(std::vector<brq_model::Load>& into, const std::vector<brq_model::Load>& from, double f, Usable&& usable) {
     std::vector<brq_model::OptF6> effective(from.size());
     std::unordered_map<Id, std::array<bool, 6>> given_later;
     for (std::size_t i = from.size(); i-- > 0;) {
@@ -71,6 +90,8 @@ class DispSum {
         if (d->disp[c]) later[c] = true;
       }
     }
+    const std::size_t kept = into.size();
+    std::vector<std::pair<std::size_t, brq_model::OptF6>> summed_before;  // earlier records summed into
     for (std::size_t i = 0; i < from.size(); ++i) {
       const auto* d = std::get_if<load::SupportDisp>(&from[i]);
       if (!d) {
@@ -83,9 +104,18 @@ class DispSum {
         continue;
       }
       auto& sum = std::get<load::SupportDisp>(into[it->second]).disp;
+      if (it->second < kept) summed_before.emplace_back(it->second, sum);
       for (std::size_t c = 0; c < 6; ++c)
         if (effective[i][c]) sum[c] = sum[c].value_or(0.0) + *effective[i][c];
     }
+    bool ok = true;
+    for (std::size_t k = kept; k < into.size() && ok; ++k) ok = usable(into[k]);
+    for (const auto& [k, before] : summed_before) ok = ok && usable(into[k]);
+    if (ok) return true;
+    for (auto it = summed_before.rbegin(); it != summed_before.rend(); ++it)
+      std::get<load::SupportDisp>(into[it->first]).disp = it->second;
+    into.resize(kept);
+    return false;
   }
 
  private:
@@ -123,7 +153,15 @@ void Builder::process_comb_line(toks::Toks line) {
     const auto& from = cases[source->second].loads;
     reserve_loads(from.size());
     auto& into = cases[target].loads;
-    DispSum(into).add(into, from, factor);
+    const auto gravity = self_weight_gravity(model.model);
+    const auto usable = [&gravity](const brq_model::Load& l) { return finite_values(l, gravity); };
+    if (!DispSum(into).add(into, from, factor, usable)) {
+      const auto what = brq_model::fmt("case {} times {} passes the largest double", id, factor);
+      if (!lenient) throw BuildError::malformed(kComb, what);
+      record_note(brq_model::fmt("line {}: CHARG {} COMB: {} -- the term is left out", deck_line(this->line.value_or(0)),
+                                 cases[target].id, what));
+      continue;
+    }
     loads_ += from.size();
   }
 }

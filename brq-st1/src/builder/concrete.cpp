@@ -74,7 +74,13 @@ void Builder::process_materiau_line(toks::Toks line) {
         next.dropped_e = code->value();
       }
       ++i;
-    } else if (word == "fck") def.fck = number(i);
+    } else if (word == "fck") {
+      def.fck = number(i);
+      // The fire material's modulus is 600 FCK in the deck's stresses, up to Pa.
+      require_value(kMateriau, brq_model::fmt("MATERIAU {}", def.number), "FCK", def.fck,
+                    std::isfinite(1.5 * def.fck / 0.0025 * 1e6),
+                    "a strength whose fire modulus (600 FCK, in Pa) stays below the largest double");
+    }
     else if (word == "rh") def.rh = number(i);
     else if (word == "h") def.h0 = number(i);
     else if (word == "ro") next.rho = number(i);

@@ -1,5 +1,6 @@
 // AMORTISSEMENT blocks (one damping set: Rayleigh coefficients or one damping ratio) and
 // ACCELEROGRAMME blocks (a sampled ground motion with its integration scheme).
+#include <algorithm>
 #include <cmath>
 
 #include "brq_model/number_text.hpp"
@@ -162,6 +163,16 @@ void Builder::process_accel_line(toks::Toks line) {
   }
 }
 
-void Builder::finish_accelerogram() { close_block(kAccel, open_accelerogram, accelerograms); }
+void Builder::finish_accelerogram() {
+  if (!open_accelerogram) return;
+  // The script integrates POND times each sample.
+  const auto& def = open_accelerogram->def;
+  const bool finite = std::all_of(def.samples.begin(), def.samples.end(), [&def](const auto& sample) {
+    return std::all_of(sample.begin(), sample.end(), [&def](double a) { return std::isfinite(def.pond * a); });
+  });
+  require_value(kAccel, brq_model::fmt("ACCELEROGRAMME {}", def.id), "POND", def.pond, finite,
+                "a factor that keeps every sample below the largest double");
+  close_block(kAccel, open_accelerogram, accelerograms);
+}
 
 }  // namespace brq_st1::builder

@@ -2,6 +2,7 @@
 // the lenient mode records what the script needs and notes what it cannot convert.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <new>
 
@@ -44,11 +45,27 @@ auto run_analysis(Builder& b, const brq_model::Model& m, std::string_view contex
   }
 }
 
+bool all_finite(std::span<const double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// The strict tables print every frequency, period and mass ratio: a mode whose frequency is zero (a
+// mechanism, or an eigenvalue lost in rounding between masses and stiffnesses too far apart) or
+// whose numbers pass the largest double has none to print.
 brq_analysis::dynamics::ModalResult run_modal(Builder& b, std::string_view context) {
   const auto copy = b.modal_mass_model();
-  return run_analysis(b, copy, context, [](const brq_model::Model& m) {
+  auto modal = run_analysis(b, copy, context, [](const brq_model::Model& m) {
     return brq_analysis::dynamics::modal_analysis(m, std::span<const brq_analysis::dynamics::NodalMass>{});
   });
+  for (std::size_t k = 0; k < modal.modes.size(); ++k) {
+    const auto& mode = modal.modes[k];
+    if (!all_finite(std::array{mode.frequency, mode.period}) || !all_finite(mode.mass_ratio) || !(mode.frequency > 0.0))
+      throw malformed(context, fmt("mode {} has no finite positive frequency, period and mass ratios: the deck's "
+                                   "masses and stiffnesses drive the modal analysis past the largest double, to 0/0 "
+                                   "or to a frequency lost in rounding",
+                                   k + 1));
+  }
+  return modal;
 }
 
 // Lenient modal verbs check their syntax and run nothing: their results would reach no script.
@@ -89,6 +106,7 @@ void exec_mode(Builder& b, toks::Toks args) {
   b.mode_request = ModeRequest{count};
   if (!b.lenient) b.modal_result = run_modal(b, "exec mode");
   b.sources.mode = b.watch_analysis("EXEC MODE");
+  b.exec_lines.mode = b.analyses.analysis(*b.sources.mode).line;
   if (!b.lenient) b.sources.modal = b.sources.mode;
 }
 
@@ -115,7 +133,9 @@ void exec_spectre_reponse(Builder& b, toks::Toks args) {
   }
   const auto before = b.spectre_responses.size();
   for (const double v : parsed.list.resolve(ids)) b.spectre_responses.push_back(truncated_id(v));
-  if (b.spectre_responses.size() > before) b.sources.reponses.push_back(b.watch_analysis("EXEC SPECTRE REPONSE"));
+  if (b.spectre_responses.size() == before) return;
+  b.sources.reponses.push_back(b.watch_analysis("EXEC SPECTRE REPONSE"));
+  b.exec_lines.responses.resize(b.spectre_responses.size(), b.analyses.analysis(b.sources.reponses.back()).line);
 }
 
 void exec_spectre_dir(Builder& b, toks::Toks args) {
@@ -159,6 +179,9 @@ void exec_spectre_dir(Builder& b, toks::Toks args) {
   const brq_analysis::dynamics::Spectrum spectrum{brq_analysis::dynamics::Spectrum::Ec8Design{*ag, s, *tb, *tc, *td, q, beta}};
   b.spectral_response = brq_analysis::dynamics::response_spectrum(modal, *dir, spectrum,
                                                                    brq_analysis::dynamics::ModalCombination::Srss, 0.05);
+  if (!std::isfinite(b.spectral_response->base_shear) || !all_finite(b.spectral_response->modal_base_shears))
+    throw malformed("exec spectre",
+                    "the base shear passes the largest double (or is 0/0): AG, S and Q drive the spectrum past it");
   b.modal_result = std::move(modal);
   b.sources.modal = b.sources.spectral = b.watch_analysis("EXEC SPECTRE DIR");
 }
@@ -192,6 +215,7 @@ void exec_flambement(Builder& b, toks::Toks args) {
   b.flambement_request = request;
   if (b.lenient) {
     b.sources.flambement = b.watch_analysis("EXEC FLAMBEMENT");
+    b.exec_lines.flambement = b.analyses.analysis(*b.sources.flambement).line;
     return;
   }
   std::optional<brq_model::Model> storage;
@@ -203,7 +227,13 @@ void exec_flambement(Builder& b, toks::Toks args) {
       factors.push_back(mode.factor);
     return factors;
   });
+  if (!all_finite(*b.buckling_factors))
+    throw malformed("exec flambement",
+                    fmt("a critical load factor passes the largest double: the loads of case {} are too small for the "
+                        "structure to buckle under any representable multiple of them",
+                        b.model.model.load_cases[request.var_case].id));
   b.sources.flambement = b.sources.buckling = b.watch_analysis("EXEC FLAMBEMENT");
+  b.exec_lines.flambement = b.analyses.analysis(*b.sources.flambement).line;
 }
 
 void exec_historique(Builder& b, toks::Toks args) {
@@ -219,6 +249,7 @@ void exec_historique(Builder& b, toks::Toks args) {
   }
   b.historique_accels = b.parse_historique_list(args.from(1));
   b.sources.historique = b.watch_analysis("EXEC HISTORIQUE");
+  b.exec_lines.historique = b.analyses.analysis(*b.sources.historique).line;
 }
 
 [[noreturn]] void unknown_verb(std::string_view word) {

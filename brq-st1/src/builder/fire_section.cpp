@@ -116,11 +116,15 @@ void Builder::finish_section() {
     require_value(kFireSectionPart, brq_model::fmt("SECTION {}", block.number), "EPAISSEUR / MAILLE", rows,
                   rows <= kMostMeshRows, brq_model::fmt("at most {} (the rows of the fire mesh)", kMostMeshRows));
   }
+  const double thickness = block.thickness.value_or(1.0);
+  const auto g = block.polygon ? polygon_geometry(block.points) : slab_geometry(thickness, block.width);
+  if (!std::isfinite(g.a) || !std::isfinite(g.iyy) || !std::isfinite(g.izz) || !std::isfinite(g.iyy + g.izz))
+    leave_out(kSection, brq_model::fmt("SECTION {}: the area or an inertia of its outline passes the largest double "
+                                       "(or is 0/0)",
+                                       block.number));
   const auto opened = keep_block(kSection);
   const bool fire_kept = keep_block(kFireSectionPart).has_value();
   if (!opened) return;
-  const double thickness = block.thickness.value_or(1.0);
-  const auto g = block.polygon ? polygon_geometry(block.points) : slab_geometry(thickness, block.width);
   brq_model::Props props;
   props.sx = g.a;
   props.ix = g.iyy + g.izz;

@@ -147,8 +147,15 @@ void Builder::cmd_gener(toks::Toks args) {
     const double k = static_cast<double>(n);
     const Id id = rounded_id(start + increment * k);
     if (nodes) {
+      const brq_model::Vec3 pos{value("x", k), value("y", k), value("z", k)};
+      if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z)) {
+        const auto what = brq_model::fmt("node {} lies past the largest double", id);
+        if (!lenient) throw BuildError::malformed("gener", what);
+        record_note(brq_model::fmt("line {}: GENER {} -- left out", deck_line(line.value_or(0)), what));
+        continue;
+      }
       if (!model.find_node(id)) check_count(model.model.nodes.size(), "nodes");
-      model.put_node({id, {value("x", k), value("y", k), value("z", k)}});
+      model.put_node({id, pos});
     } else {
       if (!model.find_bar(id)) check_count(model.model.bars.size(), "bars");
       model.put_bar(default_bar(id, rounded_id(value("de", k)), rounded_id(value("a", k))));

@@ -1,5 +1,7 @@
 // CONS: bars point at a material number, or at the material of their elastic constants, shared
 // with an earlier material of equal constants.
+#include <cmath>
+
 #include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
@@ -41,6 +43,13 @@ void Builder::cmd_cons(toks::Toks args) {
         "CONS ... AMORTISSEMENT (per-material damping-set reference) recognized but not yet applied -- brasquel has no "
         "per-material damping; damping enters at the EXEC SPECTRE (CQC xi) / EXEC HISTORIQUE (Rayleigh alpha,beta) "
         "step (a later converter commit).");
+  // The analyses and the script take the mass density RO / G_DYN.
+  if (key.rho && !std::isfinite(*key.rho / key.g_dyn)) {
+    const auto what = brq_model::fmt("RO {} / G_DYN {} passes the largest double (or is 0/0)", *key.rho, key.g_dyn);
+    if (!lenient) throw BuildError::malformed("cara/cons", what);
+    record_note(brq_model::fmt("line {}: CONS {} -- the material has no mass density", deck_line(line.value_or(0)), what));
+    key.rho.reset();
+  }
   auto& materials = model.model.materials;
   if (const auto at = material_at_.find(materials, key)) {
     assign(materials[*at].id);

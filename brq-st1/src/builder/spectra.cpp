@@ -1,5 +1,6 @@
 // SPECTRE blocks: EN 1998-1 component lines and tabulated accelerations; SPECTRE n REPONSE
 // blocks: which spectrum a response uses, its direction weights and its modal combination.
+#include <algorithm>
 #include <cmath>
 
 #include "brq_model/number_text.hpp"
@@ -106,10 +107,17 @@ void Builder::process_spectre_line(toks::Toks line) {
     if (design)
       require_value(kSpectre, brq_model::fmt("SPECTRE {}", block.id), "Q", q, q > 0.0,
                     "greater than 0 (the behaviour factor divides the design spectrum)");
+    // The plateau, the largest ordinate of the spectrum the script's response reads (a Q refused
+    // above is not read again).
+    const double soil = direction == 3 ? st : s * st;
+    const double plateau = block.factor * ag * soil * 2.5 * (design ? 1.0 / q : eta);
+    if (!design || q > 0.0)
+      require_value(kSpectre, brq_model::fmt("SPECTRE {}", block.id), "AX", ag, std::isfinite(plateau),
+                    "a ground acceleration whose spectrum plateau (with POND, S, ST, ETA or Q) stays below the "
+                    "largest double");
     const bool nonstandard = std::abs(alpha - 2.5) > 1e-9 || periods.size() != 3 || direction == 3 ||
                              (design && std::abs(gamma - 2.0 / 3.0) > 1e-9);
-    const Ec8Shape shape{design,      block.factor * ag, direction == 3 ? st : s * st, periods[0], periods[1],
-                         periods[2], design ? q : eta,  beta};
+    const Ec8Shape shape{design, block.factor * ag, soil, periods[0], periods[1], periods[2], design ? q : eta, beta};
     block.components.push_back({shape, nonstandard, direction});
   } else {
     throw BuildError::malformed(kSpectre, brq_model::fmt("unexpected keyword '{}'", word));
@@ -124,6 +132,10 @@ void Builder::finish_spectre() {
     for (std::uint8_t direction = 1; direction <= 3; ++direction) {
       TableShape table;
       for (const auto& row : block.points) table.points.emplace_back(row[0], block.factor * row[direction]);
+      const bool finite = std::all_of(table.points.begin(), table.points.end(),
+                                      [](const auto& point) { return std::isfinite(point.second); });
+      require_value(kSpectre, brq_model::fmt("SPECTRE {}", block.id), "POND", block.factor, finite,
+                    "a factor that keeps every tabulated acceleration below the largest double");
       block.components.push_back({std::move(table), false, direction});
     }
   }
@@ -166,15 +178,6 @@ void Builder::finish_resp() {
   if (!block.has_spectre)
     throw BuildError::malformed(kReponse, brq_model::fmt("response {} has no SPECTRE reference", block.def.id));
   if (!block.has_combination) block.def.combination = 1;
-  // The script's SRSS of the directions squares each weighted response, and Python stops with
-  // OverflowError where a square overflows: a weight whose own square does cannot be combined.
-  if (block.def.combination == 1) {
-    const auto owner = brq_model::fmt("SPECTRE {} REPONSE", block.def.id);
-    const std::pair<const char*, double> weights[] = {{"X", block.def.x}, {"Y", block.def.y}, {"Z", block.def.z}};
-    for (const auto& [axis, weight] : weights)
-      require_value(kReponse, owner, brq_model::fmt("POND {}", axis), weight, std::isfinite(weight * weight),
-                    "a weight whose square is finite (an SRSS response squares it)");
-  }
   if (const auto opened = keep_block(kReponse)) place_block(kReponse, *opened, responses, block.def);
 }
 

@@ -268,18 +268,20 @@ void emit_flambement(std::string& out, const builder::Deck& deck, const brq_mode
     }
   }
   const auto var_case = std::get<std::size_t>(var);
+  const auto source = fmt("EXEC FLAMBEMENT on line {}", deck.exec_lines.flambement);
   if (cte) {
     // A variable load in tension has no critical multiplier: the eigenproblem over the constant
     // state has no mode (the strict table is empty) and the bisection finds no inertia flip.
     const auto cte_case = std::get<std::size_t>(*cte);
     out += fmt("_buckles = m.buckling_modes_two_state({}, {})\n", cte_case, var_case);
-    out += fmt("lam1 = m.buckling_lambda_bisection({}, cte_case={}) if _buckles else None\n", var_case, cte_case);
+    const auto call = fmt("m.buckling_lambda_bisection({}, cte_case={})", var_case, cte_case);
+    out += fmt("lam1 = {} if _buckles else None\n", finite_result(out, names, call, source));
     out += "print(\"critical buckling factor lambda_1 =\", lam1) if _buckles else print(\"no buckling load: the "
            "variable load is in tension over the constant load\")\n";
     names.bind(lam);
     return;
   }
-  out += fmt("lam = m.buckling_loads({})\n", var_case);
+  out += fmt("lam = {}\n", finite_result(out, names, fmt("m.buckling_loads({})", var_case), source));
   names.bind(lam);
   out += fmt("print(\"buckling lambda (ascending):\", lam[:{}])\n", r.modes);
   out += "print(\"critical buckling factor lambda_1 =\", lam[0] if lam else None)\n";
@@ -297,6 +299,9 @@ void emit_mode(std::string& out, const builder::Deck& deck, ScriptNames& names) 
   }
   out += "modal = m.modal_analysis()\n";
   names.bind("modal");
+  out += finite_result(out, names, "modal.frequencies() + modal.periods()",
+                       fmt("EXEC MODE on line {}", deck.exec_lines.mode)) +
+         "\n";
   out += "__brq_solves__.append((\"modal\", modal))\n";
   out += fmt("print(\"modal frequencies (Hz):\", modal.frequencies(){})\n", slice);
   out += fmt("print(\"modal periods (s):\", modal.periods(){})\n", slice);

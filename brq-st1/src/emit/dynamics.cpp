@@ -75,8 +75,8 @@ struct Direction {
   const builder::SpectrumComponent* component;
 };
 
-void emit_response(std::string& out, const builder::Deck& deck, std::int64_t id, double xi,
-                   std::set<std::pair<std::int64_t, int>>& defined) {
+void emit_response(std::string& out, const builder::Deck& deck, std::int64_t id, std::size_t line, double xi,
+                   std::set<std::pair<std::int64_t, int>>& defined, ScriptNames& names) {
   const auto& responses = deck.responses;
   const auto r = std::find_if(responses.begin(), responses.end(), [id](const auto& x) { return x.id == id; });
   if (r == responses.end()) {
@@ -136,13 +136,15 @@ void emit_response(std::string& out, const builder::Deck& deck, std::int64_t id,
     terms.push_back(fmt("{}*_r{}[0]", py_num(dir.weight), dir.d));
   }
   if (terms.empty()) return;
+  // SRSS through math.hypot, which scales before squaring: a square of a weighted response may pass
+  // the largest double where their root does not.
+  const bool srss = r->combination == 1;
+  if (srss) import_math(out, names);
   std::string expr;
-  for (const auto& t : terms) {
-    if (!expr.empty()) expr += " + ";
-    expr += r->combination == 1 ? "(" + t + ")**2" : t;
-  }
-  if (r->combination == 1) expr = "(" + expr + ")**0.5";
-  out += fmt("resp_base[{}] = {}\n", id, expr);
+  for (const auto& t : terms) expr += (expr.empty() ? "" : srss ? ", " : " + ") + t;
+  if (srss) expr = "math.hypot(" + expr + ")";
+  out += fmt("resp_base[{}] = {}\n", id,
+             finite_result(out, names, expr, fmt("SPECTRE {} REPONSE (EXEC SPECTRE REPONSE on line {})", id, line)));
   out += fmt("print(\"response {} base shear (spectre {}, {}):\", resp_base[{}])\n", id, r->spectre, rule, id);
 }
 
@@ -162,6 +164,10 @@ void emit_spectre_reponse(std::string& out, const builder::Deck& deck, ScriptNam
   if (!deck.mode_request) {
     out += "modal = m.modal_analysis()\n";
     names.bind("modal");
+    const auto line = deck.exec_lines.responses.empty() ? 0 : deck.exec_lines.responses.front();
+    out += finite_result(out, names, "modal.frequencies() + modal.periods()",
+                         fmt("the modal analysis of EXEC SPECTRE REPONSE on line {}", line)) +
+           "\n";
   }
   if (!names.read(out, "modal", section)) return;
   names.bind("resp_base");
@@ -169,7 +175,9 @@ void emit_spectre_reponse(std::string& out, const builder::Deck& deck, ScriptNam
   out += fmt("xi_resp = {}\n", py_num(xi));
   out += "resp_base = {}\n";
   std::set<std::pair<std::int64_t, int>> defined;
-  for (const auto id : deck.spectre_responses) emit_response(out, deck, id, xi, defined);
+  const auto& lines = deck.exec_lines.responses;
+  for (std::size_t k = 0; k < deck.spectre_responses.size(); ++k)
+    emit_response(out, deck, deck.spectre_responses[k], k < lines.size() ? lines[k] : 0, xi, defined, names);
 }
 
 namespace {
@@ -202,7 +210,8 @@ std::array<std::optional<int>, 3> motion_axes(std::string& out, const builder::A
   return axes;
 }
 
-void emit_history(std::string& out, const builder::Accelerogram& acc, double alpha, double beta, bool plane) {
+void emit_history(std::string& out, const builder::Accelerogram& acc, double alpha, double beta, bool plane,
+                  std::size_t line, ScriptNames& names) {
   const auto a = acc.id;
   const auto axes = motion_axes(out, acc, plane);
   std::vector<std::pair<int, int>> dirs;  // (model direction, ground-motion column), ascending direction
@@ -248,7 +257,9 @@ void emit_history(std::string& out, const builder::Accelerogram& acc, double alp
   out += fmt("(u_{}, v_{}, a_{}, e_{}) = m.time_history({}, {}, [0.0]*_n, [0.0]*_n, ({}, {}), \"{}\", {})\n", n, n, n, n,
              py_num(acc.dt), force, py_num(alpha), py_num(beta), scheme, py_num(hht));
   out += fmt("__brq_solves__.append((\"time_history\", u_{}))\n", n);
-  out += fmt("th_results[{}] = max((abs(x) for step in u_{} for x in step), default=0.0)\n", a, n);
+  out += fmt("th_results[{}] = {}\n", a,
+             finite_result(out, names, fmt("max((abs(x) for step in u_{} for x in step), default=0.0)", n),
+                           fmt("accelerogram {} (EXEC HISTORIQUE on line {})", a, line)));
   out += fmt("print(\"accelerogram {} peak |displacement|:\", th_results[{}])\n", a, a);
 }
 
@@ -290,7 +301,7 @@ void emit_historique(std::string& out, const builder::Deck& deck, ScriptNames& n
            "The legacy solver requires structural damping for a forced/seismic history.\n";
   }
   const bool plane = deck.model.option == brq_model::AnalysisOption::Plane;
-  for (const auto* acc : runs) emit_history(out, *acc, alpha, beta, plane);
+  for (const auto* acc : runs) emit_history(out, *acc, alpha, beta, plane, deck.exec_lines.historique, names);
 }
 
 }  // namespace brq_st1::emit

@@ -1,5 +1,6 @@
 // The script's load cases: a handle per case and one LoadCase call per load, with self-weight
 // vectors rescaled to the gravity of the first material that carries mass.
+#include <cmath>
 #include <optional>
 #include <set>
 #include <type_traits>
@@ -87,6 +88,10 @@ struct LoadLine {
   }
   void operator()(const load::SelfWeight& l) const {
     const auto g = rescaled_self_weight(l.gravity, gravity);
+    if (!std::isfinite(g[0]) || !std::isfinite(g[1]) || !std::isfinite(g[2])) {
+      out += fmt("# NOTE: {}'s self-weight at g_dyn={} passes the largest double -- left out.\n", lc, py_num(*gravity.g));
+      return;
+    }
     if (!gravity.agree)
       out += fmt("# NOTE: mass-bearing materials disagree on g_dyn; self_weight uses g_dyn={} -- the static "
                  "self-weight of bars with a different g_dyn is approximate (split the load case per material if "

@@ -29,6 +29,26 @@ bool ScriptNames::read(std::string& out, std::string_view name, std::string_view
   return false;
 }
 
+void import_math(std::string& out, ScriptNames& names) {
+  if (names.bound("math")) return;
+  out += "import math\n";
+  names.bind("math");
+}
+
+std::string finite_result(std::string& out, ScriptNames& names, std::string_view value, std::string_view source) {
+  if (!names.bound("_finite")) {
+    import_math(out, names);
+    out += "\n\ndef _finite(value, source):\n"
+           "    \"\"\"`value` (a number or a list of numbers) when every number of it is finite.\"\"\"\n"
+           "    if all(math.isfinite(v) for v in (value if isinstance(value, list) else [value])):\n"
+           "        return value\n"
+           "    raise ValueError(source + \": the deck's values drive this result past the largest double (or to 0/0)\")\n"
+           "\n\n";
+    names.bind("_finite");
+  }
+  return fmt("_finite({}, {})", value, py_str(source));
+}
+
 bool has_mass(const brq_model::Model& m) {
   return std::any_of(m.materials.begin(), m.materials.end(), [](const auto& mat) { return mat.rho && *mat.rho > 0.0; });
 }

@@ -20,11 +20,10 @@ SelfWeightGravity self_weight_gravity(const brq_model::ModelStructure& m) {
 }
 
 brq_model::F3 rescaled_self_weight(brq_model::F3 g, const SelfWeightGravity& gravity) {
-  const double norm2 = g[0] * g[0] + g[1] * g[1] + g[2] * g[2];
-  if (!gravity.g || !(norm2 > 0.0)) return g;
+  if (!gravity.g || (g[0] == 0.0 && g[1] == 0.0 && g[2] == 0.0)) return g;
   // A combined case holds copies scaled by their coefficient: keep that factor, the length of the
   // deck's own gravity vector standing for one.
-  const double norm = std::sqrt(norm2);
+  const double norm = std::hypot(g[0], g[1], g[2]);
   const double length = *gravity.g * (norm / kDeckGravity);
   for (double& c : g) c = c / norm * length;
   return g;

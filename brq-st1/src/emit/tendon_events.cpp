@@ -54,8 +54,8 @@ std::string id_list(const std::vector<std::int64_t>& ids) {
   return out + "]";
 }
 
-// The x length of each of the CABLE's bars, in its bar order; none for a bar the model lacks,
-// which has no tendon in the script.
+// The x length of each of the CABLE's bars, in its bar order; none for a bar without a tendon in
+// the script.
 std::vector<std::optional<double>> bar_lengths(const brq_model::Model& m, const builder::CableDef& cable) {
   std::unordered_map<brq_model::Id, double> x_of;
   for (const auto& n : m.nodes) x_of.try_emplace(n.id, n.pos.x);
@@ -65,10 +65,11 @@ std::vector<std::optional<double>> bar_lengths(const brq_model::Model& m, const 
     const auto it = x_of.find(id);
     return it == x_of.end() ? 0.0 : it->second;
   };
+  const auto tendons = TendonLayout(m).of(cable);
   std::vector<std::optional<double>> out;
-  for (const auto id : cable.bars) {
-    const auto it = bar_at.find(id);
-    if (it == bar_at.end()) out.emplace_back();
+  for (std::size_t k = 0; k < cable.bars.size(); ++k) {
+    const auto it = bar_at.find(cable.bars[k]);
+    if (!tendons[k].e) out.emplace_back();
     else out.emplace_back(std::abs(x(it->second->n2) - x(it->second->n1)));
   }
   return out;

@@ -75,53 +75,78 @@ std::optional<std::array<double, 3>> local_eccentricities(const Trace& trace, co
 
 }  // namespace
 
+TendonLayout::TendonLayout(const brq_model::Model& m) {
+  for (const auto& n : m.nodes) node_at_.try_emplace(n.id, &n);
+  for (const auto& b : m.bars) bar_at_.try_emplace(b.id, &b);
+}
+
+std::vector<TendonLayout::Tendon> TendonLayout::of(const builder::CableDef& cable) const {
+  const auto node = [&](brq_model::Id id) -> const brq_model::Node* {
+    const auto it = node_at_.find(id);
+    return it == node_at_.end() ? nullptr : it->second;
+  };
+  const Trace trace(cable.points);
+  std::vector<Tendon> out;
+  for (const auto id : cable.bars) {
+    auto& t = out.emplace_back();
+    const auto it = bar_at_.find(id);
+    if (it == bar_at_.end()) {
+      t.bar_missing = true;
+      continue;
+    }
+    std::array<double, 3> e{};
+    if (!cable.points.empty()) {
+      const auto* bar = it->second;
+      const auto* a = node(bar->n1);
+      const auto* b = node(bar->n2);
+      std::optional<std::array<double, 3>> local;
+      if (a && b) local = local_eccentricities(trace, a->pos, b->pos, bar->beta);
+      if (local) {
+        e = *local;
+      } else {
+        t.as_traced = true;
+        const double x_or = a ? a->pos.x : 0.0, x_ex = b ? b->pos.x : 0.0;
+        e = {trace(x_or), trace((x_or + x_ex) / 2.0), trace(x_ex)};
+      }
+    }
+    if (std::all_of(e.begin(), e.end(), [](double v) { return std::isfinite(v); })) t.e = e;
+  }
+  return out;
+}
+
 void emit_tendons(std::string& out, const builder::Deck& deck, const brq_model::Model& m) {
   if (deck.cable_defs.empty()) return;
-  std::unordered_map<brq_model::Id, const brq_model::Node*> node_at;
-  for (const auto& n : m.nodes) node_at.try_emplace(n.id, &n);
-  std::unordered_map<brq_model::Id, const brq_model::Bar*> bar_at;
-  for (const auto& b : m.bars) bar_at.try_emplace(b.id, &b);
-  const auto node = [&](brq_model::Id id) -> const brq_model::Node* {
-    const auto it = node_at.find(id);
-    return it == node_at.end() ? nullptr : it->second;
-  };
-
   // The force of a cable is the TENSION of the first PREC with its number.
   std::unordered_map<std::int64_t, double> force_of;
   for (const auto& p : deck.prec_defs) force_of.try_emplace(p.number, p.tension.value_or(0.0));
 
+  const TendonLayout layout(m);
   out += "tendons = {}\n";
   for (const auto& cable : deck.cable_defs) {
     const auto known = force_of.find(cable.prec);
     const double force = known == force_of.end() ? 0.0 : known->second;
-    const Trace trace(cable.points);
+    const auto tendons = layout.of(cable);
     std::string elements, missing;
-    for (const auto id : cable.bars) {
-      if (!bar_at.count(id)) {
+    for (std::size_t k = 0; k < tendons.size(); ++k) {
+      const auto id = cable.bars[k];
+      const auto& t = tendons[k];
+      if (t.bar_missing) {
         missing += (missing.empty() ? "" : ", ") + std::to_string(id);
         continue;
       }
-      std::array<double, 3> e{};
-      if (!cable.points.empty()) {
-        const auto it = bar_at.find(id);
-        const auto* bar = it == bar_at.end() ? nullptr : it->second;
-        const auto* a = bar ? node(bar->n1) : nullptr;
-        const auto* b = bar ? node(bar->n2) : nullptr;
-        std::optional<std::array<double, 3>> local;
-        if (a && b) local = local_eccentricities(trace, a->pos, b->pos, bar->beta);
-        if (local) {
-          e = *local;
-        } else {
-          out += fmt("# NOTE: CABLE {} bar {}: the trace gives no eccentricity along the bar's local y -- values as "
-                     "traced.\n",
-                     cable.number, id);
-          const double x_or = a ? a->pos.x : 0.0, x_ex = b ? b->pos.x : 0.0;
-          e = {trace(x_or), trace((x_or + x_ex) / 2.0), trace(x_ex)};
-        }
+      if (t.as_traced)
+        out += fmt("# NOTE: CABLE {} bar {}: the trace gives no eccentricity along the bar's local y -- values as "
+                   "traced.\n",
+                   cable.number, id);
+      if (!t.e) {
+        out += fmt("# NOTE: CABLE {} bar {}: the trace's eccentricity passes the largest double -- its tendon is left "
+                   "out.\n",
+                   cable.number, id);
+        continue;
       }
       if (!elements.empty()) elements += ", ";
-      elements += fmt("brasquel.Tendon(bars[{}], {}, {}, {}, {})", id, py_num(e[0]), py_num(e[1]), py_num(e[2]),
-                      py_num(force));
+      elements += fmt("brasquel.Tendon(bars[{}], {}, {}, {}, {})", id, py_num((*t.e)[0]), py_num((*t.e)[1]),
+                      py_num((*t.e)[2]), py_num(force));
     }
     // A bar the model lacks would stop the script with a KeyError: its tendon is left out.
     if (!missing.empty())

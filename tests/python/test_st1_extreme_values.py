@@ -1,0 +1,128 @@
+"""Finite deck values near the ends of the double range: a converted deck runs to its end with
+finite results, or is refused (strict) or noted (lenient) on the line that drives a result past the
+largest double (or to 0/0). No OverflowError, and no inf or nan printed or quoted."""
+
+import contextlib
+import io
+import re
+
+import pytest
+
+import brasquel
+
+# A plane beam of two 5 m bars, clamped at 1, on a roller at 3, with a mass density.
+SPAN = ("OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1 1 2\nBARRE 2 2 3\n"
+        "CARA 1 A 2 SX 0.5 IZ 0.01\nCONS 1 A 2 E 3E7 RO {ro}\nAPPUI 1 DX DY RZ\nAPPUI 3 DY\n")
+NON_FINITE = re.compile(r"(?<![\w])-?(nan|inf)(?![\w])", re.I)
+
+
+def span(ro="25"):
+    return SPAN.format(ro=ro)
+
+
+def convert(mode, deck, tmp_path):
+    if mode == "strict":
+        return brasquel.import_st1(deck)
+    path = tmp_path / "deck.st1"
+    path.write_text(deck)
+    return brasquel.import_st1_file(str(path))
+
+
+def outcome(mode, deck, tmp_path):
+    """("refused", message), ("stopped", message) or ("ran", printed text), the script's notes."""
+    try:
+        script = convert(mode, deck, tmp_path)
+    except ValueError as e:
+        return "refused", str(e), ""
+    notes = "\n".join(line for line in script.splitlines() if line.startswith("# NOTE:"))
+    out = io.StringIO()
+    try:
+        with contextlib.redirect_stdout(out):
+            exec(compile(script, "converted.py", "exec"), {"__name__": "converted"})
+    except ValueError as e:
+        return "stopped", str(e), notes
+    return "ran", out.getvalue(), notes
+
+
+def response_deck(ay, pond, rule="SRSS"):
+    return span() + (f"SPECTRE 3\nACCELERATION\nPERIODE 0 AY {ay}\nPERIODE 1 AY {ay}\nFIN\nSPECTRE 4 REPONSE\n"
+                     f"SPECTRE 3\nPOND Y {pond}\n{rule}\nFIN\nEXEC SPECTRE REPONSE 4\n")
+
+
+def base_shear(text):
+    return float(re.search(r"response 4 base shear \(spectre 3, \w+\): (\S+)", text)[1])
+
+
+@pytest.mark.parametrize("rule", ["SRSS", "CQC"])
+@pytest.mark.parametrize("ay, pond", [("1E150", "1E10"), ("1E155", "1"), ("1E300", "1"), ("1E300", "1E10")])
+def test_a_spectral_response_is_its_scaled_answer_or_stops_on_its_exec_line(tmp_path, rule, ay, pond):
+    stage, reference, _ = outcome("lenient", response_deck(1, 1, rule), tmp_path)
+    assert stage == "ran", reference
+    stage, text, _ = outcome("lenient", response_deck(ay, pond, rule), tmp_path)
+    assert not NON_FINITE.search(text), text
+    if stage == "ran":
+        expected = base_shear(reference) * float(ay) * float(pond)
+        assert abs(base_shear(text) - expected) <= 1e-12 * expected
+    else:
+        # The answer passes the largest double (or the modal combination squares past it).
+        assert stage == "stopped" and text.startswith("SPECTRE 4 REPONSE (EXEC SPECTRE REPONSE on line 21): "), text
+
+
+# (name, mode, deck, how it ends, the text that names the line: in the notes of a deck that ran, else in
+# the refusal). Where the answer itself is finite the deck may also run to its end with it.
+CASES = [
+    ("behaviour factor of 1E-310", "strict",
+     span() + "EXEC SPECTRE DIR Y AG 0.2 TB 0.15 TC 0.5 TD 2 Q 1E-310\nRESU CHARG 1\nSPECTRE TOUT\nFIN\n",
+     "refused", "line 11: malformed exec spectre: the base shear passes the largest double"),
+    ("thrust of 2.2E-308, strict", "strict", span() + "CHARG 1\nNOEUD 3 FX -2.2E-308\nFIN\nEXEC FLAMBEMENT\n",
+     "refused", "line 14: malformed exec flambement: a critical load factor passes the largest double: the loads of "
+                "case 1 are too small"),
+    ("thrust of 2.2E-308, lenient", "lenient", span() + "CHARG 1\nNOEUD 3 FX -2.2E-308\nFIN\nEXEC FLAMBEMENT\n",
+     "stopped", "EXEC FLAMBEMENT on line 14: the deck's values drive this result past the largest double"),
+    # Periods near 1e147 s: the modal analysis loses the eigenvalues in rounding today.
+    ("a mass that loses the frequencies, strict", "strict", span("1E300") + "EXEC MODE\n",
+     ("refused", "ran"), "line 11: malformed exec mode: mode 1 has no finite positive frequency"),
+    ("a mass that loses the frequencies, lenient", "lenient", span("1E300") + "EXEC MODE\n",
+     ("stopped", "ran"), "EXEC MODE on line 11: the deck's values drive this result past the largest double"),
+    ("a combination past the largest double, strict", "strict",
+     span() + "CHARG 1\nNOEUD 2 FY -1E300\nFIN\nCHARG 2 COMB\nCHARG 1 1E10\nFIN\n",
+     "refused", "line 15: malformed charg comb: case 1 times 10000000000 passes the largest double"),
+    ("a combination past the largest double, lenient", "lenient",
+     span() + "CHARG 1\nNOEUD 2 FY -1E300\nFIN\nCHARG 2 COMB\nCHARG 1 1E10\nCHARG 1 2\nFIN\n",
+     "ran", "# NOTE: line 15: CHARG 2 COMB: case 1 times 10000000000 passes the largest double -- the term is left "
+            "out"),
+    ("a mass density of RO / G_DYN past the largest double, strict", "strict",
+     span() + "CONS 1 A 2 E 3E7 RO 1E300 G_DYN 1E-10\nCHARG 1\nNOEUD 2 FY -1\nFIN\n",
+     "refused", "line 11: malformed cara/cons: RO 1"),
+    ("a mass density of RO / G_DYN past the largest double, lenient", "lenient",
+     span() + "CONS 1 A 2 E 3E7 RO 1E300 G_DYN 1E-10\nCHARG 1\nNOEUD 2 FY -1\nFIN\n",
+     "ran", "-- the material has no mass density"),
+    ("generated nodes past the largest double, strict", "strict", span() + "GENER 3 NOEUD DI 10 X 1E308 1E308\n",
+     "refused", "line 11: malformed gener: node 11 lies past the largest double"),
+    ("generated nodes past the largest double, lenient", "lenient", span() + "GENER 3 NOEUD DI 10 X 1E308 1E308\n",
+     "ran", "# NOTE: line 11: GENER node 11 lies past the largest double -- left out"),
+]
+
+
+@pytest.mark.parametrize("name, mode, deck, ends, names_line", CASES, ids=[c[0] for c in CASES])
+def test_a_value_past_the_largest_double_is_refused_or_noted_on_its_line(tmp_path, name, mode, deck, ends, names_line):
+    stage, text, notes = outcome(mode, deck, tmp_path)
+    assert stage in (ends if isinstance(ends, tuple) else (ends,)), text
+    assert not NON_FINITE.search(text), text
+    if stage == "ran" and isinstance(ends, tuple):
+        return
+    assert names_line in (notes if stage == "ran" else text), (text, notes)
+
+
+@pytest.mark.parametrize("mode", ["strict", "lenient"])
+def test_a_self_weight_combined_with_1e154_is_that_multiple_of_itself(tmp_path, capsys, mode):
+    deck = span() + "CHARG 1\nPOIDS PROPRE\nFIN\nCHARG 2 COMB\nCHARG 1 1E154\nFIN\nEXEC CHARG\nRESU CHARG 2\nNOEUD 2\nFIN\n"
+    ns = {"__name__": "converted"}
+    exec(compile(convert(mode, deck, tmp_path), "converted.py", "exec"), ns)
+    out = capsys.readouterr().out
+    assert not NON_FINITE.search(out), out
+    own, combined = (ns["res"].node_disp(ns["nodes"][2], "dy", k) for k in (0, 1))
+    assert own < 0 and abs(combined - 1e154 * own) <= 1e-12 * abs(1e154 * own)
+    if mode == "strict":
+        table_dy = float(re.search(r"^ +2 +\S+ +(-?\d\.\d{4}e-?\d+)", out, re.M)[1])
+        assert abs(table_dy - combined) <= 1e-4 * abs(combined)
