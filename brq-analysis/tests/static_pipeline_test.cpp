@@ -236,7 +236,8 @@ TEST(StaticPipelineErrors, RefusalsNameTheirCause) {
   }
 }
 
-// Three collinear hinges: the middle node can drop freely.
+// Three collinear hinges: the middle node can drop freely. The refusal names the unknown whose
+// pivot failed.
 TEST(StaticPipelineErrors, MechanismIsNotPositiveDefinite) {
   Builder b = continuous_beam(2, kL);
   b.model.bars[0].releases.ry_ex = true;
@@ -244,7 +245,9 @@ TEST(StaticPipelineErrors, MechanismIsNotPositiveDefinite) {
   b.model.supports.erase(b.model.supports.begin() + 1);
   b.load_case({nodal(2, kDz, -1.0)});
   const std::string message = error_of(b.model);
-  EXPECT_EQ(message.rfind("solve error: matrix not positive-definite (", 0), 0u) << message;
+  EXPECT_EQ(message.rfind("solve error: matrix not positive-definite (Numeric(NonPositivePivot { index: ", 0), 0u)
+      << message;
+  EXPECT_NE(message.find(" }) at dz of node 2); check for a mechanism / unrestrained DOF"), std::string::npos) << message;
 }
 
 // The same chain held at the hinge by a spring only: a stiff spring carries the load; a spring of

@@ -92,6 +92,7 @@ TEST(FailedPivot, UncoupledBadDiagonalNamesItsEliminationPosition) {
       ASSERT_FALSE(llt.ok());
       EXPECT_EQ(llt.error().kind(), SolveErrorKind::NotPositiveDefinite);
       EXPECT_EQ(llt.error().detail(), llt_detail(k_llt));
+      EXPECT_EQ(llt.error().pivot_equation(), e);
     }
   }
 }

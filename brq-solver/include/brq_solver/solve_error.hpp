@@ -1,6 +1,8 @@
 // The solver error: one kind and one detail text; what() is the whole message.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -22,16 +24,22 @@ class SolveError : public std::runtime_error {
   // A Singular error whose pivot was exactly zero (an inertia change the analyses read as a limit
   // point) or NaN/infinite (a broken matrix). Both read the same.
   static SolveError singular_pivot(std::string detail, bool non_finite);
+  // NotPositiveDefinite at the LLᵀ pivot in elimination position `position`, the pivot of the
+  // matrix's equation `equation`.
+  static SolveError non_positive_pivot(std::size_t position, std::size_t equation);
 
   SolveErrorKind kind() const noexcept { return kind_; }
   const std::string& detail() const noexcept { return detail_; }
   // Singular with an exactly zero pivot; false for a non-finite pivot and every other kind.
   bool zero_pivot() const noexcept { return kind_ == SolveErrorKind::Singular && !non_finite_pivot_; }
+  // The matrix equation of the LLᵀ pivot that failed; absent for every other error.
+  std::optional<std::size_t> pivot_equation() const noexcept { return pivot_equation_; }
 
  private:
   SolveErrorKind kind_;
   std::string detail_;
   bool non_finite_pivot_ = false;
+  std::optional<std::size_t> pivot_equation_;
 };
 
 // Whole message of a kind with its detail inserted.

@@ -13,7 +13,7 @@ struct SparseCholesky {
 
   // AMD analysis and numeric LLᵀ without regularisation. The first pivot that is not positive
   // beyond rounding (`pivot_is_positive`) or not finite gives NotPositiveDefinite naming its 0-based
-  // position in elimination order.
+  // position in elimination order and carrying its equation.
   // Throws std::invalid_argument for a malformed matrix.
   static SolveResult<CholeskyFactor> factor(const CscMatrix& matrix);
 

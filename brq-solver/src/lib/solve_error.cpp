@@ -45,4 +45,11 @@ SolveError SolveError::singular_pivot(std::string detail, bool non_finite) {
   return error;
 }
 
+SolveError SolveError::non_positive_pivot(std::size_t position, std::size_t equation) {
+  SolveError error(SolveErrorKind::NotPositiveDefinite,
+                   brq_model::fmt("Numeric(NonPositivePivot { index: {} })", position));
+  error.pivot_equation_ = equation;
+  return error;
+}
+
 }  // namespace brq_solver

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "brq_model/interrupt.hpp"
-#include "brq_model/number_text.hpp"
 #include "cholmod_session.hpp"
 #include "matrix_checks.hpp"
 #include "numeric_kernels.hpp"
@@ -21,9 +20,8 @@
 namespace brq_solver {
 namespace {
 
-SolveError not_positive_definite(std::size_t pivot) {
-  return SolveError(SolveErrorKind::NotPositiveDefinite,
-                    brq_model::fmt("Numeric(NonPositivePivot { index: {} })", pivot));
+SolveError not_positive_definite(const detail::SymbolicStructure& s, std::size_t pivot) {
+  return SolveError::non_positive_pivot(pivot, std::size_t(s.perm[pivot]));
 }
 
 // The pivot rule lets +inf through: the first diagonal entry of L that is not finite marks the
@@ -74,9 +72,9 @@ SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
   brq_model::check_interrupt();
   const std::optional<detail::FailedPivot> failed =
       detail::supernodal_numeric(factor.values, *structure, lower, detail::FactorKind::Cholesky);
-  if (failed) return not_positive_definite(failed->index);
+  if (failed) return not_positive_definite(*structure, failed->index);
   if (const std::size_t k = first_non_finite_pivot(*structure, factor.values); k < structure->n) {
-    return not_positive_definite(k);
+    return not_positive_definite(*structure, k);
   }
   factor.symbolic = std::make_shared<const SymbolicFactor>(std::move(structure));
   return factor;
