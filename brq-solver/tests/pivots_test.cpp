@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "brq_solver/sparse_cholesky.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
@@ -169,6 +171,40 @@ TEST(FailedPivot, PivotWithinRoundingOfZeroIsNotPositive) {
   SolveResult<CholeskyFactor> dense = SparseCholesky::factor(identity_plus_ones(300, refused));
   ASSERT_FALSE(dense.ok());
   EXPECT_EQ(dense.error().detail(), llt_detail(1));
+}
+
+// A = L·Lᵀ for L = [[1, 0, 0], [1, d, 0], [1, 1, p]], d = 2^-10, after a grid: a held first step,
+// a small second pivot d², then p². Eliminated in that order, the last pivot stands 2^-41·a_kk
+// clear of its own diagonal entry (above the per-entry floor 1e-13) but, with v = (1/d − 1, −1/d, 1)
+// combining the three equations, only p²/(2/d)² of the rounding it carries: 2^-62 for p = 2^-20,
+// refused, 2^-42 for p = 2^-10, kept. In any other order the pivot of the equation eliminated last
+// is the small one and fails the per-entry floor instead. Every value is a power of two or a sum of
+// a few: the factor is exact on every kernel.
+TEST(FailedPivot, PivotWithinRoundingOfItsCombinedEquationsIsNotPositive) {
+  const double d = std::ldexp(1.0, -10);
+  for (const GridSize& g : {kSmall, kLarge}) {
+    SCOPED_TRACE(g.nx);
+    const std::size_t n = g.nx * g.ny * g.nz;
+    const auto with_chain = [&](double p) {
+      Builder b = grid_followed_by(g, 3);
+      b.add(n, n, 1.0).add(n + 1, n, 1.0).add(n + 2, n, 1.0);
+      b.add(n + 1, n + 1, 1.0 + d * d).add(n + 2, n + 1, 1.0 + d);
+      b.add(n + 2, n + 2, 2.0 + p * p);
+      return b.build();
+    };
+    SolveResult<CholeskyFactor> kept = SparseCholesky::factor(with_chain(std::ldexp(1.0, -10)));
+    ASSERT_TRUE(kept.ok()) << kept.error().what();
+    std::size_t last = 0, last_equation = 0;
+    for (std::size_t e = n; e < n + 3; ++e) {
+      const std::size_t k = elimination_position(*kept.value().symbolic, e);
+      if (k >= last) std::tie(last, last_equation) = std::pair{k, e};
+    }
+    SolveResult<CholeskyFactor> refused = SparseCholesky::factor(with_chain(std::ldexp(1.0, -20)));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind(), SolveErrorKind::NotPositiveDefinite);
+    EXPECT_EQ(refused.error().detail(), llt_detail(last));
+    EXPECT_EQ(refused.error().pivot_equation(), last_equation);
+  }
 }
 
 TEST(LdltPivots, DValuesFollowTheEliminationOrder) {

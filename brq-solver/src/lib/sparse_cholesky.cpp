@@ -14,6 +14,7 @@
 #include "matrix_checks.hpp"
 #include "numeric_kernels.hpp"
 #include "permuted_triangle.hpp"
+#include "rounding_pivots.hpp"
 #include "symbolic_structure.hpp"
 #include "triangular_solve.hpp"
 
@@ -74,6 +75,9 @@ SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
       detail::supernodal_numeric(factor.values, *structure, lower, detail::FactorKind::Cholesky);
   if (failed) return not_positive_definite(*structure, failed->index);
   if (const std::size_t k = first_non_finite_pivot(*structure, factor.values); k < structure->n) {
+    return not_positive_definite(*structure, k);
+  }
+  if (const std::size_t k = detail::first_rounding_pivot(*structure, factor.values, lower); k < structure->n) {
     return not_positive_definite(*structure, k);
   }
   factor.symbolic = std::make_shared<const SymbolicFactor>(std::move(structure));

@@ -86,7 +86,8 @@ struct StaticPipeline {
 
   // `model` must have passed brq_model::validate, whose index is handed over. Refuses a model
   // with cable elements (CableRegime); numbering, kinematics, springs and stiffness failures are
-  // Assembly errors, a stiffness that is not positive definite a Solve error.
+  // Assembly errors, a stiffness that is not positive definite (a mechanism, its last pivot
+  // negative or only rounding) a Solve error naming the unknown of that pivot.
   static StaticPipeline build_prevalidated(const brq_model::Model& model, brq_model::Index index);
   // The same in two steps, so that other work can run beside the factorisation: everything but
   // `factor`, then factorise(), which fills it (the Solve error when not positive definite).

@@ -1,0 +1,134 @@
+// Pivots of a supernodal LLᵀ factor against the diagonal entries their elimination combined: a
+// lower estimate of the combination for every column in one pass over the factor, the exact
+// combination where the estimate alone leaves the pivot in doubt.
+#include "rounding_pivots.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "brq_model/interrupt.hpp"
+#include "brq_solver/pivot_rule.hpp"
+
+namespace brq_solver::detail {
+namespace {
+
+// Columns of a pass between two looks for Ctrl-C.
+constexpr std::uint32_t kColumnsPerLook = 4096;
+
+// An estimated share (pivot² against the squared combination) up to this many times the floor
+// may hide an exact one below it. On the hinged mechanisms that pass the per-entry floor the
+// estimate came within a factor of 2.5 of the exact share, on held frames within 6.5.
+constexpr double kDoubtFactor = 100.0;
+
+// Values of the factor that the exact combinations of a pass may read, in units of its stored
+// values: about one solve. A model with more columns in doubt keeps the estimate for the others.
+constexpr std::size_t kExactBudgetPasses = 2;
+
+// √a_jj of the permuted matrix, duplicates summed, in elimination order. A factor that passed
+// the pivot test has a_jj >= L_jj² > 0.
+std::vector<double> diagonal_roots(const PermutedTriangle& lower, std::size_t n) {
+  std::vector<double> roots(n, 0.0);
+  for (std::size_t j = 0; j < n; ++j)
+    for (Index p = lower.colptr[j]; p < lower.colptr[j + 1]; ++p)
+      if (std::size_t(lower.rowind[p]) == j) roots[j] += lower.values[p];
+  for (double& r : roots) r = std::sqrt(r);
+  return roots;
+}
+
+double pivot_of(const SymbolicStructure& s, std::span<const double> values, std::size_t k) {
+  const std::size_t sn = std::size_t(s.super_of[k]);
+  const std::size_t rows = std::size_t(s.row_start[sn + 1] - s.row_start[sn]);
+  return values[std::size_t(s.value_start[sn]) + (k - std::size_t(s.super_first[sn])) * (rows + 1)];
+}
+
+// For each column k, |y_k| with y = L⁻¹·diag(roots)·z, the signs z_j = ±1 chosen as the forward
+// substitution reaches them so that |y_j| grows (the choice of the classic condition estimators).
+// Since |y_k| <= Σ_j |(L⁻¹)_kj|·√a_jj = Σ_j |v_j|·√a_jj / L_kk for the combination v of column k,
+// pivot_clears_rounding(1, |y_k|) fails only where the exact test fails too.
+std::vector<double> combination_estimates(const SymbolicStructure& s, std::span<const double> values,
+                                          const std::vector<double>& roots) {
+  // Entry j holds Σ_{i<j} L_ji·y_i until column j is reached, then |y_j|.
+  std::vector<double> out(s.n, 0.0);
+  brq_model::InterruptPoll poll(kColumnsPerLook);
+  for (std::size_t sn = 0; sn < s.supernode_count(); ++sn) {
+    const Index k1 = s.super_first[sn];
+    const int ncols = int(s.super_first[sn + 1] - k1);
+    const int nrows = int(s.row_start[sn + 1] - s.row_start[sn]);
+    const Index* rows = s.rows.data() + s.row_start[sn];
+    const double* l = values.data() + s.value_start[sn];
+    for (int c = 0; c < ncols; ++c) {
+      poll.tick();
+      const double* col = l + std::size_t(c) * nrows;
+      const std::size_t j = std::size_t(k1 + c);
+      const double yj = std::copysign(roots[j] + std::abs(out[j]), -out[j]) / col[c];
+      out[j] = std::abs(yj);
+      for (int r = c + 1; r < nrows; ++r) out[std::size_t(rows[r])] += col[r] * yj;
+    }
+  }
+  return out;
+}
+
+// The first column of each supernode's subtree (its descendants precede it).
+std::vector<Index> subtree_first_columns(const SymbolicStructure& s) {
+  std::vector<Index> first(s.super_first.begin(), s.super_first.end() - 1);
+  for (std::size_t sn = 0; sn < first.size(); ++sn)
+    if (const Index parent = s.plan.parent[sn]; parent >= 0)
+      first[std::size_t(parent)] = std::min(first[std::size_t(parent)], first[sn]);
+  return first;
+}
+
+// Σ_j |v_j|·√a_jj for the combination of column k: Lᵀ·v = L_kk·e_k by back substitution over the
+// columns [first, k], which hold k's subtree, the only columns v reaches (v is 0 on the others of
+// the range). `v` holds zeros on entry and on return.
+double combined_roots(const SymbolicStructure& s, std::span<const double> values, const std::vector<double>& roots,
+                      Index first, std::size_t k, std::vector<double>& v, RoundingPivotWork& work) {
+  double sum = 0.0;
+  for (Index sn = s.super_of[k]; sn >= 0 && s.super_first[std::size_t(sn) + 1] > first; --sn) {
+    const Index k1 = s.super_first[std::size_t(sn)];
+    const int nrows = int(s.row_start[std::size_t(sn) + 1] - s.row_start[std::size_t(sn)]);
+    const Index* rows = s.rows.data() + s.row_start[std::size_t(sn)];
+    const double* l = values.data() + s.value_start[std::size_t(sn)];
+    for (Index j = std::min<Index>(Index(k), s.super_first[std::size_t(sn) + 1] - 1); j >= k1; --j) {
+      const int c = int(j - k1);
+      const double* col = l + std::size_t(c) * nrows;
+      double t = j == Index(k) ? col[c] : 0.0;
+      for (int r = c + 1; r < nrows; ++r) t -= col[r] * v[std::size_t(rows[r])];
+      v[std::size_t(j)] = t / col[c];
+      sum += std::abs(v[std::size_t(j)]) * roots[std::size_t(j)];
+      work.values_read += std::size_t(nrows - c);
+    }
+  }
+  std::fill(v.begin() + first, v.begin() + Index(k) + 1, 0.0);
+  return sum;
+}
+
+}  // namespace
+
+std::size_t first_rounding_pivot(const SymbolicStructure& s, std::span<const double> values,
+                                 const PermutedTriangle& lower, RoundingPivotWork* work) {
+  RoundingPivotWork own;
+  RoundingPivotWork& done = work ? *work : own;
+  const std::vector<double> roots = diagonal_roots(lower, s.n);
+  const std::vector<double> estimates = combination_estimates(s, values, roots);
+  const std::size_t budget = kExactBudgetPasses * s.stored;
+  std::vector<Index> first;  // made for the first column in doubt
+  std::vector<double> v;
+  for (std::size_t k = 0; k < s.n; ++k) {
+    if (!pivot_clears_rounding(1.0, estimates[k])) return k;
+    if (pivot_clears_rounding(1.0, std::sqrt(kDoubtFactor) * estimates[k]) || done.values_read >= budget) continue;
+    brq_model::check_interrupt();
+    if (first.empty()) {
+      first = subtree_first_columns(s);
+      v.assign(s.n, 0.0);
+    }
+    ++done.columns_checked;
+    const double l_kk = pivot_of(s, values, k);
+    const std::size_t sn = std::size_t(s.super_of[k]);
+    if (!pivot_clears_rounding(l_kk, combined_roots(s, values, roots, first[sn], k, v, done))) return k;
+  }
+  return s.n;
+}
+
+}  // namespace brq_solver::detail

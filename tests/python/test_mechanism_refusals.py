@@ -1,0 +1,186 @@
+"""Mechanisms whose last pivot rounding leaves slightly positive: every linear solve that reports an
+equilibrium refuses them, naming the unknown of that pivot, whatever the BLAS kernel; their held
+twins and stiff links keep solving to their closed forms."""
+
+import math
+import random
+import re
+
+import pytest
+
+import brasquel
+
+E = 2.1e11
+# iy = iz: a cantilever then bends alike in every plane, whatever its local axes.
+SECTIONS = [dict(sx=0.01, ix=1e-5, iy=2e-5, iz=2e-5), dict(sx=0.1, ix=1.5e-3, iy=2e-3, iz=2e-3),
+            dict(sx=0.5, ix=0.02, iy=0.06, iz=0.06)]
+MODULI = [2.1e11, 3e10, 1e7]
+AT_HINGE, AT_TIP = 1e3, 1e-3  # downward loads on the hinge and on the free end
+
+# The free end of the hinged bar turns about the hinge: the pivot that fails is one of its rotations.
+MECHANISM = re.compile(r"matrix not positive-definite \(Numeric\(NonPositivePivot \{ index: \d+ \}\) "
+                       r"at r[xyz] of node 3\); check for a mechanism")
+
+
+def hinged_pair(option, p1, p2, held=False, section=SECTIONS[0], modulus=E):
+    """A bar clamped at the origin to p1, and a second bar from p1 to p2 hinged (ry, rz) at p1 and
+    free at p2 (held at p2 in the twin)."""
+    m = brasquel.Model(option)
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(*p1)
+    m.add_node(*p2)
+    mat, sec = m.add_material(modulus), m.add_section(**section)
+    m.add_bar(1, 2, sec, mat)
+    m.add_bar(2, 3, sec, mat, ry_or=True, rz_or=True)
+    m.support(1, "dx dy dz rx ry rz")
+    if held:
+        m.support(3, "dz" if option == "grill" else "dx dy dz")
+    case = m.load_case()
+    case.nodal_force(2, fz=-AT_HINGE)
+    case.nodal_force(3, fz=-AT_TIP)
+    return m
+
+
+def held_hinge_displacement(p1, p2, section, modulus):
+    """Node 2 of the held twin: the tip of a cantilever (axial L/EA, bending L³/3EI) propped, in
+    spatiale, by the second bar, whose moment-free ends leave it a strut of stiffness EA/L2 (the
+    free end's own load goes straight to its support); in grill the strut lies flat and carries
+    nothing."""
+    def unit(v):
+        n = math.sqrt(sum(x * x for x in v))
+        return [x / n for x in v], n
+
+    e1, l1 = unit(p1)
+    e2, l2 = unit([b - a for a, b in zip(p1, p2)])
+    axial, bending = l1 / (modulus * section["sx"]), l1 ** 3 / (3.0 * modulus * section["iy"])
+
+    def flexibility(v):  # C·v
+        along = sum(a * b for a, b in zip(e1, v))
+        return [bending * x + (axial - bending) * along * a for x, a in zip(v, e1)]
+
+    force = [0.0, 0.0, -AT_HINGE]
+    u, ce2 = flexibility(force), flexibility(e2)
+    k = modulus * section["sx"] / l2  # Sherman-Morrison with the strut's k·e2·e2ᵀ
+    scale = k * sum(a * b for a, b in zip(e2, u)) / (1.0 + k * sum(a * b for a, b in zip(e2, ce2)))
+    return [a - scale * b for a, b in zip(u, ce2)]
+
+
+def random_pair(seed, option):
+    """Coordinates rounded to 0.1 m within 5 m of the origin and of p1; the bars neither short nor
+    nearly collinear."""
+    rng = random.Random(seed)
+
+    def point():
+        while True:
+            p = [round(rng.uniform(-5.0, 5.0), 1) for _ in range(3)]
+            if option == "grill":
+                p[2] = 0.0
+            if sum(x * x for x in p) > 0.25:
+                return p
+
+    p1 = point()
+    while True:
+        d = point()
+        cross = [p1[1] * d[2] - p1[2] * d[1], p1[2] * d[0] - p1[0] * d[2], p1[0] * d[1] - p1[1] * d[0]]
+        if sum(x * x for x in cross) > 0.01 * sum(x * x for x in p1) * sum(x * x for x in d):
+            break
+    return p1, [a + b for a, b in zip(p1, d)], rng.choice(SECTIONS), rng.choice(MODULI)
+
+
+def check_pair(option, p1, p2, section, modulus):
+    """What is wrong with one pair and its twin, or None."""
+    try:
+        dz = hinged_pair(option, p1, p2, section=section, modulus=modulus).solve().node_disp(3, "dz")
+        return f"mechanism solved, dz = {dz}"
+    except ValueError as err:
+        if not MECHANISM.search(str(err)):
+            return f"refused as {err}"
+    res = hinged_pair(option, p1, p2, held=True, section=section, modulus=modulus).solve()
+    want = held_hinge_displacement(p1, p2, section, modulus)
+    got = [res.node_disp(2, dof) for dof in ("dx", "dy", "dz")]
+    size = math.sqrt(sum(x * x for x in want))
+    if any(abs(g - w) > 1e-6 * size for g, w in zip(got, want)):
+        return f"held twin {got} against {want}"
+    return None
+
+
+def test_the_hinged_grill_is_refused_and_its_held_twin_solves():
+    # Solved before as dz = -7.8e6 m: rounding left the last pivot 1.9e-13 of its diagonal entry.
+    p1, p2 = [3.8, -1.7, 0.0], [2.7, 3.2, 0.0]
+    with pytest.raises(ValueError) as err:
+        hinged_pair("grill", p1, p2).solve()
+    assert str(err.value) == ("analysis failed: solve error: matrix not positive-definite (Numeric(NonPositivePivot "
+                              "{ index: 5 }) at ry of node 3); check for a mechanism / unrestrained DOF")
+    assert check_pair("grill", p1, p2, SECTIONS[0], E) is None
+
+
+@pytest.mark.parametrize("option", ["grill", "spatiale"])
+def test_random_hinged_pairs_are_refused_and_their_held_twins_solve(option):
+    # About one in twenty-five of these solved before, depending on the kernel.
+    faults = {seed: fault for seed in range(300) if (fault := check_pair(option, *random_pair(seed, option)))}
+    assert not faults, list(faults.items())[:5]
+
+
+@pytest.mark.parametrize("option, length", [("plane", 2.5), ("plane", 5.0), ("spatiale", 5.0), ("grill", 5.0)])
+def test_a_cantilever_ending_in_a_link_1e8_times_stiffer_solves(option, length):
+    # The link's pivots carry only rounding of the link's own stiffness, far above rounding: the
+    # tip reads -P((L + l)³ - l³)/(3EI) - P·l³/(3·E'·I) to about a hundred units of rounding times
+    # the stiffness ratio.
+    ratio, span, inertia, load = 1e8, 5.0, 2e-5, 1e3
+    m = brasquel.Model(option)
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(span, 0.0, 0.0)
+    m.add_node(span + length, 0.0, 0.0)
+    sec = m.add_section(sx=0.01, ix=1e-5, iy=inertia, iz=inertia)
+    m.add_bar(1, 2, sec, m.add_material(E))
+    m.add_bar(2, 3, sec, m.add_material(ratio * E))
+    m.support(1, "dx dy dz rx ry rz")
+    dof = "dy" if option == "plane" else "dz"
+    m.load_case().nodal_force(3, **{"f" + dof[1]: -load})
+    want = -load * (((span + length) ** 3 - length ** 3) / (3.0 * E * inertia) + length ** 3 / (3.0 * ratio * E * inertia))
+    assert m.solve().node_disp(3, dof) == pytest.approx(want, rel=100 * 2.0 ** -53 * ratio)
+
+
+def unilateral(m):
+    m.unilateral_support(2, "dz")
+    return m.solve_uplift()
+
+
+def on_soil(m):
+    m.elastic_support(2, kz=1e6)
+    m.soil_spring(2, "dz")
+    return m.solve_plastic_soil()
+
+
+def phasage(m):
+    timeline, loads = brasquel.Timeline(), brasquel.PhaseLoads()
+    timeline.activate(bars=[1, 2], supports=[1])
+    loads.nodal_force(2, fz=-AT_HINGE)
+    loads.nodal_force(3, fz=-AT_TIP)
+    timeline.charg(loads)
+    return m.solve_phasage(brasquel.Concrete("ec2", 35.0), 28.0, timeline)
+
+
+def staged(m):
+    stage = brasquel.Stage()
+    stage.activate_bars([1, 2])
+    stage.activate_supports([1])
+    stage.nodal_force(2, fz=-AT_HINGE)
+    stage.nodal_force(3, fz=-AT_TIP)
+    return m.solve_staged_construction([stage])
+
+
+@pytest.mark.parametrize("call", [
+    lambda m: m.solve(),
+    lambda m: m.influence_line("displacement", [1, 2, 3], node=3, comp=2),
+    unilateral,
+    on_soil,
+    phasage,
+    staged,
+    lambda m: m.buckling_lambda_bisection(),
+], ids=["solve", "influence_line", "solve_uplift", "solve_plastic_soil", "solve_phasage",
+        "solve_staged_construction", "buckling_lambda_bisection"])
+def test_every_linear_solve_of_an_equilibrium_refuses_the_hinged_grill(call):
+    with pytest.raises(ValueError) as err:
+        call(hinged_pair("grill", [3.8, -1.7, 0.0], [2.7, 3.2, 0.0]))
+    assert MECHANISM.search(str(err.value)), err.value
