@@ -19,7 +19,10 @@
 #include "brq_testing/host_stop.hpp"
 #include "corot_fixtures.hpp"
 #include "dynamics/dense_model.hpp"
+#include "dynamics/lapack.hpp"
 #include "dynamics/panel_cholesky.hpp"
+#include "dynamics/symmetric_eigen.hpp"
+#include "dynamics/syevd_steps.hpp"
 #include "frame_fixtures.hpp"
 #include "modal_fixtures.hpp"
 
@@ -76,10 +79,86 @@ TEST(Interrupt, DenseFactorsLookBetweenPanels) {
   for (std::size_t j = 1; j < n; ++j) EXPECT_EQ((*l)(0, j), 0.0);
 }
 
+// A symmetric matrix of order n with entries of both signs and a spread of magnitudes.
+DenseMatrix symmetric_of_order(std::size_t n) {
+  DenseMatrix a{n, std::vector<double>(n * n, 0.0)};
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = j; i < n; ++i) {
+      const double v = std::sin(static_cast<double>(3 * i + 7 * j + 1)) * (i == j ? 1e3 : 1.0 + static_cast<double>(j % 5));
+      a(i, j) = v;
+      a(j, i) = v;
+    }
+  return a;
+}
+
+// The dense eigen decomposition is dsyevd in its own steps, which look for Ctrl-C between panels:
+// the same bits as the single call, values alone or with vectors, on either side of its block
+// sizes (no panel, one, several; the back transform in one call or in blocks).
+TEST(Interrupt, EigenDecompositionInStepsIsDsyevd) {
+  detail::pin_blas_threads();  // as for the engine: the bits of several BLAS threads differ
+  for (const std::size_t n : {1u, 2u, 31u, 33u, 65u, 80u, 300u, 600u}) {
+    for (const bool vectors : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "n = " << n << (vectors ? ", vectors" : ", values"));
+      DenseMatrix whole = symmetric_of_order(n), steps = whole;
+      std::vector<double> whole_values(n), step_values(n);
+      const int order = static_cast<int>(n);
+      int info = 0, lwork = -1, liwork = -1, iwork_size = 0;
+      double work_size = 0.0;
+      const char* jobz = vectors ? "V" : "N";
+      dsyevd_(jobz, "L", &order, whole.values.data(), &order, whole_values.data(), &work_size, &lwork, &iwork_size,
+              &liwork, &info, 1, 1);
+      lwork = static_cast<int>(work_size);
+      liwork = iwork_size;
+      std::vector<double> work(static_cast<std::size_t>(lwork));
+      std::vector<int> iwork(static_cast<std::size_t>(liwork));
+      dsyevd_(jobz, "L", &order, whole.values.data(), &order, whole_values.data(), work.data(), &lwork, iwork.data(),
+              &liwork, &info, 1, 1);
+      ASSERT_EQ(info, 0);
+      ASSERT_EQ(detail::syevd_lower_in_steps(steps.values.data(), n, step_values.data(), vectors), 0);
+      EXPECT_EQ(step_values, whole_values);
+      if (vectors) {
+        EXPECT_EQ(steps.values, whole.values);
+      }
+    }
+  }
+  const DenseMatrix a = symmetric_of_order(600);
+  EXPECT_TRUE(brq_testing::stops_at_every_look(
+      [&] {
+        DenseMatrix c = a;
+        std::vector<double> values(600);
+        (void)detail::syevd_lower_in_steps(c.values.data(), 600, values.data(), true);
+      },
+      2 * 18));
+}
+
+// The reduction to standard form and the back transform solve blocks of right-hand sides: the
+// bits of one triangular solve over them all, with a look between blocks.
+TEST(Interrupt, BlockedTriangularSolvesAreOneSolve) {
+  detail::pin_blas_threads();
+  const std::size_t n = 600;
+  DenseMatrix spd = symmetric_of_order(n);
+  for (std::size_t i = 0; i < n; ++i) spd(i, i) = 4.0 * static_cast<double>(n);
+  const std::optional<DenseMatrix> l = cholesky_lower(spd);
+  ASSERT_TRUE(l.has_value());
+  const DenseMatrix a = symmetric_of_order(n);
+  const int order = static_cast<int>(n);
+  const double one = 1.0;
+  DenseMatrix expected = a;
+  dtrsm_("L", "L", "N", "N", &order, &order, &one, l->values.data(), &order, expected.values.data(), &order, 1, 1, 1, 1);
+  dtrsm_("R", "L", "T", "N", &order, &order, &one, l->values.data(), &order, expected.values.data(), &order, 1, 1, 1, 1);
+  EXPECT_EQ(detail::reduce_to_standard(a, *l).values, expected.values);
+  DenseMatrix back = a;
+  dtrsm_("L", "L", "T", "N", &order, &order, &one, l->values.data(), &order, back.values.data(), &order, 1, 1, 1, 1);
+  DenseMatrix blocked = a;
+  detail::back_transform(*l, blocked);
+  EXPECT_EQ(blocked.values, back.values);
+  EXPECT_TRUE(brq_testing::stops_at_every_look([&] { (void)detail::reduce_to_standard(a, *l); }, 2 * 3));
+}
+
 // A stop at any look for Ctrl-C ends the call with Interrupted, never with an engine error, and
-// without a stop the answer is that of a run without a host. The dense eigen analyses make one
-// library call per step (Cholesky factor, reduction, the decomposition itself) and look on both
-// sides of each; the static solve looks between its steps and inside the factorisation.
+// without a stop the answer is that of a run without a host. The dense eigen analyses look between
+// the panels and blocks of their steps (Cholesky factor, reduction, decomposition, back transform);
+// the static solve looks between its steps and inside the factorisation.
 TEST(Interrupt, AnalysesStopAtEveryLookAndOtherwiseAnswerAsBefore) {
   const brq_model::Model cantilever = modal_fixtures::cantilever(6);
   frame_fixtures::Builder column;
@@ -105,7 +184,8 @@ TEST(Interrupt, AnalysesStopAtEveryLookAndOtherwiseAnswerAsBefore) {
     std::function<std::vector<double>()> run;
   };
   // Looks at least: around the Cholesky factor (2), the two triangular solves of the reduction (3),
-  // the decomposition (2) and the back transform of the vectors (2); the static solve's steps.
+  // the decomposition (2) and the back transform of the vectors (2); the static solve's steps. A
+  // matrix of one panel makes no more.
   const LongCall calls[] = {
       {"modal_analysis", 9, [&] { return shapes(modal_analysis(cantilever, {})); }},
       {"modal_frequencies", 7, [&] { return modal_frequencies(cantilever); }},

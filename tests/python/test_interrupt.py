@@ -227,9 +227,7 @@ def test_ctrl_c_stops_a_long_loop_within_a_second_and_changes_nothing(loop):
 
 
 # Calls that end on their own after a second or two: each is run to its end, then again with
-# SIGINT a third of the way in, and must answer within half of its own run's CPU time. The engine
-# calls the library for dense eigen decompositions in one piece and looks for Ctrl-C only on either
-# side of it; those are checked in C++ (brq-analysis).
+# SIGINT a third of the way in, and must answer within half of its own run's CPU time.
 BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     """
     import math, os
@@ -348,6 +346,18 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
                                                 steps), lambda: m.add_node(0.0, 0.0, 0.0)
 
 
+    def modal(bars):
+        # The dense decomposition is most of the call, its reduction to tridiagonal form most of that.
+        m = b.Model()
+        nodes = [m.add_node(float(i), 0.0, 0.0) for i in range(bars + 1)]
+        mat, sec = m.add_material(E=2.0e8, rho=7.85), m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
+        for p, q in zip(nodes, nodes[1:]):
+            m.add_bar(p, q, sec, mat)
+        m.support(nodes[0], "dx dy dz rx ry rz")
+        m.support(nodes[-1], "dy dz rx")
+        return m, m.modal_analysis, lambda: m.add_node(0.0, 0.0, 0.0)
+
+
     CALLS = {
         "Model.solve": lambda: grillage(20),
         "spectral_buffeting": lambda: buffeting(80, 200),
@@ -357,6 +367,7 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
         "solve_yaml": lambda: yaml_deck(30_000),
         "read_results": lambda: stored_results(80_000, 4),
         "moving_convoy_force": lambda: convoy(96_000),
+        "modal_analysis": lambda: modal(300),
     }
 
     model, call, take_access = CALLS[sys.argv[1]]()
@@ -389,7 +400,7 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
                     reason="the test companion module is built only with BRQ_TESTS=ON")
 @pytest.mark.parametrize("call", ["Model.solve", "spectral_buffeting", "PolygonSection.compute",
                                   "ThinWallSection.compute", "fiber_m_kappa", "solve_yaml", "read_results",
-                                  "moving_convoy_force"])
+                                  "moving_convoy_force", "modal_analysis"])
 def test_ctrl_c_stops_a_long_call_well_before_its_end(call, tmp_path):
     child = subprocess.Popen([sys.executable, "-c", BOUNDED, call, str(tmp_path)], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True)

@@ -1,4 +1,5 @@
 // Generalized symmetric eigenproblem by Cholesky reduction to standard form.
+#include <algorithm>
 #include <cmath>
 
 #include "brq_analysis/dynamics/dense_kernels.hpp"
@@ -22,29 +23,37 @@ bool lower_finite(const DenseMatrix& a) {
   return true;
 }
 
-// Each dense triangular solve is one library call of up to a second at a few thousand DOF:
-// Ctrl-C is looked for between them.
-DenseMatrix reduce_to_standard(const DenseMatrix& a, const DenseMatrix& l) {
+namespace {
+
+// A dense triangular solve with a few thousand right-hand sides is seconds of one library call:
+// it is made on blocks of the columns (left side) or rows (right side) of B, with a look for Ctrl-C
+// before each. Each column (row) of B is solved on its own, so the blocks give the whole call's bits.
+void solve_lower_in_blocks(const char* side, const char* transa, const DenseMatrix& l, DenseMatrix& b) {
+  constexpr int kBlock = 256;
   pin_blas_threads();
-  DenseMatrix c = a;
-  const int n = lapack_int(a.n);
+  const int n = lapack_int(l.n);
+  const bool left = side[0] == 'L';
   const double one = 1.0;
+  for (int first = 0; first < n; first += kBlock) {
+    brq_model::check_interrupt();
+    const int count = std::min(kBlock, n - first);
+    double* block = b.values.data() + (left ? static_cast<std::size_t>(first) * l.n : static_cast<std::size_t>(first));
+    dtrsm_(side, "L", transa, "N", left ? &n : &count, left ? &count : &n, &one, l.values.data(), &n, block, &n, 1, 1,
+           1, 1);
+  }
   brq_model::check_interrupt();
-  dtrsm_("L", "L", "N", "N", &n, &n, &one, l.values.data(), &n, c.values.data(), &n, 1, 1, 1, 1);
-  brq_model::check_interrupt();
-  dtrsm_("R", "L", "T", "N", &n, &n, &one, l.values.data(), &n, c.values.data(), &n, 1, 1, 1, 1);
-  brq_model::check_interrupt();
+}
+
+}  // namespace
+
+DenseMatrix reduce_to_standard(const DenseMatrix& a, const DenseMatrix& l) {
+  DenseMatrix c = a;
+  solve_lower_in_blocks("L", "N", l, c);
+  solve_lower_in_blocks("R", "T", l, c);
   return c;
 }
 
-void back_transform(const DenseMatrix& l, DenseMatrix& y) {
-  pin_blas_threads();
-  const int n = lapack_int(l.n);
-  const double one = 1.0;
-  brq_model::check_interrupt();
-  dtrsm_("L", "L", "T", "N", &n, &n, &one, l.values.data(), &n, y.values.data(), &n, 1, 1, 1, 1);
-  brq_model::check_interrupt();
-}
+void back_transform(const DenseMatrix& l, DenseMatrix& y) { solve_lower_in_blocks("L", "T", l, y); }
 
 }  // namespace detail
 

@@ -8,10 +8,6 @@
 #include "brq_model/interrupt.hpp"
 #include "lapack.hpp"
 
-extern "C" void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha,
-                       const double* a, const int* lda, const double* beta, double* c, const int* ldc,
-                       std::size_t uplo_len, std::size_t trans_len);
-
 namespace brq_analysis::dynamics::detail {
 
 int factor_lower_in_panels(double* a, std::size_t n) {
