@@ -3,6 +3,7 @@
 
 #include "brq_py/envelopes.hpp"
 #include "brq_py/words.hpp"
+#include "combination_factors.hpp"
 #include "py_values.hpp"
 
 namespace brasquel {
@@ -29,9 +30,10 @@ CombinationSpec make_combination(std::int64_t id, const std::vector<RawTerm>& ra
   CombinationSpec spec;
   spec.id = id;
   spec.name = std::move(name);
-  for (const RawTerm& term : raw) {
-    spec.terms.push_back(
-        CombinationSpec::Term{parse_result_ref(term.word, term.id), term.coefficient});
+  for (std::size_t k = 0; k < raw.size(); ++k) {
+    const RawTerm& term = raw[k];
+    spec.terms.push_back(CombinationSpec::Term{parse_result_ref(term.word, term.id), term.coefficient});
+    require_finite_factor(term.coefficient, "Combination", "coef", "term {}", k);
   }
   return spec;
 }

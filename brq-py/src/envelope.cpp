@@ -7,6 +7,7 @@
 #include "brq_model/number_text.hpp"
 #include "brq_py/envelopes.hpp"
 #include "brq_py/words.hpp"
+#include "combination_factors.hpp"
 #include "py_values.hpp"
 
 namespace brasquel {
@@ -79,9 +80,12 @@ EnvelopeSpec make_envelope(std::int64_t id, const std::string& kind,
   spec.id = id;
   spec.name = std::move(name);
   spec.kind = kind_from_word(kind);
-  for (const RawTerm& term : raw) {
+  for (std::size_t k = 0; k < raw.size(); ++k) {
+    const RawTerm& term = raw[k];
     spec.terms.push_back(
         EnvelopeSpec::Term{parse_result_ref(term.word, term.id), term.cfmin, term.cfmax});
+    require_finite_factor(term.cfmin, "Envelope", "cfmin", "term {}", k);
+    require_finite_factor(term.cfmax, "Envelope", "cfmax", "term {}", k);
   }
   if (privileged) spec.privileged = privileged_from_text(*privileged);
   return spec;

@@ -8,6 +8,7 @@
 #include "brq_py/errors.hpp"
 #include "brq_py/traffic.hpp"
 #include "brq_py/vehicles.hpp"
+#include "combination_factors.hpp"
 #include "py_values.hpp"
 
 namespace brasquel {
@@ -37,6 +38,7 @@ Ref combine_lanes(const std::vector<double>& lane_effects, const std::vector<dou
     throw TextError(brq_model::fmt("combine_lanes: {} lane effects but {} weights", lane_effects.size(),
                                    weights.size()));
   }
+  for (std::size_t i = 0; i < weights.size(); ++i) require_finite_factor(weights[i], "combine_lanes", "weight", "lane {}", i);
   double sum = -0.0;
   for (std::size_t i = 0; i < weights.size(); ++i) sum += lane_effects[i] * weights[i];
   return values::f64(sum);

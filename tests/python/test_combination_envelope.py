@@ -30,7 +30,7 @@ SHAPE = "privileged must be 'effort:<comp>'/'depla:<dof>'/'reaction:<dof>'"
         ((4, "comb", [(w, 1, 0.0, 1.0) for w in
                       ("case", "comb", "env", "etat", "phasage", "spectre", "historique")]), {}),
         ((-2**63, "env", ()), {"privileged": None, "name": "G+Q"}),
-        ((2**63 - 1, "comb", [("case", -5, float("nan"), -1.0)]), {"name": ""}),
+        ((2**63 - 1, "comb", [("case", -5, -0.0, -1.0)]), {"name": ""}),
     ],
 )
 def test_envelope_accepted(args, kwargs):
@@ -86,6 +86,12 @@ def test_privileged_refused(privileged, message):
         ((1, "env", [("case", 1, 1, 1), ("LOAD", 2, 1, 1), ("x", 3, 1, 1)]), REF_KIND.format("load")),
         # The kind word is looked at before the terms, the terms before the privileged text.
         ((1, "bad", [("load", 1, 1.0, 1.0)]), ENV_KIND.format("bad")),
+        # Each term's word, then its factors.
+        ((1, "comb", [("case", 1, 1.0, 1.35), ("case", 2, float("nan"), 1.0)]),
+         "Envelope: term 1 has a non-finite cfmin (NaN)"),
+        ((1, "env", [("case", 1, 1.0, float("inf"))]), "Envelope: term 0 has a non-finite cfmax (inf)"),
+        ((1, "env", [("case", 1, float("nan"), 1.0), ("load", 2, 1.0, 1.0)]),
+         "Envelope: term 0 has a non-finite cfmin (NaN)"),
     ],
 )
 def test_envelope_word_errors(args, message):
@@ -140,6 +146,7 @@ def test_combination_accepted():
         ([("case", 1, None)], TypeError, None),
         ([("load", 1, 1.0)], ValueError, REF_KIND.format("load")),
         ([("case", 1, 1.0), ("CHARG", 2, 1.0)], ValueError, REF_KIND.format("charg")),
+        ([("case", 1, 1.0), ("comb", 2, float("-inf"))], ValueError, "Combination: term 1 has a non-finite coef (-inf)"),
     ],
 )
 def test_combination_refused(terms, exc, message):

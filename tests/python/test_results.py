@@ -174,6 +174,14 @@ def test_case_positions_and_word_case(two_cases):
         (lambda r: r.combine([[0, 1.0]]), TypeError, None, "terms"),
         (lambda r: r.combine([(-1, 1.0)]), OverflowError, None, "terms"),
         (lambda r: r.combine([(2, 1.0)]), ValueError, "combine: a case index is out of range", None),
+        # A factor that is not finite would make every combined value NaN or infinite; it is named
+        # before the cases are looked up.
+        (lambda r: r.combine([(0, 1.0), (5, float("nan"))]), ValueError,
+         "combine: term 1 has a non-finite coefficient (NaN)", None),
+        (lambda r: r.envelope([[(0, 1.0)], [(1, 1.0), (0, float("-inf"))]]), ValueError,
+         "envelope: term 1 of combination 1 has a non-finite coefficient (-inf)", None),
+        (lambda r: r.envelope([[(0, float("inf"))]]), ValueError,
+         "envelope: term 0 of combination 0 has a non-finite coefficient (inf)", None),
         (lambda r: r.envelope([]), ValueError,
          "envelope: a case index is out of range, a source is non-superposable, or no combos given", None),
         (lambda r: r.envelope([[(0, 1.0)], [(5, 1.0)]]), ValueError,

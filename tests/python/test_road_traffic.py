@@ -162,6 +162,8 @@ def errors(deck):
                 "prior effect retained); supply a finite fraction in [0, 1] (diagnostics, not silence - docs/23 s.6)")
     return [
         (lambda: brasquel.degressivity_weights("EN-Class", 3, eurocode_class=3), ValueError, CLASS3),
+        (lambda: brasquel.combine_lanes([1.0, 2.0], [0.5, float("nan")]), ValueError,
+         "combine_lanes: lane 1 has a non-finite weight (NaN)"),
         (lambda: brasquel.degressivity_weights("fasc61_a", 0), ValueError, None),
         (lambda: brasquel.degressivity_weights("none", 2, eurocode_class=7), ValueError, EN_CLASS.format(7)),
         (lambda: brasquel.degressivity_weights("none", 2, bridge_class=4, eurocode_class=7), ValueError,
