@@ -59,6 +59,42 @@ TEST(ModelBuilder, CountersSetAheadContinueFromThere) {
   EXPECT_EQ(b.add_load_case().id, 8);
 }
 
+// The largest id can be given once; the append after it is refused, the model unchanged, until
+// the counter is set again.
+TEST(ModelBuilder, IdsStopAtTheTopOfTheRange) {
+  constexpr Id kTop = std::numeric_limits<Id>::max();
+  ModelBuilder b;
+  const struct {
+    const char* kind;
+    NextId& next;
+    std::function<Id()> append;
+    std::function<std::size_t()> count;
+  } kinds[] = {
+      {"node", b.next.node, [&] { return b.add_node(0, 0, 0); }, [&] { return b.model.nodes.size(); }},
+      {"material", b.next.material, [&] { return b.add_material(Material{}); },
+       [&] { return b.model.materials.size(); }},
+      {"section", b.next.section, [&] { return b.add_section(SectionConstant{}); },
+       [&] { return b.model.sections.size(); }},
+      {"bar", b.next.bar, [&] { return b.add_bar(Bar{}); }, [&] { return b.model.bars.size(); }},
+      {"cable element", b.next.cable_element, [&] { return b.add_cable_element(CableElement{}); },
+       [&] { return b.model.cable_elements.size(); }},
+      {"load case", b.next.load_case, [&] { return b.add_load_case().id; },
+       [&] { return b.model.load_cases.size(); }},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    k.next = kTop - 1;
+    EXPECT_EQ(k.append(), kTop - 1);
+    EXPECT_EQ(k.append(), kTop);
+    const std::size_t count = k.count();
+    for (int attempt = 0; attempt < 2; ++attempt)
+      EXPECT_EQ(error_text(k.append), std::string("no id left after ") + k.kind + " 9223372036854775807");
+    EXPECT_EQ(k.count(), count);
+    k.next = 5;
+    EXPECT_EQ(k.append(), 5);
+  }
+}
+
 TEST(ModelBuilder, SupportFramesOfOneNodeMustAgree) {
   ModelBuilder b;
   const Flags6 dz{false, false, true, false, false, false};

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "brq_model/builder.hpp"
+#include "brq_model/model_error.hpp"
 
 namespace brq_model {
 namespace {
@@ -49,7 +50,13 @@ TEST(KeyedRecords, NextFreeIdIsMaxPlusOne) {
   b.remove_node(10);
   EXPECT_EQ(b.next_free_node_id(), 5);
   b.put_node({std::numeric_limits<Id>::max(), {}});
-  EXPECT_EQ(b.next_free_node_id(), std::numeric_limits<Id>::max());  // saturates, never wraps
+  try {  // no id is left past the largest, and none is handed out twice
+    b.next_free_node_id();
+    ADD_FAILURE() << "an id past the largest";
+  } catch (const ModelError& e) {
+    EXPECT_STREQ(e.what(), "no id left after node 9223372036854775807");
+    EXPECT_EQ(e.kind(), ModelError::Kind::IdRange);
+  }
   Bar bar;
   bar.id = 8;
   b.put_bar(bar);

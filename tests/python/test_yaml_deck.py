@@ -388,3 +388,16 @@ def test_five_entry_elastic_diag_is_refused_by_the_lowering_not_the_reader(deck)
     value = with_change(DIVERGENCES["five-entry elastic_diag"][0])
     with pytest.raises(ValueError, match=r"^load failed: model error: support node 1 elastic_diag needs 6"):
         brasquel.solve_yaml(deck(json.dumps(value)))
+
+
+def test_ids_at_the_top_of_the_range(deck):
+    # The largest int64 as node, bar and load-case id: taken like any other, never stepped past.
+    top = str(2**63 - 1)
+    text = (BEAM.replace("id: 2, x: 4", f"id: {top}, x: 4").replace("n2: 2", f"n2: {top}")
+            .replace("{node: 2,", f"{{node: {top},").replace("- {id: 1, n1", f"- {{id: {top}, n1")
+            .replace("  - id: 1\n", f"  - id: {top}\n").replace("bar: 1, fy", f"bar: {top}, fy"))
+    assert text.count(top) == 6
+    res = brasquel.solve_yaml(deck(text))
+    assert res.reaction(1, "dy") == pytest.approx(20.0, rel=1e-12)
+    assert res.reaction(2**63 - 1, "dy") == pytest.approx(20.0, rel=1e-12)
+    assert res.bar_force_at(2**63 - 1, "Mz", 0.5) == pytest.approx(20.0, rel=1e-12)  # qL^2/8

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 
+#include "brq_model/next_id.hpp"
+
 namespace brq_fire::newton {
 
 namespace {
 
+// The ids after the largest in use (from 1 for none), never past the largest int64.
 template <typename Record>
-brq_model::Id next_id(const std::vector<Record>& records) {
+brq_model::NextId next_id(const std::vector<Record>& records) {
+  if (records.empty()) return brq_model::NextId();
   brq_model::Id top = 0;
   for (const Record& r : records) top = std::max(top, r.id);
-  return records.empty() ? 1 : top + 1;
+  return brq_model::NextId::after(top);
 }
 
 brq_model::Vec3 shifted(const std::optional<brq_model::Vec3>& cold, const brq_model::Vec3& shift) {
@@ -21,11 +25,13 @@ brq_model::Vec3 shifted(const std::optional<brq_model::Vec3>& cold, const brq_mo
 }  // namespace
 
 WorkingModel::WorkingModel(const brq_model::Model& input, std::span<const BarSetup> setups) : model(input) {
-  brq_model::Id section_id = next_id(model.sections);
-  brq_model::Id material_id = next_id(model.materials);
+  brq_model::NextId next_section = next_id(model.sections);
+  brq_model::NextId next_material = next_id(model.materials);
   brq_model::LoadCase& lc = model.load_cases.front();
   slots.reserve(setups.size());
   for (const BarSetup& s : setups) {
+    const brq_model::Id section_id = next_section.take("section");
+    const brq_model::Id material_id = next_material.take("material");
     model.sections.push_back({section_id, std::nullopt, brq_model::SectionConstant{s.cold}});
     brq_model::Material m;
     m.id = material_id;
@@ -39,8 +45,6 @@ WorkingModel::WorkingModel(const brq_model::Model& input, std::span<const BarSet
     bar.material = material_id;
     lc.loads.emplace_back(brq_model::load::ImposedStrain{s.bar, 0.0, 0.0, 0.0, 0.0});
     slots.push_back({model.sections.size() - 1, model.materials.size() - 1, lc.loads.size() - 1});
-    ++section_id;
-    ++material_id;
   }
 }
 

@@ -12,18 +12,20 @@
 
 #include "brq_model/first_positions.hpp"
 #include "brq_model/model.hpp"
+#include "brq_model/next_id.hpp"
 #include "brq_model/soil.hpp"
 
 namespace brq_model {
 
-// Next ids, one sequence per kind; each advances only when a record is appended.
+// Next ids, one sequence per kind; each advances only when a record is appended, never past the
+// largest id.
 struct IdCounters {
-  Id node = 1;
-  Id section = 1;  // shared by every section kind
-  Id material = 1;
-  Id bar = 1;
-  Id cable_element = 1;
-  Id load_case = 1;  // shared with the wind load cases
+  NextId node;
+  NextId section;  // shared by every section kind
+  NextId material;
+  NextId bar;
+  NextId cable_element;
+  NextId load_case;  // shared with the wind load cases
 };
 
 struct ModelBuilder {
@@ -35,7 +37,8 @@ struct ModelBuilder {
 
   explicit ModelBuilder(AnalysisOption option = AnalysisOption::Spatiale) { model.option = option; }
 
-  // Each returns the id given to the record; an id set on the record passed in is replaced.
+  // Each returns the id given to the record; an id set on the record passed in is replaced. After
+  // the largest id, the next append of the kind is refused (ModelError::Kind::IdRange).
   Id add_node(Vec3 pos);
   Id add_node(double x, double y, double z) { return add_node(Vec3{x, y, z}); }
   Id add_material(Material material);
@@ -72,7 +75,7 @@ struct ModelBuilder {
   Node& put_node(Node node);
   Bar& put_bar(Bar bar);
   Support& put_support(Support support);
-  // Largest id in use + 1 (1 for none).
+  // Largest id in use + 1 (1 for none); ModelError::Kind::IdRange when the largest id is in use.
   Id next_free_node_id();
   Id next_free_bar_id();
   Id next_free_section_id();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brq_model/model.hpp"
+#include "brq_model/next_id.hpp"
 
 namespace brq_model {
 
@@ -23,11 +24,12 @@ class FirstPositions {
     if (it == first_.end()) return std::nullopt;
     return it->second;
   }
-  // Largest id + 1, or 1 for an empty list; ids at the top of the range stay there.
-  Id next_free(const std::vector<Record>& records) {
+  // The counter after the largest id, from 1 for an empty list (spent when the largest id is the
+  // top of the range).
+  NextId next_free(const std::vector<Record>& records) {
     catch_up(records);
-    if (first_.empty()) return 1;
-    return max_ == std::numeric_limits<Id>::max() ? max_ : max_ + 1;
+    if (first_.empty()) return NextId();
+    return NextId::after(max_);
   }
   void reset() {
     first_.clear();

@@ -35,6 +35,7 @@ class ModelError : public std::runtime_error {
     UnknownBar = 18,            // an edit names a bar the model lacks (while building)
     BarValue = 19,              // a NaN or infinite roll angle, end offset or soil modulus
     LoadValue = 20,             // a NaN or infinite load value
+    IdRange = 21,               // an appended record would need an id past the largest int64
   };
 
   ModelError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}

@@ -16,36 +16,39 @@ Bar& existing_bar(Bar* bar, Id id) {
 }  // namespace
 
 Id ModelBuilder::add_node(Vec3 pos) {
-  model.nodes.push_back(Node{next.node, pos});
-  return next.node++;
+  const Id id = next.node.take("node");
+  model.nodes.push_back(Node{id, pos});
+  return id;
 }
 
 Id ModelBuilder::add_material(Material material) {
-  material.id = next.material;
+  material.id = next.material.take("material");
   model.materials.push_back(std::move(material));
-  return next.material++;
+  return material.id;
 }
 
 Id ModelBuilder::add_section(SectionKind kind, std::optional<std::string> name) {
-  model.sections.push_back(Section{next.section, std::move(name), std::move(kind)});
-  return next.section++;
+  const Id id = next.section.take("section");
+  model.sections.push_back(Section{id, std::move(name), std::move(kind)});
+  return id;
 }
 
 Id ModelBuilder::add_bar(Bar bar) {
-  bar.id = next.bar;
+  const Id id = next.bar.take("bar");
+  bar.id = id;
   model.bars.push_back(std::move(bar));
-  return next.bar++;
+  return id;
 }
 
 Id ModelBuilder::add_cable_element(CableElement cable) {
-  cable.id = next.cable_element;
+  cable.id = next.cable_element.take("cable element");
   model.cable_elements.push_back(cable);
-  return next.cable_element++;
+  return cable.id;
 }
 
 LoadCase& ModelBuilder::add_load_case(std::optional<std::string> name) {
-  model.load_cases.push_back(LoadCase{next.load_case, std::move(name), {}});
-  ++next.load_case;
+  const Id id = next.load_case.take("load case");
+  model.load_cases.push_back(LoadCase{id, std::move(name), {}});
   return model.load_cases.back();
 }
 

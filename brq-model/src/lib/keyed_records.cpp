@@ -41,10 +41,10 @@ Support& ModelBuilder::put_support(Support support) {
   return put_in(model.supports, support_at_, support.node, std::move(support));
 }
 
-Id ModelBuilder::next_free_node_id() { return node_at_.next_free(model.nodes); }
-Id ModelBuilder::next_free_bar_id() { return bar_at_.next_free(model.bars); }
-Id ModelBuilder::next_free_section_id() { return section_at_.next_free(model.sections); }
-Id ModelBuilder::next_free_material_id() { return material_at_.next_free(model.materials); }
+Id ModelBuilder::next_free_node_id() { return node_at_.next_free(model.nodes).take("node"); }
+Id ModelBuilder::next_free_bar_id() { return bar_at_.next_free(model.bars).take("bar"); }
+Id ModelBuilder::next_free_section_id() { return section_at_.next_free(model.sections).take("section"); }
+Id ModelBuilder::next_free_material_id() { return material_at_.next_free(model.materials).take("material"); }
 
 bool ModelBuilder::remove_node(Id id) { return remove_from(model.nodes, node_at_, id); }
 bool ModelBuilder::remove_bar(Id id) { return remove_from(model.bars, bar_at_, id); }
