@@ -239,8 +239,10 @@ def test_string_paths_write_what_they_get():
 
 # ---- the checks of the write paths -------------------------------------------------------------
 
-def nan_results(m):
-    return m.solve().combine([(0, math.nan)])
+def overflowed_results(m):
+    """Results whose displacements pass the largest double: no factor may be NaN or infinite, but
+    finite ones summed over enough terms take node 3 of case 1 to (inf, -inf, -inf)."""
+    return m.solve().combine([(1, 1.7e308)] * 400_000)
 
 
 def check_cases():
@@ -255,10 +257,10 @@ def check_cases():
         m.add_node(0.0, math.nan, 1.0)
         m.write_vtu(results, path)
 
-    def nan_vector(suffix):
+    def overflowed_vector(suffix):
         def run(path):
             m = frame()
-            getattr(m, f"write_{suffix}")(nan_results(m), path)
+            getattr(m, f"write_{suffix}")(overflowed_results(m), path)
         return run
 
     return [
@@ -267,8 +269,8 @@ def check_cases():
         ("point exponent form", vtp([(1e-5, 1.5e20, math.inf)], []),
          "model error: point 0 has a non-finite coordinate [1e-5, 1.5e20, inf]"),
         ("model point", moved_node, "model error: point 4 has a non-finite coordinate [0.0, NaN, 1.0]"),
-        ("vector vtu", nan_vector("vtu"), "model error: vector field 'disp_case-1' has a non-finite value"),
-        ("vector xdmf", nan_vector("xdmf"), "model error: vector field 'disp_case-1' has a non-finite value"),
+        ("vector vtu", overflowed_vector("vtu"), "model error: vector field 'disp_case-1' has a non-finite value"),
+        ("vector xdmf", overflowed_vector("xdmf"), "model error: vector field 'disp_case-1' has a non-finite value"),
         ("length before values", vtp(cloud, [("T", [math.nan, 1.0, 2.0])]),
          "model error: scalar field 'T' has 3 values but there are 2 points"),
         ("values", vtp(cloud, [("T", [1.0, 2.0]), ("S", [1.0, -math.inf])]),
@@ -291,9 +293,9 @@ def test_check_failures_write_nothing(tmp_path, what, write, message):
     assert not (tmp_path / "new.out").exists()
 
 
-def test_nan_in_string_form():
+def test_infinities_in_string_form():
     m = frame()
-    assert "\n          NaN NaN NaN\n" in m.vtu_string(nan_results(m))
+    assert "\n          inf -inf -inf\n" in m.vtu_string(overflowed_results(m))
 
 
 def test_unwritable_path_is_a_write_error(solved, tmp_path):
