@@ -126,3 +126,29 @@ def test_a_self_weight_combined_with_1e154_is_that_multiple_of_itself(tmp_path, 
     if mode == "strict":
         table_dy = float(re.search(r"^ +2 +\S+ +(-?\d\.\d{4}e-?\d+)", out, re.M)[1])
         assert abs(table_dy - combined) <= 1e-4 * abs(combined)
+
+
+TOP = 9223372036854775807
+# The largest block number a deck can write: the double below 2**63 (a number the deck writes is a double).
+TOP_BLOCK = 9223372036854774784
+
+
+@pytest.mark.parametrize("mode", ["strict", "lenient"])
+def test_ids_at_the_top_of_the_range_convert(tmp_path, capsys, mode):
+    deck = (f"OPTION PLANE\nNOEUD 1 0 0\nNOEUD {TOP} 5 0\nBARRE {TOP} 1 {TOP}\nCARA {TOP} SX 0.5 IZ 0.01\n"
+            f"CONS {TOP} E 3E7\nAPPUI 1 DX DY RZ\nCHARG 1\nNOEUD {TOP} FY -10\nFIN\nEXEC CHARG\n"
+            f"RESU CHARG 1\nNOEUD {TOP}\nFIN\n")
+    if mode == "lenient":
+        # A block takes the largest number a deck can write; the material CONS interns after it the next.
+        deck = deck.replace("CONS", f"MATERIAU {TOP_BLOCK}\nFCK 30\nFIN\nCONS")
+    script = convert(mode, deck, tmp_path)
+    ns = {"__name__": "converted"}
+    exec(compile(script, "converted.py", "exec"), ns)
+    out = capsys.readouterr().out
+    tip = -10 * 5**3 / (3 * 3e7 * 0.01)
+    assert abs(ns["res"].node_disp(ns["nodes"][TOP], "dy", 0) - tip) <= 1e-9 * abs(tip)
+    if mode == "strict":
+        assert re.search(rf"^{TOP} +0\.0000e0 +-1\.3889e-3 ", out, re.M), out
+    else:
+        assert f"material=mats[{TOP_BLOCK + 1}]" in script
+        assert f"RESU CHARG 1 NOEUD {TOP} disp:" in out
