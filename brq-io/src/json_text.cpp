@@ -62,6 +62,7 @@ void write(const Json& value, JsonWriter& out) { std::visit(Writer{out}, value.v
 }  // namespace
 
 void JsonWriter::next() {
+  interrupt_poll_.tick();  // the results of a large model are written for seconds
   if (after_key_) {
     after_key_ = false;
     return;

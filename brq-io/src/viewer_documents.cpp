@@ -4,6 +4,7 @@
 
 #include "brq_io/stored_results.hpp"
 #include "brq_io/viewer_files.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "xml_chars.hpp"
 
@@ -53,6 +54,7 @@ class Document {
     return *this;
   }
   Document& count(std::uint64_t value) {
+    interrupt_poll_.tick();
     char buf[24];
     out_.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
     return *this;
@@ -65,6 +67,7 @@ class Document {
   Document& line(std::size_t spaces, std::string_view text) { return indent(spaces).text(text).end(); }
   // Every value followed by one blank.
   Document& value(double v) {
+    interrupt_poll_.tick();
     brq_model::append_num(out_, v);
     out_ += ' ';
     return *this;
@@ -76,6 +79,7 @@ class Document {
   }
   // "x y z" without a trailing blank.
   Document& triple(std::size_t spaces, const ViewerPoint& p) {
+    interrupt_poll_.tick();
     indent(spaces);
     brq_model::append_num(out_, p[0]);
     out_ += ' ';
@@ -105,6 +109,8 @@ class Document {
 
  private:
   std::string out_;
+  // Numbers written between two looks for Ctrl-C: the mesh of a large model takes seconds.
+  brq_model::InterruptPoll interrupt_poll_{4096};
 };
 
 void sign_convention_comment(Document& doc) {

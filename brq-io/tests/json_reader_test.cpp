@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brq_io/json_reader.hpp"
+#include "brq_io/json_text.hpp"
 #include "brq_io/json_record.hpp"
 #include "brq_testing/host_stop.hpp"
 #include "io_failure.hpp"
@@ -217,8 +218,9 @@ TEST(JsonRecord, RuleViolationsNameTheMember) {
   }
 }
 
-// A stored document of a large model is hundreds of megabytes read in one call: the reader looks
-// for Ctrl-C every few thousand tokens, and a stop at any look ends the read.
+// A stored document of a large model is hundreds of megabytes read or written in one call: the
+// reader looks for Ctrl-C every few thousand tokens and the writer every few thousand values, and a
+// stop at any look ends the call.
 TEST(JsonReader, LongDocumentsLookForCtrlCAndStopAtEveryLook) {
   std::string text = "[";
   for (int i = 0; i < 40'000; ++i) text += (i == 0 ? "" : ",") + std::to_string(i) + ".5";
@@ -228,8 +230,15 @@ TEST(JsonReader, LongDocumentsLookForCtrlCAndStopAtEveryLook) {
     in.skip_value();
     in.finish();
   };
-  // 80,001 tokens.
-  EXPECT_TRUE(brq_testing::stops_at_every_look(read, 19));
+  EXPECT_TRUE(brq_testing::stops_at_every_look(read, 19));  // 80,001 tokens
+  const auto write = [] {
+    std::string out;
+    brq_io::JsonWriter writer(out);
+    writer.begin_array();
+    for (int i = 0; i < 40'000; ++i) writer.value(i + 0.5);
+    writer.end_array();
+  };
+  EXPECT_TRUE(brq_testing::stops_at_every_look(write, 9));
 }
 
 }  // namespace

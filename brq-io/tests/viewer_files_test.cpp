@@ -15,6 +15,7 @@
 #include "brq_io/text_file.hpp"
 #include "brq_io/viewer_files.hpp"
 #include "brq_model/model.hpp"
+#include "brq_testing/host_stop.hpp"
 #include "io_failure.hpp"
 
 namespace {
@@ -110,6 +111,14 @@ const NameCase kNames[] = {
     {"above U+10FFFF", "\xF4\x90\x80\x80", kReplacement + kReplacement + kReplacement + kReplacement,
      "a byte sequence that is not UTF-8", kReplacement + kReplacement + kReplacement + kReplacement},
 };
+
+// The mesh of a large model is written for seconds: the document looks for Ctrl-C every few
+// thousand numbers, and a stop at any look ends the call.
+TEST(ViewerDocuments, LargeDocumentsLookForCtrlC) {
+  std::vector<ViewerPoint> points;
+  for (int i = 0; i < 40'000; ++i) points.push_back({static_cast<double>(i), 0.5, 0.25});
+  EXPECT_TRUE(brq_testing::stops_at_every_look([&] { (void)brq_io::vtp_string(points, {}); }, 9));
+}
 
 TEST(ViewerDocuments, NamesAreEscapedOrReplaced) {
   const std::vector<ViewerPoint> one = {{0, 0, 0}};

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "brq_model/interrupt.hpp"
+
 namespace brq_io {
 
 class Json {
@@ -82,6 +84,7 @@ class JsonWriter {
   std::string& out_;
   std::vector<std::size_t> counts_;  // per open container: members or elements written
   bool after_key_ = false;
+  brq_model::InterruptPoll interrupt_poll_{4096};  // values between two looks for Ctrl-C
 };
 
 }  // namespace brq_io
