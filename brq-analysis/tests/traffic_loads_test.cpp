@@ -70,6 +70,8 @@ TEST(TrafficError, EveryVariantCarriesItsTagAndText) {
        "effect retained); supply a finite fraction in [0, 1] (diagnostics, not silence - docs/23 s.6)"},
       {"lane placement", [] { throw TrafficError::lane_placement(1000, 2.9, 0); }, 12,
        "lane placement needs between 1 and 1000 lanes, but the carriageway (chargeable width 2.9 m) has 0"},
+      {"lane weight", [] { throw TrafficError::lane_weight(2, -kInf); }, 13,
+       "transverse weight of lane 2 must be finite (got -inf)"},
   });
 }
 

@@ -169,7 +169,6 @@ TEST(LaneModes, ALaneThatIsNotANumberIsNotPassedOver) {
       {"longitudinal", {udl(nan), udl(1.0)}, LaneMode::ConvoyLongitudinal, std::nullopt},
       {"longitudinal, NaN last", {udl(1.0), udl(nan)}, LaneMode::DistributedLongitudinal, std::nullopt},
       {"numbering", {udl(nan), udl(1.0)}, LaneMode::ConvoyFileNumbering, std::nullopt},
-      {"numbering, NaN weight", {udl(1.0), udl(1.0)}, LaneMode::ConvoyFileNumbering, std::vector<double>{1.0, nan}},
       {"cumul", {udl(nan), udl(1.0)}, LaneMode::ConvoyFileCumul, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -178,6 +177,12 @@ TEST(LaneModes, ALaneThatIsNotANumberIsNotPassedOver) {
     EXPECT_TRUE(std::isnan(g.max)) << g.max;
     EXPECT_TRUE(std::isnan(g.min)) << g.min;
   }
+  // A weight that is not a number is the caller's: refused, naming its lane.
+  EXPECT_EQ(refusal([&] {
+              place_lanes(il, lanes_of(6.0), {udl(1.0), udl(1.0)}, LaneMode::ConvoyFileNumbering,
+                          std::vector<double>{1.0, nan}, 8);
+            }),
+            "transverse weight of lane 2 must be finite (got NaN)");
 }
 
 TEST(LaneModes, FrontAbreastMovesTheLanesTogether) {

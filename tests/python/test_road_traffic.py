@@ -199,6 +199,13 @@ def errors(deck):
          "transverse weight vector has 2 entries but the carriageway has 3 lane(s)"),
         (lambda: il.worst_placement(cw, weights=[1.0, 0.5], degressivity="none"), ValueError,
          "supplied weights length 2 does not match the lane count 3"),
+        # A weight that is not finite would make the placement's effect NaN.
+        (lambda: il.worst_placement(cw, udl=1.0, weights=[1.0, math.nan, 1.0]), ValueError,
+         "transverse weight of lane 2 must be finite (got NaN)"),
+        (lambda: il.lm4_worst_placement(cw, weights=[1.0, 1.0, math.inf]), ValueError,
+         "transverse weight of lane 3 must be finite (got inf)"),
+        (lambda: il.lm1_en_worst_placement(9.0, 1, weights=[-math.inf, 1.0, 1.0]), ValueError,
+         "transverse weight of lane 1 must be finite (got -inf)"),
         (lambda: il.worst_placement(cw, degressivity="en_class"), ValueError,
          "degressivity 'en_class' needs an EN traffic class; use lm1_worst_placement(...) (its `class` argument "
          "supplies it) or the module function brasquel.degressivity_weights(scheme, lanes, eurocode_class=...)"),

@@ -88,7 +88,7 @@ EnLm1Placement en_lm1_worst_placement(const InfluenceLine& il, const EnNotionalL
     throw TrafficError::lane_placement(kMaxNumberedLanes, lanes.roulable_width, lanes.count);
   }
   const auto n = static_cast<std::size_t>(lanes.count);
-  if (weights && weights->size() != n) throw TrafficError::weight_length(weights->size(), lanes.count);
+  if (weights) TrafficError::check_weights(*weights, lanes.count);
   EnLm1Placement result;
   result.weights = weights ? *weights : std::vector<double>(n, 1.0);
   const std::vector<double>& w = result.weights;

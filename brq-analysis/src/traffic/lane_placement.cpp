@@ -30,7 +30,7 @@ void require_one_load_per_lane(const Carriageway& carriageway, const std::vector
 
 std::vector<double> weights_or_ones(const std::optional<std::vector<double>>& weights, std::size_t lanes) {
   if (!weights) return std::vector<double>(lanes, 1.0);
-  if (weights->size() != lanes) throw TrafficError::weight_length(weights->size(), lanes);
+  TrafficError::check_weights(*weights, lanes);
   return *weights;
 }
 

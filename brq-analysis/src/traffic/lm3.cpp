@@ -134,7 +134,7 @@ Lm3Placement lm3_custom(const InfluenceLine& il, const Carriageway& carriageway,
     if (lane >= n) throw TrafficError::lane_count(carriageway.chargeable_width, n, lane + 1);
   }
   if (vs_lanes.size() > 1) throw TrafficError::lm3_lanes(vs_lanes.size());
-  if (weights && weights->size() != n) throw TrafficError::weight_length(weights->size(), n);
+  if (weights) TrafficError::check_weights(*weights, n);
 
   std::vector<double> widths;
   for (const Lane& lane : carriageway.lanes) widths.push_back(lane.width);

@@ -1,6 +1,8 @@
 // The texts of the road-traffic errors.
 #include "brq_analysis/traffic/traffic_error.hpp"
 
+#include <cmath>
+
 #include "brq_analysis/traffic/carriageway.hpp"
 #include "brq_model/number_text.hpp"
 
@@ -61,6 +63,16 @@ TrafficError TrafficError::weight_length(std::uint64_t supplied, std::uint64_t l
   return TrafficError(WeightLength,
                       brq_model::fmt("transverse weight vector has {} entries but the carriageway has {} lane(s)",
                                      supplied, lanes));
+}
+
+TrafficError TrafficError::lane_weight(std::uint64_t lane, double weight) {
+  return TrafficError(LaneWeight, brq_model::fmt("transverse weight of lane {} must be finite (got {})", lane, weight));
+}
+
+void TrafficError::check_weights(const std::vector<double>& weights, std::uint64_t lanes) {
+  if (weights.size() != lanes) throw weight_length(weights.size(), lanes);
+  for (std::size_t i = 0; i < weights.size(); ++i)
+    if (!std::isfinite(weights[i])) throw lane_weight(i + 1, weights[i]);
 }
 
 TrafficError TrafficError::roulable_width(double width, double smallest_lane) {

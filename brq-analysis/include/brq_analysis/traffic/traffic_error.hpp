@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brq_analysis::traffic {
 
@@ -27,6 +28,7 @@ class TrafficError : public std::runtime_error {
     DegressivityCell = 10,
     RemanenceFraction = 11,
     LanePlacement = 12,
+    LaneWeight = 13,
   };
 
   // A chargeable width that is not finite or not > 0.
@@ -38,6 +40,11 @@ class TrafficError : public std::runtime_error {
   static TrafficError a1_cell(BridgeClass bridge_class, std::uint64_t lanes);
   static TrafficError no_held_data(std::string_view system, std::string_view source);
   static TrafficError weight_length(std::uint64_t supplied, std::uint64_t lanes);
+  // A transverse weight that is NaN or infinite (1-based lane): it would turn the placement's
+  // combination of lane effects into NaN.
+  static TrafficError lane_weight(std::uint64_t lane, double weight);
+  // One weight per lane, each finite: weight_length, then lane_weight.
+  static void check_weights(const std::vector<double>& weights, std::uint64_t lanes);
   static TrafficError roulable_width(double width, double smallest_lane);
   static TrafficError lm3_lanes(std::uint64_t count);
   static TrafficError length_law(double loaded_length);
