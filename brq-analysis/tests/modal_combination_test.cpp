@@ -3,10 +3,17 @@
 #include <tbb/global_control.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "brq_analysis/dynamics/response_spectrum.hpp"
+#include "brq_model/interrupt.hpp"
+#include "brq_testing/host_stop.hpp"
 #include "dynamics/modal_sums.hpp"
 
 namespace {
@@ -169,15 +176,16 @@ TEST(ResponseSpectrum, SingleModeEmptyBasisAndNaN) {
   EXPECT_THROW(response_spectrum(two_modes(), 6, flat, ModalCombination::Srss, 0.05), std::invalid_argument);
 }
 
-// The displacement combination runs as blocked matrix products; it must agree with the plain
-// double sum Σ_i Σ_k (d_i·ρ_ik)·d_k of every DOF.
+// The displacement combination runs as blocked matrix products over slices of ρ's columns; it
+// must agree with the plain double sum Σ_i Σ_k (d_i·ρ_ik)·d_k of every DOF.
 TEST(ResponseSpectrum, CqcAgreesWithTheSequentialDoubleSum) {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
+  constexpr std::size_t kModes = 300;  // two slices of ρ's columns
   ModalResult modal;
-  for (int k = 0; k < 40; ++k) {
+  for (std::size_t k = 0; k < kModes; ++k) {
     Mode m;
-    m.omega = 5.0 + 0.3 * k + 0.05 * u(rng);  // close frequencies: strong correlation
+    m.omega = 5.0 + 0.03 * static_cast<double>(k) + 0.005 * u(rng);  // close frequencies: strong correlation
     m.period = 2.0 * M_PI / m.omega;
     m.participation = {u(rng), 0, 0, 0, 0, 0};
     m.effective_mass = {1, 0, 0, 0, 0, 0};
@@ -197,12 +205,201 @@ TEST(ResponseSpectrum, CqcAgreesWithTheSequentialDoubleSum) {
   for (const Mode& m : modal.modes) omegas.push_back(m.omega);
   const CqcRho rho = CqcRho::new_equal(omegas, 0.05);
   for (std::size_t j = 0; j < 601; ++j) {
-    double s = 0.0;
-    for (std::size_t i = 0; i < 40; ++i)
-      for (std::size_t k = 0; k < 40; ++k)
-        s += (r.modal_displacements[i][j] * rho.rho[i * 40 + k]) * r.modal_displacements[k][j];
-    EXPECT_NEAR(r.displacements[j], std::sqrt(s), 1e-12 * std::sqrt(s)) << j;
+    double s = 0.0, size = 0.0;
+    for (std::size_t i = 0; i < kModes; ++i)
+      for (std::size_t k = 0; k < kModes; ++k) {
+        const double term = (r.modal_displacements[i][j] * rho.rho[i * kModes + k]) * r.modal_displacements[k][j];
+        s += term;
+        size += std::fabs(term);
+      }
+    EXPECT_NEAR(r.displacements[j] * r.displacements[j], s, 1e-12 * size) << j;
   }
+}
+
+// --- magnitudes near the ends of the double range ------------------------------------------------
+
+using Combine = std::function<double(const std::vector<double>&)>;
+
+std::vector<std::pair<const char*, Combine>> combinations() {
+  static const std::vector<double> w{10.0, 10.5, 11.0, 30.0, 31.0, 50.0, 55.0, 90.0};
+  static const std::vector<double> xis{0.05, 0.02, 0.05, 0.1, 0.05, 0.05, 0.02, 0.05};
+  return {{"srss", [](const auto& v) { return srss(v); }},
+          {"cqc", [](const auto& v) { return cqc(v, w, 0.05); }},
+          {"double sum", [](const auto& v) { return combine_double_sum(v, w, xis, 10.0); }},
+          {"ten percent", [](const auto& v) { return combine_ten_percent(v, w); }},
+          {"30 %", [](const auto& v) { return combine_directional_30pct(v); }}};
+}
+
+std::vector<double> times_two_to(const std::vector<double>& v, int k) {
+  std::vector<double> out;
+  for (const double x : v) out.push_back(std::ldexp(x, k));
+  return out;
+}
+
+// Values scaled by a power of two combine to the result scaled by it, bit for bit, where their
+// squares would overflow (2^600) or underflow (2^-600, 2^-1000); finite values whose combination
+// passes the largest double (about 2.1e308 and more, from values below 9e307) are refused, and a
+// value that is not finite passes into the result.
+TEST(Combination, ScaledBeforeSquaring) {
+  const std::vector<double> v{3.0, -4.0, 1.5, 2.25}, large{3.0, 4.0, 3.5, 2.5, 3.0, 4.0, 3.5, 2.5};
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const auto& [name, combine] : combinations()) {
+    const double unit = combine(v);
+    for (const int k : {600, -600, -1000}) EXPECT_EQ(combine(times_two_to(v, k)), std::ldexp(unit, k)) << name << k;
+    try {
+      combine(times_two_to(large, 1021));
+      ADD_FAILURE() << name << ": no refusal";
+    } catch (const std::overflow_error& e) {
+      EXPECT_STREQ(e.what(), "the combined value exceeds the largest double") << name;
+    }
+    EXPECT_FALSE(std::isfinite(combine({1.0, inf, 2.0, 0.5}))) << name;
+    EXPECT_TRUE(std::isnan(combine({1.0, kNaN, 1e308, 1e308}))) << name;
+  }
+  // Subnormal values keep what precision they have instead of squaring to zero.
+  EXPECT_NEAR(srss(std::vector<double>{3e-320, 4e-320}), 5e-320, 1e-323);
+}
+
+// The 30 % rule in one pass: the old sum over every direction's weights, taken for the largest
+// |E_k|, gives the same bits on lists without ties.
+TEST(Combination, Directional30PercentAsEveryDirection) {
+  const auto every_direction = [](const std::vector<double>& e) {
+    double largest = 0.0;
+    for (std::size_t k = 0; k < e.size(); ++k) {
+      double s = 0.0;
+      for (std::size_t j = 0; j < e.size(); ++j) s += (j == k ? 1.0 : 0.3) * std::fabs(e[j]);
+      largest = std::max(largest, s);
+    }
+    return largest;
+  };
+  std::mt19937_64 rng(30);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (std::size_t n = 0; n < 200; ++n) {
+    std::vector<double> e(n % 40);
+    for (double& x : e) x = u(rng) * std::pow(10.0, 6.0 * u(rng));
+    EXPECT_EQ(combine_directional_30pct(e), every_direction(e)) << n;
+  }
+  // Equal largest peaks: any of them, to rounding.
+  EXPECT_NEAR(combine_directional_30pct(std::vector<double>{0.1, -0.7, 0.7, 0.2}), 0.7 + 0.3 * 1.0, 1e-15);
+}
+
+Spectrum flat(double sa) { return Spectrum{Spectrum::Table{{{0.0, sa}, {100.0, sa}}}}; }
+
+// A spectrum scaled by a power of two scales every result by it, where the squares of the peaks
+// would overflow (2^515, about 1e155) or underflow (2^-900): both rules, one and several ratios.
+TEST(ResponseSpectrum, ScaledSpectraScaleTheResults) {
+  const ModalResult modal = two_modes();
+  const std::vector<double> xis{0.05, 0.02, 0.05};
+  const auto runs = [&](double sa) {
+    std::vector<SpectralResponse> out;
+    for (const ModalCombination rule : {ModalCombination::Srss, ModalCombination::Cqc}) {
+      out.push_back(response_spectrum(modal, 0, flat(sa), rule, 0.05));
+      out.push_back(response_spectrum_modal_damping(modal, 0, flat(sa), xis, rule));
+    }
+    return out;
+  };
+  const std::vector<SpectralResponse> unit = runs(1.0);
+  for (const int k : {515, -900}) {
+    const std::vector<SpectralResponse> scaled = runs(std::ldexp(1.0, k));
+    for (std::size_t r = 0; r < unit.size(); ++r) {
+      EXPECT_EQ(scaled[r].base_shear, std::ldexp(unit[r].base_shear, k)) << k << " " << r;
+      EXPECT_EQ(scaled[r].modal_base_shears, times_two_to(unit[r].modal_base_shears, k)) << k << " " << r;
+      EXPECT_EQ(scaled[r].displacements, times_two_to(unit[r].displacements, k)) << k << " " << r;
+    }
+  }
+}
+
+std::string overflow_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::overflow_error& e) {
+    return e.what();
+  }
+  return "no refusal";
+}
+
+// Peaks whose combination passes the largest double are refused naming it; a peak factor Γ·Sa/ω²
+// past it whose products with the shape fit still gives them.
+TEST(ResponseSpectrum, OverflowsAreNamed) {
+  const ModalResult modal = two_modes();  // base shears 9·Sa and 4·Sa along X
+  for (const ModalCombination rule : {ModalCombination::Srss, ModalCombination::Cqc}) {
+    // √(81 + 16)·Sa fits at Sa = 1.8e307 (1.77e308) and not at 1.85e307 (1.82e308).
+    EXPECT_NEAR(response_spectrum(modal, 0, flat(1.8e307), rule, 0.0).base_shear, std::sqrt(97.0) * 1.8e307, 1e294);
+    EXPECT_EQ(overflow_of([&] { response_spectrum(modal, 0, flat(1.85e307), rule, 0.0); }),
+              "the combined base shear exceeds the largest double");
+    EXPECT_EQ(overflow_of([&] { response_spectrum(modal, 0, flat(2e307), rule, 0.0); }),
+              "the base shear of mode 0 exceeds the largest double");
+    // An ordinate that is itself infinite: 2.5·ag past the largest double on the plateau.
+    const Spectrum elastic{Spectrum::Ec8Elastic{1e308, 1.0, 0.1, 10.0, 20.0, 1.0}};
+    EXPECT_EQ(overflow_of([&] { response_spectrum(modal, 0, elastic, rule, 0.05); }),
+              "the spectrum ordinate at the period of mode 0 (T = 3.141592653589793 s) exceeds the largest double");
+  }
+  // Peaks 7.5·Sa/10 and 0.1875·Sa/10 at DOF 0 (Table: Sa at T = π, 0.6·Sa at π/2, see above).
+  ModalResult slow = two_modes();
+  slow.modes.resize(1);
+  slow.modes[0].omega = 2e-9;  // Sa/ω² = 2.5e17·Sa
+  slow.modes[0].effective_mass = {1e-300, 0, 0, 0, 0, 0};
+  slow.modes[0].shape = {1e-30, 1.0, 0, 0, 0, 0};
+  const double sa = 1e292, c = (sa / 4e-18) * 3.0;  // c = Γ·Sa/ω² = 7.5e309 passes the largest double
+  ASSERT_TRUE(std::isinf(c));
+  EXPECT_EQ(overflow_of([&] { response_spectrum(slow, 0, flat(sa), ModalCombination::Srss, 0.05); }),
+            "the peak displacement of mode 0 at DOF 1 exceeds the largest double");
+  slow.modes[0].shape = {1e-30, 0, 0, 0, 0, 0};
+  const SpectralResponse r = response_spectrum(slow, 0, flat(sa), ModalCombination::Srss, 0.05);
+  EXPECT_NEAR(r.displacements[0], 7.5e279, 1e265);
+  EXPECT_EQ(r.displacements[1], 0.0);  // not 0·inf
+}
+
+// The double sums look for Ctrl-C every few hundred pairs of modes: the correlations, the base
+// shear's form and the module's cqc; a stop asked at any of those looks ends the call.
+TEST(Combination, CtrlCBetweenPairsOfModes) {
+  constexpr std::size_t kModes = 600;
+  ModalResult modal;
+  std::vector<double> vals, omegas;
+  for (std::size_t k = 0; k < kModes; ++k) {
+    Mode m;
+    m.omega = 10.0 + 0.01 * static_cast<double>(k);
+    m.period = 2.0 * M_PI / m.omega;
+    m.participation = {1.0, 0, 0, 0, 0, 0};
+    m.effective_mass = {1.0, 0, 0, 0, 0, 0};
+    m.shape.assign(300, 1.0 / (1.0 + static_cast<double>(k)));
+    modal.modes.push_back(m);
+    vals.push_back(1.0 / (1.0 + static_cast<double>(k)));
+    omegas.push_back(m.omega);
+  }
+  const int pair_looks = static_cast<int>(kModes * kModes / 256);
+  const std::vector<std::pair<std::function<void()>, int>> calls{
+      {[&] { (void)cqc(vals, omegas, 0.05); }, pair_looks},
+      {[&] { (void)combine_double_sum(vals, omegas, omegas, 10.0); }, pair_looks},
+      {[&] { (void)combine_ten_percent(vals, omegas); }, static_cast<int>(kModes * (kModes - 1) / 2 / 256)},
+      {[&] { (void)response_spectrum(modal, 0, flat(1.0), ModalCombination::Cqc, 0.05); }, 2 * pair_looks}};
+  for (const auto& [call, fewest] : calls) {
+    int looks = 0;
+    {
+      const brq_testing::StopAtLook count(0);
+      call();
+      looks = brq_testing::StopAtLook::looks();
+    }
+    EXPECT_GE(looks, fewest);
+    // The calling thread's share of the parallel products varies: stop within the looks it makes
+    // on any run.
+    for (const int k : {1, fewest / 2, fewest}) {
+      const brq_testing::StopAtLook host(k);
+      EXPECT_THROW(call(), brq_model::Interrupted) << k << " of " << fewest;
+    }
+  }
+  // On one thread every product is the caller's: a stop at its last look, among the products of
+  // the last wave of DOF blocks, ends the call too.
+  tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+  const std::function<void()>& spectrum = calls.back().first;
+  int looks = 0;
+  {
+    const brq_testing::StopAtLook count(0);
+    spectrum();
+    looks = brq_testing::StopAtLook::looks();
+  }
+  EXPECT_GT(looks, calls.back().second);
+  const brq_testing::StopAtLook host(looks);
+  EXPECT_THROW(spectrum(), brq_model::Interrupted);
 }
 
 }  // namespace

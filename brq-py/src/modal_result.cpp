@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "brq_model/number_text.hpp"
 #include "brq_model/words.hpp"
 #include "brq_py/dynamics.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "py_values.hpp"
 
 namespace brasquel {
@@ -165,7 +167,9 @@ constexpr auto spectrum_param = instance<dyn::Spectrum, spectrum_class>;
 Ref response_spectrum(const ModalResult& self, std::uint64_t dir, const Borrowed<dyn::Spectrum>& spectrum, double xi,
                       const std::string& rule) {
   const std::size_t d = direction(dir);
-  return spectral_tuple(dyn::response_spectrum(self, d, *spectrum, combination_rule(rule), xi));
+  const dyn::ModalCombination combination = combination_rule(rule);
+  return spectral_tuple(engine_call<std::overflow_error>(
+      "response_spectrum: ", [&] { return dyn::response_spectrum(self, d, *spectrum, combination, xi); }));
 }
 constexpr Method kResponseSpectrum{
     Sig{"response_spectrum", u64("dir"), spectrum_param("spectrum"), f64("xi", 0.05), str("rule", "srss")},
@@ -180,7 +184,10 @@ Ref response_spectrum_modal_damping(const ModalResult& self, std::uint64_t dir,
   const std::size_t d = direction(dir);
   if (xis.size() != self.modes.size())
     throw TextError(brq_model::fmt("xis has {} ratios but there are {} modes", xis.size(), self.modes.size()));
-  return spectral_tuple(dyn::response_spectrum_modal_damping(self, d, *spectrum, xis, combination_rule(rule)));
+  const dyn::ModalCombination combination = combination_rule(rule);
+  return spectral_tuple(engine_call<std::overflow_error>("response_spectrum_modal_damping: ", [&] {
+    return dyn::response_spectrum_modal_damping(self, d, *spectrum, xis, combination);
+  }));
 }
 constexpr Method kResponseSpectrumModalDamping{
     Sig{"response_spectrum_modal_damping", u64("dir"), spectrum_param("spectrum"), arg("xis", convert::f64_list),

@@ -3,6 +3,7 @@
 #include "probe_bench.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -67,6 +68,31 @@ const brq_analysis::dynamics::Spectrum kBenchSpectrum{
 
 Ref modal_bench_spectrum() { return make_instance(spectrum_class(), kBenchSpectrum); }
 constexpr Method kModalBenchSpectrum{Sig{"modal_bench_spectrum"}, &modal_bench_spectrum};
+
+// A modal basis of `modes` modes over `dofs` full-layout DOFs without a model, for response
+// spectra over thousands of modes: frequencies 0.01 rad/s apart from 10 rad/s (CQC correlates
+// neighbours), participations falling with the mode, shapes of both signs.
+Ref synthetic_modal_result(std::uint64_t modes, std::uint64_t dofs) {
+  namespace dyn = brq_analysis::dynamics;
+  dyn::ModalResult result;
+  result.modes.resize(modes);
+  for (std::size_t k = 0; k < modes; ++k) {
+    dyn::Mode& mode = result.modes[k];
+    mode.omega = 10.0 + 0.01 * static_cast<double>(k);
+    mode.frequency = mode.omega / (2.0 * M_PI);
+    mode.period = 1.0 / mode.frequency;
+    for (std::size_t d = 0; d < 6; ++d) {
+      mode.participation[d] = (d % 2 ? -1.0 : 1.0) / (1.0 + static_cast<double>(k + d));
+      mode.effective_mass[d] = mode.participation[d] * mode.participation[d];
+    }
+    mode.shape.resize(dofs);
+    for (std::size_t j = 0; j < dofs; ++j) mode.shape[j] = std::sin(1e-3 * static_cast<double>((k + 1) * (j + 1)));
+  }
+  result.cumulative_ratio.resize(modes);
+  return make_instance(modal_result_class(), std::move(result));
+}
+constexpr Method kSyntheticModalResult{Sig{"synthetic_modal_result", u64("modes"), u64("dofs")},
+                                       &synthetic_modal_result};
 
 // The CQC response spectrum of modal_analysis, timed alone: modal_analysis is not timed.
 double timed_cqc(const brq_model::Model& model) {
@@ -183,5 +209,6 @@ PyMethodDef bench_bridge_def() { return function<kBenchBridge>(); }
 PyMethodDef engine_time_def() { return function<kEngineTime>(); }
 PyMethodDef modal_bench_bridge_def() { return function<kModalBenchBridge>(); }
 PyMethodDef modal_bench_spectrum_def() { return function<kModalBenchSpectrum>(); }
+PyMethodDef synthetic_modal_result_def() { return function<kSyntheticModalResult>(); }
 
 }  // namespace probe

@@ -14,6 +14,7 @@ PyMethodDef make_influence_line_def();      // make_influence_line(x, values) ->
 PyMethodDef moving_load_engine_time_def();  // moving_load_engine_time(line, axles, steps) -> seconds
 PyMethodDef modal_bench_bridge_def();    // modal_bench_bridge(target) -> Model
 PyMethodDef modal_bench_spectrum_def();  // modal_bench_spectrum() -> Spectrum of that Model's class family
+PyMethodDef synthetic_modal_result_def();  // synthetic_modal_result(modes, dofs) -> ModalResult of that family
 // rc_engine_time(section, what, n, my, mz) -> seconds of one RcSection capacity or solve_state
 PyMethodDef rc_engine_time_def();
 

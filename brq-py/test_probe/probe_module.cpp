@@ -7,7 +7,9 @@
 #include <type_traits>
 #include <variant>
 
+#include "brq_model/interrupt.hpp"
 #include "brq_py/access_flag.hpp"
+#include "brq_py/errors.hpp"
 #include "brq_py/functions.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_py/model.hpp"
@@ -437,6 +439,7 @@ PyMethodDef* probe_methods() {
       probe::load_bench_bridge_def(),
       probe::modal_bench_bridge_def(),
       probe::modal_bench_spectrum_def(),
+      probe::synthetic_modal_result_def(),
       {nullptr, nullptr, 0, nullptr},
   };
   return table;
@@ -448,6 +451,8 @@ PyModuleDef probe_def = {PyModuleDef_HEAD_INIT, "_brasquel_probe", nullptr, -1, 
 }  // namespace
 
 PyMODINIT_FUNC PyInit__brasquel_probe() {
+  // This module holds its own copy of the engine: its calls look for Ctrl-C as the module's do.
+  brq_model::set_interrupt_check(&brasquel::python_signal_pending);
   probe_def.m_methods = probe_methods();
   return PyModule_Create(&probe_def);
 }

@@ -1,6 +1,7 @@
 // Correlation coefficients and the quadratic combinations of modal values.
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "brq_analysis/dynamics/response_spectrum.hpp"
 #include "brq_model/interrupt.hpp"
@@ -10,6 +11,8 @@
 
 namespace brq_analysis::dynamics {
 namespace {
+
+constexpr const char* kCombined = "the combined value";
 
 // ρ for a pair with ω_j = 0: a rigid-body mode correlates only with another one.
 double rho_at_zero(double omega_i) { return omega_i == 0.0 ? 1.0 : 0.0; }
@@ -26,8 +29,12 @@ CqcRho build_rho(std::span<const double> omegas, Coefficient&& coefficient) {
   out.n = omegas.size();
   out.rho = brq_model::building(brq_model::fmt("the {} x {} CQC correlation matrix", out.n, out.n),
                                 [&] { return std::vector<double>(out.n * out.n); });
+  brq_model::InterruptPoll poll(detail::kPairsBetweenChecks);
   for (std::size_t i = 0; i < out.n; ++i)
-    for (std::size_t j = 0; j < out.n; ++j) out.rho[i * out.n + j] = pair_rho(omegas, i, j, coefficient);
+    for (std::size_t j = 0; j < out.n; ++j) {
+      poll.tick();
+      out.rho[i * out.n + j] = pair_rho(omegas, i, j, coefficient);
+    }
   return out;
 }
 
@@ -40,6 +47,23 @@ auto equal_damping(double xi) {
   };
 }
 
+// √(Σ_i Σ_k (v_i·c(i, k))·v_k), i outer, k inner, over the values scaled down: one look for
+// Ctrl-C every few hundred pairs.
+template <typename Coefficient>
+double double_sum_root(std::span<const double> vals, const Coefficient& c) {
+  const detail::MagnitudeScale scale(detail::largest_finite_magnitude(vals));
+  std::vector<double> v(vals.size());
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = scale.down(vals[i]);
+  brq_model::InterruptPoll poll(detail::kPairsBetweenChecks);
+  double s = 0.0;
+  for (std::size_t i = 0; i < v.size(); ++i)
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      poll.tick();
+      s += (v[i] * c(i, k)) * v[k];
+    }
+  return detail::scaled_root(s, scale, kCombined);
+}
+
 }  // namespace
 
 void detail::require(bool holds, const char* what) {
@@ -49,9 +73,13 @@ void detail::require(bool holds, const char* what) {
 double detail::sqrt_of_sum(double s) { return s < 0.0 ? 0.0 : std::sqrt(s); }
 
 double detail::quadratic_form(std::span<const double> v, const CqcRho& rho) {
+  brq_model::InterruptPoll poll(kPairsBetweenChecks);
   double s = 0.0;
   for (std::size_t i = 0; i < v.size(); ++i)
-    for (std::size_t k = 0; k < v.size(); ++k) s += (v[i] * rho.rho[i * rho.n + k]) * v[k];
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      poll.tick();
+      s += (v[i] * rho.rho[i * rho.n + k]) * v[k];
+    }
   return s;
 }
 
@@ -75,22 +103,16 @@ CqcRho CqcRho::new_unequal(std::span<const double> omegas, std::span<const doubl
 // The double sum of quadratic_form with each ρ_ik formed as CqcRho::new_equal forms it, without
 // the n × n matrix: O(n) memory, the same terms in the same order, so the same bits.
 double cqc(std::span<const double> vals, std::span<const double> omegas, double xi) {
-  const std::size_t n = vals.size();
-  detail::require(omegas.size() >= n, "cqc: fewer omegas than values");
+  detail::require(omegas.size() >= vals.size(), "cqc: fewer omegas than values");
   const auto coefficient = equal_damping(xi);
-  double s = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    brq_model::check_interrupt();
-    for (std::size_t k = 0; k < n; ++k) s += (vals[i] * pair_rho(omegas, i, k, coefficient)) * vals[k];
-  }
-  return detail::sqrt_of_sum(s);
+  return double_sum_root(vals, [&](std::size_t i, std::size_t k) { return pair_rho(omegas, i, k, coefficient); });
 }
 
 double combine_double_sum(std::span<const double> vals, std::span<const double> omegas,
                           std::span<const double> xis, double t_d) {
-  const std::size_t n = vals.size();
-  detail::require(omegas.size() >= n && xis.size() >= n, "combine_double_sum: fewer omegas or xis than values");
-  const auto epsilon = [&](std::size_t i, std::size_t j) {
+  detail::require(omegas.size() >= vals.size() && xis.size() >= vals.size(),
+                  "combine_double_sum: fewer omegas or xis than values");
+  return double_sum_root(vals, [&](std::size_t i, std::size_t j) {
     const double wi = omegas[i], wj = omegas[j];
     if (t_d <= 0.0 || wi <= 0.0 || wj <= 0.0) return wi == wj ? 1.0 : 0.0;
     const double damped_i = wi * std::sqrt(std::fmax(1.0 - xis[i] * xis[i], 0.0));
@@ -102,44 +124,41 @@ double combine_double_sum(std::span<const double> vals, std::span<const double> 
     if (den == 0.0) return damped_i == damped_j ? 1.0 : 0.0;
     const double q = (damped_i - damped_j) / den;
     return 1.0 / (1.0 + q * q);
-  };
-  double s = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    brq_model::check_interrupt();
-    for (std::size_t j = 0; j < n; ++j) s += (vals[i] * epsilon(i, j)) * vals[j];
-  }
-  return detail::sqrt_of_sum(s);
+  });
 }
 
-double srss(std::span<const double> vals) {
-  double s = 0.0;
-  for (double v : vals) s += v * v;
-  return std::sqrt(s);
-}
+double srss(std::span<const double> vals) { return detail::srss_root(vals, kCombined); }
 
 double combine_ten_percent(std::span<const double> vals, std::span<const double> omegas) {
   const std::size_t n = vals.size();
   detail::require(omegas.size() >= n, "combine_ten_percent: fewer omegas than values");
-  double s = 0.0;
-  for (double v : vals) s += v * v;
+  const detail::MagnitudeScale scale(detail::largest_finite_magnitude(vals));
+  double s = detail::scaled_sum_of_squares(vals, scale);
+  brq_model::InterruptPoll poll(detail::kPairsBetweenChecks);
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 1; j < n; ++j) {
+      poll.tick();
       // A NaN frequency fails one of the two tests, so it is never close.
       const bool ordered = omegas[i] < omegas[j];
       const double lo = ordered ? omegas[i] : omegas[j], hi = ordered ? omegas[j] : omegas[i];
-      if (lo > 0.0 && (hi - lo) / lo <= 0.1) s += 2.0 * std::fabs(vals[i] * vals[j]);
+      if (lo > 0.0 && (hi - lo) / lo <= 0.1) s += 2.0 * std::fabs(scale.down(vals[i]) * scale.down(vals[j]));
     }
-  return detail::sqrt_of_sum(s);
+  return detail::scaled_root(s, scale, kCombined);
 }
 
+// |E_k| + 0.3·Σ_{j≠k} |E_j| = 0.3·Σ_j |E_j| + 0.7·|E_k| is largest at the largest |E_k|: that one
+// sum, taken in list order with the weights the rule gives it.
 double combine_directional_30pct(std::span<const double> per_direction) {
-  double largest = 0.0;
+  std::size_t largest = 0;
   for (std::size_t k = 0; k < per_direction.size(); ++k) {
-    double s = 0.0;
-    for (std::size_t j = 0; j < per_direction.size(); ++j) s += (j == k ? 1.0 : 0.3) * std::fabs(per_direction[j]);
-    if (s > largest || std::isnan(s)) largest = s;  // a NaN peak stays visible
+    if (std::isnan(per_direction[k])) return per_direction[k];  // a NaN peak stays visible
+    if (std::fabs(per_direction[k]) > std::fabs(per_direction[largest])) largest = k;
   }
-  return largest;
+  const detail::MagnitudeScale scale(detail::largest_finite_magnitude(per_direction));
+  double s = 0.0;
+  for (std::size_t j = 0; j < per_direction.size(); ++j)
+    s += (j == largest ? 1.0 : 0.3) * std::fabs(scale.down(per_direction[j]));
+  return detail::scaled_back(s, scale, kCombined);
 }
 
 }  // namespace brq_analysis::dynamics
