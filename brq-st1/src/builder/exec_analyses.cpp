@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <new>
+#include <stdexcept>
 
 #include "brq_analysis/dynamics/buckling.hpp"
 #include "brq_analysis/dynamics/modal.hpp"
@@ -177,9 +178,15 @@ void exec_spectre_dir(Builder& b, toks::Toks args) {
     throw malformed("exec spectre", fmt("Q {} must be greater than 0 (the behaviour factor divides the design spectrum)", q));
   auto modal = run_modal(b, "exec spectre");
   const brq_analysis::dynamics::Spectrum spectrum{brq_analysis::dynamics::Spectrum::Ec8Design{*ag, s, *tb, *tc, *td, q, beta}};
-  b.spectral_response = brq_analysis::dynamics::response_spectrum(modal, *dir, spectrum,
-                                                                   brq_analysis::dynamics::ModalCombination::Srss, 0.05);
-  if (!std::isfinite(b.spectral_response->base_shear) || !all_finite(b.spectral_response->modal_base_shears))
+  // The engine refuses an ordinate, a modal peak or a combination past the largest double.
+  try {
+    b.spectral_response = brq_analysis::dynamics::response_spectrum(
+        modal, *dir, spectrum, brq_analysis::dynamics::ModalCombination::Srss, 0.05);
+  } catch (const std::overflow_error&) {
+    b.spectral_response.reset();
+  }
+  if (!b.spectral_response || !std::isfinite(b.spectral_response->base_shear) ||
+      !all_finite(b.spectral_response->modal_base_shears))
     throw malformed("exec spectre",
                     "the base shear passes the largest double (or is 0/0): AG, S and Q drive the spectrum past it");
   b.modal_result = std::move(modal);
