@@ -64,4 +64,15 @@ std::string render(const Table& table) {
 
 std::string Table::render() const { return render::render(*this); }
 
+std::optional<std::string> non_finite_cell(const Table& table) {
+  for (const auto& row : table.rows)
+    for (std::size_t j = 0; j < table.columns.size() && j < row.size(); ++j) {
+      const auto* x = std::get_if<double>(&row[j].value);
+      if (!x || std::isfinite(*x)) continue;
+      const std::string key = row.empty() || j == 0 ? "" : cell_text(row[0], table.columns[0].format) + " ";
+      return key + table.columns[j].header;
+    }
+  return std::nullopt;
+}
+
 }  // namespace brq_output::render

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "brq_output/evaluator.hpp"
@@ -64,6 +65,18 @@ TEST(Render, NoteTable) {
   EXPECT_EQ(long_note.render(), "RESU COMB 1\n" + std::string(60, ' ') + "NOTE\n" + note + "\n");
   const auto short_note = brq_output::evaluator::note_table(std::string("T"), std::string("abc"));
   EXPECT_EQ(short_note.render(), "T\n" + std::string(60, ' ') + "NOTE\n" + std::string(61, ' ') + "abc\n");
+}
+
+// The first shown number that is not finite, named by its row's key and its column; texts, empty
+// cells and cells past the columns are not numbers shown.
+TEST(Render, NonFiniteCell) {
+  const double inf = std::numeric_limits<double>::infinity();
+  Table table{"T", {Column{NumberFormat::integer(), "BARRE", 6}, Column{NumberFormat::sci(4), "N", 12}},
+                                  {{Cell::num(1), Cell::num(2.5)}, {Cell::text("ALL"), Cell::empty(), Cell::num(inf)}}};
+  EXPECT_EQ(non_finite_cell(table), std::nullopt);
+  table.rows.push_back({Cell::num(7), Cell::num(std::nan(""))});
+  table.rows.push_back({Cell::num(8), Cell::num(-inf)});
+  EXPECT_EQ(non_finite_cell(table), "7 N");
 }
 
 TEST(Selector, Resolve) {

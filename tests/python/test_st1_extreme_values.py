@@ -97,6 +97,11 @@ CASES = [
     ("a mass density of RO / G_DYN past the largest double, lenient", "lenient",
      span() + "CONS 1 A 2 E 3E7 RO 1E300 G_DYN 1E-10\nCHARG 1\nNOEUD 2 FY -1\nFIN\n",
      "ran", "-- the material has no mass density"),
+    # N / A of a section of 1E-310 m2: a strict table holds no inf.
+    ("a stress past the largest double", "strict",
+     span().replace("SX 0.5 IZ 0.01", "SX 1E-310 IZ 0.01 VY 0.3 WY 0.2") +
+     "CHARG 1\nNOEUD 2 FX 3\nFIN\nEXEC CHARG\nRESU CHARG 1\nBARRE TOUT CONTR CONTRG\nFIN\n",
+     "refused", "line 17: malformed resu: CONTRG CHARG 1 (N+ = tension): 1 S_VY passes the largest double (or is 0/0)"),
     ("generated nodes past the largest double, strict", "strict", span() + "GENER 3 NOEUD DI 10 X 1E308 1E308\n",
      "refused", "line 11: malformed gener: node 11 lies past the largest double"),
     ("generated nodes past the largest double, lenient", "lenient", span() + "GENER 3 NOEUD DI 10 X 1E308 1E308\n",

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -50,6 +51,10 @@ struct Table {
 
 // Title line, header line, one line per row; every line ends with a line feed.
 std::string render(const Table& table);
+
+// The first shown number of the table that is not finite, as its row's first cell and its column's
+// header ("2 SIG1"); none when every number is finite.
+std::optional<std::string> non_finite_cell(const Table& table);
 
 // One number as a cell writes it (before alignment). -0 writes as +0.
 std::string format_number(double x, NumberFormat format);

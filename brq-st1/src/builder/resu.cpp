@@ -1,4 +1,5 @@
 // Strict RESU blocks, evaluated and printed at their FIN, and CONV, the sign of N in those tables.
+#include "brq_model/number_text.hpp"
 #include "brq_output/dynamic.hpp"
 #include "brq_output/evaluator.hpp"
 #include "brq_st1/ascii.hpp"
@@ -101,6 +102,11 @@ void Builder::finish_resu() {
     tables.push_back(std::move(table));
   // Printed rows are interpretation work: a loop of RESU blocks stays within the budget.
   for (const auto& table : tables) charge(table.rows.size() + 1);
+  for (const auto& table : tables)
+    if (const auto cell = brq_output::render::non_finite_cell(table))
+      throw BuildError::malformed("resu", brq_model::fmt("{}: {} passes the largest double (or is 0/0): the deck's "
+                                                         "forces and section properties drive it past",
+                                                         table.title, *cell));
   for (const auto& table : tables) {
     output += table.render();
     output += '\n';
