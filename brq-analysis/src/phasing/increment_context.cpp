@@ -99,8 +99,7 @@ PhasingCtx PhasingCtx::create(std::shared_ptr<const brq_model::Model> model,
 
 CaseResult PhasingCtx::full_layout_case(std::vector<double> u_full, std::vector<double> reactions,
                                         std::vector<std::array<double, 12>> f_local,
-                                        std::vector<std::array<double, 12>> d_local,
-                                        std::vector<BarSpanTerms> spans) const {
+                                        std::vector<std::array<double, 12>> d_local) const {
   CaseResult out;
   out.u_full = std::move(u_full);
   out.reactions = std::move(reactions);
@@ -114,10 +113,6 @@ CaseResult PhasingCtx::full_layout_case(std::vector<double> u_full, std::vector<
     rec.length = length_[b];
     if (b < f_local.size()) rec.f_local = f_local[b];
     if (b < d_local.size()) rec.d_local = d_local[b];
-    if (b < spans.size()) {
-      rec.span_load = spans[b].span_load;
-      rec.local_loads = std::move(spans[b].local_loads);
-    }
   }
   return out;
 }
@@ -193,35 +188,30 @@ CaseResult PhasingCtx::full_layout_of(const CaseResult& solved) const {
   std::vector<double> u(n, 0.0), r(n, 0.0);
   std::copy_n(solved.u_full.begin(), std::min(n, solved.u_full.size()), u.begin());
   std::copy_n(solved.reactions.begin(), std::min(n, solved.reactions.size()), r.begin());
-  const std::size_t nb = model_->bars.size();
-  std::vector<std::array<double, 12>> f(nb), d(nb);
-  std::vector<BarSpanTerms> spans(nb);
-  for (const auto& rec : solved.bar_forces) {
-    const auto it = bar_pos_.find(rec.bar);
-    if (it == bar_pos_.end()) continue;
-    const std::size_t b = it->second;
-    for (std::size_t k = 0; k < 12; ++k) {
-      f[b][k] += rec.f_local[k];
-      d[b][k] += rec.d_local[k];
-    }
-    for (std::size_t axis = 0; axis < 3; ++axis)
-      for (std::size_t k = 0; k < 3; ++k) spans[b].span_load[axis][k] += rec.span_load[axis][k];
-    spans[b].local_loads.insert(spans[b].local_loads.end(), rec.local_loads.begin(),
-                                rec.local_loads.end());
-  }
-  CaseResult out = full_layout_case(std::move(u), std::move(r), std::move(f), std::move(d), std::move(spans));
-  // The rigidities the increment was solved with, the section along a bar where it varies, and
-  // the strains imposed between the ends: the deflection along a bar needs them.
-  for (const auto& rec : solved.bar_forces) {
+  CaseResult out = full_layout_case(std::move(u), std::move(r), {}, {});
+  // Each solved record, assembled once, joins its bar: the end state and the loads along the bar
+  // (forces read them between the ends), and the rigidities the increment was solved with, the
+  // section along a bar where it varies and the strains imposed between the ends (the deflection
+  // along the bar needs them).
+  for (BarForces rec : solved.bar_forces) {
     const auto it = bar_pos_.find(rec.bar);
     if (it == bar_pos_.end()) continue;
     BarForces& bar = out.bar_forces[it->second];
+    for (std::size_t k = 0; k < 12; ++k) {
+      bar.f_local[k] += rec.f_local[k];
+      bar.d_local[k] += rec.d_local[k];
+    }
+    for (std::size_t axis = 0; axis < 3; ++axis)
+      for (std::size_t k = 0; k < 3; ++k) bar.span_load[axis][k] += rec.span_load[axis][k];
+    bar.local_loads.insert(bar.local_loads.end(), std::make_move_iterator(rec.local_loads.begin()),
+                           std::make_move_iterator(rec.local_loads.end()));
+    bar.imposed.insert(bar.imposed.end(), std::make_move_iterator(rec.imposed.begin()),
+                       std::make_move_iterator(rec.imposed.end()));
     bar.eiy = rec.eiy;
     bar.eiz = rec.eiz;
     bar.gasy = rec.gasy;
     bar.gasz = rec.gasz;
-    bar.varying = rec.varying;
-    bar.imposed.insert(bar.imposed.end(), rec.imposed.begin(), rec.imposed.end());
+    bar.varying = std::move(rec.varying);
     if (rec.ea) bar.ea = rec.ea;
     if (rec.gj) bar.gj = rec.gj;
   }

@@ -88,13 +88,6 @@ brq_model::Model active_working_model(const brq_model::Model& model, const std::
 bool apply_support_overrides(std::span<brq_model::Support> supports,
                              const std::map<Id, brq_model::Support>& overrides);
 
-// The distributed and part-length loads a solved bar carried, kept so that forces along a staged
-// bar read the loads between its ends.
-struct BarSpanTerms {
-  std::array<std::array<double, 3>, 3> span_load{};
-  std::vector<BarLocalLoad> local_loads;
-};
-
 class PhasingCtx {
  public:
   // Validates the model ("model error: {}"), refuses a non-finite t0, and fills the per-bar
@@ -150,12 +143,11 @@ class PhasingCtx {
                                     std::span<const cable_increment::CableSpec> specs) const;
 
   CaseResult zero_increment() const;
-  // Wraps full-layout vectors into an increment record; bar ids and lengths come from the model.
-  // `spans` is either empty or one entry per model bar.
+  // Wraps full-layout vectors into an increment record; bar ids and lengths come from the model,
+  // the end state of a bar beyond the given lists is zero.
   CaseResult full_layout_case(std::vector<double> u_full, std::vector<double> reactions,
                               std::vector<std::array<double, 12>> f_local,
-                              std::vector<std::array<double, 12>> d_local,
-                              std::vector<BarSpanTerms> spans = {}) const;
+                              std::vector<std::array<double, 12>> d_local) const;
 
   const brq_model::Model& model() const { return *model_; }
   // The shared model and law, for building a sibling context on them.
