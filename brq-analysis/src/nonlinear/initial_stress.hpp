@@ -15,10 +15,17 @@
 
 namespace brq_analysis::nonlinear {
 
-// What an active-set finish hands back: the corrections of its settled set (absent when it gave
-// up, the passes then going on) and the passes (solves) it used.
+// The answer of an active-set finish: the corrections of its settled set (clamped minus elastic
+// reaction) and the displacements of the free equations under the case and those corrections.
+struct SettledAnswer {
+  std::vector<double> corrections;
+  std::vector<double> u_free;
+};
+
+// What an active-set finish hands back: its answer (absent when it gave up, the passes then going
+// on) and the passes (solves) it used.
 struct ActiveSetFinish {
-  std::optional<std::vector<double>> corrections;
+  std::optional<SettledAnswer> answer;
   std::uint64_t passes = 0;
 };
 
@@ -26,12 +33,9 @@ struct ActiveSetFinish {
 // takes over: the iteration converges linearly, and on stiff springs slowly (thousands of passes).
 inline constexpr std::uint64_t kActiveSetAfter = 50;
 
-// The pass at which an active-set finish takes over: its solution, the corrections it applied,
-// the elastic reactions it gave and the change reference.
+// The pass at which an active-set finish takes over: its solution and the change reference.
 struct PassState {
   const SolvedCase& solved;
-  std::span<const double> corrections;
-  std::span<const double> reactions;
   double scale = 1.0;
 };
 
@@ -54,13 +58,11 @@ struct YieldingTerms {
 void refuse_zero_pass_limit(const char* subject, std::uint64_t limit);
 
 // Passes of one load case until max |c' − c| ≤ 1e-10 · max(1, |R| of pass 1), at most `limit`
-// (AnalysisError NotConverged beyond, unless an active-set finish settled and every pass since
-// changed the corrections by at most 1e-10 of the larger of that reference and the corrections:
-// the last pass then stands). When kActiveSetAfter passes have not converged and the
-// terms have an active-set finish, its corrections replace the current ones (its solves count as
-// passes) and the passes go on from there: they confirm its answer in one or two passes. The reactions of the result include the corrections, so
-// that a clamped term reports its clamped value; displacements and bar forces are those of the
-// last working case.
+// (AnalysisError NotConverged beyond). When kActiveSetAfter passes have not converged and the
+// terms have an active-set finish, its answer (its solves counting as passes) is the case's: the
+// working case with its corrections, recovered from its displacements. The reactions of the result
+// include the corrections, so that a clamped term reports its clamped value; displacements and bar
+// forces are those of the last working case.
 CaseResult solve_yielding_case(const StaticPipeline& pipe, const brq_model::Model& model,
                                const brq_model::LoadCase& load_case, const YieldingTerms& terms,
                                std::uint64_t limit);

@@ -93,8 +93,10 @@ StaticResults solve_static_plastic_soil_capped(const brq_model::Model& model,
     return -stiffness[i] * u[springs[i].dof];
   };
   const nonlinear::SpringSet set{model, springs, support, stiffness, position, pipe.rotations, terms.correction_load};
-  // The rigid motions that the springs alone hold, found when a case first needs them.
+  // Made when a case first needs them: the rigid motions that the springs alone hold, and the
+  // contact finish with its symbolic analysis.
   std::optional<nonlinear::FreeRigidMotions> motions;
+  std::optional<nonlinear::SpringContactFinish> finish;
   if (nonlinear::springs_switchable(set)) {
     terms.active_set = [&](const brq_model::LoadCase& load_case, const nonlinear::PassState& pass,
                            std::uint64_t passes_left) {
@@ -102,7 +104,8 @@ StaticResults solve_static_plastic_soil_capped(const brq_model::Model& model,
       // apart first, and the search for the springs in contact is left to the others.
       if (!motions) motions = nonlinear::spring_free_motions(set, pipe);
       nonlinear::refuse_loads_beyond_springs(set, pipe, *motions, load_case);
-      return nonlinear::spring_active_set(set, load_case, pass, passes_left);
+      if (!finish) finish.emplace(set, pipe);
+      return finish->finish(load_case, pass, passes_left);
     };
   }
   return nonlinear::solve_yielding_cases(pipe, model, terms, limit);

@@ -2,69 +2,21 @@
 
 #include <algorithm>
 #include <string>
-#include <variant>
 
 #include "brq_analysis/analysis_error.hpp"
-#include "brq_analysis/static/static_pipeline.hpp"
-#include "brq_model/number_text.hpp"
-#include "nonlinear/spring_energy_descent.hpp"
+#include "brq_assembly/assembly_error.hpp"
+#include "brq_assembly/global_matrices.hpp"
+#include "brq_assembly/load_vectors.hpp"
+#include "nonlinear/spring_exact_set.hpp"
+#include "nonlinear/spring_newton.hpp"
+#include "nonlinear/spring_set_factor.hpp"
 #include "nonlinear/support_frame.hpp"
 
 namespace brq_analysis::nonlinear {
-namespace {
-
-std::vector<SpringState> initial_states(const SpringSet& set, std::span<const double> reactions) {
-  std::vector<SpringState> out(set.springs.size(), SpringState::Contact);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (reactions[i] < set.springs[i].f_lo) out[i] = SpringState::AtLower;
-    else if (reactions[i] > set.springs[i].f_hi) out[i] = SpringState::AtUpper;
-  }
-  return out;
-}
-
-}  // namespace
-
-SpringState next_spring_state(SpringState now, double r, double lo, double hi, double margin) {
-  switch (now) {
-    case SpringState::Contact:
-      if (r < lo - margin) return SpringState::AtLower;
-      if (r > hi + margin) return SpringState::AtUpper;
-      return SpringState::Contact;
-    case SpringState::AtLower:
-      if (r > hi + margin) return SpringState::AtUpper;
-      return r > lo + margin ? SpringState::Contact : SpringState::AtLower;
-    case SpringState::AtUpper:
-      if (r < lo - margin) return SpringState::AtLower;
-      return r < hi - margin ? SpringState::Contact : SpringState::AtUpper;
-  }
-  return now;
-}
-
-double held_bound(const SoilSpring& s, SpringState state) { return state == SpringState::AtLower ? s.f_lo : s.f_hi; }
-
-brq_model::Model spring_set_model(const SpringSet& set, std::span<const SpringState> states, double held_fraction) {
-  brq_model::Model working = set.model;
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    if (states[i] == SpringState::Contact || !set.support[i]) continue;
-    auto& diag = std::get<brq_model::SupportElasticDiag>(working.supports[*set.support[i]].kind);
-    diag.stiffness[set.springs[i].dof] = held_fraction > 0.0 ? held_fraction * set.stiffness[i] : 0.0;
-  }
-  return working;
-}
 
 double spring_displacement(const SpringSet& set, std::size_t i, std::span<const double> u_full) {
   if (!set.position[i]) return 0.0;
   return support_frame_components(set.rotations, *set.position[i], u_full)[set.springs[i].dof];
-}
-
-std::string spring_list(const SpringSet& set, std::span<const std::size_t> which) {
-  static constexpr const char* kComponents[6] = {"dx", "dy", "dz", "rx", "ry", "rz"};
-  std::string out;
-  for (std::size_t i : which) {
-    if (!out.empty()) out += ", ";
-    out += brq_model::fmt("spring {} (node {} {})", i, set.springs[i].node, kComponents[set.springs[i].dof]);
-  }
-  return out;
 }
 
 void refuse_no_spring_equilibrium(const brq_model::LoadCase& load_case, bool lifts, bool drives) {
@@ -77,67 +29,120 @@ void refuse_no_spring_equilibrium(const brq_model::LoadCase& load_case, bool lif
 }
 
 bool springs_switchable(const SpringSet& set) {
-  for (std::size_t i = 0; i < set.springs.size(); ++i)
+  for (std::size_t i = 0; i < set.springs.size(); ++i) {
+    if (set.stiffness[i] < 0.0) return false;
     for (std::size_t j = 0; j < i; ++j)
       if (set.support[i] && set.support[i] == set.support[j] && set.springs[i].dof == set.springs[j].dof)
         return false;
+  }
   return true;
 }
 
-ActiveSetFinish spring_active_set(const SpringSet& set, const brq_model::LoadCase& load_case, const PassState& pass,
-                                  std::uint64_t passes_left) {
-  const std::size_t count = set.springs.size();
-  const double margin = kSpringSwitchTol * pass.scale;
-  std::vector<SpringState> states = initial_states(set, pass.reactions);
-  std::vector<std::vector<SpringState>> seen;
-  std::vector<double> elastic(count, 0.0);
-  ActiveSetFinish finish;
-  // The descent takes over from the pass (the full steps of the sets may have thrown the
-  // structure far from the answer; the passes only ever lower the energy).
-  const auto descend = [&] {
-    const SpringPoint start = spring_point(set, pass.solved.u_full, pass.corrections, set.stiffness);
-    ActiveSetFinish rest = descend_spring_energy(set, load_case, start, pass.scale, passes_left - finish.passes);
-    rest.passes += finish.passes;
-    return rest;
-  };
-  while (finish.passes < passes_left) {
-    seen.push_back(states);
-    const brq_model::Model working = spring_set_model(set, states, 0.0);
-    brq_model::LoadCase held = load_case;
-    for (std::size_t i = 0; i < count; ++i)
-      if (states[i] != SpringState::Contact) held.loads.push_back(set.load(i, held_bound(set.springs[i], states[i])));
-    ++finish.passes;
-    std::vector<double> u_full;
-    try {
-      const StaticPipeline pipe = StaticPipeline::build_prevalidated(working, validate_for_analysis(working));
-      u_full = pipe.solve_case(held).u_full;
-    } catch (const AnalysisError&) {
-      // Without the held springs the structure is a mechanism (or the case cannot be built):
-      // this set is not the answer.
-      return descend();
-    }
-    std::vector<SpringState> next(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      elastic[i] = 0.0;
-      if (set.position[i]) {
-        const Six u = support_frame_components(set.rotations, *set.position[i], u_full);
-        elastic[i] = -set.stiffness[i] * u[set.springs[i].dof];
-      }
-      next[i] = next_spring_state(states[i], elastic[i], set.springs[i].f_lo, set.springs[i].f_hi, margin);
-    }
-    if (next == states) {
-      std::vector<double> corrections(count);
-      for (std::size_t i = 0; i < count; ++i)
-        corrections[i] = std::min(set.springs[i].f_hi, std::max(set.springs[i].f_lo, elastic[i])) - elastic[i];
-      finish.corrections = std::move(corrections);
-      return finish;
-    }
-    // A set that comes back after another one: the full steps go round; steps that lower the
-    // energy do not.
-    if (std::find(seen.begin(), seen.end(), next) != seen.end()) return descend();
-    states = std::move(next);
+namespace {
+
+// The pipeline's stiffness without the terms' springs: one diagonal spring triplet of each term's
+// component and stiffness taken out.
+brq_solver::CscMatrix structure_without(const StaticPipeline& pipe, std::span<const SpringTerm> terms) {
+  std::vector<brq_assembly::SpringTriplet> springs = pipe.springs;
+  std::vector<std::size_t> full_of_equation(pipe.dofs.n_free);
+  for (std::size_t full = 0; full < pipe.dofs.n_full(); ++full)
+    if (const std::optional<std::size_t> e = pipe.dofs.equation(full)) full_of_equation[*e] = full;
+  for (const SpringTerm& t : terms) {
+    const std::size_t full = full_of_equation[t.equation];
+    const auto it = std::find_if(springs.begin(), springs.end(), [&](const brq_assembly::SpringTriplet& s) {
+      return s.row == full && s.col == full && s.k == t.k;
+    });
+    if (it != springs.end()) it->k = 0.0;
   }
-  return finish;
+  try {
+    return brq_assembly::assemble_stiffness(pipe.bars, pipe.dofs, springs);
+  } catch (const brq_assembly::AssemblyError& e) {
+    throw AnalysisError(AnalysisError::Assembly(e));
+  }
+}
+
+}  // namespace
+
+// The springs that move (a free equation and a stiffness) as terms, the equation of each spring,
+// and the factor of their sets.
+struct SpringContactFinish::Terms {
+  std::vector<SpringTerm> list;
+  std::vector<std::optional<std::size_t>> equation;  // per spring
+  std::optional<SpringSetFactor> factor;
+};
+
+SpringContactFinish::SpringContactFinish(const SpringSet& set, const StaticPipeline& pipe)
+    : set_(set), pipe_(pipe), terms_(std::make_unique<Terms>()) {
+  for (std::size_t i = 0; i < set.springs.size(); ++i) {
+    const SoilSpring& spring = set.springs[i];
+    std::optional<std::size_t> equation;
+    if (set.position[i]) equation = pipe.dofs.equation(6 * *set.position[i] + spring.dof);
+    terms_->equation.push_back(equation);
+    if (equation && set.stiffness[i] > 0.0)
+      terms_->list.push_back(SpringTerm{i, *equation, set.stiffness[i], spring.f_lo, spring.f_hi});
+  }
+  terms_->factor.emplace(pipe.stiffness, structure_without(pipe, terms_->list), terms_->list);
+}
+
+SpringContactFinish::~SpringContactFinish() = default;
+
+namespace {
+
+// The case's load on the free equations, with the reactions of the springs that do not move but
+// stand on a free equation (no stiffness: the clamp of a zero reaction).
+std::vector<double> case_load(const SpringSet& set, const StaticPipeline& pipe, const brq_model::LoadCase& load_case,
+                              std::span<const std::optional<std::size_t>> equation,
+                              std::span<const SpringTerm> terms) {
+  brq_assembly::LoadVectors loads;
+  try {
+    loads = brq_assembly::assemble_loads(load_case, pipe.index, pipe.bars, pipe.dofs, pipe.rotations);
+  } catch (const brq_assembly::AssemblyError& e) {
+    throw AnalysisError(AnalysisError::Assembly(e));
+  }
+  std::vector<double> f = std::move(loads.rhs);
+  f.resize(pipe.dofs.n_free, 0.0);
+  fold_spring_kfp_into(pipe.springs, pipe.dofs.map, loads.prescribed, f);
+  std::vector<bool> moves(set.springs.size(), false);
+  for (const SpringTerm& t : terms) moves[t.spring] = true;
+  for (std::size_t i = 0; i < set.springs.size(); ++i)
+    if (equation[i] && !moves[i]) f[*equation[i]] += std::clamp(0.0, set.springs[i].f_lo, set.springs[i].f_hi);
+  return f;
+}
+
+}  // namespace
+
+ActiveSetFinish SpringContactFinish::finish(const brq_model::LoadCase& load_case, const PassState& pass,
+                                            std::uint64_t passes_left) {
+  SpringSetFactor& factor = *terms_->factor;
+  const std::uint64_t before = factor.solves();
+  ActiveSetFinish out;
+  const std::uint64_t allowed = before + passes_left;
+  const std::vector<double> load = case_load(set_, pipe_, load_case, terms_->equation, terms_->list);
+  ContactProblem problem{factor, terms_->list, load, pass.scale};
+  std::optional<ContactPoint> settled = settle_held_share_set(problem, pass.solved.u_free, allowed);
+  // Where the held shares carry more than a trace of the loads (a long part lifted far off its
+  // springs), the search goes on with smaller shares, each cut by what they carry.
+  while (settled && problem.share > kLeastHeldShare) {
+    const double force = problem.held_share_force(settled->states, settled->u);
+    if (force <= kHeldForceShare * problem.scale) break;
+    problem.share = std::max(kLeastHeldShare, problem.share * std::min(0.1, 0.1 * kHeldForceShare * problem.scale / force));
+    settled = settle_held_share_set(problem, std::move(settled->u), allowed);
+  }
+  std::optional<std::vector<double>> u;
+  if (settled) u = settle_exact_set(problem, std::move(*settled), load_case, allowed);
+  out.passes = factor.solves() - before;
+  if (!u) return out;
+
+  std::vector<double> s(set_.springs.size());
+  for (std::size_t i = 0; i < s.size(); ++i) s[i] = spring_displacement(set_, i, pass.solved.u_full);
+  for (const SpringTerm& t : terms_->list) s[t.spring] = (*u)[t.equation];
+  std::vector<double> corrections(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double elastic = -set_.stiffness[i] * s[i];
+    corrections[i] = std::clamp(elastic, set_.springs[i].f_lo, set_.springs[i].f_hi) - elastic;
+  }
+  out.answer = SettledAnswer{std::move(corrections), std::move(*u)};
+  return out;
 }
 
 }  // namespace brq_analysis::nonlinear

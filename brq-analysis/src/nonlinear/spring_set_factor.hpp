@@ -1,0 +1,54 @@
+// The structure with a set of its springs lifted, factorised on one symbolic analysis: the
+// structure without the springs, plus each spring's stiffness on the diagonal of its equation,
+// whole in contact and a share of it when held. Only values change from one set to the next, so
+// each set costs a numeric refactorisation. The structure is kept apart from the springs: a stiff
+// spring subtracted from a diagonal would leave the structure's own stiffness there to rounding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "brq_solver/csc_matrix.hpp"
+#include "nonlinear/spring_law.hpp"
+
+namespace brq_analysis::nonlinear {
+
+class SpringSetFactor {
+ public:
+  // `full`: the full elastic structure (every spring acting), both triangles; `structure`: the same
+  // without the terms, whose pattern `full`'s holds.
+  SpringSetFactor(const brq_solver::CscMatrix& full, const brq_solver::CscMatrix& structure,
+                  std::span<const SpringTerm> terms);
+  ~SpringSetFactor();
+  SpringSetFactor(const SpringSetFactor&) = delete;
+  SpringSetFactor& operator=(const SpringSetFactor&) = delete;
+
+  // Factorises the structure whose held terms (state not Contact) keep `share` of their stiffness.
+  // Throws AnalysisError (Solve) when the factorisation fails.
+  void factorise(std::span<const SpringState> states, double share);
+  // rhs ← M⁻¹·rhs with the last factorisation; counts one solve. Throws AnalysisError (Solve) when
+  // the solution is not finite.
+  void solve(std::span<double> rhs);
+  // y = K·x with the held terms keeping `share` of their stiffness (0: the exact set).
+  void multiply(std::span<const SpringState> states, double share, std::span<const double> x,
+                std::span<double> y) const;
+  // y = |K|·|x| for the exact set: the size of the terms of K·x.
+  void multiply_magnitude(std::span<const SpringState> states, std::span<const double> x, std::span<double> y) const;
+
+  std::size_t order() const { return matrix_.n; }
+  std::uint64_t solves() const { return solves_; }
+
+ private:
+  struct Solver;
+  brq_solver::CscMatrix matrix_;           // values rewritten for each set
+  std::vector<double> structure_values_;   // the structure without the terms, on matrix_'s pattern
+  std::vector<std::size_t> diagonal_;      // per term, the position of its diagonal entry
+  std::span<const SpringTerm> terms_;
+  std::unique_ptr<Solver> solver_;
+  std::uint64_t solves_ = 0;
+};
+
+}  // namespace brq_analysis::nonlinear
