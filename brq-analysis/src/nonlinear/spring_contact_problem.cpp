@@ -5,18 +5,36 @@
 
 namespace brq_analysis::nonlinear {
 
+double dot(std::span<const double> x, std::span<const double> y) {
+  double out = 0.0;
+  for (std::size_t e = 0; e < x.size(); ++e) out += x[e] * y[e];
+  return out;
+}
+
+double largest(std::span<const double> x) {
+  double out = 0.0;
+  for (double v : x) out = std::max(out, std::abs(v));
+  return out;
+}
+
 std::vector<SpringState> ContactProblem::regions_at(std::span<const double> u) const {
   std::vector<SpringState> out(terms.size());
   for (std::size_t j = 0; j < terms.size(); ++j) out[j] = region(terms[j], u[terms[j].equation]);
   return out;
 }
 
-double ContactProblem::held_share_force(std::span<const SpringState> states, std::span<const double> u) const {
-  double out = 0.0;
+ContactProblem::Carried ContactProblem::carried(std::span<const SpringState> states, std::span<const double> u) const {
+  Carried out;
+  out.others = largest(load);
   for (std::size_t j = 0; j < terms.size(); ++j) {
-    if (states[j] == SpringState::Contact) continue;
-    const double yield = states[j] == SpringState::AtLower ? lower_yield(terms[j]) : upper_yield(terms[j]);
-    out = std::max(out, share * terms[j].k * std::abs(u[terms[j].equation] - yield));
+    const double s = u[terms[j].equation];
+    if (states[j] == SpringState::Contact) {
+      out.others = std::max(out.others, terms[j].k * std::abs(s));
+      continue;
+    }
+    const bool lower = states[j] == SpringState::AtLower;
+    out.others = std::max(out.others, std::abs(lower ? terms[j].lo : terms[j].hi));
+    out.held = std::max(out.held, share * terms[j].k * std::abs(s - (lower ? lower_yield(terms[j]) : upper_yield(terms[j]))));
   }
   return out;
 }
@@ -34,9 +52,7 @@ double ContactProblem::curvature(std::span<const SpringState> states, double sha
                                  std::span<const double> d) const {
   std::vector<double> kd(d.size());
   factor.multiply(states, share, d, kd);
-  double out = 0.0;
-  for (std::size_t e = 0; e < d.size(); ++e) out += d[e] * kd[e];
-  return out;
+  return dot(d, kd);
 }
 
 double ContactProblem::structure_curvature(std::span<const double> d) const {

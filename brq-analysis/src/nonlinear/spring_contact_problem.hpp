@@ -17,14 +17,6 @@ namespace brq_analysis::nonlinear {
 // set is then positive definite (at least this share of the full elastic structure), and a part
 // that floats free once its springs lift rests on them instead of drifting.
 inline constexpr double kHeldShare = 1e-8;
-// The least share: the held diagonal keeps some 1e-3 of its value above the rounding of the full
-// one (a spring's stiffness subtracted from the structure's diagonal).
-inline constexpr double kLeastHeldShare = 1e-13;
-// The held shares' forces must stay below this share of the reactions for the set they settle on
-// to be that of the springs themselves; larger ones (a long part lifted far off its springs) call
-// for a smaller share.
-inline constexpr double kHeldForceShare = 1e-7;
-
 struct ContactProblem {
   SpringSetFactor& factor;
   std::span<const SpringTerm> terms;
@@ -37,8 +29,12 @@ struct ContactProblem {
 
   // The regions of the terms at u.
   std::vector<SpringState> regions_at(std::span<const double> u) const;
-  // The largest force that the held shares of `states` carry at u.
-  double held_share_force(std::span<const SpringState> states, std::span<const double> u) const;
+  // What the springs carry at u in the set `states`.
+  struct Carried {
+    double held = 0.0;    // the largest force of a held spring's share
+    double others = 0.0;  // the largest load, spring reaction in contact or held spring's bound
+  };
+  Carried carried(std::span<const SpringState> states, std::span<const double> u) const;
   // f plus each held term's bound times (1 − share): the right side of the set's Newton system
   // (share 0: the set of the springs themselves).
   std::vector<double> set_load(std::span<const SpringState> states, double share) const;
@@ -47,6 +43,10 @@ struct ContactProblem {
   // dᵀK₀d: the structure without its springs.
   double structure_curvature(std::span<const double> d) const;
 };
+
+// x·y, and the largest magnitude of x.
+double dot(std::span<const double> x, std::span<const double> y);
+double largest(std::span<const double> x);
 
 // A point and the set of springs it was solved with.
 struct ContactPoint {

@@ -8,6 +8,7 @@
 #include "brq_assembly/global_matrices.hpp"
 #include "brq_assembly/load_vectors.hpp"
 #include "nonlinear/spring_exact_set.hpp"
+#include "nonlinear/spring_held_search.hpp"
 #include "nonlinear/spring_newton.hpp"
 #include "nonlinear/spring_set_factor.hpp"
 #include "nonlinear/support_frame.hpp"
@@ -119,17 +120,16 @@ ActiveSetFinish SpringContactFinish::finish(const brq_model::LoadCase& load_case
   const std::uint64_t allowed = before + passes_left;
   const std::vector<double> load = case_load(set_, pipe_, load_case, terms_->equation, terms_->list);
   ContactProblem problem{factor, terms_->list, load, pass.scale};
-  std::optional<ContactPoint> settled = settle_held_share_set(problem, pass.solved.u_free, allowed);
-  // Where the held shares carry more than a trace of the loads (a long part lifted far off its
-  // springs), the search goes on with smaller shares, each cut by what they carry.
-  while (settled && problem.share > kLeastHeldShare) {
-    const double force = problem.held_share_force(settled->states, settled->u);
-    if (force <= kHeldForceShare * problem.scale) break;
-    problem.share = std::max(kLeastHeldShare, problem.share * std::min(0.1, 0.1 * kHeldForceShare * problem.scale / force));
-    settled = settle_held_share_set(problem, std::move(settled->u), allowed);
-  }
+  std::optional<ContactPoint> settled = settle_held_shares(problem, pass.solved.u_free, allowed, load_case);
   std::optional<std::vector<double>> u;
-  if (settled) u = settle_exact_set(problem, std::move(*settled), load_case, allowed);
+  // The exact sets are preconditioned by the first share: a smaller one only spends the digits of
+  // the structure's softest motions.
+  problem.share = kHeldShare;
+  if (settled) {
+    std::optional<ContactPoint> exact =
+        settle_set(problem, 0.0, exact_newton(problem, allowed), std::move(settled->u), allowed, load_case);
+    if (exact) u = std::move(exact->u);
+  }
   out.passes = factor.solves() - before;
   if (!u) return out;
 

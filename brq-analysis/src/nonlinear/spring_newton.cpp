@@ -1,58 +1,169 @@
 #include "nonlinear/spring_newton.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_set>
 
 #include "brq_model/interrupt.hpp"
+#include "nonlinear/spring_contact_set.hpp"
 #include "nonlinear/spring_ray.hpp"
 
 namespace brq_analysis::nonlinear {
 namespace {
 
+// The loads' work along a mechanism must pass this share of the most they could do along it (the
+// sum of the loads and bounds times its largest motion) for the loads to be taken as driving it:
+// closer balances are left to the springs.
+constexpr double kDecisiveShare = 1e-6;
+// Springs that move less than this share of a mechanism's largest spring motion stay where they are.
+constexpr double kStillShare = 1e-9;
+
 std::string set_key(std::span<const SpringState> states) {
   return {reinterpret_cast<const char*>(states.data()), states.size()};
 }
 
+// Which way the held springs that take part in motion ds move: off their lower bound (lifts) or
+// through their upper one (drives).
+void read_motion(std::span<const SpringState> states, std::span<const double> ds, bool& lifts, bool& drives) {
+  lifts = drives = false;
+  for (std::size_t j = 0; j < ds.size(); ++j) {
+    if (states[j] == SpringState::AtLower && ds[j] > 0.0) lifts = true;
+    if (states[j] == SpringState::AtUpper && ds[j] < 0.0) drives = true;
+  }
+}
+
+// The exact energy along u + t·d for a direction in which the set `states` has no Newton point.
+struct MotionRay {
+  std::vector<double> d, s, ds;
+  double fall = 0.0;  // the energy's fall per unit t at t = 0 (its rise when negative)
+  SpringRay ray;
+};
+
+// Along a mechanism the structure does no work, so the fall is the loads' and bounds' work alone,
+// clear of the large terms of a structure lifted far off its springs; along a stalled direction it
+// is the whole residual's. `downhill` turns d the way in which the energy falls.
+MotionRay motion_ray(const ContactProblem& problem, std::span<const SpringState> states, std::span<const double> u,
+                     std::vector<double> d, bool mechanism, bool downhill) {
+  MotionRay out;
+  const std::vector<double> b = problem.set_load(states, 0.0);
+  if (mechanism) {
+    out.fall = dot(b, d);
+  } else {
+    std::vector<double> ku(u.size());
+    problem.factor.multiply(states, 0.0, u, ku);
+    for (std::size_t e = 0; e < ku.size(); ++e) out.fall += (b[e] - ku[e]) * d[e];
+  }
+  if (downhill && out.fall < 0.0) {
+    for (double& v : d) v = -v;
+    out.fall = -out.fall;
+  }
+  out.s = term_displacements(problem.terms, u);
+  out.ds = term_displacements(problem.terms, d);
+  if (mechanism) {
+    const double most = largest(out.ds);
+    for (double& v : out.ds)
+      if (std::abs(v) <= kStillShare * most) v = 0.0;
+  }
+  const double curvature = mechanism ? 0.0 : std::max(problem.structure_curvature(d), 0.0);
+  out.d = std::move(d);
+  out.ray = SpringRay{problem.terms, out.s, out.ds, -out.fall, curvature, 0.0};
+  return out;
+}
+
+// The set `states` has no Newton point along d. Along the way in which the energy falls: when it
+// falls without end and the loads' work is decisive, nothing can carry them (refused); otherwise u
+// moves to the least energy along it, or, where the energy does not fall (a balanced part), to the
+// first held spring that comes back, so that the part comes to rest on its springs. A spring that
+// comes back joins the set: `states` becomes u's.
+void move_along(const ContactProblem& problem, std::vector<SpringState>& states, std::vector<double>& u,
+                NewtonStep step, const brq_model::LoadCase& load_case) {
+  const bool mechanism = step.kind == NewtonStep::Kind::Mechanism;
+  MotionRay m = motion_ray(problem, states, u, std::move(step.vector), mechanism, true);
+  std::optional<double> least = m.ray.minimum();
+  std::optional<std::pair<double, std::size_t>> stop = m.ray.first_return(states);
+  if (!least && mechanism) {
+    double most = 0.0;
+    for (double v : problem.set_load(states, 0.0)) most += std::abs(v);
+    if (m.fall > kDecisiveShare * most * largest(m.d)) {
+      bool lifts = false, drives = false;
+      read_motion(states, m.ds, lifts, drives);
+      refuse_no_spring_equilibrium(load_case, lifts, drives);
+    }
+  }
+  double t = least ? *least : 0.0;
+  if (t == 0.0) {
+    if (!stop) {
+      for (double& v : m.d) v = -v;
+      m = motion_ray(problem, states, u, std::move(m.d), mechanism, false);
+      stop = m.ray.first_return(states);
+      if (!stop) refuse_no_spring_equilibrium(load_case, true, false);  // moves no spring: no motion at all
+    }
+    t = stop->first;
+  }
+  for (std::size_t e = 0; e < u.size(); ++e) u[e] += t * m.d[e];
+  states = problem.regions_at(u);
+  if (stop && t >= stop->first) states[stop->second] = SpringState::Contact;
+}
+
 }  // namespace
 
-std::optional<ContactPoint> settle_held_share_set(const ContactProblem& problem, std::vector<double> u,
-                                                  std::uint64_t solves_allowed) {
+std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law_share, const NewtonSolve& solve,
+                                       std::vector<double> u, std::uint64_t solves_allowed,
+                                       const brq_model::LoadCase& load_case, int full_steps) {
   std::unordered_set<std::string> seen;       // sets solved by full steps
   std::unordered_set<std::string> jumped_to;  // sets whose Newton point a descending step took whole
-  int full_steps = 0;
+  std::vector<SpringState> states = problem.regions_at(u);
   while (problem.factor.solves() < solves_allowed) {
     brq_model::check_interrupt();
-    const std::vector<SpringState> states = problem.regions_at(u);
-    problem.factor.factorise(states, problem.share);
-    std::vector<double> v = problem.set_load(states, problem.share);
-    problem.factor.solve(v);
+    std::optional<NewtonStep> step = solve(states, u);
+    if (!step) return std::nullopt;
+    if (step->kind != NewtonStep::Kind::Point) {
+      // Full steps would go back to the sets that left the mechanism: the steps must lower the
+      // energy from here on.
+      full_steps = 0;
+      move_along(problem, states, u, std::move(*step), load_case);
+      continue;
+    }
+    std::vector<double> v = std::move(step->vector);
     const std::vector<double> s = term_displacements(problem.terms, u), sv = term_displacements(problem.terms, v);
     if (states_hold(problem.terms, states, sv, problem.margin())) return ContactPoint{std::move(v), states};
 
     const std::string key = set_key(states);
-    if (full_steps >= 0 && full_steps < kFullSteps && seen.insert(key).second) {
-      ++full_steps;
+    if (full_steps > 0 && seen.insert(key).second) {
+      --full_steps;
       u = std::move(v);
+      states = problem.regions_at(u);
       continue;
     }
-    full_steps = -1;  // the steps must lower the energy from here on
+    full_steps = 0;  // the steps must lower the energy from here on
     std::vector<double> d(u.size()), ds(s.size());
     for (std::size_t e = 0; e < d.size(); ++e) d[e] = v[e] - u[e];
     for (std::size_t j = 0; j < ds.size(); ++j) ds[j] = sv[j] - s[j];
     // d is the Newton step of the set at u: the energy's slope along it is −dᵀK·d.
-    const double curvature = problem.curvature(states, problem.share, d);
-    const SpringRay ray{problem.terms, s, ds, -curvature, problem.structure_curvature(d), problem.share};
+    const double curvature = problem.curvature(states, law_share, d);
+    const SpringRay ray{problem.terms, s, ds, -curvature, problem.structure_curvature(d), law_share};
     if (ray.energy_change(1.0) < 0.0 && jumped_to.insert(key).second) {
       u = std::move(v);
-      continue;
+    } else {
+      // The energy is convex: its least value along the step lies beyond t = 0 unless the step is
+      // nothing but rounding, where u is the answer.
+      const std::optional<double> t = ray.minimum();
+      if (!t || *t == 0.0) return ContactPoint{std::move(u), states};
+      for (std::size_t e = 0; e < u.size(); ++e) u[e] += *t * d[e];
     }
-    // The energy is strictly convex: its least value along the step exists, beyond t = 0 unless
-    // the step is nothing but rounding, where u is the answer.
-    const std::optional<double> t = ray.minimum();
-    if (!t || *t == 0.0) return ContactPoint{std::move(u), states};
-    for (std::size_t e = 0; e < u.size(); ++e) u[e] += *t * d[e];
+    states = problem.regions_at(u);
   }
   return std::nullopt;
+}
+
+NewtonSolve held_share_newton(const ContactProblem& problem) {
+  return [&problem](std::span<const SpringState> states, std::span<const double>) -> std::optional<NewtonStep> {
+    problem.factor.factorise(states, problem.share);
+    NewtonStep step{NewtonStep::Kind::Point, problem.set_load(states, problem.share)};
+    problem.factor.solve(step.vector);
+    return step;
+  };
 }
 
 }  // namespace brq_analysis::nonlinear

@@ -1,0 +1,63 @@
+#include "nonlinear/spring_held_search.hpp"
+
+#include <algorithm>
+
+#include "nonlinear/spring_contact_set.hpp"
+
+namespace brq_analysis::nonlinear {
+namespace {
+
+// Shares cut this much whose forces keep over half of theirs, while those forces stay above this
+// share of the largest spring force, carry the loads themselves (with an equilibrium on the springs
+// they fall with the share, to within rounding).
+constexpr double kUnfallenShare = 0.5;
+constexpr double kCarriedShare = 1e-3;
+
+// The largest force at the point: a load, a spring's, or a held spring's share.
+double largest_force(const ContactProblem::Carried& c) { return std::max(c.held, c.others); }
+
+[[noreturn]] void refuse_held_loads(const ContactProblem& problem, const ContactPoint& at, double force,
+                                    const brq_model::LoadCase& load_case) {
+  bool lifts = false, drives = false;
+  for (std::size_t j = 0; j < at.states.size(); ++j) {
+    if (at.states[j] == SpringState::Contact) continue;
+    const SpringTerm& t = problem.terms[j];
+    const double s = at.u[t.equation];
+    const double yield = at.states[j] == SpringState::AtLower ? lower_yield(t) : upper_yield(t);
+    if (problem.share * t.k * std::abs(s - yield) < kCarriedShare * force) continue;
+    (at.states[j] == SpringState::AtLower ? lifts : drives) = true;
+  }
+  refuse_no_spring_equilibrium(load_case, lifts, drives);
+}
+
+}  // namespace
+
+std::optional<ContactPoint> settle_held_shares(ContactProblem& problem, std::vector<double> start,
+                                               std::uint64_t solves_allowed, const brq_model::LoadCase& load_case) {
+  std::optional<ContactPoint> settled =
+      settle_set(problem, problem.share, held_share_newton(problem), std::move(start), solves_allowed, load_case);
+  while (settled) {
+    const ContactProblem::Carried carried = problem.carried(settled->states, settled->u);
+    const double largest = largest_force(carried);
+    if (carried.held <= kHeldForceShare * largest) break;
+    // Cut at least tenfold, so that forces that do not fall with it tell.
+    const double cut = std::max(kLeastHeldShare / problem.share, std::min(0.1, 0.1 * kHeldForceShare * largest / carried.held));
+    if (cut > 0.1) break;
+    ContactProblem smaller = problem;
+    smaller.share *= cut;
+    // From the last set, steps that lower the energy settle the smaller share in a few; where they
+    // do not, the last set stands and the exact solve goes on from it.
+    const std::uint64_t budget = std::min(solves_allowed, problem.factor.solves() + 2 * kFullSteps);
+    std::optional<ContactPoint> next =
+        settle_set(smaller, smaller.share, held_share_newton(smaller), settled->u, budget, load_case, 0);
+    if (!next) break;
+    const ContactProblem::Carried now = smaller.carried(next->states, next->u);
+    if (now.held > kUnfallenShare * carried.held && now.held > kCarriedShare * largest_force(now))
+      refuse_held_loads(smaller, *next, now.held, load_case);
+    problem.share = smaller.share;
+    settled = std::move(next);
+  }
+  return settled;
+}
+
+}  // namespace brq_analysis::nonlinear

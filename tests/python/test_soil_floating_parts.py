@@ -1,0 +1,158 @@
+"""No-tension springs under beams with hinges: a part that floats free once its springs lift is
+no reason to refuse. A flap hinged to a beam reads on the beam as without it, and random hinged
+beds are carried exactly when spring pressures can balance the loads over the motions that the
+springs alone hold (an independent linear program decides), refused otherwise."""
+
+import numpy as np
+import pytest
+from scipy.optimize import linprog
+
+import brasquel
+
+LIFT = "no equilibrium in load case 1: the loads lift the structure off its springs"
+
+
+def hinged_bed(xs, ei, k, loads, hinges=()):
+    """A beam along X on no-tension springs in Z at every node (k one for all or one per node), held
+    at node 0 in dx dy rx rz only; bar i in `hinges` is released in bending at its far end.
+    `loads`: (node index, force along Z)."""
+    m = brasquel.Model()
+    nodes = [m.add_node(float(x), 0.0, 0.0) for x in xs]
+    mat = m.add_material(E=ei)
+    sec = m.add_section(sx=1.0, ix=1.0, iy=1.0, iz=1.0)
+    for i, (a, b) in enumerate(zip(nodes, nodes[1:])):
+        m.add_bar(a, b, sec, mat, ry_ex=i in hinges)
+    m.support(nodes[0], "dx dy rx rz")
+    for n, kn in zip(nodes, np.broadcast_to(np.asarray(k, dtype=float), len(xs))):
+        m.elastic_support(n, kz=float(kn))
+        m.soil_spring(n, "dz", 0.0, float("inf"))
+    case = m.load_case()
+    for node, f in loads:
+        case.nodal_force(nodes[node], fz=f)
+    return m, nodes
+
+
+def structure_stiffness(xs, ei, hinges=()):
+    """Euler-Bernoulli beam in (w, dw/dx) per node without its springs; the end rotation of a
+    hinged bar condensed out of its element."""
+    n = len(xs)
+    stiffness = np.zeros((2 * n, 2 * n))
+    for e in range(n - 1):
+        h = xs[e + 1] - xs[e]
+        ke = ei / h**3 * np.array([[12, 6 * h, -12, 6 * h], [6 * h, 4 * h * h, -6 * h, 2 * h * h],
+                                   [-12, -6 * h, 12, -6 * h], [6 * h, 2 * h * h, -6 * h, 4 * h * h]])
+        if e in hinges:
+            ke = ke - np.outer(ke[:, 3], ke[3, :]) / ke[3, 3]
+        stiffness[2 * e:2 * e + 4, 2 * e:2 * e + 4] += ke
+    return stiffness
+
+
+def displacements(res, nodes):
+    """(w, dw/dx) per node; dw/dx = −ry in the X-Z plane."""
+    return np.ravel([[res.node_disp(n, "dz"), -res.node_disp(n, "ry")] for n in nodes])
+
+
+def load_vector(n, loads):
+    f = np.zeros(2 * n)
+    for node, force in loads:
+        f[2 * node] += force
+    return f
+
+
+def out_of_balance(res, nodes, xs, ei, k, loads, hinges):
+    """The largest out-of-balance of the nodes under the springs' law r = max(0, −k·w), as a share
+    of the largest load or spring force. The rotation of a hinged node is the far bar's."""
+    u = displacements(res, nodes)
+    k = np.broadcast_to(np.asarray(k, dtype=float), len(xs))
+    springs = np.maximum(0.0, -k * u[0::2])
+    f = load_vector(len(xs), loads)
+    residual = structure_stiffness(xs, ei, hinges) @ u - f
+    residual[0::2] -= springs
+    return np.abs(residual).max() / max(np.abs(f).max(), springs.max())
+
+
+def balance_shortfall(xs, ei, loads, hinges):
+    """The least Σ|Φᵀ(f + r)| over spring pressures r ≥ 0 at every node, Φ the motions that cost
+    the beam without springs nothing (rigid motions and those of its hinges), as a share of Σ|Φᵀf|:
+    0 when the pressures can balance the loads over every such motion."""
+    stiffness = structure_stiffness(xs, ei, hinges)
+    _, sigma, vt = np.linalg.svd(stiffness)
+    motions = vt[sigma <= 1e-10 * sigma[0]]
+    at_springs = motions[:, 0::2]  # each motion's w at the nodes
+    rows, count = at_springs.shape
+    target = -motions @ load_vector(len(xs), loads)
+    size = np.abs(target).sum()
+    # r ≥ 0 and slacks s⁺, s⁻ ≥ 0 with Φᵀr + s⁺ − s⁻ = −Φᵀf; least Σ(s⁺ + s⁻).
+    a_eq = np.hstack([at_springs, np.eye(rows), -np.eye(rows)])
+    cost = np.concatenate([np.zeros(count), np.ones(2 * rows)])
+    lp = linprog(cost, A_eq=a_eq / size, b_eq=target / size, bounds=(0, None), method="highs")
+    assert lp.status == 0, lp.message
+    return lp.fun
+
+
+# --- A flap hinged to the beam: the first bar, released at the beam, a spring under its tip -----
+
+FLAP_LOADS = [  # loads on the beam (node indices of the beam with the flap at index 0)
+    [(5, -1.0)],
+    [(7, -1.0)],  # the beam's far end carries it: its near end rises
+    [(6, -1.0), (3, 0.2)],
+    [(4, -1.0), (1, 0.3)],  # an uplift at the hinge
+]
+
+
+@pytest.mark.parametrize("loads", FLAP_LOADS)
+def test_a_flap_hinged_to_the_beam_reads_on_the_beam_as_without_it(loads):
+    xs = np.arange(8.0)
+    flap, flap_nodes = hinged_bed(xs, 1.0, 50.0, loads, hinges=(0,))
+    flap.support(flap_nodes[1], "dx dy rx rz")  # the beam holds its own plane, as below
+    beam, beam_nodes = hinged_bed(xs[1:], 1.0, 50.0, [(node - 1, f) for node, f in loads])
+    with_flap, alone = flap.solve_plastic_soil(), beam.solve_plastic_soil()
+    u, u_alone = displacements(with_flap, flap_nodes[1:]), displacements(alone, beam_nodes)
+    assert np.abs(u - u_alone).max() <= 1e-9 * np.abs(u_alone).max()
+    reactions = np.array([with_flap.reaction(n, "dz") for n in flap_nodes[1:]])
+    reactions_alone = np.array([alone.reaction(n, "dz") for n in beam_nodes])
+    load = max(abs(f) for _, f in loads)
+    assert np.abs(reactions - reactions_alone).max() <= 1e-9 * load
+    # The unloaded flap rests on its spring at zero force: its tip does not leave the ground.
+    assert abs(with_flap.reaction(flap_nodes[0], "dz")) <= 1e-12 * load
+    assert abs(with_flap.node_disp(flap_nodes[0], "dz")) <= 1e-9 * np.abs(u_alone).max()
+
+
+# --- Random hinged beds against the linear program ----------------------------------------------
+
+
+def random_hinged_bed(rng):
+    """6-12 bars of 0.5-2 m, EI from 0.3 to 10, k from 1 to 1e5 (one for all or one per node), one
+    to three hinges at inner nodes, and 1-5 nodal forces from −1 to 0.6."""
+    bars = int(rng.integers(6, 13))
+    xs = np.concatenate([[0.0], np.cumsum(rng.uniform(0.5, 2.0, bars))])
+    ei = 10 ** rng.uniform(-0.5, 1.0)
+    k = 10 ** rng.uniform(0.0, 5.0, bars + 1) if rng.random() < 0.5 else 10 ** rng.uniform(0.0, 5.0)
+    hinges = tuple(sorted(rng.choice(bars - 1, int(rng.integers(1, 4)), replace=False).tolist()))
+    loads = list(zip(rng.integers(0, bars + 1, int(rng.integers(1, 6))).tolist(),
+                     rng.uniform(-1.0, 0.6, 5).tolist()))
+    return xs, ei, k, hinges, loads
+
+
+def test_random_hinged_beds_are_carried_exactly_when_spring_pressures_can_balance_them():
+    rng = np.random.default_rng(20270117)
+    carried = refused = 0
+    for trial in range(300):
+        xs, ei, k, hinges, loads = random_hinged_bed(rng)
+        shortfall = balance_shortfall(xs, ei, loads, hinges)
+        if 1e-9 < shortfall < 1e-5:
+            continue  # at the edge of what the springs hold: rounding decides
+        m, nodes = hinged_bed(xs, ei, k, loads, hinges)
+        label = f"bed {trial}: hinges {hinges}, loads {loads}"
+        if shortfall >= 1e-5:
+            with pytest.raises(ValueError, match=LIFT):
+                m.solve_plastic_soil()
+            refused += 1
+            continue
+        try:
+            res = m.solve_plastic_soil()
+        except ValueError as e:
+            pytest.fail(f"{label}: {e}")
+        assert out_of_balance(res, nodes, xs, ei, k, loads, hinges) <= 1e-9, label
+        carried += 1
+    assert carried > 100 and refused > 50  # both sides of the question are asked
