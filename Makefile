@@ -25,8 +25,8 @@ deps:
 	  echo "installing:$$missing"; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
 	fi
-	@$(PYTHON) -c "import pytest, xdist, hypothesis, numpy, jsonschema, meshio, h5py, vtk" 2>/dev/null || \
-	  $(PYTHON) -m pip install -q pytest pytest-xdist hypothesis numpy jsonschema meshio h5py vtk
+	@$(PYTHON) -c "import pytest, xdist, hypothesis, numpy, scipy, jsonschema, meshio, h5py, vtk" 2>/dev/null || \
+	  $(PYTHON) -m pip install -q pytest pytest-xdist hypothesis numpy scipy jsonschema meshio h5py vtk
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DBRQ_TESTS=ON -DBRQ_PYTHON=ON $(CMAKE_FLAGS)
