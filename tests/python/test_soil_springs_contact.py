@@ -148,6 +148,22 @@ def bending_stiffness(xs, ei):
     return stiffness
 
 
+def bending_forces(xs, ei, u):
+    """bending_stiffness(xs, ei) @ u, element by element (a long beam's matrix is not formed)."""
+    h = np.diff(xs)
+    w0, t0, w1, t1 = u[0:-2:2], u[1:-2:2], u[2::2], u[3::2]
+    c = ei / h**3
+    end0 = c * (12 * w0 + 6 * h * t0 - 12 * w1 + 6 * h * t1)
+    m0 = c * (6 * h * w0 + 4 * h * h * t0 - 6 * h * w1 + 2 * h * h * t1)
+    m1 = c * (6 * h * w0 + 2 * h * h * t0 - 6 * h * w1 + 4 * h * h * t1)
+    out = np.zeros_like(u)
+    out[0:-2:2] += end0
+    out[1:-2:2] += m0
+    out[2::2] -= end0
+    out[3::2] += m1
+    return out
+
+
 def contact_by_enumeration(xs, k, loads, ei=1.0):
     """Every set of springs in contact that holds the free beam (two springs at least), solved and
     kept when it is consistent: pressed where in contact, lifted elsewhere. Returns the only one."""
@@ -230,7 +246,7 @@ def assert_in_balance(res, nodes, xs, stiffness, ei, loads, label, f_lo=0.0):
     f = np.zeros_like(u)
     for node, force in loads:
         f[2 * node] += force
-    out_of_balance = bending_stiffness(xs, ei) @ u - f
+    out_of_balance = bending_forces(xs, ei, u) - f
     out_of_balance[0::2] -= springs
     scale = max(np.abs(f).max(), np.abs(springs).max())
     assert np.abs(out_of_balance).max() <= 1e-8 * scale, label
@@ -255,6 +271,18 @@ def test_a_long_bed_lifted_off_its_springs_settles_at_its_rounding_floor():
     loads = [(50, -10.0), (150, -10.0), (0, 4.0)]
     m, nodes, xs, stiffness = beam_on_z_springs(100.0, [loads], spacing=np.ones(200), ei=100.0)
     assert_in_balance(m.solve_plastic_soil(), nodes, xs, stiffness, 100.0, loads, "long bed")
+
+
+def test_an_8000_bar_bed_that_lifts_a_third_of_its_springs_costs_at_most_150_solves():
+    """Every linear solve counts as a pass, so the pass cap bounds them: the correction passes, then
+    Newton steps on the set of springs in contact, each moving every wrong spring at once."""
+    rng = np.random.default_rng(86)
+    bars = 8000
+    loads = list(enumerate(rng.uniform(-1.0, 0.45, bars + 1).tolist()))
+    m, nodes, xs, stiffness = beam_on_z_springs(1e4, [loads], spacing=np.ones(bars), ei=1e3)
+    res = m.solve_plastic_soil_capped(150)
+    assert_in_balance(res, nodes, xs, stiffness, 1e3, loads, "8000 bars")
+    assert 2000 < sum(res.node_disp(n, "dz") > 0.0 for n in nodes) < 3000
 
 
 NO_EQUILIBRIUM = [  # loads that no set of springs in contact can carry, on a beam of `bars` bars

@@ -122,9 +122,6 @@ ActiveSetFinish SpringContactFinish::finish(const brq_model::LoadCase& load_case
   ContactProblem problem{factor, terms_->list, load, pass.scale};
   std::optional<ContactPoint> settled = settle_held_shares(problem, pass.solved.u_free, allowed, load_case);
   std::optional<std::vector<double>> u;
-  // The exact sets are preconditioned by the first share: a smaller one only spends the digits of
-  // the structure's softest motions.
-  problem.share = kHeldShare;
   if (settled) {
     std::optional<ContactPoint> exact =
         settle_set(problem, 0.0, exact_newton(problem, allowed), std::move(settled->u), allowed, load_case);

@@ -55,13 +55,13 @@ struct SetSystem {
   }
   // A mechanism's own motion from a direction p that holds it: in the held-share set a mechanism
   // is held by the shares alone, so one solve with the forces of those shares on p (a step of
-  // inverse iteration) leaves it and removes the rest some 1/share-fold.
+  // inverse iteration) leaves it and removes the rest some far.
   std::vector<double> purified(std::span<const double> p) const {
     std::vector<double> out(p.size(), 0.0);
     for (std::size_t j = 0; j < states.size(); ++j) {
       if (states[j] == SpringState::Contact) continue;
       const std::size_t e = problem.terms[j].equation;
-      out[e] += problem.share * problem.terms[j].k * p[e];
+      out[e] += problem.factor.held_kept(j) * p[e];
     }
     problem.factor.solve(out);
     return out;
@@ -72,7 +72,7 @@ struct SetSystem {
     for (std::size_t j = 0; j < states.size(); ++j) {
       if (states[j] == SpringState::Contact) continue;
       const double v = p[problem.terms[j].equation];
-      out += problem.share * problem.terms[j].k * v * v;
+      out += problem.factor.held_kept(j) * v * v;
     }
     return out;
   }
@@ -133,7 +133,7 @@ GradientEnd conjugate_gradients(const SetSystem& system, std::vector<double>& x,
 NewtonSolve exact_newton(const ContactProblem& problem, std::uint64_t solves_allowed) {
   return [&problem, solves_allowed](std::span<const SpringState> states,
                                     std::span<const double> u) -> std::optional<NewtonStep> {
-    problem.factor.factorise(states, problem.share);
+    problem.factor.factorise_near_exact(states);
     const SetSystem system{problem, states};
     NewtonStep step;
     step.vector.assign(u.begin(), u.end());

@@ -7,11 +7,10 @@
 namespace brq_analysis::nonlinear {
 namespace {
 
-// Shares cut this much whose forces keep over half of theirs, while those forces stay above this
-// share of the largest spring force, carry the loads themselves (with an equilibrium on the springs
-// they fall with the share, to within rounding).
+// Shares cut tenfold or more whose forces keep over half of theirs, while those forces stay above
+// kHeldForceShare of the largest force, carry the loads themselves (with an equilibrium on the
+// springs they fall with the share).
 constexpr double kUnfallenShare = 0.5;
-constexpr double kCarriedShare = 1e-3;
 
 // The largest force at the point: a load, a spring's, or a held spring's share.
 double largest_force(const ContactProblem::Carried& c) { return std::max(c.held, c.others); }
@@ -24,7 +23,7 @@ double largest_force(const ContactProblem::Carried& c) { return std::max(c.held,
     const SpringTerm& t = problem.terms[j];
     const double s = at.u[t.equation];
     const double yield = at.states[j] == SpringState::AtLower ? lower_yield(t) : upper_yield(t);
-    if (problem.share * t.k * std::abs(s - yield) < kCarriedShare * force) continue;
+    if (problem.share * t.k * std::abs(s - yield) < kHeldForceShare * force) continue;
     (at.states[j] == SpringState::AtLower ? lifts : drives) = true;
   }
   refuse_no_spring_equilibrium(load_case, lifts, drives);
@@ -41,18 +40,19 @@ std::optional<ContactPoint> settle_held_shares(ContactProblem& problem, std::vec
     const double largest = largest_force(carried);
     if (carried.held <= kHeldForceShare * largest) break;
     // Cut at least tenfold, so that forces that do not fall with it tell.
-    const double cut = std::max(kLeastHeldShare / problem.share, std::min(0.1, 0.1 * kHeldForceShare * largest / carried.held));
+    const double cut =
+        std::max(kLeastHeldShare / problem.share, std::min(0.1, 0.1 * kHeldForceShare * largest / carried.held));
     if (cut > 0.1) break;
     ContactProblem smaller = problem;
     smaller.share *= cut;
-    // From the last set, steps that lower the energy settle the smaller share in a few; where they
-    // do not, the last set stands and the exact solve goes on from it.
+    // From the last set, the smaller share settles in a few steps; where it does not, the last set
+    // stands and the exact sets go on from it.
     const std::uint64_t budget = std::min(solves_allowed, problem.factor.solves() + 2 * kFullSteps);
     std::optional<ContactPoint> next =
-        settle_set(smaller, smaller.share, held_share_newton(smaller), settled->u, budget, load_case, 0);
+        settle_set(smaller, smaller.share, held_share_newton(smaller), settled->u, budget, load_case);
     if (!next) break;
     const ContactProblem::Carried now = smaller.carried(next->states, next->u);
-    if (now.held > kUnfallenShare * carried.held && now.held > kCarriedShare * largest_force(now))
+    if (now.held > kUnfallenShare * carried.held && now.held > kHeldForceShare * largest_force(now))
       refuse_held_loads(smaller, *next, now.held, load_case);
     problem.share = smaller.share;
     settled = std::move(next);

@@ -1,8 +1,8 @@
 // The search on the law whose held springs keep a small share of their stiffness, with the share
-// cut while those shares carry more than a trace of the loads: a part lifted far off its springs
-// is held by its shares in proportion to its lift, and the set the search settles on must be that
-// of the springs themselves. Shares whose forces do not fall with them carry the loads themselves:
-// no set of springs can.
+// cut while those shares carry a part of the loads that counts: a part lifted far off its springs
+// is held by its shares in proportion to its lift, and the set the search settles on must be near
+// that of the springs themselves. Shares whose forces do not fall with them carry the loads
+// themselves: no set of springs can.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,9 @@
 
 namespace brq_analysis::nonlinear {
 
-// The held shares' forces must stay below this share of the largest spring force for the set to
-// stand; larger ones call for a smaller share.
-inline constexpr double kHeldForceShare = 1e-7;
+// The held shares' forces must stay below this share of the largest force (a load, a spring's) for
+// the set to be near enough that of the springs themselves; larger ones call for a smaller share.
+inline constexpr double kHeldForceShare = 1e-3;
 // The least share: the held diagonal then keeps some 1e-3 of its value above the rounding of the
 // structure's diagonal beside a stiff spring.
 inline constexpr double kLeastHeldShare = 1e-13;

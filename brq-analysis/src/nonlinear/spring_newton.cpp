@@ -110,7 +110,8 @@ void move_along(const ContactProblem& problem, std::vector<SpringState>& states,
 
 std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law_share, const NewtonSolve& solve,
                                        std::vector<double> u, std::uint64_t solves_allowed,
-                                       const brq_model::LoadCase& load_case, int full_steps) {
+                                       const brq_model::LoadCase& load_case) {
+  int full_steps = kFullSteps;
   std::unordered_set<std::string> seen;       // sets solved by full steps
   std::unordered_set<std::string> jumped_to;  // sets whose Newton point a descending step took whole
   std::vector<SpringState> states = problem.regions_at(u);

@@ -36,12 +36,10 @@ using NewtonSolve =
 
 // From `start`, on the law whose held springs keep `law_share` of their stiffness: the point whose
 // set holds at its own Newton point, with that set; nothing when the factor's solves reach
-// `solves_allowed` first. At most `full_steps` full steps are taken (none from a point near the
-// answer, where a full step that leaves a part held by tiny shares throws it far). Throws the
-// no-equilibrium refusal of `load_case`.
+// `solves_allowed` first. Throws the no-equilibrium refusal of `load_case`.
 std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law_share, const NewtonSolve& solve,
                                        std::vector<double> start, std::uint64_t solves_allowed,
-                                       const brq_model::LoadCase& load_case, int full_steps = kFullSteps);
+                                       const brq_model::LoadCase& load_case);
 
 // The Newton solve of the law with the problem's held share: the set factorised and solved.
 NewtonSolve held_share_newton(const ContactProblem& problem);

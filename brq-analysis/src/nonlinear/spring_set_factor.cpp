@@ -41,7 +41,8 @@ std::vector<double> values_on(const brq_solver::CscMatrix& whole, const brq_solv
 
 SpringSetFactor::SpringSetFactor(const brq_solver::CscMatrix& full, const brq_solver::CscMatrix& structure,
                                  std::span<const SpringTerm> terms)
-    : matrix_(full), structure_values_(values_on(full, structure)), terms_(terms), solver_(std::make_unique<Solver>()) {
+    : matrix_(full), structure_values_(values_on(full, structure)), held_kept_(terms.size(), 0.0), terms_(terms),
+      solver_(std::make_unique<Solver>()) {
   diagonal_.reserve(terms.size());
   for (const SpringTerm& t : terms) {
     const auto first = matrix_.rowind.begin() + static_cast<std::ptrdiff_t>(matrix_.colptr[t.equation]);
@@ -58,8 +59,22 @@ SpringSetFactor::SpringSetFactor(const brq_solver::CscMatrix& full, const brq_so
 SpringSetFactor::~SpringSetFactor() = default;
 
 void SpringSetFactor::factorise(std::span<const SpringState> states, double share) {
+  for (std::size_t j = 0; j < terms_.size(); ++j) held_kept_[j] = share * terms_[j].k;
+  refactor(states);
+}
+
+void SpringSetFactor::factorise_near_exact(std::span<const SpringState> states) {
+  for (std::size_t j = 0; j < terms_.size(); ++j) {
+    const double own = structure_values_[diagonal_[j]];
+    held_kept_[j] = kNearExactShare * (own > 0.0 ? own : terms_[j].k);
+  }
+  refactor(states);
+}
+
+void SpringSetFactor::refactor(std::span<const SpringState> states) {
   std::copy(structure_values_.begin(), structure_values_.end(), matrix_.values.begin());
-  for (std::size_t j = 0; j < terms_.size(); ++j) matrix_.values[diagonal_[j]] += kept(terms_[j], states[j], share);
+  for (std::size_t j = 0; j < terms_.size(); ++j)
+    matrix_.values[diagonal_[j]] += states[j] == SpringState::Contact ? terms_[j].k : held_kept_[j];
   if (!solver_->factor) solver_->factor.emplace();
   if (brq_solver::SolveStatus failed =
           brq_solver::SparseLdlt::refactor(*solver_->factor, solver_->symbolic, matrix_, solver_->cache))

@@ -16,6 +16,11 @@
 
 namespace brq_analysis::nonlinear {
 
+// Share of the structure's diagonal that a held spring keeps in the factor of an exact set: it
+// keeps every mechanism some 1e6 above rounding, and only motions ten billion times softer than
+// the structure there see it.
+inline constexpr double kNearExactShare = 1e-10;
+
 class SpringSetFactor {
  public:
   // `full`: the full elastic structure (every spring acting), both triangles; `structure`: the same
@@ -29,6 +34,12 @@ class SpringSetFactor {
   // Factorises the structure whose held terms (state not Contact) keep `share` of their stiffness.
   // Throws AnalysisError (Solve) when the factorisation fails.
   void factorise(std::span<const SpringState> states, double share);
+  // The same with each held term keeping kNearExactShare of the structure's own diagonal at its
+  // equation (of its own stiffness where the structure has none there): the exact set, positive
+  // definite, perturbed far below the stiffness of the structure that the held spring leaves.
+  void factorise_near_exact(std::span<const SpringState> states);
+  // The stiffness held term j kept in the last factorisation.
+  double held_kept(std::size_t j) const { return held_kept_[j]; }
   // rhs ← M⁻¹·rhs with the last factorisation; counts one solve. Throws AnalysisError (Solve) when
   // the solution is not finite.
   void solve(std::span<double> rhs);
@@ -43,9 +54,11 @@ class SpringSetFactor {
 
  private:
   struct Solver;
+  void refactor(std::span<const SpringState> states);
   brq_solver::CscMatrix matrix_;           // values rewritten for each set
   std::vector<double> structure_values_;   // the structure without the terms, on matrix_'s pattern
   std::vector<std::size_t> diagonal_;      // per term, the position of its diagonal entry
+  std::vector<double> held_kept_;          // per term, its stiffness when held in the last factorisation
   std::span<const SpringTerm> terms_;
   std::unique_ptr<Solver> solver_;
   std::uint64_t solves_ = 0;
