@@ -5,16 +5,21 @@
 //   passes per case, and time per pass split into pipeline rebuild and solve.
 // soil: a deck grillage on no-tension, capped vertical Winkler springs at every deck node;
 //   passes per case and time per pass against the one factorisation of the call.
+// bed: a beam of 2,000 to 16,000 unit bars on no-tension vertical springs at every node, under
+//   nodal forces drawn from [-1, uplift] at every node (a third of the springs lift), for a stiff
+//   beam and for stiff springs under a flexible one; linear solves (passes) and the best of three
+//   times per size, and the time against the 2,000-bar bed.
 // form <unknowns>: a deck beam hung from inclined hangers, one hanger length per deck node to be
 //   found so that the deck is level; steps, deviation trace, time per Gauss-Newton step split
 //   into the equilibria, the tangent factorisation, the Jacobian solves and the SVD, and the
 //   slackest hanger at the seed and at the solution.
 //
-// Build: make bench. Usage: soil_bench uplift | soil | form 10 | form 100 | form 500
+// Build: make bench. Usage: soil_bench uplift | soil | bed | form 10 | form 100 | form 500
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -171,6 +176,71 @@ int run_soil() {
   return 0;
 }
 
+// A beam of `bars` unit bars along X, held at node 1 in dx dy rx rz only (the springs alone hold
+// it in its bending plane), on no-tension springs k in Z at every node; the forces come from a
+// fixed linear congruential sequence, so every build of the bench loads the same bed.
+Model beam_bed(int bars, double k, double ei, double uplift, std::vector<brq_analysis::SoilSpring>& springs) {
+  ModelBuilder b;
+  b.add_material(Material{0, std::nullopt, ei, 0.2, std::nullopt, 9.81, std::nullopt});
+  b.add_section(SectionConstant{Props{.sx = 1.0, .ix = 1.0, .iy = 1.0, .iz = 1.0}});
+  for (int i = 0; i <= bars; ++i) b.add_node(1.0 * i, 0.0, 0.0);
+  for (int i = 1; i <= bars; ++i) {
+    Bar bar;
+    bar.n1 = i;
+    bar.n2 = i + 1;
+    bar.section = 1;
+    bar.material = 1;
+    b.add_bar(bar);
+  }
+  b.add_support(Support{1, {true, true, false, true, false, true}, SupportRigid{}, std::nullopt});
+  LoadCase& lc = b.add_load_case();
+  std::uint64_t state = 86;
+  springs.clear();
+  for (Id n = 1; n <= bars + 1; ++n) {
+    OptF6 stiffness{};
+    stiffness[2] = k;
+    b.add_support(Support{n, {}, SupportElasticDiag{stiffness}, std::nullopt});
+    springs.push_back({n, 2, 0.0, std::numeric_limits<double>::infinity()});
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double unit = static_cast<double>(state >> 11) * 0x1.0p-53;
+    lc.loads.push_back(load::NodalForce{n, {0, 0, -1.0 + (1.0 + uplift) * unit, 0, 0, 0}});
+  }
+  return std::move(b.model);
+}
+
+int run_bed() {
+  struct Family {
+    const char* name;
+    double k, ei, uplift;
+  };
+  const Family families[] = {{"stiff beam (k 1e4, EI 1e3)", 1e4, 1e3, 0.45}, {"stiff springs (k 1e6, EI 0.1)", 1e6, 0.1, 0.3}};
+  brq_analysis::solve_static(uplift_bridge());  // starts the worker pool
+  for (const Family& f : families) {
+    std::printf("bed: %s\n", f.name);
+    double first = 0.0;
+    for (int bars : {2000, 4000, 8000, 16000}) {
+      std::vector<brq_analysis::SoilSpring> springs;
+      const Model m = beam_bed(bars, f.k, f.ei, f.uplift, springs);
+      double best = std::numeric_limits<double>::infinity();
+      brq_analysis::StaticResults r;
+      for (int rep = 0; rep < 3; ++rep) {
+        const auto t0 = Clock::now();
+        r = brq_analysis::solve_static_plastic_soil_capped(m, springs, std::nullopt);
+        best = std::min(best, seconds_since(t0));
+      }
+      std::size_t lifted = 0;
+      for (int n = 0; n <= bars; ++n) lifted += r.cases[0].u_full[6 * n + 2] > 0.0;
+      const std::uint64_t passes = passes_needed(
+          [&](std::uint64_t cap) { brq_analysis::solve_static_plastic_soil_capped(m, springs, cap); },
+          brq_analysis::kSoilPassLimit);
+      if (first == 0.0) first = best;
+      std::printf("  %5d bars, %4zu springs lifted: %3llu linear solves, %.3f s (%.2f times the first)\n", bars,
+                  lifted, static_cast<unsigned long long>(passes), best, best / first);
+    }
+  }
+  return 0;
+}
+
 // A deck beam of `n` + 1 bays along X, pinned and on a roller at its ends; each inner deck node
 // hangs from an inclined weightless-ish hanger to a fixed anchor 10 m above, and carries 100 down.
 Model hung_deck(int n) {
@@ -270,7 +340,8 @@ int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "uplift") return run_uplift();
   if (what == "soil") return run_soil();
+  if (what == "bed") return run_bed();
   if (what == "form" && argc > 2) return run_form(std::atoi(argv[2]));
-  std::fprintf(stderr, "usage: soil_bench uplift | soil | form <unknowns>\n");
+  std::fprintf(stderr, "usage: soil_bench uplift | soil | bed | form <unknowns>\n");
   return 2;
 }

@@ -273,15 +273,17 @@ def test_a_long_bed_lifted_off_its_springs_settles_at_its_rounding_floor():
     assert_in_balance(m.solve_plastic_soil(), nodes, xs, stiffness, 100.0, loads, "long bed")
 
 
-def test_an_8000_bar_bed_that_lifts_a_third_of_its_springs_costs_at_most_150_solves():
+@pytest.mark.parametrize("k, ei, uplift", [(1e4, 1e3, 0.45), (1e6, 0.1, 0.3)], ids=["stiff beam", "stiff springs"])
+def test_an_8000_bar_bed_that_lifts_a_third_of_its_springs_costs_at_most_150_solves(k, ei, uplift):
     """Every linear solve counts as a pass, so the pass cap bounds them: the correction passes, then
-    Newton steps on the set of springs in contact, each moving every wrong spring at once."""
+    Newton steps on the set of springs in contact, each moving every wrong spring at once. Nodal
+    forces from -1 up to `uplift` at every node."""
     rng = np.random.default_rng(86)
     bars = 8000
-    loads = list(enumerate(rng.uniform(-1.0, 0.45, bars + 1).tolist()))
-    m, nodes, xs, stiffness = beam_on_z_springs(1e4, [loads], spacing=np.ones(bars), ei=1e3)
+    loads = list(enumerate(rng.uniform(-1.0, uplift, bars + 1).tolist()))
+    m, nodes, xs, stiffness = beam_on_z_springs(k, [loads], spacing=np.ones(bars), ei=ei)
     res = m.solve_plastic_soil_capped(150)
-    assert_in_balance(res, nodes, xs, stiffness, 1e3, loads, "8000 bars")
+    assert_in_balance(res, nodes, xs, stiffness, ei, loads, "8000 bars")
     assert 2000 < sum(res.node_disp(n, "dz") > 0.0 for n in nodes) < 3000
 
 

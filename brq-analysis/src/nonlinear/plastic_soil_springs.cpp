@@ -1,6 +1,8 @@
 // Nonlinear Winkler springs: reactions clamped to [f_lo, f_hi] on elastic-support components.
 #include <cmath>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 #include <variant>
 
 #include "brq_analysis/analysis_error.hpp"
@@ -32,15 +34,25 @@ void check_spring(std::size_t i, const SoilSpring& s) {
         i, s.node, s.f_lo, s.f_hi));
 }
 
-// The position of the support that gives the spring its stiffness.
-std::optional<std::size_t> spring_support(const brq_model::Model& model, const SoilSpring& s) {
-  for (std::size_t k = 0; k < model.supports.size(); ++k) {
-    const brq_model::Support& support = model.supports[k];
-    if (support.node != s.node) continue;
-    const auto* elastic = std::get_if<brq_model::SupportElasticDiag>(&support.kind);
-    if (elastic != nullptr && elastic->stiffness[s.dof]) return k;
+// Per spring, the position of the support that gives it its stiffness: the first elastic diagonal
+// support at its node, in model order, with a stiffness on its component.
+std::vector<std::optional<std::size_t>> spring_supports(const brq_model::Model& model,
+                                                        std::span<const SoilSpring> springs) {
+  std::unordered_map<brq_model::Id, std::vector<std::size_t>> elastic_at;
+  for (std::size_t k = 0; k < model.supports.size(); ++k)
+    if (std::holds_alternative<brq_model::SupportElasticDiag>(model.supports[k].kind))
+      elastic_at[model.supports[k].node].push_back(k);
+  std::vector<std::optional<std::size_t>> out(springs.size());
+  for (std::size_t i = 0; i < springs.size(); ++i) {
+    const auto at = elastic_at.find(springs[i].node);
+    if (at == elastic_at.end()) continue;
+    for (std::size_t k : at->second) {
+      if (!std::get<brq_model::SupportElasticDiag>(model.supports[k].kind).stiffness[springs[i].dof]) continue;
+      out[i] = k;
+      break;
+    }
   }
-  return std::nullopt;
+  return out;
 }
 
 double spring_stiffness(const brq_model::Model& model, std::optional<std::size_t> support, const SoilSpring& s) {
@@ -56,14 +68,10 @@ StaticResults solve_static_plastic_soil_capped(const brq_model::Model& model,
   refuse_cable_elements(model, "the plastic/no-tension Winkler soil driver", nonlinear::kSoilCableRemedy);
   if (springs.empty() || model.load_cases.empty()) return solve_static(model);
   for (std::size_t i = 0; i < springs.size(); ++i) check_spring(i, springs[i]);
-  std::vector<std::optional<std::size_t>> support;
+  const std::vector<std::optional<std::size_t>> support = spring_supports(model, springs);
   std::vector<double> stiffness;
-  support.reserve(springs.size());
   stiffness.reserve(springs.size());
-  for (const SoilSpring& s : springs) {
-    support.push_back(spring_support(model, s));
-    stiffness.push_back(spring_stiffness(model, support.back(), s));
-  }
+  for (std::size_t i = 0; i < springs.size(); ++i) stiffness.push_back(spring_stiffness(model, support[i], springs[i]));
   const std::uint64_t limit = cap.value_or(kSoilPassLimit);
   nonlinear::refuse_zero_pass_limit(kSubject, limit);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_assembly/assembly_error.hpp"
@@ -30,11 +31,10 @@ void refuse_no_spring_equilibrium(const brq_model::LoadCase& load_case, bool lif
 }
 
 bool springs_switchable(const SpringSet& set) {
+  std::unordered_set<std::size_t> components;  // support position and component of each spring
   for (std::size_t i = 0; i < set.springs.size(); ++i) {
     if (set.stiffness[i] < 0.0) return false;
-    for (std::size_t j = 0; j < i; ++j)
-      if (set.support[i] && set.support[i] == set.support[j] && set.springs[i].dof == set.springs[j].dof)
-        return false;
+    if (set.support[i] && !components.insert(6 * *set.support[i] + set.springs[i].dof).second) return false;
   }
   return true;
 }
@@ -45,15 +45,23 @@ namespace {
 // component and stiffness taken out.
 brq_solver::CscMatrix structure_without(const StaticPipeline& pipe, std::span<const SpringTerm> terms) {
   std::vector<brq_assembly::SpringTriplet> springs = pipe.springs;
+  // The diagonal triplets by full index.
+  std::vector<std::pair<std::size_t, std::size_t>> diagonal;
+  for (std::size_t i = 0; i < springs.size(); ++i)
+    if (springs[i].row == springs[i].col) diagonal.emplace_back(springs[i].row, i);
+  std::sort(diagonal.begin(), diagonal.end());
   std::vector<std::size_t> full_of_equation(pipe.dofs.n_free);
   for (std::size_t full = 0; full < pipe.dofs.n_full(); ++full)
     if (const std::optional<std::size_t> e = pipe.dofs.equation(full)) full_of_equation[*e] = full;
   for (const SpringTerm& t : terms) {
     const std::size_t full = full_of_equation[t.equation];
-    const auto it = std::find_if(springs.begin(), springs.end(), [&](const brq_assembly::SpringTriplet& s) {
-      return s.row == full && s.col == full && s.k == t.k;
-    });
-    if (it != springs.end()) it->k = 0.0;
+    auto it = std::lower_bound(diagonal.begin(), diagonal.end(), std::pair(full, std::size_t{0}));
+    for (; it != diagonal.end() && it->first == full; ++it) {
+      brq_assembly::SpringTriplet& spring = springs[it->second];
+      if (spring.k != t.k) continue;
+      spring.k = 0.0;
+      break;
+    }
   }
   try {
     return brq_assembly::assemble_stiffness(pipe.bars, pipe.dofs, springs);
