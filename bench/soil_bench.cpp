@@ -176,14 +176,13 @@ int run_soil() {
   return 0;
 }
 
-// A beam of `bars` unit bars along X, held at node 1 in dx dy rx rz only (the springs alone hold
-// it in its bending plane), on no-tension springs k in Z at every node; the forces come from a
-// fixed linear congruential sequence, so every build of the bench loads the same bed.
-Model beam_bed(int bars, double k, double ei, double uplift, std::vector<brq_analysis::SoilSpring>& springs) {
+// A straight beam of `bars` bars of length `spacing` along X (nodes 1 .. bars + 1), one material
+// of modulus `e` and one constant section.
+ModelBuilder straight_beam(int bars, double spacing, double e, Props props) {
   ModelBuilder b;
-  b.add_material(Material{0, std::nullopt, ei, 0.2, std::nullopt, 9.81, std::nullopt});
-  b.add_section(SectionConstant{Props{.sx = 1.0, .ix = 1.0, .iy = 1.0, .iz = 1.0}});
-  for (int i = 0; i <= bars; ++i) b.add_node(1.0 * i, 0.0, 0.0);
+  b.add_material(Material{0, std::nullopt, e, 0.2, std::nullopt, 9.81, std::nullopt});
+  b.add_section(SectionConstant{props});
+  for (int i = 0; i <= bars; ++i) b.add_node(spacing * i, 0.0, 0.0);
   for (int i = 1; i <= bars; ++i) {
     Bar bar;
     bar.n1 = i;
@@ -192,6 +191,14 @@ Model beam_bed(int bars, double k, double ei, double uplift, std::vector<brq_ana
     bar.material = 1;
     b.add_bar(bar);
   }
+  return b;
+}
+
+// A beam of `bars` unit bars along X, held at node 1 in dx dy rx rz only (the springs alone hold
+// it in its bending plane), on no-tension springs k in Z at every node; the forces come from a
+// fixed linear congruential sequence, so every build of the bench loads the same bed.
+Model beam_bed(int bars, double k, double ei, double uplift, std::vector<brq_analysis::SoilSpring>& springs) {
+  ModelBuilder b = straight_beam(bars, 1.0, ei, Props{.sx = 1.0, .ix = 1.0, .iy = 1.0, .iz = 1.0});
   b.add_support(Support{1, {true, true, false, true, false, true}, SupportRigid{}, std::nullopt});
   LoadCase& lc = b.add_load_case();
   std::uint64_t state = 86;
@@ -244,18 +251,7 @@ int run_bed() {
 // A deck beam of `n` + 1 bays along X, pinned and on a roller at its ends; each inner deck node
 // hangs from an inclined weightless-ish hanger to a fixed anchor 10 m above, and carries 100 down.
 Model hung_deck(int n) {
-  ModelBuilder b;
-  b.add_material(Material{0, std::nullopt, 3.4e7, 0.2, std::nullopt, 9.81, std::nullopt});
-  b.add_section(SectionConstant{Props{.sx = 0.5, .ix = 0.05, .iy = 0.1, .iz = 0.2}});
-  for (int i = 0; i <= n + 1; ++i) b.add_node(5.0 * i, 0.0, 0.0);
-  for (int i = 1; i <= n + 1; ++i) {
-    Bar bar;
-    bar.n1 = i;
-    bar.n2 = i + 1;
-    bar.section = 1;
-    bar.material = 1;
-    b.add_bar(bar);
-  }
+  ModelBuilder b = straight_beam(n + 1, 5.0, 3.4e7, Props{.sx = 0.5, .ix = 0.05, .iy = 0.1, .iz = 0.2});
   b.add_support(Support{1, {true, true, true, true, false, false}, SupportRigid{}, std::nullopt});
   b.add_support(Support{n + 2, {false, true, true, false, false, false}, SupportRigid{}, std::nullopt});
   LoadCase& lc = b.add_load_case();
