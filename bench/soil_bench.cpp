@@ -5,7 +5,7 @@
 //   passes per case, and time per pass split into pipeline rebuild and solve.
 // soil: a deck grillage on no-tension, capped vertical Winkler springs at every deck node;
 //   passes per case and time per pass against the one factorisation of the call.
-// bed: a beam of 2,000 to 16,000 unit bars on no-tension vertical springs at every node, under
+// bed: a 'plane' beam of 2,000 to 16,000 unit bars on no-tension springs at every node, under
 //   nodal forces drawn from [-1, uplift] at every node (a third of the springs lift), for a stiff
 //   beam and for stiff springs under a flexible one; linear solves (passes) and the best of three
 //   times per size, and the time against the 2,000-bar bed.
@@ -194,23 +194,24 @@ ModelBuilder straight_beam(int bars, double spacing, double e, Props props) {
   return b;
 }
 
-// A beam of `bars` unit bars along X, held at node 1 in dx dy rx rz only (the springs alone hold
-// it in its bending plane), on no-tension springs k in Z at every node; the forces come from a
-// fixed linear congruential sequence, so every build of the bench loads the same bed.
+// A 'plane' beam of `bars` unit bars along X, held at node 1 in dx only (the springs alone hold it
+// in Y), on no-tension springs k in Y at every node; the forces come from a fixed linear
+// congruential sequence, so every build of the bench loads the same bed.
 Model beam_bed(int bars, double k, double ei, double uplift, std::vector<brq_analysis::SoilSpring>& springs) {
-  ModelBuilder b = straight_beam(bars, 1.0, ei, Props{.sx = 1.0, .ix = 1.0, .iy = 1.0, .iz = 1.0});
-  b.add_support(Support{1, {true, true, false, true, false, true}, SupportRigid{}, std::nullopt});
+  ModelBuilder b = straight_beam(bars, 1.0, ei, Props{.sx = 1.0, .iz = 1.0});
+  b.model.option = AnalysisOption::Plane;
+  b.add_support(Support{1, {true, false, false, false, false, false}, SupportRigid{}, std::nullopt});
   LoadCase& lc = b.add_load_case();
   std::uint64_t state = 86;
   springs.clear();
   for (Id n = 1; n <= bars + 1; ++n) {
     OptF6 stiffness{};
-    stiffness[2] = k;
+    stiffness[1] = k;
     b.add_support(Support{n, {}, SupportElasticDiag{stiffness}, std::nullopt});
-    springs.push_back({n, 2, 0.0, std::numeric_limits<double>::infinity()});
+    springs.push_back({n, 1, 0.0, std::numeric_limits<double>::infinity()});
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     const double unit = static_cast<double>(state >> 11) * 0x1.0p-53;
-    lc.loads.push_back(load::NodalForce{n, {0, 0, -1.0 + (1.0 + uplift) * unit, 0, 0, 0}});
+    lc.loads.push_back(load::NodalForce{n, {0, -1.0 + (1.0 + uplift) * unit, 0, 0, 0, 0}});
   }
   return std::move(b.model);
 }
@@ -236,7 +237,7 @@ int run_bed() {
         best = std::min(best, seconds_since(t0));
       }
       std::size_t lifted = 0;
-      for (int n = 0; n <= bars; ++n) lifted += r.cases[0].u_full[6 * n + 2] > 0.0;
+      for (int n = 0; n <= bars; ++n) lifted += r.cases[0].u_full[6 * n + 1] > 0.0;
       const std::uint64_t passes = passes_needed(
           [&](std::uint64_t cap) { brq_analysis::solve_static_plastic_soil_capped(m, springs, cap); },
           brq_analysis::kSoilPassLimit);

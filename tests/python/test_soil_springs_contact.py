@@ -237,11 +237,13 @@ def random_bed(rng):
             return spacing, ei, k, list(zip(nodes.tolist(), forces.tolist()))
 
 
-def assert_in_balance(res, nodes, xs, stiffness, ei, loads, label, f_lo=0.0):
+def assert_in_balance(res, nodes, xs, stiffness, ei, loads, label, f_lo=0.0, plane=False):
     """The result satisfies equilibrium of an independently assembled beam with the spring law
-    r = max(f_lo, -k·w): with one answer per bed, that is the answer."""
-    w = np.array([res.node_disp(n, "dz") for n in nodes])
-    u = np.ravel(np.column_stack([w, [-res.node_disp(n, "ry") for n in nodes]]))
+    r = max(f_lo, -k·w): with one answer per bed, that is the answer. The beam bends in X-Z (w = dz,
+    dw/dx = −ry), or in X-Y when `plane` (w = dy, dw/dx = rz)."""
+    along, turn, sign = ("dy", "rz", 1.0) if plane else ("dz", "ry", -1.0)
+    w = np.array([res.node_disp(n, along) for n in nodes])
+    u = np.ravel(np.column_stack([w, [sign * res.node_disp(n, turn) for n in nodes]]))
     springs = np.maximum(f_lo, -stiffness * w)
     f = np.zeros_like(u)
     for node, force in loads:
@@ -250,7 +252,7 @@ def assert_in_balance(res, nodes, xs, stiffness, ei, loads, label, f_lo=0.0):
     out_of_balance[0::2] -= springs
     scale = max(np.abs(f).max(), np.abs(springs).max())
     assert np.abs(out_of_balance).max() <= 1e-8 * scale, label
-    assert [res.reaction(n, "dz") for n in nodes] == pytest.approx(springs, abs=1e-8 * scale), label
+    assert [res.reaction(n, along) for n in nodes] == pytest.approx(springs, abs=1e-8 * scale), label
 
 
 def test_random_well_posed_beds_all_settle_on_the_answer():
@@ -273,18 +275,30 @@ def test_a_long_bed_lifted_off_its_springs_settles_at_its_rounding_floor():
     assert_in_balance(m.solve_plastic_soil(), nodes, xs, stiffness, 100.0, loads, "long bed")
 
 
-@pytest.mark.parametrize("k, ei, uplift", [(1e4, 1e3, 0.45), (1e6, 0.1, 0.3)], ids=["stiff beam", "stiff springs"])
+@pytest.mark.parametrize("k, ei, uplift", [(1e4, 1e3, 0.45), (1e6, 0.1, 0.3)], ids=["stiff-beam", "stiff-springs"])
 def test_an_8000_bar_bed_that_lifts_a_third_of_its_springs_costs_at_most_150_solves(k, ei, uplift):
     """Every linear solve counts as a pass, so the pass cap bounds them: the correction passes, then
-    Newton steps on the set of springs in contact, each moving every wrong spring at once. Nodal
-    forces from -1 up to `uplift` at every node."""
+    Newton steps on the set of springs in contact, each moving every wrong spring at once. A 'plane'
+    beam along X on springs in Y, nodal forces from -1 up to `uplift` at every node."""
     rng = np.random.default_rng(86)
     bars = 8000
     loads = list(enumerate(rng.uniform(-1.0, uplift, bars + 1).tolist()))
-    m, nodes, xs, stiffness = beam_on_z_springs(k, [loads], spacing=np.ones(bars), ei=ei)
+    m = brasquel.Model("plane")
+    nodes = [m.add_node(float(i), 0.0, 0.0) for i in range(bars + 1)]
+    mat = m.add_material(E=ei)
+    sec = m.add_section(sx=1.0, iz=1.0)
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(a, b, sec, mat)
+    m.support(nodes[0], "dx")
+    case = m.load_case()
+    for n, (_, f) in zip(nodes, loads):
+        m.elastic_support(n, ky=k)
+        m.soil_spring(n, "dy", 0.0, float("inf"))
+        case.nodal_force(n, fy=f)
     res = m.solve_plastic_soil_capped(150)
-    assert_in_balance(res, nodes, xs, stiffness, ei, loads, "8000 bars")
-    assert 2000 < sum(res.node_disp(n, "dz") > 0.0 for n in nodes) < 3000
+    stiffness = np.full(bars + 1, k)
+    assert_in_balance(res, nodes, np.arange(bars + 1.0), stiffness, ei, loads, "8000 bars", plane=True)
+    assert 2000 < sum(res.node_disp(n, "dy") > 0.0 for n in nodes) < 3000
 
 
 NO_EQUILIBRIUM = [  # loads that no set of springs in contact can carry, on a beam of `bars` bars
