@@ -74,6 +74,10 @@ CASES = [
     ("behaviour factor of 1E-310", "strict",
      span() + "EXEC SPECTRE DIR Y AG 0.2 TB 0.15 TC 0.5 TD 2 Q 1E-310\nRESU CHARG 1\nSPECTRE TOUT\nFIN\n",
      "refused", "line 11: malformed exec spectre: the base shear passes the largest double"),
+    # A base shear near 3e301: the modal combination squared past the largest double.
+    ("a ground acceleration of 1E300", "strict",
+     span() + "EXEC SPECTRE DIR Y AG 1E300 TB 0.15 TC 0.5 TD 2\nRESU CHARG 1\nSPECTRE TOUT\nFIN\n",
+     ("refused", "ran"), "line 11: malformed exec spectre: the base shear passes the largest double"),
     ("thrust of 2.2E-308, strict", "strict", span() + "CHARG 1\nNOEUD 3 FX -2.2E-308\nFIN\nEXEC FLAMBEMENT\n",
      "refused", "line 14: malformed exec flambement: a critical load factor passes the largest double: the loads of "
                 "case 1 are too small"),
