@@ -57,6 +57,7 @@ std::optional<TangentStructure> start_with_tangent(StaticPipeline& pipe, const s
   TangentStructure t;
   std::exception_ptr union_failure, sums_failure;
   t.templ = geometric_template(pipe.bars, pipe.dofs);
+  brq_model::check_interrupt();
   {
     brq_model::BackgroundTask linear(linear_start);
     brq_model::BackgroundTask sums([&] {
@@ -66,9 +67,14 @@ std::optional<TangentStructure> start_with_tangent(StaticPipeline& pipe, const s
         sums_failure = std::current_exception();
       }
     });
+    // Each step is a second or more at half a million DOF. A stop leaves at once: the tasks,
+    // destroyed while it unwinds, relay it to the work beside.
     try {
       t.kt.emplace(pipe.stiffness, t.templ);
+      brq_model::check_interrupt();
       analyse_quietly(t.factor, t.kt->matrix());
+    } catch (const brq_model::Interrupted&) {
+      throw;
     } catch (...) {
       union_failure = std::current_exception();
     }

@@ -12,15 +12,20 @@ class BackgroundTask {
   explicit BackgroundTask(std::function<void()> work);
   BackgroundTask(const BackgroundTask&) = delete;
   BackgroundTask& operator=(const BackgroundTask&) = delete;
-  // Waits; a failure not collected by wait() is dropped.
+  // Waits; a failure not collected by wait() is dropped. Left while an exception unwinds the
+  // calling thread (a stop, an error), it relays a stop to the work first.
   ~BackgroundTask();
 
-  // Waits for the work to end and rethrows its exception on the calling thread; once only.
+  // Waits for the work to end and rethrows its exception on the calling thread; once only. Work
+  // no thread has started yet runs on the calling thread. While the work runs on another thread,
+  // the calling thread looks for Ctrl-C; a stop is relayed to the work (brq_model::RelayedStop),
+  // its end awaited, and Interrupted thrown.
   void wait();
 
  private:
   struct Group;
   std::unique_ptr<Group> group_;
+  int uncaught_ = 0;  // exceptions in flight when it was made
 };
 
 }  // namespace brq_model

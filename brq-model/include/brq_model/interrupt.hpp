@@ -2,6 +2,7 @@
 // Python binding, for Ctrl-C) whether a stop is pending, and unwinds with Interrupted if so.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 
@@ -20,8 +21,23 @@ using InterruptCheck = bool (*)();
 // Replaces the test (null: never stop). Without a host, loops run to their end.
 void set_interrupt_check(InterruptCheck check) noexcept;
 
-// Throws Interrupted when the host's test says so.
+// Throws Interrupted when the host's test says so, or, on a thread running work for a call, when
+// that call has relayed a stop to it (RelayedStop).
 void check_interrupt();
+
+// The host answers only on the thread that made the call; work that call hands to another thread
+// learns of a stop through a flag the calling thread sets. While a RelayedStop is in scope on a
+// thread, check_interrupt there also throws once `stop` is set.
+class RelayedStop {
+ public:
+  explicit RelayedStop(const std::atomic<bool>& stop) noexcept;
+  ~RelayedStop();
+  RelayedStop(const RelayedStop&) = delete;
+  RelayedStop& operator=(const RelayedStop&) = delete;
+
+ private:
+  const std::atomic<bool>* outer_;
+};
 
 // Asks the host once every `period` ticks: for loops whose single pass is too cheap to ask each
 // time (a sweep position costs tens of nanoseconds).
