@@ -68,13 +68,13 @@ EXTREMES = ("1E300", "1E155", "1E-310")
 NON_FINITE = re.compile(r"(?<![\w])-?(nan|inf)(?![\w])", re.I)
 
 
-def extreme_mutants(deck):
-    """(what was done, mutated deck) for each number of the deck replaced by each of EXTREMES."""
+def extreme_mutants(deck, values=EXTREMES):
+    """(what was done, mutated deck) for each number of the deck replaced by each of `values`."""
     lines = deck.splitlines(keepends=True)
     out = []
     for i, line in enumerate(lines):
         for k, (a, b) in enumerate(numbers(line)):
-            for value in EXTREMES:
+            for value in values:
                 changed = line[:a] + value + line[b:]
                 out.append((f"line {i + 1} {line.strip()!r} number {k + 1} -> {value}",
                             "".join(lines[:i] + [changed] + lines[i + 1:])))
@@ -143,3 +143,25 @@ def test_mutated_decks_convert_and_run_or_stop_with_value_error(tmp_path, name, 
             faults.append(f"{what}: {fault(result)}")
     assert not faults, f"{len(faults)} of {len(made)} mutants of {name}.st1 break the rule:\n" + "\n".join(faults)
 
+
+
+if __name__ == "__main__":
+    # A wider sweep than the suite's: `python3 test_st1_mutations.py 1E308,1E-320,...` replaces each
+    # number of the decks by each value and prints the mutants that break the rule, then the counts.
+    import collections
+    import tempfile
+
+    values = sys.argv[1].split(",") if len(sys.argv) > 1 else EXTREMES
+    counts = collections.Counter()
+    with tempfile.TemporaryDirectory() as tmp:
+        for name in DECK_NAMES:
+            deck = (DECKS / f"{name}.st1").read_text(encoding="utf-8")
+            made = extreme_mutants(deck, values)
+            mode = "strict" if name.startswith("strict") else "lenient"
+            for (what, _), result in zip(made, run_mutants([(mode, text) for _, text in made], pathlib.Path(tmp))):
+                why = fault(result)
+                counts[(name, "breaks the rule" if why else "keeps it")] += 1
+                if why:
+                    print(f"{name}: {what}: {why}")
+    for key, n in sorted(counts.items()):
+        print(*key, n)
