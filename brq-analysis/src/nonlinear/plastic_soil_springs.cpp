@@ -100,7 +100,7 @@ StaticResults solve_static_plastic_soil_capped(const brq_model::Model& model,
     const nonlinear::Six u = nonlinear::support_frame_components(pipe.rotations, *position[i], solved.u_full);
     return -stiffness[i] * u[springs[i].dof];
   };
-  const nonlinear::SpringSet set{model, springs, support, stiffness, position, pipe.rotations, terms.correction_load};
+  const nonlinear::SpringSet set{model, springs, support, stiffness, position, pipe.rotations};
   // Made when a case first needs them: the rigid motions that the springs alone hold, and the
   // contact finish with its symbolic analysis.
   std::optional<nonlinear::FreeRigidMotions> motions;

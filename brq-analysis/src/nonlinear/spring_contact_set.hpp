@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,8 +27,6 @@ struct SpringSet {
   std::span<const double> stiffness;
   std::span<const std::optional<std::size_t>> position;  // node position, absent when not in the model
   const brq_assembly::NodeRotations& rotations;
-  // The nodal load of value v on spring i's component.
-  std::function<brq_model::Load(std::size_t i, double v)> load;
 };
 
 // Spring i's displacement along its support-frame component (0 when its node is not in the model).
