@@ -4,7 +4,6 @@
 // and piecewise quadratic; its minimum is the equilibrium on the springs.
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -17,6 +16,7 @@ namespace brq_analysis::nonlinear {
 // set is then positive definite (at least this share of the full elastic structure), and a part
 // that floats free once its springs lift rests on them instead of drifting.
 inline constexpr double kHeldShare = 1e-8;
+
 struct ContactProblem {
   SpringSetFactor& factor;
   std::span<const SpringTerm> terms;

@@ -17,8 +17,8 @@ constexpr double kRoundingShare = 1e-15;
 constexpr double kStuckShare = 1e-10;
 constexpr double kAttainedShare = 1e-13;
 // Conjugate-gradient steps per set, and steps without a lower residual that end them. The
-// preconditioner differs from the system by the held springs' shares alone, which move only the
-// set's softest motions: a step or two reach the rounding of a set that holds the structure.
+// preconditioner differs from the system by the held springs' shares alone, which move only
+// motions far softer than the structure: a step or two reach the rounding of a set that holds it.
 constexpr int kGradientSteps = 12;
 constexpr int kIdleSteps = 3;
 // A direction whose stiffness in the exact set is below this share of its stiffness with the held
@@ -53,9 +53,9 @@ struct SetSystem {
         out = std::max(out, problem.terms[j].k * std::abs(x[problem.terms[j].equation]));
     return out;
   }
-  // A mechanism's own motion from a direction p that holds it: in the held-share set a mechanism
-  // is held by the shares alone, so one solve with the forces of those shares on p (a step of
-  // inverse iteration) leaves it and removes the rest some far.
+  // A mechanism's own motion from a direction p that holds it: in the factor a mechanism is held
+  // by the held springs' shares alone, so one solve with the forces of those shares on p (a step of
+  // inverse iteration) keeps it and divides the rest by the ratio of the structure to the shares.
   std::vector<double> purified(std::span<const double> p) const {
     std::vector<double> out(p.size(), 0.0);
     for (std::size_t j = 0; j < states.size(); ++j) {
@@ -80,8 +80,8 @@ struct SetSystem {
 
 enum class GradientEnd { Solved, Mechanism, Stuck, OutOfSolves };
 
-// Preconditioned conjugate gradients on the set's system from x (the factor holds the held-share
-// set), on the true residual at every step, until it is solved, rounding, or has not fallen for a
+// Preconditioned conjugate gradients on the set's system from x (the factor holds the set with
+// its held springs' shares), on the true residual at every step, until it is solved, rounding, or has not fallen for a
 // few steps; x ends at the least residual met. A direction in which the set is a mechanism ends it
 // (Mechanism), and so does a residual left above kStuckShare of the forces (Stuck); `direction`
 // receives the last direction.

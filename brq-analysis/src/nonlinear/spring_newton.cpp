@@ -35,9 +35,12 @@ void read_motion(std::span<const SpringState> states, std::span<const double> ds
 
 // The exact energy along u + t·d for a direction in which the set `states` has no Newton point.
 struct MotionRay {
+  std::span<const SpringTerm> terms;
   std::vector<double> d, s, ds;
   double fall = 0.0;  // the energy's fall per unit t at t = 0 (its rise when negative)
-  SpringRay ray;
+  double curvature = 0.0;
+
+  SpringRay ray() const { return SpringRay{terms, s, ds, -fall, curvature, 0.0}; }
 };
 
 // Along a mechanism the structure does no work, so the fall is the loads' and bounds' work alone,
@@ -46,6 +49,7 @@ struct MotionRay {
 MotionRay motion_ray(const ContactProblem& problem, std::span<const SpringState> states, std::span<const double> u,
                      std::vector<double> d, bool mechanism, bool downhill) {
   MotionRay out;
+  out.terms = problem.terms;
   const std::vector<double> b = problem.set_load(states, 0.0);
   if (mechanism) {
     out.fall = dot(b, d);
@@ -65,9 +69,8 @@ MotionRay motion_ray(const ContactProblem& problem, std::span<const SpringState>
     for (double& v : out.ds)
       if (std::abs(v) <= kStillShare * most) v = 0.0;
   }
-  const double curvature = mechanism ? 0.0 : std::max(problem.structure_curvature(d), 0.0);
+  out.curvature = mechanism ? 0.0 : std::max(problem.structure_curvature(d), 0.0);
   out.d = std::move(d);
-  out.ray = SpringRay{problem.terms, out.s, out.ds, -out.fall, curvature, 0.0};
   return out;
 }
 
@@ -80,8 +83,8 @@ void move_along(const ContactProblem& problem, std::vector<SpringState>& states,
                 NewtonStep step, const brq_model::LoadCase& load_case) {
   const bool mechanism = step.kind == NewtonStep::Kind::Mechanism;
   MotionRay m = motion_ray(problem, states, u, std::move(step.vector), mechanism, true);
-  std::optional<double> least = m.ray.minimum();
-  std::optional<std::pair<double, std::size_t>> stop = m.ray.first_return(states);
+  const std::optional<double> least = m.ray().minimum();
+  std::optional<std::pair<double, std::size_t>> stop = m.ray().first_return(states);
   if (!least && mechanism) {
     double most = 0.0;
     for (double v : problem.set_load(states, 0.0)) most += std::abs(v);
@@ -96,7 +99,7 @@ void move_along(const ContactProblem& problem, std::vector<SpringState>& states,
     if (!stop) {
       for (double& v : m.d) v = -v;
       m = motion_ray(problem, states, u, std::move(m.d), mechanism, false);
-      stop = m.ray.first_return(states);
+      stop = m.ray().first_return(states);
       if (!stop) refuse_no_spring_equilibrium(load_case, true, false);  // moves no spring: no motion at all
     }
     t = stop->first;
