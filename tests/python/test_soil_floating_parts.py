@@ -97,6 +97,8 @@ FLAP_LOADS = [  # loads on the beam (node indices of the beam with the flap at i
     [(7, -1.0)],  # the beam's far end carries it: its near end rises
     [(6, -1.0), (3, 0.2)],
     [(4, -1.0), (1, 0.3)],  # an uplift at the hinge
+    [(2, -0.41)],  # beside the hinge: refused once as lifting the structure off its springs
+    [(7, -0.18), (6, 0.06), (2, -0.92)],
 ]
 
 
