@@ -7,8 +7,9 @@
 //   passes per case and time per pass against the one factorisation of the call.
 // bed: a 'plane' beam of 2,000 to 16,000 unit bars on no-tension springs at every node, under
 //   nodal forces drawn from [-1, uplift] at every node (a third of the springs lift), for a stiff
-//   beam and for stiff springs under a flexible one; linear solves (passes) and the best of three
-//   times per size, and the time against the 2,000-bar bed.
+//   beam and for stiff springs under a flexible one, and under point loads between which the beam
+//   floats; linear solves (passes) and the best of three times per size, and the time against the
+//   2,000-bar bed.
 // form <unknowns>: a deck beam hung from inclined hangers, one hanger length per deck node to be
 //   found so that the deck is level; steps, deviation trace, time per Gauss-Newton step split
 //   into the equilibria, the tangent factorisation, the Jacobian solves and the SVD, and the
@@ -195,9 +196,11 @@ ModelBuilder straight_beam(int bars, double spacing, double e, Props props) {
 }
 
 // A 'plane' beam of `bars` unit bars along X, held at node 1 in dx only (the springs alone hold it
-// in Y), on no-tension springs k in Y at every node; the forces come from a fixed linear
-// congruential sequence, so every build of the bench loads the same bed.
-Model beam_bed(int bars, double k, double ei, double uplift, std::vector<brq_analysis::SoilSpring>& springs) {
+// in Y), on no-tension springs k in Y at every node. The forces come from a fixed linear
+// congruential sequence in [-1, uplift], so every build of the bench loads the same bed; or, with
+// `points`, 50 down at every 25th node and 1 up at the others.
+Model beam_bed(int bars, double k, double ei, double uplift, bool points,
+               std::vector<brq_analysis::SoilSpring>& springs) {
   ModelBuilder b = straight_beam(bars, 1.0, ei, Props{.sx = 1.0, .iz = 1.0});
   b.model.option = AnalysisOption::Plane;
   b.add_support(Support{1, {true, false, false, false, false, false}, SupportRigid{}, std::nullopt});
@@ -211,7 +214,8 @@ Model beam_bed(int bars, double k, double ei, double uplift, std::vector<brq_ana
     springs.push_back({n, 1, 0.0, std::numeric_limits<double>::infinity()});
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     const double unit = static_cast<double>(state >> 11) * 0x1.0p-53;
-    lc.loads.push_back(load::NodalForce{n, {0, -1.0 + (1.0 + uplift) * unit, 0, 0, 0, 0}});
+    const double force = points ? ((n - 1) % 25 == 12 ? -50.0 : 1.0) : -1.0 + (1.0 + uplift) * unit;
+    lc.loads.push_back(load::NodalForce{n, {0, force, 0, 0, 0, 0}});
   }
   return std::move(b.model);
 }
@@ -220,15 +224,18 @@ int run_bed() {
   struct Family {
     const char* name;
     double k, ei, uplift;
+    bool points;
   };
-  const Family families[] = {{"stiff beam (k 1e4, EI 1e3)", 1e4, 1e3, 0.45}, {"stiff springs (k 1e6, EI 0.1)", 1e6, 0.1, 0.3}};
+  const Family families[] = {{"stiff beam (k 1e4, EI 1e3)", 1e4, 1e3, 0.45, false},
+                             {"stiff springs (k 1e6, EI 0.1)", 1e6, 0.1, 0.3, false},
+                             {"point loads (k 1e6, EI 100)", 1e6, 100.0, 0.0, true}};
   brq_analysis::solve_static(uplift_bridge());  // starts the worker pool
   for (const Family& f : families) {
     std::printf("bed: %s\n", f.name);
     double first = 0.0;
     for (int bars : {2000, 4000, 8000, 16000}) {
       std::vector<brq_analysis::SoilSpring> springs;
-      const Model m = beam_bed(bars, f.k, f.ei, f.uplift, springs);
+      const Model m = beam_bed(bars, f.k, f.ei, f.uplift, f.points, springs);
       double best = std::numeric_limits<double>::infinity();
       brq_analysis::StaticResults r;
       for (int rep = 0; rep < 3; ++rep) {

@@ -275,14 +275,31 @@ def test_a_long_bed_lifted_off_its_springs_settles_at_its_rounding_floor():
     assert_in_balance(m.solve_plastic_soil(), nodes, xs, stiffness, 100.0, loads, "long bed")
 
 
-@pytest.mark.parametrize("k, ei, uplift", [(1e4, 1e3, 0.45), (1e6, 0.1, 0.3)], ids=["stiff-beam", "stiff-springs"])
-def test_an_8000_bar_bed_that_lifts_a_third_of_its_springs_costs_at_most_150_solves(k, ei, uplift):
+def random_forces(uplift):
+    """Nodal forces from -1 up to `uplift` at every node: a third of the springs lift."""
+    return lambda n: np.random.default_rng(86).uniform(-1.0, uplift, n)
+
+
+def point_forces(n):
+    """50 down at every 25th node and 1 up at the others: the beam floats from one to the next,
+    where sets that move every wrong spring at once wander (some 900 solves once)."""
+    return np.where(np.arange(n) % 25 == 12, -50.0, 1.0)
+
+
+SCALE_BEDS = [  # (name, k, EI, forces per node count, share of the springs that lift)
+    ("stiff-beam", 1e4, 1e3, random_forces(0.45), (0.25, 0.35)),
+    ("stiff-springs", 1e6, 0.1, random_forces(0.3), (0.25, 0.35)),
+    ("point-loads", 1e6, 1e2, point_forces, (0.9, 1.0)),
+]
+
+
+@pytest.mark.parametrize("name, k, ei, forces, lifting", SCALE_BEDS, ids=[b[0] for b in SCALE_BEDS])
+def test_an_8000_bar_bed_costs_at_most_150_solves(name, k, ei, forces, lifting):
     """Every linear solve counts as a pass, so the pass cap bounds them: the correction passes, then
     Newton steps on the set of springs in contact, each moving every wrong spring at once. A 'plane'
-    beam along X on springs in Y, nodal forces from -1 up to `uplift` at every node."""
-    rng = np.random.default_rng(86)
+    beam along X held in Y by its springs alone."""
     bars = 8000
-    loads = list(enumerate(rng.uniform(-1.0, uplift, bars + 1).tolist()))
+    loads = list(enumerate(forces(bars + 1).tolist()))
     m = brasquel.Model("plane")
     nodes = [m.add_node(float(i), 0.0, 0.0) for i in range(bars + 1)]
     mat = m.add_material(E=ei)
@@ -297,8 +314,9 @@ def test_an_8000_bar_bed_that_lifts_a_third_of_its_springs_costs_at_most_150_sol
         case.nodal_force(n, fy=f)
     res = m.solve_plastic_soil_capped(150)
     stiffness = np.full(bars + 1, k)
-    assert_in_balance(res, nodes, np.arange(bars + 1.0), stiffness, ei, loads, "8000 bars", plane=True)
-    assert 2000 < sum(res.node_disp(n, "dy") > 0.0 for n in nodes) < 3000
+    assert_in_balance(res, nodes, np.arange(bars + 1.0), stiffness, ei, loads, name, plane=True)
+    lifted = sum(res.node_disp(n, "dy") > 0.0 for n in nodes) / (bars + 1)
+    assert lifting[0] < lifted < lifting[1]
 
 
 NO_EQUILIBRIUM = [  # loads that no set of springs in contact can carry, on a beam of `bars` bars
