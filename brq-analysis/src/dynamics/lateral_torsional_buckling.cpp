@@ -35,7 +35,7 @@ MemberSection member_section(const brq_model::Model& model, const brq_model::Ind
                    "the reduced LTB element");
   const brq_model::Material& material = model.materials[index.materials.at(bar.material)];
   const double e = material.e;
-  const double g = e / (2.0 * (1.0 + material.nu));
+  const double g = material.shear_modulus();
   const auto warping = std::find_if(model.warping_sections.begin(), model.warping_sections.end(),
                                     [&](const brq_model::WarpingSection& w) { return w.section == bar.section; });
   if (warping == model.warping_sections.end())

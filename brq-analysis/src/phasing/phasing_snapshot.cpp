@@ -102,8 +102,8 @@ void restore_section_variations(const PhasingCtx& ctx, PhasingState& state) {
     const auto over = state.section_overrides.find(bar.id);
     const Id section = over != state.section_overrides.end() ? over->second : bar.section;
     const brq_model::Material& material = model.materials[index.materials.at(bar.material)];
-    VaryingSection v = varying_section(model.sections[index.sections.at(section)].kind, material.e,
-                                       material.e / ((material.nu + 1.0) * 2.0));
+    VaryingSection v =
+        varying_section(model.sections[index.sections.at(section)].kind, material.e, material.shear_modulus());
     if (v) varying.emplace_back(b, std::move(v));
   }
   if (varying.empty()) return;

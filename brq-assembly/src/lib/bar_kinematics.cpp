@@ -51,7 +51,7 @@ void fill_kinematics(BarKinematics& kin, Mat12& k, Mat12& kg, const brq_model::M
   kin.length = resolved.frame.length;
   kin.frame = resolved.frame.rotation();
   kin.e = material.e;
-  kin.g = material.e / ((material.nu + 1.0) * 2.0);
+  kin.g = material.shear_modulus();
   kin.rho = material.rho.value_or(0.0);
   kin.alpha_temp = material.alpha_temp.value_or(0.0);
 

@@ -36,11 +36,14 @@ struct Node {
 struct Material {
   Id id = 0;
   std::optional<std::string> name;
-  double e = 0.0;            // Young's modulus; G = e / (2 (1 + nu))
+  double e = 0.0;            // Young's modulus
   double nu = 0.2;
   OptF rho;                  // mass density; absent means massless
   double g_dyn = 9.81;       // gravity relating weight and mass
   OptF alpha_temp;           // thermal expansion coefficient
+  // The isotropic shear modulus, G = E / (2 (1 + ν)): the elements and every record that must
+  // match their rigidities bit for bit take it from here.
+  double shear_modulus() const { return e / ((nu + 1.0) * 2.0); }
   friend bool operator==(const Material&, const Material&) = default;
 };
 
