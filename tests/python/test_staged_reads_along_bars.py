@@ -342,3 +342,52 @@ def test_a_run_resumed_from_its_snapshot_reads_along_its_bars_as_the_run_itself(
     assert resumed.etat_labels() == ["crept", "later"]
     for case in (0, 1, 2):
         assert_same_reads(reads(resumed.results(), [1, 2, 3], case), reads(whole.results(), [1, 2, 3], case), case)
+
+
+def swapped_pair(first):
+    """Bar 1, steel outside the creep law, on section `first` of SECTIONS; bar 2, concrete, on the
+    constant one; both clamped at their origin. Returns the model, the section ids by kind and the
+    law scoped to the concrete."""
+    m = b.Model()
+    for xyz in ((0.0, 0.0, 0.0), (L, 0.0, 0.0), (0.0, 4.0, 0.0), (L, 4.0, 0.0)):
+        m.add_node(*xyz)
+    ids = {kind: make(m) for kind, make in SECTIONS.items()}
+    steel, conc = m.add_material(2.1e8, 0.3), m.add_material(E, 0.2)
+    m.add_bar(1, 2, ids[first], steel)
+    m.add_bar(3, 4, ids["constant"], conc)
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(3, "dx dy dz rx ry rz")
+    return m, ids, b.Concrete("ec2", 35.0, material=conc)
+
+
+# A swap, then what may come before the save: states taken before the swap keep the section they
+# were solved on when read back from the snapshot, and so do those after it.
+@pytest.mark.parametrize("first, then", [("var_para", "var_lin z"), ("var_para", "constant"),
+                                         ("constant", "var_lin y")])
+@pytest.mark.parametrize("before_save", ["nothing", "date", "charg"])
+def test_a_run_resumed_after_a_section_swap_reads_as_the_run_itself(first, then, before_save):
+    m, ids, law = swapped_pair(first)
+    tl = b.Timeline()
+    tl.activate(bars=[1, 2], supports=[1, 3])
+    loads = b.PhaseLoads()
+    loads.nodal_force(2, fy=3.0, fz=-10.0)
+    loads.bar_uniform(1, wz=-2.0)
+    tl.charg(loads)
+    tl.etat("before the swap")
+    tl.modify_section(1, ids[then])
+    if before_save == "date":
+        tl.date(100.0)
+    elif before_save == "charg":
+        more = b.PhaseLoads()
+        more.bar_concentrated(1, 0.3, fz=-5.0)
+        tl.charg(more)
+    tl.etat("at the save")
+    tl.sauver("S")
+    rest = b.Timeline()
+    rest.etat("resumed")
+    tl.splice(rest)
+    whole = m.solve_phasage(law, 28.0, tl)
+    resumed = m.resume_phasage(law, whole.snapshot_json("S"), rest)
+    for case in range(4):
+        assert_same_reads(reads(resumed.results(), [1], case), reads(whole.results(), [1], case), case)
+

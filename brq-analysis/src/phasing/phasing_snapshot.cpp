@@ -3,14 +3,17 @@
 #include "brq_analysis/phasing/phasing_snapshot.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/results/bar_variation.hpp"
 #include "brq_analysis/tangent/fingerprint.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_model/number_text.hpp"
+#include "brq_model/section_variation.hpp"
 
 namespace brq_analysis::phasing {
 
@@ -90,27 +93,60 @@ void check_snapshot(const PhasingCtx& ctx, const PhasingSnapshot& s) {
   }
 }
 
-// A snapshot keeps a bar's rigidities but not its section along it: every bar a saved state
-// solved on a varying section (its rigidities set) reads along it again, on the section in force
-// at the save and with the moduli the element takes.
-void restore_section_variations(const PhasingCtx& ctx, PhasingState& state) {
+// What a bar record keeps of the section it was solved on: the rigidities the element takes at
+// mid-span (E·Iy, E·Iz, G·Sy, G·Sz), and the section along the bar where it varies.
+struct SolvedOn {
+  std::array<double, 4> rigidities{};
+  VaryingSection varying;
+};
+
+SolvedOn solved_on(const brq_model::SectionKind& section, const brq_model::Material& material) {
+  const double e = material.e, g = material.shear_modulus();
+  const brq_model::Props mid = brq_model::props_at(section, 0.5);
+  return {{e * mid.iy, e * mid.iz, mid.sy ? g * *mid.sy : 0.0, mid.sz ? g * *mid.sz : 0.0},
+          varying_section(section, e, g)};
+}
+
+// The sections a bar has carried in the run: the one in force at the save, then back through its
+// swaps; a section the model does not hold is passed over.
+std::vector<SolvedOn> sections_carried(const PhasingCtx& ctx, const PhasingState& state, const brq_model::Bar& bar) {
   const brq_model::Model& model = ctx.model();
   const brq_model::Index& index = ctx.index();
-  std::vector<std::pair<std::size_t, VaryingSection>> varying;  // (bar position, its variation)
+  const brq_model::Material& material = model.materials[index.materials.at(bar.material)];
+  const auto over = state.section_overrides.find(bar.id);
+  std::vector<Id> ids{over != state.section_overrides.end() ? over->second : bar.section};
+  for (auto stage = state.section_stages.rbegin(); stage != state.section_stages.rend(); ++stage)
+    if (stage->bar == bar.id) ids.push_back(stage->old_section);
+  std::vector<SolvedOn> out;
+  for (const Id id : ids) {
+    const auto at = index.sections.find(id);
+    if (at != index.sections.end()) out.push_back(solved_on(model.sections[at->second].kind, material));
+  }
+  return out;
+}
+
+// A snapshot keeps a bar record's rigidities but not its section along it. A record solved on a
+// varying section (its rigidities set) reads along it again: the latest section the bar carried
+// whose mid-span rigidities are the record's, so that a state taken before a swap keeps the
+// section it was solved on, as in the run that went on; the section in force at the save when
+// none is.
+void restore_section_variations(const PhasingCtx& ctx, PhasingState& state) {
+  const brq_model::Model& model = ctx.model();
+  std::vector<std::pair<std::size_t, std::vector<SolvedOn>>> varying;  // (bar position, its sections)
   for (std::size_t b = 0; b < model.bars.size(); ++b) {
-    const brq_model::Bar& bar = model.bars[b];
-    const auto over = state.section_overrides.find(bar.id);
-    const Id section = over != state.section_overrides.end() ? over->second : bar.section;
-    const brq_model::Material& material = model.materials[index.materials.at(bar.material)];
-    VaryingSection v =
-        varying_section(model.sections[index.sections.at(section)].kind, material.e, material.shear_modulus());
-    if (v) varying.emplace_back(b, std::move(v));
+    std::vector<SolvedOn> sections = sections_carried(ctx, state, model.bars[b]);
+    if (std::any_of(sections.begin(), sections.end(), [](const SolvedOn& s) { return bool(s.varying); }))
+      varying.emplace_back(b, std::move(sections));
   }
   if (varying.empty()) return;
   const auto restore = [&](CaseResult& c) {
-    for (const auto& [b, v] : varying) {
+    for (const auto& [b, sections] : varying) {
       BarForces& rec = c.bar_forces[b];
-      if (rec.bar == model.bars[b].id && (rec.eiy != 0.0 || rec.eiz != 0.0)) rec.varying = v;
+      if (rec.bar != model.bars[b].id || (rec.eiy == 0.0 && rec.eiz == 0.0)) continue;
+      const std::array<double, 4> held{rec.eiy, rec.eiz, rec.gasy, rec.gasz};
+      const auto same = std::find_if(sections.begin(), sections.end(),
+                                     [&](const SolvedOn& s) { return s.rigidities == held; });
+      rec.varying = (same != sections.end() ? *same : sections.front()).varying;
     }
   };
   restore(state.acc);
