@@ -244,9 +244,9 @@ TEST(PhasingIncrement, AccumulateAndScaleCarryTheBarLoads) {
   EXPECT_NEAR(acc.u_full[8], -0.5 * both.u_full[8], 1e-15);
 }
 
-// On a haunched bar the increments keep the section along it and the strains imposed between
-// its ends (one entry per position however many increments impose there): their sum reads along
-// the bar as the one solve of all their loads, and scales with it.
+// On a haunched bar the increments keep the section along it, the loads between its ends and the
+// strains imposed there (one entry per position however many increments load or impose there):
+// their sum reads along the bar as the one solve of all their loads, and scales with it.
 TEST(PhasingIncrement, AccumulatedIncrementsReadAlongAHaunchAsOneSolve) {
   const Props or_{.sx = 2 * kArea, .ix = kIx, .iy = kIy, .iz = kIz};
   Props mi = or_;
@@ -257,11 +257,12 @@ TEST(PhasingIncrement, AccumulatedIncrementsReadAlongAHaunchAsOneSolve) {
   const Staged s(haunched);
   const Load bend = load::ImposedStrain{1, 1e-4, 0.0, 2e-4, -1e-4};
   CaseResult acc = s.ctx.zero_increment();
-  ph::accumulate(acc, s.solve({uniform(1, -2.0), bend}));
+  ph::accumulate(acc, s.solve({uniform(1, -2.0), point(1, 0.25, 1.5), bend}));
   ph::accumulate(acc, s.solve({point(1, 0.25, -4.0), bend}));
-  const CaseResult both = s.solve({uniform(1, -2.0), point(1, 0.25, -4.0), bend, bend});
+  const CaseResult both = s.solve({uniform(1, -2.0), point(1, 0.25, 1.5), point(1, 0.25, -4.0), bend, bend});
   const brq_analysis::BarForces& bar = acc.bar_forces[0];
   ASSERT_TRUE(bar.varying);
+  EXPECT_EQ(bar.local_loads.size(), 1u);
   EXPECT_EQ(bar.imposed.size(), 1u);
   const double scale = std::abs(both.bar_forces[0].local_disp_at(0.5)[2]);
   for (double xi : {0.1, 0.25, 0.5, 0.9})

@@ -60,8 +60,9 @@ TEST(WeightedState, PrestressAndLossWeightsOnTopOfTheFinalState) {
   const auto& bar = w.bar_forces[0];
   EXPECT_NEAR(bar.f_local[7], acc.bar_forces[0].f_local[7] + 0.02 * -1.7 * 9 - 0.2 * 0.45 * 9, 1e-13);
   EXPECT_NEAR(bar.span_load[2][0], acc.bar_forces[0].span_load[2][0] + 0.02 * -1.7 - 0.2 * 0.45, 1e-15);
-  ASSERT_EQ(bar.local_loads.size(), 2u);
-  EXPECT_NEAR(std::get<BarPointLoad>(bar.local_loads[1]).force[2], -2.0 * 0.02, 1e-15);
+  // The final state's point load and the weighted share of S(Po)'s, at the same abscissa: one load.
+  ASSERT_EQ(bar.local_loads.size(), 1u);
+  EXPECT_NEAR(std::get<BarPointLoad>(bar.local_loads[0]).force[2], -2.0 * 1.02, 1e-15);
   // The point load is read along the bar: weighted prestress share included.
   EXPECT_NEAR(bar.force_at(4, 0.75) - acc.bar_forces[0].force_at(4, 0.75),
               0.02 * l.s_po.bar_forces[0].force_at(4, 0.75) - 0.2 * l.s_dp.bar_forces[0].force_at(4, 0.75), 1e-12);

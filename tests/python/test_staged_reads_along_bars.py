@@ -2,6 +2,7 @@
 forces and generalized stresses everywhere along its bars, varying sections and imposed
 deformations included; creep deflects a bar along it as the integral of its creep curvature."""
 
+import json
 import random
 
 import numpy as np
@@ -391,3 +392,38 @@ def test_a_run_resumed_after_a_section_swap_reads_as_the_run_itself(first, then,
     for case in range(4):
         assert_same_reads(reads(resumed.results(), [1], case), reads(whole.results(), [1], case), case)
 
+
+def entries_along_bars(phs):
+    """The most loads and imposed deformations any bar of the saved final state carries."""
+    bars = json.loads(phs.snapshot_json("S"))["acc"]["bar_forces"]
+    return max(len(bar.get("local_loads", [])) for bar in bars), max(len(bar.get("imposed", [])) for bar in bars)
+
+
+def test_loads_and_creep_along_a_bar_take_one_entry_per_position_over_any_number_of_dates():
+    # A bed under a creeping haunched beam loads it along its length at every date, and creep
+    # imposes curvature along it: ten times the dates, no more entries.
+    m = b.Model()
+    for i in range(4):
+        m.add_node(4.0 * i, 0.0, 0.0)
+    sec, mat = SECTIONS["var_para"](m), m.add_material(E, 0.2, rho=2.5)
+    for i in (1, 2, 3):
+        m.add_bar(i, i + 1, sec, mat)
+        m.bar_soil(i, kfz=1e4)
+    m.support(1, "dx dy dz rx ry rz")
+
+    def run(dates):
+        tl = b.Timeline()
+        tl.activate(bars=[1, 2, 3], supports=[1])
+        loads = b.PhaseLoads()
+        loads.self_weight()
+        loads.bar_concentrated(2, 0.3, fz=-5.0)
+        tl.charg(loads)
+        for k in range(dates):
+            tl.date(28.0 * 1.1 ** (k + 1))
+        tl.charg(loads)
+        tl.sauver("S")
+        return m.solve_phasage(concrete(), 28.0, tl)
+
+    few = entries_along_bars(run(4))
+    assert few == entries_along_bars(run(40))
+    assert few[0] == 2 and few[1] == 1

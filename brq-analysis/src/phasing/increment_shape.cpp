@@ -27,8 +27,8 @@ void accumulate(CaseResult& acc, const CaseResult& inc) {
     }
     for (std::size_t axis = 0; axis < 3; ++axis)
       for (std::size_t k = 0; k < 3; ++k) a.span_load[axis][k] += i.span_load[axis][k];
-    a.local_loads.insert(a.local_loads.end(), i.local_loads.begin(), i.local_loads.end());
-    add_imposed(a.imposed, i.imposed, 1.0);
+    add_carried(a.local_loads, i.local_loads, 1.0);
+    add_carried(a.imposed, i.imposed, 1.0);
     // The accumulated span loads deflect the bar with the rigidity of the latest increment that
     // solved it, along the bar where its section varies; a bar the increment did not solve keeps
     // its own.

@@ -34,11 +34,6 @@ void combine(std::array<double, N>& x, const std::array<double, N>& g, const std
   for (std::size_t i = 0; i < N; ++i) x[i] = w.apply(x[i], g[i], p[i], d[i]);
 }
 
-void append_scaled(std::vector<BarLocalLoad>& into, const std::vector<BarLocalLoad>& from, double c) {
-  if (c == 0.0) return;
-  for (const auto& load : from) into.push_back(scaled_load(load, c));
-}
-
 }  // namespace
 
 CaseResult PrestressLedgers::weighted(const CaseResult& final_state, double w_g, double w_po, double w_dp) const {
@@ -65,12 +60,12 @@ CaseResult PrestressLedgers::weighted(const CaseResult& final_state, double w_g,
     combine(x.f_local, g.f_local, p.f_local, d.f_local, w);
     combine(x.d_local, g.d_local, p.d_local, d.d_local, w);
     for (std::size_t axis = 0; axis < 3; ++axis) combine(x.span_load[axis], g.span_load[axis], p.span_load[axis], d.span_load[axis], w);
-    append_scaled(x.local_loads, g.local_loads, w.a);
-    append_scaled(x.local_loads, p.local_loads, w.b);
-    append_scaled(x.local_loads, d.local_loads, w.c);
-    add_imposed(x.imposed, g.imposed, w.a);
-    add_imposed(x.imposed, p.imposed, w.b);
-    add_imposed(x.imposed, d.imposed, w.c);
+    add_carried(x.local_loads, g.local_loads, w.a);
+    add_carried(x.local_loads, p.local_loads, w.b);
+    add_carried(x.local_loads, d.local_loads, w.c);
+    add_carried(x.imposed, g.imposed, w.a);
+    add_carried(x.imposed, p.imposed, w.b);
+    add_carried(x.imposed, d.imposed, w.c);
   }
   return out;
 }

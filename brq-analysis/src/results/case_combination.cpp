@@ -100,10 +100,11 @@ void add_scaled(BarImposed& acc, const BarImposed& src, double c) {
 BarLocalLoad scaled(const BarLocalLoad& load, double c) { return scaled_load(load, c); }
 BarImposed scaled(const BarImposed& imposed, double c) { return scaled_imposed(imposed, c); }
 
-// The concentrated and part-length loads (or the imposed deformations) of one combined bar. The
-// evaluation along the bar is linear in them, so one at the position of one already carried is
-// summed into it: however deep a combination of combinations, it carries one entry per
-// distinct position of the model's loads, in order of first appearance.
+// The concentrated and part-length loads (or the imposed deformations) of one bar, as terms or
+// increments add up. The evaluation along the bar is linear in them, so one at the position of
+// one already carried is summed into it: however deep a combination of combinations, or however
+// many increments, it carries one entry per distinct position of the model's loads, in order of
+// first appearance.
 template <typename Item>
 class Carried {
  public:
@@ -112,32 +113,49 @@ class Carried {
   void add(const std::vector<Item>& items, double c) {
     if (c == 0.0) return;
     for (const Item& item : items) {
-      const auto [it, fresh] = where_.try_emplace(position_of(item), out_.size());
-      if (fresh)
+      const std::size_t at = find(position_of(item));
+      if (at == out_.size())
         out_.push_back(scaled(item, c));
       else
-        add_scaled(out_[it->second], item, c);
+        add_scaled(out_[at], item, c);
     }
   }
 
  private:
+  // A bar carries a handful of positions as a rule: they are scanned, and indexed only once there
+  // are more (the first entry at a position is the one found either way).
+  static constexpr std::size_t kScanned = 8;
+
+  std::size_t find(const LoadPosition& at) {
+    if (out_.size() <= kScanned) {
+      const auto same =
+          std::find_if(out_.begin(), out_.end(), [&](const Item& e) { return position_of(e) == at; });
+      return static_cast<std::size_t>(same - out_.begin());
+    }
+    for (; indexed_ < out_.size(); ++indexed_) where_.try_emplace(position_of(out_[indexed_]), indexed_);
+    const auto it = where_.find(at);
+    return it != where_.end() ? it->second : out_.size();
+  }
+
   std::vector<Item>& out_;
   std::unordered_map<LoadPosition, std::size_t, LoadPositionHash> where_;
+  std::size_t indexed_ = 0;  // entries of out_ in where_
 };
+
+template <typename Item>
+void add_carried_items(std::vector<Item>& into, const std::vector<Item>& from, double c) {
+  if (from.empty()) return;
+  Carried<Item>(into).add(from, c);
+}
 
 }  // namespace
 
-void add_imposed(std::vector<BarImposed>& into, const std::vector<BarImposed>& from, double c) {
-  if (c == 0.0) return;
-  // A bar carries a handful of positions at most: a scan costs less than an index.
-  for (const BarImposed& item : from) {
-    const LoadPosition at = position_of(item);
-    const auto same = std::find_if(into.begin(), into.end(), [&](const BarImposed& e) { return position_of(e) == at; });
-    if (same == into.end())
-      into.push_back(scaled(item, c));
-    else
-      add_scaled(*same, item, c);
-  }
+void add_carried(std::vector<BarLocalLoad>& into, const std::vector<BarLocalLoad>& from, double c) {
+  add_carried_items(into, from, c);
+}
+
+void add_carried(std::vector<BarImposed>& into, const std::vector<BarImposed>& from, double c) {
+  add_carried_items(into, from, c);
 }
 
 namespace {

@@ -70,10 +70,12 @@ using BarImposed = std::variant<BarImposedStrain, BarDislocation>;
 
 BarImposed scaled_imposed(const BarImposed& imposed, double c);
 
-// into += c × from: an entry of `from` at the position of one of `into` (the same kind, the same
-// abscissa or x1 and x2) is summed into it, the others are appended. Reads along a bar are linear
-// in these, so a state that adds increments up keeps one entry per position.
-void add_imposed(std::vector<BarImposed>& into, const std::vector<BarImposed>& from, double c);
+// into += c × from, over a bar's loads between its ends or its imposed deformations: an entry of
+// `from` at the position of one of `into` (the same kind, the same abscissa or x1 and x2) is
+// summed into it, the others are appended. Reads along a bar are linear in these, so a state that
+// adds increments up keeps one entry per position however many it adds.
+void add_carried(std::vector<BarLocalLoad>& into, const std::vector<BarLocalLoad>& from, double c);
+void add_carried(std::vector<BarImposed>& into, const std::vector<BarImposed>& from, double c);
 
 // The section of a bar whose section varies along it, and its moduli: its displacement between
 // the ends is the integral of its strains under the recovered forces (defined in
