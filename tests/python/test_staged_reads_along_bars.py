@@ -22,7 +22,7 @@ def station(i):
     return {"sx": 0.1, "ix": 1e-3, "iy": i, "iz": 0.5 * i}
 
 
-# The parabolic haunch (iy 2e-4, 5e-4, 3e-4) and tapers about either axis.
+# A parabolic haunch (iy 2e-4, 5e-4, 3e-4) and tapers about either axis.
 SECTIONS = {
     "var_para": lambda m: m.add_section_var_para(station(2e-4), station(5e-4), station(3e-4)),
     "var_lin z": lambda m: m.add_section_var_lin(station(2e-4), station(5e-4), "z"),
