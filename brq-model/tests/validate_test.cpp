@@ -80,10 +80,18 @@ void add_cable(Model& m) { m.cable_elements.push_back(cable(1, 3, 5.1)); }
 Props& section_props(Model& m) { return std::get<SectionConstant>(m.sections[0].kind).props; }
 load::NodalForce& nodal_force(Model& m) { return std::get<load::NodalForce>(m.load_cases[0].loads[0]); }
 void add_load(Model& m, Load l) { m.load_cases[0].loads.push_back(l); }
-// Under plane the nodal force keeps to dx, dy and rz.
+// Under plane and grill, bar 2 turns into the XY plane (along y), as a bar of a plane frame or a
+// grillage lies, and the nodal force keeps to the option's components.
+void lay_flat(Model& m) { m.nodes[2].pos = {4, 3, 0}; }
 void to_plane(Model& m) {
   m.option = AnalysisOption::Plane;
+  lay_flat(m);
   nodal_force(m).values = {1, 1, 0, 0, 0, 1};
+}
+void to_grill(Model& m) {
+  m.option = AnalysisOption::Grill;
+  lay_flat(m);
+  nodal_force(m).values = {0, 0, 3, 4, 5, 0};
 }
 
 struct Failure {
@@ -291,8 +299,7 @@ const Failure kFailures[] = {
      Kind::Section, "section 1: iy must be > 0 for bar 1, whose roll angle 0.3 is not a multiple of pi (got 0)"},
     {"grill bar rolled a quarter turn without iz at one linear station",
      [](Model& m) {
-       m.option = AnalysisOption::Grill;
-       nodal_force(m).values = {0, 0, 3, 4, 5, 0};
+       to_grill(m);
        m.sections[0].kind = SectionVarLin{props(1, 1, 1, 1), props(1, 1, 1, 0), 'y'};
        m.bars[1].beta = -std::numbers::pi / 2;
      },
@@ -307,6 +314,39 @@ const Failure kFailures[] = {
      Kind::Section,
      "section 1: iy must stay > 0 along bar 1, whose roll angle 2 is not a multiple of pi, but interpolated through "
      "its reciprocals from or iy 0.00012, mi iy 0.002, ex iy 0.0041 it leaves the positive range near xi = 0.767"},
+    // Out of the XY plane, the option's degrees of freedom reach every action of a bar: its axial
+    // force and both bending planes under a grillage's vertical loads, its torsion and out-of-plane
+    // bending under a plane frame's.
+    {"vertical bar of a plane frame without ix",
+     [](Model& m) {
+       to_plane(m);
+       m.nodes[2].pos = {4, 0, 3};
+       section_props(m).ix = 0;
+     },
+     Kind::Section, "section 1: ix must be > 0 for bar 2, whose chord leaves the XY plane (got 0)"},
+    {"sloping grillage bar without sx",
+     [](Model& m) {
+       to_grill(m);
+       m.nodes[2].pos.z = 0.3;
+       section_props(m).sx = 0;
+     },
+     Kind::Section, "section 1: sx must be > 0 for bar 2, whose chord leaves the XY plane (got 0)"},
+    {"plane bar whose end offset tilts its chord, without iy",
+     [](Model& m) {
+       to_plane(m);
+       section_props(m).iy = 0;
+       m.bars[0].ecc_ex = Vec3{0, 0, 0.5};
+     },
+     Kind::Section, "section 1: iy must be > 0 for bar 1, whose chord leaves the XY plane (got 0)"},
+    {"grillage bar out of the plane whose parabolic iz turns negative inside it",
+     [](Model& m) {
+       to_grill(m);
+       m.nodes[2].pos.z = 1;
+       m.sections[0].kind = SectionVarPara{props(1, 1, 1, 1.2e-4), props(1, 1, 1, 2e-3), props(1, 1, 1, 4.1e-3)};
+     },
+     Kind::Section,
+     "section 1: iz must stay > 0 along bar 2, whose chord leaves the XY plane, but interpolated through its "
+     "reciprocals from or iz 0.00012, mi iz 0.002, ex iz 0.0041 it leaves the positive range near xi = 0.767"},
     // supports
     {"support missing node", [](Model& m) { m.supports[0].node = 8; }, Kind::SupportMissingNode,
      "support references missing node 8"},
@@ -605,8 +645,7 @@ const Pass kPasses[] = {
     // A property the option does not use may take any sign along the bar, as a constant's may.
     {"var para unused properties of any sign under grill",
      [](Model& m) {
-       m.option = AnalysisOption::Grill;
-       nodal_force(m).values = {0, 0, 3, 4, 5, 0};
+       to_grill(m);
        m.sections[0].kind = SectionVarPara{props(-1, 1, 1, 1.2e-4), props(-1, 1, 1, 2e-3), props(-2, 1, 1, 4.1e-3)};
      }},
     // 1/iz = 1000, 250, 500: convex, lowest 218.75 at xi = 0.625.
@@ -631,24 +670,43 @@ const Pass kPasses[] = {
      }},
     {"grill bar rolled by a million half turns without iz",
      [](Model& m) {
-       m.option = AnalysisOption::Grill;
-       nodal_force(m).values = {0, 0, 3, 4, 5, 0};
+       to_grill(m);
        section_props(m).iz = 0;
        m.bars[0].beta = 1e6 * std::numbers::pi;
      }},
     {"plane needs neither ix nor iy",
      [](Model& m) {
-       m.option = AnalysisOption::Plane;
+       to_plane(m);
        section_props(m).ix = 0;
        section_props(m).iy = 0;
-       nodal_force(m).values = {1, 2, 0, 0, 0, 5};
      }},
     {"grill needs neither sx nor iz",
      [](Model& m) {
-       m.option = AnalysisOption::Grill;
+       to_grill(m);
        section_props(m).sx = 0;
        section_props(m).iz = -1;
-       nodal_force(m).values = {0, 0, 3, 4, 5, 0};
+     }},
+    // A chord whose slope out of the XY plane is below 1e-8 lies in it up to rounding; offsets
+    // alike at both ends move the bar, not its chord.
+    {"plane bars moved out of the plane whole, or out of it by rounding",
+     [](Model& m) {
+       to_plane(m);
+       section_props(m).ix = 0;
+       section_props(m).iy = 0;
+       m.bars[0].ecc_or = m.bars[0].ecc_ex = Vec3{0, 0, 0.5};
+       m.nodes[2].pos.z = 2e-8;
+     }},
+    {"grillage bar out of the plane by rounding",
+     [](Model& m) {
+       to_grill(m);
+       section_props(m).sx = 0;
+       section_props(m).iz = 0;
+       m.nodes[2].pos.z = -2e-8;
+     }},
+    {"a bar out of the plane with every property",
+     [](Model& m) {
+       to_plane(m);
+       m.nodes[2].pos = {4, 0, 3};
      }},
     {"optional fields present and valid",
      [](Model& m) {

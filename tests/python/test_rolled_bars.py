@@ -1,6 +1,7 @@
 """Bars rolled about their axis by beta: a bar of a plane frame or a grillage whose roll is not a
 multiple of pi bends through both inertias, so its section must give the one the option alone
-would not ask for; the element's rolled stiffness is the section's inertia turned by beta."""
+would not ask for; the element's rolled stiffness is the section's inertia turned by beta. A bar
+whose chord leaves the XY plane works through every property of its section."""
 
 import math
 
@@ -90,3 +91,44 @@ def test_a_rolled_space_bar_bends_as_its_turned_section(beta):
     c, s, k = math.cos(beta), math.sin(beta), P * L**3 / (3 * E)
     assert res.node_disp(2, "dy") == pytest.approx(-k * (c * c / iz + s * s / iy), rel=1e-9)
     assert res.node_disp(2, "dz") == pytest.approx(k * s * c * (1 / iy - 1 / iz), rel=1e-9)
+
+
+# option: (the option's properties, the others in the order they are looked at)
+OUT_OF_PLANE = {
+    "plane": ({"sx": 0.1, "iz": I_OPTION}, ("ix", "iy")),
+    "grill": ({"ix": 1e-4, "iy": I_OPTION}, ("sx", "iz")),
+}
+
+
+@pytest.mark.parametrize("option", OUT_OF_PLANE)
+@pytest.mark.parametrize("tip", [(0.0, 0.0, L), (3.0, 0.0, 4.0), (3.0, 4.0, 0.5)], ids=["vertical", "in xz", "sloping"])
+def test_a_bar_out_of_the_xy_plane_needs_every_property(option, tip):
+    """Out of the XY plane the option's degrees of freedom reach the bar's axial force, torsion and
+    both bending planes: a section without one of them is refused naming it."""
+    props, others = OUT_OF_PLANE[option]
+    for missing in others:
+        m = brasquel.Model(option)
+        m.add_node(0.0, 0.0, 0.0)
+        m.add_node(*tip)
+        given = dict(props, **{name: I_OTHER for name in others if name != missing})
+        m.add_bar(1, 2, m.add_section(**given), m.add_material(E, 0.2))
+        m.support(1, "dx dy dz rx ry rz")
+        with pytest.raises(ValueError) as info:
+            m.solve()
+        assert str(info.value) == (f"analysis failed: model error: section 1: {missing} must be > 0 for bar 1, whose "
+                                   "chord leaves the XY plane (got 0)")
+
+
+def test_a_vertical_bar_of_a_plane_frame_bends_through_both_inertias():
+    """A vertical cantilever of a plane frame: a load along X bends it about y, one along Y about z,
+    each with its tip rotation held by the option (rx and ry blocked), so as a guided cantilever."""
+    m = brasquel.Model("plane")
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(0.0, 0.0, L)
+    m.add_bar(1, 2, m.add_section(sx=0.1, ix=1e-4, iy=I_OTHER, iz=I_OPTION), m.add_material(E, 0.2))
+    m.support(1, "dx dy dz rx ry rz")
+    m.load_case().nodal_force(2, fx=-P)
+    m.load_case().nodal_force(2, fy=-P)
+    res = m.solve()
+    assert res.node_disp(2, "dx") == pytest.approx(flexible(I_OTHER) / 4, rel=1e-9)
+    assert res.node_disp(2, "dy", case=1) == pytest.approx(flexible(I_OPTION) / 4, rel=1e-9)

@@ -80,11 +80,34 @@ void check_bar_values(const Bar& bar) {
   for (std::size_t k = 0; k < bar.soil_zones.size(); ++k) check_soil(fmt("soil_zones zone {} ", k), bar.soil_zones[k].soil);
 }
 
-// Rolled by β, a bar bends in the plane of a Plane model (or vertically on a Grill) through
-// cos²β of one inertia and sin²β of the other. Below |sin β| = 1e-8 that share is under the last
-// digit of the stiffness: β is a multiple of pi up to rounding (a user's k·pi, with pi and the
-// product rounded, lands within a few units of the last place).
-bool rolls_into_other_inertia(double beta) { return !(std::abs(std::sin(beta)) <= 1e-8); }
+// What a bar of a Plane or Grill model takes from properties its option leaves out, as a share of
+// its stiffness: rolled by β, sin²β of the other bending inertia (in the option's plane it bends
+// through cos²β of one inertia and sin²β of the other); its chord sloping out of the XY plane by
+// dz/L, about (dz/L)² of each (the option's degrees of freedom then reach its axial force, its
+// torsion and both bending planes). Below a factor of 1e-8 that share is under the last digit of
+// the stiffness: β is a multiple of pi up to rounding (a user's k·pi, with pi and the product
+// rounded, lands within a few units of the last place), the chord lies in the plane.
+constexpr double kNoShare = 1e-8;
+
+bool rolls_into_other_inertia(double beta) { return !(std::abs(std::sin(beta)) <= kNoShare); }
+
+// Whether the chord the element works on (node to node, moved by the rigid end offsets) slopes out
+// of the XY plane.
+bool leaves_xy_plane(const Vec3& p1, const Vec3& p2, const Bar& bar) {
+  const Vec3 e1 = bar.ecc_or.value_or(Vec3{}), e2 = bar.ecc_ex.value_or(Vec3{});
+  const double dx = (p2.x - p1.x) + (e2.x - e1.x), dy = (p2.y - p1.y) + (e2.y - e1.y);
+  const double dz = (p2.z - p1.z) + (e2.z - e1.z);
+  return std::abs(dz) > kNoShare * std::hypot(dx, dy, dz);
+}
+
+// The properties a bar of a Plane or Grill model needs beyond its option's.
+void check_reaching_bar(const Model& model, const Bar& bar, const Vec3& p1, const Vec3& p2, const Section& section) {
+  if (model.option == AnalysisOption::Spatiale) return;
+  if (leaves_xy_plane(p1, p2, bar))
+    validate_reaching_bar_section(model, bar, section, BarReach::OutOfPlane);
+  else if (rolls_into_other_inertia(bar.beta))
+    validate_reaching_bar_section(model, bar, section, BarReach::Rolled);
+}
 
 void check_bar(const Model& model, const Index& index, const Bar& bar, double len_tol) {
   const auto n1 = index.nodes.find(bar.n1);
@@ -95,12 +118,13 @@ void check_bar(const Model& model, const Index& index, const Bar& bar, double le
   if (section == index.sections.end()) throw ModelError::bar_missing_section(bar.id, bar.section);
   if (!index.materials.contains(bar.material)) throw ModelError::bar_missing_material(bar.id, bar.material);
 
-  const double length = distance(model.nodes[n1->second].pos, model.nodes[n2->second].pos);
+  const Vec3& p1 = model.nodes[n1->second].pos;
+  const Vec3& p2 = model.nodes[n2->second].pos;
+  const double length = distance(p1, p2);
   if (!(length > len_tol)) throw ModelError::zero_length_bar(bar.id);
 
   check_bar_values(bar);
-  if (model.option != AnalysisOption::Spatiale && rolls_into_other_inertia(bar.beta))
-    validate_rolled_bar_section(model, bar, model.sections[section->second]);
+  check_reaching_bar(model, bar, p1, p2, model.sections[section->second]);
   if (!bar.soil_zones.empty()) check_soil_zones(bar, length);
   if (bar.soil || !bar.soil_zones.empty()) {
     if (section_has_shear_area(model.sections[section->second]))

@@ -47,20 +47,27 @@ void check_material(const Material& m) {
     throw ModelError::material(m.id, fmt("alpha_temp must be finite (got {})", *m.alpha_temp));
 }
 
-// What a section must give, and why: the analysis option's properties, and on a bar rolled by an
-// angle that is not a multiple of pi the other bending inertia too (the bar bends through both).
+// What a section must give, and why: the analysis option's properties, and more of them for a bar
+// of a Plane or Grill model that reaches past the option's plane of work (see BarReach).
 struct Demand {
   StationRequirements flags;
-  const Bar* rolled_bar = nullptr;
+  const Bar* bar = nullptr;  // the bar that asks for more than the option, if any
+  detail::BarReach reach = detail::BarReach::Rolled;
 
   // Completes "{property} must be > 0 ..." and "{property} must stay > 0 along ...".
   std::string reason() const {
-    if (rolled_bar == nullptr) return "for this option";
-    return fmt("for bar {}, whose roll angle {} is not a multiple of pi", rolled_bar->id, rolled_bar->beta);
+    if (bar == nullptr) return "for this option";
+    return fmt("for bar {}, {}", bar->id, cause());
   }
   std::string along() const {
-    if (rolled_bar == nullptr) return "along the bar,";
-    return fmt("along bar {}, whose roll angle {} is not a multiple of pi,", rolled_bar->id, rolled_bar->beta);
+    if (bar == nullptr) return "along the bar,";
+    return fmt("along bar {}, {},", bar->id, cause());
+  }
+
+ private:
+  std::string cause() const {
+    if (reach == detail::BarReach::OutOfPlane) return "whose chord leaves the XY plane";
+    return fmt("whose roll angle {} is not a multiple of pi", bar->beta);
   }
 };
 
@@ -208,14 +215,14 @@ void validate_sections(const Model& model) {
   for (const Section& s : model.sections) check_section(s, Demand{required});
 }
 
-void validate_rolled_bar_section(const Model& model, const Bar& bar, const Section& section) {
-  StationRequirements required = requirements_of(model.option);
-  switch (model.option) {
-    case AnalysisOption::Plane: required.iy = true; break;
-    case AnalysisOption::Grill: required.iz = true; break;
-    case AnalysisOption::Spatiale: return;
+void validate_reaching_bar_section(const Model& model, const Bar& bar, const Section& section, BarReach reach) {
+  StationRequirements required;  // all four: what a bar out of the plane works through
+  if (reach == BarReach::Rolled) {
+    required = requirements_of(model.option);
+    if (model.option == AnalysisOption::Plane) required.iy = true;
+    if (model.option == AnalysisOption::Grill) required.iz = true;
   }
-  check_section(section, Demand{required, &bar});
+  check_section(section, Demand{required, &bar, reach});
 }
 
 void validate_warping_sections(const Model& model, const Index& index) {
