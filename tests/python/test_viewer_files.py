@@ -240,9 +240,9 @@ def test_string_paths_write_what_they_get():
 # ---- the checks of the write paths -------------------------------------------------------------
 
 def overflowed_results(m):
-    """Results whose displacements pass the largest double: no factor may be NaN or infinite, but
-    finite ones summed over enough terms take node 3 of case 1 to (inf, -inf, -inf)."""
-    return m.solve().combine([(1, 1.7e308)] * 400_000)
+    """Results whose displacements pass the largest double: no factor may be NaN or infinite, but a
+    combination of a combination by finite factors takes node 3 of case 1 to (inf, -inf, -inf)."""
+    return m.solve().combine([(1, 1.7e308)]).combine([(0, 1.7e308)])
 
 
 def check_cases():
