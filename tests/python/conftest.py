@@ -157,6 +157,15 @@ def main_thread_cpu(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def wait_for_cpu(process, cpu_seconds, timeout=120.0):
+    """Waits until the main thread of `process` has run `cpu_seconds` (main_thread_cpu), or until it
+    prints a line or ends: a point inside a call that a busy machine does not move."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end and main_thread_cpu(process.pid) < cpu_seconds:
+        if select.select([process.stdout], [], [], 0.002)[0] or process.poll() is not None:
+            return
+
+
 def send_ctrl_c(process, timeout):
     """Sends SIGINT to `process` and reads the next line it prints. Returns the line (None when
     none came within `timeout` seconds: a call that never looks for Ctrl-C) and the CPU seconds its

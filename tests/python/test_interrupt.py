@@ -4,15 +4,13 @@ as it was."""
 
 import importlib.util
 import json
-import signal
 import subprocess
 import sys
 import textwrap
-import time
 
 import pytest
 
-from conftest import INTERRUPT_SCRIPT_HEAD, interrupt_one_of_twins, send_ctrl_c
+from conftest import INTERRUPT_SCRIPT_HEAD, interrupt_one_of_twins, send_ctrl_c, wait_for_cpu
 
 CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     """
@@ -227,7 +225,7 @@ def test_ctrl_c_stops_a_long_loop_within_a_second_and_changes_nothing(loop):
 
 
 # Calls that end on their own after a second or two: each is run to its end, then again with
-# SIGINT a third of the way in, and must answer within half of its own run's CPU time.
+# SIGINT a third of the way into its CPU time, and must answer within half of it.
 BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     """
     import math, os
@@ -376,15 +374,14 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
 
     def timed_run():
         cpu = time.thread_time()
-        outcome, seconds = outcome_of(call)
+        outcome, _ = outcome_of(call)
         assert outcome == "finished", outcome
-        return seconds, time.thread_time() - cpu
+        return time.thread_time() - cpu
 
 
     # The faster of two runs: the first may also pay for fresh pages of memory.
-    runs = [timed_run() for _ in range(2)]
-    print(json.dumps([min(seconds for seconds, _ in runs), min(cpu for _, cpu in runs)]), flush=True)
-    print("go", flush=True)
+    print(json.dumps(min(timed_run() for _ in range(2))), flush=True)
+    print("go", time.thread_time(), flush=True)
     outcome, _ = outcome_of(call)
     print(json.dumps(outcome), flush=True)
     unchanged = model is None or probe.model_record(model) == before
@@ -407,9 +404,12 @@ def test_ctrl_c_stops_a_long_call_well_before_its_end(call, tmp_path):
     try:
         first = child.stdout.readline()
         assert first, child.stderr.read()
-        seconds, cpu = json.loads(first)
-        assert child.stdout.readline() == "go\n", child.stderr.read()
-        time.sleep(seconds / 3)
+        cpu = json.loads(first)
+        go, cpu_at_go = child.stdout.readline().split()
+        assert go == "go", child.stderr.read()
+        # A third of the way in, counted in the call's own CPU time: a busy machine may hold back
+        # this process or the child, and a signal timed by the wall clock would come anywhere.
+        wait_for_cpu(child, float(cpu_at_go) + cpu / 3)
         line, cpu_to_answer = send_ctrl_c(child, timeout=120)
         assert line, child.stderr.read()
         outcome = json.loads(line)
@@ -424,8 +424,7 @@ def test_ctrl_c_stops_a_long_call_well_before_its_end(call, tmp_path):
     assert child.returncode == 0, err
     assert outcome == "KeyboardInterrupt"
     # Sent a third of the way in, the stop comes well before the end of the run: within half of its
-    # time (a run without Ctrl-C goes on for two thirds of it), counted as CPU time of the calling
-    # thread, which a loaded machine does not stretch.
+    # CPU time (a run without Ctrl-C goes on for two thirds of it).
     assert cpu_to_answer < cpu / 2
     assert unchanged
     assert later == 0
