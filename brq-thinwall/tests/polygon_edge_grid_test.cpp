@@ -4,13 +4,16 @@
 // vertices, not with their square.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "brq_testing/host_stop.hpp"
 #include "polygon/edge_grid.hpp"
 #include "polygon/indexed_boundary.hpp"
 #include "polygon/segments.hpp"
@@ -48,6 +51,11 @@ bool all_pairs_meet(const Ring& a, const Ring& b) {
     for (std::size_t j = 0; j < b.size(); ++j)
       if (segments_meet(a[i], a[(i + 1) % a.size()], b[j], b[(j + 1) % b.size()])) return true;
   return false;
+}
+
+// Two voids overlap or nest: their edges meet, or the first vertex of one is inside the other.
+bool all_pairs_voids_overlap(const Ring& v, const Ring& u) {
+  return all_pairs_meet(v, u) || inside_even_odd(v[0], u) || inside_even_odd(u[0], v);
 }
 
 bool all_edges_on_boundary(Point p, const Ring& b) {
@@ -100,10 +108,31 @@ Ring arc_with_far_points(std::mt19937_64& bits, std::size_t n) {
   return ring;
 }
 
+// Ribs of random depths under a slab, ends of fine arcs: many long sides among short edges, on
+// several grids. Now and then the last corner of a rib's end is moved onto the next rib's side,
+// so that the ring touches itself at that one point.
+Ring random_ribs(std::mt19937_64& bits, std::size_t ribs) {
+  std::uniform_int_distribution<int> depth(1, 6), reach(0, 3 * static_cast<int>(ribs));
+  std::vector<double> depths(ribs + 1);
+  for (double& d : depths) d = 10.0 * depth(bits);
+  Ring ring{{0.0, 1.0}};
+  for (std::size_t k = 0; k < ribs; ++k) {
+    const double y = static_cast<double>(k), d = depths[k];
+    ring.insert(ring.end(), {{y, 0.0}, {y, -d}, {y + 0.125, -d - 0.1}, {y + 0.25, -d - 0.15}, {y + 0.375, -d - 0.1}});
+    if (k + 1 < ribs && reach(bits) == 0)
+      ring.push_back({y + 1.0, -0.5 * std::min(d, depths[k + 1])});
+    else
+      ring.push_back({y + 0.5, -d});
+    ring.push_back({y + 0.5, 0.0});
+  }
+  ring.push_back({static_cast<double>(ribs), 1.0});
+  return ring;
+}
+
 void expect_same_answers(const Ring& a, const Ring& b, const std::string& what) {
   EXPECT_EQ(self_intersecting(a), all_pairs_self_intersecting(a)) << what;
-  EXPECT_EQ(boundaries_meet(a, b), all_pairs_meet(a, b)) << what;
   const IndexedBoundary indexed(b);
+  EXPECT_EQ(indexed.met_by(a), all_pairs_meet(a, b)) << what;
   Ring probes = a;
   for (std::size_t i = 0; i < a.size(); ++i)  // edge midpoints: on an edge of b at times
     probes.push_back({0.5 * (a[i].y + a[(i + 1) % a.size()].y), 0.5 * (a[i].z + a[(i + 1) % a.size()].z)});
@@ -152,12 +181,15 @@ TEST(PolygonEdgeGrid, SmallBoundariesAnswerAsEveryPair) {
 TEST(PolygonEdgeGrid, RandomRingsAnswerAsEveryPair) {
   std::mt19937_64 bits(9114);
   std::size_t simple = 0, crossing = 0;
-  for (int trial = 0; trial < 400; ++trial) {
+  for (int trial = 0; trial < 480; ++trial) {
     const std::size_t n = 3 + trial % 40;
-    const Ring a = trial % 3 == 0 ? lattice_ring(bits, n, 6)
-                   : trial % 3 == 1 ? star(bits, n, 1e3)
-                                    : arc_with_far_points(bits, 20 * n);
-    const Ring b = trial % 2 ? lattice_ring(bits, 3 + trial % 7, 6) : arc_with_far_points(bits, 5 + trial % 30);
+    const Ring a = trial % 4 == 0 ? lattice_ring(bits, n, 6)
+                   : trial % 4 == 1 ? star(bits, n, 1e3)
+                   : trial % 4 == 2 ? arc_with_far_points(bits, 20 * n)
+                                    : random_ribs(bits, 4 * n);
+    const Ring b = trial % 3 == 0   ? lattice_ring(bits, 3 + trial % 7, 6)
+                   : trial % 3 == 1 ? arc_with_far_points(bits, 5 + trial % 30)
+                                    : random_ribs(bits, 1 + trial % 20);
     (self_intersecting(a) ? crossing : simple) += 1;
     expect_same_answers(a, b, "trial " + std::to_string(trial));
   }
@@ -206,9 +238,10 @@ TEST(PolygonEdgeGrid, WorkGrowsWithTheVertices) {
     EXPECT_LT(large, 4.5 * static_cast<double>(small)) << half;
   }
 
-  // A hollow circle: each void edge and vertex meets a few exterior edges.
-  for (const std::size_t n : {10'000u, 40'000u}) {
-    const Ring outer = circle(n), inner = circle(n, 0.5, 0.01, -0.02);
+  // A hollow circle: each void edge and vertex meets a few exterior edges; so too at subnormal
+  // coordinates, where the inverse of a cell's width would overflow.
+  for (const auto& [n, r] : {std::pair{10'000u, 1.0}, {40'000u, 1.0}, {10'000u, 1e-310}}) {
+    const Ring outer = circle(n, r), inner = circle(n, 0.5 * r, 0.01 * r, -0.02 * r);
     const EdgeCells cells(ring_edges(outer));
     const EdgeRows rows(ring_edges(outer));
     std::size_t near = 0, across = 0;
@@ -216,9 +249,41 @@ TEST(PolygonEdgeGrid, WorkGrowsWithTheVertices) {
       cells.any_near(e, [&](std::size_t) { return ++near, false; });
       rows.each_in_row(e.a.z, [&](std::size_t) { ++across; });
     }
-    EXPECT_LT(near, 4 * n) << n;
-    EXPECT_LT(across, 8 * n) << n;
+    EXPECT_LT(near, 4 * n) << n << " " << r;
+    EXPECT_LT(across, 8 * n) << n << " " << r;
+    EXPECT_LT(candidate_pairs(outer), 4 * n) << n << " " << r;
   }
+}
+
+// A slab with deep ribs 0.5 wide and 1 apart, each ending in a fine arc: a fifth of its edges
+// are long sides, each with a few short edges near it.
+Ring ribbed_slab(std::size_t ribs) {
+  Ring ring{{0.0, 1.0}};
+  for (std::size_t k = 0; k < ribs; ++k) {
+    const double y = static_cast<double>(k);
+    ring.push_back({y, 0.0});
+    for (int f = 0; f <= 8; ++f) {
+      const double t = std::numbers::pi * (1.0 - f / 8.0);
+      ring.push_back({y + 0.25 + 0.25 * std::cos(t), -50.0 - 0.25 * std::sin(t)});
+    }
+    ring.push_back({y + 0.5, 0.0});
+  }
+  ring.push_back({static_cast<double>(ribs), 1.0});
+  return ring;
+}
+
+// The self-intersection test looks for Ctrl-C once every 4,096 candidates, so its looks count
+// its work: four times the ribs, about four times the looks (comparing each long side with every
+// edge would make sixteen times as many).
+TEST(PolygonEdgeGrid, WorkOfLongEdgesGrowsWithTheVertices) {
+  std::vector<int> looks;
+  for (const std::size_t ribs : {1'000u, 4'000u}) {
+    const brq_testing::StopAtLook count(0);
+    EXPECT_FALSE(self_intersecting(ribbed_slab(ribs))) << ribs;
+    looks.push_back(brq_testing::StopAtLook::looks());
+  }
+  EXPECT_GT(looks[0], 10);
+  EXPECT_LT(looks[1], 4.5 * looks[0]);
 }
 
 // Voids on a lattice (apart, touching, overlapping, nested) and slivers a unit of rounding inside
@@ -231,8 +296,10 @@ TEST(PolygonEdgeGrid, VoidNeighboursHoldEveryOverlap) {
                {-0.9, 0.3556609545011846}};
   const Point p{std::nextafter(0.07844693774162126, 1.0), 0.3556609545011846};
   const Ring v{p, {p.y + 0.1, p.z - 0.05}, {p.y + 0.1, p.z + 0.05}};
-  ASSERT_TRUE(voids_overlap(v, u));
-  EXPECT_EQ(VoidBoxes({u, v}).earlier_neighbours(1), std::vector<std::size_t>{0});
+  ASSERT_TRUE(all_pairs_voids_overlap(v, u));
+  const std::vector<Ring> pair{u, v};
+  EXPECT_EQ(VoidBoxes(pair).earlier_neighbours(1), std::vector<std::size_t>{0});
+  EXPECT_TRUE(VoidBoxes(pair).overlap(1, 0));
 
   std::mt19937_64 bits(8114);
   std::uniform_int_distribution<int> corner(0, 40), size(1, 6), shape(0, 2);
@@ -255,9 +322,9 @@ TEST(PolygonEdgeGrid, VoidNeighboursHoldEveryOverlap) {
     for (std::size_t n = 0; n < voids.size(); ++n) {
       std::size_t first_of_all = n, first_near = n;
       for (std::size_t m = 0; m < n && first_of_all == n; ++m)
-        if (voids_overlap(voids[n], voids[m])) first_of_all = m;
+        if (all_pairs_voids_overlap(voids[n], voids[m])) first_of_all = m;
       for (const std::size_t m : boxes.earlier_neighbours(n))
-        if (first_near == n && voids_overlap(voids[n], voids[m])) first_near = m;
+        if (first_near == n && boxes.overlap(n, m)) first_near = m;
       EXPECT_EQ(first_near, first_of_all) << "trial " << trial << ", void " << n;
       overlaps += first_of_all < n;
     }

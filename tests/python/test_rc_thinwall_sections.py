@@ -305,6 +305,43 @@ def test_polygon_winding_is_free():
     assert [p.add_vertex(0.0, 0.0), p.add_vertex(1.0, 0.0), p.add_void([]), p.add_void([(0.1, 0.1)])] == [0, 1, 0, 1]
 
 
+def ducts_beside_a_hole(in_its_box):
+    """A square with a round hole of 8,000 vertices and 900 octagonal ducts in a corner of the
+    square: inside the hole's bounding box, or beyond it."""
+    side, step = 30, 0.2 / 30
+    corner = 0.75 if in_its_box else 1.2
+    ducts = [regular(8, step / 3, corner + step * (k % side), corner + step * (k // side)) for k in range(side**2)]
+    area = 16.0 - regular_area(8_000, 1.0) - side**2 * regular_area(8, step / 3)
+    return polygon(square(2.0), [regular(8_000, 1.0)] + ducts), area
+
+
+def hollow_circle(repeats):
+    """A circle of 30,000 vertices, or of 10,000 each given three times, with a hole of 10,000."""
+    outer = [p for p in regular(30_000 // repeats, 1.0) for _ in range(repeats)]
+    return polygon(outer, [regular(10_000, 0.5)]), regular_area(30_000 // repeats, 1.0) - regular_area(10_000, 0.5)
+
+
+# A section and its twin of as many vertices, which the grids of edges make cost about the same;
+# comparing each edge with every edge in the way (a grid of the hole's edges for each duct, every
+# zero-length edge for each edge of the hole) cost some fifty times the twin and more.
+TWINS = [
+    ("ducts in the box of a large hole", lambda: ducts_beside_a_hole(True), lambda: ducts_beside_a_hole(False)),
+    ("outline with every vertex repeated", lambda: hollow_circle(3), lambda: hollow_circle(1)),
+]
+
+
+@pytest.mark.parametrize("label, section, twin", TWINS, ids=[t[0] for t in TWINS])
+def test_polygon_checks_cost_what_a_twin_of_as_many_vertices_costs(label, section, twin):
+    sections = [section(), twin()]
+    seconds = [[], []]
+    for _ in range(3):
+        for (polygon_section, area), runs in zip(sections, seconds):
+            start = time.perf_counter()
+            assert polygon_section.compute().area == pytest.approx(area, rel=1e-12)
+            runs.append(time.perf_counter() - start)
+    assert min(seconds[0]) < 5 * min(seconds[1])
+
+
 def test_resal():
     assert b.thinwall_resal(100.0, []) == (0.0, 100.0, 0.0)
     assert b.thinwall_resal(0.0, [(0.01, 0.1, 2e8)]) == pytest.approx((2e5, -2e5, None))

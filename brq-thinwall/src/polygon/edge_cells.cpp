@@ -1,7 +1,8 @@
-// Square cells of edges: the cell width, each edge's cells or its place among the long ones, and
-// the buckets of the cells that hold an edge.
+// Square cells of edges: each grid's cell width, the cells of the edges short on it, and the
+// buckets of the cells that hold an edge; the long edges go on to the next grid.
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "edge_grid.hpp"
@@ -44,64 +45,77 @@ void sort_by_cell(std::vector<CellEntry>& entries) {
 }  // namespace
 
 EdgeCells::EdgeCells(std::vector<Edge> edges) : edges_(std::move(edges)) {
-  const std::size_t n = edges_.size();
-  is_long_.assign(n, false);
-  start_.push_back(0);
-  if (n == 0) return;
-  double y1 = edges_[0].a.y * kHalfCoordinate, z1 = edges_[0].a.z * kHalfCoordinate;
-  y0_ = y1;
-  z0_ = z1;
+  std::vector<std::size_t> level(edges_.size());
+  for (std::size_t i = 0; i < level.size(); ++i) level[i] = i;
+  while (!level.empty()) level = add_grid(std::move(level));
+}
+
+std::vector<std::size_t> EdgeCells::add_grid(std::vector<std::size_t> edges) {
+  Grid& grid = grids_.emplace_back();
+  const std::size_t n = edges.size();
+  const Edge& first = edges_[edges.front()];
+  double y1 = first.a.y * kHalfCoordinate, z1 = first.a.z * kHalfCoordinate;
+  grid.y0 = y1;
+  grid.z0 = z1;
   std::vector<double> sides;
   sides.reserve(n);
-  for (const Edge& e : edges_) {
+  for (const std::size_t i : edges) {
+    const Edge& e = edges_[i];
     const double ay = e.a.y * kHalfCoordinate, az = e.a.z * kHalfCoordinate;
     const double by = e.b.y * kHalfCoordinate, bz = e.b.z * kHalfCoordinate;
-    y0_ = std::min({y0_, ay, by});
+    grid.y0 = std::min({grid.y0, ay, by});
     y1 = std::max({y1, ay, by});
-    z0_ = std::min({z0_, az, bz});
+    grid.z0 = std::min({grid.z0, az, bz});
     z1 = std::max({z1, az, bz});
     sides.push_back(std::max(std::fabs(ay - by), std::fabs(az - bz)));
   }
-  // Cells as wide as the median edge: a fine arc puts a few edges in each.
+  // Cells as wide as the median edge: a fine arc puts a few edges in each, and at least half the
+  // edges are short, so every grid holds fewer edges than the one before and grows wider.
   std::nth_element(sides.begin(), sides.begin() + static_cast<std::ptrdiff_t>(n / 2), sides.end());
-  const double width = std::max(sides[n / 2], std::max(y1 - y0_, z1 - z0_) / kMostCellsASide);
-  scale_ = width > 0.0 && std::isfinite(1.0 / width) ? 1.0 / width : 0.0;
+  grid.width = std::max(sides[n / 2], std::max(y1 - grid.y0, z1 - grid.z0) / kMostCellsASide);
 
   std::vector<CellEntry> cells;
-  for (std::size_t i = 0; i < n; ++i) {
-    spans_.push_back(span_of(edges_[i]));
-    const Span& s = spans_.back();
+  std::vector<std::size_t> long_edges;
+  for (const std::size_t i : edges) {
+    const Span s = grid.span_of(edges_[i]);
     if (cell_count(s) > kLongCells) {
-      is_long_[i] = true;
-      long_.push_back(i);
+      long_edges.push_back(i);
       continue;
     }
+    const std::size_t u = grid.edges.size();
+    grid.edges.push_back(i);
+    grid.spans.push_back(s);
     for (std::uint64_t col = s.col0; col <= s.col1; ++col)
-      for (std::uint64_t row = s.row0; row <= s.row1; ++row) cells.emplace_back(key_of({col, row}), i);
+      for (std::uint64_t row = s.row0; row <= s.row1; ++row) cells.emplace_back(key_of({col, row}), u);
   }
   sort_by_cell(cells);
-  entries_.reserve(cells.size());
+  grid.start.push_back(0);
+  grid.entries.reserve(cells.size());
   for (std::size_t u = 0; u < cells.size(); ++u) {
     if (u == 0 || cells[u].first != cells[u - 1].first) {
-      if (u > 0) start_.push_back(u);
-      keys_.push_back(cells[u].first);
+      if (u > 0) grid.start.push_back(u);
+      grid.keys.push_back(cells[u].first);
     }
-    entries_.push_back(cells[u].second);
+    grid.entries.push_back(cells[u].second);
   }
-  if (!cells.empty()) start_.push_back(cells.size());
+  if (!cells.empty()) grid.start.push_back(cells.size());
+  // The median edge spans at most three cells a side: a grid without a short edge would repeat
+  // itself for ever.
+  if (grid.edges.empty()) throw std::logic_error("polygon edge grid: no edge spans few cells");
+  return long_edges;
 }
 
-EdgeCells::Span EdgeCells::span_of(const Edge& e) const {
-  const auto col = [&](double y) { return detail::cell_index(y * kHalfCoordinate - y0_, scale_, kLastCell); };
-  const auto row = [&](double z) { return detail::cell_index(z * kHalfCoordinate - z0_, scale_, kLastCell); };
+EdgeCells::Span EdgeCells::Grid::span_of(const Edge& e) const {
+  const auto col = [&](double y) { return detail::cell_index(y * kHalfCoordinate - y0, width, kLastCell); };
+  const auto row = [&](double z) { return detail::cell_index(z * kHalfCoordinate - z0, width, kLastCell); };
   return {col(std::min(e.a.y, e.b.y)), col(std::max(e.a.y, e.b.y)), row(std::min(e.a.z, e.b.z)),
           row(std::max(e.a.z, e.b.z))};
 }
 
-std::size_t EdgeCells::bucket_of(const Cell& c) const {
+std::size_t EdgeCells::Grid::bucket_of(const Cell& c) const {
   const std::uint64_t key = key_of(c);
-  const auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
-  return it != keys_.end() && *it == key ? static_cast<std::size_t>(it - keys_.begin()) : keys_.size();
+  const auto it = std::lower_bound(keys.begin(), keys.end(), key);
+  return it != keys.end() && *it == key ? static_cast<std::size_t>(it - keys.begin()) : keys.size();
 }
 
 }  // namespace brq_thinwall::polygon

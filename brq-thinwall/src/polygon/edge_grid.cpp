@@ -28,8 +28,8 @@ bool boxes_overlap(const Edge& e, const Edge& f) {
   return overlap(e.a.y, e.b.y, f.a.y, f.b.y) && overlap(e.a.z, e.b.z, f.a.z, f.b.z);
 }
 
-std::uint64_t detail::cell_index(double offset, double scale, std::uint64_t last) {
-  const double v = offset * scale;
+std::uint64_t detail::cell_index(double offset, double width, std::uint64_t last) {
+  const double v = offset / width;
   if (!(v > 0.0)) return 0;
   if (v >= static_cast<double>(last)) return last;
   return static_cast<std::uint64_t>(v);

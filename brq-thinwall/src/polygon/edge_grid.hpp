@@ -7,6 +7,7 @@
 // rounding.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -31,13 +32,16 @@ Edge bounding_diagonal(std::span<const Point> ring);
 bool boxes_overlap(const Edge& e, const Edge& f);
 
 namespace detail {
-// floor(offset * scale) clamped to [0, last]: monotone in the offset.
-std::uint64_t cell_index(double offset, double scale, std::uint64_t last);
+// floor(offset / width) clamped to [0, last]: monotone in the offset. A division rather than a
+// product with 1 / width, which overflows for a subnormal width.
+std::uint64_t cell_index(double offset, double width, std::uint64_t last);
 }  // namespace detail
 
 // Square cells about as wide as a typical edge, only those that hold an edge stored. An edge
-// whose box covers many cells (a long chord beside a fine arc) is kept apart and compared by its
-// box with every edge.
+// whose box covers many cells there (a long chord beside a fine arc, the sides of deep ribs)
+// goes to a coarser grid built the same way over the long edges alone, and so on up: each edge
+// is compared with the edges near it on its own grid and with the longer ones near it above,
+// never with every edge.
 class EdgeCells {
  public:
   // Edges with finite coordinates.
@@ -45,53 +49,42 @@ class EdgeCells {
 
   const Edge& edge(std::size_t i) const { return edges_[i]; }
 
-  // visit(i, j), i < j, once for every pair of edges that share a cell or whose boxes overlap
-  // where one is long, until a visit returns true; true when one did. Looks for Ctrl-C between
-  // candidates.
+  // visit(i, j), i < j, once for every pair of edges that share a cell on the coarser grid of
+  // the two, until a visit returns true; true when one did. Every pair whose boxes overlap is
+  // visited. Looks for Ctrl-C between candidates.
   template <typename Visit>
   bool any_pair(Visit&& visit) const {
     brq_model::InterruptPoll poll(4096);
-    for (std::size_t k = 0; k < keys_.size(); ++k) {
-      const Cell here = cell_of_key(keys_[k]);
-      for (std::size_t u = start_[k]; u < start_[k + 1]; ++u)
-        for (std::size_t w = u + 1; w < start_[k + 1]; ++w) {
-          poll.tick();
-          const std::size_t i = entries_[u], j = entries_[w];  // ascending within a bucket
-          if (first_common_cell(spans_[i], spans_[j]) == here && visit(i, j)) return true;
-        }
-    }
-    for (const std::size_t i : long_) {
-      for (std::size_t j = 0; j < edges_.size(); ++j) {
-        poll.tick();
-        if (j == i || (is_long_[j] && j < i) || !boxes_overlap(edges_[i], edges_[j])) continue;
-        if (j < i ? visit(j, i) : visit(i, j)) return true;
+    for (std::size_t g = 0; g < grids_.size(); ++g) {
+      const Grid& grid = grids_[g];
+      for (std::size_t k = 0; k < grid.keys.size(); ++k) {
+        const Cell here = cell_of_key(grid.keys[k]);
+        for (std::size_t u = grid.start[k]; u < grid.start[k + 1]; ++u)
+          for (std::size_t w = u + 1; w < grid.start[k + 1]; ++w) {
+            poll.tick();
+            const std::size_t a = grid.entries[u], b = grid.entries[w];  // ascending within a bucket
+            if (first_common_cell(grid.spans[a], grid.spans[b]) == here && visit(grid.edges[a], grid.edges[b]))
+              return true;
+          }
       }
+      for (const std::size_t i : grid.edges)
+        for (std::size_t above = g + 1; above < grids_.size(); ++above) {
+          const bool met = grids_[above].any_near(edges_[i], [&](std::size_t j) {
+            poll.tick();
+            return i < j ? visit(i, j) : visit(j, i);
+          });
+          if (met) return true;
+        }
     }
     return false;
   }
 
-  // visit(i) once for every edge that shares a cell with the box of e or whose box overlaps it
-  // where one of them is long, until a visit returns true; true when one did.
+  // visit(i) once for every edge that shares a cell with the box of e on the edge's grid, until a
+  // visit returns true; true when one did. Every edge whose box overlaps that of e is visited.
   template <typename Visit>
   bool any_near(const Edge& e, Visit&& visit) const {
-    const Span q = span_of(e);
-    if (cell_count(q) > kLongCells) {
-      for (std::size_t i = 0; i < edges_.size(); ++i)
-        if (boxes_overlap(e, edges_[i]) && visit(i)) return true;
-      return false;
-    }
-    for (std::uint64_t col = q.col0; col <= q.col1; ++col)
-      for (std::uint64_t row = q.row0; row <= q.row1; ++row) {
-        const Cell here{col, row};
-        const std::size_t k = bucket_of(here);
-        if (k == keys_.size()) continue;
-        for (std::size_t u = start_[k]; u < start_[k + 1]; ++u) {
-          const std::size_t i = entries_[u];
-          if (first_common_cell(spans_[i], q) == here && visit(i)) return true;
-        }
-      }
-    for (const std::size_t i : long_)
-      if (boxes_overlap(e, edges_[i]) && visit(i)) return true;
+    for (const Grid& grid : grids_)
+      if (grid.any_near(e, visit)) return true;
     return false;
   }
 
@@ -113,18 +106,59 @@ class EdgeCells {
   static std::uint64_t key_of(const Cell& c) { return c.col << 32 | c.row; }
   static Cell cell_of_key(std::uint64_t key) { return {key >> 32, key & 0xffffffffu}; }
 
-  Span span_of(const Edge& e) const;
-  std::size_t bucket_of(const Cell& c) const;  // keys_.size() for an empty cell
+  // One grid: the edges short on it, by index into edges_, ascending.
+  struct Grid {
+    double y0 = 0.0, z0 = 0.0;           // low corner of the box of the edges it was made from, halved
+    double width = 0.0;                  // of a cell, in halved units
+    std::vector<std::size_t> edges;      // edge of each entry
+    std::vector<Span> spans;             // of each of those edges
+    std::vector<std::uint64_t> keys;     // cells that hold an edge, ascending
+    std::vector<std::size_t> start;      // bucket of keys[k]: entries[start[k] .. start[k + 1])
+    std::vector<std::size_t> entries;    // positions in `edges`, ascending within a bucket
+
+    Span span_of(const Edge& e) const;
+    std::size_t bucket_of(const Cell& c) const;  // keys.size() for an empty cell
+
+    // The edges of this grid that share a cell with the box of e, each once.
+    template <typename Visit>
+    bool any_near(const Edge& e, Visit&& visit) const {
+      const Span q = span_of(e);
+      const auto any_in_bucket = [&](std::size_t k, const Cell& here) {
+        for (std::size_t u = start[k]; u < start[k + 1]; ++u)
+          if (first_common_cell(spans[entries[u]], q) == here && visit(edges[entries[u]])) return true;
+        return false;
+      };
+      if (cell_count(q) <= kLongCells) {
+        for (std::uint64_t col = q.col0; col <= q.col1; ++col)
+          for (std::uint64_t row = q.row0; row <= q.row1; ++row) {
+            const Cell here{col, row};
+            const std::size_t k = bucket_of(here);
+            if (k != keys.size() && any_in_bucket(k, here)) return true;
+          }
+        return false;
+      }
+      // A box over many cells: the stored cells inside it, column by column.
+      auto it = std::lower_bound(keys.begin(), keys.end(), key_of({q.col0, q.row0}));
+      while (it != keys.end()) {
+        const Cell here = cell_of_key(*it);
+        if (here.col > q.col1) break;
+        if (here.row < q.row0 || here.row > q.row1) {
+          const Cell next = here.row < q.row0 ? Cell{here.col, q.row0} : Cell{here.col + 1, q.row0};
+          it = std::lower_bound(it, keys.end(), key_of(next));
+          continue;
+        }
+        if (any_in_bucket(static_cast<std::size_t>(it - keys.begin()), here)) return true;
+        ++it;
+      }
+      return false;
+    }
+  };
+
+  // The grid of `edges` (indices into edges_, ascending); the long ones are returned.
+  std::vector<std::size_t> add_grid(std::vector<std::size_t> edges);
 
   std::vector<Edge> edges_;
-  std::vector<Span> spans_;
-  std::vector<bool> is_long_;
-  std::vector<std::size_t> long_;     // long edges, ascending
-  double y0_ = 0.0, z0_ = 0.0;        // low corner of the box, halved
-  double scale_ = 0.0;                // cells per halved unit
-  std::vector<std::uint64_t> keys_;   // cells that hold an edge, ascending
-  std::vector<std::size_t> start_;    // bucket of keys_[k]: entries_[start_[k] .. start_[k + 1])
-  std::vector<std::size_t> entries_;  // edge indices, ascending within a bucket
+  std::vector<Grid> grids_;  // finest first; each made from the edges long on the one before
 };
 
 // Rows of cells across the whole width, about one per edge: the edges whose z-range holds a
@@ -149,7 +183,7 @@ class EdgeRows {
 
   std::vector<Edge> edges_;
   double z0_ = 0.0;                   // low end of the box, halved
-  double scale_ = 0.0;                // rows per halved unit
+  double row_height_ = 0.0;           // in halved units
   std::size_t rows_ = 1;
   std::vector<std::size_t> start_;    // row r: entries_[start_[r] .. start_[r + 1])
   std::vector<std::size_t> entries_;  // edge indices

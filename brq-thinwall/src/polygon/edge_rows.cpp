@@ -29,9 +29,8 @@ EdgeRows::EdgeRows(std::vector<Edge> edges) : edges_(std::move(edges)) {
   const auto low = [](const Edge& e) { return std::min(e.a.z, e.b.z); };
   const auto high = [](const Edge& e) { return std::max(e.a.z, e.b.z); };
   for (std::size_t wanted = n;; wanted = std::max<std::size_t>(1, rows_ / 2)) {
-    scale_ = height > 0.0 ? static_cast<double>(wanted) / height : 0.0;
-    rows_ = std::isfinite(scale_) && scale_ > 0.0 ? wanted : 1;
-    if (rows_ == 1) scale_ = 0.0;
+    row_height_ = height / static_cast<double>(wanted);
+    rows_ = row_height_ > 0.0 ? wanted : 1;
     std::size_t entries = 0;
     for (const Edge& e : edges_) entries += row_of(high(e)) - row_of(low(e)) + 1;
     if (entries <= kRowEntriesPerEdge * n || rows_ == 1) break;
@@ -47,7 +46,7 @@ EdgeRows::EdgeRows(std::vector<Edge> edges) : edges_(std::move(edges)) {
 }
 
 std::size_t EdgeRows::row_of(double z) const {
-  return static_cast<std::size_t>(detail::cell_index(z * kHalfHeight - z0_, scale_, rows_ - 1));
+  return static_cast<std::size_t>(detail::cell_index(z * kHalfHeight - z0_, row_height_, rows_ - 1));
 }
 
 }  // namespace brq_thinwall::polygon

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "edge_grid.hpp"
-#include "indexed_boundary.hpp"
 
 namespace brq_thinwall::polygon {
 
@@ -31,7 +30,6 @@ std::vector<Point> distinct_vertices(std::span<const Point> ring) {
   while (out.size() > 1 && same(out.back(), out.front())) out.pop_back();
   return out;
 }
-
 
 }  // namespace
 
@@ -65,22 +63,11 @@ bool self_intersecting(std::span<const Point> ring) {
   });
 }
 
-bool boundaries_meet(std::span<const Point> a, std::span<const Point> b) {
-  if (a.empty() || b.empty()) return false;
-  if (!boxes_overlap(bounding_diagonal(a), bounding_diagonal(b))) return false;  // no two edges can meet
-  // segments_meet answers the same with its two segments swapped: index the longer boundary.
-  return a.size() <= b.size() ? IndexedBoundary(b).met_by(a) : IndexedBoundary(a).met_by(b);
-}
-
 bool inside_even_odd(Point p, std::span<const Point> b) {
   bool inside = false;
   for (std::size_t j = 0, k = b.size() - 1; j < b.size(); k = j++)
     if (ray_crosses(p, b[j], b[k])) inside = !inside;
   return inside;
-}
-
-bool voids_overlap(std::span<const Point> v, std::span<const Point> u) {
-  return boundaries_meet(v, u) || inside_even_odd(v[0], u) || inside_even_odd(u[0], v);
 }
 
 }  // namespace brq_thinwall::polygon

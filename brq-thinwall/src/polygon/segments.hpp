@@ -21,13 +21,7 @@ bool ray_crosses(Point p, Point vj, Point vk);
 // Repeated consecutive vertices count as one.
 bool self_intersecting(std::span<const Point> boundary);
 
-// True when an edge of `a` meets an edge of `b`.
-bool boundaries_meet(std::span<const Point> a, std::span<const Point> b);
-
 // Even-odd ray cast towards +y over the edges of `boundary`, from the last vertex to vertex 0 first.
 bool inside_even_odd(Point p, std::span<const Point> boundary);
-
-// Two voids overlap or nest: their edges meet, or the first vertex of one is inside the other.
-bool voids_overlap(std::span<const Point> v, std::span<const Point> u);
 
 }  // namespace brq_thinwall::polygon

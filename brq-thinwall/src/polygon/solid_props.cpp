@@ -52,7 +52,7 @@ Sums void_sums(const Polygon& poly, const IndexedBoundary& exterior, const VoidB
   if (self_intersecting(v)) throw E(E::SelfIntersecting{brq_model::fmt("void {}", n)});
   if (exterior.met_by(v)) throw E(E::VoidOutside{n});
   for (const std::size_t m : boxes.earlier_neighbours(n))
-    if (voids_overlap(v, poly.voids[m])) throw E(E::VoidsOverlap{m, n});
+    if (boxes.overlap(n, m)) throw E(E::VoidsOverlap{m, n});
   return s;
 }
 

@@ -1,8 +1,10 @@
-// Widened void boxes and their neighbours.
+// Widened void boxes, their neighbours and the exact test of a pair.
 #include "void_boxes.hpp"
 
 #include <algorithm>
 #include <cmath>
+
+#include "segments.hpp"
 
 namespace brq_thinwall::polygon {
 
@@ -34,7 +36,7 @@ std::vector<Edge> widened_boxes(const std::vector<std::vector<Point>>& voids) {
 }  // namespace
 
 VoidBoxes::VoidBoxes(const std::vector<std::vector<Point>>& voids)
-    : boxes_(widened_boxes(voids)), cells_(boxes_) {}
+    : voids_(voids), boxes_(widened_boxes(voids)), cells_(boxes_), indexed_(voids.size()) {}
 
 std::vector<std::size_t> VoidBoxes::earlier_neighbours(std::size_t n) const {
   std::vector<std::size_t> out;
@@ -44,6 +46,18 @@ std::vector<std::size_t> VoidBoxes::earlier_neighbours(std::size_t n) const {
   });
   std::sort(out.begin(), out.end());
   return out;
+}
+
+bool VoidBoxes::overlap(std::size_t n, std::size_t m) const {
+  const std::size_t large = voids_[n].size() >= voids_[m].size() ? n : m, small = large == n ? m : n;
+  const IndexedBoundary& grid = indexed(large);
+  const std::vector<Point>& s = voids_[small];
+  return grid.met_by(s) || grid.inside_even_odd(s[0]) || inside_even_odd(voids_[large][0], s);
+}
+
+const IndexedBoundary& VoidBoxes::indexed(std::size_t n) const {
+  if (!indexed_[n]) indexed_[n] = std::make_unique<IndexedBoundary>(voids_[n]);
+  return *indexed_[n];
 }
 
 }  // namespace brq_thinwall::polygon
