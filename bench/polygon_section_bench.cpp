@@ -1,6 +1,8 @@
 // Timing of the solid polygon properties at 5,000 to 40,000 vertices: a circle, a hollow circle
 // (its void's vertices and edges tested against the exterior), a half disc (a fine arc closed by
-// one long chord) and a plate with square holes (each void against its neighbours). Each time is
+// one long chord), a plate with square holes (each void against its neighbours), a slab with
+// deep ribs whose ends are fine arcs (long sides among short edges) and a square with a large
+// round hole and ducts in its corners (a large void beside many small ones). Each time is
 // the best of five runs; the last column is the time over the time at a quarter of the vertices
 // (about 4 when the tests grow as the vertices do).
 //
@@ -38,6 +40,32 @@ Polygon make(const std::string& kind, std::size_t n) {
   if (kind == "hollow circle") return {arc(n / 2, 1.0, 0.0, 0.0, kTurn), {arc(n / 2, 0.5, 0.01, -0.02, kTurn)}};
   if (kind == "half disc")
     return {arc(n, 1.0, 0.0, 0.0, std::numbers::pi * static_cast<double>(n) / static_cast<double>(n - 1)), {}};
+  if (kind == "ribbed slab") {
+    // Ribs 0.5 wide, 50 deep, 1 apart, each end a fine arc of 8 edges.
+    Polygon slab{{{0.0, 1.0}}, {}};
+    const std::size_t ribs = n / 11;
+    for (std::size_t k = 0; k < ribs; ++k) {
+      const double y = static_cast<double>(k);
+      slab.exterior.push_back({y, 0.0});
+      for (int f = 0; f <= 8; ++f) {
+        const double t = std::numbers::pi * (1.0 - f / 8.0);
+        slab.exterior.push_back({y + 0.25 + 0.25 * std::cos(t), -50.0 - 0.25 * std::sin(t)});
+      }
+      slab.exterior.push_back({y + 0.5, 0.0});
+    }
+    slab.exterior.push_back({static_cast<double>(ribs), 1.0});
+    return slab;
+  }
+  if (kind == "ducts, hole") {
+    Polygon square{{{-2.0, -2.0}, {2.0, -2.0}, {2.0, 2.0}, {-2.0, 2.0}}, {arc(n / 2, 1.0, 0.0, 0.0, kTurn)}};
+    const std::size_t side = static_cast<std::size_t>(std::sqrt(static_cast<double>(n) / 16.0));
+    for (std::size_t k = 0; k < side * side; ++k) {
+      const double step = 0.2 / static_cast<double>(side);
+      square.voids.push_back(arc(8, step / 3.0, 0.75 + step * static_cast<double>(k % side),
+                                 0.75 + step * static_cast<double>(k / side), kTurn));
+    }
+    return square;
+  }
   const std::size_t side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(n) / 4.0)));
   const double far = static_cast<double>(side) + 1.0;
   Polygon plate{{{-1.0, -1.0}, {far, -1.0}, {far, far}, {-1.0, far}}, {}};
@@ -63,7 +91,7 @@ double best_of_five(const Polygon& p) {
 
 int main() {
   std::printf("%-14s %8s %12s %10s\n", "polygon", "vertices", "seconds", "x quarter");
-  for (const std::string kind : {"circle", "hollow circle", "half disc", "plate, holes"}) {
+  for (const std::string kind : {"circle", "hollow circle", "half disc", "plate, holes", "ribbed slab", "ducts, hole"}) {
     std::map<std::size_t, double> seconds;
     for (const std::size_t n : {2'500u, 5'000u, 10'000u, 20'000u, 40'000u}) {
       seconds[n] = best_of_five(make(kind, n));
