@@ -1,10 +1,11 @@
 // Timing of the solid polygon properties at 5,000 to 40,000 vertices: a circle, a hollow circle
 // (its void's vertices and edges tested against the exterior), a half disc (a fine arc closed by
 // one long chord), a plate with square holes (each void against its neighbours), a slab with
-// deep ribs whose ends are fine arcs (long sides among short edges) and a square with a large
-// round hole and ducts in its corners (a large void beside many small ones). Each time is
-// the best of five runs; the last column is the time over the time at a quarter of the vertices
-// (about 4 when the tests grow as the vertices do).
+// deep ribs whose ends are fine arcs (long sides among short edges; ducts in the slab, whose ray
+// casts pass over the ribs) and a square with a large round hole and ducts in its corners (a
+// large void beside many small ones). Each time is the best of five runs; the last column is the
+// time over the time at a quarter of the vertices (about 4 when the tests grow as the vertices
+// do).
 //
 // Build: make bench (from the repository root; the program lands in build-bench/bench/).
 // Usage: polygon_section_bench
@@ -41,9 +42,10 @@ Polygon make(const std::string& kind, std::size_t n) {
   if (kind == "half disc")
     return {arc(n, 1.0, 0.0, 0.0, std::numbers::pi * static_cast<double>(n) / static_cast<double>(n - 1)), {}};
   if (kind == "ribbed slab") {
-    // Ribs 0.5 wide, 50 deep, 1 apart, each end a fine arc of 8 edges.
+    // Ribs 0.5 wide, 50 deep, 1 apart, each end a fine arc of 8 edges; a duct in the slab
+    // between each two ribs.
     Polygon slab{{{0.0, 1.0}}, {}};
-    const std::size_t ribs = n / 11;
+    const std::size_t ribs = n / 19;
     for (std::size_t k = 0; k < ribs; ++k) {
       const double y = static_cast<double>(k);
       slab.exterior.push_back({y, 0.0});
@@ -52,6 +54,7 @@ Polygon make(const std::string& kind, std::size_t n) {
         slab.exterior.push_back({y + 0.25 + 0.25 * std::cos(t), -50.0 - 0.25 * std::sin(t)});
       }
       slab.exterior.push_back({y + 0.5, 0.0});
+      if (k + 1 < ribs) slab.voids.push_back(arc(8, 0.1, y + 0.75, 0.5, kTurn));
     }
     slab.exterior.push_back({static_cast<double>(ribs), 1.0});
     return slab;

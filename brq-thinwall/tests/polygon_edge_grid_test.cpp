@@ -274,7 +274,8 @@ Ring ribbed_slab(std::size_t ribs) {
 
 // The self-intersection test looks for Ctrl-C once every 4,096 candidates, so its looks count
 // its work: four times the ribs, about four times the looks (comparing each long side with every
-// edge would make sixteen times as many).
+// edge would make sixteen times as many). A ray through the slab, over the ribs or under them
+// (the slab turned over), meets none of their sides, though they fill every row.
 TEST(PolygonEdgeGrid, WorkOfLongEdgesGrowsWithTheVertices) {
   std::vector<int> looks;
   for (const std::size_t ribs : {1'000u, 4'000u}) {
@@ -284,6 +285,15 @@ TEST(PolygonEdgeGrid, WorkOfLongEdgesGrowsWithTheVertices) {
   }
   EXPECT_GT(looks[0], 10);
   EXPECT_LT(looks[1], 4.5 * looks[0]);
+
+  for (const double side : {1.0, -1.0}) {
+    Ring slab = ribbed_slab(4'000);
+    for (Point& p : slab) p.z *= side;
+    const EdgeRows rows(ring_edges(slab));
+    std::size_t across = 0;
+    rows.each_in_row(0.5 * side, [&](std::size_t) { ++across; });
+    EXPECT_LT(across, 10u) << side;
+  }
 }
 
 // Voids on a lattice (apart, touching, overlapping, nested) and slivers a unit of rounding inside

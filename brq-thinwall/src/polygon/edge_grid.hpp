@@ -162,7 +162,8 @@ class EdgeCells {
 };
 
 // Rows of cells across the whole width, about one per edge: the edges whose z-range holds a
-// given z, for the ray casts along y.
+// given z, for the ray casts along y. Within a row the edges are kept by top and by bottom, so a
+// ray above the tall edges of its row (a flange over deep ribs) or below them skips them.
 class EdgeRows {
  public:
   // Edges with finite coordinates.
@@ -170,23 +171,34 @@ class EdgeRows {
 
   const Edge& edge(std::size_t i) const { return edges_[i]; }
 
-  // visit(i) once for every edge of the row that holds z: every edge whose z-range holds z is
-  // among them.
+  // visit(i) once for every edge of the row that holds z whose top is above z or whose bottom is
+  // at or below it (whichever are fewer): every edge whose z-range holds z and whose top is above
+  // it (every edge a ray at height z can cross) is among them.
   template <typename Visit>
   void each_in_row(double z, Visit&& visit) const {
     const std::size_t row = row_of(z);
-    for (std::size_t u = start_[row]; u < start_[row + 1]; ++u) visit(entries_[u]);
+    const auto first = static_cast<std::ptrdiff_t>(start_[row]), last = static_cast<std::ptrdiff_t>(start_[row + 1]);
+    const auto above = std::partition_point(tops_.begin() + first, tops_.begin() + last, [&](double t) { return t > z; });
+    const auto below =
+        std::partition_point(bottoms_.begin() + first, bottoms_.begin() + last, [&](double b) { return b <= z; });
+    const bool by_top = above - tops_.begin() <= below - bottoms_.begin();
+    const std::vector<std::size_t>& order = by_top ? by_top_ : by_bottom_;
+    const std::ptrdiff_t end = by_top ? above - tops_.begin() : below - bottoms_.begin();
+    for (std::ptrdiff_t u = first; u < end; ++u) visit(order[static_cast<std::size_t>(u)]);
   }
 
  private:
   std::size_t row_of(double z) const;
 
   std::vector<Edge> edges_;
-  double z0_ = 0.0;                   // low end of the box, halved
-  double row_height_ = 0.0;           // in halved units
+  double z0_ = 0.0;                     // low end of the box, halved
+  double row_height_ = 0.0;             // in halved units
   std::size_t rows_ = 1;
-  std::vector<std::size_t> start_;    // row r: entries_[start_[r] .. start_[r + 1])
-  std::vector<std::size_t> entries_;  // edge indices
+  std::vector<std::size_t> start_;      // row r: entries start_[r] .. start_[r + 1] of each order
+  std::vector<std::size_t> by_top_;     // edge indices, highest top first within a row
+  std::vector<double> tops_;            // the top of each of those
+  std::vector<std::size_t> by_bottom_;  // edge indices, lowest bottom first within a row
+  std::vector<double> bottoms_;         // the bottom of each of those
 };
 
 }  // namespace brq_thinwall::polygon

@@ -1,5 +1,5 @@
 // Rows of edges for the ray casts: about one row per edge, fewer where tall edges would fill
-// too many.
+// too many; each row by the tops and by the bottoms of its edges.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -39,10 +39,22 @@ EdgeRows::EdgeRows(std::vector<Edge> edges) : edges_(std::move(edges)) {
   for (const Edge& e : edges_)
     for (std::size_t r = row_of(low(e)); r <= row_of(high(e)); ++r) ++start_[r + 1];
   for (std::size_t r = 1; r <= rows_; ++r) start_[r] += start_[r - 1];
-  entries_.resize(start_.back());
+  by_top_.resize(start_.back());
   std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
   for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t r = row_of(low(edges_[i])); r <= row_of(high(edges_[i])); ++r) entries_[next[r]++] = i;
+    for (std::size_t r = row_of(low(edges_[i])); r <= row_of(high(edges_[i])); ++r) by_top_[next[r]++] = i;
+  by_bottom_ = by_top_;
+  for (std::size_t r = 0; r < rows_; ++r) {
+    const auto first = static_cast<std::ptrdiff_t>(start_[r]), last = static_cast<std::ptrdiff_t>(start_[r + 1]);
+    std::sort(by_top_.begin() + first, by_top_.begin() + last,
+              [&](std::size_t i, std::size_t j) { return high(edges_[i]) > high(edges_[j]); });
+    std::sort(by_bottom_.begin() + first, by_bottom_.begin() + last,
+              [&](std::size_t i, std::size_t j) { return low(edges_[i]) < low(edges_[j]); });
+  }
+  tops_.reserve(by_top_.size());
+  for (const std::size_t i : by_top_) tops_.push_back(high(edges_[i]));
+  bottoms_.reserve(by_bottom_.size());
+  for (const std::size_t i : by_bottom_) bottoms_.push_back(low(edges_[i]));
 }
 
 std::size_t EdgeRows::row_of(double z) const {
