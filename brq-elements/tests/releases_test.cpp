@@ -80,21 +80,37 @@ TEST(Releases, OneReleasedEndGivesThePinnedFixedStiffness) {
   }
 }
 
+// Released at both ends, a plane has no bending stiffness at all: its translation block is exactly
+// zero, not the rounding of 12EI/L³ − 9EI/L³ − 3EI/L³ (which, positive, would hold the free end of
+// such a bar and let the mechanism solve), with or without shear deformation, at any length.
 TEST(Releases, BothEndsReleasedLeavesNoBendingStiffnessInThatPlane) {
-  const Mat12 k0 = bar_stiffness();
-  const Condensed out = condense_releases(k0, {5, 11});
-  ASSERT_EQ(out.op.steps.size(), 2u);
-  EXPECT_EQ(out.op.steps[0].dof, 5u);
-  EXPECT_EQ(out.op.steps[1].dof, 11u);
-  for (std::size_t j = 0; j < 12; ++j) {
-    for (std::size_t r : {5u, 11u}) {
-      EXPECT_EQ(out.k[12 * r + j], 0.0);
-      EXPECT_EQ(out.k[12 * j + r], 0.0);
-    }
-  }
-  for (int i : {1, 7})
-    for (int j : {1, 7}) EXPECT_NEAR(out.k[12 * i + j], 0.0, 1e-9 * std::abs(k0[12 * i + j]));
-  EXPECT_EQ(out.k[12 * 2 + 2], k0[12 * 2 + 2]);  // x–z plane kept
+  struct Case {
+    std::vector<std::size_t> released;
+    int t_or, t_ex;   // the plane's translations
+    std::size_t kept; // a translation of the other plane
+  };
+  const Case cases[] = {{{5, 11}, 1, 7, 2}, {{4, 10}, 2, 8, 1}, {{4, 5, 10, 11}, 1, 7, 0}, {{11, 5}, 1, 7, 2}};
+  brq_model::Props sheared = props();
+  sheared.sy = 0.25;
+  sheared.sz = 0.2;
+  for (const brq_model::Props& p : {props(), sheared})
+    for (double length : {kL, 3.7, 8.382123})
+      for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "length " << length << ", first release " << c.released[0]
+                                          << (p.sy ? ", shear" : ""));
+        const Mat12 k0 = local_stiffness_constant(p, kE, kG, length);
+        const Condensed out = condense_releases(k0, c.released);
+        ASSERT_EQ(out.op.steps.size(), c.released.size());
+        for (std::size_t j = 0; j < 12; ++j) {
+          for (std::size_t r : c.released) {
+            EXPECT_EQ(out.k[12 * r + j], 0.0);
+            EXPECT_EQ(out.k[12 * j + r], 0.0);
+          }
+        }
+        for (int i : {c.t_or, c.t_ex})
+          for (int j : {c.t_or, c.t_ex}) EXPECT_EQ(out.k[12 * i + j], 0.0) << i << ", " << j;
+        EXPECT_EQ(out.k[12 * c.kept + c.kept], k0[12 * c.kept + c.kept]);  // axial or the other plane kept
+      }
 }
 
 TEST(Releases, NegligiblePivotIsLeftUnreleased) {

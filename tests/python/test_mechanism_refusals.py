@@ -22,17 +22,20 @@ MECHANISM = re.compile(r"matrix not positive-definite \(Numeric\(NonPositivePivo
                        r"at r[xyz] of node 3\); check for a mechanism")
 
 
-def hinged_pair(option, p1, p2, held=False, section=SECTIONS[0], modulus=E):
+def hinged_pair(option, p1, p2, held=False, section=SECTIONS[0], modulus=E, pinned=False):
     """A bar clamped at the origin to p1, and a second bar from p1 to p2 hinged (ry, rz) at p1 and
-    free at p2 (held at p2 in the twin)."""
+    free at p2 (held at p2 in the twin). Pinned: the second bar is hinged at p2 too, and p2 is held
+    in everything but dz (dz as well in the twin)."""
     m = brasquel.Model(option)
     m.add_node(0.0, 0.0, 0.0)
     m.add_node(*p1)
     m.add_node(*p2)
     mat, sec = m.add_material(modulus), m.add_section(**section)
     m.add_bar(1, 2, sec, mat)
-    m.add_bar(2, 3, sec, mat, ry_or=True, rz_or=True)
+    m.add_bar(2, 3, sec, mat, ry_or=True, rz_or=True, ry_ex=pinned, rz_ex=pinned)
     m.support(1, "dx dy dz rx ry rz")
+    if pinned:
+        m.support(3, "rx ry" if option == "grill" else "dx dy rx ry rz")
     if held:
         m.support(3, "dz" if option == "grill" else "dx dy dz")
     case = m.load_case()
@@ -65,6 +68,28 @@ def held_hinge_displacement(p1, p2, section, modulus):
     return [a - scale * b for a, b in zip(u, ce2)]
 
 
+def pinned_hinge_displacement(p1, p2, section, modulus):
+    """Node 2 of the pinned twin, both bars in the plane z = 0: the tip of a cantilever under the
+    hinge load, kept from turning about the second bar by that bar's torsion (its far end held in
+    rotation; nu = 0.2), the only stiffness the pinned bar brings against a vertical load. Tip
+    unknowns (w, twist about the first bar, turn across it) with their flexibility C·v."""
+    l1 = math.hypot(p1[0], p1[1])
+    e1 = (p1[0] / l1, p1[1] / l1)
+    l2 = math.hypot(p2[0] - p1[0], p2[1] - p1[1])
+    e2 = ((p2[0] - p1[0]) / l2, (p2[1] - p1[1]) / l2)
+    ei, gj = modulus * section["iy"], modulus / 2.4 * section["ix"]
+
+    def flexibility(v):
+        return [l1 ** 3 / (3.0 * ei) * v[0] - l1 ** 2 / (2.0 * ei) * v[2], l1 / gj * v[1],
+                -l1 ** 2 / (2.0 * ei) * v[0] + l1 / ei * v[2]]
+
+    axis = [0.0, e2[0] * e1[0] + e2[1] * e1[1], e2[1] * e1[0] - e2[0] * e1[1]]  # e2 in (e1, z × e1)
+    cf, cs = flexibility([-AT_HINGE, 0.0, 0.0]), flexibility(axis)
+    k = gj / l2  # Sherman-Morrison with the torsion's k·axis·axisᵀ
+    scale = k * sum(a * b for a, b in zip(axis, cf)) / (1.0 + k * sum(a * b for a, b in zip(axis, cs)))
+    return [0.0, 0.0, cf[0] - scale * cs[0]]
+
+
 def random_pair(seed, option):
     """Coordinates rounded to 0.1 m within 5 m of the origin and of p1; the bars neither short nor
     nearly collinear."""
@@ -87,16 +112,16 @@ def random_pair(seed, option):
     return p1, [a + b for a, b in zip(p1, d)], rng.choice(SECTIONS), rng.choice(MODULI)
 
 
-def check_pair(option, p1, p2, section, modulus):
+def check_pair(option, p1, p2, section, modulus, pinned=False, mechanism=MECHANISM):
     """What is wrong with one pair and its twin, or None."""
     try:
-        dz = hinged_pair(option, p1, p2, section=section, modulus=modulus).solve().node_disp(3, "dz")
+        dz = hinged_pair(option, p1, p2, section=section, modulus=modulus, pinned=pinned).solve().node_disp(3, "dz")
         return f"mechanism solved, dz = {dz}"
     except ValueError as err:
-        if not MECHANISM.search(str(err)):
+        if not mechanism.search(str(err)):
             return f"refused as {err}"
-    res = hinged_pair(option, p1, p2, held=True, section=section, modulus=modulus).solve()
-    want = held_hinge_displacement(p1, p2, section, modulus)
+    res = hinged_pair(option, p1, p2, held=True, section=section, modulus=modulus, pinned=pinned).solve()
+    want = (pinned_hinge_displacement if pinned else held_hinge_displacement)(p1, p2, section, modulus)
     got = [res.node_disp(2, dof) for dof in ("dx", "dy", "dz")]
     size = math.sqrt(sum(x * x for x in want))
     if any(abs(g - w) > 1e-6 * size for g, w in zip(got, want)):
@@ -118,6 +143,18 @@ def test_the_hinged_grill_is_refused_and_its_held_twin_solves():
 def test_random_hinged_pairs_are_refused_and_their_held_twins_solve(option):
     # About one in twenty-five of these solved before, depending on the kernel.
     faults = {seed: fault for seed in range(300) if (fault := check_pair(option, *random_pair(seed, option)))}
+    assert not faults, list(faults.items())[:5]
+
+
+@pytest.mark.parametrize("option", ["grill", "spatiale"])
+def test_a_free_end_held_only_across_a_bar_pinned_at_both_ends_is_refused(option):
+    # The bar has no stiffness across itself; its condensed stiffness there used to be rounding,
+    # which, positive, held the free end and solved the mechanism (dz about 1e10 m under 1 mN in
+    # about a third of these).
+    across = re.compile(r"not positive-definite \(Numeric\(NonPositivePivot \{ index: \d+ \}\) at dz of node 3\); "
+                        r"check for a mechanism")
+    faults = {seed: fault for seed in range(100)
+              if (fault := check_pair(option, *random_pair(seed, "grill"), pinned=True, mechanism=across))}
     assert not faults, list(faults.items())[:5]
 
 

@@ -28,8 +28,8 @@ struct ReleaseOp {
   // Condensed load vector: for each step in order, v_j −= column_j·v_dof/pivot, then v_dof = 0.
   Vec12 apply_vec(Vec12 v) const;
   // R·M·Rᵀ: apply_vec on every column, then on every row. With no steps M is returned as is.
-  // On the unreleased elastic stiffness it reproduces condense_releases; on a geometric matrix
-  // it condenses with the elastic pivots.
+  // On the unreleased elastic stiffness it reproduces condense_releases to rounding; on a
+  // geometric matrix it condenses with the elastic pivots.
   Mat12 congruence12(const Mat12& m) const;
   // Entry `dof` of the load vector as each step meets it, condensing `load` (the element load
   // vector before condensation) step by step. More than four steps throw std::length_error.
@@ -46,7 +46,9 @@ struct Condensed {
 };
 
 // Condenses the released indices in the given order. A pivot with |K[a][a]| < 1e-30 is skipped
-// (no step; row and column left as they are); a condensed row and column end exactly zero.
+// (no step; row and column left as they are); a condensed row and column end exactly zero, and so
+// does an entry that the condensation cancels to a few units of rounding of the matrix it was
+// given (the translation block of a plane released at both ends).
 // Indices above 11 throw std::out_of_range.
 Condensed condense_releases(const Mat12& k, const std::vector<std::size_t>& released);
 

@@ -12,9 +12,17 @@ namespace brq_elements {
 // Below this the released rotation carries no stiffness (e.g. already condensed): nothing to do.
 constexpr double kPivotFloor = 1e-30;
 
+// A condensed entry within this share of √(k_jj·k_cc) of the matrix it came from is rounding of
+// an exact zero: the translation stiffness of a plane released at both ends. Left as rounding, it
+// holds a node that nothing else holds (the free end of such a bar) a few units of rounding clear
+// of zero, and that mechanism solves into displacements of millions of metres.
+constexpr double kCancelledShare = 64.0 * 0x1p-53;
+
 Condensed condense_releases(const Mat12& k, const std::vector<std::size_t>& released) {
   Condensed out{k, {}};
   Mat12& m = out.k;
+  Vec12 root{};  // √|k_jj| of the matrix as given
+  for (std::size_t j = 0; j < 12; ++j) root[j] = std::sqrt(std::abs(k[12 * j + j]));
   for (std::size_t a : released) {
     detail::check_index(a, 12);
     const double pivot = m[12 * a + a];
@@ -26,7 +34,12 @@ Condensed condense_releases(const Mat12& k, const std::vector<std::size_t>& rele
       row[j] = m[12 * a + j];
     }
     for (std::size_t j = 0; j < 12; ++j) {
-      for (std::size_t c = 0; c < 12; ++c) m[12 * j + c] -= step.column[j] * row[c] / pivot;
+      for (std::size_t c = 0; c < 12; ++c) {
+        const double update = step.column[j] * row[c] / pivot;
+        if (update == 0.0) continue;
+        const double updated = m[12 * j + c] - update;
+        m[12 * j + c] = std::abs(updated) <= kCancelledShare * root[j] * root[c] ? 0.0 : updated;
+      }
     }
     for (std::size_t j = 0; j < 12; ++j) {
       m[12 * j + a] = 0.0;
