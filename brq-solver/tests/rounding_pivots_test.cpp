@@ -1,8 +1,9 @@
-// The pass that measures each LLᵀ pivot against the rounding of the equations its elimination
-// combined: exact cases on a hand-made factor, and the bound on its work.
+// The pass that measures each LLᵀ pivot against the rounding the factorisation may have left on
+// it: exact cases on hand-made factors, and the bound on its work.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "brq_solver/sparse_cholesky.hpp"
@@ -79,10 +80,35 @@ TEST(RoundingPivots, LastPivotOfAChainMeasuredAgainstTheCombinedEquations) {
   EXPECT_EQ(work.columns_checked, 0u);
 }
 
+// A wide held combination: m equations of pivot d, each coupled to the last by 1, whose pivot p
+// closes it. v = (−1/d, …, −1/d, 1) reaches every equation at the size of its diagonal entry, so
+// (Σ_j |v_j|·√a_jj)² ≈ m² while the rounding the factorisation can leave on p is only about u·4m
+// (each column of |Lᵀ|·|v| sums two terms of 1). With m = 256, p² = 2^-32 stands below the floor
+// against the first (about 2^-48) but well clear of the second (2^-42): kept, after the exact check the
+// estimate asks for. p² = 2^-60 is rounding either way.
+TEST(RoundingPivots, WideCombinationsAreMeasuredAgainstTheirOwnRounding) {
+  const std::size_t m = 256;
+  const double d = std::ldexp(1.0, -10);
+  for (const auto& [p, refused_at] : {std::pair{std::ldexp(1.0, -16), m + 1}, std::pair{std::ldexp(1.0, -30), m}}) {
+    SCOPED_TRACE(p);
+    std::vector<std::vector<double>> rows(m + 1);
+    for (std::size_t i = 0; i < m; ++i) {
+      rows[i].assign(i + 1, 0.0);
+      rows[i][i] = d;
+    }
+    rows[m].assign(m + 1, 1.0);
+    rows[m][m] = p;
+    const DenseFactor f = dense_factor(rows);
+    detail::RoundingPivotWork work;
+    EXPECT_EQ(detail::first_rounding_pivot(f.s, f.values, f.lower, &work), refused_at);
+    EXPECT_EQ(work.columns_checked, 1u);
+  }
+}
+
 // e·I + J with e = 2^-40: every pivot after the first is about e, a quarter of its combination's
-// rounding away from zero (kept), so every column is in doubt and each exact combination reaches
-// back over all the columns before it: n³/6 values in all. The pass reads a bounded multiple of
-// the factor instead.
+// rounding away from zero (kept), so every column is in doubt and each exact check reaches back
+// over all the columns before it: n³/6 values in all. The pass reads a bounded multiple of the
+// factor instead.
 TEST(RoundingPivots, ExactChecksReadABoundedShareOfTheFactor) {
   const CscMatrix a = identity_plus_ones(300, std::ldexp(1.0, -40));
   SolveResult<CholeskyFactor> f = SparseCholesky::factor(a);
@@ -93,7 +119,7 @@ TEST(RoundingPivots, ExactChecksReadABoundedShareOfTheFactor) {
   EXPECT_EQ(detail::first_rounding_pivot(s, f.value().values, lower, &work), s.n);
   EXPECT_GT(work.columns_checked, 0u);
   EXPECT_LT(work.columns_checked, s.n - 1);
-  EXPECT_LE(work.values_read, 3 * s.stored);
+  EXPECT_LE(work.values_read, (detail::kExactBudgetPasses + 1) * s.stored);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ struct SparseCholesky {
   // AMD analysis and numeric LLᵀ without regularisation. The first pivot that is not positive
   // beyond rounding (`pivot_is_positive`) or not finite gives NotPositiveDefinite naming its 0-based
   // position in elimination order and carrying its equation; so does, once every pivot has passed,
-  // the first that is only the rounding of the diagonal entries its elimination combined
-  // (`pivot_clears_rounding`).
+  // the first that stands within the rounding the factorisation may have left on the equations its
+  // elimination combined (`pivot_clears_rounding`).
   // Throws std::invalid_argument for a malformed matrix.
   static SolveResult<CholeskyFactor> factor(const CscMatrix& matrix);
 

@@ -1,6 +1,6 @@
-// Pivots of a supernodal LLᵀ factor against the diagonal entries their elimination combined: a
-// lower estimate of the combination for every column in one pass over the factor, the exact
-// combination where the estimate alone leaves the pivot in doubt.
+// Pivots of a supernodal LLᵀ factor against the rounding the factorisation may have left on them:
+// a lower estimate of the diagonal entries each elimination combined, for every column in one pass
+// over the factor, and the exact bound where that estimate leaves the pivot in doubt.
 #include "rounding_pivots.hpp"
 
 #include <algorithm>
@@ -18,13 +18,10 @@ namespace {
 constexpr std::uint32_t kColumnsPerLook = 4096;
 
 // An estimated share (pivot² against the squared combination) up to this many times the floor
-// may hide an exact one below it. On the hinged mechanisms that pass the per-entry floor the
-// estimate came within a factor of 2.5 of the exact share, on held frames within 6.5.
+// may hide an exact one below it. On random hinged frames, chains and stars whose last pivot passes
+// the per-entry floor the estimate came within a factor of 100 of the exact share, on held frames
+// within 6.5.
 constexpr double kDoubtFactor = 100.0;
-
-// Values of the factor that the exact combinations of a pass may read, in units of its stored
-// values: about one solve. A model with more columns in doubt keeps the estimate for the others.
-constexpr std::size_t kExactBudgetPasses = 2;
 
 // √a_jj of the permuted matrix, duplicates summed, in elimination order. A factor that passed
 // the pivot test has a_jj >= L_jj² > 0.
@@ -37,16 +34,12 @@ std::vector<double> diagonal_roots(const PermutedTriangle& lower, std::size_t n)
   return roots;
 }
 
-double pivot_of(const SymbolicStructure& s, std::span<const double> values, std::size_t k) {
-  const std::size_t sn = std::size_t(s.super_of[k]);
-  const std::size_t rows = std::size_t(s.row_start[sn + 1] - s.row_start[sn]);
-  return values[std::size_t(s.value_start[sn]) + (k - std::size_t(s.super_first[sn])) * (rows + 1)];
-}
-
 // For each column k, |y_k| with y = L⁻¹·diag(roots)·z, the signs z_j = ±1 chosen as the forward
 // substitution reaches them so that |y_j| grows (the choice of the classic condition estimators).
-// Since |y_k| <= Σ_j |(L⁻¹)_kj|·√a_jj = Σ_j |v_j|·√a_jj / L_kk for the combination v of column k,
-// pivot_clears_rounding(1, |y_k|) fails only where the exact test fails too.
+// |y_k| <= Σ_j |(L⁻¹)_kj|·√a_jj = Σ_j |v_j|·√a_jj / L_kk for the combination v of column k, a sum
+// that bounds ‖|Lᵀ|·|v|‖ / L_kk from above (|L|·|Lᵀ| <= √a_ii·√a_jj entry by entry): a column whose
+// estimate clears the floor by kDoubtFactor clears its exact bound too, unless the estimate falls
+// short of the sum by more than √kDoubtFactor.
 std::vector<double> combination_estimates(const SymbolicStructure& s, std::span<const double> values,
                                           const std::vector<double>& roots) {
   // Entry j holds Σ_{i<j} L_ji·y_i until column j is reached, then |y_j|.
@@ -79,12 +72,15 @@ std::vector<Index> subtree_first_columns(const SymbolicStructure& s) {
   return first;
 }
 
-// Σ_j |v_j|·√a_jj for the combination of column k: Lᵀ·v = L_kk·e_k by back substitution over the
-// columns [first, k], which hold k's subtree, the only columns v reaches (v is 0 on the others of
-// the range). `v` holds zeros on entry and on return.
-double combined_roots(const SymbolicStructure& s, std::span<const double> values, const std::vector<double>& roots,
-                      Index first, std::size_t k, std::vector<double>& v, RoundingPivotWork& work) {
-  double sum = 0.0;
+// ‖|Lᵀ|·|v|‖ / L_kk for the combination v of column k, the square root of the rounding bound of
+// its pivot relative to the pivot: Lᵀ·v = L_kk·e_k by back substitution over the columns
+// [first, k], which hold k's subtree, the only columns v reaches (v is 0 on the others of the
+// range); entry m of |Lᵀ|·|v| sums the same products as v_m. `v` holds zeros on entry and on
+// return.
+double relative_rounding_bound(const SymbolicStructure& s, std::span<const double> values, Index first,
+                               std::size_t k, std::vector<double>& v, RoundingPivotWork& work) {
+  double l_kk = 0.0;
+  double sum = 0.0;  // Σ_m ((|Lᵀ|·|v|)_m / L_kk)², dimensionless
   for (Index sn = s.super_of[k]; sn >= 0 && s.super_first[std::size_t(sn) + 1] > first; --sn) {
     const Index k1 = s.super_first[std::size_t(sn)];
     const int nrows = int(s.row_start[std::size_t(sn) + 1] - s.row_start[std::size_t(sn)]);
@@ -93,15 +89,22 @@ double combined_roots(const SymbolicStructure& s, std::span<const double> values
     for (Index j = std::min<Index>(Index(k), s.super_first[std::size_t(sn) + 1] - 1); j >= k1; --j) {
       const int c = int(j - k1);
       const double* col = l + std::size_t(c) * nrows;
-      double t = j == Index(k) ? col[c] : 0.0;
-      for (int r = c + 1; r < nrows; ++r) t -= col[r] * v[std::size_t(rows[r])];
+      if (j == Index(k)) l_kk = col[c];
+      double t = j == Index(k) ? l_kk : 0.0;
+      double spread = 0.0;
+      for (int r = c + 1; r < nrows; ++r) {
+        const double term = col[r] * v[std::size_t(rows[r])];
+        t -= term;
+        spread += std::abs(term);
+      }
       v[std::size_t(j)] = t / col[c];
-      sum += std::abs(v[std::size_t(j)]) * roots[std::size_t(j)];
+      const double entry = (spread + std::abs(t)) / l_kk;
+      sum += entry * entry;
       work.values_read += std::size_t(nrows - c);
     }
   }
   std::fill(v.begin() + first, v.begin() + Index(k) + 1, 0.0);
-  return sum;
+  return std::sqrt(sum);
 }
 
 }  // namespace
@@ -116,17 +119,20 @@ std::size_t first_rounding_pivot(const SymbolicStructure& s, std::span<const dou
   std::vector<Index> first;  // made for the first column in doubt
   std::vector<double> v;
   for (std::size_t k = 0; k < s.n; ++k) {
-    if (!pivot_clears_rounding(1.0, estimates[k])) return k;
-    if (pivot_clears_rounding(1.0, std::sqrt(kDoubtFactor) * estimates[k]) || done.values_read >= budget) continue;
+    if (pivot_clears_rounding(1.0, std::sqrt(kDoubtFactor) * estimates[k])) continue;
+    // Past the budget the estimate decides, against the combination's diagonal entries.
+    if (done.values_read >= budget) {
+      if (!pivot_clears_rounding(1.0, estimates[k])) return k;
+      continue;
+    }
     brq_model::check_interrupt();
     if (first.empty()) {
       first = subtree_first_columns(s);
       v.assign(s.n, 0.0);
     }
     ++done.columns_checked;
-    const double l_kk = pivot_of(s, values, k);
     const std::size_t sn = std::size_t(s.super_of[k]);
-    if (!pivot_clears_rounding(l_kk, combined_roots(s, values, roots, first[sn], k, v, done))) return k;
+    if (!pivot_clears_rounding(1.0, relative_rounding_bound(s, values, first[sn], k, v, done))) return k;
   }
   return s.n;
 }
