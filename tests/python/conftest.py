@@ -115,8 +115,9 @@ THREAD_SCRIPT_HEAD = textwrap.dedent(
 # Prefix of the Ctrl-C scripts, which the tests stop with SIGINT: restores the default SIGINT
 # handler (a runner started in the background may have set SIGINT to be ignored; Python then
 # installs no handler and Ctrl-C could never reach the call), imports brasquel as `b`, and gives
-# `outcome_of(call)` (what the call ended with, and its seconds) and `later_interrupts()` (how many
-# KeyboardInterrupt arrive in the next half second: a second one from the same Ctrl-C would).
+# `outcome_of(call)` (what the call ended with, and its seconds), `later_interrupts()` (how many
+# KeyboardInterrupt arrive in the next half second: a second one from the same Ctrl-C would) and
+# `measured_then_stopped(call)` (the protocol of interrupt_a_third_in).
 INTERRUPT_SCRIPT_HEAD = textwrap.dedent(
     """
     import json, signal, sys, time
@@ -145,6 +146,20 @@ INTERRUPT_SCRIPT_HEAD = textwrap.dedent(
             except KeyboardInterrupt:
                 later += 1
         return later
+
+
+    def measured_then_stopped(call):
+        def cpu_of_a_run():
+            start = time.thread_time()
+            outcome, _ = outcome_of(call)
+            assert outcome == "finished", outcome
+            return time.thread_time() - start
+
+        # The faster of two runs: the first may also pay for fresh pages of memory.
+        print(json.dumps(min(cpu_of_a_run() for _ in range(2))), flush=True)
+        print("go", time.thread_time(), flush=True)
+        outcome, _ = outcome_of(call)
+        print(json.dumps(outcome), flush=True)
     """
 )
 
@@ -175,6 +190,36 @@ def send_ctrl_c(process, timeout):
     ready, _, _ = select.select([process.stdout], [], [], timeout)
     line = process.stdout.readline() if ready else None
     return line, main_thread_cpu(process.pid) - before
+
+
+def interrupt_a_third_in(argv, timeout):
+    """Runs a Ctrl-C script (`python -c argv...`) for a call that ends on its own in a second or
+    two: the script calls `measured_then_stopped(call)`, which runs the call to its end twice and
+    prints the least CPU time of its thread, then prints "go", runs it again and prints what that
+    run ended with. SIGINT is sent once the child's main thread is a third of the way into that CPU
+    time, a point inside the call that no load of the machine moves. Returns what the run ended
+    with, the call's CPU seconds, the CPU seconds the child ran from the signal to its answer (see
+    send_ctrl_c; a call that looks for Ctrl-C answers in a small part of the two thirds left) and
+    the JSON line the script prints after it."""
+    child = subprocess.Popen([sys.executable, "-c", *argv], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        first = child.stdout.readline()
+        assert first, child.stderr.read()
+        cpu = json.loads(first)
+        go, cpu_at_go = child.stdout.readline().split()
+        assert go == "go", child.stderr.read()
+        wait_for_cpu(child, float(cpu_at_go) + cpu / 3)
+        line, cpu_to_answer = send_ctrl_c(child, timeout)
+        if line is None:
+            child.kill()
+        out, err = child.communicate(timeout=timeout)
+        assert line, f"no answer within {timeout} s: {err}"
+        assert child.returncode == 0, err
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    return json.loads(line), cpu, cpu_to_answer, json.loads(out)
 
 
 def interrupt_one_of_twins(argv, timeout):

@@ -3,14 +3,11 @@ one long loop must raise KeyboardInterrupt long before the same loop would end, 
 as it was."""
 
 import importlib.util
-import json
-import subprocess
-import sys
 import textwrap
 
 import pytest
 
-from conftest import INTERRUPT_SCRIPT_HEAD, interrupt_one_of_twins, send_ctrl_c, wait_for_cpu
+from conftest import INTERRUPT_SCRIPT_HEAD, interrupt_a_third_in, interrupt_one_of_twins
 
 CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     """
@@ -370,20 +367,7 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
 
     model, call, take_access = CALLS[sys.argv[1]]()
     before = probe.model_record(model) if model is not None else None
-
-
-    def timed_run():
-        cpu = time.thread_time()
-        outcome, _ = outcome_of(call)
-        assert outcome == "finished", outcome
-        return time.thread_time() - cpu
-
-
-    # The faster of two runs: the first may also pay for fresh pages of memory.
-    print(json.dumps(min(timed_run() for _ in range(2))), flush=True)
-    print("go", time.thread_time(), flush=True)
-    outcome, _ = outcome_of(call)
-    print(json.dumps(outcome), flush=True)
+    measured_then_stopped(call)
     unchanged = model is None or probe.model_record(model) == before
     print(json.dumps([unchanged, later_interrupts()]), flush=True)
     # The call gave its access back: a building method may take the object again.
@@ -399,29 +383,7 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
                                   "ThinWallSection.compute", "fiber_m_kappa", "solve_yaml", "read_results",
                                   "moving_convoy_force", "modal_analysis"])
 def test_ctrl_c_stops_a_long_call_well_before_its_end(call, tmp_path):
-    child = subprocess.Popen([sys.executable, "-c", BOUNDED, call, str(tmp_path)], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, text=True)
-    try:
-        first = child.stdout.readline()
-        assert first, child.stderr.read()
-        cpu = json.loads(first)
-        go, cpu_at_go = child.stdout.readline().split()
-        assert go == "go", child.stderr.read()
-        # A third of the way in, counted in the call's own CPU time: a busy machine may hold back
-        # this process or the child, and a signal timed by the wall clock would come anywhere.
-        wait_for_cpu(child, float(cpu_at_go) + cpu / 3)
-        line, cpu_to_answer = send_ctrl_c(child, timeout=120)
-        assert line, child.stderr.read()
-        outcome = json.loads(line)
-        state = child.stdout.readline()
-        assert state, child.stderr.read()
-        unchanged, later = json.loads(state)
-        out, err = child.communicate(timeout=120)
-    finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
-    assert child.returncode == 0, err
+    outcome, cpu, cpu_to_answer, (unchanged, later) = interrupt_a_third_in([BOUNDED, call, str(tmp_path)], timeout=120)
     assert outcome == "KeyboardInterrupt"
     # Sent a third of the way in, the stop comes well before the end of the run: within half of its
     # CPU time (a run without Ctrl-C goes on for two thirds of it).

@@ -336,9 +336,9 @@ def test_polygon_checks_cost_what_a_twin_of_as_many_vertices_costs(label, sectio
     seconds = [[], []]
     for _ in range(3):
         for (polygon_section, area), runs in zip(sections, seconds):
-            start = time.perf_counter()
+            start = time.thread_time()  # CPU seconds: a busy machine holds back either run alike
             assert polygon_section.compute().area == pytest.approx(area, rel=1e-12)
-            runs.append(time.perf_counter() - start)
+            runs.append(time.thread_time() - start)
     assert min(seconds[0]) < 5 * min(seconds[1])
 
 

@@ -10,7 +10,7 @@ import time
 import pytest
 
 import brasquel
-from conftest import INTERRUPT_SCRIPT_HEAD, interrupt_one_of_twins
+from conftest import INTERRUPT_SCRIPT_HEAD, interrupt_a_third_in
 
 Spectrum = brasquel.Spectrum
 
@@ -155,9 +155,9 @@ def test_thirty_percent_rule_of_many_directions():
     seconds = [[], []]
     for _ in range(3):
         for call, runs in zip(twins, seconds):
-            start = time.perf_counter()
+            start = time.thread_time()  # CPU seconds: a busy machine holds back either run alike
             call()
-            runs.append(time.perf_counter() - start)
+            runs.append(time.thread_time() - start)
     assert min(seconds[0]) < 20 * min(seconds[1])
 
 
@@ -226,9 +226,8 @@ CQC_CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     import _brasquel_probe as probe
 
     modes, spectrum = probe.synthetic_modal_result(3600, 4800), probe.modal_bench_spectrum()
-    print("go", flush=True)
-    outcome, seconds = outcome_of(lambda: modes.response_spectrum(1, spectrum, 0.05, "cqc"))
-    print(json.dumps([outcome, seconds, later_interrupts()]), flush=True)
+    measured_then_stopped(lambda: modes.response_spectrum(1, spectrum, 0.05, "cqc"))
+    print(json.dumps(later_interrupts()), flush=True)
     """
 )
 
@@ -236,9 +235,8 @@ CQC_CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
 @pytest.mark.skipif(importlib.util.find_spec("_brasquel_probe") is None,
                     reason="the test companion module is built only with BRQ_TESTS=ON")
 def test_ctrl_c_stops_a_cqc_over_thousands_of_modes():
-    # The correlations and the products of 3,600 modes on 4,800 DOFs run for seconds: a CQC that
-    # looks for Ctrl-C only at its end answers with its twin.
-    (outcome, seconds, later), twin_ran_on, cpu_to_answer = interrupt_one_of_twins([CQC_CHILD], timeout=300)
+    # The correlations and the products of 3,600 modes on 4,800 DOFs run for a second or two: a
+    # CQC that looks for Ctrl-C only at its end answers two thirds of its time after the signal.
+    outcome, cpu, cpu_to_answer, later = interrupt_a_third_in([CQC_CHILD], timeout=300)
     assert outcome == "KeyboardInterrupt" and later == 0
-    assert seconds > 0.5 and twin_ran_on
-    assert cpu_to_answer < 1.0
+    assert cpu_to_answer < cpu / 2
