@@ -195,7 +195,11 @@ TEST(ResidualGate, NaNLoadIsNearSingularNotAccepted) {
   const std::vector<std::vector<double>> loads = {{kNaN}};
   SolutionMatrix u = gate.solve(loads);
   const std::string message = gate.run(loads, u);
-  EXPECT_NE(message.find("= NaN (after one refinement step)"), std::string::npos) << message;
+  // A residual that is not finite is not quoted as a number.
+  EXPECT_NE(message.find("near-singular system (load case 10: relative residual \u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 "
+                         "is not finite (after one refinement step)"),
+            std::string::npos)
+      << message;
 }
 
 // Loads whose squares pass the largest double are gated on the system scaled by a power of two:

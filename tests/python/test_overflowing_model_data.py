@@ -13,13 +13,13 @@ TAIL = ("; the model's values are finite, but computing this result passes the l
         "check the magnitudes and units of the loads and stiffnesses")
 
 
-def frame(load, e=2e8, bar_kwargs=None):
+def frame(load, e=2e8, bar_kwargs=None, sx=0.01):
     """Two bars 1-2-3 along X, 4 m each, clamped at node 1; `load(case)` loads case 1."""
     m = b.Model()
     for x in (0.0, 4.0, 8.0):
         m.add_node(x, 0.0, 0.0)
     mat = m.add_material(e, 0.2)
-    sec = m.add_section(sx=0.01, ix=1e-4, iy=1e-4, iz=1e-4)
+    sec = m.add_section(sx=sx, ix=1e-4, iy=1e-4, iz=1e-4)
     m.add_bar(1, 2, sec, mat, **(bar_kwargs or {}))
     m.add_bar(2, 3, sec, mat)
     m.support(1, "dx dy dz rx ry rz")
@@ -69,6 +69,9 @@ CASES = [
      "length between its ends, its section and its material)"),
     ("soft structure", frame(lambda c: c.nodal_force(3, fz=1e300), e=1e-5),
      "solve error: overflow (load case 1: displacement dz of node 2)" + TAIL),
+    # An axial stiffness below the normal range: a unit load's displacement near 2e312.
+    ("subnormal area", frame(lambda c: c.nodal_force(3, fx=-1.0), sx=1e-320),
+     "solve error: overflow (load case 1: displacement dx of node 2)" + TAIL),
     ("root moment", frame(lambda c: c.nodal_force(3, fz=1e308)),
      "solve error: overflow (load case 1: end forces of bar 1)" + TAIL),
 ]

@@ -9,7 +9,8 @@
 // a double is an overflow, not a near-singular system.
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <optional>
+#include <string>
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/nonlinear/norms.hpp"
@@ -47,13 +48,29 @@ bool all_finite_entries(std::span<const double> v) {
   return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
 }
 
+std::optional<std::size_t> first_non_finite(std::span<const double> v) {
+  const auto it = std::find_if(v.begin(), v.end(), [](double x) { return !std::isfinite(x); });
+  if (it == v.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - v.begin());
+}
+
+[[noreturn]] void fail_overflow(const brq_model::LoadCase& load_case, std::size_t equation,
+                               const EquationName& equation_name) {
+  throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
+      brq_solver::SolveErrorKind::Overflow,
+      brq_model::fmt("load case {}: displacement {}", load_case.id,
+                     equation_name ? equation_name(equation) : brq_model::fmt("of equation {}", equation)))));
+}
+
 [[noreturn]] void fail_near_singular(const brq_model::LoadCase& load_case, double rho_refined) {
+  // A residual that is not finite has no value worth quoting.
+  const std::string rho = std::isfinite(rho_refined) ? "= " + brq_model::num_exp(rho_refined, 2) : "is not finite";
   throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
       brq_solver::SolveErrorKind::NearSingular,
-      brq_model::fmt("load case {}: relative residual \u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 = {} "
+      brq_model::fmt("load case {}: relative residual \u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 {} "
                      "(after one refinement step); the model is near-singular \u2014 check for a "
                      "near-mechanism or under-restrained DOF",
-                     load_case.id, brq_model::num_exp(rho_refined, 2)))));
+                     load_case.id, rho))));
 }
 
 // K·u for `width` columns of U from `first`, interleaved: entry i of column c at ku[i·width + c].
@@ -138,8 +155,9 @@ Refinement check_scaled(const brq_solver::CscMatrix& k, const brq_solver::Choles
   } else {
     v = scaled_by(fs, 0, k.n);
     brq_solver::SparseCholesky::solve_in_place(factor, {v.data(), v.size(), 1});
-    // Loads of order 1 that the factor cannot solve in finite numbers: a near-mechanism.
-    if (!all_finite_entries(v)) fail_near_singular(load_case, std::numeric_limits<double>::quiet_NaN());
+    // Loads of order 1 whose solution passes the largest double (a stiffness near the bottom of
+    // the double range): the solution of the loads themselves, which are no smaller, does too.
+    if (const auto at = first_non_finite(v)) fail_overflow(load_case, *at, equation_name);
   }
   std::vector<double> r(k.n);
   sparse_matvec(k, v, r);
@@ -148,16 +166,16 @@ Refinement check_scaled(const brq_solver::CscMatrix& k, const brq_solver::Choles
     if (u_finite) return {};
   } else {
     RefinedColumn refined = refine_once(k, factor, fs, v, r, norm_fs);
-    if (!(refined.rho <= kResidualLimit)) fail_near_singular(load_case, refined.rho);
+    if (!(refined.rho <= kResidualLimit)) {
+      if (const auto at = first_non_finite(refined.u); at && !std::isfinite(refined.rho))
+        fail_overflow(load_case, *at, equation_name);
+      fail_near_singular(load_case, refined.rho);
+    }
     v = std::move(refined.u);
   }
   for (std::size_t i = 0; i < v.size(); ++i) {
     v[i] = std::ldexp(v[i], exponent);
-    if (!std::isfinite(v[i]))
-      throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
-          brq_solver::SolveErrorKind::Overflow,
-          brq_model::fmt("load case {}: displacement {}", load_case.id,
-                         equation_name ? equation_name(i) : brq_model::fmt("of equation {}", i)))));
+    if (!std::isfinite(v[i])) fail_overflow(load_case, i, equation_name);
   }
   return {true, std::move(v)};
 }
