@@ -334,6 +334,7 @@ TEST(PhasagePrestress, LossesOnADeactivatedBarAreRefused) {
 
 TEST(PhasagePrestress, TendonInputRefusals) {
   const std::string head = "assembly error: unsupported: phasage tendon on bar 1: ";
+  const std::string overflow = "assembly error: overflow: phasage tendon on bar 1: ";
   struct Case {
     const char* what;
     ph::TendonWithLosses tendon;
@@ -365,6 +366,11 @@ TEST(PhasagePrestress, TendonInputRefusals) {
          t.losses.delta = 1.0;
        }),
        head + "the force after the instantaneous losses is " + brq_model::num(3.0 - 0.0021 * 4875.0) + ", below zero"},
+      // Finite inputs whose products pass the largest double.
+      {"force after the losses past the largest double", with([](auto& t) { t.losses.delta = 1e308; }),
+       overflow + "the force after the instantaneous losses passes the largest finite number"},
+      {"loads past the largest double", with([](auto& t) { t.tendon.e_mid = 1e308; }),
+       overflow + "its equivalent loads (its force times its eccentricities and slopes) pass the largest finite number"},
       {"inactive bar", with([](auto& t) { t.tendon.bar = 4; }),
        "phasage increment load targets bar 4, which is not active at this point of the timeline (a load on an "
        "inactive bar would take no effect; activate the bar before loading it)"},

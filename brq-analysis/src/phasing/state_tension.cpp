@@ -94,6 +94,8 @@ void PhasingState::tension(const PhasingCtx& ctx, std::span<const TendonWithLoss
     check_tendon_inputs(t);
     const double length = acc.bar_forces[pos->second].length;
     const double force = force_after_instantaneous_losses(t, length);
+    if (!std::isfinite(force))
+      throw tendon_overflow(t.tendon.bar, "the force after the instantaneous losses passes the largest finite number");
     if (force < 0.0) {
       throw tendon_refusal(t.tendon.bar, "the force after the instantaneous losses is " + brq_model::num(force) +
                                              ", below zero");

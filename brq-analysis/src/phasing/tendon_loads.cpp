@@ -2,6 +2,8 @@
 // shortening under an increment, and the spring-back of removed supports.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_elements/frame.hpp"
 #include "brq_model/load_segment.hpp"
+#include "brq_model/number_text.hpp"
 
 namespace brq_analysis::phasing {
 
@@ -143,7 +146,24 @@ std::vector<Load> bonded_set(const PhasingCtx& ctx, const Tendon& t, const Prete
   return out;
 }
 
+bool finite_values(std::span<const double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// The force times the eccentricities, slopes and bond fractions: the loads a tendon set holds.
+bool finite_load(const Load& load) {
+  if (const auto* f = std::get_if<brq_model::load::NodalForce>(&load)) return finite_values(f->values);
+  if (const auto* u = std::get_if<brq_model::load::BarUniform>(&load)) return finite_values(u->w);
+  if (const auto* l = std::get_if<brq_model::load::BarLinear>(&load)) return finite_values(l->w1) && finite_values(l->w2);
+  return true;
+}
+
 }  // namespace
+
+AnalysisError tendon_overflow(Id bar, std::string_view what) {
+  return AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::overflow(
+      brq_model::fmt("phasage tendon on bar {}: {}", bar, what))));
+}
 
 double Tendon::sag() const { return e_mid - (e_start + e_end) / 2.0; }
 
@@ -164,8 +184,10 @@ std::vector<Load> tendon_anchor_loads(const PhasingCtx& ctx, const Tendon& tendo
                      scaled(pf * tendon.e_end, frame->z))};
 }
 
-std::vector<Load> tendon_full_load_set(const PhasingCtx& ctx, const Tendon& tendon,
-                                       const std::optional<PretensionBond>& bond, double length) {
+namespace {
+
+std::vector<Load> load_set(const PhasingCtx& ctx, const Tendon& tendon, const std::optional<PretensionBond>& bond,
+                           double length) {
   if (!bond) return plain_set(ctx, tendon, length);
   try {
     bond->validate();
@@ -176,6 +198,22 @@ std::vector<Load> tendon_full_load_set(const PhasingCtx& ctx, const Tendon& tend
       bond->state == BenchState::Transferred && !bond->origin_transfer && !bond->extremity_transfer;
   if (fully_bonded) return plain_set(ctx, tendon, length);
   return bonded_set(ctx, tendon, *bond, length);
+}
+
+}  // namespace
+
+std::vector<Load> tendon_full_load_set(const PhasingCtx& ctx, const Tendon& tendon,
+                                       const std::optional<PretensionBond>& bond, double length) {
+  // Losses and elastic shortening reach the loads as a change of force, computed from stresses at
+  // the tendon's level; with eccentricities near the largest double those products overflow.
+  if (!std::isfinite(tendon.force))
+    throw tendon_overflow(tendon.bar, "its force, or a change of it by losses or elastic shortening, passes the "
+                                      "largest finite number");
+  std::vector<Load> loads = load_set(ctx, tendon, bond, length);
+  if (!std::all_of(loads.begin(), loads.end(), finite_load))
+    throw tendon_overflow(tendon.bar, "its equivalent loads (its force times its eccentricities and slopes) pass the "
+                                      "largest finite number");
+  return loads;
 }
 
 std::pair<double, double> tendon_level_stress_coupled(const BarForces& record, const Tendon& tendon, bool bonded,

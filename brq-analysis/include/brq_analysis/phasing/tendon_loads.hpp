@@ -6,10 +6,12 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/phasing/increment_context.hpp"
 #include "brq_analysis/phasing/regime.hpp"
 #include "brq_model/concrete.hpp"
@@ -58,12 +60,17 @@ struct LiveTendon : Tendon {
   friend bool operator==(const LiveTendon&, const LiveTendon&) = default;
 };
 
+// The refusal of a tendon whose finite data give a force or a load past the largest double:
+// "overflow: phasage tendon on bar <id>: <what>", as the assembly names its own overflows.
+AnalysisError tendon_overflow(Id bar, std::string_view what);
+
 // The two anchor loads (origin, extremity) of the tendon's force along its end tangents; empty
 // when the bar is not a model bar.
 std::vector<brq_model::Load> tendon_anchor_loads(const PhasingCtx& ctx, const Tendon& tendon);
 
 // Every load the tendon exerts on its bar of length `length`: deviation and anchors, or with a
-// bond profile still ramping, the bonded set with the bond shear flow. Throws AnalysisError.
+// bond profile still ramping, the bonded set with the bond shear flow. Throws AnalysisError, the
+// tendon overflow where the force (or the change of force it carries) or a load is not finite.
 std::vector<brq_model::Load> tendon_full_load_set(const PhasingCtx& ctx, const Tendon& tendon,
                                                   const std::optional<brq_model::prestress::PretensionBond>& bond,
                                                   double length);
