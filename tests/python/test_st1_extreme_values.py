@@ -4,6 +4,7 @@ largest double (or to 0/0). No OverflowError, and no inf or nan printed or quote
 
 import contextlib
 import io
+import pathlib
 import re
 
 import pytest
@@ -18,6 +19,10 @@ NON_FINITE = re.compile(r"(?<![\w])-?(nan|inf)(?![\w])", re.I)
 
 def span(ro="25"):
     return SPAN.format(ro=ro)
+
+
+# A staged beam: a strand released from its bench on bar 1, then a traced cable tensioned over both bars.
+STAGING = (pathlib.Path(__file__).parent / "st1_decks" / "staging.st1").read_text(encoding="utf-8")
 
 
 def convert(mode, deck, tmp_path):
@@ -106,6 +111,12 @@ CASES = [
      span().replace("SX 0.5 IZ 0.01", "SX 1E-310 IZ 0.01 VY 0.3 WY 0.2") +
      "CHARG 1\nNOEUD 2 FX 3\nFIN\nEXEC CHARG\nRESU CHARG 1\nBARRE TOUT CONTR CONTRG\nFIN\n",
      "refused", "line 17: malformed resu: CONTRG CHARG 1 (N+ = tension): 1 S_VY passes the largest double (or is 0/0)"),
+    # The script's staging refuses a tendon whose loads (1E150) or whose change of force (1E155) pass
+    # the largest double, naming its bar.
+    ("a tendon's loads past the largest double", "lenient", STAGING.replace("X 5 Y -0.2", "X 5 Y -1E150"),
+     "stopped", "assembly error: overflow: phasage tendon on bar 1: its equivalent loads"),
+    ("a tendon's shortening past the largest double", "lenient", STAGING.replace("X 5 Y -0.2", "X 5 Y -1E155"),
+     "stopped", "assembly error: overflow: phasage tendon on bar 1: its force, or a change of it"),
     ("generated nodes past the largest double, strict", "strict", span() + "GENER 3 NOEUD DI 10 X 1E308 1E308\n",
      "refused", "line 11: malformed gener: node 11 lies past the largest double"),
     ("generated nodes past the largest double, lenient", "lenient", span() + "GENER 3 NOEUD DI 10 X 1E308 1E308\n",

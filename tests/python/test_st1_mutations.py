@@ -2,7 +2,7 @@
 negated, the deck cut after each line; and each number replaced by one near the ends of the double
 range. Every mutant converts and its script runs to the end, or the conversion or the script stops
 with ValueError; no other exception, no crash, no hang, no result printed as nan or inf, and no
-refusal of the converter that quotes one.
+refusal of the converter or stop of the script that quotes one.
 
 The decks of st1_decks/ reach between them every definition block, every EXEC variant that writes
 a script section and every RESU item, in both modes. The mutants of one deck run in one worker
@@ -89,8 +89,8 @@ def fault(result):
         return f"{result['stage']} stops with {result['error']}: {result['message']}"
     if result["nan"] is not None:
         return f"the script prints a non-finite number: {result['nan']!r}"
-    if result["stage"] == "convert" and NON_FINITE.search(result["message"]):
-        return f"the refusal quotes a non-finite number: {result['message']}"
+    if result["message"] and NON_FINITE.search(result["message"]):
+        return f"the {'refusal' if result['stage'] == 'convert' else 'stop'} quotes a non-finite number: {result['message']}"
     return None
 
 
