@@ -1,5 +1,6 @@
 // NOEUD, BARRE, GENER, OPTION and TITRE, and the bar length that later commands read.
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "brq_model/number_text.hpp"
@@ -21,6 +22,24 @@ std::optional<std::size_t> coordinate_letter(const lexer::Token* t) {
   if (t->is_word("y")) return 1;
   if (t->is_word("z")) return 2;
   return std::nullopt;
+}
+
+// Whether first + step·k, as the double arithmetic gives it, is the id the deck means. Below 2^53
+// every whole number is a double and the value is rounded as any deck id is; from there on a
+// product or a sum that rounds makes successive ids repeat or skip, and from 2^63 on they would
+// saturate.
+bool exact_generated_id(double first, double step, double k) {
+  const double product = step * k;
+  const double sum = first + product;
+  const double every_whole_number = std::ldexp(1.0, std::numeric_limits<double>::digits);
+  const auto below = [every_whole_number](double x) { return std::abs(x) < every_whole_number; };
+  if (below(first) && below(product) && below(sum)) return true;
+  if (!(sum >= -std::ldexp(1.0, 63) && sum < std::ldexp(1.0, 63))) return false;
+  // The rounding errors of the product (by a fused multiply-add) and of the sum (two-sum).
+  const double product_error = std::fma(step, k, -product);
+  const double first_part = sum - product;
+  const double sum_error = (first - first_part) + (product - (sum - first_part));
+  return product_error == 0.0 && sum_error == 0.0;
 }
 
 void refuse_leftover(toks::Toks args, std::size_t at, std::string_view context, std::string_view shape) {
@@ -142,10 +161,28 @@ void Builder::cmd_gener(toks::Toks args) {
     const auto it = clauses.find(key);
     return it == clauses.end() ? 0.0 : it->second.first + it->second.step * k;
   };
+  const auto exact_ids = [&](double k) {
+    if (!exact_generated_id(start, increment, k)) return false;
+    if (nodes) return true;
+    for (const char* end : {"de", "a"}) {
+      const auto it = clauses.find(end);
+      if (it != clauses.end() && !exact_generated_id(it->second.first, it->second.step, k)) return false;
+    }
+    return true;
+  };
   for (Id n = 0; n < count; ++n) {
     charge(1);
     const double k = static_cast<double>(n);
     const Id id = rounded_id(start + increment * k);
+    if (!exact_ids(k)) {
+      const auto what = brq_model::fmt("the id{} of {} {} of {} passes 9007199254740992 (2^53), from which on not every "
+                                       "whole number is a double: the generation rounds it, so that successive ids "
+                                       "would repeat or skip, or takes it out of the 64-bit range of ids",
+                                       nodes ? "" : " or an end node", nodes ? "node" : "bar", n + 1, count);
+      if (!lenient) throw BuildError::malformed("gener", what);
+      record_note(brq_model::fmt("line {}: GENER {} -- left out", deck_line(line.value_or(0)), what));
+      continue;
+    }
     if (nodes) {
       const brq_model::Vec3 pos{value("x", k), value("y", k), value("z", k)};
       if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z)) {
