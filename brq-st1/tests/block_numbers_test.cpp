@@ -15,7 +15,7 @@ using brq_st1::testing::error_of;
 
 constexpr bool kNumbersLenient = true;
 const std::string kNumbersFrame = "GENER 3 NOEUD X 0 5\nGENER 2 BARRE DE 1 1 A 2 1\n";
-const std::string kUsableText = " is not a usable block number (a whole number from 0 to 9223372036854775807)";
+const std::string kUsableText = " is not a usable block number (a whole number from 0 to 9223372036854774784, the largest double below 2^63)";
 
 // The records a deck holds of one block kind.
 std::size_t block_records(const Deck& d, std::string_view kind) {
@@ -53,6 +53,8 @@ TEST(BlockNumbers, AnUnusableNumberLeavesItsBlockOut) {
   const std::vector<LeftOutCase> cases{
       {"SPECTRE", "SPECTRE -1\nEUROCODE\nHORIZONTAL AX 2 PERIODE 0.1 0.4 2\nFIN", "SPECTRE -1" + kUsableText},
       {"SPECTRE", "SPECTRE 1E19\nFIN", "SPECTRE 10000000000000000000" + kUsableText},
+      // 2^63 - 1 is read as the double 2^63, written with its shortest digits.
+      {"SPECTRE", "SPECTRE 9223372036854775807\nFIN", "SPECTRE 9223372036854776000" + kUsableText},
       {"REPONSE", "SPECTRE -2 REPONSE\nSPECTRE 1\nFIN", "SPECTRE -2" + kUsableText},
       {"REPONSE", "SPECTRE 4 REPONSE\nSPECTRE -1\nFIN", "SPECTRE 4 REPONSE names SPECTRE -1, which" + kUsableText},
       {"AMORTISSEMENT", "AMORTISSEMENT -1\nMODE KSI 0.02\nFIN", "AMORTISSEMENT -1" + kUsableText},
@@ -89,7 +91,7 @@ TEST(BlockNumbers, AnUnusableNumberLeavesItsBlockOut) {
         << block;
     // The same block again with usable numbers: this one is kept.
     std::string fixed = block;
-    for (const std::string bad : {"-0.6", "-1", "-2", "-3", "1E19"})
+    for (const std::string bad : {"-0.6", "-1", "-2", "-3", "1E19", "9223372036854775807"})
       for (std::size_t at; (at = fixed.find(bad)) != std::string::npos;) fixed.replace(at, bad.size(), "7");
     const auto both = convert(kNumbersFrame + block + "\n" + fixed, kNumbersLenient);
     ASSERT_TRUE(both.deck) << fixed << ": " << both.error;

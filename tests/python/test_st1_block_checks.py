@@ -28,8 +28,8 @@ def fire_slab(acier=1, materiau=1, section=1):
             "FEU 1\nDUREE 30\nFIN\nINCENDIE 4\nFEU 1 CHARG 1\nFIN\n")
 
 
-USABLE = "is not a usable block number (a whole number from 0 to 9223372036854775807) -- the block is left out"
-FIRE_PART = ("is not a usable block number (a whole number from 0 to 9223372036854775807) -- the fire section is left "
+USABLE = "is not a usable block number (a whole number from 0 to 9223372036854774784, the largest double below 2^63) -- the block is left out"
+FIRE_PART = ("is not a usable block number (a whole number from 0 to 9223372036854774784, the largest double below 2^63) -- the fire section is left "
              "out; its bars keep the section's properties")
 
 # (deck, a note the script must carry): each of these used to put the number into a Python name.

@@ -15,7 +15,7 @@ namespace brq_st1::builder {
 namespace {
 
 constexpr std::string_view kUsableNumber =
-    "is not a usable block number (a whole number from 0 to 9223372036854775807)";
+    "is not a usable block number (a whole number from 0 to 9223372036854774784, the largest double below 2^63)";
 
 // Rounded halves away from zero, within the 64-bit range and not below 0.
 bool usable_block_number(double value) {
