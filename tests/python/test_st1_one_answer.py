@@ -5,6 +5,7 @@ changes what an analysis read after it, and reads that analysis, is refused (str
 lines."""
 
 import re
+import time
 
 import pytest
 
@@ -105,6 +106,65 @@ def test_a_staging_phase_reads_only_its_active_part(capsys):
     out = run(brasquel.import_st1(text), capsys)
     table_dy = float(re.search(r"^ +2 +\S+ +(-?\d\.\d{4}e-?\d+)", out, re.M)[1])
     assert abs(table_dy - float(re.search(r"node 2 dy=(\S+)", out)[1])) <= 1e-4 * abs(table_dy)
-    # A change inside the active part is one.
-    assert "PHASAGE on line 16 analyses the model as it stands there, and line 17 changes" in refusal(
-        deck("ACTIVER BARRE 1,2", "ACTIVER APPUI TOUT", "PHASAGE", "NOEUD 2 5 1", READ))
+
+
+PHASE = ("ACTIVER BARRE 1,2", "ACTIVER APPUI TOUT", "PHASAGE")
+# (what the lines after the phase do, the lines, the line that changes its part or None)
+PHASE_EDITS = [
+    ("a node moved", ["NOEUD 2 5 1"], 17),
+    ("a node given again", ["NOEUD 2 5 0"], None),
+    ("a part bar's section", ["CARA 2 SX 0.5 IZ 0.02"], 17),
+    ("a part bar's section given again", ["CARA 2 SX 0.5 IZ 0.01"], None),
+    ("a part bar's material", ["CONS 2 E 6E7 RO 25"], 17),
+    ("a part bar's end release", ["ART 2 OR RZ"], 17),
+    ("a part bar redefined", ["BARRE 2 1 3"], 17),
+    ("the option", ["OPTION GRILL"], 17),
+    # A support the phase did not activate, and a bar of its own section and material elsewhere.
+    ("a support outside the part", ["APPUI 2 DY"], None),
+    ("a bar outside the part", ["NOEUD 4 10 2", "BARRE 3 3 4", "CARA 3 SX 0.7 IZ 0.03", "CONS 3 E 4E7"], None),
+    # The self-weight gravity of the script is the first mass-bearing material's, noted when another disagrees.
+    ("a material of another gravity", ["NOEUD 4 10 2", "BARRE 3 3 4", "CARA 3 SX 0.5 IZ 0.01",
+                                       "CONS 3 E 3E7 RO 25 G_DYN 10"], 19),
+]
+
+
+@pytest.mark.parametrize("what, lines, change_line", PHASE_EDITS, ids=[c[0] for c in PHASE_EDITS])
+def test_a_phase_is_changed_by_what_changes_its_part(what, lines, change_line):
+    text = deck(*PHASE, *lines, "ETAT 1", READ)
+    if change_line is None:
+        brasquel.import_st1(text)
+    else:
+        assert f"PHASAGE on line 16 analyses the model as it stands there, and line {change_line} changes" in refusal(text)
+
+
+def staged_deck(segments, bars, interleaved):
+    """A beam built and staged segment by segment: each phase activates the bars built so far. The
+    twin builds the whole beam first, then runs the same phases."""
+    geometry, phases = [], []
+    for k in range(segments):
+        first, last = k * bars + 1, (k + 1) * bars
+        part = [f"NOEUD {i + 1} {i + 1} 0" for i in range(first, last + 1)]
+        part += [f"BARRE {i} {i} {i + 1}" for i in range(first, last + 1)]
+        part += [f"CARA {first} A {last} SX 0.5 IZ 0.01", f"CONS {first} A {last} E 3E7", f"APPUI {first + 1} A {last + 1} DY"]
+        phase = [f"ACTIVER BARRE 1 A {last}", "PHASAGE"]
+        geometry.append(part)
+        phases.append(phase)
+    head = ["OPTION PLANE", "NOEUD 1 0 0", "APPUI 1 DX DY RZ", "CHARG 1", "NOEUD 2 FY -1", "FIN"]
+    if interleaved:
+        body = [line for part, phase in zip(geometry, phases) for line in part + phase]
+    else:
+        body = [line for part in geometry for line in part] + [line for phase in phases for line in phase]
+    return "\n".join(head + body) + "\n"
+
+
+def test_watching_the_phases_costs_what_the_edits_do():
+    # Each phase stays watched while later segments are built beside it; comparing its part after
+    # every command made the interleaved deck cost the segments times the bars over again.
+    decks = [staged_deck(10, 200, interleaved) for interleaved in (True, False)]
+    best = [float("inf")] * 2
+    for _ in range(3):
+        for k, text in enumerate(decks):
+            start = time.process_time()
+            brasquel.import_st1(text)
+            best[k] = min(best[k], time.process_time() - start)
+    assert best[0] <= 3.0 * best[1], best

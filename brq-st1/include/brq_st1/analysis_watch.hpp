@@ -5,12 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "brq_model/builder.hpp"
 #include "brq_model/model.hpp"
+#include "brq_st1/edited_model.hpp"
 
 namespace brq_st1::builder {
 
@@ -29,6 +32,31 @@ brq_model::ModelStructure active_structure(const brq_model::ModelStructure& whol
 // material each bar names and the gravity of the self-weights.
 bool same_analysed_structure(const brq_model::ModelStructure& a, const brq_model::ModelStructure& b);
 
+// What a staging phase read of the structure, by id: its active bars, their end nodes and the
+// supports it keeps on them, the sections and materials those bars name (each absent where the
+// model had none), and what every analysis reads of the whole (option, cable elements, warping
+// constants, self-weight gravity).
+struct PhaseStructure {
+  std::map<brq_model::Id, std::optional<brq_model::Bar>> bars;
+  std::map<brq_model::Id, std::optional<brq_model::Node>> nodes;
+  std::map<brq_model::Id, std::optional<brq_model::Support>> supports;  // by node
+  std::map<brq_model::Id, std::optional<brq_model::Section>> sections;
+  std::map<brq_model::Id, std::optional<brq_model::Material>> materials;
+  std::vector<brq_model::CableElement> cable_elements;
+  std::vector<brq_model::WarpingSection> warping_sections;
+  brq_model::AnalysisOption option = brq_model::AnalysisOption::Spatiale;
+  std::optional<double> gravity;  // the self-weight gravity and whether the materials agree on it
+  bool gravity_agrees = true;
+};
+
+// The part `parts` of the structure as it now stands, found by id.
+PhaseStructure phase_structure(brq_model::ModelBuilder& current, const ActiveParts& parts);
+
+// Whether the structure as it now stands differs from what a phase read (`read`), knowing that
+// only the records in `edits` may have changed since it last did not: the cost follows the edits,
+// not the model, so a phase stays cheap to watch while the deck builds the rest around it.
+bool phase_changed(const PhaseStructure& read, brq_model::ModelBuilder& current, const ModelEdits& edits);
+
 class AnalysisWatch {
  public:
   using Handle = std::size_t;
@@ -36,31 +64,38 @@ class AnalysisWatch {
   struct Analysis {
     std::string verb;                   // as the deck wrote it: "EXEC CHARG", "PHASAGE", ...
     std::size_t line = 0;               // deck line of the command that ran it
-    std::optional<ActiveParts> part;    // a staging phase: what it kept
     std::optional<std::size_t> changed_on;  // deck line of the first later change of what it read
     bool read = false;                  // a RESU table, a GET or a script section reads its results
   };
 
-  // An analysis run on deck line `line` over the structure as it now stands (`current`).
-  Handle started(std::string verb, std::size_t line, const brq_model::ModelStructure& current,
+  // An analysis run on deck line `line` over the structure as it now stands (`current`); a staging
+  // phase reads only the `part` it keeps active.
+  Handle started(std::string verb, std::size_t line, EditedModel& current,
                  std::optional<ActiveParts> part = std::nullopt);
   // The structure after a command that may have changed it: each watched analysis whose structure
-  // differs becomes changed on deck line `line`.
+  // differs becomes changed on deck line `line`. Takes the model's edits.
   struct Comparison {
-    bool changed = false;             // the structure differs from the one last compared
+    bool changed = false;             // some watched analysis became changed now
     std::vector<Handle> read_before;  // analyses changed now whose results were already read
   };
-  Comparison compare(const brq_model::ModelStructure& current, std::size_t line);
+  Comparison compare(EditedModel& current, std::size_t line);
   // Marks `h` read; true when its structure was changed before.
   bool read(Handle h);
   // Some analysis still reads the structure as it stands.
-  bool watching() const { return snapshot_.has_value(); }
+  bool watching() const { return snapshot_.has_value() || !phases_.empty(); }
   const Analysis& analysis(Handle h) const { return analyses_[h]; }
 
  private:
+  void mark_changed(Handle h, std::size_t line, Comparison& out);
+
+  struct WatchedPhase {
+    Handle analysis;
+    PhaseStructure read;
+  };
   std::vector<Analysis> analyses_;
-  std::vector<Handle> unchanged_;                   // analyses whose structure is still the current one
-  std::optional<brq_model::ModelStructure> snapshot_;  // that structure, while there are any
+  std::vector<Handle> unchanged_;                      // whole-structure analyses still current
+  std::optional<brq_model::ModelStructure> snapshot_;  // the structure they read, while there are any
+  std::vector<WatchedPhase> phases_;                   // phases whose part is still what they read
 };
 
 }  // namespace brq_st1::builder

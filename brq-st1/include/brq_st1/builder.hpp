@@ -377,7 +377,7 @@ class Builder : public Definitions {
   bool skip_block = false;
   bool skip_drawing = false;
   RowMode row_mode = RowMode::None;
-  brq_model::ModelBuilder model{brq_model::AnalysisOption::Spatiale};
+  EditedModel model{brq_model::AnalysisOption::Spatiale};
   expr::Env env;
   std::optional<PendingEl> pending_el;
   std::optional<std::string> title;

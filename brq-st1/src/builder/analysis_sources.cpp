@@ -12,16 +12,18 @@ bool Builder::structure_pending() const {
 
 AnalysisWatch::Handle Builder::watch_analysis(std::string verb, std::optional<ActiveParts> part) {
   compare_structure();
-  return analyses.started(std::move(verb), deck_line(line.value_or(1)), model.model, std::move(part));
+  return analyses.started(std::move(verb), deck_line(line.value_or(1)), model, std::move(part));
 }
 
 void Builder::compare_structure() {
   if (!analyses.watching()) {
+    // Nothing reads what the edits since the last comparison touched.
+    model.take_edits();
     pending_since_.reset();
     return;
   }
   const std::size_t at = pending_since_.value_or(line.value_or(1));
-  const auto comparison = analyses.compare(model.model, deck_line(at));
+  const auto comparison = analyses.compare(model, deck_line(at));
   for (const auto h : comparison.read_before) report_two_answers(h);
   if (!structure_pending()) pending_since_.reset();
   else if (comparison.changed || !pending_since_) pending_since_ = line;

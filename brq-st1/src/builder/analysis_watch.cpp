@@ -2,6 +2,8 @@
 // follow it.
 #include "brq_st1/analysis_watch.hpp"
 
+#include <algorithm>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -66,32 +68,117 @@ bool same_analysed_structure(const brq_model::ModelStructure& a, const brq_model
   return ga.g == gb.g && ga.agree == gb.agree;
 }
 
-AnalysisWatch::Handle AnalysisWatch::started(std::string verb, std::size_t line,
-                                             const brq_model::ModelStructure& current, std::optional<ActiveParts> part) {
-  if (!snapshot_) snapshot_ = current;
+namespace {
+
+// The first record of `id` (the one the model uses): through the builder's index, which a record
+// erased and appended again can leave pointing at another record, then by a scan.
+template <typename Record>
+std::optional<Record> first_record(const std::vector<Record>& records, const Record* indexed, brq_model::Id id) {
+  if (indexed && indexed->id == id) return *indexed;
+  const auto it = std::find_if(records.begin(), records.end(), [id](const Record& r) { return r.id == id; });
+  if (it == records.end()) return std::nullopt;
+  return *it;
+}
+
+template <typename Record>
+std::optional<Record> copied(const Record* record) {
+  if (!record) return std::nullopt;
+  return *record;
+}
+
+// Each id of `edited` that `read` holds names the same record (or none) as it did.
+template <typename Record, typename Lookup>
+bool same_where_edited(const std::map<brq_model::Id, std::optional<Record>>& read,
+                       const std::set<brq_model::Id>& edited, Lookup&& lookup) {
+  for (const auto id : edited) {
+    const auto it = read.find(id);
+    if (it != read.end() && lookup(id) != it->second) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PhaseStructure phase_structure(brq_model::ModelBuilder& current, const ActiveParts& parts) {
+  const auto& whole = current.model;
+  const auto section = [&](brq_model::Id id) { return first_record(whole.sections, current.find_section(id), id); };
+  const auto material = [&](brq_model::Id id) { return first_record(whole.materials, current.find_material(id), id); };
+  PhaseStructure out;
+  for (const auto id : parts.bars) {
+    const auto bar = copied(current.find_bar(id));
+    out.bars.emplace(id, bar);
+    if (!bar) continue;
+    for (const auto node : {bar->n1, bar->n2}) {
+      if (out.nodes.contains(node)) continue;
+      out.nodes.emplace(node, copied(current.find_node(node)));
+      if (parts.supports.empty() || parts.supports.count(node))
+        out.supports.emplace(node, copied(current.find_support(node)));
+    }
+    if (!out.sections.contains(bar->section)) out.sections.emplace(bar->section, section(bar->section));
+    if (!out.materials.contains(bar->material)) out.materials.emplace(bar->material, material(bar->material));
+  }
+  out.cable_elements = whole.cable_elements;
+  out.warping_sections = whole.warping_sections;
+  out.option = whole.option;
+  const auto gravity = self_weight_gravity(whole);
+  out.gravity = gravity.g;
+  out.gravity_agrees = gravity.agree;
+  return out;
+}
+
+bool phase_changed(const PhaseStructure& read, brq_model::ModelBuilder& current, const ModelEdits& edits) {
+  const auto& whole = current.model;
+  if (whole.option != read.option || whole.cable_elements != read.cable_elements ||
+      whole.warping_sections != read.warping_sections)
+    return true;
+  if (!edits.materials.empty()) {
+    const auto gravity = self_weight_gravity(whole);
+    if (gravity.g != read.gravity || gravity.agree != read.gravity_agrees) return true;
+  }
+  const auto bar = [&](brq_model::Id id) { return copied(current.find_bar(id)); };
+  const auto node = [&](brq_model::Id id) { return copied(current.find_node(id)); };
+  const auto support = [&](brq_model::Id id) { return copied(current.find_support(id)); };
+  const auto section = [&](brq_model::Id id) { return first_record(whole.sections, current.find_section(id), id); };
+  const auto material = [&](brq_model::Id id) { return first_record(whole.materials, current.find_material(id), id); };
+  return !same_where_edited(read.bars, edits.bars, bar) || !same_where_edited(read.nodes, edits.nodes, node) ||
+         !same_where_edited(read.supports, edits.supports, support) ||
+         !same_where_edited(read.sections, edits.sections, section) ||
+         !same_where_edited(read.materials, edits.materials, material);
+}
+
+AnalysisWatch::Handle AnalysisWatch::started(std::string verb, std::size_t line, EditedModel& current,
+                                             std::optional<ActiveParts> part) {
   const Handle h = analyses_.size();
-  analyses_.push_back(Analysis{std::move(verb), line, std::move(part), std::nullopt, false});
+  analyses_.push_back(Analysis{std::move(verb), line, std::nullopt, false});
+  if (part) {
+    phases_.push_back(WatchedPhase{h, phase_structure(current, *part)});
+    return h;
+  }
+  if (!snapshot_) snapshot_ = current.model;
   unchanged_.push_back(h);
   return h;
 }
 
-AnalysisWatch::Comparison AnalysisWatch::compare(const brq_model::ModelStructure& current, std::size_t line) {
-  if (!snapshot_ || same_analysed_structure(*snapshot_, current)) return {};
-  Comparison out{true, {}};
-  std::vector<Handle> still;
-  for (const Handle h : unchanged_) {
-    auto& a = analyses_[h];
-    // A phase read only its active part, which a change elsewhere leaves as it was.
-    if (a.part && same_analysed_structure(active_structure(*snapshot_, *a.part), active_structure(current, *a.part))) {
-      still.push_back(h);
-      continue;
-    }
-    a.changed_on = line;
-    if (a.read) out.read_before.push_back(h);
+void AnalysisWatch::mark_changed(Handle h, std::size_t line, Comparison& out) {
+  auto& a = analyses_[h];
+  a.changed_on = line;
+  out.changed = true;
+  if (a.read) out.read_before.push_back(h);
+}
+
+AnalysisWatch::Comparison AnalysisWatch::compare(EditedModel& current, std::size_t line) {
+  const auto edits = current.take_edits();
+  Comparison out;
+  if (snapshot_ && !same_analysed_structure(*snapshot_, current.model)) {
+    for (const Handle h : unchanged_) mark_changed(h, line, out);
+    unchanged_.clear();
+    snapshot_.reset();
   }
-  unchanged_ = std::move(still);
-  if (unchanged_.empty()) snapshot_.reset();
-  else snapshot_ = current;
+  std::erase_if(phases_, [&](const WatchedPhase& p) {
+    if (!phase_changed(p.read, current, edits)) return false;
+    mark_changed(p.analysis, line, out);
+    return true;
+  });
   return out;
 }
 

@@ -140,6 +140,7 @@ void Builder::flush_materiau() {
                     "MATERIAU {} replaces the material CONS made with that number; {} bar(s) now take the concrete "
                     "(first: bar {})");
   model.model.materials.push_back({n, def.name, e, 0.2, block.rho, 9.81, def.alpha_temp});
+  model.replaced_material(n);
   place_block(kMateriau, *opened, material_defs, std::move(def));
 }
 

@@ -138,6 +138,7 @@ void Builder::finish_section() {
                     "SECTION {} replaces the section CARA made with that number; {} bar(s) now take the fire section "
                     "(first: bar {})");
   model.model.sections.push_back({n, block.name, brq_model::SectionConstant{props}});
+  model.replaced_section(n);
   if (!fire_kept) return place_number(kSection, *opened, fire_sections, n);
 
   FireSectionDef def{n, std::move(block.name), std::nullopt, block.mesh, block.material, SlabShape{}};
