@@ -114,4 +114,40 @@ TEST(Geometry, RecordCapsHold) {
             "parse error: line 1: malformed model: more than 3 supports");
 }
 
+// Ids at the top of the range: 2^63 - 1 reads as 2^63 and takes the largest id; generated ids past
+// 2^53 convert where their sums and products are exact, and are refused (strict) or left out with a
+// note (lenient) where rounding would make them repeat or where they would leave the range.
+TEST(Geometry, IdsAtTheTopOfTheRange) {
+  constexpr brq_model::Id kTop = 9223372036854775807;
+  const auto top = convert("NOEUD 9223372036854775807 5 0\nNOEUD 1 0 0\nBARRE 9223372036854775807 1 9223372036854775807",
+                           false, kPlane);
+  ASSERT_TRUE(top.deck) << top.error;
+  EXPECT_EQ(top.model().nodes.front().id, kTop);
+  EXPECT_EQ(top.model().bars.front().n2, kTop);
+
+  const auto exact = convert("GENER 3 NOEUD DI 1152921504606846976 1024 X 0 1", false, kPlane);
+  ASSERT_TRUE(exact.deck) << exact.error;
+  EXPECT_EQ(exact.model().nodes, (std::vector<Node>{{1152921504606846976, {0, 0, 0}},
+                                                     {1152921504606848000, {1, 0, 0}},
+                                                     {1152921504606849024, {2, 0, 0}}}));
+
+  const std::string rounded = "the id of node 3 of 3 passes 9007199254740992 (2^53), from which on not every whole "
+                              "number is a double: the generation rounds it, so that successive ids would repeat or "
+                              "skip, or takes it out of the 64-bit range of ids";
+  EXPECT_EQ(error_of("GENER 3 NOEUD DI 9007199254740991 X 0 1", false, kPlane),
+            "parse error: line 1: malformed gener: " + rounded);
+  const auto noted = convert("GENER 3 NOEUD DI 9007199254740991 X 0 1", true, kPlane);
+  ASSERT_TRUE(noted.deck) << noted.error;
+  EXPECT_EQ(noted.model().nodes.size(), 2u);
+  EXPECT_EQ(noted.deck->notes, std::vector<std::string>{"line 1: GENER " + rounded + " -- left out"});
+  EXPECT_EQ(error_of("GENER 2 NOEUD DI 9223372036854774784 1024", false, kPlane),
+            "parse error: line 1: malformed gener: the id of node 2 of 2 passes 9007199254740992 (2^53), from which on "
+            "not every whole number is a double: the generation rounds it, so that successive ids would repeat or "
+            "skip, or takes it out of the 64-bit range of ids");
+  EXPECT_EQ(error_of("NOEUD 1,2 0 0\nGENER 2 BARRE DI -9223372036854775807 -1 DE 1 A 2", false, kPlane),
+            "parse error: line 2: malformed gener: the id or an end node of bar 2 of 2 passes 9007199254740992 (2^53), "
+            "from which on not every whole number is a double: the generation rounds it, so that successive ids would "
+            "repeat or skip, or takes it out of the 64-bit range of ids");
+}
+
 }  // namespace
