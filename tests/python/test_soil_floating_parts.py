@@ -136,11 +136,24 @@ def random_hinged_bed(rng):
     return xs, ei, k, hinges, loads
 
 
-def test_random_hinged_beds_are_carried_exactly_when_spring_pressures_can_balance_them():
-    rng = np.random.default_rng(20270117)
+SPRING_SCALES = [  # (name, decades from and to by which each bed's springs are scaled, balance tolerance)
+    ("as drawn", 0.0, 0.0, 1e-9),
+    # Springs up to 1e17 times the beam's EI/h³, and down to 1e-6 of it: the share of stiffness a
+    # held spring keeps in the search must stay small beside the beam and clear of its rounding.
+    # The balance is read through −k·w, whose rounding grows with k, and on the softest springs
+    # through bending terms up to 1e6 times the loads.
+    ("stiff", 6.0, 12.0, 1e-8),
+    ("soft", -6.0, -3.0, 1e-7),
+]
+
+
+@pytest.mark.parametrize("name, low, high, tolerance", SPRING_SCALES, ids=[s[0] for s in SPRING_SCALES])
+def test_random_hinged_beds_are_carried_exactly_when_spring_pressures_can_balance_them(name, low, high, tolerance):
+    rng, scales = np.random.default_rng(20270117), np.random.default_rng(86)
     carried = refused = 0
     for trial in range(300):
         xs, ei, k, hinges, loads = random_hinged_bed(rng)
+        k = np.asarray(k) * 10 ** scales.uniform(low, high)
         shortfall = balance_shortfall(xs, ei, loads, hinges)
         if 1e-9 < shortfall < 1e-5:
             continue  # at the edge of what the springs hold: rounding decides
@@ -155,6 +168,6 @@ def test_random_hinged_beds_are_carried_exactly_when_spring_pressures_can_balanc
             res = m.solve_plastic_soil()
         except ValueError as e:
             pytest.fail(f"{label}: {e}")
-        assert out_of_balance(res, nodes, xs, ei, k, loads, hinges) <= 1e-9, label
+        assert out_of_balance(res, nodes, xs, ei, k, loads, hinges) <= tolerance, label
         carried += 1
     assert carried > 100 and refused > 50  # both sides of the question are asked

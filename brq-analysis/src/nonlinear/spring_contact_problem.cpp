@@ -34,7 +34,7 @@ ContactProblem::Carried ContactProblem::carried(std::span<const SpringState> sta
     }
     const bool lower = states[j] == SpringState::AtLower;
     out.others = std::max(out.others, std::abs(lower ? terms[j].lo : terms[j].hi));
-    out.held = std::max(out.held, share * terms[j].k * std::abs(s - (lower ? lower_yield(terms[j]) : upper_yield(terms[j]))));
+    out.held = std::max(out.held, share * held_stiffness(terms[j]) * std::abs(s - (lower ? lower_yield(terms[j]) : upper_yield(terms[j]))));
   }
   return out;
 }
@@ -43,7 +43,9 @@ std::vector<double> ContactProblem::set_load(std::span<const SpringState> states
   std::vector<double> out(load.begin(), load.end());
   for (std::size_t j = 0; j < terms.size(); ++j) {
     if (states[j] == SpringState::Contact) continue;
-    out[terms[j].equation] += (1.0 - share) * (states[j] == SpringState::AtLower ? terms[j].lo : terms[j].hi);
+    // The held law bound − share·κ·(s − yield), with yield = −bound/k, moves share·κ·yield to the load.
+    const double kept = 1.0 - share * held_stiffness(terms[j]) / terms[j].k;
+    out[terms[j].equation] += kept * (states[j] == SpringState::AtLower ? terms[j].lo : terms[j].hi);
   }
   return out;
 }

@@ -12,9 +12,11 @@
 
 namespace brq_analysis::nonlinear {
 
-// Share of their stiffness that the held springs keep while the set is searched, at first: every
-// set is then positive definite (at least this share of the full elastic structure), and a part
-// that floats free once its springs lift rests on them instead of drifting.
+// Share of the structure's own diagonal that the held springs keep while the set is searched, at
+// first: every set is then positive definite, and a part that floats free once its springs lift
+// rests on them instead of drifting. Taken of the structure's diagonal rather than of the spring's
+// stiffness, the share stays far below the structure beside springs a billion times stiffer than
+// it, and far above rounding beside springs a million times softer.
 inline constexpr double kHeldShare = 1e-8;
 
 struct ContactProblem {
@@ -35,8 +37,8 @@ struct ContactProblem {
     double others = 0.0;  // the largest load, spring reaction in contact or held spring's bound
   };
   Carried carried(std::span<const SpringState> states, std::span<const double> u) const;
-  // f plus each held term's bound times (1 − share): the right side of the set's Newton system
-  // (share 0: the set of the springs themselves).
+  // f plus each held term's bound times (1 − share·κ/k), κ its held stiffness: the right side of
+  // the set's Newton system (share 0: the set of the springs themselves).
   std::vector<double> set_load(std::span<const SpringState> states, double share) const;
   // dᵀK·d for the set `states` whose held terms keep `share` of their stiffness.
   double curvature(std::span<const SpringState> states, double share, std::span<const double> d) const;

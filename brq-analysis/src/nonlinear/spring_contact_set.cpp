@@ -70,6 +70,13 @@ brq_solver::CscMatrix structure_without(const StaticPipeline& pipe, std::span<co
   }
 }
 
+// Entry (e, e) of `m`, 0 when it stores none.
+double diagonal_entry(const brq_solver::CscMatrix& m, std::size_t e) {
+  for (std::size_t p = m.colptr[e]; p < m.colptr[e + 1]; ++p)
+    if (m.rowind[p] == e) return m.values[p];
+  return 0.0;
+}
+
 }  // namespace
 
 // The springs that move (a free equation and a stiffness) as terms, the equation of each spring,
@@ -90,7 +97,9 @@ SpringContactFinish::SpringContactFinish(const SpringSet& set, const StaticPipel
     if (equation && set.stiffness[i] > 0.0)
       terms_->list.push_back(SpringTerm{i, *equation, set.stiffness[i], spring.f_lo, spring.f_hi});
   }
-  terms_->factor.emplace(pipe.stiffness, structure_without(pipe, terms_->list), terms_->list);
+  const brq_solver::CscMatrix structure = structure_without(pipe, terms_->list);
+  for (SpringTerm& t : terms_->list) t.held = diagonal_entry(structure, t.equation);
+  terms_->factor.emplace(pipe.stiffness, structure, terms_->list);
 }
 
 SpringContactFinish::~SpringContactFinish() = default;

@@ -23,7 +23,7 @@ double largest_force(const ContactProblem::Carried& c) { return std::max(c.held,
     const SpringTerm& t = problem.terms[j];
     const double s = at.u[t.equation];
     const double yield = at.states[j] == SpringState::AtLower ? lower_yield(t) : upper_yield(t);
-    if (problem.share * t.k * std::abs(s - yield) < kHeldForceShare * force) continue;
+    if (problem.share * held_stiffness(t) * std::abs(s - yield) < kHeldForceShare * force) continue;
     (at.states[j] == SpringState::AtLower ? lifts : drives) = true;
   }
   refuse_no_spring_equilibrium(load_case, lifts, drives);

@@ -17,8 +17,8 @@ namespace brq_analysis::nonlinear {
 // The held shares' forces must stay below this share of the largest force (a load, a spring's) for
 // the set to be near enough that of the springs themselves; larger ones call for a smaller share.
 inline constexpr double kHeldForceShare = 1e-3;
-// The least share: the held diagonal then keeps some 1e-3 of its value above the rounding of the
-// structure's diagonal beside a stiff spring.
+// The least share: a held spring's share of the structure's diagonal then stays some 500 roundings
+// of that diagonal above them.
 inline constexpr double kLeastHeldShare = 1e-13;
 
 // From `start`, the problem's share cut as needed (left in the problem); nothing when the factor's

@@ -21,6 +21,8 @@ SpringState next_spring_state(SpringState now, double r, double lo, double hi, d
   return now;
 }
 
+double held_stiffness(const SpringTerm& t) { return t.held > 0.0 ? t.held : t.k; }
+
 double lower_yield(const SpringTerm& t) {
   return std::isfinite(t.lo) ? -t.lo / t.k : std::numeric_limits<double>::infinity();
 }
@@ -37,8 +39,8 @@ SpringState region(const SpringTerm& t, double s) {
 
 double law_reaction(const SpringTerm& t, double s, double share) {
   switch (region(t, s)) {
-    case SpringState::AtLower: return t.lo - share * t.k * (s - lower_yield(t));
-    case SpringState::AtUpper: return t.hi - share * t.k * (s - upper_yield(t));
+    case SpringState::AtLower: return t.lo - share * held_stiffness(t) * (s - lower_yield(t));
+    case SpringState::AtUpper: return t.hi - share * held_stiffness(t) * (s - upper_yield(t));
     case SpringState::Contact: break;
   }
   return -t.k * s;
@@ -47,7 +49,7 @@ double law_reaction(const SpringTerm& t, double s, double share) {
 double law_energy(const SpringTerm& t, double s, double share) {
   const auto beyond = [&](double yield, double bound) {
     const double past = s - yield;
-    return 0.5 * t.k * yield * yield - bound * past + 0.5 * share * t.k * past * past;
+    return 0.5 * t.k * yield * yield - bound * past + 0.5 * share * held_stiffness(t) * past * past;
   };
   switch (region(t, s)) {
     case SpringState::AtLower: return beyond(lower_yield(t), t.lo);

@@ -1,7 +1,7 @@
 // The law of one yielding spring on its free equation, with a residual stiffness past its bounds:
-// reaction −k·s while it lies in [lo, hi], and past a bound that bound minus share·k times the
-// distance beyond it. Share 0 is the spring itself; a small share keeps every set of springs
-// positive definite and makes a part that floats free rest on its springs.
+// reaction −k·s while it lies in [lo, hi], and past a bound that bound minus share·κ times the
+// distance beyond it, κ its held stiffness. Share 0 is the spring itself; a small share keeps every
+// set of springs positive definite and makes a part that floats free rest on its springs.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,11 @@ struct SpringTerm {
   std::size_t spring = 0;    // position in the spring list
   std::size_t equation = 0;  // its free equation (support-frame component)
   double k = 0.0, lo = 0.0, hi = 0.0;
+  double held = 0.0;  // κ: the structure's own diagonal at its equation (0: none, k stands for it)
 };
+
+// κ of term t: the stiffness of which it keeps a share past its bounds.
+double held_stiffness(const SpringTerm& t);
 
 // Displacement at which the reaction reaches lo (+∞ when lo = −∞), and hi (−∞ when hi = +∞).
 double lower_yield(const SpringTerm& t);

@@ -21,7 +21,7 @@ namespace {
 
 // A term's stiffness on its diagonal in `state` when held terms keep `share` of theirs.
 double kept(const SpringTerm& t, SpringState state, double share) {
-  return state == SpringState::Contact ? t.k : share * t.k;
+  return state == SpringState::Contact ? t.k : share * held_stiffness(t);
 }
 
 // The values of `part` on the pattern of `whole`, which holds it (0 elsewhere).
@@ -59,15 +59,12 @@ SpringSetFactor::SpringSetFactor(const brq_solver::CscMatrix& full, const brq_so
 SpringSetFactor::~SpringSetFactor() = default;
 
 void SpringSetFactor::factorise(std::span<const SpringState> states, double share) {
-  for (std::size_t j = 0; j < terms_.size(); ++j) held_kept_[j] = share * terms_[j].k;
+  for (std::size_t j = 0; j < terms_.size(); ++j) held_kept_[j] = share * held_stiffness(terms_[j]);
   refactor(states);
 }
 
 void SpringSetFactor::factorise_near_exact(std::span<const SpringState> states) {
-  for (std::size_t j = 0; j < terms_.size(); ++j) {
-    const double own = structure_values_[diagonal_[j]];
-    held_kept_[j] = kNearExactShare * (own > 0.0 ? own : terms_[j].k);
-  }
+  for (std::size_t j = 0; j < terms_.size(); ++j) held_kept_[j] = kNearExactShare * held_stiffness(terms_[j]);
   refactor(states);
 }
 

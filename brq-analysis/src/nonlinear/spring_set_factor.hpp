@@ -1,6 +1,6 @@
 // The structure with a set of its springs lifted, factorised on one symbolic analysis: the
-// structure without the springs, plus each spring's stiffness on the diagonal of its equation,
-// whole in contact and a share of it when held. Only values change from one set to the next, so
+// structure without the springs, plus on the diagonal of each spring's equation its stiffness in
+// contact, and a share of the structure's own diagonal there when held. Only values change from one set to the next, so
 // each set costs a numeric refactorisation. The structure is kept apart from the springs: a stiff
 // spring subtracted from a diagonal would leave the structure's own stiffness there to rounding.
 #pragma once
@@ -31,12 +31,13 @@ class SpringSetFactor {
   SpringSetFactor(const SpringSetFactor&) = delete;
   SpringSetFactor& operator=(const SpringSetFactor&) = delete;
 
-  // Factorises the structure whose held terms (state not Contact) keep `share` of their stiffness.
+  // Factorises the structure whose held terms (state not Contact) keep `share` of their held
+  // stiffness.
   // Throws AnalysisError (Solve) when the factorisation fails.
   void factorise(std::span<const SpringState> states, double share);
-  // The same with each held term keeping kNearExactShare of the structure's own diagonal at its
-  // equation (of its own stiffness where the structure has none there): the exact set, positive
-  // definite, perturbed far below the stiffness of the structure that the held spring leaves.
+  // The same with each held term keeping kNearExactShare of its held stiffness (the structure's own
+  // diagonal at its equation): the exact set, positive definite, perturbed far below the stiffness
+  // of the structure that the held spring leaves.
   void factorise_near_exact(std::span<const SpringState> states);
   // The stiffness held term j kept in the last factorisation.
   double held_kept(std::size_t j) const { return held_kept_[j]; }
