@@ -171,3 +171,24 @@ def test_random_hinged_beds_are_carried_exactly_when_spring_pressures_can_balanc
         assert out_of_balance(res, nodes, xs, ei, k, loads, hinges) <= tolerance, label
         carried += 1
     assert carried > 100 and refused > 50  # both sides of the question are asked
+
+
+# --- Soft springs under a hinged beam: sets solved far along the hinge's motion ------------------
+
+SOFT_HINGED_BEDS = [  # (bars, k, hinged bar, loaded node): EI = 0.5, unit bars, one downward force
+    (7, 3e-5, 1, 3),
+    (9, 3e-5, 1, 2),
+    (9, 1e-4, 1, 2),
+]
+
+
+@pytest.mark.parametrize("bars, k, hinge, node", SOFT_HINGED_BEDS)
+def test_a_soft_hinged_bed_is_carried_in_balance(bars, k, hinge, node):
+    """Springs some 1e4 times softer than the beam: the part beyond the hinge turns freely, and the
+    search follows that motion tens of thousands of metres, where the rounding of the bending terms
+    alone exceeds a share of the load. A residual of that size is no answer: the one given is in
+    balance with the load."""
+    xs = np.arange(bars + 1.0)
+    loads = [(node, -1.0)]
+    m, nodes = hinged_bed(xs, 0.5, k, loads, (hinge,))
+    assert out_of_balance(m.solve_plastic_soil(), nodes, xs, 0.5, k, loads, (hinge,)) <= 1e-8

@@ -16,6 +16,9 @@ constexpr double kRoundingShare = 1e-15;
 // equations of a part lifted far off its springs give).
 constexpr double kStuckShare = 1e-10;
 constexpr double kAttainedShare = 1e-13;
+// ... though never above this share of the forces: a residual that counts beside them is no
+// equilibrium, however large the terms of a structure that drifts along a mechanism.
+constexpr double kUnbalancedShare = 1e-7;
 // Conjugate-gradient steps per set, and steps without a lower residual that end them. The
 // preconditioner differs from the system by the held springs' shares alone, which move only
 // motions far softer than the structure: a step or two reach the rounding of a set that holds it.
@@ -123,7 +126,8 @@ GradientEnd conjugate_gradients(const SetSystem& system, std::vector<double>& x,
     }
   }
   x = std::move(best_x);
-  if (best <= std::max(kStuckShare * forces, kAttainedShare * size)) return GradientEnd::Solved;
+  if (best <= std::max(kStuckShare * forces, std::min(kAttainedShare * size, kUnbalancedShare * forces)))
+    return GradientEnd::Solved;
   direction = std::move(p);
   return GradientEnd::Stuck;
 }
