@@ -14,20 +14,21 @@ BARS, SPACING, EI = 6, 1.0, 1.0
 LOADS = ((1, -1.0), (4, -0.3))  # (node, force along Y)
 
 
-def beam_on_springs(k, f_lo=0.0, f_hi=float("inf")):
+def beam_on_springs(k, f_lo=0.0, f_hi=float("inf"), unit=1.0):
+    """`unit`: the force unit's size against the one of EI, k and LOADS (the same beam in kN or MN)."""
     m = brasquel.Model("plane")
     nodes = [m.add_node(i * SPACING, 0.0, 0.0) for i in range(BARS + 1)]
-    mat = m.add_material(E=EI)
+    mat = m.add_material(E=EI * unit)
     sec = m.add_section(sx=1.0, iz=1.0)
     for a, b in zip(nodes, nodes[1:]):
         m.add_bar(a, b, sec, mat)
     m.support(nodes[0], "dx")
     for n in nodes:
-        m.elastic_support(n, ky=k)
-        m.soil_spring(n, "dy", f_lo, f_hi)
+        m.elastic_support(n, ky=k * unit)
+        m.soil_spring(n, "dy", f_lo * unit, f_hi * unit)
     case = m.load_case()
     for node, f in LOADS:
-        case.nodal_force(node, fy=f)
+        case.nodal_force(node, fy=f * unit)
     return m
 
 
@@ -67,6 +68,19 @@ def test_stiff_no_tension_springs_settle_on_the_contact_set(k):
         assert res.node_disp(node, "dy") == pytest.approx(u[2 * node - 2], rel=1e-9, abs=1e-9 * scale)
         assert res.node_disp(node, "rz") == pytest.approx(u[2 * node - 1], rel=1e-9, abs=1e-9 * scale)
         assert res.reaction(node, "dy") == pytest.approx(reactions[node - 1], rel=1e-9, abs=1e-9)
+
+
+@pytest.mark.parametrize("unit", [1e-6, 1e6])
+@pytest.mark.parametrize("k", [1.0, 2.0, 20.0])
+def test_the_same_bed_in_other_force_units_settles_on_the_same_answer(k, unit):
+    """The passes stop on a change relative to the reactions they correct: in a force unit a million
+    times larger (reactions of 1e-6), a change test against 1 stopped them 1e-3 short of the answer."""
+    res = beam_on_springs(k, unit=unit).solve_plastic_soil()
+    u, reactions = active_set_reference(k)
+    w = np.array([res.node_disp(node, "dy") for node in range(1, BARS + 2)])
+    r = np.array([res.reaction(node, "dy") for node in range(1, BARS + 2)]) / unit
+    assert np.abs(w - u[0::2]).max() <= 1e-9 * np.abs(u).max()
+    assert np.abs(r - reactions).max() <= 1e-9 * np.abs(reactions).max()
 
 
 def test_a_pass_cap_still_bounds_the_solve():

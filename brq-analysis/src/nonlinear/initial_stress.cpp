@@ -87,7 +87,9 @@ CaseResult solve_yielding_case(const StaticPipeline& pipe, const brq_model::Mode
                                std::uint64_t limit) {
   const std::size_t count = terms.lower.size();
   std::vector<double> corr(count, 0.0), next(count, 0.0);
-  double scale = 1.0;
+  // The size of the reactions at pass 1, elastic or clamped: the change test is relative to the
+  // forces the terms carry, so the same model in other units takes the same passes.
+  double scale = 0.0;
   for (std::uint64_t pass = 1;; ++pass) {
     brq_model::LoadCase extra;
     const brq_model::LoadCase working = corrected_case(pipe, model, load_case, terms, corr, extra);
@@ -97,7 +99,7 @@ CaseResult solve_yielding_case(const StaticPipeline& pipe, const brq_model::Mode
     for (std::size_t i = 0; i < count; ++i) {
       const double r = terms.elastic_reaction(i, solved);
       next[i] = std::min(terms.upper[i], std::max(terms.lower[i], r)) - r;
-      if (pass == 1) scale = std::max(scale, std::abs(r));
+      if (pass == 1) scale = std::max({scale, std::abs(r), std::abs(next[i] + r)});
       delta = std::max(delta, std::abs(next[i] - corr[i]));
     }
     if (delta <= scale * kChangeTol) return corrected_result(pipe, model, working, extra, solved);

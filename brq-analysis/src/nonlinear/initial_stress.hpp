@@ -57,8 +57,8 @@ struct YieldingTerms {
 // The refusal of a pass limit of 0, before any work.
 void refuse_zero_pass_limit(const char* subject, std::uint64_t limit);
 
-// Passes of one load case until max |c' − c| ≤ 1e-10 · max(1, |R| of pass 1), at most `limit`
-// (AnalysisError NotConverged beyond). When kActiveSetAfter passes have not converged and the
+// Passes of one load case until max |c' − c| ≤ 1e-10 · (the largest |R| or clamped R of pass 1),
+// at most `limit` (AnalysisError NotConverged beyond). When kActiveSetAfter passes have not converged and the
 // terms have an active-set finish, its answer (its solves counting as passes) is the case's: the
 // working case with its corrections, recovered from its displacements. The reactions of the result
 // include the corrections, so that a clamped term reports its clamped value; displacements and bar
