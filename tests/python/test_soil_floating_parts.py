@@ -192,3 +192,37 @@ def test_a_soft_hinged_bed_is_carried_in_balance(bars, k, hinge, node):
     loads = [(node, -1.0)]
     m, nodes = hinged_bed(xs, 0.5, k, loads, (hinge,))
     assert out_of_balance(m.solve_plastic_soil(), nodes, xs, 0.5, k, loads, (hinge,)) <= 1e-8
+
+
+# --- A lifted end bar turning about its hinge: steps whose fall is rounding ----------------------
+
+LIFTED_END_BARS = [  # (hinged bars, spring stiffness): a 12-bar beam, its end bar hinged to the rest
+    ((10,), 10.0),
+    ((8, 10), 10.0),
+    ((10,), 1.0),
+]
+
+
+@pytest.mark.parametrize("hinges, k", LIFTED_END_BARS)
+def test_a_lifted_end_bar_turning_about_its_hinge_is_refused_not_left_to_cycle(hinges, k):
+    """A 'plane' beam whose springs act across a support frame turned by 0.6 rad (so they also
+    resist the beam's length), one of them holding 0.3 of tension, and 0.1 lifting the end node.
+    The tension spring could hold the uplift of the whole beam, but the end bar turns freely about
+    its hinge once its springs lift: no equilibrium. The search follows that turn a million metres
+    out, where the held shares alone resist it and the energy's fall along each step is its
+    rounding; steps taken on such falls came round in a cycle until the pass cap ("did not
+    converge within 2000 iterations")."""
+    alpha, c, s = 0.6, np.cos(0.6), np.sin(0.6)
+    m = brasquel.Model("plane")
+    nodes = [m.add_node(float(x), 0.0, 0.0) for x in range(13)]
+    mat = m.add_material(E=1.0)
+    sec = m.add_section(sx=1.0, iz=1.0)
+    for i, (a, b) in enumerate(zip(nodes, nodes[1:])):
+        m.add_bar(a, b, sec, mat, rz_ex=i in hinges)
+    m.support(nodes[0], "dx", rot_alpha=alpha)
+    for i, n in enumerate(nodes):
+        m.elastic_support(n, ky=k, rot_alpha=alpha)
+        m.soil_spring(n, "dy", -0.3 if i == 4 else 0.0, float("inf"))
+    m.load_case().nodal_force(nodes[12], fx=-0.1 * s, fy=0.1 * c)
+    with pytest.raises(ValueError, match=LIFT):
+        m.solve_plastic_soil()

@@ -50,6 +50,15 @@ std::vector<double> ContactProblem::set_load(std::span<const SpringState> states
   return out;
 }
 
+double ContactProblem::slope(std::span<const SpringState> states, double share, std::span<const double> u,
+                             std::span<const double> d) const {
+  std::vector<double> r = set_load(states, share), ku(u.size());
+  factor.multiply(states, share, u, ku);
+  double out = 0.0;
+  for (std::size_t e = 0; e < r.size(); ++e) out -= (r[e] - ku[e]) * d[e];
+  return out;
+}
+
 double ContactProblem::curvature(std::span<const SpringState> states, double share,
                                  std::span<const double> d) const {
   std::vector<double> kd(d.size());

@@ -40,6 +40,11 @@ struct ContactProblem {
   // f plus each held term's bound times (1 − share·κ/k), κ its held stiffness: the right side of
   // the set's Newton system (share 0: the set of the springs themselves).
   std::vector<double> set_load(std::span<const SpringState> states, double share) const;
+  // The energy's slope along d at u, in the set `states` (u's) whose held terms keep `share`:
+  // −(b − K·u)·d from the residual itself. Far along a motion that the held shares alone resist,
+  // the solve of the set is not accurate enough for −dᵀK·d of its Newton step d to stand for it.
+  double slope(std::span<const SpringState> states, double share, std::span<const double> u,
+               std::span<const double> d) const;
   // dᵀK·d for the set `states` whose held terms keep `share` of their stiffness.
   double curvature(std::span<const SpringState> states, double share, std::span<const double> d) const;
   // dᵀK₀d: the structure without its springs.

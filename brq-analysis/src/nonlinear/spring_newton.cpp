@@ -18,6 +18,15 @@ namespace {
 constexpr double kDecisiveShare = 1e-6;
 // Springs that move less than this share of a mechanism's largest spring motion stay where they are.
 constexpr double kStillShare = 1e-9;
+// A step lowers the energy only by more than this share of the terms its change sums (some 500
+// roundings of them): below it, far along a motion that the held shares alone resist, rounding
+// alone picks the sets, and steps that seem to descend come round in a cycle.
+constexpr double kEnergyRounding = 1e-13;
+
+// Whether the energy along the ray falls at t by more than its rounding.
+bool lowers_energy(const SpringRay& ray, double t) {
+  return ray.energy_change(t) < -kEnergyRounding * ray.energy_size(t);
+}
 
 std::string set_key(std::span<const SpringState> states) {
   return {reinterpret_cast<const char*>(states.data()), states.size()};
@@ -144,16 +153,15 @@ std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law
     std::vector<double> d(u.size()), ds(s.size());
     for (std::size_t e = 0; e < d.size(); ++e) d[e] = v[e] - u[e];
     for (std::size_t j = 0; j < ds.size(); ++j) ds[j] = sv[j] - s[j];
-    // d is the Newton step of the set at u: the energy's slope along it is −dᵀK·d.
-    const double curvature = problem.curvature(states, law_share, d);
-    const SpringRay ray{problem.terms, s, ds, -curvature, problem.structure_curvature(d), law_share};
-    if (ray.energy_change(1.0) < 0.0 && jumped_to.insert(key).second) {
+    const SpringRay ray{problem.terms, s, ds, problem.slope(states, law_share, u, d), problem.structure_curvature(d),
+                        law_share};
+    if (lowers_energy(ray, 1.0) && jumped_to.insert(key).second) {
       u = std::move(v);
     } else {
-      // The energy is convex: its least value along the step lies beyond t = 0 unless the step is
-      // nothing but rounding, where u is the answer.
+      // The energy is convex: its least value along the step lies beyond t = 0 unless the step, or
+      // the fall along it, is nothing but rounding, where u is the answer.
       const std::optional<double> t = ray.minimum();
-      if (!t || *t == 0.0) return ContactPoint{std::move(u), states};
+      if (!t || *t == 0.0 || !lowers_energy(ray, *t)) return ContactPoint{std::move(u), states};
       for (std::size_t e = 0; e < u.size(); ++e) u[e] += *t * d[e];
     }
     states = problem.regions_at(u);

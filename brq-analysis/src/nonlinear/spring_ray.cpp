@@ -50,6 +50,15 @@ double SpringRay::energy_change(double t) const {
   return e;
 }
 
+double SpringRay::energy_size(double t) const {
+  double size = std::abs(t * slope0) + 0.5 * t * t * std::abs(curvature);
+  for (std::size_t j = 0; j < terms.size(); ++j)
+    if (ds[j] != 0.0)
+      size += std::abs(t * ds[j]) *
+              (std::abs(law_reaction(terms[j], s[j], share)) + std::abs(law_reaction(terms[j], s[j] + t * ds[j], share)));
+  return size;
+}
+
 std::optional<double> SpringRay::minimum() const {
   if (slope(0.0) >= 0.0) return 0.0;
   std::vector<double> kinks{0.0};

@@ -24,6 +24,9 @@ struct SpringRay {
   double slope(double t) const;
   // Π(t) − Π(0).
   double energy_change(double t) const;
+  // The size of the terms that energy_change(t) sums: its rounding is some units of this times
+  // machine precision.
+  double energy_size(double t) const;
   // The t ≥ 0 at which the energy is least; nothing when it falls without end along the ray.
   std::optional<double> minimum() const;
   // The least t > 0 at which a held term (by `states`) comes back to its yield, and that term;
