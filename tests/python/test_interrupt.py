@@ -308,23 +308,35 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
         return None, lambda: b.solve_yaml(path), None
 
 
-    def stored_results(bars, cases):
+    def girder(bars, cases):
         # A girder on a support every 10 bars, one load case per set of bars.
         m = b.Model()
         nodes = [m.add_node(float(i), 0.0, 0.0) for i in range(bars + 1)]
         mat, sec = m.add_material(E=2.0e8), m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
-        girder = [m.add_bar(p, q, sec, mat) for p, q in zip(nodes, nodes[1:])]
+        bars = [m.add_bar(p, q, sec, mat) for p, q in zip(nodes, nodes[1:])]
         m.support(nodes[0], "dx dy dz rx ry rz")
         for node in nodes[10::10]:
             m.support(node, "dy dz")
         for c in range(cases):
             case = m.load_case()
-            for bar in girder[c::7]:
+            for bar in bars[c::7]:
                 case.bar_uniform(bar, wz=-1.0 - c)
+        return m
+
+
+    def stored_results(bars, cases):
+        m = girder(bars, cases)
         path = os.path.join(sys.argv[2], "results.json")
         with open(path, "w") as f:
             f.write(m.results_to_json(m.solve()))
         return None, lambda: b.read_results(path), None
+
+
+    def combination(terms):
+        # One combination of many terms: each term adds up every bar's records.
+        m = girder(2_000, 8)
+        results, combo = m.solve(), [(k % 8, 1.0) for k in range(terms)]
+        return m, lambda: results.combine(combo), lambda: m.add_node(0.0, 0.0, 0.0)
 
 
     def convoy(steps):
@@ -361,6 +373,7 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
         "fiber_m_kappa": lambda: m_kappa(150_000),
         "solve_yaml": lambda: yaml_deck(30_000),
         "read_results": lambda: stored_results(80_000, 4),
+        "Results.combine": lambda: combination(20_000),
         "moving_convoy_force": lambda: convoy(96_000),
         "modal_analysis": lambda: modal(300),
     }
@@ -381,7 +394,7 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
                     reason="the test companion module is built only with BRQ_TESTS=ON")
 @pytest.mark.parametrize("call", ["Model.solve", "spectral_buffeting", "PolygonSection.compute",
                                   "ThinWallSection.compute", "fiber_m_kappa", "solve_yaml", "read_results",
-                                  "moving_convoy_force", "modal_analysis"])
+                                  "Results.combine", "moving_convoy_force", "modal_analysis"])
 def test_ctrl_c_stops_a_long_call_well_before_its_end(call, tmp_path):
     outcome, cpu, cpu_to_answer, (unchanged, later) = interrupt_a_third_in([BOUNDED, call, str(tmp_path)], timeout=120)
     assert outcome == "KeyboardInterrupt"

@@ -7,6 +7,8 @@
 #include <functional>
 #include <unordered_map>
 
+#include "brq_model/interrupt.hpp"
+
 namespace brq_analysis {
 
 BarImposed scaled_imposed(const BarImposed& imposed, double c) {
@@ -177,16 +179,19 @@ void add_scaled(BarForces& acc, const BarForces& src, double c) {
 }
 
 // Sums the terms into `out` (shaped by combined_shell): vectors, then per bar the linear fields
-// and the carried loads.
+// and the carried loads. A combination of many terms on a large model runs for seconds: Ctrl-C is
+// looked for at each term, and at each bar of the full records.
 template <typename Terms, typename CaseOf>
 void sum_terms(CaseResult& out, const Terms& terms, CaseOf&& case_of) {
   for (const auto& t : terms) {
+    brq_model::check_interrupt();
     const CaseResult& c = case_of(t);
     add_scaled(out.u_full, c.u_full, t.coefficient);
     add_scaled(out.reactions, c.reactions, t.coefficient);
   }
   if (out.bar_forces.compact()) return;  // summed by combined_compact
   for (std::size_t b = 0; b < out.bar_forces.size(); ++b) {
+    brq_model::check_interrupt();
     BarForces& bar = out.bar_forces[b];
     Carried<BarLocalLoad> carried(bar.local_loads);
     Carried<BarImposed> imposed(bar.imposed);
@@ -256,6 +261,7 @@ BarRecords combined_compact(const CaseResult& layout, const Terms& terms, CaseOf
   const std::size_t n = layout.bar_forces.size();
   std::vector<BarEnds> ends(n);
   for (const auto& t : terms) {
+    brq_model::check_interrupt();
     const BarRecords& src = case_of(t).bar_forces;
     const double c = t.coefficient;
     for (std::size_t b = 0; b < n; ++b) {
@@ -273,7 +279,10 @@ BarRecords combined_compact(const CaseResult& layout, const Terms& terms, CaseOf
   std::vector<BarLoading> loading;
   loading.reserve(loaded.size());
   std::vector<std::size_t> cursor(terms.size(), 0);
-  for (const std::size_t p : loaded) loading.push_back(combined_loading(p, terms, case_of, cursor));
+  for (const std::size_t p : loaded) {
+    brq_model::check_interrupt();
+    loading.push_back(combined_loading(p, terms, case_of, cursor));
+  }
   return BarRecords(layout.bar_forces.table(), std::move(ends), std::move(loading));
 }
 
@@ -297,6 +306,7 @@ std::optional<CaseResult> StaticResults::combine_cases(const Combination& terms)
     if (t.case_index >= cases.size()) return std::nullopt;
   const CaseResult& layout = cases.front();
   for (const CombinationTerm& t : terms) {
+    brq_model::check_interrupt();
     const CaseResult& c = cases[t.case_index];
     // A case with another bar set cannot be summed record by record.
     if (c.non_superposable || !same_bar_ids(c.bar_forces, layout.bar_forces)) return std::nullopt;
@@ -311,6 +321,7 @@ std::optional<CaseResult> combine_caseresults(const std::vector<WeightedCase>& t
   const CaseResult& ref = terms.front().result.get();
   const std::size_t n = ref.u_full.size();
   for (const WeightedCase& t : terms) {
+    brq_model::check_interrupt();
     const CaseResult& c = t.result.get();
     if (c.non_superposable || c.u_full.size() != n || c.reactions.size() != n ||
         !same_bar_ids(c.bar_forces, ref.bar_forces))

@@ -87,7 +87,7 @@ struct StaticResults {
 
   // Σ coefficient × case. Bar layout and descriptive bar fields come from case 0. Absent when a
   // position is out of range, a case is non-superposable, or a case's bar records differ from
-  // case 0's in count or ids.
+  // case 0's in count or ids. Throws brq_model::Interrupted when the host asks to stop.
   std::optional<CaseResult> combine_cases(const Combination& terms) const;
   // One case: the combined one.
   std::optional<StaticResults> combination(const Combination& terms) const;
@@ -102,7 +102,8 @@ struct StaticResults {
 
 // Σ coefficient × case over case results from anywhere; the first term fixes the shape and the
 // descriptive bar fields. Absent when there is no term, a case is non-superposable, or a case
-// differs from the first in vector lengths, bar count or bar ids.
+// differs from the first in vector lengths, bar count or bar ids. Throws brq_model::Interrupted
+// when the host asks to stop.
 std::optional<CaseResult> combine_caseresults(const std::vector<WeightedCase>& terms);
 
 }  // namespace brq_analysis
