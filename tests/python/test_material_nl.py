@@ -4,7 +4,6 @@ method's prefix."""
 
 import inspect
 import re
-import time
 
 import pytest
 
@@ -140,8 +139,8 @@ def beam_between_columns(column_e, factor):
 
 
 # Past collapse the nested iterations (Newton, its line search, the element, the sections) each ran
-# out their caps before the error came: 5 to 7 minutes. Each case must end within a few
-# hundredths of a second; 10 s leaves room for a loaded machine.
+# out their caps before the error came: 5 to 7 minutes. Newton now stops once the residual shows the
+# load cannot be carried, some 10 to 15 iterations in, far short of its cap of 60.
 @pytest.mark.parametrize(
     "build, substeps, level",
     [
@@ -155,12 +154,12 @@ def beam_between_columns(column_e, factor):
         (lambda: beam_between_columns(1e9 * E, 1.5), 4, "3/4"),
     ],
 )
-def test_beyond_collapse_the_solve_stops_within_seconds(build, substeps, level):
+def test_beyond_collapse_newton_stops_well_short_of_its_cap(build, substeps, level):
     m = build()
-    start = time.process_time()
     with pytest.raises(ValueError, match=re.escape(PREFIX + "material-NL Newton: no convergence in substep " + level)) as info:
         m.solve_material_nl(substeps=substeps)
-    assert time.process_time() - start < 10.0  # CPU seconds, which a busy machine does not stretch
+    iterations = int(re.search(r" after (\d+) iterations ", str(info.value)).group(1))
+    assert iterations <= 30
     # The residual left is the load the mechanism cannot carry, far above any rounding.
     residual, tol = map(float, re.search(r"\(residual (\S+) > tol (\S+)\)", str(info.value)).groups())
     assert residual > 1e3 * tol
@@ -324,9 +323,8 @@ def test_a_concrete_column_under_a_vanishing_load_moves_in_proportion():
 )
 def test_short_of_collapse_the_answers_stay(build, substeps, dz, my):
     m = build()
-    start = time.process_time()
     r = m.solve_material_nl(substeps=substeps)
-    assert time.process_time() - start < 10.0  # CPU seconds, which a busy machine does not stretch
+    assert r.iterations <= 10 + 2 * substeps  # a few Newton iterations a substep
     assert r.node_disp(2, "dz") == pytest.approx(dz, rel=1e-9)
     if my is not None:
         q = r.bar_basic_force(1)
