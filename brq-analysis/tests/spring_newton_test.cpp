@@ -1,0 +1,58 @@
+// The contact search along a mechanism of its set: a motion that moves no spring has nothing to
+// stop it, whichever way it is taken, and ends in the no-equilibrium refusal of the load case.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "brq_analysis/analysis_error.hpp"
+#include "error_text.hpp"
+#include "nonlinear/spring_newton.hpp"
+
+namespace {
+
+using brq_analysis::nonlinear::ContactProblem;
+using brq_analysis::nonlinear::NewtonStep;
+using brq_analysis::nonlinear::SpringSetFactor;
+using brq_analysis::nonlinear::SpringState;
+using brq_analysis::nonlinear::SpringTerm;
+
+// Two free equations on their diagonals: a no-tension spring of stiffness 2 on equation 0, and
+// equation 1 that no spring touches.
+brq_solver::CscMatrix two_diagonal(double first, double second) {
+  return brq_solver::CscMatrix{2, {0, 1, 2}, {0, 1}, {first, second}};
+}
+
+TEST(SpringNewton, AMechanismThatMovesNoSpringIsRefusedAsNoEquilibrium) {
+  const std::vector<SpringTerm> terms{SpringTerm{0, 0, 2.0, 0.0, std::numeric_limits<double>::infinity()}};
+  SpringSetFactor factor(two_diagonal(3.0, 1.0), two_diagonal(1.0, 1.0), terms);
+  const brq_model::LoadCase load_case{7, std::nullopt, {}};
+  // The loads along the motion: none (a balanced part, nothing to rest on either way), and a force
+  // that drives it.
+  for (double along : {0.0, 1.0}) {
+    SCOPED_TRACE(::testing::Message() << "load along the motion " << along);
+    const std::vector<double> load{0.0, along};
+    const ContactProblem problem{factor, terms, load};
+    // The set's solve, one solve of the factor each, finds the motion of equation 1 alone; the
+    // spring stands lifted at 0.5.
+    const brq_analysis::nonlinear::NewtonSolve mechanism = [&](std::span<const SpringState> states,
+                                                               std::span<const double>) {
+      factor.factorise(states, 1e-8);
+      std::vector<double> x{0.0, 0.0};
+      factor.solve(x);
+      return std::optional<NewtonStep>(NewtonStep{NewtonStep::Kind::Mechanism, {0.0, 1.0}});
+    };
+    const std::uint64_t allowed = factor.solves() + 10;
+    const std::string text = test_support::error_text<brq_analysis::AnalysisError>(
+        [&] { brq_analysis::nonlinear::settle_set(problem, 0.0, mechanism, {0.5, 0.0}, allowed, load_case); });
+    EXPECT_NE(text.find("no equilibrium in load case 7: the loads lift the structure off its springs"),
+              std::string::npos)
+        << text;
+  }
+}
+
+}  // namespace
