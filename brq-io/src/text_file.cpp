@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "brq_io/io_error.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 
 namespace brq_io {
@@ -97,7 +98,15 @@ int write_all(int fd, std::string_view text) {
 }  // namespace
 
 std::size_t first_invalid_utf8(std::string_view text) {
+  // A stored document of a large model is hundreds of megabytes: a look for Ctrl-C every mebibyte,
+  // about a millisecond apart.
+  constexpr std::size_t kBytesBetweenLooks = std::size_t{1} << 20;
+  std::size_t next_look = kBytesBetweenLooks;
   for (std::size_t at = 0; at < text.size();) {
+    if (at >= next_look) {
+      brq_model::check_interrupt();
+      next_look = at + kBytesBetweenLooks;
+    }
     const std::size_t n = sequence_length(text, at);
     if (n == 0) return at;
     at += n;
@@ -117,6 +126,7 @@ std::string read_text_file(const std::string& path) {
   std::string text;
   char buf[65536];
   for (;;) {
+    brq_model::check_interrupt();
     const ssize_t got = ::read(file.fd, buf, sizeof buf);
     if (got < 0) {
       if (errno == EINTR) continue;

@@ -14,6 +14,7 @@
 #include "brq_io/json_text.hpp"
 #include "brq_io/number_read.hpp"
 #include "brq_io/text_file.hpp"
+#include "brq_testing/host_stop.hpp"
 
 namespace {
 
@@ -140,6 +141,16 @@ TEST_F(TextFile, ReadFailuresNameThePathAndReason) {
   for (const char* bad : {"\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82"})
     EXPECT_EQ(brq_io::first_invalid_utf8(std::string("ab") + bad), 2u) << bad;
   EXPECT_EQ(brq_io::first_invalid_utf8("é€𝄞"), std::string::npos);
+}
+
+// A stored snapshot of a large model is hundreds of megabytes: its read and its UTF-8 check each
+// run for a good part of a second, and a stop at any of their looks for Ctrl-C ends the call.
+TEST_F(TextFile, LongReadsLookForCtrlCAndStopAtEveryLook) {
+  std::string text;
+  for (int i = 0; i < (1 << 20); ++i) text += "a\u00e9b";  // 4 MiB, two-byte characters among them
+  brq_io::write_text_file(path("long.json"), text);
+  EXPECT_TRUE(brq_testing::stops_at_every_look([&] { (void)brq_io::read_text_file(path("long.json")); }, 64));
+  EXPECT_TRUE(brq_testing::stops_at_every_look([&] { (void)brq_io::first_invalid_utf8(text); }, 3));
 }
 
 TEST_F(TextFile, WriteReplacesThroughSymlinkAndKeepsPermissions) {
