@@ -78,7 +78,7 @@ def test_a_spectral_response_is_its_scaled_answer_or_stops_on_its_exec_line(tmp_
 CASES = [
     ("behaviour factor of 1E-310", "strict",
      span() + "EXEC SPECTRE DIR Y AG 0.2 TB 0.15 TC 0.5 TD 2 Q 1E-310\nRESU CHARG 1\nSPECTRE TOUT\nFIN\n",
-     "refused", "line 11: malformed exec spectre: the base shear passes the largest double"),
+     "refused", "line 11: malformed exec spectre: the spectrum ordinate at the period of mode 0 "),
     # A base shear near 3e301: the modal combination squared past the largest double.
     ("a ground acceleration of 1E300", "strict",
      span() + "EXEC SPECTRE DIR Y AG 1E300 TB 0.15 TC 0.5 TD 2\nRESU CHARG 1\nSPECTRE TOUT\nFIN\n",

@@ -182,11 +182,11 @@ void exec_spectre_dir(Builder& b, toks::Toks args) {
   try {
     b.spectral_response = brq_analysis::dynamics::response_spectrum(
         modal, *dir, spectrum, brq_analysis::dynamics::ModalCombination::Srss, 0.05);
-  } catch (const std::overflow_error&) {
-    b.spectral_response.reset();
+  } catch (const std::overflow_error& e) {
+    // The engine names what overflowed: an ordinate, a modal peak or a combined value.
+    throw malformed("exec spectre", fmt("{}: AG, S and Q drive the spectrum past it", e.what()));
   }
-  if (!b.spectral_response || !std::isfinite(b.spectral_response->base_shear) ||
-      !all_finite(b.spectral_response->modal_base_shears))
+  if (!std::isfinite(b.spectral_response->base_shear) || !all_finite(b.spectral_response->modal_base_shears))
     throw malformed("exec spectre",
                     "the base shear passes the largest double (or is 0/0): AG, S and Q drive the spectrum past it");
   b.modal_result = std::move(modal);
