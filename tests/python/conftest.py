@@ -192,6 +192,19 @@ def send_ctrl_c(process, timeout):
     return line, main_thread_cpu(process.pid) - before
 
 
+def stop_and_collect(child, timeout):
+    """Sends SIGINT to `child` and waits for its answer (see send_ctrl_c); a child that does not
+    answer within `timeout` is killed and fails the test. Returns the answer line, the CPU seconds
+    to it and what the child printed after it."""
+    line, cpu_to_answer = send_ctrl_c(child, timeout)
+    if line is None:
+        child.kill()
+    out, err = child.communicate(timeout=timeout)
+    assert line, f"no answer within {timeout} s: {err}"
+    assert child.returncode == 0, err
+    return line, cpu_to_answer, out
+
+
 def interrupt_a_third_in(argv, timeout):
     """Runs a Ctrl-C script (`python -c argv...`) for a call that ends on its own in a second or
     two: the script calls `measured_then_stopped(call)`, which runs the call to its end twice and
@@ -209,12 +222,7 @@ def interrupt_a_third_in(argv, timeout):
         go, cpu_at_go = child.stdout.readline().split()
         assert go == "go", child.stderr.read()
         wait_for_cpu(child, float(cpu_at_go) + cpu / 3)
-        line, cpu_to_answer = send_ctrl_c(child, timeout)
-        if line is None:
-            child.kill()
-        out, err = child.communicate(timeout=timeout)
-        assert line, f"no answer within {timeout} s: {err}"
-        assert child.returncode == 0, err
+        line, cpu_to_answer, out = stop_and_collect(child, timeout)
     finally:
         if child.poll() is None:
             child.kill()
@@ -236,12 +244,7 @@ def interrupt_one_of_twins(argv, timeout):
         assert twin.stdout.readline() == "go\n", twin.stderr.read()
         twin_started = time.perf_counter()
         time.sleep(1.0)  # well inside the call
-        line, cpu_to_answer = send_ctrl_c(child, timeout)
-        if line is None:
-            child.kill()
-        out, err = child.communicate(timeout=timeout)
-        assert line, f"no answer within {timeout} s: {err}"
-        assert child.returncode == 0, err
+        line, cpu_to_answer, out = stop_and_collect(child, timeout)
         assert not out, out
         report = json.loads(line)
         time.sleep(max(0.0, twin_started + 2 * report[1] - time.perf_counter()))
