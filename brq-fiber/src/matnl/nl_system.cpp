@@ -194,14 +194,17 @@ Balance NlSystem::balance(std::span<const double> u, const Evals& evals, double 
     load_max = std::fmax(load_max, row_weight[*eq] * std::abs(load));
     f_int_max = std::fmax(f_int_max, row_weight[*eq] * std::abs(b.f_int[p]));
   }
+  b.tolerance = std::fmax(std::fmax(std::fmax(load_max, f_int_max), DBL_MIN) * tol_rel, tol_abs);
+  // An infinite residual must not pass an infinite tolerance, nor a finite one a tolerance that the
+  // weight of a moment row (a structure of subnormal size) made infinite.
   for (std::size_t i = 0; i < b.residual.size(); ++i) {
-    if (!std::isfinite(b.residual[i])) {  // an infinite residual must not pass an infinite tolerance
+    const double weighted = row_weight[i] * std::abs(b.residual[i]);
+    if (!std::isfinite(weighted) || !std::isfinite(b.tolerance)) {
       b.norm = std::numeric_limits<double>::quiet_NaN();
       break;
     }
-    b.norm = std::fmax(b.norm, row_weight[i] * std::abs(b.residual[i]));
+    b.norm = std::fmax(b.norm, weighted);
   }
-  b.tolerance = std::fmax(std::fmax(std::fmax(load_max, f_int_max), DBL_MIN) * tol_rel, tol_abs);
   return b;
 }
 

@@ -61,7 +61,7 @@ struct ElementFailure {
 struct Balance {
   std::vector<double> f_int;     // internal nodal forces, all DOFs
   std::vector<double> residual;  // λ·F − f_int on the free DOFs
-  double norm = 0.0;             // max weighted |residual|, NaN when any entry is not finite
+  double norm = 0.0;             // max weighted |residual|; NaN when any entry or the tolerance is not finite
   double tolerance = 0.0;        // weighted, as the norm
 };
 
