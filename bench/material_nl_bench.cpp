@@ -11,11 +11,16 @@
 // refused there and its row says so, so 70 % compares the two. With warm starts, as the solve
 // runs, both portals converge up to 99 % of the collapse load.
 //
+// The last rows solve the smaller portal at 80 % in N m, MN m and N mm, also loaded down at the
+// beams' mid-spans: the Newton, element and section iteration counts and the sway must not
+// depend on the units.
+//
 // Build: make bench (from the repository root; the program lands in build-bench/bench/).
 // Usage: material_nl_bench
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "brq_model/builder.hpp"
@@ -29,13 +34,19 @@ using Clock = std::chrono::steady_clock;
 constexpr double kE = 2.1e11, kFy = 3.55e8, kHeight = 4.0, kSpan = 6.0, kSide = 0.3;
 constexpr brq_model::Flags6 kClamped{true, true, true, true, true, true};
 
+// Units of force and length in N and m: the model is built in them.
+struct Units {
+  double force = 1.0, length = 1.0;
+  double stress() const { return force / (length * length); }
+};
+
 // A square kSide x kSide section cut into ny x nz fibres: the same plastic moment about both axes.
-std::vector<Fiber> square_fibers(int ny, int nz) {
+std::vector<Fiber> square_fibers(int ny, int nz, Units u = {}) {
   std::vector<Fiber> out;
+  const double side = kSide / u.length;
   for (int i = 0; i < ny; ++i)
     for (int j = 0; j < nz; ++j)
-      out.push_back({-kSide / 2 + (i + 0.5) * kSide / ny, -kSide / 2 + (j + 0.5) * kSide / nz,
-                     kSide * kSide / (ny * nz), 0});
+      out.push_back({-side / 2 + (i + 0.5) * side / ny, -side / 2 + (j + 0.5) * side / nz, side * side / (ny * nz), 0});
   return out;
 }
 
@@ -45,14 +56,15 @@ struct Case {
 };
 
 // `bays` bays: bays + 1 clamped columns, each beam in two bars; every bar a fibre bar. The
-// horizontal load at the column heads totals `fraction` of the sway mechanism 2·(bays + 1)·Mp/h.
-Case portal(int bays, int ny, int nz, double fraction) {
+// horizontal load at the column heads totals `fraction` of the sway mechanism 2·(bays + 1)·Mp/h;
+// `gravity` times that total presses down at each beam's mid-span.
+Case portal(int bays, int ny, int nz, double fraction, Units u = {}, double gravity = 0.0) {
   brq_model::ModelBuilder b;
   brq_model::Material steel;
-  steel.e = kE;
+  steel.e = kE / u.stress();
   steel.nu = 0.3;
   b.add_material(steel);
-  const double a = kSide * kSide, i = a * kSide * kSide / 12;
+  const double side = kSide / u.length, a = side * side, i = a * side * side / 12;
   b.add_section(brq_model::SectionConstant{brq_model::Props{.sx = a, .ix = 2.25 * i, .iy = i, .iz = i}});
   const auto bar = [&](brq_model::Id n1, brq_model::Id n2) {
     brq_model::Bar r;
@@ -60,26 +72,29 @@ Case portal(int bays, int ny, int nz, double fraction) {
     return b.add_bar(r);
   };
   std::vector<brq_model::Id> heads;
+  std::vector<brq_model::Id> mids;
   for (int c = 0; c <= bays; ++c) {
-    const brq_model::Id base = b.add_node(c * kSpan, 0.0, 0.0);
-    heads.push_back(b.add_node(c * kSpan, 0.0, kHeight));
+    const brq_model::Id base = b.add_node(c * kSpan / u.length, 0.0, 0.0);
+    heads.push_back(b.add_node(c * kSpan / u.length, 0.0, kHeight / u.length));
     b.add_support({base, kClamped, brq_model::SupportRigid{}, std::nullopt});
     bar(base, heads.back());
   }
   for (int c = 0; c < bays; ++c) {
-    const brq_model::Id mid = b.add_node((c + 0.5) * kSpan, 0.0, kHeight);
-    bar(heads[c], mid);
-    bar(mid, heads[c + 1]);
+    mids.push_back(b.add_node((c + 0.5) * kSpan / u.length, 0.0, kHeight / u.length));
+    bar(heads[c], mids.back());
+    bar(mids.back(), heads[c + 1]);
   }
   const double mp = kFy * kSide * kSide * kSide / 4;
-  const double h_total = fraction * 2.0 * (bays + 1) * mp / kHeight;
+  const double h_total = fraction * 2.0 * (bays + 1) * mp / kHeight / u.force;
   brq_model::LoadCase& lc = b.add_load_case();
   for (brq_model::Id head : heads) lc.loads.push_back(brq_model::load::NodalForce{head, {h_total / heads.size(), 0, 0, 0, 0, 0}});
+  for (brq_model::Id mid : mids)
+    if (gravity != 0.0) lc.loads.push_back(brq_model::load::NodalForce{mid, {0, 0, -gravity * h_total, 0, 0, 0}});
 
   Case out{b.model, {}};
-  const std::vector<Fiber> fibers = square_fibers(ny, nz);
+  const std::vector<Fiber> fibers = square_fibers(ny, nz, u);
   for (const brq_model::Bar& r : b.model.bars)
-    out.specs.push_back({r.id, fibers, {ambient::Bilinear{kE, kFy, std::nullopt}}, GaussLobatto{5}});
+    out.specs.push_back({r.id, fibers, {ambient::Bilinear{kE / u.stress(), kFy / u.stress(), std::nullopt}}, GaussLobatto{5}});
   return out;
 }
 
@@ -129,6 +144,30 @@ void run(int bays, int ny, int nz, double fraction) {
   }
 }
 
+// Iteration counts of one portal in three unit sets: each row should read the same.
+void compare_units(int bays, int ny, int nz, double fraction, double gravity) {
+  std::printf("portal of %d bays at %.0f %% of the sway collapse, %.1f of it down at mid-spans, by units:\n", bays,
+              100.0 * fraction, gravity);
+  const std::pair<const char*, Units> sets[] = {{"N m", {}}, {"MN m", {1e6, 1.0}}, {"N mm", {1.0, 1e-3}}};
+  for (const auto& [name, units] : sets) {
+    const Case c = portal(bays, ny, nz, fraction, units, gravity);
+    matnl::MaterialNlOptions options;
+    options.substeps = 4;
+    matnl::NewtonProfile p;
+    try {
+      const matnl::MaterialNlSolution s = matnl::solve_material_nl_profiled(c.model, c.specs, options, &p);
+      // Sway of the first column head (node 2), in m.
+      std::printf("  %-5s %llu Newton iterations, %llu element evaluations, %llu element and %llu section iterations, "
+                  "sway %.12e m\n",
+                  name, static_cast<unsigned long long>(s.iterations), static_cast<unsigned long long>(p.evaluations),
+                  static_cast<unsigned long long>(p.element_iterations),
+                  static_cast<unsigned long long>(p.section_iterations), s.displacements[6] * units.length);
+    } catch (const matnl::MaterialNlError& e) {
+      std::printf("  %-5s refused: %s\n", name, e.what());
+    }
+  }
+}
+
 }  // namespace
 
 // One thread's rate of the section pass the station solves are made of, on the benchmark section.
@@ -154,4 +193,5 @@ int main() {
       run(bays, 10, 20, fraction);
       run(bays, 20, 50, fraction);
     }
+  compare_units(3, 10, 20, 0.8, 0.3);
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "brq_analysis/nonlinear/arc_length.hpp"
 #include "brq_analysis/nonlinear/ruin_load.hpp"
@@ -150,35 +151,53 @@ TEST(ArcLength, CutBudgetEndsTheTraceWithItsPoints) {
     const auto& f = *std::get<ArcError::StepFailed>(e.payload()).failure;
     EXPECT_EQ(f.cuts, 0u);
     const std::string text = e.what();
-    EXPECT_EQ(text.rfind("arc-length trace: step " + std::to_string(f.step) + " failed after 0 cuts (last attempt: Delta l = 1.000e-2, " + std::to_string(f.iterations) + " iterations, residual ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("arc-length trace: step " + std::to_string(f.step) + " failed after 0 cuts (last attempt: Delta l = 1.000e-2, ", 0), 0u) << text;
     EXPECT_LE(f.iterations, 1u);
+    EXPECT_EQ(text.find("residual inf"), std::string::npos) << text;  // only residuals the attempt formed
     EXPECT_NE(text.find("; " + std::to_string(f.trace.points.size()) + " converged points retained"), std::string::npos);
   }
 }
 
-// A step ends either on an attempt that failed its residual test or on a converged point whose
-// tangent has an exactly zero pivot; the text says which, and never calls a residual within its
-// tolerance a failure.
+// A step ends on an attempt that failed its residual test, on an element that failed at the
+// attempt's next point (after the residuals it formed, or before any), on a predictor without a
+// direction, or on a converged point whose tangent has an exactly zero pivot; the text says which,
+// quotes only residuals the attempt formed, and never calls a residual within its tolerance a failure.
 TEST(ArcLength, StepFailureTextSaysWhatFailed) {
+  using brq_analysis::corot::CorotInvalid;
+  using brq_analysis::corot::EvalFailure;
   using brq_analysis::nonlinear::ArcStepFailure;
   struct Case {
     ArcStepFailure failure;
     const char* text;
   };
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const EvalFailure guard{4, CorotInvalid{CorotInvalid::Kind::LocalRotationGuard, 0.818}};
   ArcStepFailure failed{{}, 3, 0.25, 2, 7, 1.5e-3, 2.0e-9, false};
   ArcStepFailure singular{{}, 3, 0.25, 2, 4, 1.0e-12, 2.0e-9, true};
-  failed.trace.points.resize(3);
-  singular.trace.points.resize(3);
+  ArcStepFailure at_corrector{{}, 3, 0.25, 2, 1, 3.5e3, 3.5e-7, false, true, guard};
+  ArcStepFailure at_predictor{{}, 3, 0.25, 2, 0, kInf, 0.0, false, false, guard};
+  ArcStepFailure no_direction{{}, 3, 0.25, 2, 0, kInf, 0.0, false, false};
+  const char* rest = "; 3 converged points retained";
   const Case cases[] = {
       {failed, "arc-length trace: step 3 failed after 2 cuts (last attempt: Delta l = 2.500e-1, 7 iterations, "
-               "residual 1.500e-3 > tol 2.000e-9); 3 converged points retained"},
+               "residual 1.500e-3 > tol 2.000e-9)"},
       {singular, "arc-length trace: step 3 converged after 2 cuts (Delta l = 2.500e-1, 4 iterations, residual "
-                 "1.000e-12 <= tol 2.000e-9) at a point whose tangent is exactly singular (zero pivot); 3 "
-                 "converged points retained"},
+                 "1.000e-12 <= tol 2.000e-9) at a point whose tangent is exactly singular (zero pivot)"},
+      {at_corrector, "arc-length trace: step 3 failed after 2 cuts (last attempt: Delta l = 2.500e-1, 1 iterations, "
+                     "residual 3.500e3 > tol 3.500e-7, then bar 4 failed at the corrected point: local deformational "
+                     "rotation |s| = 0.818 exceeds the EICR small-local-rotation guard 0.7 (refine the mesh or add "
+                     "substeps))"},
+      {at_predictor, "arc-length trace: step 3 failed after 2 cuts (last attempt: Delta l = 2.500e-1, no iteration: "
+                     "bar 4 failed at the predicted point: local deformational rotation |s| = 0.818 exceeds the EICR "
+                     "small-local-rotation guard 0.7 (refine the mesh or add substeps))"},
+      {no_direction, "arc-length trace: step 3 failed after 2 cuts (last attempt: Delta l = 2.500e-1, no iteration: "
+                     "the tangent gives no finite load direction)"},
   };
   for (const Case& c : cases) {
-    const ArcError e(ArcError::StepFailed{std::make_shared<const ArcStepFailure>(c.failure)});
-    EXPECT_EQ(std::string(e.what()), c.text);
+    ArcStepFailure failure = c.failure;
+    failure.trace.points.resize(3);
+    const ArcError e(ArcError::StepFailed{std::make_shared<const ArcStepFailure>(failure)});
+    EXPECT_EQ(std::string(e.what()), std::string(c.text) + rest);
   }
 }
 

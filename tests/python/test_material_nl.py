@@ -401,3 +401,75 @@ def test_queries_and_conversions(cantilever):
         r.iterations = 3
     assert str(inspect.signature(brasquel.Model.solve_material_nl)) == (
         "(self, /, max_iterations=60, tol_rel=1e-10, tol_abs=0.0, substeps=1, max_backtracks=40)")
+
+
+UNITS = {"N m": (1.0, 1.0), "MN m": (1e6, 1.0), "N mm": (1.0, 1e-3)}
+P_Y = 3.9125e6  # about where the outer fibres of the portal first yield, in N
+
+
+def steel_portal(p, force_unit=1.0, length_unit=1.0):
+    """A steel portal, columns 4 m high and a beam of 6 m, each member two fibre bars of a 0.3 x 0.5 m
+    rectangle in 48 fibres, the feet clamped; (0.3, 0.1, -1)·p N at mid-beam and -0.5·p N down at
+    each column head, in units of `force_unit` N and `length_unit` m. It collapses between 1.94 and
+    1.96 P_Y. Returns the model and the mid-beam node."""
+    stress_unit = force_unit / length_unit**2
+    width, depth, ny, nz = 0.3, 0.5, 4, 12
+    fibers = [((-width / 2 + (i + 0.5) * width / ny) / length_unit, (-depth / 2 + (j + 0.5) * depth / nz) / length_unit,
+               width * depth / (ny * nz) / length_unit**2, 0) for i in range(ny) for j in range(nz)]
+    m = brasquel.Model()
+    foot1, column1, head1, mid, head2, column2, foot2 = (
+        m.add_node(x / length_unit, 0.0, z / length_unit) for x, z in ((0, 0), (0, 2), (0, 4), (3, 4), (6, 4), (6, 2), (6, 0)))
+    section = m.add_section(sx=sum(a for _, _, a, _ in fibers), ix=0.2 * width**3 * depth / length_unit**4,
+                            iy=sum(z * z * a for _, z, a, _ in fibers), iz=sum(y * y * a for y, _, a, _ in fibers))
+    steel = m.add_material(2.1e11 / stress_unit, 0.3)
+    law = brasquel.fiber_law_ec3_bilinear(2.1e11 / stress_unit, 355e6 / stress_unit)
+    for bar in ((foot1, column1), (column1, head1), (head1, mid), (mid, head2), (head2, column2), (column2, foot2)):
+        m.add_fiber_bar(m.add_bar(*bar, section, steel), fibers, [law])
+    for foot in (foot1, foot2):
+        m.support(foot, CLAMPED)
+    load = m.load_case()
+    load.nodal_force(mid, fx=0.3 * p / force_unit, fy=0.1 * p / force_unit, fz=-p / force_unit)
+    for head in (head1, head2):
+        load.nodal_force(head, fz=-0.5 * p / force_unit)
+    return m, mid
+
+
+# Forces and moments weigh alike in the Newton balance whatever the units: N mm, whose moments are a
+# thousand times larger in number, once took such a portal for a collapse at 1.4 P_Y.
+@pytest.mark.parametrize("substeps", [1, 8])
+@pytest.mark.parametrize("factor", [1.4, 1.6, 1.9])
+def test_a_yielding_portal_converges_alike_in_any_units(factor, substeps):
+    answers = {}
+    for name, (force_unit, length_unit) in UNITS.items():
+        m, mid = steel_portal(factor * P_Y, force_unit, length_unit)
+        r = m.solve_material_nl(substeps=substeps)
+        moved = [r.node_disp(mid, c) * length_unit for c in ("dx", "dy", "dz")] + [r.node_disp(mid, "ry")]
+        answers[name] = moved, r.iterations
+    reference, _ = answers["N m"]
+    for name, (moved, _) in answers.items():
+        assert moved == pytest.approx(reference, rel=1e-6, abs=1e-6 * abs(reference[2])), name
+    iterations = [n for _, n in answers.values()]
+    assert max(iterations) - min(iterations) <= 1, answers
+    assert max(iterations) <= 12 + 2 * substeps  # a few Newton iterations a substep
+
+
+@pytest.mark.parametrize("factor", [2.0, 2.5])
+def test_beyond_its_collapse_the_portal_is_refused_in_any_units(factor):
+    quoted = {}
+    for name, (force_unit, length_unit) in UNITS.items():
+        m, _ = steel_portal(factor * P_Y, force_unit, length_unit)
+        with pytest.raises(ValueError) as info:
+            m.solve_material_nl()
+        number = r"\d\.\d{3}e-?\d+"
+        fired = re.fullmatch(
+            re.escape(PREFIX) + rf"material-NL Newton: no convergence in substep 1/1 after (\d+) iterations "
+            rf"\(residual ({number}) > tol ({number})\); the load may exceed the collapse mechanism \u2014 try more "
+            r"substeps", str(info.value))
+        assert fired, str(info.value)
+        iterations, residual, tol = int(fired.group(1)), float(fired.group(2)), float(fired.group(3))
+        assert iterations <= 30
+        # What is left is a load the mechanism cannot carry, and a force whatever the length unit.
+        assert residual > 1e3 * tol
+        quoted[name] = residual * force_unit
+    assert quoted["N mm"] == pytest.approx(quoted["N m"], rel=0.05)
+    assert quoted["MN m"] == pytest.approx(quoted["N m"], rel=0.05)

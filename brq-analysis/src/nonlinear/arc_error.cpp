@@ -10,6 +10,23 @@ using E = ArcError;
 using brq_model::fmt;
 using brq_model::num_exp;
 
+std::string failed_element(const corot::EvalFailure& e, const char* point) {
+  return fmt("bar {} failed at the {} point: {}", e.bar, point, e.invalid.message());
+}
+
+// How the last attempt of a failed step ended: the last residual it formed against its tolerance,
+// and the element that failed at its next point; or, where it formed none, why.
+std::string last_attempt(const ArcStepFailure& f) {
+  if (!f.evaluated) {
+    if (f.element_failure) return "no iteration: " + failed_element(*f.element_failure, "predicted");
+    return "no iteration: the tangent gives no finite load direction";
+  }
+  std::string text =
+      fmt("{} iterations, residual {} > tol {}", f.iterations, num_exp(f.residual, 3), num_exp(f.tol, 3));
+  if (f.element_failure) text += ", then " + failed_element(*f.element_failure, "corrected");
+  return text;
+}
+
 struct Renderer {
   std::string operator()(const E::BadOptions& p) const { return fmt("bad arc-length options: {}", p.rule); }
   std::string operator()(const E::Corot& p) const { return fmt("arc-length trace (corot surface): {}", p.error.what()); }
@@ -29,10 +46,9 @@ struct Renderer {
                  "{}) at a point whose tangent is exactly singular (zero pivot); {} converged points retained",
                  f.step, f.cuts, num_exp(f.delta_l, 3), f.iterations, num_exp(f.residual, 3), num_exp(f.tol, 3),
                  f.trace.points.size());
-    return fmt("arc-length trace: step {} failed after {} cuts (last attempt: Delta l = {}, {} iterations, residual "
-               "{} > tol {}); {} converged points retained",
-               f.step, f.cuts, num_exp(f.delta_l, 3), f.iterations, num_exp(f.residual, 3), num_exp(f.tol, 3),
-               f.trace.points.size());
+    return fmt("arc-length trace: step {} failed after {} cuts (last attempt: Delta l = {}, {}); {} converged points "
+               "retained",
+               f.step, f.cuts, num_exp(f.delta_l, 3), last_attempt(f), f.trace.points.size());
   }
 };
 

@@ -32,7 +32,8 @@ double dot(const std::vector<double>& a, const std::vector<double>& b) {
   return s;
 }
 
-// One attempt's outcome: converged at (u, λ) with its evaluations, or failed with its residual.
+// One attempt's outcome: converged at (u, λ) with its evaluations, or failed with the last residual
+// it formed (none when it failed at its predictor) and the element that failed, if one did.
 struct Attempt {
   bool converged = false;
   std::vector<double> u, du;
@@ -41,6 +42,8 @@ struct Attempt {
   std::uint64_t iterations = 0;
   double residual = kInf;
   double tol = 0.0;
+  bool evaluated = false;
+  std::optional<corot::EvalFailure> element_failure;
 };
 
 // The load correction from ‖a + δλ·δu_F‖² = Δl²; nothing for complex roots.
@@ -95,21 +98,22 @@ class Tracer {
     for (;;) {
       brq_model::check_interrupt();
       auto ev = detail::evaluate_at(s_.sys, at.u, at.lambda, opt_.tol_rel, opt_.tol_abs, scratch_, u_full_);
-      if (!ev) {
-        at.residual = kInf;
-        at.tol = 0.0;
+      if (const auto* failed = std::get_if<corot::EvalFailure>(&ev)) {
+        at.element_failure = *failed;
         return at;
       }
-      at.residual = ev->r_norm;
-      at.tol = ev->tol;
-      if (ev->r_norm <= ev->tol) {
+      detail::Evaluated& evaluated = std::get<detail::Evaluated>(ev);
+      at.residual = evaluated.r_norm;
+      at.tol = evaluated.tol;
+      at.evaluated = true;
+      if (evaluated.r_norm <= evaluated.tol) {
         at.converged = true;
-        at.evals = std::move(ev->evals);
+        at.evals = std::move(evaluated.evals);
         return at;
       }
-      if (!std::isfinite(ev->r_norm) || at.iterations >= opt_.max_iterations) return at;
+      if (!std::isfinite(evaluated.r_norm) || at.iterations >= opt_.max_iterations) return at;
       ++at.iterations;
-      if (!detail::factor_tangent(s_.sys, ev->evals, at.lambda, u_full_, s_.slots)) return at;
+      if (!detail::factor_tangent(s_.sys, evaluated.evals, at.lambda, u_full_, s_.slots)) return at;
       const std::vector<double> du_r = detail::solve_held(s_.slots, scratch_.residual);
       du_f = detail::solve_held(s_.slots, load_direction(at.u));
       std::vector<double> a(u0.size());
@@ -143,7 +147,7 @@ class Tracer {
         at = attempt(u0, lambda0, dl, previous.empty() ? nullptr : &previous);
         if (at.converged) break;
         trace.total_iterations += at.iterations;
-        if (cuts == opt_.max_cuts) fail_step(trace, step, dl, cuts, at.iterations, at.residual, at.tol);
+        if (cuts == opt_.max_cuts) fail_step(trace, step, dl, cuts, at);
         s_.sys.expand(u0, u_full_);
         detail::factor_tangent_strict(s_.sys, evals0, lambda0, u_full_, s_.slots);
         ++cuts;
@@ -152,7 +156,7 @@ class Tracer {
       }
       s_.sys.expand(at.u, u_full_);
       if (!detail::factor_tangent(s_.sys, at.evals, at.lambda, u_full_, s_.slots))
-        fail_step(trace, step, dl, cuts, at.iterations, at.residual, at.tol, true);
+        fail_step(trace, step, dl, cuts, at, true);
       trace.total_iterations += at.iterations;
       const std::uint64_t n_neg = s_.slots.factor->inertia().negative;
       if (n_neg != trace.points.back().n_neg) trace.crossings.push_back(trace.points.size());
@@ -175,10 +179,10 @@ class Tracer {
 
  private:
   [[noreturn]] static void fail_step(const ArcTrace& trace, std::uint64_t step, double dl, std::uint64_t cuts,
-                                     std::uint64_t iterations, double residual, double tol,
-                                     bool singular_tangent = false) {
-    auto f = std::make_shared<ArcStepFailure>(
-        ArcStepFailure{trace, step, dl, cuts, iterations, residual, tol, singular_tangent});
+                                     const Attempt& last, bool singular_tangent = false) {
+    auto f = std::make_shared<ArcStepFailure>(ArcStepFailure{trace, step, dl, cuts, last.iterations, last.residual,
+                                                             last.tol, singular_tangent, last.evaluated,
+                                                             last.element_failure});
     throw E(E::StepFailed{std::move(f)});
   }
 

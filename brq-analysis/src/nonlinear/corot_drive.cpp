@@ -64,11 +64,11 @@ std::vector<double> solve_held(const FactorSlots& slots, const std::vector<doubl
   return x;
 }
 
-std::optional<Evaluated> evaluate_at(const corot::CorotSystem& sys, const std::vector<double>& u, double lambda,
-                                     double tol_rel, double tol_abs, NewtonScratch& scratch,
-                                     std::vector<double>& u_full) {
+std::variant<Evaluated, corot::EvalFailure> evaluate_at(const corot::CorotSystem& sys, const std::vector<double>& u,
+                                                        double lambda, double tol_rel, double tol_abs,
+                                                        NewtonScratch& scratch, std::vector<double>& u_full) {
   auto evaluated = sys.eval_all(u, u_full);
-  if (std::holds_alternative<corot::EvalFailure>(evaluated)) return std::nullopt;
+  if (auto* failed = std::get_if<corot::EvalFailure>(&evaluated)) return *failed;
   Evaluated out{std::move(std::get<corot::Evaluations>(evaluated)), 0.0, 0.0};
   sys.external_load(lambda, u_full, scratch.load);
   const corot::ResidualNorms norms = sys.residual(out.evals, scratch.load, scratch.f_int, scratch.residual);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "brq_analysis/corot/corot_system.hpp"
@@ -62,9 +63,9 @@ struct Evaluated {
 };
 
 // eval_all at u (u_full then holds its six-per-node form), then the residual against the load at
-// λ; nothing when an element fails.
-std::optional<Evaluated> evaluate_at(const corot::CorotSystem& sys, const std::vector<double>& u, double lambda,
-                                     double tol_rel, double tol_abs, NewtonScratch& scratch,
-                                     std::vector<double>& u_full);
+// λ; the first failing element when one fails.
+std::variant<Evaluated, corot::EvalFailure> evaluate_at(const corot::CorotSystem& sys, const std::vector<double>& u,
+                                                        double lambda, double tol_rel, double tol_abs,
+                                                        NewtonScratch& scratch, std::vector<double>& u_full);
 
 }  // namespace brq_analysis::nonlinear::detail

@@ -90,11 +90,12 @@ FloorVerdict NlSystem::floor_verdict(std::span<const double> u, const Evals& eva
   double worst = 0.0;
   for (std::size_t i = 0; i < at.residual.size(); ++i) {
     const double r = std::abs(at.residual[i]);
-    if (r <= at.tolerance || r <= floor[i]) continue;
+    const double weighted = row_weight[i] * r;
+    if (weighted <= at.tolerance || r <= floor[i]) continue;
     out.within = false;
-    if (r > worst) {
-      worst = r;
-      out.tolerance = std::fmax(at.tolerance, floor[i]);
+    if (weighted > worst) {
+      worst = weighted;
+      out.tolerance = std::fmax(at.tolerance, row_weight[i] * floor[i]);
     }
   }
   return out;

@@ -55,15 +55,19 @@ struct ElementFailure {
   frame::FrameElemError error;
 };
 
+// The out-of-balance force of a state. Its norm and tolerance are forces: a moment row counts as
+// the moment over the model's size (NlSystem::row_weight), so that forces and moments weigh alike
+// in N m, N mm or MN m.
 struct Balance {
   std::vector<double> f_int;     // internal nodal forces, all DOFs
   std::vector<double> residual;  // λ·F − f_int on the free DOFs
-  double norm = 0.0;             // max |residual|, NaN when any entry is NaN
-  double tolerance = 0.0;
+  double norm = 0.0;             // max weighted |residual|; NaN when any entry or the tolerance is not finite
+  double tolerance = 0.0;        // weighted, as the norm
 };
 
 // Whether every residual entry lies within the tolerance or within what the internal forces at its
-// equation are known to; if not, what the largest entry beyond both failed: the larger of the two.
+// equation are known to; if not, what the largest entry beyond both failed: the larger of the two,
+// weighted as the balance's norm.
 struct FloorVerdict {
   bool within = false;
   double tolerance = 0.0;
@@ -73,6 +77,9 @@ struct NlSystem {
   brq_assembly::DofMap dofs;
   std::vector<double> load_full;  // six per node
   std::vector<double> load_free;  // per equation
+  // Per equation: 1 on a force row, 1/size on a moment row, size the largest side of the box
+  // around the bars' nodes (a length of the structure, not of its mesh).
+  std::vector<double> row_weight;
   std::vector<DriverElem> elems;  // bar order
   std::vector<std::size_t> fiber_elems;  // positions of the fibre bars in `elems`
   std::vector<brq_assembly::Triplet> triplets;

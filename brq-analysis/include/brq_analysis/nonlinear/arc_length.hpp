@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "brq_analysis/corot/corot_system.hpp"
 #include "brq_analysis/corot/nonlinear_error.hpp"
 #include "brq_analysis/nonlinear/start_refusals.hpp"
 #include "brq_model/model.hpp"
@@ -52,9 +54,13 @@ struct ArcStepFailure {
   double delta_l = 0.0;
   std::uint64_t cuts = 0;
   std::uint64_t iterations = 0;
+  // The last residual the attempt formed and its tolerance; +inf and 0 when it formed none.
   double residual = 0.0;
   double tol = 0.0;
   bool singular_tangent = false;  // the attempt converged; the tangent at its point has a zero pivot
+  bool evaluated = true;          // the attempt formed a residual (false: it failed at its predictor)
+  // The element that failed at the attempt's next point, ending it.
+  std::optional<corot::EvalFailure> element_failure;
 };
 
 struct ArcErrorKinds {

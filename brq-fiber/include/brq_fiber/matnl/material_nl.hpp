@@ -20,6 +20,9 @@ struct MaterialNlOptions {
   engine::SectionSolveOptions section{400, 1e-12, 30, 1e-3};  // every station solve
   engine::SectionSolveOptions element{100, 1e-12, 40, 1e-3};  // every element state determination
   std::uint64_t max_iterations = 60;  // Newton iterations per substep
+  // The out-of-balance force is measured as a force: a moment row counts as the moment over the
+  // largest side of the box around the bars' nodes. tol_rel is relative to the largest load or
+  // internal force so measured, tol_abs a force.
   double tol_rel = 1e-10;
   double tol_abs = 0.0;
   std::uint64_t substeps = 1;
@@ -42,7 +45,7 @@ struct MaterialNlSolution {
   std::vector<double> reactions;      // internal force − applied load, six per node
   std::vector<std::pair<std::int64_t, std::array<double, 6>>> basic_forces;  // [N, T, Mz1, Mz2, My1, My2]
   std::vector<std::pair<std::int64_t, std::vector<StationResult>>> section_states;  // ascending ξ
-  std::vector<double> residual_trace;
+  std::vector<double> residual_trace;  // out-of-balance norms, measured as the tolerances are
   std::vector<std::int64_t> node_ids;
   std::uint64_t iterations = 0;  // Newton iterations over all substeps
 };
