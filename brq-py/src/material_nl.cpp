@@ -112,7 +112,8 @@ ClassSpec results_spec() {
           .getters = {property<C, iterations>("iterations", "Newton iterations over all substeps."),
                       property<C, residual_trace>(
                           "residual_trace",
-                          "Residual infinity norms: each substep's entry residual, then one per iteration.")}};
+                          "Out-of-balance norms (the largest force, a moment counting as the moment over the model's "
+                          "size): each substep's entry residual, then one per iteration.")}};
 }
 
 }  // namespace
