@@ -34,7 +34,7 @@ def concrete():
 
 @pytest.fixture(scope="module")
 def saved():
-    """The model, the text of its state saved after 172 days of creep, and the rest of the run."""
+    """The model, the text of its state saved after 172 days of creep, and two later dates."""
     m = haunched_cantilever()
     tl = b.Timeline()
     tl.activate(bars=[1], supports=[1])
@@ -42,12 +42,12 @@ def saved():
     loads.nodal_force(2, fz=-10.0)
     tl.charg(loads)
     tl.date(200.0)
-    tl.etat("crept")
     tl.sauver("S")
-    rest = b.Timeline()
-    rest.date(500.0)
-    rest.etat("later")
-    return m, m.solve_phasage(concrete(), 28.0, tl).snapshot_json("S"), rest
+    later = b.Timeline()
+    for label, date in (("one year", 393.0), ("ten years", 3678.0)):
+        later.date(date)
+        later.etat(label)
+    return m, m.solve_phasage(concrete(), 28.0, tl).snapshot_json("S"), later
 
 
 def with_curvature(text, value):
@@ -82,7 +82,9 @@ def test_a_curvature_past_the_largest_double_is_refused_where_the_snapshot_is_ta
 
 def test_a_large_curvature_that_fits_resumes_and_reads_finite_along_the_bar(saved):
     m, text, rest = saved
-    results = m.resume_phasage(concrete(), with_curvature(text, 1e300), rest).results()
+    resumed = m.resume_phasage(concrete(), with_curvature(text, 1e300), rest)
+    assert resumed.etat_labels() == ["one year", "ten years"]
+    results = resumed.results()
     for case in (0, 1):
         for xi in XIS:
             reads = [results.bar_disp_at(1, d, xi, case) for d in ("dx", "dy", "dz", "rx", "ry", "rz")]
