@@ -171,3 +171,103 @@ def test_path_must_be_a_str(tmp_path):
     assert str(inspect.signature(brasquel.read_snapshot)) == "(path)"
     assert brasquel.read_snapshot.__doc__.startswith("Read a SAUVER snapshot from the JSON file at `path`")
     assert brasquel.SNAPSHOT_SCHEMA_VERSION == 2
+
+
+# --- bar records whose reads along the bar pass the largest double -------------------------------
+
+
+def strain(component, power, value):
+    """An imposed strain over the whole bar: one coefficient of one component (eps_x, kappa_x,
+    kappa_y, kappa_z)."""
+    coefficients = [[0.0] * 3 for _ in range(4)]
+    coefficients[component][power] = value
+    return [{"strain": {"x1": 0.0, "x2": 1.0, "strain": coefficients}}]
+
+
+def dislocation(k, value):
+    jump = [0.0] * 6
+    jump[k] = value
+    return [{"dislocation": {"at": 0.5, "jump": jump}}]
+
+
+def twelve(k, value):
+    values = [0.0] * 12
+    values[k] = value
+    return values
+
+
+def span(axis, power, value):
+    coefficients = [[0.0] * 3 for _ in range(3)]
+    coefficients[axis][power] = value
+    return coefficients
+
+
+def loaded(**members):
+    """bar_state() (bar 1, 10 m, EIy 1.5, EIz 2.5) with the given members."""
+    return dict(bar_state(), **members)
+
+
+def overflow(member, state="acc", bar=1):
+    return f"snapshot: bar {bar} in {state}: field `{member}` drives reads along the bar past the largest finite number"
+
+
+# Each member with a value whose reads along the 10 m bar fit and one whose reads do not: the
+# integrals along the bar multiply a strain by the length and a curvature by its square, a load
+# by up to its fourth power, and divide end forces by the rigidities.
+PAST_THE_LARGEST = [
+    ("curvature", lambda v: loaded(imposed=strain(2, 0, v)), 1e300, 1e308, "imposed"),
+    ("curvature varying", lambda v: loaded(imposed=strain(3, 2, v)), 1e300, 1e308, "imposed"),
+    ("axial strain", lambda v: loaded(imposed=strain(0, 1, v)), 1e300, 1e308, "imposed"),
+    ("kink", lambda v: loaded(imposed=dislocation(2, v)), 1e300, 1e308, "imposed"),
+    ("point load", lambda v: bar_state([{"point": {"at": 0.3, "force": [0.0, 0.0, v]}}]), 1e300, 1e308,
+     "local_loads"),
+    ("patch load", lambda v: bar_state([{"patch": {"x1": 0.25, "x2": 0.75, "w1": [0.0, v, 0.0],
+                                                   "w2": [0.0, v, 0.0]}}]), 1e300, 1e308, "local_loads"),
+    ("cubic load", lambda v: bar_state([{"cubic": {"x1": 0.0, "x2": 0.5, "density": [[0.0] * 4, [v, 0.0, 0.0, 0.0],
+                                                                                     [0.0] * 4, [0.0] * 4]}}]),
+     1e300, 1e308, "local_loads"),
+    ("span load", lambda v: loaded(span_load=span(2, 1, v)), 1e300, 1.7e308, "span_load"),
+    ("end shear", lambda v: loaded(f_local=twelve(2, v)), 1e300, 1e308, "f_local"),
+    ("end rotation", lambda v: loaded(d_local=twelve(4, v)), 1e300, 1.7e308, "d_local"),
+    ("length", lambda v: loaded(length=v), 1e30, 1e300, "length"),
+    ("shear rigidity", lambda v: loaded(gasz=v), 1e-300, 5e-324, "gasz"),
+    ("axial rigidity", lambda v: loaded(ea=v), 1e-300, 5e-324, "ea"),
+]
+
+
+@pytest.mark.parametrize("bar, fits, passes, member", [case[1:] for case in PAST_THE_LARGEST],
+                         ids=[case[0] for case in PAST_THE_LARGEST])
+def test_a_bar_record_whose_reads_pass_the_largest_double_is_refused_naming_it(tmp_path, bar, fits, passes, member):
+    text = json.dumps(document(acc=dict(empty_case(), bar_forces=[bar(fits)])), indent=2)
+    assert brasquel.read_snapshot(write(tmp_path, text)) == text
+    past = dict(empty_case(), bar_forces=[bar_state(), dict(bar(passes), bar=2)])
+    path = write(tmp_path, json.dumps(document(acc=past)))
+    with pytest.raises(ValueError) as caught:
+        brasquel.read_snapshot(path)
+    assert str(caught.value) == f"read_snapshot failed for {path}: model error: " + overflow(member, bar=2)
+
+
+def test_the_refusal_names_the_state_and_follows_every_other_test(tmp_path):
+    past = dict(empty_case(), bar_forces=[loaded(imposed=strain(2, 0, 1e308))])
+    for doc, message in (
+            (document(etats=[{"label": "E1", "state": empty_case()}, {"label": "E2", "state": past}]),
+             overflow("imposed", "etats[1]")),
+            (document(ledger_po=past), overflow("imposed", "ledger_po")),
+            (document(acc=past, ledger_dp=None),
+             "snapshot declares schema version 2 but carries no ledger_dp ledger (D11) \u2014 the file is corrupted "
+             "or hand-mangled")):
+        path = write(tmp_path, json.dumps(doc))
+        with pytest.raises(ValueError) as caught:
+            brasquel.read_snapshot(path)
+        assert str(caught.value) == f"read_snapshot failed for {path}: model error: {message}"
+
+
+@pytest.mark.parametrize("rotation, density, member", [(5e307, 1.3e308, "span_load"), (1.1e308, 5e307, "d_local")])
+def test_members_whose_reads_fit_alone_but_not_together_name_the_larger(tmp_path, rotation, density, member):
+    for alone in (loaded(d_local=twelve(4, rotation)), loaded(span_load=span(2, 2, density))):
+        brasquel.read_snapshot(write(tmp_path, json.dumps(document(acc=dict(empty_case(), bar_forces=[alone])))))
+    both = loaded(d_local=twelve(4, rotation), span_load=span(2, 2, density))
+    path = write(tmp_path, json.dumps(document(acc=dict(empty_case(), bar_forces=[both]))))
+    with pytest.raises(ValueError) as caught:
+        brasquel.read_snapshot(path)
+    assert str(caught.value) == f"read_snapshot failed for {path}: model error: " + overflow(member)

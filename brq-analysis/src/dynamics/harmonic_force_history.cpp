@@ -21,7 +21,7 @@ ForceHistory harmonic_force_history(const brq_model::Model& model, std::int64_t 
   if (!equation)
     detail::refuse(brq_model::fmt("harmonic_force_history: DOF (node {}, comp {}) is blocked", node, comp));
   const double phase_step = omega * dt;
-  ForceHistory out = detail::zero_rows(nsteps, nm.dofs.n_free);
+  ForceHistory out = detail::zero_rows({"harmonic_force_history", "nsteps", nsteps}, nm.dofs.n_free);
   for (std::size_t k = 0; k < out.size(); ++k)
     out[k][*equation] = amplitude * std::sin(phase_step * static_cast<double>(k));
   return out;

@@ -12,6 +12,7 @@
 #include "brq_model/number_text.hpp"
 #include "dense_model.hpp"
 #include "numbered_model.hpp"
+#include "moving_convoy_rows.hpp"
 #include "zero_rows.hpp"
 
 namespace brq_analysis::dynamics {
@@ -95,9 +96,11 @@ void require_finite_inputs(const fascicule61::ConvoyPattern& pattern, double spe
 
 }  // namespace
 
-ForceHistory moving_convoy_force_history(const brq_model::Model& model, std::span<const PathStation> path,
-                                         const fascicule61::ConvoyPattern& pattern, std::size_t comp,
-                                         std::uint64_t nsteps, double speed, double r0, double dt) {
+namespace detail {
+
+ForceHistory moving_convoy_rows(const brq_model::Model& model, std::span<const PathStation> path,
+                                const fascicule61::ConvoyPattern& pattern, std::size_t comp, const StepCount& steps,
+                                double speed, double r0, double dt) {
   if (comp >= 6) detail::refuse(brq_model::fmt("moving_convoy_force_history: comp {} must be a DOF in 0..6", comp));
   require_finite_inputs(pattern, speed, r0, dt);
   if (!model.cable_elements.empty())
@@ -118,7 +121,7 @@ ForceHistory moving_convoy_force_history(const brq_model::Model& model, std::spa
       detail::refuse("moving_convoy_force_history: path stations must be strictly ascending in s");
 
   const PathLoads loads(std::move(stations));
-  ForceHistory out = detail::zero_rows(nsteps, nm.dofs.n_free);
+  ForceHistory out = zero_rows(steps, nm.dofs.n_free);
   const double advance = speed * dt;
   brq_model::InterruptPoll poll(64);
   for (std::size_t k = 0; k < out.size(); ++k) {
@@ -132,6 +135,15 @@ ForceHistory moving_convoy_force_history(const brq_model::Model& model, std::spa
     }
   }
   return out;
+}
+
+}  // namespace detail
+
+ForceHistory moving_convoy_force_history(const brq_model::Model& model, std::span<const PathStation> path,
+                                         const fascicule61::ConvoyPattern& pattern, std::size_t comp,
+                                         std::uint64_t nsteps, double speed, double r0, double dt) {
+  return detail::moving_convoy_rows(model, path, pattern, comp, {"moving_convoy_force_history", "nsteps", nsteps},
+                                    speed, r0, dt);
 }
 
 }  // namespace brq_analysis::dynamics

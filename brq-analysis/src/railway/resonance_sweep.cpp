@@ -8,6 +8,7 @@
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_model/number_text.hpp"
 #include "dynamics/dense_model.hpp"
+#include "dynamics/moving_convoy_rows.hpp"
 #include "dynamics/newmark_stepper.hpp"
 
 namespace brq_analysis::railway {
@@ -54,8 +55,8 @@ std::vector<std::pair<double, double>> hslm_resonance_sweep_dynamic(
     if (!std::isfinite(v) || !(v > 0.0))
       refuse(brq_model::fmt("hslm_resonance_sweep_dynamic: speed {} must be > 0", v));
     const double dt = crossing / v / static_cast<double>(n);
-    const dynamics::ForceHistory forces =
-        dynamics::moving_convoy_force_history(model, path, pattern, comp, n, v, r0, dt);
+    const dynamics::ForceHistory forces = dynamics::detail::moving_convoy_rows(
+        model, path, pattern, comp, {"hslm_resonance_sweep_dynamic", "nsteps_per_crossing", n}, v, r0, dt);
     // Every row has the free-DOF length; a DOF beyond it would read as a peak of 0.
     if (dof >= forces.front().size())
       refuse(brq_model::fmt("hslm_resonance_sweep_dynamic: dof {} is not a free DOF (the model has {})", dof,

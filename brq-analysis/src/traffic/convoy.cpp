@@ -2,13 +2,22 @@
 #include "brq_analysis/traffic/convoy.hpp"
 
 #include <algorithm>
+#include <new>
 
 #include "brq_analysis/traffic/traffic_error.hpp"
+#include "brq_model/number_text.hpp"
+#include "brq_model/out_of_memory.hpp"
 
 namespace brq_analysis::traffic {
 
 Convoy Convoy::repeated(const Vehicle& vehicle, std::uint64_t count, double spacing) {
   Convoy convoy;
+  // Held at once, so that a count no memory holds fails before copying any vehicle rather than
+  // after filling the memory with them.
+  brq_model::building(brq_model::fmt("a convoy of {} vehicles", count), [&] {
+    if (count > convoy.vehicles.max_size()) throw std::bad_alloc();
+    convoy.vehicles.reserve(static_cast<std::size_t>(count));
+  });
   for (std::uint64_t j = 0; j < count; ++j) convoy.vehicles.emplace_back(static_cast<double>(j) * spacing, vehicle);
   return convoy;
 }

@@ -49,7 +49,8 @@ void write_snapshot(const std::string& path, const brq_analysis::phasing::Phasin
 // --- reading -------------------------------------------------------------------------------------
 
 // The tests of a read document in their fixed order (schema version, the order of the keyed
-// lists, the words, the ledgers) with the conversion into the state. Throws IoError::Model
+// lists, the words, the ledgers) with the conversion into the state, then the reads along every
+// bar record of its case states, which must not pass the largest double. Throws IoError::Model
 // carrying the first failing test's message.
 brq_analysis::phasing::PhasingSnapshot dto_to_snapshot(const PhasingSnapshotDto& document);
 

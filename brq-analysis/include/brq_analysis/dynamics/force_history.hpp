@@ -25,8 +25,8 @@ using PathStation = std::pair<std::int64_t, double>;
 ForceHistory seismic_force_history(const brq_model::Model& model, std::size_t dir, std::span<const double> accel);
 
 // amplitude·sin((ω·Δt)·k) on the free DOF (node, comp), k = 0 … nsteps. Throws AnalysisError:
-// comp ≥ 6 (first), validation, numbering, a missing node, a blocked DOF; brq_model::OutOfMemory
-// for a history too long to hold.
+// comp ≥ 6 (first), validation, numbering, a missing node, a blocked DOF, an nsteps whose rows do
+// not fit a 64-bit size; brq_model::OutOfMemory for a history too long to hold.
 ForceHistory harmonic_force_history(const brq_model::Model& model, std::int64_t node, std::size_t comp,
                                     std::uint64_t nsteps, double amplitude, double omega, double dt);
 
@@ -35,7 +35,8 @@ ForceHistory harmonic_force_history(const brq_model::Model& model, std::int64_t 
 // load inside [s_first, s_last] is conserved; loads outside the path and shares on blocked DOFs
 // are dropped. Throws AnalysisError: comp ≥ 6 (first), a speed, r0, Δt or pattern value that is
 // not finite, cable elements, validation, numbering, a missing station node, stations not
-// strictly ascending in s. Histories too long to hold throw brq_model::OutOfMemory.
+// strictly ascending in s, an nsteps whose rows do not fit a 64-bit size. Histories too long to
+// hold throw brq_model::OutOfMemory.
 ForceHistory moving_convoy_force_history(const brq_model::Model& model, std::span<const PathStation> path,
                                          const fascicule61::ConvoyPattern& pattern, std::size_t comp,
                                          std::uint64_t nsteps, double speed, double r0, double dt);

@@ -26,7 +26,8 @@ struct Vehicle {
 struct Convoy {
   std::vector<std::pair<double, Vehicle>> vehicles;  // (offset m, vehicle) in insertion order
 
-  // `count` copies of `vehicle`, copy j at j·spacing.
+  // `count` copies of `vehicle`, copy j at j·spacing; brq_model::OutOfMemory for a count too
+  // large to hold.
   static Convoy repeated(const Vehicle& vehicle, std::uint64_t count, double spacing);
 
   // One point per axle with at least one wheel, in convoy then axle order, at vehicle offset +

@@ -1,0 +1,19 @@
+// Whether a bar record read from a snapshot reads along its bar: its internal forces and its
+// displacements between the ends, taken from finite values, may still pass the largest double.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "brq_analysis/results/bar_forces.hpp"
+
+namespace brq_io {
+
+// The snapshot member of `bar` whose values take a read along the bar past the largest double;
+// none when every read fits. Unloaded, the record reads past it through a rigidity ("eiy", "eiz",
+// "gasy", "gasz", "ea", "gj": the first without which it does not) or else its "length"; loaded,
+// through the first of "f_local", "d_local", "span_load", "local_loads", "imposed" that does on its
+// own, else the one of those whose own reads are the largest (reads that fit summing past it).
+std::optional<std::string_view> field_read_past_largest(const brq_analysis::BarForces& bar);
+
+}  // namespace brq_io
