@@ -1,8 +1,9 @@
-"""One converted script, one answer: a strict table or GET reads an analysis of the model as it stood
-at its EXEC, while the script analyses the model as it stands at the end of the deck. A deck that
-changes what an analysis read after it, and reads that analysis, is refused (strict) or noted
-(lenient) naming both lines; every other deck prints the same value in its tables and in its own
-lines."""
+"""One converted script, one answer: a strict table or GET prints the analysis of the model as it
+stood at its EXEC, while the script's own sections and the lenient prints analyse the model as it
+stands at the end of the deck. A strict deck that reads an analysis after a change to what it
+analysed (and before the EXEC is repeated) is refused naming both lines; a lenient script whose
+prints cannot show an analysis's model state notes it; a deck that reads each analysis before the
+next change prints each state's own values."""
 
 import re
 import time
@@ -48,8 +49,6 @@ CHANGED = [
     ("a support added", deck("EXEC CHARG", "APPUI 2 DY", READ), "EXEC CHARG", EXEC_LINE, 15, 18),
     ("a bar redefined", deck("EXEC CHARG", "BARRE 2 1 3", READ), "EXEC CHARG", EXEC_LINE, 15, 18),
     ("the option", deck("EXEC CHARG", "OPTION GRILL", READ), "EXEC CHARG", EXEC_LINE, 15, 18),
-    # The table came first: the change is refused on its own line.
-    ("a change after the table", deck("EXEC CHARG", READ, "CONS 1 A 2 E 6E7"), "EXEC CHARG", EXEC_LINE, 18, 18),
     # A CARA group is completed by the next command; the change is the CARA line's.
     ("a section", deck("EXEC CHARG", "CARA 2 SX 0.5 IZ 0.02", READ), "EXEC CHARG", EXEC_LINE, 15, 18),
     # The script's MODE and FLAMBEMENT sections read their last EXEC, without any table.
@@ -72,9 +71,19 @@ def test_a_read_analysis_whose_model_changes_is_refused_or_noted(tmp_path, what,
 
 def test_a_get_reads_its_exec():
     assert "line 15 changes what it analysed" in refusal(deck("EXEC CHARG", "CONS 1 A 2 E 6E7", "GET DEPLA NOEUD 2"))
-    # Read first, then changed: refused on the change.
-    assert refusal(deck("EXEC CHARG", "GET DEPLA NOEUD 2", "EXEC CHARG", "CONS 1 A 2 E 6E7")).startswith(
-        "ST1 parse failed: parse error: line 17: malformed exec: EXEC CHARG on line 14")
+
+
+def test_a_read_before_the_change_keeps_its_state_strict_and_is_noted_lenient(tmp_path, capsys):
+    # The table and the GET come before the change: strict prints the values of the model they read;
+    # the lenient print comes from the script's solve of the changed model.
+    text = deck("EXEC CHARG", READ, "GET DEPLA NOEUD 2", "EC 'dy' $dy", "CONS 1 A 2 E 6E7")
+    out = run(brasquel.import_st1(text), capsys)
+    table_dy = float(re.search(r"^ +2 +\S+ +(-?\d\.\d{4}e-?\d+)", out, re.M)[1])
+    get_dy = float(re.search(r"^dy (\S+)", out, re.M)[1])
+    script_dy = float(re.search(r"node 2 dy=(\S+)", out)[1])
+    assert abs(table_dy - 2 * script_dy) <= 1e-4 * abs(table_dy) and abs(get_dy - table_dy) <= 1e-4 * abs(table_dy)
+    assert ("# NOTE: EXEC CHARG on line 14 analyses the model as it stands there, but line 18 changes what it "
+            "analysed;") in lenient_script(tmp_path, deck("EXEC CHARG", READ, "CONS 1 A 2 E 6E7"))
 
 
 # Decks that change nothing an analysis read, or read only an analysis run after the change.

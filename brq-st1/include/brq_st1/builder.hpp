@@ -494,8 +494,9 @@ class Builder : public Definitions {
   // Compares the structure with the one the watched analyses read, after a command that may have
   // changed it.
   void compare_structure();
-  // A RESU table, a GET or a script section reads the results of `analysis`.
-  void read_analysis(std::optional<AnalysisWatch::Handle> analysis);
+  // A RESU table or a GET (the results kept) or a script section or print (the script's own
+  // analysis) reads the results of `analysis`.
+  void read_analysis(std::optional<AnalysisWatch::Handle> analysis, AnalysisWatch::Reader reader);
   // The analysis behind the static results RESU and GET read.
   std::optional<AnalysisWatch::Handle> selected_source() const;
   // At the end of the deck: the structure the script builds, and what its sections read.

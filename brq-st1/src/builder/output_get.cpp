@@ -107,7 +107,7 @@ void Builder::cmd_get(toks::Toks args) {
     store(env, "$err", 1.0);
     return;
   }
-  read_analysis(selected_source());
+  read_analysis(selected_source(), AnalysisWatch::Reader::Kept);
   const auto values = read_values(*results, kind, rounded_id(id_value.value), case_id);
   if (!values) {
     store(env, "$err", 1.0);
