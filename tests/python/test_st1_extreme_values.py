@@ -238,6 +238,7 @@ PAST_RANGE = [
     ("ACTIVER APPUI", *in_props("ACTIVER APPUI 1E19\n"), "activer", "node 10000000000000000000", STRICT),
     ("TABLIER", *in_props("TABLIER\nBARRE 1,1E19\nZONE_TRANS\n1 LARG 3.5\nCLASSE TRAFIC 2\nFIN\n", at=1), "tablier",
      "bar 10000000000000000000", LENIENT),
+    ("CABLE", *in_props("CABLE 1\nBARRE 1,1E19\nFIN\n", at=1), "cable", "bar 10000000000000000000", LENIENT),
     ("PHASAGE block activation", *in_props("PHASAGE 1\nACTIVER BARRE 1,1E19\nFIN\n", at=1), "phasage",
      "bar 10000000000000000000", LENIENT),
     ("PHASAGE block loads", *in_props("PHASAGE 1\nACTIVER BARRE 1\nCHARG\nNOEUD 1E19 FY -1\nFIN\nFIN\n", at=3), "phasage",
