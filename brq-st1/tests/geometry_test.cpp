@@ -150,4 +150,23 @@ TEST(Geometry, IdsAtTheTopOfTheRange) {
             "repeat or skip, or takes it out of the 64-bit range of ids");
 }
 
+// The ends of the range of ids a deck can write: -2^63 and the double 2^63 (the largest id) convert;
+// the doubles past them are refused on their line, never saturated onto the end ids.
+TEST(Geometry, IdsAtTheEndsOfTheRange) {
+  constexpr brq_model::Id kTop = 9223372036854775807;
+  constexpr brq_model::Id kBottom = -kTop - 1;
+  const auto ends = convert("NOEUD -9223372036854775808 0 0\nNOEUD 9223372036854775808 5 0", false, kPlane);
+  ASSERT_TRUE(ends.deck) << ends.error;
+  EXPECT_EQ(ends.model().nodes, (std::vector<Node>{{kBottom, {0, 0, 0}}, {kTop, {5, 0, 0}}}));
+  const std::string range = " lies outside the 64-bit range of ids (-9223372036854775808 to 9223372036854775807)";
+  EXPECT_EQ(error_of("NOEUD 1 0 0\nNOEUD -9223372036854777856 5 0", false, kPlane),
+            "parse error: line 2: malformed noeud: node -9223372036854778000" + range);
+  EXPECT_EQ(error_of("NOEUD 1 0 0\nBARRE 1 1 9223372036854777856", false, kPlane),
+            "parse error: line 2: malformed barre: node 9223372036854778000" + range);
+  const auto noted = convert("NOEUD 1,1E19,2 0 0", true, kPlane);
+  ASSERT_TRUE(noted.deck) << noted.error;
+  EXPECT_EQ(noted.model().nodes, (std::vector<Node>{{1, {0, 0, 0}}, {2, {0, 0, 0}}}));
+  EXPECT_EQ(noted.deck->notes, std::vector<std::string>{"line 1: NOEUD node 10000000000000000000" + range + " -- left out"});
+}
+
 }  // namespace

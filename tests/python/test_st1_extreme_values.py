@@ -180,3 +180,121 @@ def test_ids_at_the_top_of_the_range_convert(tmp_path, capsys, mode):
     else:
         assert f"material=mats[{TOP_BLOCK + 1}]" in script
         assert f"RESU CHARG 1 NOEUD {TOP} disp:" in out
+
+
+# A cantilever of 5 m, EI = 3e5, 10 at its tip: the tip deflection is -PL^3/3EI.
+TIP = -10 * 5**3 / (3 * 3e7 * 0.01)
+
+
+def cantilever(props="", load="", reads=""):
+    """The cantilever with extra lines among its properties (from line 8), in its load case (after
+    the tip load) and after its EXEC; it prints the tip deflection."""
+    return ("OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 5 0\nBARRE 1 1 2\nCARA 1 SX 0.5 IZ 0.01\nCONS 1 E 3E7\n"
+            "APPUI 1 DX DY RZ\n" + props + "CHARG 1\nNOEUD 2 FY -10\n" + load + "FIN\nEXEC CHARG\n" + reads +
+            "RESU CHARG 1\nNOEUD 2\nFIN\n")
+
+
+def in_load(lines, at=0):
+    """The cantilever with `lines` in its load case, and the deck line of their line `at`."""
+    return cantilever(load=lines), 10 + at
+
+
+def in_props(lines, at=0):
+    """The cantilever with `lines` among its properties, and the deck line of their line `at`."""
+    return cantilever(props=lines), 8 + at
+
+
+BOTH, STRICT, LENIENT = ("strict", "lenient"), ("strict",), ("lenient",)
+# Ids past the 64-bit range, in every command and block that names nodes or bars: (what, the deck
+# and the line of the id, the context, the id's kind and value as messages write them, the modes).
+# The double 2^63 (what 2^63-1 reads as) is the largest id; the next double past it is 2^63 + 2048.
+PAST_RANGE = [
+    ("NOEUD 1E19", *in_props("NOEUD 1E19 9 0\n"), "noeud", "node 10000000000000000000", BOTH),
+    ("NOEUD 1E30 in a list", *in_props("NOEUD 2,1E30 5 0\n"), "noeud", "node 1000000000000000000000000000000", BOTH),
+    ("NOEUD below the range", *in_props("NOEUD -1E19 9 0\n"), "noeud", "node -10000000000000000000", BOTH),
+    ("NOEUD the double after 2^63", *in_props("NOEUD 9223372036854777856 9 0\n"), "noeud",
+     "node 9223372036854778000", BOTH),
+    ("NOEUD row", *in_props("NOEUD\n2 5 0\n1E19 9 1\nFIN\n", at=2), "noeud", "node 10000000000000000000", BOTH),
+    ("BARRE id", *in_props("BARRE 1E19 1 2\n"), "barre", "bar 10000000000000000000", BOTH),
+    ("BARRE end node", *in_props("BARRE 2 1 2E19\n"), "barre", "node 20000000000000000000", BOTH),
+    ("CARA", *in_props("CARA 1E19 SX 1 IZ 1\n"), "cara", "bar 10000000000000000000", BOTH),
+    ("CARA VAR", *in_props("CARA VAR PARA 1E19\nOR SX 1 IZ 1\nMI SX 2 IZ 1\nEX SX 3 IZ 1\n"), "cara var", "bar 10000000000000000000", BOTH),
+    ("CARA PSE", *in_props("CARA PSE 1E19 SX 0.5 IZ 0.01 ZONE KFY 5000\n"), "cara pse", "bar 10000000000000000000",
+     BOTH),
+    ("CONS", *in_props("CONS 1E19 E 6E7\n"), "cons", "bar 10000000000000000000", BOTH),
+    ("BETA", *in_props("BETA 1E19 30\n"), "beta", "bar 10000000000000000000", BOTH),
+    ("EXC", *in_props("EXC 1E19 OR 0 1\n"), "exc", "bar 10000000000000000000", BOTH),
+    ("ART", *in_props("ART 1E19 OR RZ\n"), "art", "bar 10000000000000000000", BOTH),
+    ("APPUI", *in_props("APPUI 1E19 DX\n"), "appui", "node 10000000000000000000", BOTH),
+    ("APPUI NOEUD", *in_props("APPUI 3 DX NOEUD 1E19\n"), "appui", "node 10000000000000000000", BOTH),
+    ("APPUI EL", *in_props("APPUI 1E19 EL DI 1 1 1 1 1 1\n"), "appui", "node 10000000000000000000", BOTH),
+    ("a nodal load", *in_load("NOEUD 1E19 FY -1\n"), "charg", "node 10000000000000000000", BOTH),
+    ("a bar load", *in_load("BARRE 1E19 UNI FY -1\n"), "barre-load", "bar 10000000000000000000", BOTH),
+    ("a support displacement", *in_load("APPUI 1E19 DY 0.01\n"), "charg appui", "node 10000000000000000000", BOTH),
+    ("a temperature", *in_load("TEMP 1E19 UNI 20\n"), "charg", "bar 10000000000000000000", BOTH),
+    ("an imposed strain", *in_load("DEFOR 1E19 UNI DX 1E-4\n"), "defor", "bar 10000000000000000000", BOTH),
+    ("GET", cantilever(reads="GET DEPLA NOEUD 1E19\n"), 12, "get", "node 10000000000000000000", STRICT),
+    ("ACTIVER BARRE", *in_props("ACTIVER BARRE 1,1E19\n"), "activer", "bar 10000000000000000000", STRICT),
+    ("ACTIVER APPUI", *in_props("ACTIVER APPUI 1E19\n"), "activer", "node 10000000000000000000", STRICT),
+    ("TABLIER", *in_props("TABLIER\nBARRE 1,1E19\nZONE_TRANS\n1 LARG 3.5\nCLASSE TRAFIC 2\nFIN\n", at=1), "tablier",
+     "bar 10000000000000000000", LENIENT),
+    ("CABLE", *in_props("CABLE 1\nBARRE 1,1E19\nFIN\n", at=1), "cable", "bar 10000000000000000000", LENIENT),
+    ("PHASAGE block activation", *in_props("PHASAGE 1\nACTIVER BARRE 1,1E19\nFIN\n", at=1), "phasage",
+     "bar 10000000000000000000", LENIENT),
+    ("PHASAGE block loads", *in_props("PHASAGE 1\nACTIVER BARRE 1\nCHARG\nNOEUD 1E19 FY -1\nFIN\nFIN\n", at=3), "phasage",
+     "node 10000000000000000000", LENIENT),
+]
+OUTSIDE = "lies outside the 64-bit range of ids (-9223372036854775808 to 9223372036854775807)"
+
+
+PAST_RANGE_RUNS = [(mode, *case[:-1]) for case in PAST_RANGE for mode in case[-1]]
+
+
+@pytest.mark.parametrize("mode, what, deck, line, context, named", PAST_RANGE_RUNS,
+                         ids=[f"{c[1]}, {c[0]}" for c in PAST_RANGE_RUNS])
+def test_an_id_past_the_64_bit_range_is_refused_or_left_out_on_its_line(tmp_path, mode, what, deck, line, context,
+                                                                        named):
+    stage, text, notes = outcome(mode, deck, tmp_path)
+    if mode == "strict":
+        assert stage == "refused" and f"line {line}: malformed {context}: {named} {OUTSIDE}" in text, text
+        return
+    # Left out: the cantilever is what it was, and its tip moves as it did.
+    assert f"# NOTE: line {line}: {context.upper()} {named} {OUTSIDE} -- left out" in notes, notes
+    assert stage == "ran", text
+    tip = float(re.search(r"RESU CHARG 1 NOEUD 2 disp: .*\bdy (\S+)", text)[1])
+    assert abs(tip - TIP) <= 1e-9 * abs(TIP), text
+
+
+@pytest.mark.parametrize("mode", ["strict", "lenient"])
+@pytest.mark.parametrize("item, named", [("NOEUD 2,1E19", "NOEUD node 10000000000000000000"),
+                                         ("APPUI 1E19", "APPUI node 10000000000000000000"),
+                                         ("BARRE 1E30", "BARRE bar 1000000000000000000000000000000")])
+def test_a_resu_item_naming_an_id_past_the_range_is_refused_or_left_out(tmp_path, mode, item, named):
+    stage, text, notes = outcome(mode, cantilever(reads=f"RESU CHARG 1\n{item}\nFIN\n"), tmp_path)
+    if mode == "strict":
+        assert stage == "refused" and f"line 13: malformed resu: {named} {OUTSIDE}" in text, text
+    else:
+        assert stage == "ran" and f"# NOTE: line 13: RESU {named} {OUTSIDE} -- the item is left out" in notes, notes
+
+
+# Two cantilevers whose tips 1E19 and 2E19 both saturated onto the largest id: one clamped-clamped
+# frame whose tip moved -1.3846e-4 instead of -1.3889e-3; and two bars 1E19 and 2E19, one bar.
+MERGED_TIPS = ("OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 0 1\nNOEUD 1E19 5 0\nNOEUD 2E19 5 1\nBARRE 1 1 1E19\n"
+               "BARRE 2 2 2E19\nCARA 1,2 SX 0.5 IZ 0.01\nCONS 1,2 E 3E7\nAPPUI 1,2 DX DY RZ\nCHARG 1\n"
+               "NOEUD 1E19 FY -10\nFIN\nEXEC CHARG\nGET DEPLA NOEUD 1E19\nEC 'dy' $dy\n")
+MERGED_BARS = ("OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1E19 1 2\nBARRE 2E19 2 3\n"
+               "CARA 1E19,2E19 SX 0.5 IZ 0.01\nCONS 1E19,2E19 E 3E7\nAPPUI 1 DX DY RZ\nCHARG 1\nNOEUD 3 FY -10\nFIN\n"
+               "EXEC CHARG\n")
+
+
+@pytest.mark.parametrize("deck, lines", [
+    (MERGED_TIPS, [4, 5, 6, 7, 12]),
+    (MERGED_TIPS.replace("E19", "E30"), [4, 5, 6, 7, 12]),
+    (MERGED_BARS, [5, 6, 7, 7, 8, 8]),
+], ids=["tips 1E19", "tips 1E30", "bars 1E19"])
+def test_ids_past_the_range_never_merge(tmp_path, deck, lines):
+    stage, text, _ = outcome("strict", deck, tmp_path)
+    assert stage == "refused" and f"line {lines[0]}: malformed" in text and OUTSIDE in text, text
+    stage, text, notes = outcome("lenient", deck, tmp_path)
+    assert [int(n) for n in re.findall(r"^# NOTE: line (\d+): .* lies outside the 64-bit range", notes, re.M)] == lines
+    assert "-1.3846" not in text and "-0.00013846" not in text, text

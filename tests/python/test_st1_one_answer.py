@@ -1,8 +1,9 @@
-"""One converted script, one answer: a strict table or GET reads an analysis of the model as it stood
-at its EXEC, while the script analyses the model as it stands at the end of the deck. A deck that
-changes what an analysis read after it, and reads that analysis, is refused (strict) or noted
-(lenient) naming both lines; every other deck prints the same value in its tables and in its own
-lines."""
+"""One converted script, one answer: a strict table or GET prints the analysis of the model as it
+stood at its EXEC, while the script's own sections and the lenient prints analyse the model as it
+stands at the end of the deck. A strict deck that reads an analysis after a change to what it
+analysed (and before the EXEC is repeated) is refused naming both lines; a lenient script whose
+prints cannot show an analysis's model state notes it; a deck that reads each analysis before the
+next change prints each state's own values."""
 
 import re
 import time
@@ -48,8 +49,6 @@ CHANGED = [
     ("a support added", deck("EXEC CHARG", "APPUI 2 DY", READ), "EXEC CHARG", EXEC_LINE, 15, 18),
     ("a bar redefined", deck("EXEC CHARG", "BARRE 2 1 3", READ), "EXEC CHARG", EXEC_LINE, 15, 18),
     ("the option", deck("EXEC CHARG", "OPTION GRILL", READ), "EXEC CHARG", EXEC_LINE, 15, 18),
-    # The table came first: the change is refused on its own line.
-    ("a change after the table", deck("EXEC CHARG", READ, "CONS 1 A 2 E 6E7"), "EXEC CHARG", EXEC_LINE, 18, 18),
     # A CARA group is completed by the next command; the change is the CARA line's.
     ("a section", deck("EXEC CHARG", "CARA 2 SX 0.5 IZ 0.02", READ), "EXEC CHARG", EXEC_LINE, 15, 18),
     # The script's MODE and FLAMBEMENT sections read their last EXEC, without any table.
@@ -72,9 +71,19 @@ def test_a_read_analysis_whose_model_changes_is_refused_or_noted(tmp_path, what,
 
 def test_a_get_reads_its_exec():
     assert "line 15 changes what it analysed" in refusal(deck("EXEC CHARG", "CONS 1 A 2 E 6E7", "GET DEPLA NOEUD 2"))
-    # Read first, then changed: refused on the change.
-    assert refusal(deck("EXEC CHARG", "GET DEPLA NOEUD 2", "EXEC CHARG", "CONS 1 A 2 E 6E7")).startswith(
-        "ST1 parse failed: parse error: line 17: malformed exec: EXEC CHARG on line 14")
+
+
+def test_a_read_before_the_change_keeps_its_state_strict_and_is_noted_lenient(tmp_path, capsys):
+    # The table and the GET come before the change: strict prints the values of the model they read;
+    # the lenient print comes from the script's solve of the changed model.
+    text = deck("EXEC CHARG", READ, "GET DEPLA NOEUD 2", "EC 'dy' $dy", "CONS 1 A 2 E 6E7")
+    out = run(brasquel.import_st1(text), capsys)
+    table_dy = float(re.search(r"^ +2 +\S+ +(-?\d\.\d{4}e-?\d+)", out, re.M)[1])
+    get_dy = float(re.search(r"^dy (\S+)", out, re.M)[1])
+    script_dy = float(re.search(r"node 2 dy=(\S+)", out)[1])
+    assert abs(table_dy - 2 * script_dy) <= 1e-4 * abs(table_dy) and abs(get_dy - table_dy) <= 1e-4 * abs(table_dy)
+    assert ("# NOTE: EXEC CHARG on line 14 analyses the model as it stands there, but line 18 changes what it "
+            "analysed;") in lenient_script(tmp_path, deck("EXEC CHARG", READ, "CONS 1 A 2 E 6E7"))
 
 
 # Decks that change nothing an analysis read, or read only an analysis run after the change.
@@ -168,3 +177,121 @@ def test_watching_the_phases_costs_what_the_edits_do():
             brasquel.import_st1(text)
             best[k] = min(best[k], time.process_time() - start)
     assert best[0] <= 3.0 * best[1], best
+
+
+def test_a_support_added_between_two_execs(capsys):
+    # Midspan deflection PL^3/48EI, then none; the first mode drops out and the antisymmetric one is left.
+    get = ("GET DEPLA NOEUD 2", "EC 'dy' $dy")
+    out = run(brasquel.import_st1(deck("EXEC CHARG", *get, "APPUI 2 DY", "EXEC CHARG", *get)), capsys)
+    assert re.findall(r"^dy (\S+)$", out, re.M) == ["-6.944444e-4", "0.000000e0"]
+    modes = ("EXEC MODE", "RESU CHARG 1", "MODE TOUT", "FIN")
+    out = run(brasquel.import_st1(deck(*modes, "APPUI 2 DY", *modes)), capsys)
+    frequencies = [float(f) for f in re.findall(r"^  MODE +FREQ.*\n +1 +(\S+)", out, re.M)]
+    assert frequencies == pytest.approx([7.6468, 33.704], rel=1e-4)
+
+
+# Sequential decks: the beam analysed, read, changed, analysed and read again. Each read must print
+# the values of the model as it stood at its own EXEC, which the module gives by analysing that
+# model directly. A node 2 load with an axial part, so that bar 1 buckles too.
+SEQ_BEAM = BEAM.replace("NOEUD 2 FY -10\n", "NOEUD 2 FY -10 FX -100\n")
+SPECTRUM = (2, 1, 0.15, 0.5, 2, 1)  # AG, S, TB, TC, TD, Q
+
+
+def first_mode(m, case):
+    return m.modal_analysis().frequencies()[0]
+
+
+# kind: (the EXEC lines for load case {case}, the verb its messages name, the reads, the printed
+# values as (pattern, relative precision of the print), the value analysed directly, whether it
+# depends on the load case, whether a lenient script prints it from its own analysis)
+STATIC_READ = ("GET DEPLA NOEUD 2 CHARG {case}\nEC 'dy' $dy\nRESU CHARG {case}\nNOEUD 2\nFIN",
+               [(r"^dy (\S+)$", 1e-6), (r"^ +2 +\S+ +(\S+)", 1e-4)])
+MODE_READ = ("RESU CHARG 1\nMODE TOUT\nFIN", [(r"^  MODE +FREQ.*\n +1 +(\S+)", 1e-4)])
+KINDS = {
+    "charg": ("EXEC CHARG", "EXEC CHARG", *STATIC_READ, lambda m, case: m.solve().node_disp(2, "dy", case), True, True),
+    "phasage": ("ACTIVER BARRE TOUT\nPHASAGE", "PHASAGE", *STATIC_READ,
+                lambda m, case: m.solve().node_disp(2, "dy", case), True, False),
+    "mode": ("EXEC MODE", "EXEC MODE", *MODE_READ, first_mode, False, True),
+    "dynam": ("EXEC DYNAM", "EXEC DYNAM", *MODE_READ, first_mode, False, False),
+    "masse": ("EXEC MASSE", "EXEC MASSE", *MODE_READ, first_mode, False, False),
+    "spectre": ("EXEC SPECTRE DIR Y AG {} S {} TB {} TC {} TD {} Q {}".format(*SPECTRUM), "EXEC SPECTRE DIR",
+                "RESU CHARG 1\nSPECTRE TOUT\nFIN", [(r"^ +ALL +(\S+)", 1e-4)],
+                lambda m, case: m.modal_analysis().response_spectrum(1, brasquel.Spectrum.ec8_design(*SPECTRUM))[0],
+                False, False),
+    "flambement": ("EXEC FLAMBEMENT CHARG {case}", "EXEC FLAMBEMENT", "RESU CHARG 1\nFLAMBEMENT TOUT\nFIN",
+                   [(r"^  MODE +LAMBDA\n +1 +(\S+)", 1e-4)], lambda m, case: m.buckling_loads(case)[0], True, True),
+}
+
+# (what changes, its lines, the load case read after it, which of its lines changes the whole
+# model and which the phase of bars 1 and 2 (None: neither changes what they analysed))
+CHANGES = [
+    ("a support added", ["APPUI 2 DY"], 1, 0, 0),
+    ("a section changed", ["CARA 1 A 2 SX 0.5 IZ 0.02"], 1, 0, 0),
+    ("a material changed", ["CONS 1 A 2 E 6E7 RO 25"], 1, 0, 0),
+    ("a load case added", ["CHARG 2", "NOEUD 2 FY -20 FX -300", "FIN"], 2, None, None),
+    ("a node moved", ["NOEUD 2 5 1"], 1, 0, 0),
+    ("a strut added", ["NOEUD 4 5 -5", "APPUI 4 DX DY", "BARRE 3 2 4", "CARA 3 SX 0.01 IZ 0.0001",
+                       "CONS 3 E 3E7 RO 25"], 1, 0, None),
+]
+SEQUENCES = [(kind, *change) for kind in KINDS for change in CHANGES]
+SEQUENCE_IDS = [f"{kind}, {change[0]}" for kind, *change in SEQUENCES]
+
+
+def analysed_directly(capsys, kind, change_lines, case):
+    """The value the module gives for the beam with `change_lines`, through the model the strict
+    script builds."""
+    namespace = {"__name__": "converted"}
+    exec(compile(brasquel.import_st1(SEQ_BEAM + "".join(line + "\n" for line in change_lines)), "state.py", "exec"),
+         namespace)
+    capsys.readouterr()
+    return KINDS[kind][4](namespace["m"], case - 1)
+
+
+def state(kind, case):
+    exec_lines, _, read = KINDS[kind][:3]
+    return [exec_lines.format(case=case), read.format(case=case)]
+
+
+@pytest.mark.parametrize("kind, what, lines, case, model_change, phase_change", SEQUENCES, ids=SEQUENCE_IDS)
+def test_each_analysis_of_a_sequential_deck_prints_its_own_state(tmp_path, capsys, kind, what, lines, case,
+                                                                  model_change, phase_change):
+    _, verb, _, prints, _, by_case, lenient_prints = KINDS[kind]
+    text = SEQ_BEAM + "\n".join(state(kind, 1) + lines + state(kind, case)) + "\n"
+    out = run(brasquel.import_st1(text), capsys)
+    direct = [analysed_directly(capsys, kind, [], 1), analysed_directly(capsys, kind, lines, case)]
+    scale = max(abs(v) for v in direct)
+    if model_change is not None or by_case:
+        # The deck is one that tells the states apart.
+        assert abs(direct[1] - direct[0]) > 1e-3 * scale, direct
+    for pattern, precision in prints:
+        printed = [float(v) for v in re.findall(pattern, out, re.M)]
+        assert len(printed) == 2, (pattern, out)
+        for value, expected in zip(printed, direct):
+            assert abs(value - expected) <= precision * max(abs(expected), 1e-9 * scale), (printed, direct)
+    if lenient_prints and model_change is not None:
+        # The lenient script prints both reads from its analysis of the changed model.
+        exec_line = SEQ_BEAM.count("\n") + 1
+        change_line = exec_line + "\n".join(state(kind, 1)).count("\n") + 1 + model_change
+        assert (f"# NOTE: {verb} on line {exec_line} analyses the model as it stands there, but line {change_line} "
+                f"changes what it analysed;") in lenient_script(tmp_path, text)
+
+
+@pytest.mark.parametrize("kind, what, lines, case, model_change, phase_change",
+                         [s for s in SEQUENCES if s[4] is not None], ids=[i for s, i in zip(SEQUENCES, SEQUENCE_IDS)
+                                                                            if s[4] is not None])
+def test_a_read_after_a_change_and_before_the_next_exec_is_refused(tmp_path, kind, what, lines, case, model_change,
+                                                                   phase_change):
+    _, verb, read = KINDS[kind][:3]
+    first = state(kind, 1)
+    text = SEQ_BEAM + "\n".join(first + lines + [read.format(case=1)]) + "\n"
+    exec_line = SEQ_BEAM.count("\n") + first[0].count("\n") + 1
+    changed = phase_change if kind == "phasage" else model_change
+    if changed is None:
+        brasquel.import_st1(text)
+        return
+    change_line = SEQ_BEAM.count("\n") + "\n".join(first).count("\n") + 2 + changed
+    assert (f"malformed exec: {verb} on line {exec_line} analyses the model as it stands there, and line "
+            f"{change_line} changes what it analysed;") in refusal(text)
+    if KINDS[kind][6]:
+        assert (f"# NOTE: {verb} on line {exec_line} analyses the model as it stands there, but line {change_line} "
+                f"changes what it analysed;") in lenient_script(tmp_path, text)

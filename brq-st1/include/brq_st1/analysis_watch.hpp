@@ -65,8 +65,13 @@ class AnalysisWatch {
     std::string verb;                   // as the deck wrote it: "EXEC CHARG", "PHASAGE", ...
     std::size_t line = 0;               // deck line of the command that ran it
     std::optional<std::size_t> changed_on;  // deck line of the first later change of what it read
-    bool read = false;                  // a RESU table, a GET or a script section reads its results
+    bool read_by_script = false;        // the script prints its results from its own analysis
   };
+
+  // Who reads an analysis's results. A strict table or GET reads what the command kept, as the
+  // model stood at it: a change after the read leaves its values right. The script reads its own
+  // analysis of the model as it stands at the end of the deck: any change after the command does not.
+  enum class Reader { Kept, Script };
 
   // An analysis run on deck line `line` over the structure as it now stands (`current`); a staging
   // phase reads only the `part` it keeps active.
@@ -76,11 +81,11 @@ class AnalysisWatch {
   // differs becomes changed on deck line `line`. Takes the model's edits.
   struct Comparison {
     bool changed = false;             // some watched analysis became changed now
-    std::vector<Handle> read_before;  // analyses changed now whose results were already read
+    std::vector<Handle> read_before;  // analyses changed now whose results the script reads
   };
   Comparison compare(EditedModel& current, std::size_t line);
-  // Marks `h` read; true when its structure was changed before.
-  bool read(Handle h);
+  // Marks `h` read by `reader`; true when its structure was changed before.
+  bool read(Handle h, Reader reader);
   // Some analysis still reads the structure as it stands.
   bool watching() const { return snapshot_.has_value() || !phases_.empty(); }
   const Analysis& analysis(Handle h) const { return analyses_[h]; }

@@ -494,8 +494,9 @@ class Builder : public Definitions {
   // Compares the structure with the one the watched analyses read, after a command that may have
   // changed it.
   void compare_structure();
-  // A RESU table, a GET or a script section reads the results of `analysis`.
-  void read_analysis(std::optional<AnalysisWatch::Handle> analysis);
+  // A RESU table or a GET (the results kept) or a script section or print (the script's own
+  // analysis) reads the results of `analysis`.
+  void read_analysis(std::optional<AnalysisWatch::Handle> analysis, AnalysisWatch::Reader reader);
   // The analysis behind the static results RESU and GET read.
   std::optional<AnalysisWatch::Handle> selected_source() const;
   // At the end of the deck: the structure the script builds, and what its sections read.
@@ -512,6 +513,21 @@ class Builder : public Definitions {
   // The values of a list; TOUT gives every node (or bar) id, charged to the work budget.
   std::vector<double> node_values(const list::NumList& list);
   std::vector<double> bar_values(const list::NumList& list);
+  // Whether a deck number that names a node (or a bar) gives an id of the 64-bit range. One past
+  // it would saturate onto the id at the end of the range, which every such number shares, merging
+  // their nodes or bars: strict refuses it with `context`, lenient leaves it out with a note naming
+  // the line and returns false.
+  enum class IdKind { Node, Bar };
+  bool id_in_range(double value, IdKind kind, std::string_view context);
+  // `values` less those the check above leaves out.
+  std::vector<double> ids_in_range(std::vector<double> values, IdKind kind, std::string_view context);
+  // node_values and bar_values for a list that names nodes or bars.
+  std::vector<double> node_id_values(const list::NumList& list, std::string_view context) {
+    return ids_in_range(node_values(list), IdKind::Node, context);
+  }
+  std::vector<double> bar_id_values(const list::NumList& list, std::string_view context) {
+    return ids_in_range(bar_values(list), IdKind::Bar, context);
+  }
 
  private:
   Signal run_faire(toks::Toks view, std::size_t at, std::size_t& next);
@@ -595,6 +611,12 @@ bool ends_geometry_block(std::string_view lower_word);
 // Deck numbers as ids: list values truncate toward zero, numbers after a keyword round.
 inline brq_model::Id truncated_id(double v) { return saturating_cast<brq_model::Id>(v, Rounding::Truncate); }
 inline brq_model::Id rounded_id(double v) { return saturating_cast<brq_model::Id>(v, Rounding::HalfAwayFromZero); }
+// Whether a deck number gives an id of the 64-bit range, either way it is made an integer (every
+// double this large is whole). The double 2^63, which 2^63-1 written in a deck reads as, stands for
+// the largest id.
+bool within_id_range(double v);
+// Why a number that names a node (`node` true) or a bar is refused: past the 64-bit range of ids.
+std::string outside_id_range(double v, bool node);
 
 // Completion by the model option: a plane frame bends about z only, a grill about y only.
 brq_model::Props completed(brq_model::Props p, brq_model::AnalysisOption option);

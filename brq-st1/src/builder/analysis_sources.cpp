@@ -29,8 +29,8 @@ void Builder::compare_structure() {
   else if (comparison.changed || !pending_since_) pending_since_ = line;
 }
 
-void Builder::read_analysis(std::optional<AnalysisWatch::Handle> analysis) {
-  if (analysis && analyses.read(*analysis)) report_two_answers(*analysis);
+void Builder::read_analysis(std::optional<AnalysisWatch::Handle> analysis, AnalysisWatch::Reader reader) {
+  if (analysis && analyses.read(*analysis, reader)) report_two_answers(*analysis);
 }
 
 std::optional<AnalysisWatch::Handle> Builder::selected_source() const {
@@ -42,10 +42,11 @@ std::optional<AnalysisWatch::Handle> Builder::selected_source() const {
 
 void Builder::settle_analyses() {
   compare_structure();
-  read_analysis(sources.mode);
-  read_analysis(sources.flambement);
-  read_analysis(sources.historique);
-  for (const auto h : sources.reponses) read_analysis(h);
+  constexpr auto script = AnalysisWatch::Reader::Script;
+  read_analysis(sources.mode, script);
+  read_analysis(sources.flambement, script);
+  read_analysis(sources.historique, script);
+  for (const auto h : sources.reponses) read_analysis(h, script);
 }
 
 void Builder::report_two_answers(AnalysisWatch::Handle analysis) {

@@ -163,7 +163,7 @@ void AnalysisWatch::mark_changed(Handle h, std::size_t line, Comparison& out) {
   auto& a = analyses_[h];
   a.changed_on = line;
   out.changed = true;
-  if (a.read) out.read_before.push_back(h);
+  if (a.read_by_script) out.read_before.push_back(h);
 }
 
 AnalysisWatch::Comparison AnalysisWatch::compare(EditedModel& current, std::size_t line) {
@@ -182,9 +182,9 @@ AnalysisWatch::Comparison AnalysisWatch::compare(EditedModel& current, std::size
   return out;
 }
 
-bool AnalysisWatch::read(Handle h) {
+bool AnalysisWatch::read(Handle h, Reader reader) {
   auto& a = analyses_[h];
-  a.read = true;
+  if (reader == Reader::Script) a.read_by_script = true;
   return a.changed_on.has_value();
 }
 

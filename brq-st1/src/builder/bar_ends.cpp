@@ -14,7 +14,7 @@ namespace {
 // Applies `edit` to the first bar of each id in list order; an unknown id stops there.
 template <typename Edit>
 void for_each_bar(Builder& b, const list::NumList& list, std::string_view context, std::string_view verb, Edit edit) {
-  const auto ids = b.bar_values(list);
+  const auto ids = b.bar_id_values(list, context);
   for (const double v : ids) {
     auto* bar = b.model.find_bar(saturating_cast<Id>(v, Rounding::Truncate));
     if (!bar)

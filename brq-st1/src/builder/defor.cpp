@@ -83,7 +83,7 @@ void Builder::charg_defor(toks::Toks args) {
   if (!kind || !kind->is(Kind::Ident)) throw BuildError::malformed("defor", "expected CON/UNI/LIN");
   const std::string word = lower_ascii(kind->text());
   const auto rest = args.from(parsed.consumed + 1);
-  const auto bars = bar_values(parsed.list);
+  const auto bars = bar_id_values(parsed.list, "defor");
   if (word == "uni") return defor_uni(rest, bars);
   if (word == "lin") return defor_lin(rest, bars);
   if (word != "con") throw BuildError::malformed("defor", "expected CON/UNI/LIN, got " + word);

@@ -85,7 +85,7 @@ void Builder::cmd_noeud(toks::Toks args) {
   }
   if (!spatiale) xyz[2] = 0.0;
   refuse_leftover(args, i, "noeud", "NOEUD <list> <coords>");
-  const auto ids = node_values(parsed.list);
+  const auto ids = node_id_values(parsed.list, "noeud");
   for (const double v : ids) {
     const Id id = truncated_id(v);
     if (!model.find_node(id)) check_count(model.model.nodes.size(), "nodes");
@@ -103,7 +103,8 @@ void Builder::cmd_barre(toks::Toks args) {
   if (const auto* t = args.get(i); t && t->is_word("a")) ++i;
   const auto j2 = take_expr(args, i);
   refuse_leftover(args, j2.end, "barre", "BARRE <list> [DE] <j1> [A] <j2>");
-  const auto ids = bar_values(parsed.list);
+  const auto ids = bar_id_values(parsed.list, "barre");
+  if (!id_in_range(j1.value, IdKind::Node, "barre") || !id_in_range(j2.value, IdKind::Node, "barre")) return;
   for (const double v : ids) {
     const Id id = truncated_id(v);
     if (!model.find_bar(id)) check_count(model.model.bars.size(), "bars");

@@ -212,7 +212,7 @@ void Builder::charg_noeud(toks::Toks args) {
   } else {
     read_positional(*this, args, i, values);
   }
-  const auto nodes = node_values(parsed.list);
+  const auto nodes = node_id_values(parsed.list, "charg");
   for (const double v : nodes) add_load(*current_case, load::NodalForce{truncated_id(v), values});
 }
 
@@ -223,7 +223,7 @@ void Builder::charg_barre(toks::Toks args) {
   if (!kind || !kind->is(Kind::Ident)) throw BuildError::malformed("barre-load", "expected UNI/CON/LIN");
   const std::string word = lower_ascii(kind->text());
   ++i;
-  const auto bars = bar_values(parsed.list);
+  const auto bars = bar_id_values(parsed.list, "barre-load");
   const std::size_t at = *current_case;
   if (word == "uni" || word == "con") {
     double position = 0.0;
@@ -285,7 +285,7 @@ void Builder::charg_appui(toks::Toks args) {
     disp[*dof] = v.value;
     i = v.end;
   }
-  const auto nodes = node_values(parsed.list);
+  const auto nodes = node_id_values(parsed.list, kContext);
   for (const double v : nodes) add_load(*current_case, load::SupportDisp{truncated_id(v), disp});
 }
 
@@ -308,7 +308,7 @@ void Builder::charg_temp(toks::Toks args) {
       throw BuildError::malformed("charg", "unexpected tokens after CHARG TEMP <list> <dt> <gy> <gz>: " +
                                                lexer::diag_opt(&args[i]));
   }
-  const auto bars = bar_values(parsed.list);
+  const auto bars = bar_id_values(parsed.list, "charg");
   for (const double v : bars) add_load(*current_case, load::Thermal{truncated_id(v), values[0], values[1], values[2]});
 }
 

@@ -14,7 +14,7 @@ using lexer::Kind;
 void Builder::cmd_cons(toks::Toks args) {
   if (args.empty()) return;
   const auto parsed = take_list(args, 0);
-  const auto bars = bar_values(parsed.list);
+  const auto bars = bar_id_values(parsed.list, "cons");
   const auto assign = [&](Id material) {
     for (const double v : bars)
       if (auto* bar = model.find_bar(truncated_id(v))) bar->material = material;

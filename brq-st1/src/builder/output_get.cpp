@@ -107,7 +107,11 @@ void Builder::cmd_get(toks::Toks args) {
     store(env, "$err", 1.0);
     return;
   }
-  read_analysis(selected_source());
+  if (!id_in_range(id_value.value, entity == "barre" ? IdKind::Bar : IdKind::Node, "get")) {
+    store(env, "$err", 1.0);
+    return;
+  }
+  read_analysis(selected_source(), AnalysisWatch::Reader::Kept);
   const auto values = read_values(*results, kind, rounded_id(id_value.value), case_id);
   if (!values) {
     store(env, "$err", 1.0);

@@ -67,6 +67,7 @@ void Builder::process_phasage_line(toks::Toks line) {
       block.pending_loads.reset();
     } else if (word == "noeud") {
       const auto node = take_expr(line, 1);
+      if (!id_in_range(node.value, IdKind::Node, kPhasage)) return;
       phase_load::Noeud row{rounded_id(node.value)};
       std::array<double*, 6> slots{&row.fx, &row.fy, &row.fz, &row.mx, &row.my, &row.mz};
       for (std::size_t k = node.end; k < line.size();) {
@@ -82,7 +83,7 @@ void Builder::process_phasage_line(toks::Toks line) {
     } else if (word == "barre") {
       const auto parsed = take_list(line, 1);
       phase_load::Barre row;
-      row.bars = rounded_ids(bar_values(parsed.list));
+      row.bars = rounded_ids(bar_id_values(parsed.list, kPhasage));
       std::array<double*, 3> slots{&row.fx, &row.fy, &row.fz};
       bool given = false, uniform = true;
       for (std::size_t k = parsed.consumed; k < line.size();) {
@@ -122,7 +123,7 @@ void Builder::process_phasage_line(toks::Toks line) {
     const auto* what = line.get(1);
     if (what && what->is_word("barre")) {
       const auto parsed = take_list(line, 2);
-      block.events.push_back(phase::ActiverBarres{rounded_ids(bar_values(parsed.list))});
+      block.events.push_back(phase::ActiverBarres{rounded_ids(bar_id_values(parsed.list, kPhasage))});
       if (const auto* after = line.get(parsed.consumed); after && after->is_word("age")) record_note(kAgeNote);
     } else if (what && what->is_word("appui")) {
       block.events.push_back(phase::ActiverAppuis{});

@@ -90,12 +90,13 @@ void Builder::finish_resu() {
     if (!results)
       throw BuildError::malformed("resu",
                                   "RESU has static items (NOEUD/APPUI/BARRE/CABLE) but no static solve ran (EXEC CHARG)");
-    read_analysis(selected_source());
+    read_analysis(selected_source(), AnalysisWatch::Reader::Kept);
     tables = brq_output::evaluator::eval_resu_static(block, model, *results, conv);
   }
-  if (has(ItemKind::Mode) && modal_result) read_analysis(sources.modal);
-  if (has(ItemKind::Spectre) && spectral_response) read_analysis(sources.spectral);
-  if (has(ItemKind::Flambement) && buckling_factors) read_analysis(sources.buckling);
+  constexpr auto kept = AnalysisWatch::Reader::Kept;
+  if (has(ItemKind::Mode) && modal_result) read_analysis(sources.modal, kept);
+  if (has(ItemKind::Spectre) && spectral_response) read_analysis(sources.spectral, kept);
+  if (has(ItemKind::Flambement) && buckling_factors) read_analysis(sources.buckling, kept);
   for (auto& table : brq_output::dynamic::eval_resu_dynamic(block, modal_result ? &*modal_result : nullptr,
                                                             spectral_response ? &*spectral_response : nullptr,
                                                             buckling_factors ? &*buckling_factors : nullptr))

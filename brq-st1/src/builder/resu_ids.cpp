@@ -1,9 +1,10 @@
-// RESU list ids below 0. A deck may number nodes and bars from below 0 (NOEUD -1), so such an id
-// selects like any other when it names a node (NOEUD, APPUI) or a bar (BARRE) of the model. Cables,
-// modes, spectral responses, buckling factors and histories are numbered from 0 or 1, so their
-// items show no negative id. An id that names nothing the item can show is refused on its line
-// (strict) or leaves its item out with a note (lenient): a selector must not silently turn into
-// something else.
+// RESU list ids below 0 or past the 64-bit range. A deck may number nodes and bars from below 0
+// (NOEUD -1), so such an id selects like any other when it names a node (NOEUD, APPUI) or a bar
+// (BARRE) of the model. Cables, modes, spectral responses, buckling factors and histories are
+// numbered from 0 or 1, so their items show no negative id. A node or bar id past the 64-bit range
+// would saturate onto the largest id. An id that names nothing the item can show is refused on its
+// line (strict) or leaves its item out with a note (lenient): a selector must not silently turn
+// into something else.
 #include <algorithm>
 #include <unordered_set>
 
@@ -40,12 +41,21 @@ std::string resu_item_left_out(std::size_t deck_line, std::string_view why) {
   return brq_model::fmt("line {}: RESU {} -- the item is left out", deck_line, why);
 }
 
+// The first value of a node or bar item whose id lies past the 64-bit range, as a refusal.
+std::optional<std::string> outside_range(std::string_view upper_word, NegativeResuIds ids, const list::NumList& list) {
+  if (ids == NegativeResuIds::None) return std::nullopt;
+  for (const double v : list.values)
+    if (!within_id_range(v)) return brq_model::fmt("{} {}", upper_word, outside_id_range(v, ids == NegativeResuIds::Nodes));
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> Builder::refused_resu_id(std::string_view item_word, ItemKind kind,
                                                     const list::NumList& list) {
   if (list.all) return std::nullopt;
   const auto ids = negative_resu_ids(kind);
+  if (auto why = outside_range(upper_ascii(item_word), ids, list)) return why;
   for (const double v : list.values) {
     const auto id = rounded_id(v);
     if (id >= 0) continue;
@@ -58,12 +68,16 @@ std::optional<std::string> Builder::refused_resu_id(std::string_view item_word, 
 
 bool Builder::keep_resu_view_item(std::string_view item_word, ItemKind kind, const list::NumList& list) {
   if (list.all) return true;
+  const auto ids = negative_resu_ids(kind);
+  const auto word = upper_ascii(item_word);
+  if (const auto why = outside_range(word, ids, list)) {
+    record_note(resu_item_left_out(deck_line(line.value_or(0)), *why));
+    return false;
+  }
   std::vector<double> negatives;
   for (const double v : list.values)
     if (rounded_id(v) < 0) negatives.push_back(v);
   if (negatives.empty()) return true;
-  const auto ids = negative_resu_ids(kind);
-  const auto word = upper_ascii(item_word);
   if (ids == NegativeResuIds::None) {
     record_note(resu_item_left_out(deck_line(line.value_or(0)), unnamed_resu_id(word, ids, negatives.front())));
     return false;

@@ -1,5 +1,6 @@
 // Lenient RESU blocks, recorded as views for the script's result prints, and SORTIE names.
 #include <algorithm>
+#include <initializer_list>
 
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
@@ -86,13 +87,20 @@ void Builder::process_resu_conv_line(toks::Toks line) {
 void Builder::close_resu_view() {
   if (!open_resu_view) return;
   const auto& view = *open_resu_view;
+  const auto shows = [&view](std::initializer_list<ItemKind> kinds) {
+    return std::any_of(view.items.begin(), view.items.end(),
+                       [kinds](const ResuItem& i) { return std::find(kinds.begin(), kinds.end(), i.kind) != kinds.end(); });
+  };
   // The script prints the nodes, supports and bars of a CHARG view from its own solve, which stands
-  // for the last EXEC CHARG.
-  const bool prints_solve = std::any_of(view.items.begin(), view.items.end(), [](const ResuItem& i) {
-    return i.kind == ItemKind::Noeud || i.kind == ItemKind::Appui || i.kind == ItemKind::Barre;
-  });
-  if (prints_solve && view.source && view.source->first == brq_output::ir::ResuSource::Charg)
-    read_analysis(sources.statics);
+  // for the last EXEC CHARG, and the modes, buckling factors and time histories from its sections
+  // for the last EXEC MODE, FLAMBEMENT and HISTORIQUE.
+  constexpr auto script = AnalysisWatch::Reader::Script;
+  if (shows({ItemKind::Noeud, ItemKind::Appui, ItemKind::Barre}) && view.source &&
+      view.source->first == brq_output::ir::ResuSource::Charg)
+    read_analysis(sources.statics, script);
+  if (shows({ItemKind::Mode})) read_analysis(sources.mode, script);
+  if (shows({ItemKind::Flambement})) read_analysis(sources.flambement, script);
+  if (shows({ItemKind::Historique})) read_analysis(sources.historique, script);
   close_into(open_resu_view, resu_views);
 }
 

@@ -112,7 +112,7 @@ void Builder::cmd_cara(toks::Toks args) {
 void Builder::cara_row(toks::Toks args) {
   flush_pending_cara_plain();
   const auto parsed = take_list(args, 0);
-  auto bars = bar_values(parsed.list);
+  auto bars = bar_id_values(parsed.list, "cara");
   if (const auto* t = args.get(parsed.consumed); t && t->is_word("section")) {
     cara_section_form(args, parsed.consumed, bars);
     return;
@@ -158,7 +158,7 @@ void Builder::cara_var_header(toks::Toks args) {
     throw BuildError::malformed(kVar,
                                 "CARA VAR header carries unexpected tokens after the bar list (OR/MI/EX props go on "
                                 "the following lines)");
-  pending_var = PendingVar{std::nullopt, std::nullopt, std::nullopt, bar_values(parsed.list), axis};
+  pending_var = PendingVar{std::nullopt, std::nullopt, std::nullopt, bar_id_values(parsed.list, kVar), axis};
 }
 
 void Builder::cara_var_station(toks::Toks line) {

@@ -46,7 +46,7 @@ void Builder::cara_pse(toks::Toks args) {
   flush_pending_cara_pse();
   const auto parsed = take_list(args, 0);
   PendingCaraPse entity;
-  entity.bars = bar_values(parsed.list);
+  entity.bars = bar_id_values(parsed.list, kPse);
   parse_cara_pse_kv(args.from(parsed.consumed), entity);
   pending_cara_pse = std::move(entity);
 }

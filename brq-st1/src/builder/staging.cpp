@@ -33,12 +33,13 @@ void Builder::cmd_activer(toks::Toks args, bool on) {
   std::set<std::int64_t>* ids = nullptr;
   std::vector<double> values;
   if (word == "barre") {
-    values = bar_values(take_list(args, 1).list);
+    values = bar_id_values(take_list(args, 1).list, "activer");
     ids = &active_bars;
   } else if (word == "appui") {
     const auto parsed = take_list(args, 1);
     if (parsed.list.all) charge(model.model.supports.size());
-    values = parsed.list.resolve(parsed.list.all ? support_nodes(model.model) : std::vector<std::int64_t>{});
+    values = ids_in_range(parsed.list.resolve(parsed.list.all ? support_nodes(model.model) : std::vector<std::int64_t>{}),
+                          IdKind::Node, "activer");
     ids = &active_supports;
   } else {
     throw BuildError::malformed("activer", brq_model::fmt("unknown entity {} (expected BARRE/APPUI)", word));

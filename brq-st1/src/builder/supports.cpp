@@ -96,7 +96,7 @@ void Builder::cmd_appui(toks::Toks args) {
     }
   }
   const auto& chosen = noeud ? *noeud : parsed.list;
-  auto nodes = truncated_ids(node_values(chosen));
+  auto nodes = truncated_ids(node_id_values(chosen, "appui"));
   if (lenient)
     for (const auto& clause : skipped)
       record_note(brq_model::fmt("APPUI clause {} not converted -- the support blocks only the DOF words given", clause));

@@ -102,7 +102,7 @@ void Builder::process_cable_line(toks::Toks line) {
   } else if (word == "barre") {
     const auto parsed = take_list(line, 1);
     std::vector<std::int64_t> bars;
-    for (const double v : bar_values(parsed.list)) bars.push_back(rounded_id(v));
+    for (const double v : bar_id_values(parsed.list, kCable)) bars.push_back(rounded_id(v));
     def.bars = std::move(bars);
   } else if (word == "trace") {
     block.trace = true;
