@@ -262,7 +262,10 @@ def test_the_refusal_names_the_state_and_follows_every_other_test(tmp_path):
         assert str(caught.value) == f"read_snapshot failed for {path}: model error: {message}"
 
 
-@pytest.mark.parametrize("rotation, density, member", [(5e307, 1.3e308, "span_load"), (1.1e308, 5e307, "d_local")])
+# Reads are tried at a few abscissae and must stay a factor 16 below the largest double there, which
+# no read between them can then pass.
+@pytest.mark.parametrize("rotation, density, member",
+                         [(3.125e306, 8.125e306, "span_load"), (6.875e306, 3.125e306, "d_local")])
 def test_members_whose_reads_fit_alone_but_not_together_name_the_larger(tmp_path, rotation, density, member):
     for alone in (loaded(d_local=twelve(4, rotation)), loaded(span_load=span(2, 2, density))):
         brasquel.read_snapshot(write(tmp_path, json.dumps(document(acc=dict(empty_case(), bar_forces=[alone])))))
