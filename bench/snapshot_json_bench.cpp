@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "bridge_frame.hpp"
 #include "brq_io/snapshot.hpp"
@@ -73,6 +74,17 @@ void add_rigidities(brq_analysis::phasing::PhasingSnapshot& s) {
   for (auto& etat : s.etats) fill(etat.second.edit());
 }
 
+// The state as its document holds it. A bar record's section along a varying bar is the model's,
+// not the document's: a resumed run takes it from the model again.
+brq_analysis::phasing::PhasingSnapshot as_documented(brq_analysis::phasing::PhasingSnapshot s) {
+  const auto drop_variation = [](brq_analysis::CaseResult& state) {
+    for (brq_analysis::BarForces& bar : state.bar_forces) bar.varying = {};
+  };
+  for (auto* state : {&s.acc, &s.ledger_g, &s.ledger_po, &s.ledger_dp}) drop_variation(*state);
+  for (auto& etat : s.etats) drop_variation(etat.second.edit());
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,7 +128,8 @@ int main(int argc, char** argv) {
   const double read = brq_bench::seconds_since(t);
   std::printf("snapshot_from_json    %8.3f s  %7.1f MB/s (%5.1f%% of a factorisation)  peak %5ld MiB\n", read,
               mb / read, 100.0 * read / steps.factor, peak_rss_mb());
-  if (!(back.snapshot == state) || brq_io::snapshot_to_json(back.snapshot, back.provenance) != text) {
+  if (!(back.snapshot == as_documented(std::move(state))) ||
+      brq_io::snapshot_to_json(back.snapshot, back.provenance) != text) {
     std::fprintf(stderr, "round trip changed the state\n");
     return 1;
   }

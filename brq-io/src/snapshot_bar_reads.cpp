@@ -2,37 +2,98 @@
 // them passes the largest double. A document holds only finite numbers, but a hand-edited strain
 // or load near the largest double gives integrals along the bar (a strain times the length, a
 // curvature times its square) that do not fit: such a record would read NaN wherever it is read.
+//
+// Between two of the record's own load positions every read is a polynomial in ξ of degree 7 at
+// most (a cubic density integrated four times). A polynomial of degree 8 or less stays within 11
+// times its largest value at nine equally spaced points (their Lebesgue constant), so the reads
+// are tried at nine points of every piece and must stay below a sixteenth of the largest double
+// there: then they fit all along the bar. A record that reads closer to it is refused with those
+// that pass it.
 #include "snapshot_bar_reads.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <variant>
+#include <vector>
 
 namespace brq_io {
 namespace {
 
 using brq_analysis::BarForces;
 
-// The bar in eighths, both ends included: the ends and the interior where the integrals between
-// the ends peak.
+// Points per piece less one, and the largest read they may show: 16 times it, beyond the growth
+// between them, still fits.
 constexpr int kSamples = 8;
+constexpr double kLargestProbed = std::numeric_limits<double>::max() / 16.0;
 
-// The largest magnitude of the internal forces and displacements at the sampled abscissae;
-// infinite when one of them is not finite.
+// Where the reads change their formula: the ends and the positions of the record's own local loads
+// and imposed deformations inside the bar, ascending; and whether a point load or a dislocation
+// clamped to an end makes the reads step there.
+struct Pieces {
+  std::vector<double> edges{0.0, 1.0};
+  bool step_at_origin = false;
+  bool step_at_extremity = false;
+};
+
+Pieces pieces_of(const BarForces& bar) {
+  Pieces out;
+  const auto add = [&](double x) {
+    if (x > 0.0 && x < 1.0) out.edges.push_back(x);
+  };
+  const auto add_step = [&](double at) {
+    add(at);
+    out.step_at_origin = out.step_at_origin || !(at > 0.0);
+    out.step_at_extremity = out.step_at_extremity || !(at < 1.0);
+  };
+  const auto add_range = [&](const auto& entry) {
+    if constexpr (requires { entry.at; }) {
+      add_step(entry.at);
+    } else {
+      add(entry.x1);
+      add(entry.x2);
+    }
+  };
+  for (const brq_analysis::BarLocalLoad& load : bar.local_loads) std::visit(add_range, load);
+  for (const brq_analysis::BarImposed& imposed : bar.imposed) std::visit(add_range, imposed);
+  std::sort(out.edges.begin(), out.edges.end());
+  out.edges.erase(std::unique(out.edges.begin(), out.edges.end()), out.edges.end());
+  return out;
+}
+
+// Nine points of every piece: its start approached from inside (a read at a step gives the side
+// towards the origin), seven between, its end; and the far side of a step at either end.
+template <typename Visit>
+void for_each_probe(const BarForces& bar, Visit&& visit) {
+  const auto piece = [&](double from, double to, bool first) {
+    visit(first ? from : std::nextafter(from, to));
+    for (int k = 1; k < kSamples; ++k) visit(from + (to - from) * k / kSamples);
+    visit(to);
+  };
+  if (bar.local_loads.empty() && bar.imposed.empty()) return piece(0.0, 1.0, true);
+  const Pieces pieces = pieces_of(bar);
+  for (std::size_t p = 0; p + 1 < pieces.edges.size(); ++p) piece(pieces.edges[p], pieces.edges[p + 1], p == 0);
+  if (pieces.step_at_origin) visit(std::nextafter(0.0, 1.0));
+  if (pieces.step_at_extremity) visit(std::nextafter(1.0, 0.0));
+}
+
+// The largest magnitude of the internal forces and displacements at the probes; infinite when one
+// of them is not finite.
 double largest_read(const BarForces& bar) {
   constexpr double kInfinite = std::numeric_limits<double>::infinity();
   double largest = 0.0;
   const auto take = [&](const std::array<double, 6>& values) {
     for (const double v : values) largest = std::isfinite(v) ? std::max(largest, std::fabs(v)) : kInfinite;
   };
-  for (int k = 0; k <= kSamples; ++k) {
-    const double xi = static_cast<double>(k) / kSamples;
+  for_each_probe(bar, [&](double xi) {
     take(bar.forces_at(xi));
     take(bar.local_disp_at(xi));
-  }
+  });
   return largest;
 }
+
+bool fits(double largest_read) { return largest_read <= kLargestProbed; }
 
 // The rigidities a read divides by, each of which the reads pass over when it is zero (or, for
 // E·A and G·J, absent).
@@ -56,7 +117,7 @@ std::string_view unloaded_member(const BarForces& bare) {
   for (const RigidityMember& member : kRigidityMembers) {
     BarForces without = bare;
     member.drop(without);
-    if (std::isfinite(largest_read(without))) return member.name;
+    if (fits(largest_read(without))) return member.name;
   }
   return "length";
 }
@@ -78,7 +139,7 @@ constexpr std::array<LoadMember, 5> kLoadMembers{{
 }  // namespace
 
 std::optional<std::string_view> field_read_past_largest(const BarForces& bar) {
-  if (std::isfinite(largest_read(bar))) return std::nullopt;
+  if (fits(largest_read(bar))) return std::nullopt;
   // The record unloaded: its length and rigidities alone.
   BarForces bare = bar;
   bare.f_local = {};
@@ -86,14 +147,14 @@ std::optional<std::string_view> field_read_past_largest(const BarForces& bar) {
   bare.span_load = {};
   bare.local_loads.clear();
   bare.imposed.clear();
-  if (!std::isfinite(largest_read(bare))) return unloaded_member(bare);
+  if (!fits(largest_read(bare))) return unloaded_member(bare);
   std::string_view largest_member;
   double largest = -1.0;
   for (const LoadMember& member : kLoadMembers) {
     BarForces alone = bare;
     member.copy(bar, alone);
     const double read = largest_read(alone);
-    if (!std::isfinite(read)) return member.name;
+    if (!fits(read)) return member.name;
     if (read > largest) {
       largest = read;
       largest_member = member.name;

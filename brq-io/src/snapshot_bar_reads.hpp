@@ -9,8 +9,9 @@
 
 namespace brq_io {
 
-// The snapshot member of `bar` whose values take a read along the bar past the largest double;
-// none when every read fits. Unloaded, the record reads past it through a rigidity ("eiy", "eiz",
+// The snapshot member of `bar` whose values take a read along the bar past the largest double (or,
+// where the reads are tried, within a factor 16 of it, which a read between them may pass); none
+// when every read fits. Unloaded, the record reads past it through a rigidity ("eiy", "eiz",
 // "gasy", "gasz", "ea", "gj": the first without which it does not) or else its "length"; loaded,
 // through the first of "f_local", "d_local", "span_load", "local_loads", "imposed" that does on its
 // own, else the one of those whose own reads are the largest (reads that fit summing past it).

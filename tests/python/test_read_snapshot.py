@@ -2,6 +2,7 @@
 
 import inspect
 import json
+import random
 
 import pytest
 
@@ -262,7 +263,10 @@ def test_the_refusal_names_the_state_and_follows_every_other_test(tmp_path):
         assert str(caught.value) == f"read_snapshot failed for {path}: model error: {message}"
 
 
-@pytest.mark.parametrize("rotation, density, member", [(5e307, 1.3e308, "span_load"), (1.1e308, 5e307, "d_local")])
+# Reads are tried at a few abscissae and must stay a factor 16 below the largest double there, which
+# no read between them can then pass.
+@pytest.mark.parametrize("rotation, density, member",
+                         [(3.125e306, 8.125e306, "span_load"), (6.875e306, 3.125e306, "d_local")])
 def test_members_whose_reads_fit_alone_but_not_together_name_the_larger(tmp_path, rotation, density, member):
     for alone in (loaded(d_local=twelve(4, rotation)), loaded(span_load=span(2, 2, density))):
         brasquel.read_snapshot(write(tmp_path, json.dumps(document(acc=dict(empty_case(), bar_forces=[alone])))))
@@ -271,3 +275,73 @@ def test_members_whose_reads_fit_alone_but_not_together_name_the_larger(tmp_path
     with pytest.raises(ValueError) as caught:
         brasquel.read_snapshot(path)
     assert str(caught.value) == f"read_snapshot failed for {path}: model error: " + overflow(member)
+
+
+# --- the states staging runs save read back ----------------------------------------------------------
+
+# Length and force factors against kN and m.
+UNITS = {"kN-m": (1.0, 1.0), "N-mm": (1e3, 1e3), "MN-m": (1.0, 1e-3)}
+
+
+def random_staged_run(seed, unit):
+    """A chain of 2 to 5 bars, prismatic and haunched, clamped at node 1 and held at its far end, under
+    point, span and nodal loads and years of creep, saved at random steps and at its end. Returns the
+    model, the run and its SAUVER labels."""
+    rng = random.Random(seed)
+    lf, ff = UNITS[unit]
+    m = brasquel.Model()
+    n = rng.randint(2, 5)
+    x = 0.0
+    for i in range(n + 1):
+        m.add_node(x * lf, rng.uniform(-1, 1) * lf * (i > 0), 0.0)
+        x += rng.uniform(3, 12)
+    material = m.add_material(3.4e7 * ff / lf**2, 0.2)
+
+    def props(s=1.0):
+        return {"sx": 0.5 * s * lf**2, "ix": 0.02 * s * lf**4, "iy": 0.05 * s * lf**4, "iz": 0.08 * s * lf**4,
+                "sy": 0.3 * s * lf**2, "sz": 0.3 * s * lf**2}
+
+    sections = [m.add_section(**props()), m.add_section_var_lin(props(), props(2.5), "z"),
+                m.add_section_var_para(props(), props(3.0), props(1.2))]
+    for i in range(1, n + 1):
+        m.add_bar(i, i + 1, rng.choice(sections), material)
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(n + 1, "dy dz" if rng.random() < 0.5 else "dx dy dz rx ry rz")
+    tl = brasquel.Timeline()
+    tl.activate(bars=list(range(1, n + 1)), supports=[1, n + 1])
+    date, labels = 28.0, []
+    for step in range(rng.randint(3, 8)):
+        r = rng.random()
+        if r < 0.5:
+            loads = brasquel.PhaseLoads()
+            bar = rng.randint(1, n)
+            loads.bar_concentrated(bar, rng.uniform(0, 1), fy=rng.uniform(-50, 50) * ff, fz=rng.uniform(-200, 50) * ff)
+            loads.bar_uniform(rng.randint(1, n), wz=rng.uniform(-30, 5) * ff / lf, local=rng.random() < 0.5)
+            loads.nodal_force(rng.randint(2, n), fz=rng.uniform(-100, 100) * ff, my=rng.uniform(-50, 50) * ff * lf)
+            tl.charg(loads)
+        elif r < 0.75:
+            date += rng.uniform(5, 2000)
+            tl.date(date)
+        elif r < 0.85:
+            tl.etat(f"E{step}")
+        else:
+            tl.sauver(f"S{step}")
+            labels.append(f"S{step}")
+    tl.etat("end")
+    tl.sauver("last")
+    return m, m.solve_phasage(brasquel.Concrete("ec2", 35.0), 28.0, tl), labels + ["last"], date
+
+
+@pytest.mark.parametrize("unit", UNITS)
+@pytest.mark.parametrize("seed", range(6))
+def test_every_state_a_staging_run_saves_reads_back_and_resumes(tmp_path, seed, unit):
+    m, run, labels, date = random_staged_run(seed, unit)
+    rest = brasquel.Timeline()
+    rest.date(date + 100.0)
+    rest.etat("after")
+    for label in labels:
+        path = str(tmp_path / f"{label}.json")
+        run.write_snapshot(label, path)
+        assert brasquel.read_snapshot(path) == run.snapshot_json(label)
+        resumed = m.resume_phasage(brasquel.Concrete("ec2", 35.0), run.snapshot_json(label), rest)
+        assert resumed.etat_labels()[-1] == "after"

@@ -50,8 +50,9 @@ void write_snapshot(const std::string& path, const brq_analysis::phasing::Phasin
 
 // The tests of a read document in their fixed order (schema version, the order of the keyed
 // lists, the words, the ledgers) with the conversion into the state, then the reads along every
-// bar record of its case states, which must not pass the largest double. Throws IoError::Model
-// carrying the first failing test's message.
+// bar record of its case states, which must stay a factor 16 below the largest double where they
+// are tried (so that none between passes it). Throws IoError::Model carrying the first failing
+// test's message.
 brq_analysis::phasing::PhasingSnapshot dto_to_snapshot(const PhasingSnapshotDto& document);
 
 // The records by the record rules (IoError::Json), only white space after the root, then
