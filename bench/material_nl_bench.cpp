@@ -1,15 +1,13 @@
 // Timing of the material-nonlinear frame solve on multi-bay portals of fibre bars (bilinear
-// steel, 5 Gauss-Lobatto stations), loaded sideways to 70 % and 80 % of the sway-collapse load in 4
-// substeps: time per Newton iteration split into element state determination, tangent fill,
+// steel, 5 Gauss-Lobatto stations), loaded sideways to 70 %, 80 % and 99 % of the sway-collapse load
+// in 4 substeps: time per Newton iteration split into element state determination, tangent fill,
 // refactorisation and solve; the count of symbolic analyses; element iterations with and without
 // warm starts; law evaluations per second.
 //
 // Without warm starts every element evaluation starts from zero forces, so its first estimate is
-// the elastic one, and a station that this estimate puts beyond its section's capacity fails the
-// element at once (the line search then halves the deformation, which a start from zero does not
-// help). The hinges of the smaller portal yield that far at 80 %: the solve without warm starts is
-// refused there and its row says so, so 70 % compares the two. With warm starts, as the solve
-// runs, both portals converge up to 99 % of the collapse load.
+// the elastic one; where that estimate puts a station beyond its section's capacity, the element
+// solves its forces and station planes together. Warm starts save element iterations. The rows at
+// 99 % time the solve with its hinges on their capacity surfaces.
 //
 // The last rows solve the smaller portal at 80 % in N m, MN m and N mm, also loaded down at the
 // beams' mid-spans: the Newton, element and section iteration counts and the sway must not
@@ -188,7 +186,7 @@ void time_law_pass(int ny, int nz) {
 int main() {
   time_law_pass(10, 20);
   time_law_pass(20, 50);
-  for (double fraction : {0.7, 0.8})
+  for (double fraction : {0.7, 0.8, 0.99})
     for (int bays : {3, 33}) {
       run(bays, 10, 20, fraction);
       run(bays, 20, 50, fraction);

@@ -251,23 +251,64 @@ TEST(FrameElement, LocalStiffnessOfAxialBasicStiffness) {
   }
 }
 
-// Twice as far from a cold start, the first Newton step on the forces overshoots the plastic
-// moment at the end stations: the section cannot reach its target and fails the element at once,
-// after a few section iterations, instead of halving the step through every cap (the caller's line
-// search halves the deformation instead).
-TEST(FrameElement, StationBeyondItsCapacityFailsTheElementAtOnce) {
-  const FiberFrameElement el =
-      FiberFrameElement::create(GaussLobatto{5}, rectangle(0.2, 0.4, 4, 8), {ambient::Bilinear{kE, 3.55e8, std::nullopt}},
-                                3.0, 1.0e6, std::nullopt, std::nullopt);
-  try {
-    el.eval({3e-4, 1e-3, -2e-2, 1e-2, 1.5e-2, -5e-3}, nullptr, kOptions);
-    ADD_FAILURE() << "the overshooting step converged";
-  } catch (const FrameElemError& e) {
-    const auto* section = std::get_if<FrameElemError::Section>(&e.detail());
-    ASSERT_NE(section, nullptr) << e.what();
-    const auto* unreachable = std::get_if<engine::FiberEngineError::Unreachable>(&section->error.detail());
-    ASSERT_NE(unreachable, nullptr) << e.what();
-    EXPECT_LT(unreachable->iterations, 40u);
+// Four times as far from a cold start, an end section yields through: the Newton steps on the forces
+// overshoot its capacity surface, where a section's forces no longer fix its deformation (all but
+// a few fibres on their plateau, the tangent singular). The element answers with that station on
+// the surface, compatible with the deformations and in equilibrium at every station, in the same
+// iterations in N m and N mm.
+TEST(FrameElement, DeformationsPastTheCapacitySurfaceLeaveTheEndStationsOnIt) {
+  const double fy = 3.55e8;
+  const Vector6 v{6e-4, 2e-3, -4e-2, 2e-2, 3e-2, -1e-2};
+  std::optional<FrameEval> in_metres;
+  for (const double mm : {1.0, 1e3}) {
+    SCOPED_TRACE(mm);
+    std::vector<Fiber> fibers = rectangle(0.2 * mm, 0.4 * mm, 4, 8);
+    const FiberFrameElement el = FiberFrameElement::create(GaussLobatto{5}, fibers,
+                                                           {ambient::Bilinear{kE / (mm * mm), fy / (mm * mm), std::nullopt}},
+                                                           3.0 * mm, 1.0e6 * mm * mm, std::nullopt, std::nullopt);
+    Vector6 target = v;
+    target[0] *= mm;
+    const FrameEval ev = el.eval(target, nullptr, kOptions);
+    EXPECT_LT(ev.iterations, kOptions.element.max_iterations);
+    // Within the element's own tolerance: tol_rel of the largest rotation, times l for the elongation.
+    for (std::size_t j = 0; j < 6; ++j) EXPECT_NEAR(ev.v[j], target[j], 1e-12 * 4e-2 * (j == 0 ? 3.0 * mm : 1.0)) << j;
+
+    std::size_t on_surface = 0;
+    for (std::size_t i = 0; i < ev.stations.size(); ++i) {
+      const double xi = el.stations()[i].xi;
+      const frame::StationState& st = ev.stations[i];
+      // Equilibrium at the station: its forces are those the basic forces put there.
+      const double mz = (xi - 1.0) * ev.q[2] + xi * ev.q[3], my = (xi - 1.0) * ev.q[4] + xi * ev.q[5];
+      EXPECT_NEAR(st.s.n, ev.q[0], 1e-10 * fy * 0.08 * mm * mm) << i;
+      EXPECT_NEAR(st.s.mz, -mz, 1e-10 * fy * 0.08 * 0.2 * mm * mm * mm) << i;
+      EXPECT_NEAR(st.s.my, my, 1e-10 * fy * 0.08 * 0.4 * mm * mm * mm) << i;
+      std::size_t elastic = 0;
+      for (const Fiber& f : fibers) {
+        const double strain = st.plane.eps0 + st.plane.theta_z * f.y + st.plane.theta_y * f.z;
+        if (std::abs(strain) < fy / kE) ++elastic;
+      }
+      if (elastic < 3) ++on_surface;
+    }
+    EXPECT_GE(on_surface, 1u);
+    // The basic stiffness is the one of this state: small changes of the deformations change the
+    // forces by it.
+    for (std::size_t j = 0; j < 6; ++j) {
+      Vector6 nudged = target;
+      const double h = 1e-7 * (j == 0 ? 4e-2 * 3.0 * mm : 4e-2);
+      nudged[j] += h;
+      const FrameEval near = el.eval(nudged, &ev, kOptions);
+      double column = 0.0;
+      for (std::size_t i = 0; i < 6; ++i) column = std::fmax(column, std::abs(ev.k[i][j]));
+      for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR((near.q[i] - ev.q[i]) / h, ev.k[i][j], 1e-4 * column) << i << ", " << j;
+    }
+
+    if (!in_metres) {
+      in_metres = ev;
+      continue;
+    }
+    EXPECT_EQ(ev.iterations, in_metres->iterations);
+    EXPECT_NEAR(ev.q[0], in_metres->q[0], 1e-9 * std::abs(in_metres->q[0]));
+    for (std::size_t j = 1; j < 6; ++j) EXPECT_NEAR(ev.q[j] / mm, in_metres->q[j], 1e-9 * std::abs(in_metres->q[4])) << j;
   }
 }
 

@@ -151,10 +151,9 @@ TEST(MaterialNlSolve, CantileverCollapse) {
   const double elastic_rotation = 0.95 * mp * length / (2.0 * kSteelE * rect.props(false).iy);
   EXPECT_GT(std::abs(below.displacements[6 + 4]), 1.05 * elastic_rotation);
 
-  // Beyond collapse, under the default caps: an unreachable section fails its element, a failing
-  // element its trial, and the substep ends once its residual has settled on the load the
-  // mechanism cannot carry, well before the 60 iterations of the cap (it took minutes to exhaust
-  // the nested caps).
+  // Beyond collapse, under the default caps: the substep ends once no step lowers its residual, or
+  // once it has settled on the load the mechanism cannot carry, well before the 60 iterations of
+  // the cap (it took minutes to exhaust the nested caps).
   const brq_testing::CpuStopwatch cpu;
   try {
     solve_material_nl(cantilever(rect, length, -1.05 * mp / length, false).model, specs, o);
@@ -166,14 +165,10 @@ TEST(MaterialNlSolve, CantileverCollapse) {
     const auto& detail = std::get<MaterialNlError::NotConverged>(e.detail());
     EXPECT_GE(detail.trace.size(), 4u);
     EXPECT_GT(detail.residual, detail.tolerance);
-    // It stops at the first iteration that leaves the residual within a thousandth of where it
-    // stood four iterations before.
-    const std::vector<double>& t = detail.trace;
-    ASSERT_GE(detail.iterations, 5u);
-    const std::size_t last = t.size() - 1;
-    EXPECT_GE(t[last], 0.999 * t[last - 4]);
-    EXPECT_LT(t[last - 1], 0.999 * t[last - 5]);
-    EXPECT_EQ(t[last], detail.residual);
+    // What is left is about the load beyond the plastic moment, 0.05·Mp/L.
+    EXPECT_GT(detail.residual, 0.02 * mp / length);
+    EXPECT_LT(detail.iterations, 20u);
+    EXPECT_EQ(detail.trace.back(), detail.residual);
   }
   EXPECT_LT(cpu.seconds(), 10.0);
 }

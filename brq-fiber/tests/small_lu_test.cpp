@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "brq_fiber/linalg/small_lu.hpp"
 
@@ -62,6 +63,35 @@ TEST(SmallLu, SingularityIsRelative) {
   EXPECT_FALSE(lu_pp(Matrix<3>{}));
   const double nan = std::nan("");
   EXPECT_FALSE(lu_pp(Matrix<3>{{{nan, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}}));
+}
+
+// The run-time size factorises exactly as the fixed size: the same pivots, the same digits, the same
+// relative singularity test.
+TEST(SmallLu, RunTimeSizeMatchesTheFixedSize) {
+  Matrix<6> a{};
+  std::vector<double> flat;
+  for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t j = 0; j < 6; ++j) {
+      a[i][j] = 1.0 / (1.0 + static_cast<double>(i + 2 * j)) + (i + j == 5 ? 3.0 : 0.0);
+      flat.push_back(a[i][j]);
+    }
+  }
+  const auto fixed = lu_pp(a);
+  const auto dense = lu_pp(6, flat);
+  ASSERT_TRUE(fixed && dense);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(dense->perm[i], fixed->perm[i]);
+    for (std::size_t j = 0; j < 6; ++j) EXPECT_EQ(dense->lu[6 * i + j], fixed->lu[i][j]);
+  }
+  const Vector<6> b{1.0, -2.0, 3.0, 0.5, 0.0, 4.0};
+  const Vector<6> x = lu_solve(*fixed, b);
+  const std::vector<double> y = lu_solve(*dense, std::vector<double>(b.begin(), b.end()));
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(y[i], x[i]);
+
+  for (double scale : {1e-200, 1.0, 1e200}) {
+    EXPECT_FALSE(lu_pp(3, {scale, 0.0, 0.0, 0.0, scale, 0.0, 0.0, 0.0, 1e-15 * scale})) << scale;
+    EXPECT_TRUE(lu_pp(3, {scale, 0.0, 0.0, 0.0, scale, 0.0, 0.0, 0.0, 1e-13 * scale})) << scale;
+  }
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ constexpr Method kSolveMaterialNl{
     "Material-nonlinear static solve of the single load case of nodal forces: bars promoted by\n"
     "`add_fiber_bar` / `add_fiber_hinge` are force-based fibre elements, every other bar stays linear.\n"
     "Small-displacement Newton with `substeps` load steps and a halving line search; rigid supports\n"
-    "only. A load beyond the collapse mechanism raises `ValueError`. Returns `MaterialNlResults`."};
+    "only. The out-of-balance force is measured as a force, a moment counting as the moment over the\n"
+    "model's size: `tol_rel` is relative to the largest load or internal force so measured, `tol_abs`\n"
+    "a force. A load beyond the collapse mechanism raises `ValueError`. Returns `MaterialNlResults`."};
 
 template <bool Reaction>
 Ref node_value(const PyMaterialNlResults& self, std::int64_t node, const std::string& dof_word) {

@@ -405,39 +405,110 @@ def test_queries_and_conversions(cantilever):
 
 UNITS = {"N m": (1.0, 1.0), "MN m": (1e6, 1.0), "N mm": (1.0, 1e-3)}
 P_Y = 3.9125e6  # about where the outer fibres of the portal first yield, in N
+# The portal in N and m: nodes (x, z), bars by node index, feet 0 and 6, mid-beam node 3.
+PORTAL_NODES = ((0, 0), (0, 2), (0, 4), (3, 4), (6, 4), (6, 2), (6, 0))
+PORTAL_BARS = ((0, 1), (1, 2), (2, 3), (3, 4), (4, 5), (5, 6))
+PORTAL_FEET = (0, 6)
+PORTAL_LOADS = {3: (0.3, 0.1, -1.0), 2: (0.0, 0.0, -0.5), 4: (0.0, 0.0, -0.5)}  # per unit p, global x, y, z
+PORTAL_FY = 355e6
+
+
+def portal_fibers(width=0.3, depth=0.5, ny=4, nz=12):
+    return [(-width / 2 + (i + 0.5) * width / ny, -depth / 2 + (j + 0.5) * depth / nz, width * depth / (ny * nz))
+            for i in range(ny) for j in range(nz)]
 
 
 def steel_portal(p, force_unit=1.0, length_unit=1.0):
     """A steel portal, columns 4 m high and a beam of 6 m, each member two fibre bars of a 0.3 x 0.5 m
     rectangle in 48 fibres, the feet clamped; (0.3, 0.1, -1)·p N at mid-beam and -0.5·p N down at
-    each column head, in units of `force_unit` N and `length_unit` m. It collapses between 1.94 and
-    1.96 P_Y. Returns the model and the mid-beam node."""
+    each column head, in units of `force_unit` N and `length_unit` m. Its collapse load is 2.208 P_Y
+    (portal_collapse_load). Returns the model and the mid-beam node."""
     stress_unit = force_unit / length_unit**2
-    width, depth, ny, nz = 0.3, 0.5, 4, 12
-    fibers = [((-width / 2 + (i + 0.5) * width / ny) / length_unit, (-depth / 2 + (j + 0.5) * depth / nz) / length_unit,
-               width * depth / (ny * nz) / length_unit**2, 0) for i in range(ny) for j in range(nz)]
+    fibers = [(y / length_unit, z / length_unit, a / length_unit**2, 0) for y, z, a in portal_fibers()]
     m = brasquel.Model()
-    foot1, column1, head1, mid, head2, column2, foot2 = (
-        m.add_node(x / length_unit, 0.0, z / length_unit) for x, z in ((0, 0), (0, 2), (0, 4), (3, 4), (6, 4), (6, 2), (6, 0)))
-    section = m.add_section(sx=sum(a for _, _, a, _ in fibers), ix=0.2 * width**3 * depth / length_unit**4,
+    nodes = [m.add_node(x / length_unit, 0.0, z / length_unit) for x, z in PORTAL_NODES]
+    section = m.add_section(sx=sum(a for _, _, a, _ in fibers), ix=0.2 * 0.3**3 * 0.5 / length_unit**4,
                             iy=sum(z * z * a for _, z, a, _ in fibers), iz=sum(y * y * a for y, _, a, _ in fibers))
     steel = m.add_material(2.1e11 / stress_unit, 0.3)
-    law = brasquel.fiber_law_ec3_bilinear(2.1e11 / stress_unit, 355e6 / stress_unit)
-    for bar in ((foot1, column1), (column1, head1), (head1, mid), (mid, head2), (head2, column2), (column2, foot2)):
-        m.add_fiber_bar(m.add_bar(*bar, section, steel), fibers, [law])
-    for foot in (foot1, foot2):
-        m.support(foot, CLAMPED)
+    law = brasquel.fiber_law_ec3_bilinear(2.1e11 / stress_unit, PORTAL_FY / stress_unit)
+    for i, j in PORTAL_BARS:
+        m.add_fiber_bar(m.add_bar(nodes[i], nodes[j], section, steel), fibers, [law])
+    for foot in PORTAL_FEET:
+        m.support(nodes[foot], CLAMPED)
     load = m.load_case()
-    load.nodal_force(mid, fx=0.3 * p / force_unit, fy=0.1 * p / force_unit, fz=-p / force_unit)
-    for head in (head1, head2):
-        load.nodal_force(head, fz=-0.5 * p / force_unit)
-    return m, mid
+    for node, (fx, fy, fz) in PORTAL_LOADS.items():
+        load.nodal_force(nodes[node], fx=fx * p / force_unit, fy=fy * p / force_unit, fz=fz * p / force_unit)
+    return m, nodes[3]
+
+
+def portal_collapse_load():
+    """The portal's collapse load p in N by the static theorem of limit analysis, a linear programme
+    independent of the solver: the largest p for which basic forces [N, T, Mz1, Mz2, My1, My2] of the
+    six bars balance the loads at every free node and put at both ends of every bar resultants
+    (N, Mz, My) = sum of sigma·A·(1, y, z) with every fibre stress |sigma| <= fy (the section's exact
+    capacity; the moments vary linearly between the ends; the torque is elastic, so unbounded)."""
+    linprog = pytest.importorskip("scipy.optimize").linprog
+    np = pytest.importorskip("numpy")
+    fibers = portal_fibers()
+    free = {(n, c): k for k, (n, c) in enumerate((n, c) for n in range(len(PORTAL_NODES)) if n not in PORTAL_FEET
+                                                 for c in range(6))}
+    # Unknowns: p and the basic forces in MN and MN m, the fibre stresses in units of fy.
+    n_q, n_s = 6 * len(PORTAL_BARS), 2 * len(fibers) * len(PORTAL_BARS)
+    balance = np.zeros((len(free), 1 + n_q + n_s))
+    for node, forces in PORTAL_LOADS.items():
+        for c, f in enumerate(forces):
+            balance[free[(node, c)], 0] = -f
+    sections = []
+    for b, (i, j) in enumerate(PORTAL_BARS):
+        xi, xj = (np.array([x, 0.0, z], float) for x, z in (PORTAL_NODES[i], PORTAL_NODES[j]))
+        length = np.linalg.norm(xj - xi)
+        ex = (xj - xi) / length
+        ey = np.array([0.0, 1.0, 0.0])  # local y is global Y for the vertical and the horizontal bars
+        frame = np.array([ex, ey, np.cross(ex, ey)])
+        gamma = np.zeros((6, 12))  # v = gamma·d, local end displacements (u, v, w, rx, ry, rz) per end
+        gamma[0, [0, 6]] = -1, 1
+        gamma[1, [3, 9]] = -1, 1
+        for end in range(2):
+            gamma[2 + end, [1, 7, 5 + 6 * end]] = 1 / length, -1 / length, 1
+            gamma[4 + end, [2, 8, 4 + 6 * end]] = -1 / length, 1 / length, 1
+        to_global = np.kron(np.eye(4), frame).T @ gamma.T  # global end forces per unit basic force
+        for a in range(12):
+            key = ((i, j)[a // 6], a % 6)
+            if key in free:
+                balance[free[key], 1 + 6 * b:7 + 6 * b] += to_global[a]
+        for end, sign in ((0, -1.0), (1, 1.0)):  # section forces at xi = 0 and 1
+            row = np.zeros((3, 1 + n_q + n_s))
+            row[0, 1 + 6 * b] = 1
+            row[1, 3 + 6 * b + end] = sign
+            row[2, 5 + 6 * b + end] = sign
+            first = 1 + n_q + (2 * b + end) * len(fibers)
+            for k, (y, z, a) in enumerate(fibers):
+                row[:, first + k] = -a * PORTAL_FY / 1e6 * np.array([1.0, y, z])
+            sections.append(row)
+    a_eq = np.vstack([balance] + sections)
+    bounds = [(0, None)] + [(None, None)] * n_q + [(-1, 1)] * n_s
+    cost = np.zeros(1 + n_q + n_s)
+    cost[0] = -1
+    answer = linprog(cost, A_eq=a_eq, b_eq=np.zeros(len(a_eq)), bounds=bounds, method="highs")
+    assert answer.status == 0, answer.message
+    return 1e6 * answer.x[0]
+
+
+def test_the_portal_collapses_at_its_limit_load():
+    """A station whose fibres have all yielded but a few is on its capacity surface; the solve carries
+    the portal on past such stations up to its collapse load, and refuses it just beyond."""
+    collapse = portal_collapse_load() / P_Y
+    assert collapse == pytest.approx(2.208, abs=5e-4)
+    steel_portal(0.995 * collapse * P_Y)[0].solve_material_nl(substeps=8)
+    with pytest.raises(ValueError, match="no convergence in substep 8/8"):
+        steel_portal(1.01 * collapse * P_Y)[0].solve_material_nl(substeps=8)
 
 
 # Forces and moments weigh alike in the Newton balance whatever the units: N mm, whose moments are a
-# thousand times larger in number, once took such a portal for a collapse at 1.4 P_Y.
+# thousand times larger in number, once took such a portal for a collapse at 1.4 P_Y. At 2.0 and 2.2
+# P_Y the mid-beam and corner stations sit on their capacity surfaces.
 @pytest.mark.parametrize("substeps", [1, 8])
-@pytest.mark.parametrize("factor", [1.4, 1.6, 1.9])
+@pytest.mark.parametrize("factor", [1.4, 1.6, 2.0, 2.2])
 def test_a_yielding_portal_converges_alike_in_any_units(factor, substeps):
     answers = {}
     for name, (force_unit, length_unit) in UNITS.items():
@@ -450,10 +521,10 @@ def test_a_yielding_portal_converges_alike_in_any_units(factor, substeps):
         assert moved == pytest.approx(reference, rel=1e-6, abs=1e-6 * abs(reference[2])), name
     iterations = [n for _, n in answers.values()]
     assert max(iterations) - min(iterations) <= 1, answers
-    assert max(iterations) <= 12 + 2 * substeps  # a few Newton iterations a substep
+    assert max(iterations) <= 14 + 2 * substeps  # a few Newton iterations a substep
 
 
-@pytest.mark.parametrize("factor", [2.0, 2.5])
+@pytest.mark.parametrize("factor", [2.25, 2.5])
 def test_beyond_its_collapse_the_portal_is_refused_in_any_units(factor):
     quoted = {}
     for name, (force_unit, length_unit) in UNITS.items():

@@ -1,4 +1,5 @@
-// The basic system of the frame element: force interpolation b(ξ) and compatibility Γ.
+// The basic system of the frame element: force interpolation b(ξ), what it carries between the
+// basic and the section quantities, and compatibility Γ.
 //
 // Γ (6×12) from local end displacements (ux, uy, uz, rx, ry, rz at end 1 then end 2):
 // v_N = ux2 − ux1, v_T = rx2 − rx1, v_Mz,i = rz_i − (uy2 − uy1)/l, v_My,i = ry_i + (uz2 − uz1)/l.
@@ -39,8 +40,23 @@ std::array<double, 6> b_row(std::size_t r, double xi) {
 
 }  // namespace
 
+std::array<std::array<double, 6>, 3> force_interpolation(double xi) { return {b_row(0, xi), b_row(1, xi), b_row(2, xi)}; }
+
+engine::Resultants station_target(const Vector6& q, double xi) {
+  return {q[0], -((xi - 1.0) * q[2] + xi * q[3]), (xi - 1.0) * q[4] + xi * q[5]};
+}
+
+void accumulate_station_deformation(Vector6& v, const engine::StrainPlane& plane, double xi, double w) {
+  const double e_mz = -plane.theta_z, e_my = plane.theta_y;
+  v[0] += w * plane.eps0;
+  v[2] += w * (xi - 1.0) * e_mz;
+  v[3] += w * xi * e_mz;
+  v[4] += w * (xi - 1.0) * e_my;
+  v[5] += w * xi * e_my;
+}
+
 void accumulate_station_flex(Matrix6& f_elem, const Matrix3& f, double xi, double w) {
-  const std::array<std::array<double, 6>, 3> b{b_row(0, xi), b_row(1, xi), b_row(2, xi)};
+  const std::array<std::array<double, 6>, 3> b = force_interpolation(xi);
   for (std::size_t r = 0; r < 3; ++r) {
     for (std::size_t s = 0; s < 3; ++s) {
       const double wf = w * f[r][s];

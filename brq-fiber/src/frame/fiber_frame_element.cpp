@@ -48,11 +48,6 @@ Vector6 mat_vec(const Matrix6& m, const Vector6& x) {
   return y;
 }
 
-// The forces a section at ξ carries under basic forces q, in the engine convention (N, −Mz, My).
-engine::Resultants station_target(const Vector6& q, double xi) {
-  return {q[0], -((xi - 1.0) * q[2] + xi * q[3]), (xi - 1.0) * q[4] + xi * q[5]};
-}
-
 // One magnitude for the six basic deformations, as a rotation (the elongation per unit length): the
 // element's stopping test is relative to it, so a load of any size, in any consistent units, is
 // solved to the same relative precision.
@@ -89,7 +84,8 @@ FiberFrameElement FiberFrameElement::create(const StationRule& rule, std::vector
   } catch (const engine::FiberEngineError& e) {
     throw E(E::Section{e});
   }
-  const std::optional<Matrix3> f0 = linalg::inv_via_lu(to_element_signs(engine::k0_matrix(fibers, laws)));
+  const engine::SectionTangent k0 = engine::k0_matrix(fibers, laws);
+  const std::optional<Matrix3> f0 = linalg::inv_via_lu(to_element_signs(k0));
   if (!f0) throw E(E::Section{engine::FiberEngineError(engine::FiberEngineError::SingularK0{})});
 
   el.stations_ = stations_of(rule, l);
@@ -97,6 +93,7 @@ FiberFrameElement FiberFrameElement::create(const StationRule& rule, std::vector
   el.laws_ = std::move(laws);
   el.l_ = l;
   el.f0_ = *f0;
+  el.k0_ = k0;
   const engine::ResidualScales unit = engine::residual_scales(el.fibers_, el.laws_, {}, 1.0);
   el.unit_strain_forces_ = {unit.n, unit.mz, unit.my};
   el.f_base_[1][1] = l / gj;
@@ -123,13 +120,8 @@ Matrix6 FiberFrameElement::flexibility_with(const Matrix3& f) const {
   return out;
 }
 
-FiberFrameElement::StationPass FiberFrameElement::evaluate_stations(const Vector6& q,
-                                                                    const std::vector<StationState>* warm,
-                                                                    const engine::SectionSolveOptions& options) const {
-  StationPass pass;
-  pass.states.reserve(stations_.size());
-  pass.f = f_base_;
-  pass.v = mat_vec(f_base_, q);
+engine::SectionSolveOptions FiberFrameElement::station_solve_options(const Vector6& q,
+                                                                   const engine::SectionSolveOptions& options) const {
   // The stations solve to a precision relative to the largest section force of the element, as a
   // strain of the section's stiffness: near-zero moments at one station are resolved as finely as
   // the forces elsewhere require, and no absolute strain sets a floor under a small load.
@@ -144,6 +136,17 @@ FiberFrameElement::StationPass FiberFrameElement::evaluate_stations(const Vector
   engine::SectionSolveOptions station_options = options;
   if (std::isfinite(options.eps_ref) && options.eps_ref > 0.0)
     station_options.eps_ref = std::fmin(std::fmax(strain, DBL_MIN), DBL_MAX);
+  return station_options;
+}
+
+FiberFrameElement::StationPass FiberFrameElement::evaluate_stations(const Vector6& q,
+                                                                    const std::vector<StationState>* warm,
+                                                                    const engine::SectionSolveOptions& options) const {
+  StationPass pass;
+  pass.states.reserve(stations_.size());
+  pass.f = f_base_;
+  pass.v = mat_vec(f_base_, q);
+  const engine::SectionSolveOptions station_options = station_solve_options(q, options);
   for (std::size_t i = 0; i < stations_.size(); ++i) {
     const Station& st = stations_[i];
     std::optional<engine::StrainPlane> start;
@@ -152,13 +155,7 @@ FiberFrameElement::StationPass FiberFrameElement::evaluate_stations(const Vector
         engine::solve_resultants(fibers_, laws_, station_target(q, st.xi), start, station_options);
     const std::optional<Matrix3> f = linalg::inv_via_lu(to_element_signs(sol.k));
     accumulate_station_flex(pass.f, f ? *f : f0_, st.xi, st.w);
-    // e = (eps0, −theta_z, theta_y) spread by b(ξ)ᵀ.
-    const double e_mz = -sol.plane.theta_z, e_my = sol.plane.theta_y;
-    pass.v[0] += st.w * sol.plane.eps0;
-    pass.v[2] += st.w * (st.xi - 1.0) * e_mz;
-    pass.v[3] += st.w * st.xi * e_mz;
-    pass.v[4] += st.w * (st.xi - 1.0) * e_my;
-    pass.v[5] += st.w * st.xi * e_my;
+    accumulate_station_deformation(pass.v, sol.plane, st.xi, st.w);
     pass.states.push_back({sol.plane, sol.s, sol.k, sol.iterations});
   }
   return pass;
@@ -203,7 +200,12 @@ FrameEval FiberFrameElement::eval(const Vector6& v_target, const FrameEval* prio
 
   double r = residual(at.v);
   std::uint64_t count = 0;
-  while (!(r <= 1.0)) {  // a NaN residual is not converged
+  // Where this iteration stalls (a station target past its capacity surface, or no step that
+  // lowers the misfit), stations may sit on their capacity surfaces, where their forces do not fix
+  // their deformations: the iteration with the planes among the unknowns takes over from the last
+  // accepted state, under the same cap.
+  bool stalled = false;
+  while (!stalled && !(r <= 1.0)) {  // a NaN residual is not converged
     if (count == opt.max_iterations) throw E(E::NotConverged{count});
     const std::optional<linalg::LuFactors<6>> lu = linalg::lu_pp(at.f);
     if (!lu) throw E(E::SingularFlexibility{});
@@ -214,17 +216,18 @@ FrameEval FiberFrameElement::eval(const Vector6& v_target, const FrameEval* prio
 
     bool accepted = false;
     double t = 1.0;
-    for (std::uint64_t trial = 0; trial < opt.max_backtracks && !accepted; ++trial, t *= 0.5) {
+    for (std::uint64_t trial = 0; trial < opt.max_backtracks && !accepted && !stalled; ++trial, t *= 0.5) {
       Vector6 q_trial = q;
       for (std::size_t j = 0; j < 6; ++j) q_trial[j] += t * dq[j];
-      // A station that cannot reach its target fails the element at once: halving the step
-      // again and again near a collapse multiplies the section's cap by this search's, and the
-      // caller's own line search halves the deformation that asked for it.
+      // A station that cannot reach its target ends this iteration at once: halving the step
+      // again and again near a capacity surface multiplies the section's cap by this search's.
       StationPass pass;
       try {
         pass = evaluate_stations(q_trial, &at.states, options.section);
       } catch (const engine::FiberEngineError& e) {
-        throw E(E::Section{e});
+        if (!e.is_unreachable()) throw E(E::Section{e});
+        stalled = true;
+        break;
       }
       const double r_trial = residual(pass.v);
       if (r_trial < r || r_trial <= 1.0) {
@@ -234,7 +237,12 @@ FrameEval FiberFrameElement::eval(const Vector6& v_target, const FrameEval* prio
         accepted = true;
       }
     }
-    if (!accepted) throw E(E::NotConverged{count});
+    stalled = !accepted;
+  }
+  if (stalled) {
+    std::optional<FrameEval> planes = eval_with_planes(v_target, tolerance, q, std::move(at.states), options, count);
+    if (!planes) throw E(E::NotConverged{count});
+    return std::move(*planes);
   }
 
   const std::optional<Matrix6> k = linalg::inv_via_lu(at.f);

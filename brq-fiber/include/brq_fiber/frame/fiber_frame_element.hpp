@@ -62,8 +62,14 @@ struct FrameSolveOptions {
   engine::SectionSolveOptions element;  // the element iterations
 };
 
+// b(ξ): the section forces (N, Mz, My) at ξ as rows over the basic forces.
+std::array<std::array<double, 6>, 3> force_interpolation(double xi);
+// The section forces at ξ under basic forces q in the engine convention (N, −Mz, My).
+engine::Resultants station_target(const Vector6& q, double xi);
 // F += w·b(ξ)ᵀ·f·b(ξ).
 void accumulate_station_flex(Matrix6& f_elem, const Matrix3& f, double xi, double w);
+// v += w·b(ξ)ᵀ·e with e = (eps0, −theta_z, theta_y), the section deformation of an engine plane.
+void accumulate_station_deformation(Vector6& v, const engine::StrainPlane& plane, double xi, double w);
 
 // Γᵀ·K·Γ: the local 12×12 stiffness of a basic stiffness on a bar of length l.
 Matrix12 local_stiffness_from_basic(const Matrix6& k, double l);
@@ -89,13 +95,28 @@ class FiberFrameElement {
   Matrix6 flexibility_with(const Matrix3& f) const;
 
   // Basic forces whose integrated section deformations give `v_target`, with the consistent
-  // stiffness. Throws FrameElemError.
+  // stiffness: Newton on the forces, each station solved for its forces; where that stalls (a
+  // station on its capacity surface), Newton on the forces and the station planes together.
+  // Throws FrameElemError.
   FrameEval eval(const Vector6& v_target, const FrameEval* prior, const FrameSolveOptions& options) const;
 
  private:
   struct StationPass;
   StationPass evaluate_stations(const Vector6& q, const std::vector<StationState>* warm,
                                 const engine::SectionSolveOptions& options) const;
+  // The station options with the reference strain of the element's largest section force under q.
+  engine::SectionSolveOptions station_solve_options(const Vector6& q, const engine::SectionSolveOptions& options) const;
+
+  // The state with the station planes among the unknowns (plane_driven.cpp): from q and the
+  // planes of `stations`, Newton on the basic forces and the planes together; none when it does
+  // not converge within the element's caps. `count`, the element iterations made, goes on.
+  struct PlaneState;
+  PlaneState plane_state(const Vector6& q, std::vector<StationState> stations, const Vector6& v_target,
+                         const Vector6& tolerance, const engine::SectionSolveOptions& section) const;
+  std::vector<double> coupled_jacobian(const PlaneState& st, double floor) const;
+  std::optional<FrameEval> eval_with_planes(const Vector6& v_target, const Vector6& tolerance, const Vector6& q,
+                                            std::vector<StationState> stations, const FrameSolveOptions& options,
+                                            std::uint64_t& count) const;
 
   std::vector<Station> stations_;
   std::vector<Fiber> fibers_;
@@ -103,6 +124,7 @@ class FiberFrameElement {
   double l_ = 0.0;
   Matrix6 f_base_{};
   Matrix3 f0_{};  // elastic section flexibility, the fallback of a singular tangent
+  engine::SectionTangent k0_{};  // sup tangent of the section, engine convention
   // Σ E·A, Σ |y|·E·A, Σ |z|·E·A with the sup tangents: the section forces of a unit strain.
   engine::Resultants unit_strain_forces_;
 };

@@ -1,10 +1,11 @@
 // Fixed-size dense matrices (3x3 section, 6x6 element) and their LU factorisation with partial
-// pivoting. Values on the stack: no heap storage.
+// pivoting, values on the stack; the same factorisation for a size known at run time.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace brq_fiber::linalg {
 
@@ -30,6 +31,16 @@ Vector<N> lu_solve(const LuFactors<N>& f, const Vector<N>& b);
 // Column j of the inverse is the solve of the unit vector e_j; none when singular.
 template <std::size_t N>
 std::optional<Matrix<N>> inv_via_lu(const Matrix<N>& a);
+
+// An n×n matrix, row by row, and its factors in the layout of LuFactors.
+struct DenseLu {
+  std::size_t n = 0;
+  std::vector<double> lu;
+  std::vector<std::size_t> perm;
+};
+
+std::optional<DenseLu> lu_pp(std::size_t n, std::vector<double> a);
+std::vector<double> lu_solve(const DenseLu& f, const std::vector<double>& b);
 
 extern template std::optional<LuFactors<3>> lu_pp<3>(const Matrix<3>&);
 extern template std::optional<LuFactors<6>> lu_pp<6>(const Matrix<6>&);
