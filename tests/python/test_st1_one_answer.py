@@ -318,3 +318,32 @@ def test_a_read_after_a_change_and_before_the_next_exec_is_refused(tmp_path, kin
     if KINDS[kind][6]:
         assert (f"# NOTE: {verb} on line {exec_line} analyses the model as it stands there, but line {change_line} "
                 f"changes what it analysed;") in lenient_script(tmp_path, text)
+
+
+# The script has one buckling section, for the last EXEC FLAMBEMENT; a lenient print after an
+# earlier one with other reference loads prints the later loads' factors.
+TWO_CASES = SEQ_BEAM + "CHARG 2\nNOEUD 3 FX -300\nFIN\n"
+BUCKLING_PRINT = "RESU CHARG 1\nFLAMBEMENT TOUT\nFIN"
+REPLACED = [
+    ("another case, printed between", ["EXEC FLAMBEMENT CHARG 1", BUCKLING_PRINT, "EXEC FLAMBEMENT CHARG 2"],
+     "CHARG 1", "CHARG 2"),
+    ("another constant case, printed between",
+     ["EXEC FLAMBEMENT VAR CHARG 2", BUCKLING_PRINT, "EXEC FLAMBEMENT VAR CHARG 2 CTE CHARG 1"],
+     "CHARG 2", "CHARG 2 over CHARG 1"),
+    ("the same case again", ["EXEC FLAMBEMENT CHARG 1", BUCKLING_PRINT, "EXEC FLAMBEMENT 4 CHARG 1"], None, None),
+    ("printed after the last", ["EXEC FLAMBEMENT CHARG 1", "EXEC FLAMBEMENT CHARG 2", BUCKLING_PRINT], None, None),
+]
+
+
+@pytest.mark.parametrize("what, lines, earlier, later", REPLACED, ids=[c[0] for c in REPLACED])
+def test_a_buckling_print_before_another_reference_load_is_noted(tmp_path, what, lines, earlier, later):
+    script = lenient_script(tmp_path, TWO_CASES + "".join(line + "\n" for line in lines))
+    first = TWO_CASES.count("\n") + 1
+    replaced_by = first + 1 + lines[1].count("\n") + 1
+    note = (f"# NOTE: EXEC FLAMBEMENT on line {first} buckles under {earlier}, and EXEC FLAMBEMENT on line "
+            f"{replaced_by} under {later}; the script runs the last one only, so the factors it prints for line "
+            f"{first} are those of {later}\n")
+    if earlier is None:
+        assert "buckles under" not in script
+    else:
+        assert note in script
