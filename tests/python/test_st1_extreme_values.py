@@ -305,5 +305,13 @@ def test_a_list_past_the_range_is_left_out_with_one_note(tmp_path, listed, more)
     # A range of a few tokens names a million ids: one note for the line, not one per id.
     stage, text, notes = outcome("lenient", in_props(f"NOEUD 2,{listed} 5 0\n")[0], tmp_path)
     assert stage == "ran", text
-    assert notes.count(OUTSIDE) == 1 and (f"# NOTE: line 8: NOEUD node 10000000000000000000 {OUTSIDE}, as do {more} "
-                                          f"more ids of its list -- left out") in notes, notes[:1000]
+    assert notes.count(OUTSIDE) == 1 and (f"# NOTE: line 8: NOEUD node 10000000000000000000 {OUTSIDE} -- left out, "
+                                          f"with {more} more ids of its list\n") in notes + "\n", notes[:1000]
+
+
+def test_a_generation_past_the_range_is_left_out_with_one_note(tmp_path):
+    stage, text, notes = outcome("lenient", in_props("GENER 1000000 NOEUD DI 1E19 X 1\n")[0], tmp_path)
+    assert stage == "ran", text
+    assert notes.count("GENER") == 1 and re.search(r"^# NOTE: line 8: GENER the id of node 1 of 1000000 passes "
+                                                   r"9007199254740992 \(2\^53\), .* -- left out, with 999999 more of "
+                                                   r"its nodes$", notes, re.M), notes[:1000]

@@ -30,9 +30,9 @@ std::vector<double> Builder::ids_in_range(std::vector<double> values, IdKind kin
   const auto why = outside_id_range(*past, kind == IdKind::Node);
   if (!lenient) throw BuildError::malformed(context, why);
   const auto left_out = std::erase_if(values, [](double v) { return !within_id_range(v); });
-  const auto more = left_out > 1 ? brq_model::fmt(", as do {} more ids of its list", left_out - 1) : std::string();
+  const auto more = left_out > 1 ? brq_model::fmt(", with {} more ids of its list", left_out - 1) : std::string();
   record_note(
-      brq_model::fmt("line {}: {} {}{} -- left out", deck_line(line.value_or(0)), upper_ascii(context), why, more));
+      brq_model::fmt("line {}: {} {} -- left out{}", deck_line(line.value_or(0)), upper_ascii(context), why, more));
   return values;
 }
 
