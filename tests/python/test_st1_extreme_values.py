@@ -290,7 +290,7 @@ MERGED_BARS = ("OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1E19
 @pytest.mark.parametrize("deck, lines", [
     (MERGED_TIPS, [4, 5, 6, 7, 12]),
     (MERGED_TIPS.replace("E19", "E30"), [4, 5, 6, 7, 12]),
-    (MERGED_BARS, [5, 6, 7, 7, 8, 8]),
+    (MERGED_BARS, [5, 6, 7, 8]),
 ], ids=["tips 1E19", "tips 1E30", "bars 1E19"])
 def test_ids_past_the_range_never_merge(tmp_path, deck, lines):
     stage, text, _ = outcome("strict", deck, tmp_path)
@@ -298,3 +298,20 @@ def test_ids_past_the_range_never_merge(tmp_path, deck, lines):
     stage, text, notes = outcome("lenient", deck, tmp_path)
     assert [int(n) for n in re.findall(r"^# NOTE: line (\d+): .* lies outside the 64-bit range", notes, re.M)] == lines
     assert "-1.3846" not in text and "-0.00013846" not in text, text
+
+
+@pytest.mark.parametrize("listed, more", [("1E19,2E19", 1), ("1E19 A 1E25 PAS 1E19", 999999)])
+def test_a_list_past_the_range_is_left_out_with_one_note(tmp_path, listed, more):
+    # A range of a few tokens names a million ids: one note for the line, not one per id.
+    stage, text, notes = outcome("lenient", in_props(f"NOEUD 2,{listed} 5 0\n")[0], tmp_path)
+    assert stage == "ran", text
+    assert notes.count(OUTSIDE) == 1 and (f"# NOTE: line 8: NOEUD node 10000000000000000000 {OUTSIDE} -- left out, "
+                                          f"with {more} more ids of its list\n") in notes + "\n", notes[:1000]
+
+
+def test_a_generation_past_the_range_is_left_out_with_one_note(tmp_path):
+    stage, text, notes = outcome("lenient", in_props("GENER 1000000 NOEUD DI 1E19 X 1\n")[0], tmp_path)
+    assert stage == "ran", text
+    assert notes.count("GENER") == 1 and re.search(r"^# NOTE: line 8: GENER the id of node 1 of 1000000 passes "
+                                                   r"9007199254740992 \(2\^53\), .* -- left out, with 999999 more of "
+                                                   r"its nodes$", notes, re.M), notes[:1000]

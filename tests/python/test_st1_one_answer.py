@@ -73,6 +73,29 @@ def test_a_get_reads_its_exec():
     assert "line 15 changes what it analysed" in refusal(deck("EXEC CHARG", "CONS 1 A 2 E 6E7", "GET DEPLA NOEUD 2"))
 
 
+# A CARA group enters the model when the next command ends it: a GET that ends it, or that follows
+# an assignment after it, reads after the change.
+PENDING_GROUPS = [
+    ("a section group", ["CARA 2 SX 0.5 IZ 0.02"]),
+    ("a varying section", ["CARA VAR LIN Y 2", "OR SX 0.5 IZ 0.01", "EX SX 0.7 IZ 0.02"]),
+    ("a soil bed", ["CARA PSE 1 SX 0.5 IZ 0.01 ZONE 1 KFY 5000"]),
+]
+
+
+@pytest.mark.parametrize("what, lines", PENDING_GROUPS, ids=[c[0] for c in PENDING_GROUPS])
+@pytest.mark.parametrize("between", [[], ["X = 1"]], ids=["directly", "after an assignment"])
+def test_a_get_that_ends_a_pending_group_reads_after_the_change(capsys, what, lines, between):
+    text = deck("EXEC CHARG", *lines, *between, "GET DEPLA NOEUD 2", "EC 'dy' $dy")
+    read_on = EXEC_LINE + len(lines) + len(between) + 1
+    assert refusal(text).startswith(f"ST1 parse failed: parse error: line {read_on}: malformed exec: EXEC CHARG on "
+                                    f"line {EXEC_LINE} analyses the model as it stands there, and line 15 changes")
+    # Analysed again after the group, the GET reads the changed model.
+    text = deck("EXEC CHARG", *lines, "EXEC CHARG", "GET DEPLA NOEUD 2", "EC 'dy' $dy")
+    out = run(brasquel.import_st1(text), capsys)
+    get_dy, script_dy = float(re.search(r"^dy (\S+)$", out, re.M)[1]), float(re.search(r"node 2 dy=(\S+)", out)[1])
+    assert abs(get_dy - script_dy) <= 1e-6 * abs(script_dy), (get_dy, script_dy)
+
+
 def test_a_read_before_the_change_keeps_its_state_strict_and_is_noted_lenient(tmp_path, capsys):
     # The table and the GET come before the change: strict prints the values of the model they read;
     # the lenient print comes from the script's solve of the changed model.
@@ -133,7 +156,7 @@ PHASE_EDITS = [
     ("a bar outside the part", ["NOEUD 4 10 2", "BARRE 3 3 4", "CARA 3 SX 0.7 IZ 0.03", "CONS 3 E 4E7"], None),
     # The self-weight gravity of the script is the first mass-bearing material's, noted when another disagrees.
     ("a material of another gravity", ["NOEUD 4 10 2", "BARRE 3 3 4", "CARA 3 SX 0.5 IZ 0.01",
-                                       "CONS 3 E 3E7 RO 25 G_DYN 10"], 19),
+                                       "CONS 3 E 3E7 RO 25 G_DYN 10"], 20),
 ]
 
 
@@ -295,3 +318,32 @@ def test_a_read_after_a_change_and_before_the_next_exec_is_refused(tmp_path, kin
     if KINDS[kind][6]:
         assert (f"# NOTE: {verb} on line {exec_line} analyses the model as it stands there, but line {change_line} "
                 f"changes what it analysed;") in lenient_script(tmp_path, text)
+
+
+# The script has one buckling section, for the last EXEC FLAMBEMENT; a lenient print after an
+# earlier one with other reference loads prints the later loads' factors.
+TWO_CASES = SEQ_BEAM + "CHARG 2\nNOEUD 3 FX -300\nFIN\n"
+BUCKLING_PRINT = "RESU CHARG 1\nFLAMBEMENT TOUT\nFIN"
+REPLACED = [
+    ("another case, printed between", ["EXEC FLAMBEMENT CHARG 1", BUCKLING_PRINT, "EXEC FLAMBEMENT CHARG 2"],
+     "CHARG 1", "CHARG 2"),
+    ("another constant case, printed between",
+     ["EXEC FLAMBEMENT VAR CHARG 2", BUCKLING_PRINT, "EXEC FLAMBEMENT VAR CHARG 2 CTE CHARG 1"],
+     "CHARG 2", "CHARG 2 over CHARG 1"),
+    ("the same case again", ["EXEC FLAMBEMENT CHARG 1", BUCKLING_PRINT, "EXEC FLAMBEMENT 4 CHARG 1"], None, None),
+    ("printed after the last", ["EXEC FLAMBEMENT CHARG 1", "EXEC FLAMBEMENT CHARG 2", BUCKLING_PRINT], None, None),
+]
+
+
+@pytest.mark.parametrize("what, lines, earlier, later", REPLACED, ids=[c[0] for c in REPLACED])
+def test_a_buckling_print_before_another_reference_load_is_noted(tmp_path, what, lines, earlier, later):
+    script = lenient_script(tmp_path, TWO_CASES + "".join(line + "\n" for line in lines))
+    first = TWO_CASES.count("\n") + 1
+    replaced_by = first + 1 + lines[1].count("\n") + 1
+    note = (f"# NOTE: EXEC FLAMBEMENT on line {first} buckles under {earlier}, and EXEC FLAMBEMENT on line "
+            f"{replaced_by} under {later}; the script runs the last one only, so the factors it prints for line "
+            f"{first} are those of {later}\n")
+    if earlier is None:
+        assert "buckles under" not in script
+    else:
+        assert note in script

@@ -193,6 +193,28 @@ void exec_spectre_dir(Builder& b, toks::Toks args) {
   b.sources.modal = b.sources.spectral = b.watch_analysis("EXEC SPECTRE DIR");
 }
 
+// The load cases a buckling request refers to, as the deck numbers them.
+std::string reference_loads(const Builder& b, const FlambementRequest& r) {
+  const auto& cases = b.model.model.load_cases;
+  const auto id = [&cases](std::size_t at) {
+    return at < cases.size() ? fmt("CHARG {}", cases[at].id) : std::string("no load case");
+  };
+  return r.cte_case ? fmt("{} over {}", id(r.var_case), id(*r.cte_case)) : id(r.var_case);
+}
+
+// The script has one buckling section, for the last EXEC FLAMBEMENT: a print made after an earlier
+// one with other reference loads shows the factors of the later loads.
+void note_replaced_reference(Builder& b, const FlambementRequest& next) {
+  if (!b.flambement_request || !b.sources.flambement) return;
+  const auto& earlier = *b.flambement_request;
+  const auto& analysis = b.analyses.analysis(*b.sources.flambement);
+  if (!analysis.read_by_script || (earlier.var_case == next.var_case && earlier.cte_case == next.cte_case)) return;
+  b.record_note(fmt("EXEC FLAMBEMENT on line {} buckles under {}, and EXEC FLAMBEMENT on line {} under {}; the script "
+                    "runs the last one only, so the factors it prints for line {} are those of {}",
+                    analysis.line, reference_loads(b, earlier), b.deck_line(b.line.value_or(1)),
+                    reference_loads(b, next), analysis.line, reference_loads(b, next)));
+}
+
 void exec_flambement(Builder& b, toks::Toks args) {
   FlambementRequest request;
   const auto modes = leading_count(args);
@@ -219,6 +241,7 @@ void exec_flambement(Builder& b, toks::Toks args) {
   }
   request.cte_case = cte;
   request.var_case = var.value_or(0);
+  note_replaced_reference(b, request);
   b.flambement_request = request;
   if (b.lenient) {
     b.sources.flambement = b.watch_analysis("EXEC FLAMBEMENT");

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
@@ -171,25 +173,30 @@ void Builder::cmd_gener(toks::Toks args) {
     }
     return true;
   };
+  // Lenient: the first node (or bar) left out and how many more, one note for the line, which may
+  // generate a million of them.
+  std::optional<std::string> first_left_out;
+  Id more_left_out = 0;
+  const auto leave_out = [&](std::string what) {
+    if (!lenient) throw BuildError::malformed("gener", what);
+    if (first_left_out) ++more_left_out;
+    else first_left_out = std::move(what);
+  };
   for (Id n = 0; n < count; ++n) {
     charge(1);
     const double k = static_cast<double>(n);
     const Id id = rounded_id(start + increment * k);
     if (!exact_ids(k)) {
-      const auto what = brq_model::fmt("the id{} of {} {} of {} passes 9007199254740992 (2^53), from which on not every "
-                                       "whole number is a double: the generation rounds it, so that successive ids "
-                                       "would repeat or skip, or takes it out of the 64-bit range of ids",
-                                       nodes ? "" : " or an end node", nodes ? "node" : "bar", n + 1, count);
-      if (!lenient) throw BuildError::malformed("gener", what);
-      record_note(brq_model::fmt("line {}: GENER {} -- left out", deck_line(line.value_or(0)), what));
+      leave_out(brq_model::fmt("the id{} of {} {} of {} passes 9007199254740992 (2^53), from which on not every "
+                               "whole number is a double: the generation rounds it, so that successive ids would "
+                               "repeat or skip, or takes it out of the 64-bit range of ids",
+                               nodes ? "" : " or an end node", nodes ? "node" : "bar", n + 1, count));
       continue;
     }
     if (nodes) {
       const brq_model::Vec3 pos{value("x", k), value("y", k), value("z", k)};
       if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z)) {
-        const auto what = brq_model::fmt("node {} lies past the largest double", id);
-        if (!lenient) throw BuildError::malformed("gener", what);
-        record_note(brq_model::fmt("line {}: GENER {} -- left out", deck_line(line.value_or(0)), what));
+        leave_out(brq_model::fmt("node {} lies past the largest double", id));
         continue;
       }
       if (!model.find_node(id)) check_count(model.model.nodes.size(), "nodes");
@@ -200,6 +207,10 @@ void Builder::cmd_gener(toks::Toks args) {
       bar_lines[id] = line.value_or(0);
     }
   }
+  if (!first_left_out) return;
+  const auto more = more_left_out == 0 ? std::string()
+                                       : brq_model::fmt(", with {} more of its {}", more_left_out, nodes ? "nodes" : "bars");
+  record_note(brq_model::fmt("line {}: GENER {} -- left out{}", deck_line(line.value_or(0)), *first_left_out, more));
 }
 
 void Builder::cmd_option(toks::Toks args) {

@@ -77,6 +77,8 @@ void Builder::process(toks::Toks command) {
       return;
     }
     flush_pending_var();
+    // The stations are in the model now: the command that ends them may read an analysis.
+    compare_structure();
   }
   if (comb_case) {
     structure_untouched_ = settled;
@@ -189,8 +191,12 @@ void Builder::dispatch_rows(toks::Toks command) {
       default: break;
     }
   }
+  // The rows end here. A CARA group they leave pending enters the model now, before the command
+  // that ends them, which may read an analysis.
+  const bool pending = pending_cara || pending_cara_pse;
   flush_pending_cara_pse();
   flush_pending_cara_plain();
+  if (pending) compare_structure();
   row_mode = RowMode::None;
   if (head.is_word("fin")) return;
   if (!dispatch_keyword(command)) throw BuildError::unknown_command(head.text());
