@@ -27,7 +27,9 @@ void check_interrupt();
 
 // The host answers only on the thread that made the call; work that call hands to another thread
 // learns of a stop through a flag the calling thread sets. While a RelayedStop is in scope on a
-// thread, check_interrupt there also throws once `stop` is set.
+// thread, check_interrupt there also throws once `stop` is set, or the flag of any RelayedStop
+// around it: work nested in relayed work (a parallel loop inside a background task) keeps
+// hearing the outer stop.
 class RelayedStop {
  public:
   explicit RelayedStop(const std::atomic<bool>& stop) noexcept;
@@ -35,8 +37,12 @@ class RelayedStop {
   RelayedStop(const RelayedStop&) = delete;
   RelayedStop& operator=(const RelayedStop&) = delete;
 
+  // Whether this flag or an enclosing one on the thread is set.
+  bool stopped() const noexcept;
+
  private:
-  const std::atomic<bool>* outer_;
+  const std::atomic<bool>* stop_;
+  const RelayedStop* outer_;
 };
 
 // Asks the host once every `period` ticks: for loops whose single pass is too cheap to ask each
