@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
@@ -50,6 +51,13 @@ class RelayedStop {
 class InterruptPoll {
  public:
   explicit InterruptPoll(std::uint32_t period = 1024) : period_(period) {}
+  // A poll ticked once per pass over `units_per_pass` units of work (the fibres of a section, the
+  // frequencies of a station) that asks about once every `units_per_look` units, or at every pass
+  // when a pass is longer.
+  static InterruptPoll per_units(std::size_t units_per_pass, std::uint32_t units_per_look) {
+    const std::size_t pass = units_per_pass == 0 ? 1 : units_per_pass;
+    return InterruptPoll(pass >= units_per_look ? 1 : static_cast<std::uint32_t>(units_per_look / pass));
+  }
   void tick() {
     if (++count_ >= period_) {
       count_ = 0;

@@ -5,9 +5,9 @@
 #include <limits>
 #include <optional>
 
+#include "brq_model/interrupt.hpp"
 #include "brq_rc/capacity.hpp"
 #include "brq_rc/rc_error.hpp"
-#include "lib/section_poll.hpp"
 #include "turn_to_ray.hpp"
 
 namespace brq_rc::capacity {
@@ -124,7 +124,8 @@ SectionAction ultimate_capacity(const ConcreteSection& section, std::span<const 
   const double m = std::hypot(action.my, action.mz);
   Vec3 r{};
   if (m > 1e-12 * std::max(std::abs(action.n), kTiny)) {
-    r = biaxial_capacity(Search{fibres, section.fibres.size(), *law, action, m, detail::pass_poll(fibres.size())});
+    r = biaxial_capacity(Search{fibres, section.fibres.size(), *law, action, m,
+                                brq_model::InterruptPoll::per_units(fibres.size(), state::kFibresPerLook)});
   } else {
     const PivotGeometry g = pivot_geometry(fibres, section.fibres.size(), 0.0, -1.0, *law);
     r = action_at(fibres, g, action.n >= 0.0 ? 0.0 : 3.0);

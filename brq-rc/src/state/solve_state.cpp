@@ -5,7 +5,7 @@
 
 #include "brq_rc/rc_error.hpp"
 #include "brq_rc/state.hpp"
-#include "lib/section_poll.hpp"
+#include "brq_model/interrupt.hpp"
 
 namespace brq_rc::state {
 
@@ -77,7 +77,7 @@ SectionState solve_state(const ConcreteSection& section, std::span<const Rebar> 
   const std::optional<Lu3> k0 = lu3(sup_tangent_matrix(fibres));
   if (!k0) throw RcError(RcError::SingularTangent{});
   const ErrorMeasure err_of = error_measure(fibres, action);
-  brq_model::InterruptPoll poll = detail::pass_poll(fibres.size());
+  brq_model::InterruptPoll poll = brq_model::InterruptPoll::per_units(fibres.size(), kFibresPerLook);
   const auto assembled = [&](const Vec3& plane) {
     poll.tick();
     return assemble(fibres, plane);
