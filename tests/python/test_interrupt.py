@@ -236,6 +236,12 @@ CHILD = SHARED + textwrap.dedent(
         return m, lambda: m.hslm_resonance_sweep(path, axles, [], 2, 30, [40.0 + k / 100 for k in range(10**5)])
 
 
+    def rc_capacity():
+        # A biaxial capacity turns the neutral axis over tens of thousands of planes of 320,000 fibres.
+        s = rc_section(400, 800)
+        return None, lambda: s.capacity(-1.0, 0.3, 0.1)
+
+
     CALLS = {
         "cable static": lambda: (lambda m: (m, lambda: m.solve_cable_static(substeps=10**12)))(two_cables()),
         "co-rotational": lambda: (lambda m: (m, lambda: m.solve_nonlinear(substeps=10**12)))(column()),
@@ -251,8 +257,7 @@ CHILD = SHARED + textwrap.dedent(
         "flutter speed": flutter,
         "time history": time_history,
         "HSLM sweep": hslm,
-        # A biaxial capacity turns the neutral axis over tens of thousands of planes of 320,000 fibres.
-        "RC capacity": lambda: (None, (lambda s: lambda: s.capacity(-1.0, 0.3, 0.1))(rc_section(400, 800))),
+        "RC capacity": rc_capacity,
         "effort envelope": lambda: envelope("effort:My", 16_000, 40_001),
         # Most of the call factors a 300-station block at each frequency, then come the step blocks.
         "synthesize_wind": lambda: (None, synthesis(300, 400, 20_000)),
