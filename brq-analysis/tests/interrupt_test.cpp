@@ -287,17 +287,9 @@ TEST(Interrupt, EnvelopesWindSynthesisAndMeanWindCaseStopAtEveryLook) {
   wind.rho = 1.25;
   wind.default_aero = wind::AeroSection{{{0.0, 1.2, 0.3, 0.05, 0, 0, 0}}, 3.0};
 
-  const auto effort_values = [](const EffortEnvelopeResult& r) {
+  const auto extremes = [](const auto& envelope) {  // node or effort
     std::vector<double> all;
-    for (const EffortEnvelopeEntry& e : r.entries) {
-      all.insert(all.end(), e.min.begin(), e.min.end());
-      all.insert(all.end(), e.max.begin(), e.max.end());
-    }
-    return all;
-  };
-  const auto node_values = [](const NodeEnvelopeResult& r) {
-    std::vector<double> all;
-    for (const NodeEnvelopeEntry& e : r.entries) {
+    for (const auto& e : envelope.entries) {
       all.insert(all.end(), e.min.begin(), e.min.end());
       all.insert(all.end(), e.max.begin(), e.max.end());
     }
@@ -326,8 +318,8 @@ TEST(Interrupt, EnvelopesWindSynthesisAndMeanWindCaseStopAtEveryLook) {
   // One look per task of points (a few hundred states read each), per frequency of the
   // factorisations and per chunk of a step block, per 1024 nodes and bars.
   const LongCall calls[] = {
-      {"eval_effort_envelope", 12, [&] { return effort_values(*eval_effort_envelope(results, effort)); }},
-      {"eval_node_envelope", 6, [&] { return node_values(*eval_node_envelope(results, node)); }},
+      {"eval_effort_envelope", 12, [&] { return extremes(*eval_effort_envelope(results, effort)); }},
+      {"eval_node_envelope", 6, [&] { return extremes(*eval_node_envelope(results, node)); }},
       {"synthesize_wind", 40 + 4, [&] { return histories(wind::synthesize_wind(field, 11, 4000, 0.1)); }},
       {"mean_wind_loadcase", 9, [&] { return line_loads(wind::mean_wind_loadcase(frame, wind)); }},
   };
