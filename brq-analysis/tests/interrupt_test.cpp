@@ -13,8 +13,13 @@
 #include "brq_analysis/dynamics/dense_kernels.hpp"
 #include "brq_analysis/dynamics/modal.hpp"
 #include "brq_analysis/dynamics/time_integration.hpp"
+#include "brq_analysis/envelope/typed_envelope.hpp"
+#include "brq_analysis/results/static_results.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_analysis/nonlinear/second_order.hpp"
+#include "brq_analysis/wind/dense.hpp"
+#include "brq_analysis/wind/mean_wind_loadcase.hpp"
+#include "brq_analysis/wind/synthesis.hpp"
 #include "brq_model/interrupt.hpp"
 #include "brq_testing/host_stop.hpp"
 #include "corot_fixtures.hpp"
@@ -230,6 +235,124 @@ TEST(Interrupt, SecondOrderStopsAtEveryLookOnAnyThreadCount) {
       // The assembly, the linear start and the tangent's analysis look, at the least.
       EXPECT_TRUE(brq_testing::stops_at_every_look([&] { (void)solve(); }, 3));
     }
+  }
+}
+
+// Results of `bars` bars and nodes under `cases` cases of distinct values everywhere.
+brq_analysis::StaticResults many_cases(std::size_t bars, std::size_t cases) {
+  brq_model::Model model;
+  for (std::size_t n = 0; n < bars; ++n) model.nodes.push_back({static_cast<std::int64_t>(n + 1), {}});
+  std::vector<brq_analysis::CaseResult> results(cases);
+  for (std::size_t c = 0; c < cases; ++c) {
+    results[c].case_id = static_cast<std::int64_t>(c + 1);
+    for (std::size_t i = 0; i < 6 * bars; ++i) results[c].u_full.push_back(std::sin(0.001 * i + c));
+    results[c].reactions = results[c].u_full;
+    results[c].bar_forces.resize(bars);
+    for (std::size_t b = 0; b < bars; ++b) {
+      results[c].bar_forces[b].bar = static_cast<std::int64_t>(b + 1);
+      for (std::size_t k = 0; k < 12; ++k)
+        results[c].bar_forces[b].f_local[k] = std::cos(0.01 * b + 0.3 * c + k);
+    }
+  }
+  return brq_analysis::StaticResults::from_snapshots(model, std::move(results));
+}
+
+// The typed envelopes evaluate their points in tasks on the pool, the synthesis its step blocks
+// and the mean-wind case its bars one after another: each looks as it goes, whatever the thread
+// count, and answers as before when no stop comes.
+TEST(Interrupt, EnvelopesWindSynthesisAndMeanWindCaseStopAtEveryLook) {
+  using namespace brq_analysis;
+  const StaticResults results = many_cases(2000, 200);
+  EnvelopeSpec effort{1, EnvelopeKind::Env, {}, {Privileged::Family::Effort, 4}, std::nullopt};
+  for (std::int64_t c = 1; c <= 200; ++c) effort.terms.push_back({ResultRef{ResultKind::Case, c}, 0.9, 1.35});
+  EnvelopeSpec node = effort;
+  node.kind = EnvelopeKind::Comb;
+  node.privileged = {Privileged::Family::Depla, 2};
+
+  wind::StochasticWindField field{{}, wind::TurbulenceSpectrum::Kaimal, 10.0, 10.0, 2.0, 40};
+  for (int i = 0; i < 20; ++i) field.points.push_back({{0.0, 4.0 * i, 30.0}, 30.0, 4.5, 2.2, 170.0, 15.0});
+
+  brq_model::ModelStructure frame;
+  for (std::int64_t i = 0; i <= 5000; ++i) frame.nodes.push_back({i + 1, {0.5 * i, 0.0, 10.0 + i % 7}});
+  for (std::int64_t i = 0; i < 5000; ++i) {
+    brq_model::Bar bar;
+    bar.id = i + 1;
+    bar.n1 = i + 1;
+    bar.n2 = i + 2;
+    frame.bars.push_back(bar);
+  }
+  wind::WindField wind;
+  wind.profile.law = wind::WindProfile::Power{20.0, 10.0, 0.16};
+  wind.direction = {0.0, 1.0, 0.0};
+  wind.rho = 1.25;
+  wind.default_aero = wind::AeroSection{{{0.0, 1.2, 0.3, 0.05, 0, 0, 0}}, 3.0};
+
+  const auto extremes = [](const auto& envelope) {  // node or effort
+    std::vector<double> all;
+    for (const auto& e : envelope.entries) {
+      all.insert(all.end(), e.min.begin(), e.min.end());
+      all.insert(all.end(), e.max.begin(), e.max.end());
+    }
+    return all;
+  };
+  const auto histories = [](const wind::WindHistories& h) {
+    std::vector<double> all;
+    for (const auto& u : h.u) all.insert(all.end(), u.begin(), u.end());
+    for (const auto& w : h.w) all.insert(all.end(), w.begin(), w.end());
+    return all;
+  };
+  const auto line_loads = [](const brq_model::LoadCase& c) {
+    std::vector<double> all;
+    for (const brq_model::Load& load : c.loads)
+      if (const auto* l = std::get_if<brq_model::load::BarLinear>(&load)) {
+        all.insert(all.end(), l->w1.begin(), l->w1.end());
+        all.insert(all.end(), l->w2.begin(), l->w2.end());
+      }
+    return all;
+  };
+  struct LongCall {
+    const char* name;
+    int fewest_looks;  // on one thread
+    std::function<std::vector<double>()> run;
+  };
+  // One look per task of points (a few hundred states read each), per frequency of the
+  // factorisations and per chunk of a step block, per 1024 nodes and bars.
+  const LongCall calls[] = {
+      {"eval_effort_envelope", 12, [&] { return extremes(*eval_effort_envelope(results, effort)); }},
+      {"eval_node_envelope", 6, [&] { return extremes(*eval_node_envelope(results, node)); }},
+      {"synthesize_wind", 40 + 4, [&] { return histories(wind::synthesize_wind(field, 11, 4000, 0.1)); }},
+      {"mean_wind_loadcase", 9, [&] { return line_loads(wind::mean_wind_loadcase(frame, wind)); }},
+  };
+  for (const LongCall& call : calls) {
+    const std::vector<double> alone = call.run();
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(::testing::Message() << call.name << ", " << threads << " threads");
+      const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+      {
+        const StopAtLook never(0);
+        EXPECT_EQ(call.run(), alone);
+      }
+      EXPECT_TRUE(brq_testing::stops_at_every_look([&] { (void)call.run(); }, threads == 1 ? call.fewest_looks : 1));
+    }
+  }
+}
+
+// The synthesis factors a cross-spectral block of every station at each frequency: seconds at a
+// few thousand stations. The factor looks every few columns and answers as before.
+TEST(Interrupt, CrossSpectralFactorOfManyStationsLooksEveryFewColumns) {
+  const std::size_t n = 1100;
+  brq_analysis::wind::DenseMatrix a = brq_analysis::wind::DenseMatrix::zeros(n, n);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) a(i, j) = std::exp(-0.01 * std::abs(static_cast<double>(i) - j));
+  const std::vector<double> alone = brq_analysis::wind::cholesky_lower_psd(a).values;
+  {
+    const StopAtLook never(0);
+    EXPECT_EQ(brq_analysis::wind::cholesky_lower_psd(a).values, alone);
+    EXPECT_GE(StopAtLook::looks(), static_cast<int>(n / 4));
+  }
+  for (const int k : {1, 150, 300}) {
+    const StopAtLook host(k);
+    EXPECT_THROW((void)brq_analysis::wind::cholesky_lower_psd(a), brq_model::Interrupted) << "look " << k;
   }
 }
 

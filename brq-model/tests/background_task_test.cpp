@@ -12,6 +12,7 @@
 
 #include "brq_model/background_task.hpp"
 #include "brq_model/interrupt.hpp"
+#include "brq_model/ordered_parallel.hpp"
 #include "brq_testing/host_stop.hpp"
 
 namespace brq_model {
@@ -41,21 +42,6 @@ TEST(BackgroundTask, UncollectedWorkIsWaitedForAndItsFailureDropped) {
   EXPECT_NO_THROW({ BackgroundTask failing([] { throw std::runtime_error("lost"); }); });
 }
 
-// Work that looks for Ctrl-C until it is stopped, and notes that it was; it gives up after a
-// minute so that a stop that never reaches it fails the test instead of hanging it.
-void look_until_stopped(std::atomic<bool>& started, std::atomic<bool>& reached) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  started = true;
-  while (std::chrono::steady_clock::now() < give_up) {
-    try {
-      check_interrupt();
-    } catch (const Interrupted&) {
-      reached = true;
-      throw;
-    }
-  }
-}
-
 // The host answers only on the calling thread: a stop it sees while waiting is relayed to the work
 // running elsewhere, or seen by the work itself when the calling thread runs it.
 TEST(BackgroundTask, AStopSeenByTheCallingThreadReachesTheWork) {
@@ -63,28 +49,57 @@ TEST(BackgroundTask, AStopSeenByTheCallingThreadReachesTheWork) {
     SCOPED_TRACE(::testing::Message() << threads << " threads");
     const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
     const brq_testing::StopAtLook host(1);
-    std::atomic<bool> started{false}, reached{false};
-    BackgroundTask work([&] { look_until_stopped(started, reached); });
+    std::atomic<bool> started{false};
+    std::atomic<int> reached{0};
+    BackgroundTask work([&] {
+      started = true;
+      brq_testing::look_until_stopped(reached);
+    });
     while (threads > 1 && !started) {
     }
     EXPECT_THROW(work.wait(), Interrupted);
-    EXPECT_TRUE(reached);
+    EXPECT_EQ(reached, 1);
   }
 }
 
 // Left by an exception of the calling thread, the task stops its work before waiting for it.
 TEST(BackgroundTask, LeftWhileUnwindingItStopsTheWork) {
   const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 4);
-  std::atomic<bool> started{false}, reached{false};
+  std::atomic<bool> started{false};
+  std::atomic<int> reached{0};
   EXPECT_THROW(
       {
-        BackgroundTask work([&] { look_until_stopped(started, reached); });
+        BackgroundTask work([&] {
+          started = true;
+          brq_testing::look_until_stopped(reached);
+        });
         while (!started) {
         }
         throw std::runtime_error("the calling thread fails");
       },
       std::runtime_error);
-  EXPECT_TRUE(reached);
+  EXPECT_EQ(reached, 1);
+}
+
+// A parallel loop inside the work: its items hear the stop relayed to the work, those on the
+// work's own thread as those on the threads its loop reaches.
+TEST(BackgroundTask, AStopReachesTheItemsOfALoopInsideTheWork) {
+  const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 4);
+  if (worker_count() < 2) GTEST_SKIP() << "one thread: the work runs on the calling thread";
+  const brq_testing::StopAtLook host(1);
+  std::atomic<int> started{0}, reached{0};
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  BackgroundTask work([&] {
+    parallel_for_ordered(64, 1, [&](std::size_t) {
+      ++started;
+      brq_testing::look_until_stopped(reached, give_up);
+    });
+  });
+  while (started == 0) {
+  }
+  EXPECT_THROW(work.wait(), Interrupted);
+  EXPECT_GE(started, 1);
+  EXPECT_EQ(reached, started);
 }
 
 }  // namespace

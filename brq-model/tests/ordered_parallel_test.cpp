@@ -4,13 +4,16 @@
 #include <tbb/global_control.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brq_model/interrupt.hpp"
 
 #include "brq_model/ordered_parallel.hpp"
+#include "brq_testing/host_stop.hpp"
 #include "brq_testing/thread_count.hpp"
 
 namespace brq_model {
@@ -87,6 +90,30 @@ TEST(OrderedParallelTest, AnInterruptSkipsEveryItemAndWinsOverAnyFailure) {
                                       if (i == 2000) throw Interrupted{};
                                     }),
                Interrupted);
+}
+
+// The host answers only on the calling thread: once an item there sees a stop, the items running
+// on other threads hear it at their next look.
+TEST(OrderedParallelTest, AStopSeenByTheCallingThreadReachesTheItemsRunningElsewhere) {
+  const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 4);
+  if (worker_count() < 2) GTEST_SKIP() << "one thread: no item runs elsewhere";
+  const std::thread::id caller = std::this_thread::get_id();
+  const brq_testing::StopAtLook host(1);
+  std::atomic<int> elsewhere{0}, reached{0};
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  EXPECT_THROW(parallel_for_ordered(64, 1,
+                                    [&](std::size_t) {
+                                      if (std::this_thread::get_id() != caller) {
+                                        ++elsewhere;
+                                      } else {
+                                        while (elsewhere == 0) {
+                                        }
+                                      }
+                                      brq_testing::look_until_stopped(reached, give_up);
+                                    }),
+               Interrupted);
+  EXPECT_GE(elsewhere, 1);
+  EXPECT_EQ(reached, elsewhere + 1);
 }
 
 // The thread-count check itself: it must see a value or an error that follows the thread count.

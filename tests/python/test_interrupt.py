@@ -9,7 +9,64 @@ import pytest
 
 from conftest import INTERRUPT_SCRIPT_HEAD, interrupt_a_third_in, interrupt_one_of_twins
 
-CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
+# Helpers of both scripts below: a cap on the worker threads and the objects of the section, result
+# and wind calls.
+SHARED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
+    """
+    import os
+
+
+    def on_two_cpus():
+        # Before the pool starts: a parallel call then runs on two threads whatever the machine, so
+        # that its length and the calling thread's share of it do not follow the core count.
+        os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:2])
+
+
+    def rc_section(ny, nz):
+        s = b.RcSection()
+        s.set_concrete(20.0, 0.002, 0.0035, 2.0, 2e5)
+        s.set_concrete_rectangle(0.4, 0.8, ny, nz)
+        for k in range(4):
+            s.add_rebar(-0.15 + 0.1 * k, -0.35, 3e-4, 435.0)
+            s.add_rebar(-0.15 + 0.1 * k, 0.35, 3e-4, 435.0)
+        return s
+
+
+    def girder(bars, cases):
+        # A girder on a support every 10 bars, one load case per set of bars.
+        m = b.Model()
+        nodes = [m.add_node(float(i), 0.0, 0.0) for i in range(bars + 1)]
+        mat, sec = m.add_material(E=2.0e8), m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
+        bars = [m.add_bar(p, q, sec, mat) for p, q in zip(nodes, nodes[1:])]
+        m.support(nodes[0], "dx dy dz rx ry rz")
+        for node in nodes[10::10]:
+            m.support(node, "dy dz")
+        for c in range(cases):
+            case = m.load_case()
+            for bar in bars[c::7]:
+                case.bar_uniform(bar, wz=-1.0 - c)
+        return m
+
+
+    def envelope(privileged, bars, terms):
+        # Every point reads `terms` states of the girder's eight cases.
+        on_two_cpus()
+        m = girder(bars, 8)
+        results = m.solve()
+        env = b.Envelope(1, "env", [("case", 1 + k % 8, 1.0, 1.35) for k in range(terms)], privileged=privileged)
+        evaluate = results.eval_effort_envelope if privileged.startswith("effort") else results.eval_node_envelope
+        return m, lambda: evaluate(env)
+
+
+    def synthesis(stations, frequencies, steps):
+        on_two_cpus()
+        points = [b.WindPoint((0.0, 2.0 * k, 10.0), 20.0, 2.0, 1.0, 100.0, 10.0) for k in range(stations)]
+        field = b.StochasticWindField(points, "kaimal", 8.0, 10.0, 1.0, frequencies)
+        return lambda: b.synthesize_wind(field, 7, 0.25, steps)
+    """
+)
+
+CHILD = SHARED + textwrap.dedent(
     """
     import math
     import _brasquel_probe as probe
@@ -179,6 +236,12 @@ CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
         return m, lambda: m.hslm_resonance_sweep(path, axles, [], 2, 30, [40.0 + k / 100 for k in range(10**5)])
 
 
+    def rc_capacity():
+        # A biaxial capacity turns the neutral axis over tens of thousands of planes of 320,000 fibres.
+        s = rc_section(400, 800)
+        return None, lambda: s.capacity(-1.0, 0.3, 0.1)
+
+
     CALLS = {
         "cable static": lambda: (lambda m: (m, lambda: m.solve_cable_static(substeps=10**12)))(two_cables()),
         "co-rotational": lambda: (lambda m: (m, lambda: m.solve_nonlinear(substeps=10**12)))(column()),
@@ -194,18 +257,23 @@ CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
         "flutter speed": flutter,
         "time history": time_history,
         "HSLM sweep": hslm,
+        "RC capacity": rc_capacity,
+        "effort envelope": lambda: envelope("effort:My", 16_000, 40_001),
+        # Most of the call factors a 300-station block at each frequency, then come the step blocks.
+        "synthesize_wind": lambda: (None, synthesis(300, 400, 20_000)),
     }
 
     m, call = CALLS[sys.argv[1]]()
-    before = probe.model_record(m)
+    before = probe.model_record(m) if m is not None else None
     print("go", flush=True)
     outcome, seconds = outcome_of(call)
-    print(json.dumps([outcome, seconds, probe.model_record(m) == before]), flush=True)
+    print(json.dumps([outcome, seconds, m is None or probe.model_record(m) == before]), flush=True)
     """
 )
 
 LOOPS = ["cable static", "co-rotational", "arc length", "ruin", "staged construction", "phasage", "creep phasing",
-         "tuning", "material-NL", "material-NL line search", "fire", "flutter speed", "time history", "HSLM sweep"]
+         "tuning", "material-NL", "material-NL line search", "fire", "flutter speed", "time history", "HSLM sweep",
+         "RC capacity", "effort envelope", "synthesize_wind"]
 
 
 @pytest.mark.skipif(importlib.util.find_spec("_brasquel_probe") is None,
@@ -223,9 +291,9 @@ def test_ctrl_c_stops_a_long_loop_within_a_second_and_changes_nothing(loop):
 
 # Calls that end on their own after a second or two: each is run to its end, then again with
 # SIGINT a third of the way into its CPU time, and must answer within half of it.
-BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
+BOUNDED = SHARED + textwrap.dedent(
     """
-    import math, os
+    import math
     import _brasquel_probe as probe
 
 
@@ -308,22 +376,6 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
         return None, lambda: b.solve_yaml(path), None
 
 
-    def girder(bars, cases):
-        # A girder on a support every 10 bars, one load case per set of bars.
-        m = b.Model()
-        nodes = [m.add_node(float(i), 0.0, 0.0) for i in range(bars + 1)]
-        mat, sec = m.add_material(E=2.0e8), m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
-        bars = [m.add_bar(p, q, sec, mat) for p, q in zip(nodes, nodes[1:])]
-        m.support(nodes[0], "dx dy dz rx ry rz")
-        for node in nodes[10::10]:
-            m.support(node, "dy dz")
-        for c in range(cases):
-            case = m.load_case()
-            for bar in bars[c::7]:
-                case.bar_uniform(bar, wz=-1.0 - c)
-        return m
-
-
     def stored_results(bars, cases):
         m = girder(bars, cases)
         path = os.path.join(sys.argv[2], "results.json")
@@ -365,6 +417,28 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
         return m, m.modal_analysis, lambda: m.add_node(0.0, 0.0, 0.0)
 
 
+    def rc_check(ny, nz, check):
+        s = rc_section(ny, nz)
+        return None, lambda: check(s), lambda: s.add_fiber(0.0, 0.0, 1e-4)
+
+
+    def mean_wind(bars):
+        m = b.Model()
+        nodes = [m.add_node(float(i), 0.0, 10.0 + i % 7) for i in range(bars + 1)]
+        mat, sec = m.add_material(E=2.0e8), m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
+        for p, q in zip(nodes, nodes[1:]):
+            m.add_bar(p, q, sec, mat)
+        wind = b.WindField(b.wind_profile_power(30.0, 10.0, 0.16), (0.0, 1.0, 0.0), rho=1.25,
+                           default_aero=b.aero_section_constant(3.0, 1.2, 0.3, 0.05))
+
+        def only_the_finished_runs_added_a_case():
+            # The two runs to the end appended cases 1 and 2; the stopped one appended nothing.
+            assert m.load_case().id == 3
+
+        # The finished runs change the model: the check is on the case ids, not the whole record.
+        return None, lambda: m.wind_loadcase(wind), only_the_finished_runs_added_a_case
+
+
     CALLS = {
         "Model.solve": lambda: grillage(20),
         "spectral_buffeting": lambda: buffeting(80, 200),
@@ -376,6 +450,12 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
         "Results.combine": lambda: combination(20_000),
         "moving_convoy_force": lambda: convoy(96_000),
         "modal_analysis": lambda: modal(300),
+        "RcSection.solve_state": lambda: rc_check(280, 500, lambda s: s.solve_state(-1.0, 0.3, 0.1)),
+        "RcSection.verdict": lambda: rc_check(400, 800, lambda s: s.verdict(-1.0, 0.3, 0.0)),
+        "eval_node_envelope": lambda: (*envelope("depla:dz", 16_000, 40_001), None),
+        # 64 step blocks of 1024 steps, each summing 120 stations over 128 frequencies: most of the call.
+        "synthesize_wind": lambda: (None, synthesis(120, 128, 65_536), None),
+        "wind_loadcase": lambda: mean_wind(1_500_000),
     }
 
     model, call, take_access = CALLS[sys.argv[1]]()
@@ -394,7 +474,8 @@ BOUNDED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
                     reason="the test companion module is built only with BRQ_TESTS=ON")
 @pytest.mark.parametrize("call", ["Model.solve", "spectral_buffeting", "PolygonSection.compute",
                                   "ThinWallSection.compute", "fiber_m_kappa", "solve_yaml", "read_results",
-                                  "Results.combine", "moving_convoy_force", "modal_analysis"])
+                                  "Results.combine", "moving_convoy_force", "modal_analysis", "RcSection.solve_state",
+                                  "RcSection.verdict", "eval_node_envelope", "synthesize_wind", "wind_loadcase"])
 def test_ctrl_c_stops_a_long_call_well_before_its_end(call, tmp_path):
     outcome, cpu, cpu_to_answer, (unchanged, later) = interrupt_a_third_in([BOUNDED, call, str(tmp_path)], timeout=120)
     assert outcome == "KeyboardInterrupt"

@@ -103,7 +103,7 @@ std::optional<EffortEnvelopeResult> evaluate(const EnvelopeSpec& spec, Context& 
   if (candidates == 0) return std::nullopt;
 
   const std::size_t p = spec.privileged.index;
-  out.entries = detail::evaluate_points<EffortEnvelopeEntry>(n, [&](std::size_t i) {
+  out.entries = detail::evaluate_points<EffortEnvelopeEntry>(n, 2 * candidates, [&](std::size_t i) {
     EffortEnvelopeEntry e;
     e.bar = bars.bar_id(i);
     for (std::size_t end = 0; end < 2; ++end) {

@@ -61,7 +61,7 @@ std::optional<NodeEnvelopeResult> eval_node_envelope(const StaticResults& result
 
   const std::size_t p = spec.privileged.index;
   const bool comb = spec.kind == EnvelopeKind::Comb;
-  out.entries = detail::evaluate_points<NodeEnvelopeEntry>(nodes.size(), [&](std::size_t i) {
+  out.entries = detail::evaluate_points<NodeEnvelopeEntry>(nodes.size(), sources.size(), [&](std::size_t i) {
     const auto [node, position] = nodes[i];
     NodeEnvelopeEntry e;
     e.node = node;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brq_analysis/wind/wind_error.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 
 namespace brq_analysis::wind {
@@ -36,7 +37,11 @@ DenseMatrix dense_mul(const DenseMatrix& a, const DenseMatrix& b) {
 DenseMatrix cholesky_lower_psd(const DenseMatrix& a) {
   const std::size_t n = a.rows;
   DenseMatrix l = DenseMatrix::zeros(n, n);
+  // A column costs up to n²/4 multiply-adds: seconds for a few thousand stations. One look for
+  // Ctrl-C every few million.
+  brq_model::InterruptPoll poll = brq_model::InterruptPoll::per_units(n * n, std::uint32_t{1} << 22);
   for (std::size_t m = 0; m < n; ++m) {
+    poll.tick();
     double t = a(m, m);
     for (std::size_t k = 0; k < m; ++k) t -= l(m, k) * l(m, k);
     if (t <= 1e-12 * std::fabs(a(m, m))) continue;  // column m stays zero

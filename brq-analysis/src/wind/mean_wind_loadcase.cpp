@@ -6,6 +6,7 @@
 
 #include "brq_analysis/wind/wind_error.hpp"
 #include "brq_elements/frame.hpp"
+#include "brq_model/interrupt.hpp"
 
 namespace brq_analysis::wind {
 
@@ -25,13 +26,20 @@ brq_model::LoadCase mean_wind_loadcase(const brq_model::ModelStructure& model, c
   if (!std::isfinite(norm) || norm < 1e-12) throw WindError::degenerate_direction(norm);
   const Vec3 d{dir[0] / norm, dir[1] / norm, dir[2] / norm};
 
+  // A bar costs about a microsecond: Ctrl-C is looked for once every 1024 nodes indexed or bars
+  // loaded.
+  brq_model::InterruptPoll poll;
   std::unordered_map<Id, const brq_model::Node*> nodes;
-  for (const brq_model::Node& n : model.nodes) nodes[n.id] = &n;  // a later duplicate wins
+  for (const brq_model::Node& n : model.nodes) {
+    poll.tick();
+    nodes[n.id] = &n;  // a later duplicate wins
+  }
 
   brq_model::LoadCase out;
   out.id = field.case_id;
   out.name = field.case_name;
   for (const brq_model::Bar& bar : model.bars) {
+    poll.tick();
     const auto n1 = nodes.find(bar.n1);
     if (n1 == nodes.end()) throw WindError::missing_node(bar.id, bar.n1);
     const auto n2 = nodes.find(bar.n2);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "brq_analysis/wind/wind_error.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "fourier.hpp"
 
@@ -72,8 +73,11 @@ DenseMatrix cross_spectral_velocity(const std::vector<WindPoint>& points, Turbul
     s_u[k] = auto_spectrum(spectrum, VelocityComponent::U, n, p.u, p.sigma_u, p.l_u_x);
     s_w[k] = auto_spectrum(spectrum, VelocityComponent::W, n, p.u, p.sigma_w, p.l_w_x);
   }
-  // Global y and z separations; the along-wind x separation does not enter.
-  for (std::size_t j = 0; j < count; ++j)
+  // Global y and z separations; the along-wind x separation does not enter. A pair costs tens of
+  // nanoseconds: one look for Ctrl-C every 16,384 pairs or so, a row at a time.
+  brq_model::InterruptPoll poll = brq_model::InterruptPoll::per_units(count, std::uint32_t{1} << 14);
+  for (std::size_t j = 0; j < count; ++j) {
+    poll.tick();
     for (std::size_t k = 0; k < count; ++k) {
       const WindPoint& a = points[j];
       const WindPoint& b = points[k];
@@ -81,6 +85,7 @@ DenseMatrix cross_spectral_velocity(const std::vector<WindPoint>& points, Turbul
       s(3 * j, 3 * k) = coh * std::sqrt(s_u[j] * s_u[k]);
       s(3 * j + 2, 3 * k + 2) = coh * std::sqrt(s_w[j] * s_w[k]);
     }
+  }
   return s;
 }
 

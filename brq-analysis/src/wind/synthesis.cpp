@@ -37,12 +37,16 @@ struct Phases {
 
 Phases draw_phases(std::uint64_t seed, std::size_t stations, std::size_t n_freq) {
   Phases out{std::vector<double>(stations * n_freq), std::vector<double>(stations * n_freq)};
-  for (std::size_t p = 0; p < stations; ++p)
+  // Up to 10^8 phases or so: a look for Ctrl-C every 65,536 of them, a station at a time.
+  brq_model::InterruptPoll poll = brq_model::InterruptPoll::per_units(n_freq, std::uint32_t{1} << 16);
+  for (std::size_t p = 0; p < stations; ++p) {
+    poll.tick();
     for (std::size_t k = 0; k < n_freq; ++k) {
       const std::uint64_t base = seed + p * 0x9E3779B97F4A7C15ULL + k * 0xC2B2AE3D27D4EB4FULL;
       out.u[p * n_freq + k] = phase(base + 0xD1B54A32D192ED03ULL);
       out.w[p * n_freq + k] = phase(base + 0xA36A9465A325DA06ULL);
     }
+  }
   return out;
 }
 
@@ -54,7 +58,10 @@ struct Coefficients {
 void add_coefficients(const DenseMatrix& h, const std::vector<double>& theta, std::size_t n_freq, std::size_t k,
                       double a, Coefficients& out) {
   const std::size_t n = h.rows;
+  // Row m costs m cosines and sines: one look for Ctrl-C every 16,384 or so, a row at a time.
+  brq_model::InterruptPoll poll = brq_model::InterruptPoll::per_units(n, std::uint32_t{1} << 14);
   for (std::size_t m = 0; m < n; ++m) {
+    poll.tick();
     double c = 0.0, s = 0.0;
     for (std::size_t j = 0; j <= m; ++j) {
       const double hmj = h(m, j);
@@ -145,38 +152,38 @@ WindHistories synthesize_wind(const StochasticWindField& field, std::uint64_t se
   out.w.assign(stations, std::vector<double>(steps, 0.0));
   // Blocks of steps share tables of cos φ and sin φ over at most kTableEntries (frequency, step)
   // pairs, so a task's scratch stays small however many frequencies there are; every station's
-  // samples of a block are summed from them, frequency chunk after frequency chunk.
+  // samples of a block are summed from them, frequency chunk after frequency chunk. A block also
+  // holds about kBlockTerms (station, frequency, step) terms at most, and looks for Ctrl-C before
+  // each chunk: the calling thread never waits long for the blocks of the others, whatever the
+  // number of stations, and they hear its stop at their next chunk. Each sample sums its
+  // frequencies in ascending order however the steps and frequencies are cut.
   constexpr std::size_t kTableEntries = std::size_t{1} << 17;
-  const std::size_t width = std::clamp<std::size_t>(kTableEntries / n_freq, 1, 1024);
+  constexpr std::size_t kBlockTerms = std::size_t{1} << 24;
+  const std::size_t width =
+      std::clamp<std::size_t>(std::min(kTableEntries / n_freq, kBlockTerms / (stations * n_freq)), 1, 1024);
   const std::size_t chunk = std::min(n_freq, kTableEntries / width);
   const std::size_t blocks = (steps + width - 1) / width;
-  // Groups of blocks, the calling thread asking the host for a stop between two groups; each block
-  // writes only its own steps, so the grouping changes nothing in the result.
-  constexpr std::size_t kBlocksPerGroup = 64;
-  for (std::size_t group = 0; group < blocks; group += kBlocksPerGroup) {
-    brq_model::check_interrupt();
-    brq_model::parallel_for_ordered(std::min(kBlocksPerGroup, blocks - group), 1, [&](std::size_t in_group) {
-      const std::size_t block = group + in_group;
-      const std::size_t begin = block * width;
-      PhaseTable table{std::vector<double>(chunk * width), std::vector<double>(chunk * width), width,
-                       std::min(width, steps - begin)};
-      for (table.first = 0; table.first < n_freq; table.first += chunk) {
-        table.rows = std::min(chunk, n_freq - table.first);
-        for (std::size_t r = 0; r < table.rows; ++r) {
-          const double omega = kTwoPi * out.freqs[table.first + r];
-          for (std::size_t t = 0; t < table.count; ++t) {
-            const double phi = (dt * static_cast<double>(begin + t)) * omega;
-            table.cos_phi[r * width + t] = std::cos(phi);
-            table.sin_phi[r * width + t] = std::sin(phi);
-          }
-        }
-        for (std::size_t m = 0; m < stations; ++m) {
-          add_block(cu, m, n_freq, table, &out.u[m][begin]);
-          add_block(cw, m, n_freq, table, &out.w[m][begin]);
+  brq_model::parallel_for_ordered(blocks, 1, [&](std::size_t block) {
+    const std::size_t begin = block * width;
+    PhaseTable table{std::vector<double>(chunk * width), std::vector<double>(chunk * width), width,
+                     std::min(width, steps - begin)};
+    for (table.first = 0; table.first < n_freq; table.first += chunk) {
+      brq_model::check_interrupt();
+      table.rows = std::min(chunk, n_freq - table.first);
+      for (std::size_t r = 0; r < table.rows; ++r) {
+        const double omega = kTwoPi * out.freqs[table.first + r];
+        for (std::size_t t = 0; t < table.count; ++t) {
+          const double phi = (dt * static_cast<double>(begin + t)) * omega;
+          table.cos_phi[r * width + t] = std::cos(phi);
+          table.sin_phi[r * width + t] = std::sin(phi);
         }
       }
-    });
-  }
+      for (std::size_t m = 0; m < stations; ++m) {
+        add_block(cu, m, n_freq, table, &out.u[m][begin]);
+        add_block(cw, m, n_freq, table, &out.w[m][begin]);
+      }
+    }
+  });
   return out;
 }
 

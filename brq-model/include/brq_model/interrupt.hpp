@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
@@ -27,7 +28,9 @@ void check_interrupt();
 
 // The host answers only on the thread that made the call; work that call hands to another thread
 // learns of a stop through a flag the calling thread sets. While a RelayedStop is in scope on a
-// thread, check_interrupt there also throws once `stop` is set.
+// thread, check_interrupt there also throws once `stop` is set, or the flag of any RelayedStop
+// around it: work nested in relayed work (a parallel loop inside a background task) keeps
+// hearing the outer stop.
 class RelayedStop {
  public:
   explicit RelayedStop(const std::atomic<bool>& stop) noexcept;
@@ -35,8 +38,12 @@ class RelayedStop {
   RelayedStop(const RelayedStop&) = delete;
   RelayedStop& operator=(const RelayedStop&) = delete;
 
+  // Whether this flag or an enclosing one on the thread is set.
+  bool stopped() const noexcept;
+
  private:
-  const std::atomic<bool>* outer_;
+  const std::atomic<bool>* stop_;
+  const RelayedStop* outer_;
 };
 
 // Asks the host once every `period` ticks: for loops whose single pass is too cheap to ask each
@@ -44,6 +51,13 @@ class RelayedStop {
 class InterruptPoll {
  public:
   explicit InterruptPoll(std::uint32_t period = 1024) : period_(period) {}
+  // A poll ticked once per pass over `units_per_pass` units of work (the fibres of a section, the
+  // frequencies of a station) that asks about once every `units_per_look` units, or at every pass
+  // when a pass is longer.
+  static InterruptPoll per_units(std::size_t units_per_pass, std::uint32_t units_per_look) {
+    const std::size_t pass = units_per_pass == 0 ? 1 : units_per_pass;
+    return InterruptPoll(pass >= units_per_look ? 1 : static_cast<std::uint32_t>(units_per_look / pass));
+  }
   void tick() {
     if (++count_ >= period_) {
       count_ = 0;

@@ -2,7 +2,8 @@
 // threads: item i writes only its own slot, and when items throw, the exception of the lowest
 // failing item is the one rethrown. Items above a known failure may be skipped; items below it
 // always run. An item that is interrupted (the calling thread's check_interrupt) stops every item
-// not yet started, and Interrupted is rethrown. The pool itself is reached only from the .cpp file.
+// not yet started, is relayed to the items running on other threads (their check_interrupt throws
+// from then on), and Interrupted is rethrown. The pool itself is reached only from the .cpp file.
 #pragma once
 
 #include <atomic>
@@ -30,14 +31,18 @@ class FirstFailure {
   // The failed item itself has ended, so it may count as skipped.
   bool skips(std::size_t i) const { return i >= first_.load(std::memory_order_relaxed); }
   void record(std::size_t i, std::exception_ptr error);
-  // Skips every item from now on; `interrupted` is the exception rethrown, whatever failed before.
+  // Skips every item from now on and relays the stop to the running ones; `interrupted` is the
+  // exception rethrown, whatever failed before.
   void stop(std::exception_ptr interrupted);
   void rethrow_if_any() const {
     if (error_) std::rethrow_exception(error_);
   }
+  // Set by stop(): the flag the items' threads hear through a RelayedStop.
+  const std::atomic<bool>& stopped() const { return stopped_; }
 
  private:
   std::atomic<std::size_t> first_;
+  std::atomic<bool> stopped_{false};
   std::mutex mutex_;
   std::exception_ptr error_;
 };
@@ -53,6 +58,7 @@ template <typename Body>
 void parallel_for_ordered(std::size_t n, std::size_t grain, Body&& body) {
   detail::FirstFailure failure(n);
   auto chunk = [&](std::size_t begin, std::size_t end) {
+    const RelayedStop relay(failure.stopped());
     for (std::size_t i = begin; i != end; ++i) {
       if (failure.skips(i)) return;
       try {

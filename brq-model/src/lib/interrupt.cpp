@@ -7,20 +7,28 @@ namespace brq_model {
 namespace {
 
 std::atomic<InterruptCheck> host_check{nullptr};
-thread_local const std::atomic<bool>* relayed_stop = nullptr;
+thread_local const RelayedStop* innermost_relay = nullptr;
 
 }  // namespace
 
 void set_interrupt_check(InterruptCheck check) noexcept { host_check.store(check, std::memory_order_release); }
 
 void check_interrupt() {
-  if (relayed_stop != nullptr && relayed_stop->load(std::memory_order_acquire)) throw Interrupted{};
+  if (innermost_relay != nullptr && innermost_relay->stopped()) throw Interrupted{};
   const InterruptCheck check = host_check.load(std::memory_order_acquire);
   if (check != nullptr && check()) throw Interrupted{};
 }
 
-RelayedStop::RelayedStop(const std::atomic<bool>& stop) noexcept : outer_(relayed_stop) { relayed_stop = &stop; }
+RelayedStop::RelayedStop(const std::atomic<bool>& stop) noexcept : stop_(&stop), outer_(innermost_relay) {
+  innermost_relay = this;
+}
 
-RelayedStop::~RelayedStop() { relayed_stop = outer_; }
+RelayedStop::~RelayedStop() { innermost_relay = outer_; }
+
+bool RelayedStop::stopped() const noexcept {
+  for (const RelayedStop* relay = this; relay != nullptr; relay = relay->outer_)
+    if (relay->stop_->load(std::memory_order_acquire)) return true;
+  return false;
+}
 
 }  // namespace brq_model

@@ -36,6 +36,7 @@ void FirstFailure::stop(std::exception_ptr interrupted) {
   std::lock_guard lock(mutex_);
   first_.store(0, std::memory_order_relaxed);
   error_ = std::move(interrupted);
+  stopped_.store(true, std::memory_order_release);
 }
 
 }  // namespace brq_model::detail

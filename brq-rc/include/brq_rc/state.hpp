@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -45,6 +46,11 @@ Vec3 lu_solve3(const Lu3& f, const Vec3& b);
 void validate_law(const ConcreteLaw& law);
 // Validation shared with the capacity search: action, law, steel_e, concrete fibres, rebars.
 void validate(const ConcreteSection& section, std::span<const Rebar> rebars, const SectionAction& action);
+
+// The state solve and the capacity search evaluate the whole fibre list hundreds to tens of
+// thousands of times: they look for Ctrl-C once per about this many fibre evaluations (about a
+// millisecond), counted a pass over the list at a time.
+inline constexpr std::uint32_t kFibresPerLook = std::uint32_t{1} << 16;
 
 // Newton from the zero plane with a best-of line search; RcError on failure (NotConverged(400)
 // for a target outside the section's capacity).

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "brq_model/interrupt.hpp"
 #include "brq_rc/capacity.hpp"
 #include "brq_rc/rc_error.hpp"
 #include "turn_to_ray.hpp"
@@ -27,6 +28,12 @@ struct Search {
   ParabolaRectangle law;
   SectionAction action;
   double m;  // |(My, Mz)| of the action
+  mutable brq_model::InterruptPoll poll;  // ticked at each plane evaluated
+
+  Vec3 at(const PivotGeometry& g, double x) const {
+    poll.tick();
+    return action_at(fibres, g, x);
+  }
 
   double projected(const Vec3& r) const { return (action.my * r[1] + action.mz * r[2]) / m; }
   double dot(const Vec3& r) const { return action.n * r[0] + m * projected(r); }
@@ -41,11 +48,11 @@ struct Search {
     const double uy = (c * action.my - s * action.mz) / m;
     const double uz = (s * action.my + c * action.mz) / m;
     const PivotGeometry g = pivot_geometry(fibres, concrete_count, uz, -uy, law);
-    Vec3 prev = action_at(fibres, g, 0.0);
+    Vec3 prev = at(g, 0.0);
     double x_prev = 0.0;
     for (int k = 1; k <= kSweepSteps; ++k) {
       const double xk = 3.0 * k / kSweepSteps;
-      const Vec3 next = action_at(fibres, g, xk);
+      const Vec3 next = at(g, xk);
       const double c0 = cross(prev), c1 = cross(next);
       const bool sides = c0 == 0.0 || c1 == 0.0 || ((c0 < 0.0) != (c1 < 0.0));
       if (sides && (dot(prev) > 0.0 || dot(next) > 0.0)) return bisect(g, x_prev, c0, xk, next);
@@ -58,7 +65,7 @@ struct Search {
   Vec3 bisect(const PivotGeometry& g, double lo, double cross_lo, double hi, Vec3 candidate) const {
     for (int i = 0; i < kHalvings; ++i) {
       const double mid = (lo + hi) / 2.0;
-      const Vec3 r = action_at(fibres, g, mid);
+      const Vec3 r = at(g, mid);
       const double c = cross(r);
       if ((c < 0.0) == (cross_lo < 0.0)) {
         lo = mid;
@@ -117,7 +124,8 @@ SectionAction ultimate_capacity(const ConcreteSection& section, std::span<const 
   const double m = std::hypot(action.my, action.mz);
   Vec3 r{};
   if (m > 1e-12 * std::max(std::abs(action.n), kTiny)) {
-    r = biaxial_capacity(Search{fibres, section.fibres.size(), *law, action, m});
+    r = biaxial_capacity(Search{fibres, section.fibres.size(), *law, action, m,
+                                brq_model::InterruptPoll::per_units(fibres.size(), state::kFibresPerLook)});
   } else {
     const PivotGeometry g = pivot_geometry(fibres, section.fibres.size(), 0.0, -1.0, *law);
     r = action_at(fibres, g, action.n >= 0.0 ? 0.0 : 3.0);

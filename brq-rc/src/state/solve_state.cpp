@@ -5,6 +5,7 @@
 
 #include "brq_rc/rc_error.hpp"
 #include "brq_rc/state.hpp"
+#include "brq_model/interrupt.hpp"
 
 namespace brq_rc::state {
 
@@ -76,9 +77,14 @@ SectionState solve_state(const ConcreteSection& section, std::span<const Rebar> 
   const std::optional<Lu3> k0 = lu3(sup_tangent_matrix(fibres));
   if (!k0) throw RcError(RcError::SingularTangent{});
   const ErrorMeasure err_of = error_measure(fibres, action);
+  brq_model::InterruptPoll poll = brq_model::InterruptPoll::per_units(fibres.size(), kFibresPerLook);
+  const auto assembled = [&](const Vec3& plane) {
+    poll.tick();
+    return assemble(fibres, plane);
+  };
 
   Vec3 x{};
-  Assembled at = assemble(fibres, x);
+  Assembled at = assembled(x);
   double err = err_of(at.resultants);
   int iterations = 0;
   while (!(err <= kTolerance)) {
@@ -92,7 +98,7 @@ SectionState solve_state(const ConcreteSection& section, std::span<const Rebar> 
     Assembled best_at;
     double s = 1.0;
     for (int trial = 0; trial < kLineSearchTrials; ++trial, s *= 0.5) {
-      Assembled trial_at = assemble(fibres, step(x, s, d));
+      Assembled trial_at = assembled(step(x, s, d));
       const double e = err_of(trial_at.resultants);
       if (trial == 0 || e < best_err) {
         best_err = e;
@@ -105,7 +111,7 @@ SectionState solve_state(const ConcreteSection& section, std::span<const Rebar> 
       at = best_at;
     } else {
       x = step(x, 1.0, lu_solve3(*k0, r));
-      at = assemble(fibres, x);
+      at = assembled(x);
     }
     err = err_of(at.resultants);
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -42,6 +43,22 @@ class StopAtLook {
   inline static std::atomic<int> looks_{0};
   inline static int stop_at_ = 0;
 };
+
+// Work that looks for Ctrl-C until a stop reaches its thread, counts it in `reached` and rethrows
+// it; it gives up at `give_up` (a minute from the call by default), so that a stop that never
+// arrives fails the test instead of hanging it. Items of a loop share one deadline.
+inline void look_until_stopped(std::atomic<int>& reached,
+                               std::chrono::steady_clock::time_point give_up = std::chrono::steady_clock::now() +
+                                                                               std::chrono::minutes(1)) {
+  while (std::chrono::steady_clock::now() < give_up) {
+    try {
+      brq_model::check_interrupt();
+    } catch (const brq_model::Interrupted&) {
+      ++reached;
+      throw;
+    }
+  }
+}
 
 // Runs `call` once without a stop, counting its looks, then once for each look k with a stop at
 // k: a run whose host asked for the stop must end with brq_model::Interrupted, never with an
