@@ -58,11 +58,23 @@ SHARED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
         return m, lambda: evaluate(env)
 
 
+    def wind_field(stations, frequencies):
+        points = [b.WindPoint((0.0, 2.0 * k, 10.0), 20.0, 2.0, 1.0, 100.0, 10.0) for k in range(stations)]
+        return b.StochasticWindField(points, "kaimal", 8.0, 10.0, 1.0, frequencies)
+
+
     def synthesis(stations, frequencies, steps):
         on_two_cpus()
-        points = [b.WindPoint((0.0, 2.0 * k, 10.0), 20.0, 2.0, 1.0, 100.0, 10.0) for k in range(stations)]
-        field = b.StochasticWindField(points, "kaimal", 8.0, 10.0, 1.0, frequencies)
+        field = wind_field(stations, frequencies)
         return lambda: b.synthesize_wind(field, 7, 0.25, steps)
+
+
+    def psd_check(stations, frequencies, steps):
+        # The periodogram of every station's record at every frequency.
+        on_two_cpus()
+        field = wind_field(stations, frequencies)
+        histories = b.synthesize_wind(field, 7, 0.25, steps)
+        return lambda: b.check_synthesized_psd(histories, field)
     """
 )
 
@@ -456,6 +468,7 @@ BOUNDED = SHARED + textwrap.dedent(
         # 64 step blocks of 1024 steps, each summing 120 stations over 128 frequencies: most of the call.
         "synthesize_wind": lambda: (None, synthesis(120, 128, 65_536), None),
         "wind_loadcase": lambda: mean_wind(1_500_000),
+        "check_synthesized_psd": lambda: (None, psd_check(40, 128, 65_536), None),
     }
 
     model, call, take_access = CALLS[sys.argv[1]]()
@@ -475,7 +488,8 @@ BOUNDED = SHARED + textwrap.dedent(
 @pytest.mark.parametrize("call", ["Model.solve", "spectral_buffeting", "PolygonSection.compute",
                                   "ThinWallSection.compute", "fiber_m_kappa", "solve_yaml", "read_results",
                                   "Results.combine", "moving_convoy_force", "modal_analysis", "RcSection.solve_state",
-                                  "RcSection.verdict", "eval_node_envelope", "synthesize_wind", "wind_loadcase"])
+                                  "RcSection.verdict", "eval_node_envelope", "synthesize_wind", "wind_loadcase",
+                                  "check_synthesized_psd"])
 def test_ctrl_c_stops_a_long_call_well_before_its_end(call, tmp_path):
     outcome, cpu, cpu_to_answer, (unchanged, later) = interrupt_a_third_in([BOUNDED, call, str(tmp_path)], timeout=120)
     assert outcome == "KeyboardInterrupt"

@@ -221,11 +221,14 @@ PsdCheck check_synthesized_psd(const WindHistories& histories, const StochasticW
     std::size_t longest = 0;
     for (const auto& x : series) longest = std::max(longest, x.size());
     std::vector<double> re(stations), im(stations);
+    // n_freq·steps·stations terms, 10^9 and more on a long record: a look every 65,536 of them.
+    brq_model::InterruptPoll poll = brq_model::InterruptPoll::per_units(stations, std::uint32_t{1} << 16);
     for (std::size_t k = 0; k < n_freq; ++k) {
       std::fill(re.begin(), re.end(), 0.0);
       std::fill(im.begin(), im.end(), 0.0);
       const double omega = kTwoPi * out.freqs[k] * dt;
       for (std::size_t t = 0; t < longest; ++t) {
+        poll.tick();
         const double phi = omega * static_cast<double>(t);
         const double c = std::cos(phi), s = std::sin(phi);
         for (std::size_t p = 0; p < stations; ++p) {
