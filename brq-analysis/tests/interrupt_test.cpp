@@ -114,7 +114,7 @@ TEST(Interrupt, EigenDecompositionInStepsIsDsyevd) {
               &liwork, &info, 1, 1);
       lwork = static_cast<int>(work_size);
       liwork = iwork_size;
-      std::vector<double> work(static_cast<std::size_t>(lwork));
+      std::vector<double> work(static_cast<std::size_t>(lwork) + detail::kKernelReadSlack);
       std::vector<int> iwork(static_cast<std::size_t>(liwork));
       dsyevd_(jobz, "L", &order, whole.values.data(), &order, whole_values.data(), work.data(), &lwork, iwork.data(),
               &liwork, &info, 1, 1);
