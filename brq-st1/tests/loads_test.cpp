@@ -122,6 +122,34 @@ TEST(Charg, Errors) {
   EXPECT_EQ(in.b.model.model.load_cases[0].loads.size(), 1u);
 }
 
+// A case number past the 64-bit range would saturate onto the largest id, one case for all such
+// numbers. Strict refuses the header; lenient leaves the block out up to its FIN, its rows unread
+// (a malformed one too), while an assignment among the rows of a plain case still runs and the
+// lines of a combined case are its terms; the cases around it stay as they were.
+TEST(Charg, CaseNumberPastTheRange) {
+  const std::string outside = " lies outside the 64-bit range of ids (-9223372036854775808 to 9223372036854775807)";
+  EXPECT_EQ(error_of(kBars + "CHARG 1\nFIN\nCHARG 1E19\nNOEUD 2 FY -1\nFIN"),
+            "parse error: line 5: malformed charg: load case 10000000000000000000" + outside);
+  EXPECT_EQ(error_of(kBars + "CHARG -1E19 COMB 'c'"),
+            "parse error: line 3: malformed charg: load case -10000000000000000000" + outside);
+
+  const auto c = convert(kBars + "Y = 0\nCHARG 1\nNOEUD 2 FY -1\nFIN\nCHARG 1E19 'a'\nNOEUD 2 FY -2\nX = 7\nBARRE 1 UNIF\n"
+                                 "FIN\nCHARG 2E19 COMB\nY = 3\n1 2\nFIN\nCHARG 2\nNOEUD 3 FY -3\nFIN\nEC X Y\n",
+                         true);
+  ASSERT_TRUE(c.deck) << c.error;
+  const auto& cases = c.model().load_cases;
+  ASSERT_EQ(cases.size(), 2u);
+  EXPECT_EQ(cases[0].id, 1);
+  EXPECT_EQ(cases[0].loads, (std::vector<Load>{load::NodalForce{2, {0, -1}}}));
+  EXPECT_EQ(cases[1].id, 2);
+  EXPECT_EQ(cases[1].loads, (std::vector<Load>{load::NodalForce{3, {0, -3}}}));
+  EXPECT_EQ(c.deck->notes, (std::vector<std::string>{
+                               "line 7: CHARG load case 10000000000000000000" + outside + " -- left out",
+                               "line 12: CHARG load case 20000000000000000000" + outside + " -- left out"}));
+  // X was assigned among the rows; Y = 3 was a term of the combined case, left out with it.
+  EXPECT_EQ(c.deck->output, "7.000000e0 0.000000e0\n");
+}
+
 TEST(Defor, RowsMakeImposedDeformations) {
   using F4 = brq_model::F4;
   const std::vector<std::pair<std::string, std::vector<Load>>> cases{

@@ -204,6 +204,11 @@ def in_props(lines, at=0):
     return cantilever(props=lines), 8 + at
 
 
+def in_reads(lines, at=0):
+    """The cantilever with `lines` after its EXEC, and the deck line of their line `at`."""
+    return cantilever(reads=lines), 12 + at
+
+
 BOTH, STRICT, LENIENT = ("strict", "lenient"), ("strict",), ("lenient",)
 # Ids past the 64-bit range, in every command and block that names nodes or bars: (what, the deck
 # and the line of the id, the context, the id's kind and value as messages write them, the modes).
@@ -243,6 +248,42 @@ PAST_RANGE = [
      "bar 10000000000000000000", LENIENT),
     ("PHASAGE block loads", *in_props("PHASAGE 1\nACTIVER BARRE 1\nCHARG\nNOEUD 1E19 FY -1\nFIN\nFIN\n", at=3), "phasage",
      "node 10000000000000000000", LENIENT),
+    # Load cases, sections, materials and the other numbered records a deck names.
+    ("CHARG", *in_props("CHARG 1E19\nNOEUD 2 FY -5\nFIN\n"), "charg", "load case 10000000000000000000", BOTH),
+    ("CHARG COMB", *in_reads("CHARG -1E19 COMB\nCHARG 1 2\nFIN\n"), "charg", "load case -10000000000000000000", BOTH),
+    ("a combined term", *in_reads("CHARG 5 COMB\nCHARG 1,1E19 2\nFIN\n", at=1), "charg comb",
+     "load case 10000000000000000000", BOTH),
+    ("RESU CHARG", *in_reads("RESU CHARG 1E19\nNOEUD 2\nFIN\n"), "resu", "load case 10000000000000000000", BOTH),
+    ("RESU COMB", *in_reads("RESU COMB 1E30\nNOEUD 2\nFIN\n"), "resu", "load case 1000000000000000000000000000000",
+     BOTH),
+    ("RESU ENV", *in_reads("RESU ENV 1E19\nNOEUD 2\nFIN\n"), "resu", "envelope 10000000000000000000", BOTH),
+    ("RESU ETAT", *in_reads("RESU ETAT 1E19\nNOEUD 2\nFIN\n"), "resu", "phase 10000000000000000000", BOTH),
+    ("RESU PHASAGE", *in_reads("RESU PHASAGE 1E19\nNOEUD 2\nFIN\n"), "resu", "PHASAGE 10000000000000000000", BOTH),
+    ("RESU SURCH", *in_reads("RESU SURCH 1E19\nNOEUD 2\nFIN\n"), "resu", "traffic case 10000000000000000000", LENIENT),
+    ("a RESU line's source", *in_reads("RESU\nCHARG 1E19 NOEUD 2\nFIN\n", at=1), "resu",
+     "load case 10000000000000000000", LENIENT),
+    ("GET CHARG", *in_reads("GET DEPLA NOEUD 2 CHARG 1E19\n"), "get", "load case 10000000000000000000", STRICT),
+    ("EXEC FLAMBEMENT CHARG", *in_reads("EXEC FLAMBEMENT CHARG 1E19\n"), "exec flambement",
+     "load case 10000000000000000000", BOTH),
+    ("EXEC FLAMBEMENT VAR", *in_reads("EXEC FLAMBEMENT CTE CHARG 1 VAR CHARG 1E19\n"), "exec flambement",
+     "load case 10000000000000000000", BOTH),
+    ("EXEC FLAMBEMENT CTE ETAT", *in_reads("EXEC FLAMBEMENT CTE ETAT 1E19 VAR CHARG 1\n"), "exec flambement",
+     "phase 10000000000000000000", BOTH),
+    ("EXEC SPECTRE REPONSE", *in_reads("EXEC SPECTRE REPONSE 1E19\n"), "exec spectre", "response 10000000000000000000",
+     LENIENT),
+    ("EXEC HISTORIQUE", *in_reads("EXEC HISTORIQUE 1,1E19\n"), "exec historique", "accelerogram 10000000000000000000",
+     LENIENT),
+    ("ETAT", *in_reads("ETAT 1E19\n"), "etat", "phase 10000000000000000000", STRICT),
+    ("CARA SECTION", *in_props("CARA 1 SECTION 1E19\n"), "cara", "section 10000000000000000000", BOTH),
+    ("CARA SECTION ARMA", *in_props("CARA 1 SECTION 1 ARMA 1E19\n"), "cara", "armature 10000000000000000000", BOTH),
+    ("CONS MAT", *in_props("CONS 1 MAT 1E19\n"), "cons", "material 10000000000000000000", BOTH),
+    ("PHASAGE block ETAT", *in_props("PHASAGE 1\nETAT 1E19\nFIN\n", at=1), "phasage", "phase 10000000000000000000",
+     LENIENT),
+    ("PHASAGE block TENDRE", *in_props("PHASAGE 1\nTENDRE CABLE 1,1E19\nFIN\n", at=1), "phasage",
+     "cable 10000000000000000000", LENIENT),
+    ("INCENDIE CHARG", *in_props("INCENDIE 1\nFEU 1\nCHARG 1E19\nFIN\n", at=2), "incendie",
+     "load case 10000000000000000000", LENIENT),
+    ("ENV term", *in_reads("ENV 1\nCHARG 1,1E19 1.35\nFIN\n", at=1), "env", "load case 10000000000000000000", LENIENT),
 ]
 OUTSIDE = "lies outside the 64-bit range of ids (-9223372036854775808 to 9223372036854775807)"
 
@@ -268,7 +309,10 @@ def test_an_id_past_the_64_bit_range_is_refused_or_left_out_on_its_line(tmp_path
 @pytest.mark.parametrize("mode", ["strict", "lenient"])
 @pytest.mark.parametrize("item, named", [("NOEUD 2,1E19", "NOEUD node 10000000000000000000"),
                                          ("APPUI 1E19", "APPUI node 10000000000000000000"),
-                                         ("BARRE 1E30", "BARRE bar 1000000000000000000000000000000")])
+                                         ("BARRE 1E30", "BARRE bar 1000000000000000000000000000000"),
+                                         ("CABLE 1,-1E19", "CABLE cable -10000000000000000000"),
+                                         ("MODE 1E19", "MODE id 10000000000000000000"),
+                                         ("FLAMBEMENT 2E19", "FLAMBEMENT id 20000000000000000000")])
 def test_a_resu_item_naming_an_id_past_the_range_is_refused_or_left_out(tmp_path, mode, item, named):
     stage, text, notes = outcome(mode, cantilever(reads=f"RESU CHARG 1\n{item}\nFIN\n"), tmp_path)
     if mode == "strict":
@@ -315,3 +359,48 @@ def test_a_generation_past_the_range_is_left_out_with_one_note(tmp_path):
     assert notes.count("GENER") == 1 and re.search(r"^# NOTE: line 8: GENER the id of node 1 of 1000000 passes "
                                                    r"9007199254740992 \(2\^53\), .* -- left out, with 999999 more of "
                                                    r"its nodes$", notes, re.M), notes[:1000]
+
+
+def three_cases(first, second):
+    """The cantilever under 10, 20 and 30 at its tip in cases `first`, `second` and 3 (lines 8, 11 and
+    14), with a RESU block for each (lines 18, 21, 24) and a GET of case `second` (line 27)."""
+    return ("OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 5 0\nBARRE 1 1 2\nCARA 1 SX 0.5 IZ 0.01\nCONS 1 E 3E7\n"
+            f"APPUI 1 DX DY RZ\nCHARG {first}\nNOEUD 2 FY -10\nFIN\nCHARG {second}\nNOEUD 2 FY -20\nFIN\n"
+            "CHARG 3\nNOEUD 2 FY -30\nFIN\nEXEC CHARG\n" +
+            "".join(f"RESU CHARG {n}\nNOEUD 2\nFIN\n" for n in (first, second, 3)) +
+            f"GET DEPLA NOEUD 2 CHARG {second}\nEC 'dy' $dy\n")
+
+
+def tip_deflections(mode, text):
+    """The tip deflections the strict tables (and the GET) or the lenient prints show, in order."""
+    if mode == "strict":
+        rows = re.findall(r"^ +2 +\S+ +(\S+) ", text, re.M) + re.findall(r"^dy (\S+)$", text, re.M)
+    else:
+        rows = re.findall(r"^RESU CHARG \S+ NOEUD 2 disp: .*\bdy (\S+)", text, re.M)
+    return [float(v) for v in rows]
+
+
+@pytest.mark.parametrize("mode", ["strict", "lenient"])
+@pytest.mark.parametrize("first, second", [("1", "2"), ("9223372036854775807", "-9223372036854775808")])
+def test_cases_at_the_ends_of_the_range_print_each_its_own_value(tmp_path, mode, first, second):
+    stage, text, _ = outcome(mode, three_cases(first, second), tmp_path)
+    assert stage == "ran", text
+    expected = [TIP, 2 * TIP, 3 * TIP] + ([2 * TIP] if mode == "strict" else [])
+    shown = tip_deflections(mode, text)
+    assert len(shown) == len(expected), text
+    assert all(abs(s - e) <= 1e-4 * abs(e) for s, e in zip(shown, expected)), text
+
+
+@pytest.mark.parametrize("first, second", [("1E19", "2E19"), ("-1E19", "1E30")])
+def test_cases_past_the_range_never_merge(tmp_path, first, second):
+    # Both numbers saturated onto the largest id: RESU CHARG and GET of the second case showed the first.
+    stage, text, _ = outcome("strict", three_cases(first, second), tmp_path)
+    assert stage == "refused" and f"line 8: malformed charg: load case {float(first):.0f} {OUTSIDE}" in text, text
+    stage, text, notes = outcome("lenient", three_cases(first, second), tmp_path)
+    assert stage == "ran", text
+    assert [int(n) for n in re.findall(r"^# NOTE: line (\d+): .* lies outside the 64-bit range", notes, re.M)] == \
+        [8, 11, 18, 21], notes
+    # Only case 3 is solved and printed.
+    assert "solved 1 load case(s)" in text
+    shown = tip_deflections("lenient", text)
+    assert len(shown) == 1 and abs(shown[0] - 3 * TIP) <= 1e-9 * abs(3 * TIP), text

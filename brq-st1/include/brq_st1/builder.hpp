@@ -140,6 +140,15 @@ struct Deck : Definitions {
   std::vector<std::int64_t> active_supports;
 };
 
+// What a deck number names, as the id-range rule words it: a node, a bar, a load case (CHARG, COMB),
+// a section, a material, an armature, a staging phase (ETAT) or PHASAGE block, an envelope, a
+// traffic case (SURCH), a cable, a spectral response, an accelerogram, or the id of a RESU item
+// that names none of those (a mode).
+enum class IdKind : std::uint8_t {
+  Node, Bar, LoadCase, Section, Material, Armature, Phase, Phasage, Envelope, Traffic, Cable, Response, Accelerogram,
+  ItemId,
+};
+
 class Builder : public Definitions {
  public:
   Builder(expr::Env env, bool lenient, bool option_line = false);
@@ -390,6 +399,11 @@ class Builder : public Definitions {
   std::vector<std::pair<brq_model::Id, brq_model::Id>> section_armature_links;
   std::optional<std::size_t> current_case;
   std::optional<std::size_t> comb_case;
+  // A load case whose number lies past the range of ids, left out (lenient) with the lines up to its
+  // FIN: load rows, or the terms of a combined case, which take assignment lines too.
+  enum class LeftOutCase : std::uint8_t { None, Rows, Terms };
+  LeftOutCase left_out_case = LeftOutCase::None;
+  void pass_left_out_case_line(toks::Toks line);
   // The row kind a load line without a row word continues: 0 none, 1 BARRE, 2 DEFOR, 3 TEMP.
   std::uint8_t charg_rows = 0;
 
@@ -422,8 +436,10 @@ class Builder : public Definitions {
   const brq_model::Model& analysis_model(std::optional<brq_model::Model>& storage) const;
   // The linear static solve of `m`, its size charged to the work budget; a failure is `context`'s.
   brq_analysis::StaticResults static_solve(const brq_model::Model& m, std::string_view context);
-  // One CTE or VAR source at `at`: a load-case position, and the position after the source.
-  std::pair<std::optional<std::size_t>, std::size_t> flambement_source(toks::Toks tokens, std::size_t at);
+  // One CTE or VAR source at `at`: a load-case position, and the position after the source; nothing
+  // when its number lies past the range of ids, which leaves the buckling request out (lenient).
+  std::optional<std::pair<std::optional<std::size_t>, std::size_t>> flambement_source(toks::Toks tokens,
+                                                                                      std::size_t at);
   std::vector<std::int64_t> parse_historique_list(toks::Toks tokens);
   void cmd_activer(toks::Toks args, bool on);
   void cmd_phasage();
@@ -460,6 +476,8 @@ class Builder : public Definitions {
   void cmd_sortie_conv(toks::Toks args);
   std::optional<brq_output::ir::ResuBlock> open_resu;
   std::optional<ResuView> open_resu_view;
+  // The open view names a source past the range of ids: its lines are left out up to its FIN.
+  bool resu_view_left_out = false;
   // Strict RESU tables print N compression-positive.
   bool conv = false;
 
@@ -513,11 +531,10 @@ class Builder : public Definitions {
   // The values of a list; TOUT gives every node (or bar) id, charged to the work budget.
   std::vector<double> node_values(const list::NumList& list);
   std::vector<double> bar_values(const list::NumList& list);
-  // Whether a deck number that names a node (or a bar) gives an id of the 64-bit range. One past
-  // it would saturate onto the id at the end of the range, which every such number shares, merging
-  // their nodes or bars: strict refuses it with `context`, lenient leaves it out with a note naming
-  // the line and returns false.
-  enum class IdKind { Node, Bar };
+  // Whether a deck number that names a node, a bar, a load case or another numbered record gives an
+  // id of the 64-bit range. One past it would saturate onto the id at the end of the range, which
+  // every such number shares, merging their records: strict refuses it with `context`, lenient
+  // leaves it out with a note naming the line and returns false.
   bool id_in_range(double value, IdKind kind, std::string_view context);
   // `values` less those the check above leaves out.
   std::vector<double> ids_in_range(std::vector<double> values, IdKind kind, std::string_view context);
@@ -615,8 +632,10 @@ inline brq_model::Id rounded_id(double v) { return saturating_cast<brq_model::Id
 // double this large is whole). The double 2^63, which 2^63-1 written in a deck reads as, stands for
 // the largest id.
 bool within_id_range(double v);
-// Why a number that names a node (`node` true) or a bar is refused: past the 64-bit range of ids.
-std::string outside_id_range(double v, bool node);
+// Why a number that names a record of `kind` is refused: past the 64-bit range of ids.
+std::string outside_id_range(double v, IdKind kind);
+// What the number of a RESU source names.
+IdKind source_id_kind(brq_output::ir::ResuSource source);
 
 // Completion by the model option: a plane frame bends about z only, a grill about y only.
 brq_model::Props completed(brq_model::Props p, brq_model::AnalysisOption option);

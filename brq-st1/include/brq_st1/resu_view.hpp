@@ -16,10 +16,12 @@ struct ResuView {
   friend bool operator==(const ResuView&, const ResuView&) = default;
 };
 
-// A source read at the start of a lenient line: the pair when one was named, and the tokens used.
+// A source read at the start of a lenient line: the pair when one was named, and the tokens used;
+// `left_out` when its number lies past the range of ids.
 struct SourcePrefix {
   std::optional<std::pair<brq_output::ir::ResuSource, std::int64_t>> source;
   std::size_t used = 0;
+  bool left_out = false;
 };
 
 }  // namespace brq_st1::builder

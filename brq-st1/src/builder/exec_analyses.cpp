@@ -133,7 +133,8 @@ void exec_spectre_reponse(Builder& b, toks::Toks args) {
     for (const auto& r : b.responses) ids.push_back(r.id);
   }
   const auto before = b.spectre_responses.size();
-  for (const double v : parsed.list.resolve(ids)) b.spectre_responses.push_back(truncated_id(v));
+  for (const double v : b.ids_in_range(parsed.list.resolve(ids), IdKind::Response, "exec spectre"))
+    b.spectre_responses.push_back(truncated_id(v));
   if (b.spectre_responses.size() == before) return;
   b.sources.reponses.push_back(b.watch_analysis("EXEC SPECTRE REPONSE"));
   b.exec_lines.responses.resize(b.spectre_responses.size(), b.analyses.analysis(b.sources.reponses.back()).line);
@@ -226,11 +227,13 @@ void exec_flambement(Builder& b, toks::Toks args) {
       throw malformed("exec flambement", "expected METHODE/CTE/VAR/CHARG, got " + lexer::diag_opt(&args[i]));
     const auto word = lower_ascii(args[i].text());
     if (word == "cte" || word == "var") {
-      auto [source, next] = b.flambement_source(args, i + 1);
-      (word == "cte" ? cte : var) = source;
-      i = next;
+      const auto read = b.flambement_source(args, i + 1);
+      if (!read) return;
+      (word == "cte" ? cte : var) = read->first;
+      i = read->second;
     } else if (word == "charg") {
       const auto value = b.take_expr(args, i + 1);
+      if (!b.id_in_range(value.value, IdKind::LoadCase, "exec flambement")) return;
       var = resolve_load_case(b.model.model.load_cases, rounded_id(value.value));
       i = value.end;
     } else if (word == "methode") {
@@ -293,24 +296,27 @@ brq_analysis::StaticResults Builder::static_solve(const brq_model::Model& m, std
   return run_analysis(*this, m, context, [](const brq_model::Model& x) { return brq_analysis::solve_static(x); });
 }
 
-std::pair<std::optional<std::size_t>, std::size_t> Builder::flambement_source(toks::Toks tokens, std::size_t at) {
+std::optional<std::pair<std::optional<std::size_t>, std::size_t>> Builder::flambement_source(toks::Toks tokens,
+                                                                                             std::size_t at) {
   const auto* kind = tokens.get(at);
   if (!kind || !kind->is(Kind::Ident))
     throw malformed("exec flambement", "expected a CHARG/COMB/ETAT/PHASAGE source, got " + lexer::diag_opt(kind));
   const auto value = take_expr(tokens, at + 1);
   const auto word = lower_ascii(kind->text());
+  using brq_output::ir::ResuSource;
+  const auto source = brq_output::ir::source_of_word(word);
+  if (!source || *source == ResuSource::Env || *source == ResuSource::Surch)
+    throw malformed("exec flambement", fmt("unknown FLAMBEMENT source '{}'", word));
+  if (!id_in_range(value.value, source_id_kind(*source), "exec flambement")) return std::nullopt;
   const auto id = rounded_id(value.value);
-  if (word == "charg") return {resolve_load_case(model.model.load_cases, id), value.end};
-  if (word == "comb" || word == "etat" || word == "phasage") {
-    auto message = fmt(
-        "EXEC FLAMBEMENT {} reference (id {}) deferred -- only a CHARG buckling reference is converted today; supply "
-        "the component via the brasquel buckling API.",
-        upper_ascii(word), id);
-    if (!lenient) throw malformed("exec flambement", message);
-    record_note(std::move(message));
-    return {std::nullopt, value.end};
-  }
-  throw malformed("exec flambement", fmt("unknown FLAMBEMENT source '{}'", word));
+  if (*source == ResuSource::Charg) return std::pair{resolve_load_case(model.model.load_cases, id), value.end};
+  auto message = fmt(
+      "EXEC FLAMBEMENT {} reference (id {}) deferred -- only a CHARG buckling reference is converted today; supply the "
+      "component via the brasquel buckling API.",
+      upper_ascii(word), id);
+  if (!lenient) throw malformed("exec flambement", message);
+  record_note(std::move(message));
+  return std::pair{std::optional<std::size_t>{}, value.end};
 }
 
 std::vector<std::int64_t> Builder::parse_historique_list(toks::Toks tokens) {
@@ -327,7 +333,8 @@ std::vector<std::int64_t> Builder::parse_historique_list(toks::Toks tokens) {
     for (const auto& a : accelerograms) universe.push_back(a.id);
   }
   std::vector<std::int64_t> ids;
-  for (const double v : parsed.list.resolve(universe)) ids.push_back(truncated_id(v));
+  for (const double v : ids_in_range(parsed.list.resolve(universe), IdKind::Accelerogram, "exec historique"))
+    ids.push_back(truncated_id(v));
   return ids;
 }
 

@@ -66,7 +66,7 @@ void Builder::process_incendie_line(toks::Toks line) {
       if (line[i].is_word("feu"))
         open_incendie->feu =
             block_reference(kIncendie, brq_model::fmt("INCENDIE {}", open_incendie->number), "FEU", value.value);
-      else
+      else if (id_in_range(value.value, IdKind::LoadCase, kIncendie))
         open_incendie->charg = rounded_id(value.value);
       i = value.end;
     } else {

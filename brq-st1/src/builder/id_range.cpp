@@ -1,5 +1,6 @@
-// Node and bar ids past the 64-bit range: refused on their line (strict) or left out with a note
-// naming it (lenient), never saturated onto the largest id, where they would merge.
+// Deck numbers past the 64-bit range of ids (nodes, bars, load cases, sections, materials and the
+// other numbered records): refused on their line (strict) or left out with a note naming it
+// (lenient), never saturated onto the largest id, where they would merge.
 #include <algorithm>
 #include <cmath>
 
@@ -14,9 +15,33 @@ bool within_id_range(double v) {
   return v >= -edge && v <= edge;
 }
 
-std::string outside_id_range(double v, bool node) {
+namespace {
+
+std::string_view noun(IdKind kind) {
+  switch (kind) {
+    case IdKind::Node: return "node";
+    case IdKind::Bar: return "bar";
+    case IdKind::LoadCase: return "load case";
+    case IdKind::Section: return "section";
+    case IdKind::Material: return "material";
+    case IdKind::Armature: return "armature";
+    case IdKind::Phase: return "phase";
+    case IdKind::Phasage: return "PHASAGE";
+    case IdKind::Envelope: return "envelope";
+    case IdKind::Traffic: return "traffic case";
+    case IdKind::Cable: return "cable";
+    case IdKind::Response: return "response";
+    case IdKind::Accelerogram: return "accelerogram";
+    case IdKind::ItemId: return "id";
+  }
+  return "id";
+}
+
+}  // namespace
+
+std::string outside_id_range(double v, IdKind kind) {
   return brq_model::fmt("{} {} lies outside the 64-bit range of ids (-9223372036854775808 to 9223372036854775807)",
-                        node ? "node" : "bar", v);
+                        noun(kind), v);
 }
 
 bool Builder::id_in_range(double value, IdKind kind, std::string_view context) {
@@ -27,7 +52,7 @@ bool Builder::id_in_range(double value, IdKind kind, std::string_view context) {
 std::vector<double> Builder::ids_in_range(std::vector<double> values, IdKind kind, std::string_view context) {
   const auto past = std::find_if_not(values.begin(), values.end(), within_id_range);
   if (past == values.end()) return values;
-  const auto why = outside_id_range(*past, kind == IdKind::Node);
+  const auto why = outside_id_range(*past, kind);
   if (!lenient) throw BuildError::malformed(context, why);
   const auto left_out = std::erase_if(values, [](double v) { return !within_id_range(v); });
   const auto more = left_out > 1 ? brq_model::fmt(", with {} more ids of its list", left_out - 1) : std::string();

@@ -152,6 +152,10 @@ void Builder::cmd_charg(toks::Toks args) {
   if (args.get(i) && args[i].is(Kind::QuotedString)) name = std::string(args[i++].text());
   if (i < args.size())
     throw BuildError::malformed("charg", "unexpected tokens after CHARG header: " + lexer::diag_opt(&args[i]));
+  if (!id_in_range(n.value, IdKind::LoadCase, "charg")) {
+    left_out_case = comb ? LeftOutCase::Terms : LeftOutCase::Rows;
+    return;
+  }
   auto& cases = model.model.load_cases;
   check_count(cases.size(), "load cases");
   cases.push_back({id, std::move(name), {}});
@@ -159,6 +163,10 @@ void Builder::cmd_charg(toks::Toks args) {
   (comb ? comb_case : current_case) = cases.size() - 1;
   charg_rows = 0;
   case_has_self_weight_ = false;
+}
+
+void Builder::pass_left_out_case_line(toks::Toks line) {
+  if (!line.empty() && line[0].is_word("fin")) left_out_case = LeftOutCase::None;
 }
 
 void Builder::process_charg_line(toks::Toks line) {

@@ -20,7 +20,8 @@ void Builder::cmd_cons(toks::Toks args) {
       if (auto* bar = model.find_bar(truncated_id(v))) bar->material = material;
   };
   if (const auto* t = args.get(parsed.consumed); t && t->is_word("mat")) {
-    assign(rounded_id(take_expr(args, parsed.consumed + 1).value));
+    const double material = take_expr(args, parsed.consumed + 1).value;
+    if (id_in_range(material, IdKind::Material, "cons")) assign(rounded_id(material));
     return;
   }
   MaterialKey key{0.0, 0.2, 9.81, std::nullopt, std::nullopt};

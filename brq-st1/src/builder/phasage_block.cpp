@@ -111,8 +111,12 @@ void Builder::process_phasage_line(toks::Toks line) {
     block.events.push_back(phase::Date{take_expr(line, 1).value});
   } else if (word == "etat") {
     const auto* t = line.get(1);
-    if (t && t->is(Kind::Number)) block.events.push_back(phase::Etat{std::to_string(rounded_id(t->value()))});
-    else if (t && t->is(Kind::Ident)) block.events.push_back(phase::Etat{std::string(t->text())});
+    if (t && t->is(Kind::Number)) {
+      if (id_in_range(t->value(), IdKind::Phase, kPhasage))
+        block.events.push_back(phase::Etat{std::to_string(rounded_id(t->value()))});
+    } else if (t && t->is(Kind::Ident)) {
+      block.events.push_back(phase::Etat{std::string(t->text())});
+    }
   } else if (word == "charg") {
     block.pending_loads.emplace();
   } else if (word == "tendre" || word == "tendre_banc") {

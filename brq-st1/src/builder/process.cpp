@@ -80,6 +80,11 @@ void Builder::process(toks::Toks command) {
     // The stations are in the model now: the command that ends them may read an analysis.
     compare_structure();
   }
+  if (left_out_case == LeftOutCase::Terms) {
+    structure_untouched_ = settled;
+    pass_left_out_case_line(command);
+    return;
+  }
   if (comb_case) {
     structure_untouched_ = settled;
     const auto at = *comb_case;
@@ -112,6 +117,11 @@ void Builder::process(toks::Toks command) {
         }
       }
     }
+  }
+  if (left_out_case == LeftOutCase::Rows) {
+    structure_untouched_ = settled;
+    pass_left_out_case_line(command);
+    return;
   }
   if (current_case) {
     structure_untouched_ = settled;

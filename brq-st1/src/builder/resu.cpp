@@ -41,6 +41,7 @@ void Builder::cmd_resu(toks::Toks args) {
   // Every source word but SURCH, which has no strict results.
   const auto source = brq_output::ir::source_of_word(word);
   if (!source || *source == ResuSource::Surch) throw BuildError::malformed("resu", word);
+  if (!id_in_range(id.value, source_id_kind(*source), "resu")) return;
   open_resu = brq_output::ir::ResuBlock{*source, rounded_id(id.value), {}};
 }
 

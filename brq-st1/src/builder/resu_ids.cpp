@@ -1,8 +1,8 @@
-// RESU list ids below 0 or past the 64-bit range. A deck may number nodes and bars from below 0
+// RESU source numbers, and RESU list ids below 0 or past the 64-bit range. A deck may number nodes and bars from below 0
 // (NOEUD -1), so such an id selects like any other when it names a node (NOEUD, APPUI) or a bar
 // (BARRE) of the model. Cables, modes, spectral responses, buckling factors and histories are
-// numbered from 0 or 1, so their items show no negative id. A node or bar id past the 64-bit range
-// would saturate onto the largest id. An id that names nothing the item can show is refused on its
+// numbered from 0 or 1, so their items show no negative id. An id past the 64-bit range would
+// saturate onto the largest id. An id that names nothing the item can show is refused on its
 // line (strict) or leaves its item out with a note (lenient): a selector must not silently turn
 // into something else.
 #include <algorithm>
@@ -41,21 +41,43 @@ std::string resu_item_left_out(std::size_t deck_line, std::string_view why) {
   return brq_model::fmt("line {}: RESU {} -- the item is left out", deck_line, why);
 }
 
-// The first value of a node or bar item whose id lies past the 64-bit range, as a refusal.
-std::optional<std::string> outside_range(std::string_view upper_word, NegativeResuIds ids, const list::NumList& list) {
-  if (ids == NegativeResuIds::None) return std::nullopt;
+IdKind item_id_kind(ItemKind kind) {
+  switch (kind) {
+    case ItemKind::Noeud:
+    case ItemKind::Appui: return IdKind::Node;
+    case ItemKind::Barre: return IdKind::Bar;
+    case ItemKind::Cable: return IdKind::Cable;
+    default: return IdKind::ItemId;
+  }
+}
+
+// The first value of an item whose id lies past the 64-bit range, as a refusal.
+std::optional<std::string> outside_range(std::string_view upper_word, ItemKind kind, const list::NumList& list) {
   for (const double v : list.values)
-    if (!within_id_range(v)) return brq_model::fmt("{} {}", upper_word, outside_id_range(v, ids == NegativeResuIds::Nodes));
+    if (!within_id_range(v)) return brq_model::fmt("{} {}", upper_word, outside_id_range(v, item_id_kind(kind)));
   return std::nullopt;
 }
 
 }  // namespace
 
+IdKind source_id_kind(brq_output::ir::ResuSource source) {
+  using brq_output::ir::ResuSource;
+  switch (source) {
+    case ResuSource::Charg:
+    case ResuSource::Comb: return IdKind::LoadCase;
+    case ResuSource::Env: return IdKind::Envelope;
+    case ResuSource::Surch: return IdKind::Traffic;
+    case ResuSource::Etat: return IdKind::Phase;
+    case ResuSource::Phasage: return IdKind::Phasage;
+  }
+  return IdKind::ItemId;
+}
+
 std::optional<std::string> Builder::refused_resu_id(std::string_view item_word, ItemKind kind,
                                                     const list::NumList& list) {
   if (list.all) return std::nullopt;
   const auto ids = negative_resu_ids(kind);
-  if (auto why = outside_range(upper_ascii(item_word), ids, list)) return why;
+  if (auto why = outside_range(upper_ascii(item_word), kind, list)) return why;
   for (const double v : list.values) {
     const auto id = rounded_id(v);
     if (id >= 0) continue;
@@ -70,7 +92,7 @@ bool Builder::keep_resu_view_item(std::string_view item_word, ItemKind kind, con
   if (list.all) return true;
   const auto ids = negative_resu_ids(kind);
   const auto word = upper_ascii(item_word);
-  if (const auto why = outside_range(word, ids, list)) {
+  if (const auto why = outside_range(word, kind, list)) {
     record_note(resu_item_left_out(deck_line(line.value_or(0)), *why));
     return false;
   }

@@ -49,11 +49,15 @@ SourcePrefix Builder::parse_resu_source_prefix(toks::Toks tokens) {
   if (!source) return {};
   const auto parsed = take_list(tokens, 1);
   if (parsed.list.all || parsed.list.values.empty()) return {};
-  return SourcePrefix{std::pair{*source, rounded_id(parsed.list.values.front())}, parsed.consumed};
+  const double number = parsed.list.values.front();
+  if (!id_in_range(number, source_id_kind(*source), "resu")) return SourcePrefix{std::nullopt, parsed.consumed, true};
+  return SourcePrefix{std::pair{*source, rounded_id(number)}, parsed.consumed};
 }
 
 void Builder::cmd_resu_conv(toks::Toks args) {
-  open_resu_view = ResuView{parse_resu_source_prefix(args).source, {}};
+  const auto prefix = parse_resu_source_prefix(args);
+  open_resu_view = ResuView{prefix.source, {}};
+  resu_view_left_out = prefix.left_out;
 }
 
 void Builder::process_resu_conv_line(toks::Toks line) {
@@ -61,8 +65,10 @@ void Builder::process_resu_conv_line(toks::Toks line) {
     close_resu_view();
     return;
   }
+  if (resu_view_left_out) return;
   try {
     const auto prefix = parse_resu_source_prefix(line);
+    if (prefix.left_out) return;
     if (prefix.source) open_resu_view->source = prefix.source;
     const auto* head = line.get(prefix.used);
     if (!head || !head->is(Kind::Ident)) return;
@@ -86,6 +92,11 @@ void Builder::process_resu_conv_line(toks::Toks line) {
 
 void Builder::close_resu_view() {
   if (!open_resu_view) return;
+  if (resu_view_left_out) {
+    open_resu_view.reset();
+    resu_view_left_out = false;
+    return;
+  }
   const auto& view = *open_resu_view;
   const auto shows = [&view](std::initializer_list<ItemKind> kinds) {
     return std::any_of(view.items.begin(), view.items.end(),

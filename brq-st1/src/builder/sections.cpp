@@ -123,13 +123,16 @@ void Builder::cara_row(toks::Toks args) {
 }
 
 void Builder::cara_section_form(toks::Toks args, std::size_t at, const std::vector<double>& bars) {
-  const Id n = rounded_id(take_expr(args, at + 1).value);
+  const double number = take_expr(args, at + 1).value;
+  if (!id_in_range(number, IdKind::Section, "cara")) return;
+  const Id n = rounded_id(number);
   assign_section(bars, n);
   if (std::any_of(fire_sections.begin(), fire_sections.end(), [n](const auto& f) { return f.number == n; }))
     for (const double v : bars) fire_section_bars.emplace_back(truncated_id(v), n);
   for (std::size_t k = at; k < args.size(); ++k) {
     if (!args[k].is_word("arma")) continue;
-    section_armature_links.emplace_back(n, rounded_id(take_expr(args, k + 1).value));
+    const double armature = take_expr(args, k + 1).value;
+    if (id_in_range(armature, IdKind::Armature, "cara")) section_armature_links.emplace_back(n, rounded_id(armature));
     break;
   }
 }

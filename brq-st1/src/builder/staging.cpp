@@ -66,7 +66,9 @@ void Builder::cmd_phasage() {
 
 void Builder::cmd_etat(toks::Toks args) {
   if (lenient) return record_note(kLenientStagingNote);
-  const auto n = rounded_id(take_expr(args, 0).value);
+  const double number = take_expr(args, 0).value;
+  if (!id_in_range(number, IdKind::Phase, "etat")) return;
+  const auto n = rounded_id(number);
   const auto count = static_cast<brq_model::Id>(phase_results.size());
   if (n < 1 || n > count)
     throw BuildError::malformed("etat", brq_model::fmt("phase {} out of range (1..={})", n, count));

@@ -137,7 +137,7 @@ std::vector<std::int64_t> Builder::parse_cables_list(toks::Toks tokens) {
   if (parsed.list.all) {
     for (const auto& cable : cable_defs) numbers.push_back(cable.number);
   } else {
-    for (const double v : parsed.list.values) numbers.push_back(rounded_id(v));
+    for (const double v : ids_in_range(parsed.list.values, IdKind::Cable, "phasage")) numbers.push_back(rounded_id(v));
   }
   return numbers;
 }
