@@ -54,12 +54,16 @@ SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s, double serial
 // Left-looking over supernodes: the small subtrees one after the other on the calling thread, the
 // large supernodes on the worker pool as they become ready (SupernodalPlan); each supernode
 // subtracts its updates in the planned order, so the factor is the same bit for bit whatever the
-// number of threads. The failure reported is the first in elimination order. LDLᵀ factorises each diagonal block in 128-column blocks and stops
-// at a pivot exactly zero or not finite. LLᵀ (kind Cholesky) makes the library's own BLAS and
-// LAPACK calls in its order (the same bits as its supernodal factorisation) and stops at the first
-// pivot that `pivot_is_positive` refuses (a NaN pivot included); infinite pivots pass.
+// number of threads. The failure reported is the first in elimination order. LDLᵀ factorises each
+// diagonal block in 128-column blocks and stops at a pivot exactly zero or not finite. LLᵀ (kind
+// Cholesky) makes the library's own BLAS and LAPACK calls in its order (the same bits as its
+// supernodal factorisation) and stops at the first pivot that is not positive (a NaN pivot
+// included); infinite pivots pass. Given n entries of `greedy`, LLᵀ also fills them with the greedy
+// forward substitution of the condition estimate (greedy_forward_supernode), each supernode's as it
+// is factored; after a failure they mean nothing.
 std::optional<FailedPivot> supernodal_numeric(std::span<double> values, const SymbolicStructure& s,
-                                              const PermutedTriangle& lower, FactorKind kind);
+                                              const PermutedTriangle& lower, FactorKind kind,
+                                              std::span<double> greedy = {});
 
 // Singular with the position of the failed pivot in elimination order; `pivot` tells a zero
 // pivot from a non-finite one.
