@@ -1,7 +1,11 @@
 // Cost of accepting a linear solve against the numeric factorisation it follows, on 3-D frame grids
-// clamped along one edge (2 m x 1.5 m bays), from 10k to 1.3M unknowns.
+// clamped along one edge (2 m x 1.5 m bays), from 10k to 1.3M unknowns: the greedy forward pass
+// the factorisation makes for the condition estimate, the back substitution and norm that finish
+// it, and the acceptance test of one solved case (scaled backward error; no refinement needed).
 //
 // Usage: acceptance_bench [unknowns...]   default: 10k 40k 160k 320k 640k 1.3M
+// ACCEPTANCE_THREADS=<count> caps the worker threads (one thread shows the share of the work itself,
+// which a busy machine disturbs less than the wall time of a parallel factorisation).
 #include <algorithm>
 #include <cmath>
 #include <chrono>
@@ -10,12 +14,17 @@
 #include <string>
 #include <vector>
 
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+
 #include "brq_assembly/global_matrices.hpp"
 #include "brq_assembly/springs.hpp"
 #include "brq_model/builder.hpp"
 #include "brq_model/validate.hpp"
 #include "brq_solver/blas.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
+#include "condition_estimate.hpp"
+#include "static/residual_gate.hpp"
 #include "numeric_kernels.hpp"
 #include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
@@ -96,26 +105,47 @@ void run(double target) {
   }
   const SymbolicStructure& s = factor.value().symbolic->structure();
   const PermutedTriangle lower = permuted_triangle(k, s.inv_perm, Triangle::Lower);
+  const PermutedTriangle upper = summed_upper(k);
   std::vector<double> values(s.stored);
-  const double numeric = best_of(3, [&] { (void)supernodal_numeric(values, s, lower, FactorKind::Cholesky); });
-  std::vector<double> x;
-  const auto solve_columns = [&](std::size_t m) {
-    return best_of(3, [&] {
-      x.assign(k.n * m, 1.0);
-      brq_solver::SparseCholesky::solve_in_place(factor.value(), {x.data(), k.n, m});
-    });
-  };
-  const double one = solve_columns(1), four = solve_columns(4);
-  std::printf("%4d x %3d nodes, %8zu unknowns, nnz(L) %.3g: numeric %.4f s; solve 1 column %.4f s (%.1f%%), "
-              "4 columns %.4f s (%.1f%%)\n",
-              g.along, g.across, std::size_t(k.n), double(s.stored), numeric, one, 100.0 * one / numeric, four,
-              100.0 * four / numeric);
+  GreedyForward greedy(s);
+  // The numeric step alone and with the greedy forward pass, in turns so that both meet the same
+  // machine load, then the back substitution and the norm that finish the estimate: the best of
+  // as many turns as fit in about two seconds (at least five), which on a busy machine is the
+  // nearest to the time of a quiet one.
+  double plain = 1e30, with_greedy = 1e30, finish = 1e30;
+  double estimate = 0.0;
+  const auto t0 = Clock::now();
+  for (int run = 0; run < 5 || (seconds_since(t0) < 2.0 && run < 200); ++run) {
+    plain = std::min(plain, best_of(1, [&] { (void)supernodal_numeric(values, s, lower, FactorKind::Cholesky); }));
+    with_greedy = std::min(
+        with_greedy, best_of(1, [&] { (void)supernodal_numeric(values, s, lower, FactorKind::Cholesky, &greedy); }));
+    finish = std::min(finish, best_of(1, [&] { estimate = condition_from_greedy(s, values, upper, k, greedy.y); }));
+  }
+  // The acceptance test of one solved case: a unit load at every node of the free edge.
+  std::vector<std::vector<double>> loads(1, std::vector<double>(k.n, 0.0));
+  for (int j = 0; j < g.across; ++j) loads[0][k.n - 6 * std::size_t(g.across - j) + 2] = -1e4;
+  brq_analysis::SolutionMatrix u = brq_analysis::load_columns(k.n, 1, loads);
+  brq_solver::SparseCholesky::solve_in_place(factor.value(), {u.values.data(), k.n, 1});
+  const std::vector<brq_model::LoadCase> cases = {brq_model::LoadCase{1, std::nullopt, {}}};
+  const double gate = best_of(plain < 0.1 ? 50 : 5, [&] {
+    brq_analysis::SolutionMatrix v = u;
+    brq_analysis::detail::gate_residuals(k, factor.value(), cases, 1, loads, v);
+  });
+  const double test = with_greedy - plain + finish + gate;
+  std::printf("%4d x %3d nodes, %8zu unknowns: numeric %.4f s, greedy forward +%.4f s, back substitution and norm "
+              "%.4f s, gate of one case %.4f s: test %.4f s = %.1f%% of the numeric step (kappa %.3g)\n",
+              g.along, g.across, std::size_t(k.n), plain, with_greedy - plain, finish, gate, test, 100.0 * test / plain,
+              estimate);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   brq_solver::init_blas();
+  const char* threads = std::getenv("ACCEPTANCE_THREADS");
+  const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                  threads ? std::size_t(std::max(1, std::atoi(threads)))
+                                          : std::size_t(tbb::info::default_concurrency()));
   std::vector<double> sizes = {1e4, 4e4, 1.6e5, 3.2e5, 6.4e5, 1.3e6};
   if (argc > 1) {
     sizes.clear();

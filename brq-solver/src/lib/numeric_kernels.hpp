@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brq_solver/solve_result.hpp"
+#include "condition_estimate.hpp"
 #include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
 #include "triangular_solve.hpp"
@@ -58,12 +59,12 @@ SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s, double serial
 // diagonal block in 128-column blocks and stops at a pivot exactly zero or not finite. LLᵀ (kind
 // Cholesky) makes the library's own BLAS and LAPACK calls in its order (the same bits as its
 // supernodal factorisation) and stops at the first pivot that is not positive (a NaN pivot
-// included); infinite pivots pass. Given n entries of `greedy`, LLᵀ also fills them with the greedy
-// forward substitution of the condition estimate (greedy_forward_supernode), each supernode's as it
-// is factored; after a failure they mean nothing.
+// included); infinite pivots pass. Given `greedy` (made for s), LLᵀ also makes the greedy forward
+// substitution of the condition estimate, each supernode's as it is factored; after a failure it
+// means nothing.
 std::optional<FailedPivot> supernodal_numeric(std::span<double> values, const SymbolicStructure& s,
                                               const PermutedTriangle& lower, FactorKind kind,
-                                              std::span<double> greedy = {});
+                                              GreedyForward* greedy = nullptr);
 
 // Singular with the position of the failed pivot in elimination order; `pivot` tells a zero
 // pivot from a non-finite one.

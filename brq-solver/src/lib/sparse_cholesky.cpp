@@ -97,14 +97,14 @@ SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
   factor.values.resize(structure->stored);
   const detail::PermutedTriangle lower = detail::permuted_triangle(matrix, structure->inv_perm, detail::Triangle::Lower);
   brq_model::check_interrupt();
-  std::vector<double> greedy(structure->n);
+  detail::GreedyForward greedy(*structure);
   const std::optional<detail::FailedPivot> failed =
-      detail::supernodal_numeric(factor.values, *structure, lower, detail::FactorKind::Cholesky, greedy);
+      detail::supernodal_numeric(factor.values, *structure, lower, detail::FactorKind::Cholesky, &greedy);
   if (failed) return failure_at(*structure, factor.values, lower, failed->index);
   if (const std::size_t k = first_non_finite_pivot(*structure, factor.values); k < structure->n) {
     return failure_at(*structure, factor.values, lower, k);
   }
-  factor.condition_estimate = detail::condition_from_greedy(*structure, factor.values, lower, std::move(greedy));
+  factor.condition_estimate = detail::condition_from_greedy(*structure, factor.values, upper, matrix, std::move(greedy.y));
   if (!(factor.condition_estimate < kDigitlessCondition)) {
     return digitless(*structure, factor.values, lower, factor.condition_estimate);
   }

@@ -201,7 +201,7 @@ double update_flops(const SymbolicStructure& s, const SupernodalPlan::Update& up
 // factorises its panel. Returns kFactored, the first failed column of the panel, or
 // kOutsidePattern when the matrix has an entry outside the analysed pattern.
 int factor_supernode(std::span<double> x, const SymbolicStructure& s, const PermutedTriangle& lower,
-                     FactorKind kind, std::size_t sn, Scratch& w, bool on_pool, std::span<double> greedy) {
+                     FactorKind kind, std::size_t sn, Scratch& w, bool on_pool, GreedyForward& greedy) {
   const Index k1 = s.super_first[sn];
   const Index k2 = s.super_first[sn + 1];
   const int ncols = int(k2 - k1);
@@ -258,7 +258,7 @@ int factor_supernode(std::span<double> x, const SymbolicStructure& s, const Perm
 
   const int failed = kind == FactorKind::Cholesky ? factor_panel_llt(a, nrows, ncols)
                                                   : factor_panel_ldlt(a, nrows, ncols, w.panel_work);
-  if (failed < 0 && !greedy.empty()) greedy_forward_supernode(s, x, sn, w.diagonal.data(), greedy);
+  if (failed < 0 && greedy.ready()) greedy_forward_supernode(s, x, sn, w.diagonal.data(), greedy);
   return finish(failed >= 0 ? failed : kFactored);
 }
 
@@ -368,7 +368,9 @@ SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s, double serial
 
 std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const SymbolicStructure& s,
                                               const PermutedTriangle& lower, FactorKind kind,
-                                              std::span<double> greedy) {
+                                              GreedyForward* greedy_forward) {
+  GreedyForward none;
+  GreedyForward& greedy = greedy_forward ? *greedy_forward : none;
   const std::size_t nsuper = s.supernode_count();
   const SupernodalPlan& plan = s.plan;
   if (plan.update_start.size() != nsuper + 1 || plan.task_start.empty())
