@@ -3,6 +3,12 @@
 // the factorisation makes for the condition estimate, the back substitution and norm that finish
 // it, and the acceptance test of one solved case (scaled backward error; no refinement needed).
 //
+// The same sizes on the deck grillage of the solver benchmarks (grillage_deck.hpp).
+//
+// Each share is of the numeric step's wall time, and in parentheses of its processor time (every
+// thread): the factorisation runs on the worker pool, the passes of the test over the factor
+// mostly on one thread, as memory allows.
+//
 // Usage: acceptance_bench [unknowns...]   default: 10k 40k 160k 320k 640k 1.3M
 // ACCEPTANCE_THREADS=<count> caps the worker threads (one thread shows the share of the work itself,
 // which a busy machine disturbs less than the wall time of a parallel factorisation).
@@ -14,9 +20,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 
+#include "grillage_deck.hpp"
 #include "brq_assembly/global_matrices.hpp"
 #include "brq_assembly/springs.hpp"
 #include "brq_model/builder.hpp"
@@ -35,15 +43,36 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
+// Processor time of the process so far (every thread), in seconds.
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// Wall and processor time of one run.
+struct Timing {
+  double wall = 1e30;
+  double cpu = 1e30;
+  void keep_best(const Timing& t) {
+    wall = std::min(wall, t.wall);
+    cpu = std::min(cpu, t.cpu);
+  }
+};
+
+template <typename F>
+Timing timed(F&& f) {
+  const double c0 = cpu_seconds();
+  const auto t0 = Clock::now();
+  f();
+  return {seconds_since(t0), cpu_seconds() - c0};
+}
+
 // Best of `runs` timings of f.
 template <typename F>
-double best_of(int runs, F&& f) {
-  double best = 1e30;
-  for (int r = 0; r < runs; ++r) {
-    const auto t0 = Clock::now();
-    f();
-    best = std::min(best, seconds_since(t0));
-  }
+Timing best_of(int runs, F&& f) {
+  Timing best;
+  for (int r = 0; r < runs; ++r) best.keep_best(timed(f));
   return best;
 }
 
@@ -85,6 +114,15 @@ brq_model::Model grid_model(const Grid& g) {
   return m.model;
 }
 
+// The deck grillage of the solver benchmarks (grillage_deck.hpp) with about `target` unknowns.
+brq_model::Model deck_model(double target) {
+  brq_bench::GrillageShape shape;
+  const double per_span_unknowns = 6.0 * shape.girders * shape.per_span;
+  shape.spans = std::max(1, int(std::lround(target / per_span_unknowns)));
+  if (target < per_span_unknowns) shape.per_span = std::max(4, int(std::lround(target / (6.0 * shape.girders))));
+  return brq_bench::generate_grillage(shape, 1);
+}
+
 brq_solver::CscMatrix stiffness(const brq_model::Model& model) {
   const brq_model::Index index = brq_model::validate(model);
   const auto dofs = brq_assembly::DofMap::build(model, index);
@@ -94,13 +132,12 @@ brq_solver::CscMatrix stiffness(const brq_model::Model& model) {
   return brq_assembly::assemble_stiffness(bars, dofs, springs);
 }
 
-void run(double target) {
+// One row of the table: the numeric step, the parts of the test, their sum against it.
+void run(const std::string& label, const brq_solver::CscMatrix& k) {
   using namespace brq_solver::detail;
-  const Grid g = grid_for(target);
-  const brq_solver::CscMatrix k = stiffness(grid_model(g));
   auto factor = brq_solver::SparseCholesky::factor(k);
   if (!factor) {
-    std::printf("%d x %d: %s\n", g.along, g.across, factor.error().what());
+    std::printf("%s: %s\n", label.c_str(), factor.error().what());
     return;
   }
   const SymbolicStructure& s = factor.value().symbolic->structure();
@@ -108,34 +145,54 @@ void run(double target) {
   const PermutedTriangle upper = summed_upper(k);
   std::vector<double> values(s.stored);
   GreedyForward greedy(s);
-  // The numeric step alone and with the greedy forward pass, in turns so that both meet the same
-  // machine load, then the back substitution and the norm that finish the estimate: the best of
-  // as many turns as fit in about two seconds (at least five), which on a busy machine is the
-  // nearest to the time of a quiet one.
-  double plain = 1e30, with_greedy = 1e30, finish = 1e30;
+  // The numeric step as the solver runs it (with the greedy forward pass) and without the pass, in
+  // turns so that both meet the same machine load; the pass replayed alone, supernode by supernode
+  // on one thread, once the factor is made (an upper bound of its share, which the factorisation
+  // spreads over its threads while each panel is at hand); the back substitution and the norm that
+  // finish the estimate. The best of as many turns as fit in about two seconds (at least five),
+  // which on a busy machine is the nearest to the time of a quiet one.
+  Timing plain, with_greedy, replay, finish;
   double estimate = 0.0;
   const auto t0 = Clock::now();
-  for (int run = 0; run < 5 || (seconds_since(t0) < 2.0 && run < 200); ++run) {
-    plain = std::min(plain, best_of(1, [&] { (void)supernodal_numeric(values, s, lower, FactorKind::Cholesky); }));
-    with_greedy = std::min(
-        with_greedy, best_of(1, [&] { (void)supernodal_numeric(values, s, lower, FactorKind::Cholesky, &greedy); }));
-    finish = std::min(finish, best_of(1, [&] { estimate = condition_from_greedy(s, values, upper, k, greedy.y); }));
+  for (int turn = 0; turn < 5 || (seconds_since(t0) < 2.0 && turn < 200); ++turn) {
+    plain.keep_best(timed([&] { (void)supernodal_numeric(values, s, lower, FactorKind::Cholesky); }));
+    with_greedy.keep_best(timed([&] { (void)supernodal_numeric(values, s, lower, FactorKind::Cholesky, &greedy); }));
+    replay.keep_best(timed([&] {
+      std::vector<double> diagonal;
+      for (std::size_t sn = 0; sn < s.supernode_count(); ++sn) {
+        diagonal.clear();
+        for (Index j = s.super_first[sn]; j < s.super_first[sn + 1]; ++j)
+          for (Index p = lower.colptr[std::size_t(j)]; p < lower.colptr[std::size_t(j) + 1]; ++p)
+            if (lower.rowind[std::size_t(p)] == j) diagonal.push_back(lower.values[std::size_t(p)]);
+        greedy_forward_supernode(s, values, sn, diagonal.data(), greedy);
+      }
+    }));
+    finish.keep_best(timed([&] { estimate = condition_from_greedy(s, values, upper, k, greedy.y); }));
   }
-  // The acceptance test of one solved case: a unit load at every node of the free edge.
+  // The acceptance test of one solved case: a load at every other equation.
   std::vector<std::vector<double>> loads(1, std::vector<double>(k.n, 0.0));
-  for (int j = 0; j < g.across; ++j) loads[0][k.n - 6 * std::size_t(g.across - j) + 2] = -1e4;
+  for (std::size_t i = 0; i < k.n; i += 2) loads[0][i] = -1.0;
   brq_analysis::SolutionMatrix u = brq_analysis::load_columns(k.n, 1, loads);
   brq_solver::SparseCholesky::solve_in_place(factor.value(), {u.values.data(), k.n, 1});
   const std::vector<brq_model::LoadCase> cases = {brq_model::LoadCase{1, std::nullopt, {}}};
-  const double gate = best_of(plain < 0.1 ? 50 : 5, [&] {
+  bool refined = false;
+  const Timing gate = best_of(plain.wall < 0.1 ? 50 : 5, [&] {
     brq_analysis::SolutionMatrix v = u;
     brq_analysis::detail::gate_residuals(k, factor.value(), cases, 1, loads, v);
+    refined = v.values != u.values;
   });
-  const double test = with_greedy - plain + finish + gate;
-  std::printf("%4d x %3d nodes, %8zu unknowns: numeric %.4f s, greedy forward +%.4f s, back substitution and norm "
-              "%.4f s, gate of one case %.4f s: test %.4f s = %.1f%% of the numeric step (kappa %.3g)\n",
-              g.along, g.across, std::size_t(k.n), plain, with_greedy - plain, finish, gate, test, 100.0 * test / plain,
-              estimate);
+  const auto share = [&](double wall, double cpu) {
+    return std::to_string(int(std::lround(1000.0 * wall / plain.wall)) / 10) + "." +
+           std::to_string(int(std::lround(1000.0 * wall / plain.wall)) % 10) + "% (" +
+           std::to_string(int(std::lround(1000.0 * cpu / plain.cpu)) / 10) + "." +
+           std::to_string(int(std::lround(1000.0 * cpu / plain.cpu)) % 10) + "%)";
+  };
+  std::printf("%-18s %8zu unknowns  numeric %7.4f s (cpu %7.4f s)  forward pass %+5.1f%%, alone %s  back "
+              "substitution and norm %s  gate of one case %s%s  test %s  kappa %.3g\n",
+              label.c_str(), std::size_t(k.n), plain.wall, plain.cpu, 100.0 * (with_greedy.wall - plain.wall) / plain.wall,
+              share(replay.wall, replay.cpu).c_str(), share(finish.wall, finish.cpu).c_str(),
+              share(gate.wall, gate.cpu).c_str(), refined ? " (refined)" : "",
+              share(replay.wall + finish.wall + gate.wall, replay.cpu + finish.cpu + gate.cpu).c_str(), estimate);
 }
 
 }  // namespace
@@ -151,6 +208,10 @@ int main(int argc, char** argv) {
     sizes.clear();
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atof(argv[i]));
   }
-  for (const double n : sizes) run(n);
+  for (const double n : sizes) {
+    const Grid g = grid_for(n);
+    run(std::to_string(g.along) + " x " + std::to_string(g.across) + " grid", stiffness(grid_model(g)));
+  }
+  for (const double n : sizes) run("deck grillage", stiffness(deck_model(n)));
   return 0;
 }

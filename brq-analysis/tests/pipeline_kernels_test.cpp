@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
@@ -33,6 +34,16 @@ CscMatrix diagonal(const std::vector<double>& d) {
     k.values.push_back(d[j]);
   }
   k.colptr.push_back(d.size());
+  return k;
+}
+
+// s·[[1, c], [c, 1]], both triangles stored: condition (1 + c)/(1 − c).
+CscMatrix coupled_pair(double s, double c) {
+  CscMatrix k;
+  k.n = 2;
+  k.colptr = {0, 2, 4};
+  k.rowind = {0, 1, 0, 1};
+  k.values = {s, s * c, s * c, s};
   return k;
 }
 
@@ -100,11 +111,13 @@ struct Gate {
 
   // The factor is of `factored`, the residual measured against `actual`: a stand-in for a
   // factor whose round-off leaves a large residual on a near-singular stiffness.
-  Gate(const std::vector<double>& actual, const std::vector<double>& factored, std::size_t count)
-      : k(diagonal(actual)), factor(brq_solver::SparseCholesky::factor(diagonal(factored)).value()) {
+  Gate(const CscMatrix& actual, brq_solver::CholeskyFactor factored, std::size_t count)
+      : k(actual), factor(std::move(factored)) {
     for (std::size_t i = 0; i < count; ++i)
       cases.push_back(brq_model::LoadCase{static_cast<std::int64_t>(10 + i), std::nullopt, {}});
   }
+  Gate(const std::vector<double>& actual, const std::vector<double>& factored, std::size_t count)
+      : Gate(diagonal(actual), brq_solver::SparseCholesky::factor(diagonal(factored)).value(), count) {}
   SolutionMatrix solve(const std::vector<std::vector<double>>& loads) const {
     SolutionMatrix u(k.n, std::max<std::size_t>(loads.size(), 1));
     for (std::size_t i = 0; i < loads.size(); ++i)
@@ -134,16 +147,23 @@ TEST(ResidualGate, NearSingularTextShowsCaseIdAndTwoDecimalExponent) {
             "model is under-restrained (a near-mechanism) and the solution is unreliable");
 }
 
+// The factor of the pair of condition 1999 for the pair scaled by 1 − 5e-4: the backward error, 2.5e-4,
+// does not certify a solution of that condition; the step moves it by 5e-4 of its size, and the
+// refined column, (1 − 2.5e-7)·K⁻¹·F, is kept.
+const double kShrink = 1.0 - 5e-4;
+Gate moderately_wrong_factor(std::size_t count) {
+  return Gate(coupled_pair(kShrink, 0.999), brq_solver::SparseCholesky::factor(coupled_pair(1.0, 0.999)).value(), count);
+}
+
 TEST(ResidualGate, OneRefinementRescuesAModerateError) {
-  // The factor of 1 for 0.9995: a backward error of 2.5e-4 is too large to accept as it stands;
-  // the step moves u by 5e-4 of its size, and the refined column is kept.
-  const Gate gate({0.9995, 0.9995}, {1.0, 1.0}, 2);
-  const std::vector<std::vector<double>> loads = {{1.0, -2.0}, {0.0, 0.0}};
+  const Gate gate = moderately_wrong_factor(2);
+  const std::vector<std::vector<double>> loads = {{1.0, 1.0}, {0.0, 0.0}};
   SolutionMatrix u = gate.solve(loads);
   u.column(1)[0] = 123.0;  // a zero load is accepted unchecked, whatever its column holds
   EXPECT_EQ(gate.run(loads, u), "");
-  EXPECT_DOUBLE_EQ(u.column(0)[0], 1.0005);
-  EXPECT_DOUBLE_EQ(u.column(0)[1], -2.001);
+  const double refined = (1.0 - 2.5e-7) / (kShrink * 1.999);
+  EXPECT_NEAR(u.column(0)[0], refined, 1e-12 * refined);
+  EXPECT_NEAR(u.column(0)[1], refined, 1e-12 * refined);
   EXPECT_EQ(u.column(1)[0], 123.0);
 }
 
@@ -161,20 +181,21 @@ TEST(ResidualGate, CertifiedColumnsStandUnrefined) {
 // in partial blocks (3, 17) and unloaded columns left as they are, each refined column written
 // back to its own case.
 TEST(ResidualGate, RefinedColumnsReturnToTheirCasesAcrossBlocks) {
-  const Gate gate({0.9995, 0.9995}, {1.0, 1.0}, 20);
+  const Gate gate = moderately_wrong_factor(20);
   std::vector<std::vector<double>> loads(20, std::vector<double>{0.0, 0.0});
   const auto loaded = [](std::size_t i) { return i == 3 || i == 17 || (i >= 8 && i < 16); };
   for (std::size_t i = 0; i < loads.size(); ++i)
-    if (loaded(i)) loads[i] = {double(i + 1), -2.0 * double(i + 1)};
+    if (loaded(i)) loads[i] = {double(i + 1), double(i + 1)};
   SolutionMatrix u = gate.solve(loads);
   for (std::size_t i = 0; i < loads.size(); ++i)
     if (!loaded(i)) u.column(i)[1] = 123.0;
   ASSERT_EQ(gate.run(loads, u), "");
+  const double refined = (1.0 - 2.5e-7) / (kShrink * 1.999);
   for (std::size_t i = 0; i < loads.size(); ++i) {
     SCOPED_TRACE(i);
     if (loaded(i)) {
-      EXPECT_DOUBLE_EQ(u.column(i)[0], 1.0005 * double(i + 1));
-      EXPECT_DOUBLE_EQ(u.column(i)[1], -2.001 * double(i + 1));
+      EXPECT_NEAR(u.column(i)[0], refined * double(i + 1), 1e-12 * refined * double(i + 1));
+      EXPECT_NEAR(u.column(i)[1], refined * double(i + 1), 1e-12 * refined * double(i + 1));
     } else {
       EXPECT_EQ(u.column(i)[0], 0.0);
       EXPECT_EQ(u.column(i)[1], 123.0);
@@ -245,8 +266,8 @@ TEST(ResidualGate, VerdictDoesNotDependOnUnits) {
 // by an infinite sum and pass a near-mechanism.
 TEST(ResidualGate, HugeLoadsGetTheVerdictOfTheirScaledSystem) {
   const auto refined_at = [](int k) {
-    const Gate gate({0.9995, 0.9995}, {1.0, 1.0}, 1);
-    const std::vector<std::vector<double>> loads = {{std::ldexp(1.0, k), std::ldexp(-1.0, k)}};
+    const Gate gate = moderately_wrong_factor(1);
+    const std::vector<std::vector<double>> loads = {{std::ldexp(1.0, k), std::ldexp(1.0, k)}};
     SolutionMatrix u = gate.solve(loads);
     EXPECT_EQ(gate.run(loads, u), "") << k;
     return std::vector<double>{std::ldexp(u.column(0)[0], -k), std::ldexp(u.column(0)[1], -k)};

@@ -51,7 +51,7 @@ double scaled_column_sum(const CscMatrix& m, std::size_t j, const std::vector<do
 }
 
 // Columns of the norm per task.
-constexpr std::size_t kNormColumns = 8192;
+constexpr std::size_t kNormColumns = 32768;
 
 // ‖Ã‖∞ = ‖Ã‖₁, the largest scaled column sum (NaN when one is), columns side by side.
 double scaled_norm(const CscMatrix& m, const std::vector<double>& roots) {
@@ -125,18 +125,27 @@ void back_substitute(const SymbolicStructure& s, std::span<const double> values,
 constexpr double kBackSubtreeValues = 32768.0;
 
 // L⁻ᵀ·y in place. A supernode needs the final values of its ancestors alone, so the subtrees below
-// a finished supernode proceed side by side, each small one whole on the thread that reaches it.
-// Every column's arithmetic is the same whatever the schedule.
+// a finished supernode proceed side by side, each small one whole on the thread that reaches it,
+// unless one path down holds most of the work. Every column's arithmetic is the same whatever the
+// schedule.
 void back_substitution(const SymbolicStructure& s, std::span<const double> values, std::vector<double>& y) {
   const std::size_t nsuper = s.supernode_count();
   const std::vector<Index>& parent = s.plan.parent;
-  std::vector<double> work(nsuper, 0.0);  // stored values of each subtree
+  std::vector<double> work(nsuper, 0.0);   // stored values of each subtree
+  std::vector<double> chain(nsuper, 0.0);  // of its longest path down
   std::vector<Index> child_start(nsuper + 1, 0), children(nsuper);
+  double total = 0.0, longest = 0.0;
   for (std::size_t sn = 0; sn < nsuper; ++sn) {
-    work[sn] += double(s.value_start[sn + 1] - s.value_start[sn]);
+    const double own = double(s.value_start[sn + 1] - s.value_start[sn]);
+    work[sn] += own;
+    chain[sn] += own;
     if (parent[sn] >= 0) {
       work[std::size_t(parent[sn])] += work[sn];
+      chain[std::size_t(parent[sn])] = std::max(chain[std::size_t(parent[sn])], chain[sn]);
       ++child_start[std::size_t(parent[sn]) + 1];
+    } else {
+      total += work[sn];
+      longest = std::max(longest, chain[sn]);
     }
   }
   for (std::size_t sn = 0; sn < nsuper; ++sn) child_start[sn + 1] += child_start[sn];
@@ -155,6 +164,14 @@ void back_substitution(const SymbolicStructure& s, std::span<const double> value
       for (Index c = child_start[sn]; c < child_start[sn + 1]; ++c) pending.push_back(std::size_t(children[std::size_t(c)]));
     }
   };
+  // A tree that is mostly one path (a long deck, banded) leaves the other threads nothing to do
+  // but wait.
+  if (total < 2.0 * kBackSubtreeValues || longest > 0.5 * total) {
+    for (std::size_t sn = nsuper; sn-- > 0;) {
+      if (parent[sn] < 0) subtree(sn);
+    }
+    return;
+  }
   tbb::task_group group;
   std::function<void(std::size_t)> descend = [&](std::size_t sn) {
     if (work[sn] < kBackSubtreeValues) {
