@@ -117,11 +117,14 @@ def test_a_span_too_slender_for_doubles_is_refused():
         beam("plane", 12000).solve()
 
 
-def test_the_slender_grid_solves_at_280_nodes_a_side():
-    # The grid of slender 2 m bars clamped along one edge, each row ending in a 1 m bar, that the
-    # pivot test refused past 220 nodes a side: 235k unknowns. The two cases load the two ends of
-    # the free edge, mirror images of each other; every reaction balances its load.
-    n = 280
+@pytest.mark.parametrize("n", [220, 280])
+def test_the_slender_grid_keeps_solving(n):
+    # A grid of slender 2 m bars clamped along one edge, each row ending in a 1 m bar: its last
+    # pivots combine tens of thousands of equations. The pivot test refused it as a mechanism,
+    # first measured against the sum of all their diagonal entries, then against the rounding the
+    # factorisation can leave on them past 220 nodes a side (235k unknowns at 280), though it keeps
+    # six digits or more. The two cases load the two ends of the free edge, mirror images of each
+    # other; the reactions balance the load.
     m = brasquel.Model("grill")
     sec, mat = m.add_section(sx=0.01, ix=1e-5, iy=2e-5, iz=2e-5), m.add_material(2.1e11)
     for i in range(n):

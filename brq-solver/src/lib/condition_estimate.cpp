@@ -27,8 +27,8 @@ std::vector<double> equation_roots(const PermutedTriangle& upper, std::size_t n)
   return roots;
 }
 
-// Σ_i |a_ij| / (√a_ii·√a_jj) over column j of the matrix (both triangles stored), duplicates summed
-// before their size is taken.
+// Σ_i |a_ij| / (√a_ii·√a_jj) over column j of the matrix (both triangles stored; with one alone the
+// sum only falls short, and κ̂ stays a lower bound), duplicates summed before their size is taken.
 double scaled_column_sum(const CscMatrix& m, std::size_t j, const std::vector<double>& roots) {
   const std::size_t begin = m.colptr[j], end = m.colptr[j + 1];
   bool ascending = true;
@@ -112,11 +112,11 @@ void back_substitute(const SymbolicStructure& s, std::span<const double> values,
     for (int r = 0; r < nbelow; ++r) t += col[r] * b[r];
     own[c] -= t;
   }
-  for (int c = ncols; c-- > 0;) {
-    const double* col = l + std::size_t(c) * nrows;
-    double t = own[c];
-    for (int r = c + 1; r < ncols; ++r) t -= col[r] * own[r];
-    own[c] = t / col[c];
+  for (int j = ncols; j-- > 0;) {
+    const double* col = l + std::size_t(j) * nrows;
+    double t = own[j];
+    for (int r = j + 1; r < ncols; ++r) t -= col[r] * own[r];
+    own[j] = t / col[j];
   }
 }
 
