@@ -1,13 +1,15 @@
 // Cost of accepting a linear solve against the numeric factorisation it follows, on 3-D frame grids
 // clamped along one edge (2 m x 1.5 m bays), from 10k to 1.3M unknowns: the greedy forward pass
 // the factorisation makes for the condition estimate, the back substitution and norm that finish
-// it, and the acceptance test of one solved case (scaled backward error; no refinement needed).
-//
-// The same sizes on the deck grillage of the solver benchmarks (grillage_deck.hpp).
+// it, and the acceptance test of one solved case (its scaled backward error, and the refinement
+// step where the condition asks for one). The same sizes on the deck grillage of the solver
+// benchmarks (grillage_deck.hpp), whose banded factor is cheap to make beside a pass over it.
 //
 // Each share is of the numeric step's wall time, and in parentheses of its processor time (every
 // thread): the factorisation runs on the worker pool, the passes of the test over the factor
-// mostly on one thread, as memory allows.
+// mostly on one thread, as memory allows. The forward pass is counted by its replay alone on one
+// thread, an upper bound of what the factorisation spends on it beside each panel (the difference
+// of the two numeric timings, also printed, is within the noise of a busy machine).
 //
 // Usage: acceptance_bench [unknowns...]   default: 10k 40k 160k 320k 640k 1.3M
 // ACCEPTANCE_THREADS=<count> caps the worker threads (one thread shows the share of the work itself,
@@ -151,6 +153,9 @@ void run(const std::string& label, const brq_solver::CscMatrix& k) {
   // spreads over its threads while each panel is at hand); the back substitution and the norm that
   // finish the estimate. The best of as many turns as fit in about two seconds (at least five),
   // which on a busy machine is the nearest to the time of a quiet one.
+  const std::vector<double> roots = diagonal_roots(lower, s.n);
+  std::vector<double> diagonal(s.n);  // a_kk in elimination order
+  for (std::size_t k = 0; k < s.n; ++k) diagonal[k] = roots[k] * roots[k];
   Timing plain, with_greedy, replay, finish;
   double estimate = 0.0;
   const auto t0 = Clock::now();
@@ -158,14 +163,8 @@ void run(const std::string& label, const brq_solver::CscMatrix& k) {
     plain.keep_best(timed([&] { (void)supernodal_numeric(values, s, lower, FactorKind::Cholesky); }));
     with_greedy.keep_best(timed([&] { (void)supernodal_numeric(values, s, lower, FactorKind::Cholesky, &greedy); }));
     replay.keep_best(timed([&] {
-      std::vector<double> diagonal;
-      for (std::size_t sn = 0; sn < s.supernode_count(); ++sn) {
-        diagonal.clear();
-        for (Index j = s.super_first[sn]; j < s.super_first[sn + 1]; ++j)
-          for (Index p = lower.colptr[std::size_t(j)]; p < lower.colptr[std::size_t(j) + 1]; ++p)
-            if (lower.rowind[std::size_t(p)] == j) diagonal.push_back(lower.values[std::size_t(p)]);
-        greedy_forward_supernode(s, values, sn, diagonal.data(), greedy);
-      }
+      for (std::size_t sn = 0; sn < s.supernode_count(); ++sn)
+        greedy_forward_supernode(s, values, sn, diagonal.data() + s.super_first[sn], greedy);
     }));
     finish.keep_best(timed([&] { estimate = condition_from_greedy(s, values, upper, k, greedy.y); }));
   }
