@@ -212,20 +212,33 @@ TEST(InfluenceLineErrors, UnitForceOnAComponentTheOptionSwitchesOff) {
             "component (1), which is inactive under Plane");
 }
 
-// The hinge of a two-bar chain held by a spring of 1e-9: its pivot (2e-13 of its diagonal entry)
-// passes the factorisation, but its unit case, third in the list, leaves a residual of 1e-3 and
-// fails the residual gate under its own id.
-TEST(InfluenceLineErrors, ResidualGateNamesTheUnitCase) {
+// A node beside the beam held in dz by a spring of 1e-310 alone: its unit case, third in the list,
+// solves to a displacement past the largest double, which the acceptance test of the solved cases
+// reports under that case's id.
+Builder with_overflowing_node() {
   Builder b = simple_beam(2, 8.0);
-  b.model.bars[0].releases.ry_ex = true;
-  b.spring(2, kDz, 1e-9);
-  const std::string message = error_of(b.model, inf::Displacement{2, kDz}, {1, 3, 2}, kDz);
-  EXPECT_EQ(message.rfind("solve error: near-singular system (load case 3: ", 0), 0u) << message;
+  const Id lone = b.node(20.0);
+  b.support(lone, Flags6{true, true, false, true, true, true});
+  b.spring(lone, kDz, 1e-310);
+  return b;
+}
+
+TEST(InfluenceLineErrors, AcceptanceTestNamesTheUnitCase) {
+  const std::string message = error_of(with_overflowing_node().model, inf::Displacement{2, kDz}, {1, 2, 4}, kDz);
+  EXPECT_EQ(message.rfind("solve error: overflow (load case 3: displacement dz of node 4); ", 0), 0u) << message;
+  // A hinge held by a spring at round-off level is the mechanism it nearly is.
+  Builder hinge = simple_beam(2, 8.0);
+  hinge.model.bars[0].releases.ry_ex = true;
+  hinge.spring(2, kDz, 1e-14);
+  const std::string refusal = error_of(hinge.model, inf::Displacement{2, kDz}, {1, 2}, kDz);
+  EXPECT_EQ(refusal.rfind("solve error: matrix not positive-definite (Numeric(NonPositivePivot { index: ", 0), 0u)
+      << refusal;
+  EXPECT_NE(refusal.find(" at dz of node 2); check for a mechanism"), std::string::npos) << refusal;
 }
 
 // A section abscissa far beyond the bar gives an ordinate that overflows: the first unit case is
-// named. When a later unit case also misses the residual gate, the gate failure is reported, as
-// it comes first among the checks, even when the two fall in different blocks of solved columns.
+// named. When a later unit case also fails the acceptance test, that failure is reported, as it
+// comes first among the checks, even when the two fall in different blocks of solved columns.
 TEST(InfluenceLineErrors, NonFiniteOrdinateComesAfterEveryResidualGate) {
   const std::string non_finite =
       "solve error: non-finite solution (load case 1); the system is near-singular or an input is "
@@ -238,14 +251,12 @@ TEST(InfluenceLineErrors, NonFiniteOrdinateComesAfterEveryResidualGate) {
               "assembly error: unsupported: influence effect xi=" + brq_model::num(xi) +
                   " must be a finite relative abscissa");
 
-  Builder b = simple_beam(2, 8.0);
-  b.model.bars[0].releases.ry_ex = true;
-  b.spring(2, kDz, 1e-9);
-  // Unit cases on the held end node are accepted unchecked; the hinge's case sits in the next block.
+  // Unit cases on the held end node are accepted unchecked; the lone node's case sits in the next
+  // block.
   std::vector<std::uint64_t> nodes(brq_analysis::kInfluenceBatchColumns + 1, 1);
-  nodes.push_back(2);
-  const std::string message = error_of(b.model, inf::BarForce{kMy, 1, huge}, nodes, kDz);
-  const std::string gate = brq_model::fmt("solve error: near-singular system (load case {}: ", nodes.size());
+  nodes.push_back(4);
+  const std::string message = error_of(with_overflowing_node().model, inf::BarForce{kMy, 1, huge}, nodes, kDz);
+  const std::string gate = brq_model::fmt("solve error: overflow (load case {}: displacement dz of node 4); ", nodes.size());
   EXPECT_EQ(message.rfind(gate, 0), 0u) << message;
 }
 

@@ -1,11 +1,12 @@
 // The pipeline's numerical kernels on hand-made matrices: the sparse product, the spring share
-// of prescribed displacements and the residual gate.
+// of prescribed displacements and the acceptance test of solved cases (the residual gate).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brq_analysis/analysis_error.hpp"
@@ -33,6 +34,16 @@ CscMatrix diagonal(const std::vector<double>& d) {
     k.values.push_back(d[j]);
   }
   k.colptr.push_back(d.size());
+  return k;
+}
+
+// s·[[1, c], [c, 1]], both triangles stored: condition (1 + c)/(1 − c).
+CscMatrix coupled_pair(double s, double c) {
+  CscMatrix k;
+  k.n = 2;
+  k.colptr = {0, 2, 4};
+  k.rowind = {0, 1, 0, 1};
+  k.values = {s, s * c, s * c, s};
   return k;
 }
 
@@ -100,11 +111,13 @@ struct Gate {
 
   // The factor is of `factored`, the residual measured against `actual`: a stand-in for a
   // factor whose round-off leaves a large residual on a near-singular stiffness.
-  Gate(const std::vector<double>& actual, const std::vector<double>& factored, std::size_t count)
-      : k(diagonal(actual)), factor(brq_solver::SparseCholesky::factor(diagonal(factored)).value()) {
+  Gate(const CscMatrix& actual, brq_solver::CholeskyFactor factored, std::size_t count)
+      : k(actual), factor(std::move(factored)) {
     for (std::size_t i = 0; i < count; ++i)
       cases.push_back(brq_model::LoadCase{static_cast<std::int64_t>(10 + i), std::nullopt, {}});
   }
+  Gate(const std::vector<double>& actual, const std::vector<double>& factored, std::size_t count)
+      : Gate(diagonal(actual), brq_solver::SparseCholesky::factor(diagonal(factored)).value(), count) {}
   SolutionMatrix solve(const std::vector<std::vector<double>>& loads) const {
     SolutionMatrix u(k.n, std::max<std::size_t>(loads.size(), 1));
     for (std::size_t i = 0; i < loads.size(); ++i)
@@ -123,47 +136,66 @@ struct Gate {
 };
 
 TEST(ResidualGate, NearSingularTextShowsCaseIdAndTwoDecimalExponent) {
-  // ρ' = (1 − 0.95)² = 2.5e-3 after the refinement step.
+  // u = 2 from the factor of 1; the step d = 2 − 0.95·2 = 0.1 against u' = 2.1: 4.76e-2.
   const Gate gate({0.95}, {1.0}, 1);
   const std::vector<std::vector<double>> loads = {{2.0}};
   SolutionMatrix u = gate.solve(loads);
   EXPECT_EQ(gate.run(loads, u),
-            "solve error: near-singular system (load case 10: relative residual "
-            "\u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 = 2.50e-3 (after one refinement step); the "
-            "model is near-singular \u2014 check for a near-mechanism or under-restrained DOF); the "
+            "solve error: near-singular system (load case 10: relative correction "
+            "\u2016S\u00b7du\u2016/\u2016S\u00b7u\u2016 = 4.76e-2 with S = \u221adiag(K) (after one refinement "
+            "step); the model is near-singular \u2014 check for a near-mechanism or under-restrained DOF); the "
             "model is under-restrained (a near-mechanism) and the solution is unreliable");
 }
 
-TEST(ResidualGate, OneRefinementRescuesAModerateResidual) {
-  // ρ = 1e-3 before and 1e-6 after the refinement: accepted with the refined column.
-  const Gate gate({0.999, 0.999}, {1.0, 1.0}, 2);
-  const std::vector<std::vector<double>> loads = {{1.0, -2.0}, {0.0, 0.0}};
+// The factor of the pair of condition 1999 for the pair scaled by 1 − 5e-4: the backward error, 2.5e-4,
+// does not certify a solution of that condition; the step moves it by 5e-4 of its size, and the
+// refined column, (1 − 2.5e-7)·K⁻¹·F, is kept.
+const double kShrink = 1.0 - 5e-4;
+Gate moderately_wrong_factor(std::size_t count) {
+  return Gate(coupled_pair(kShrink, 0.999), brq_solver::SparseCholesky::factor(coupled_pair(1.0, 0.999)).value(), count);
+}
+
+TEST(ResidualGate, OneRefinementRescuesAModerateError) {
+  const Gate gate = moderately_wrong_factor(2);
+  const std::vector<std::vector<double>> loads = {{1.0, 1.0}, {0.0, 0.0}};
   SolutionMatrix u = gate.solve(loads);
   u.column(1)[0] = 123.0;  // a zero load is accepted unchecked, whatever its column holds
   EXPECT_EQ(gate.run(loads, u), "");
-  EXPECT_DOUBLE_EQ(u.column(0)[0], 1.001);
-  EXPECT_DOUBLE_EQ(u.column(0)[1], -2.002);
+  const double refined = (1.0 - 2.5e-7) / (kShrink * 1.999);
+  EXPECT_NEAR(u.column(0)[0], refined, 1e-12 * refined);
+  EXPECT_NEAR(u.column(0)[1], refined, 1e-12 * refined);
   EXPECT_EQ(u.column(1)[0], 123.0);
+}
+
+// A solution whose backward error, against the factor's condition, certifies it is kept to the bit.
+TEST(ResidualGate, CertifiedColumnsStandUnrefined) {
+  const Gate gate({4.0, 9.0, 0.25}, {4.0, 9.0, 0.25}, 1);
+  const std::vector<std::vector<double>> loads = {{1.0, -3.0, 0.1}};
+  SolutionMatrix u = gate.solve(loads);
+  const SolutionMatrix before = u;
+  EXPECT_EQ(gate.run(loads, u), "");
+  EXPECT_TRUE(brq_testing::SameBits{}(u.values, before.values));
 }
 
 // Cases are checked in blocks sharing one pass over K: a full block (8..15), lone loaded cases
 // in partial blocks (3, 17) and unloaded columns left as they are, each refined column written
 // back to its own case.
 TEST(ResidualGate, RefinedColumnsReturnToTheirCasesAcrossBlocks) {
-  const Gate gate({0.999, 0.999}, {1.0, 1.0}, 20);
+  const Gate gate = moderately_wrong_factor(20);
   std::vector<std::vector<double>> loads(20, std::vector<double>{0.0, 0.0});
   const auto loaded = [](std::size_t i) { return i == 3 || i == 17 || (i >= 8 && i < 16); };
   for (std::size_t i = 0; i < loads.size(); ++i)
-    if (loaded(i)) loads[i] = {double(i + 1), -2.0 * double(i + 1)};
+    if (loaded(i)) loads[i] = {double(i + 1), double(i + 1)};
   SolutionMatrix u = gate.solve(loads);
   for (std::size_t i = 0; i < loads.size(); ++i)
     if (!loaded(i)) u.column(i)[1] = 123.0;
   ASSERT_EQ(gate.run(loads, u), "");
+  const double refined = (1.0 - 2.5e-7) / (kShrink * 1.999);
   for (std::size_t i = 0; i < loads.size(); ++i) {
     SCOPED_TRACE(i);
     if (loaded(i)) {
-      EXPECT_DOUBLE_EQ(u.column(i)[0], 1.001 * double(i + 1));
-      EXPECT_DOUBLE_EQ(u.column(i)[1], -2.002 * double(i + 1));
+      EXPECT_NEAR(u.column(i)[0], refined * double(i + 1), 1e-12 * refined * double(i + 1));
+      EXPECT_NEAR(u.column(i)[1], refined * double(i + 1), 1e-12 * refined * double(i + 1));
     } else {
       EXPECT_EQ(u.column(i)[0], 0.0);
       EXPECT_EQ(u.column(i)[1], 123.0);
@@ -185,7 +217,7 @@ TEST(ResidualGate, FirstFailingCaseInCaseOrderIsReportedAndNothingWrittenBack) {
     return std::pair{message, brq_testing::SameBits{}(u.values, before.values)};
   };
   const auto [message, untouched] = gate_run();
-  EXPECT_EQ(message.rfind("solve error: near-singular system (load case 19: relative residual", 0), 0u) << message;
+  EXPECT_EQ(message.rfind("solve error: near-singular system (load case 19: relative correction", 0), 0u) << message;
   EXPECT_TRUE(untouched);
   EXPECT_TRUE(brq_testing::same_on_any_thread_count(gate_run));
 }
@@ -195,35 +227,61 @@ TEST(ResidualGate, NaNLoadIsNearSingularNotAccepted) {
   const std::vector<std::vector<double>> loads = {{kNaN}};
   SolutionMatrix u = gate.solve(loads);
   const std::string message = gate.run(loads, u);
-  // A residual that is not finite is not quoted as a number.
-  EXPECT_NE(message.find("near-singular system (load case 10: relative residual \u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 "
-                         "is not finite (after one refinement step)"),
+  // A correction that is not finite is not quoted as a number.
+  EXPECT_NE(message.find("near-singular system (load case 10: relative correction \u2016S\u00b7du\u2016/\u2016S\u00b7u\u2016 "
+                         "is not finite with S = \u221adiag(K) (after one refinement step)"),
             std::string::npos)
       << message;
 }
 
-// Loads whose squares pass the largest double are gated on the system scaled by a power of two:
-// at 2^k the verdict, the residual in the message and the refined solution are those at 1, to the
-// bit. At 2^512 the plain check would divide a finite residual by an infinite ‖F‖ and pass a
-// near-mechanism.
+// A change of units scales K by a diagonal S·K·S and the loads by S: powers of two for S keep every
+// rounding as it was, so the verdict, the quoted correction and the refined solution (scaled back)
+// are those of the first units to the bit, whichever mix of large and small rows the scaling makes.
+TEST(ResidualGate, VerdictDoesNotDependOnUnits) {
+  const std::vector<double> units = {std::ldexp(1.0, -40), std::ldexp(1.0, 30), 1.0};
+  const auto run_in = [&](bool scaled, const std::vector<double>& actual) {
+    std::vector<double> k = actual, factored = {1.0, 1.0, 1.0}, load = {1.0, -2.0, 0.5};
+    for (std::size_t i = 0; scaled && i < k.size(); ++i) {
+      k[i] *= units[i] * units[i];
+      factored[i] *= units[i] * units[i];
+      load[i] *= units[i];
+    }
+    const Gate gate(k, factored, 1);
+    const std::vector<std::vector<double>> loads = {load};
+    SolutionMatrix u = gate.solve(loads);
+    const std::string verdict = gate.run(loads, u);
+    for (std::size_t i = 0; scaled && i < k.size(); ++i) u.values[i] *= units[i];
+    return std::pair{verdict, u.values};
+  };
+  for (const std::vector<double>& actual : {std::vector<double>{0.9995, 0.9998, 0.9999}, std::vector<double>{0.9995, 0.98, 1.0}}) {
+    const auto plain = run_in(false, actual);
+    EXPECT_EQ(run_in(true, actual), plain);
+    EXPECT_EQ(plain.first.empty(), actual[1] > 0.99) << plain.first;
+  }
+}
+
+// Loads near the largest double overflow the sums of the test: they are gated on the system scaled
+// by a power of two, and at 2^k the verdict, the correction in the message and the refined
+// solution are those at 1, to the bit. At 2^1022 the plain check would divide a finite residual
+// by an infinite sum and pass a near-mechanism.
 TEST(ResidualGate, HugeLoadsGetTheVerdictOfTheirScaledSystem) {
   const auto refined_at = [](int k) {
-    const Gate gate({0.999, 0.999}, {1.0, 1.0}, 1);
-    const std::vector<std::vector<double>> loads = {{std::ldexp(1.0, k), std::ldexp(-2.0, k)}};
+    const Gate gate = moderately_wrong_factor(1);
+    const std::vector<std::vector<double>> loads = {{std::ldexp(1.0, k), std::ldexp(1.0, k)}};
     SolutionMatrix u = gate.solve(loads);
     EXPECT_EQ(gate.run(loads, u), "") << k;
     return std::vector<double>{std::ldexp(u.column(0)[0], -k), std::ldexp(u.column(0)[1], -k)};
   };
   const auto near_singular_at = [](int k) {
     const Gate gate({0.95}, {1.0}, 1);
-    const std::vector<std::vector<double>> loads = {{std::ldexp(2.0, k)}};
+    const std::vector<std::vector<double>> loads = {{std::ldexp(1.0, k)}};
     SolutionMatrix u = gate.solve(loads);
     return gate.run(loads, u);
   };
   const std::vector<double> at_one = refined_at(0);
   const std::string verdict = near_singular_at(0);
-  ASSERT_NE(verdict.find("= 2.50e-3 (after one refinement step)"), std::string::npos) << verdict;
-  for (const int k : {512, 700, 1000}) {
+  ASSERT_NE(verdict.find("= 4.76e-2 with S"), std::string::npos) << verdict;
+  for (const int k : {512, 1000, 1022, 1023}) {
     SCOPED_TRACE(k);
     EXPECT_EQ(refined_at(k), at_one);
     EXPECT_EQ(near_singular_at(k), verdict);

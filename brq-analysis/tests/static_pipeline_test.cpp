@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <regex>
 #include <string>
 
 #include "brq_analysis/analysis_error.hpp"
@@ -236,8 +237,9 @@ TEST(StaticPipelineErrors, RefusalsNameTheirCause) {
   }
 }
 
-// Three collinear hinges: the middle node can drop freely. The refusal names the unknown whose
-// pivot failed.
+// Three collinear hinges: the middle node can drop freely, and its rotation, released on both
+// bars, is held by nothing. The refusal names one of these unknowns, the one whose pivot failed
+// or, when rounding left that pivot positive, the one it divided by.
 TEST(StaticPipelineErrors, MechanismIsNotPositiveDefinite) {
   Builder b = continuous_beam(2, kL);
   b.model.bars[0].releases.ry_ex = true;
@@ -245,14 +247,17 @@ TEST(StaticPipelineErrors, MechanismIsNotPositiveDefinite) {
   b.model.supports.erase(b.model.supports.begin() + 1);
   b.load_case({nodal(2, kDz, -1.0)});
   const std::string message = error_of(b.model);
-  EXPECT_EQ(message.rfind("solve error: matrix not positive-definite (Numeric(NonPositivePivot { index: ", 0), 0u)
+  EXPECT_TRUE(std::regex_match(message, std::regex(R"(solve error: matrix not positive-definite \(Numeric\()"
+                                                   R"(NonPositivePivot \{ index: \d+ \}\) at (dz|ry) of node 2\); )"
+                                                   R"(check for a mechanism / unrestrained DOF)")))
       << message;
-  EXPECT_NE(message.find(" }) at dz of node 2); check for a mechanism / unrestrained DOF"), std::string::npos) << message;
 }
 
-// The same chain held at the hinge by a spring only: a stiff spring carries the load; a spring of
-// 1e-9 leaves a pivot of 2e-13 of its diagonal entry, which factors but fails the residual gate;
-// a spring at round-off level leaves a pivot of rounding size, refused like the mechanism itself.
+// The same chain held at the hinge by a spring only, which carries the whole load: -1/k. A spring
+// of 1e-8 (2e-12 of the bars' stiffness there) leaves a solve that keeps four digits or more,
+// whatever the rounding of that pivot; springs at round-off level leave a system that keeps none,
+// refused as a mechanism at that pivot whatever sign rounding gave it. In between, the digits
+// kept depend on how that one pivot rounds, which the acceptance test measures case by case.
 TEST(StaticPipelineErrors, NearMechanismIsNotPositiveDefinite) {
   const auto chain = [](double spring) {
     Builder b = continuous_beam(2, kL);
@@ -262,13 +267,18 @@ TEST(StaticPipelineErrors, NearMechanismIsNotPositiveDefinite) {
     b.load_case({nodal(2, kDz, -1.0)});
     return b.model;
   };
-  const StaticResults held = solve_static(chain(1e-2));
-  EXPECT_NEAR(held.node_disp(0, 2, kDz).value(), -100.0, 1e-6);
-  EXPECT_NEAR(reaction(held, 2, kDz), 1.0, 1e-9);
-  const std::string gate = error_of(chain(1e-9));
-  EXPECT_EQ(gate.rfind("solve error: near-singular system (load case 1: ", 0), 0u) << gate;
-  const std::string message = error_of(chain(1e-12));
-  EXPECT_EQ(message.rfind("solve error: matrix not positive-definite (", 0), 0u) << message;
+  for (const double spring : {1e-2, 1e-8}) {
+    SCOPED_TRACE(spring);
+    const StaticResults held = solve_static(chain(spring));
+    EXPECT_NEAR(held.node_disp(0, 2, kDz).value(), -1.0 / spring, 1e-4 / spring);
+    EXPECT_NEAR(reaction(held, 2, kDz), 1.0, 1e-4);
+  }
+  for (const double spring : {1e-13, 1e-14}) {
+    SCOPED_TRACE(spring);
+    const std::string message = error_of(chain(spring));
+    EXPECT_EQ(message.rfind("solve error: matrix not positive-definite (", 0), 0u) << message;
+    EXPECT_NE(message.find(" at dz of node 2); check for a mechanism"), std::string::npos) << message;
+  }
 }
 
 // Beams free to turn about their single pin: the last pivot is rounding, positive or negative

@@ -139,14 +139,15 @@ TEST(FailedPivot, ZeroCreatedByEliminationIsTheSecondPivot) {
   }
 }
 
-// A pivot within rounding of zero counts as not positive whatever its sign: L_kk² <= 1e-13 a_kk,
-// a_kk the matrix's own diagonal entry. The pair [[1, 1], [1, 1 + e]] after a grid and the dense
-// e I + J have such a pivot (ratio about e) in their second elimination step, with the rest of the
-// supernode factored after it; a pivot ten times above the floor passes. Powers of two keep the
-// pivots exact.
-TEST(FailedPivot, PivotWithinRoundingOfZeroIsNotPositive) {
-  const double refused = std::ldexp(1.0, -47);  // 7.1e-15
-  const double kept = std::ldexp(1.0, -40);     // 9.1e-13
+// A small positive pivot stops nothing by itself: the condition of the whole system decides. The
+// pair [[1, 1], [1, 1 + e]] after a grid has the pivot e (1 + e its diagonal entry) in its second
+// elimination step and a condition number of about 4/e once scaled to a unit diagonal, which the
+// factor's estimate finds: e = 2^-47 (7.1e-15 of its diagonal entry, a solve keeping a digit or
+// two) factors, e = 2^-52 keeps no digit and is refused, naming that pivot. The dense e·I + J
+// (condition 300/e) alike. Powers of two keep the pivots exact.
+TEST(FailedPivot, SmallPivotIsRefusedOnlyWhenTheSystemKeepsNoDigit) {
+  const double kept = std::ldexp(1.0, -47);
+  const double refused = std::ldexp(1.0, -52);
   for (const GridSize& g : {kSmall, kLarge}) {
     SCOPED_TRACE(g.nx);
     const std::size_t n = g.nx * g.ny * g.nz;
@@ -157,6 +158,7 @@ TEST(FailedPivot, PivotWithinRoundingOfZeroIsNotPositive) {
     };
     SolveResult<CholeskyFactor> good = SparseCholesky::factor(with_pair(kept));
     ASSERT_TRUE(good.ok()) << good.error().what();
+    EXPECT_NEAR(good.value().condition_estimate, 4.0 / kept, 0.01 * 4.0 / kept);
     const SymbolicFactor& analysis = *good.value().symbolic;
     const std::size_t second =
         std::max(elimination_position(analysis, n), elimination_position(analysis, n + 1));
@@ -167,10 +169,29 @@ TEST(FailedPivot, PivotWithinRoundingOfZeroIsNotPositive) {
     // LDLᵀ keeps its exact-zero rule: a small pivot there is a limit point, not a failure.
     EXPECT_TRUE(SparseLdlt::factor(with_pair(refused)).ok());
   }
-  EXPECT_TRUE(SparseCholesky::factor(identity_plus_ones(300, kept)).ok());
-  SolveResult<CholeskyFactor> dense = SparseCholesky::factor(identity_plus_ones(300, refused));
+  EXPECT_TRUE(SparseCholesky::factor(identity_plus_ones(300, std::ldexp(1.0, -40))).ok());
+  SolveResult<CholeskyFactor> dense = SparseCholesky::factor(identity_plus_ones(300, kept));
   ASSERT_FALSE(dense.ok());
   EXPECT_EQ(dense.error().detail(), llt_detail(1));
+}
+
+// A pivot that the elimination leaves negative only because an earlier one of its subtree was
+// rounding, and dividing by it blew the later one up: the path n, n + 1, n + 2 of couplings 1 with
+// diagonal entries 1, 1 + e, 1 (e = 2^-50) meets the pivot e at its middle equation, from whichever
+// end AMD starts, then 1 − 1/e at the other end. The refusal names the middle one.
+TEST(FailedPivot, FailureAfterARoundingPivotNamesThatPivot) {
+  const double e = std::ldexp(1.0, -50);
+  for (const GridSize& g : {kSmall, kLarge}) {
+    SCOPED_TRACE(g.nx);
+    const std::size_t n = g.nx * g.ny * g.nz;
+    Builder b = grid_followed_by(g, 3);
+    b.add(n, n, 1.0).add(n + 1, n, 1.0).add(n + 1, n + 1, 1.0 + e).add(n + 2, n + 1, 1.0).add(n + 2, n + 2, 1.0);
+    const CscMatrix a = b.build();
+    SolveResult<CholeskyFactor> f = SparseCholesky::factor(a);
+    ASSERT_FALSE(f.ok());
+    EXPECT_EQ(f.error().kind(), SolveErrorKind::NotPositiveDefinite);
+    EXPECT_EQ(f.error().pivot_equation(), n + 1);
+  }
 }
 
 // A = L·Lᵀ for L = [[1, 0, 0], [1, d, 0], [1, 1, p]], d = 2^-10, after a grid: a held first step,

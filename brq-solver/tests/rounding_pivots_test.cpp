@@ -1,9 +1,8 @@
-// The pass that measures each LLᵀ pivot against the rounding the factorisation may have left on
-// it: exact cases on hand-made factors, and the bound on its work.
+// The search for an LLᵀ pivot that is only the rounding the factorisation may have left on it: exact
+// cases on hand-made factors, and the bound on its work.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <utility>
 #include <vector>
 
 #include "brq_solver/sparse_cholesky.hpp"
@@ -85,11 +84,17 @@ TEST(RoundingPivots, LastPivotOfAChainMeasuredAgainstTheCombinedEquations) {
 // (Σ_j |v_j|·√a_jj)² ≈ m² while the rounding the factorisation can leave on p is only about u·4m
 // (each column of |Lᵀ|·|v| sums two terms of 1). With m = 256, p² = 2^-32 stands below the floor
 // against the first (about 2^-48) but well clear of the second (2^-42): kept, after the exact check the
-// estimate asks for. p² = 2^-60 is rounding either way.
+// estimate asks for. p² = 2^-60 is rounding either way, and within rounding of its own diagonal
+// entry (m) too: found without an exact check.
 TEST(RoundingPivots, WideCombinationsAreMeasuredAgainstTheirOwnRounding) {
   const std::size_t m = 256;
   const double d = std::ldexp(1.0, -10);
-  for (const auto& [p, refused_at] : {std::pair{std::ldexp(1.0, -16), m + 1}, std::pair{std::ldexp(1.0, -30), m}}) {
+  struct Case {
+    double p;
+    std::size_t refused_at;
+    std::size_t checked;
+  };
+  for (const auto& [p, refused_at, checked] : {Case{std::ldexp(1.0, -16), m + 1, 1}, Case{std::ldexp(1.0, -30), m, 0}}) {
     SCOPED_TRACE(p);
     std::vector<std::vector<double>> rows(m + 1);
     for (std::size_t i = 0; i < m; ++i) {
@@ -101,7 +106,7 @@ TEST(RoundingPivots, WideCombinationsAreMeasuredAgainstTheirOwnRounding) {
     const DenseFactor f = dense_factor(rows);
     detail::RoundingPivotWork work;
     EXPECT_EQ(detail::first_rounding_pivot(f.s, f.values, f.lower, &work), refused_at);
-    EXPECT_EQ(work.columns_checked, 1u);
+    EXPECT_EQ(work.columns_checked, checked);
   }
 }
 

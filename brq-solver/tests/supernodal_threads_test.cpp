@@ -1,5 +1,6 @@
-// The supernodal numeric step runs independent subtrees side by side: its factors, and the pivot
-// it reports when it fails, must not depend on the number of worker threads.
+// The supernodal numeric step runs independent subtrees side by side: its factors, the condition
+// estimate made alongside, and the pivot it reports when it fails, must not depend on the number of
+// worker threads or on how the tree is split among them.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -35,11 +36,13 @@ CscMatrix uncoupled_grids(const std::vector<double>& shifts) {
   return out.build();
 }
 
-// The factor values, or the failure text.
+// The factor values followed by its condition estimate, or the failure text.
 std::vector<double> cholesky_values(const CscMatrix& a) {
   SolveResult<CholeskyFactor> f = SparseCholesky::factor(a);
   if (!f.ok()) throw std::runtime_error(f.error().what());
-  return f.value().values;
+  std::vector<double> values = f.value().values;
+  values.push_back(f.value().condition_estimate);
+  return values;
 }
 
 std::vector<double> ldlt_values(const CscMatrix& a) {
@@ -56,12 +59,16 @@ detail::SymbolicStructure split_at(const CscMatrix& a, double serial_flops) {
   return s;
 }
 
-// The numeric step on structure s, or the failed pivot as text.
+// The numeric step on structure s, or the failed pivot as text; for LLᵀ followed by the greedy
+// forward substitution of the condition estimate it makes alongside.
 std::vector<double> numeric_values(const CscMatrix& a, const detail::SymbolicStructure& s, detail::FactorKind kind) {
   std::vector<double> values(s.stored);
-  const auto failed =
-      detail::supernodal_numeric(values, s, detail::permuted_triangle(a, s.inv_perm, detail::Triangle::Lower), kind);
+  detail::GreedyForward greedy(s);
+  const auto failed = detail::supernodal_numeric(
+      values, s, detail::permuted_triangle(a, s.inv_perm, detail::Triangle::Lower), kind,
+      kind == detail::FactorKind::Cholesky ? &greedy : nullptr);
   if (failed) throw std::runtime_error("pivot " + std::to_string(failed->index));
+  if (kind == detail::FactorKind::Cholesky) values.insert(values.end(), greedy.y.begin(), greedy.y.end());
   return values;
 }
 
@@ -125,7 +132,9 @@ TEST(SupernodalThreads, AnySplitOfTheTreeGivesTheSameBits) {
         const auto values = [&] { return numeric_values(c.matrix, s, kind); };
         EXPECT_TRUE(same_on_any_thread_count(values, SameBits{}));
         if (kind == detail::FactorKind::Cholesky) {
-          EXPECT_TRUE(SameBits{}(values(), reference));
+          const std::vector<double> got = values();
+          EXPECT_TRUE(SameBits{}(std::vector<double>(got.begin(), got.begin() + std::ptrdiff_t(s.stored)),
+                                 std::vector<double>(reference.begin(), reference.end() - 1)));
         }
       }
     }

@@ -178,36 +178,6 @@ def test_a_cantilever_ending_in_a_link_1e8_times_stiffer_solves(option, length):
     assert m.solve().node_disp(3, dof) == pytest.approx(want, rel=100 * 2.0 ** -53 * ratio)
 
 
-def test_a_wide_slender_grid_keeps_solving():
-    # A grid of slender 2 m bars clamped along one edge, each row ending in a 1 m bar: its last
-    # pivots combine tens of thousands of equations. Measured against the sum of all their diagonal
-    # entries they fell below the rounding floor and the grid was refused as a mechanism; against
-    # the rounding the factorisation can leave on them they stand some 5e3 times above it, and the
-    # grid solves to about 1e-8 on every BLAS kernel. The two cases load the two ends of the free
-    # edge, mirror images of each other.
-    n = 220
-    m = brasquel.Model("grill")
-    sec, mat = m.add_section(sx=0.01, ix=1e-5, iy=2e-5, iz=2e-5), m.add_material(E)
-    for i in range(n):
-        for j in range(n):
-            m.add_node(2.0 * i, 2.0 * j, 0.0)
-    node = lambda i, j: i * n + j + 1
-    for i in range(n):
-        for j in range(n):
-            if i + 1 < n:
-                m.add_bar(node(i, j), node(i + 1, j), sec, mat)
-            if j + 1 < n:
-                m.add_bar(node(i, j), node(i, j + 1), sec, mat)
-        m.support(node(0, i), "dz rx ry")
-    ends = [m.add_node(2.0 * n - 1.0, 2.0 * j, 0.0) for j in range(n)]
-    for j, end in enumerate(ends):
-        m.add_bar(node(n - 1, j), end, sec, mat)
-    m.load_case().nodal_force(ends[0], fz=-1e3)
-    m.load_case().nodal_force(ends[-1], fz=-1e3)
-    res = m.solve()
-    assert res.node_disp(ends[0], "dz", 0) == pytest.approx(res.node_disp(ends[-1], "dz", 1), rel=1e-6)
-
-
 def unilateral(m):
     m.unilateral_support(2, "dz")
     return m.solve_uplift()

@@ -1,7 +1,14 @@
-// Residual check of solved columns with one refinement step on the same factor.
+// The acceptance test of solved columns, with one refinement step on the same factor.
 //
-// ρ = ‖F − K·u‖₂ / ‖F‖₂. A Cholesky solve of a well-posed stiffness lands near 1e-14; 1e-4 is
-// only missed by a near-mechanism, where one refinement step does not recover accuracy either.
+// Every quantity is measured on the system scaled to a unit diagonal, Ã = S⁻¹·K·S⁻¹ with
+// S = √diag(K), ũ = S·u, F̃ = S⁻¹·F: a change of units scales K by a diagonal and leaves them all as
+// they are, whatever mixes of forces and moments, lengths and rotations a model holds. The
+// backward error ω = ‖F̃ − Ã·ũ‖∞ / (‖|Ã|·|ũ|‖∞ + ‖F̃‖∞) of a Cholesky solve is a few units of
+// rounding, and κ̂·ω (κ̂ the factor's condition estimate) bounds the relative error of ũ within the
+// estimate's slack: small enough, the column is accepted as it is. Otherwise one refinement step
+// d = K⁻¹·(F − K·u) measures that error instead, ‖S·d‖∞ / ‖S·(u + d)‖∞: a sound system keeps
+// digits there, and the refined column replaces u; a mechanism that slipped past the factorisation
+// (rounding amplified along a long lever) or a near-mechanism moves by a share of its own size.
 //
 // Loads, displacements or products of K·u near the largest double overflow in these sums. Such a
 // case of finite loads is checked on the system scaled by a power of two, K·(σu) = σF, whose
@@ -9,39 +16,47 @@
 // a double is an overflow, not a near-singular system.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/nonlinear/norms.hpp"
+#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
+#include "brq_model/ordered_parallel.hpp"
+#include "brq_solver/pivot_rule.hpp"
 #include "brq_solver/solve_error.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
-#include "brq_model/ordered_parallel.hpp"
 #include "static/residual_gate.hpp"
 
 namespace brq_analysis::detail {
 namespace {
 
-constexpr double kResidualLimit = 1e-4;
-
-struct Refinement {
-  bool refined = false;
-  std::vector<double> column;  // the refined solution when `refined`
-};
+// κ̂·ω up to this accepts a column unrefined: its relative error is at most about 2·κ·ω, a bound
+// that slender spans and grids, solved in extended precision, undercut a hundredfold; the estimate
+// came within 0.2 % of κ on them.
+constexpr double kCertifiedError = 1e-3;
+// A refined column is accepted when the step moved it by at most this share of its size: about
+// three digits kept.
+constexpr double kRefinedError = 1e-3;
 
 // Cases per pass over K: each block of cases reads the matrix once.
 constexpr std::size_t kCaseBlock = 8;
+// Cases refined by one multi-column solve: bounds the extra memory to this many columns.
+constexpr std::size_t kRefineBlock = 16;
 
-// ‖F − r‖ over the first min(|r|, |F|) entries.
-double residual_norm(std::span<const double> f, std::span<const double> r) {
-  const std::size_t m = std::min(r.size(), f.size());
-  double sum = 0.0;
-  for (std::size_t i = 0; i < m; ++i) {
-    const double d = f[i] - r[i];
-    sum += d * d;
-  }
-  return std::sqrt(sum);
+// √k_ii, the scale of each unknown (1 where the diagonal entry is not positive and finite: the
+// factor is then of another matrix, and the test reads the entry as it stands).
+std::vector<double> unknown_scales(const brq_solver::CscMatrix& k) {
+  std::vector<double> scales(k.n, 0.0);
+  for (std::size_t j = 0; j < k.n; ++j)
+    for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p)
+      if (k.rowind[p] == j) scales[j] += k.values[p];
+  for (double& s : scales) s = s > 0.0 && std::isfinite(s) ? std::sqrt(s) : 1.0;
+  return scales;
 }
 
 bool all_finite_entries(std::span<const double> v) {
@@ -54,30 +69,34 @@ std::optional<std::size_t> first_non_finite(std::span<const double> v) {
   return static_cast<std::size_t>(it - v.begin());
 }
 
-[[noreturn]] void fail_overflow(const brq_model::LoadCase& load_case, std::size_t equation,
-                               const EquationName& equation_name) {
-  throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
+// Entry i of the load vector, 0 past its end (the solve pads it so).
+double load_at(std::span<const double> f, std::size_t i) { return i < f.size() ? f[i] : 0.0; }
+
+AnalysisError overflow(const brq_model::LoadCase& load_case, std::size_t equation, const EquationName& equation_name) {
+  return AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
       brq_solver::SolveErrorKind::Overflow,
       brq_model::fmt("load case {}: displacement {}", load_case.id,
                      equation_name ? equation_name(equation) : brq_model::fmt("of equation {}", equation)))));
 }
 
-[[noreturn]] void fail_near_singular(const brq_model::LoadCase& load_case, double rho_refined) {
-  // A residual that is not finite has no value worth quoting.
-  const std::string rho = std::isfinite(rho_refined) ? "= " + brq_model::num_exp(rho_refined, 2) : "is not finite";
-  throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
+AnalysisError near_singular(const brq_model::LoadCase& load_case, double correction) {
+  // A correction that is not finite has no value worth quoting.
+  const std::string size = std::isfinite(correction) ? "= " + brq_model::num_exp(correction, 2) : "is not finite";
+  return AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
       brq_solver::SolveErrorKind::NearSingular,
-      brq_model::fmt("load case {}: relative residual \u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 {} "
-                     "(after one refinement step); the model is near-singular \u2014 check for a "
+      brq_model::fmt("load case {}: relative correction \u2016S\u00b7du\u2016/\u2016S\u00b7u\u2016 {} with S = "
+                     "\u221adiag(K) (after one refinement step); the model is near-singular \u2014 check for a "
                      "near-mechanism or under-restrained DOF",
-                     load_case.id, rho))));
+                     load_case.id, size))));
 }
 
-// K·u for `width` columns of U from `first`, interleaved: entry i of column c at ku[i·width + c].
-// Each column gets the additions of sparse_matvec in its order, a zero entry of u skipped.
-void block_matvec(const brq_solver::CscMatrix& k, const SolutionMatrix& u, std::size_t first, std::size_t width,
-                  std::vector<double>& ku) {
+// K·u and |K|·|u| for `width` columns of U from `first`, interleaved: entry i of column c at
+// [i·width + c]. Each column gets the additions of sparse_matvec in its order, a zero entry of u
+// skipped.
+void block_products(const brq_solver::CscMatrix& k, const SolutionMatrix& u, std::size_t first, std::size_t width,
+                    std::vector<double>& ku, std::vector<double>& magnitude) {
   ku.assign(k.n * width, 0.0);
+  magnitude.assign(k.n * width, 0.0);
   double x[kCaseBlock];
   for (std::size_t j = 0; j < k.n; ++j) {
     std::size_t nonzero = 0;
@@ -88,38 +107,75 @@ void block_matvec(const brq_solver::CscMatrix& k, const SolutionMatrix& u, std::
     if (nonzero == 0) continue;
     if (nonzero == kCaseBlock) {  // the common case: a full block, nothing to skip
       for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p) {
-        double* row = ku.data() + k.rowind[p] * kCaseBlock;
+        const std::size_t row = k.rowind[p] * kCaseBlock;
         const double v = k.values[p];
-        for (std::size_t c = 0; c < kCaseBlock; ++c) row[c] += x[c] * v;
+        for (std::size_t c = 0; c < kCaseBlock; ++c) {
+          ku[row + c] += x[c] * v;
+          magnitude[row + c] += std::abs(x[c] * v);
+        }
       }
       continue;
     }
     for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p) {
-      double* row = ku.data() + k.rowind[p] * width;
+      const std::size_t row = k.rowind[p] * width;
       const double v = k.values[p];
-      for (std::size_t c = 0; c < width; ++c)
-        if (x[c] != 0.0) row[c] += x[c] * v;
+      for (std::size_t c = 0; c < width; ++c) {
+        if (x[c] == 0.0) continue;
+        ku[row + c] += x[c] * v;
+        magnitude[row + c] += std::abs(x[c] * v);
+      }
     }
   }
 }
 
-// One refinement step from u with r = K·u: u' = u + K⁻¹(F − K·u) and its relative residual
-// ‖F − K·u'‖ / ‖F‖. `r` is overwritten with K·u'.
-struct RefinedColumn {
-  std::vector<double> u;
-  double rho = 0.0;
+// The scaled backward error ω of column c of a block; NaN when a sum overflowed.
+double backward_error(std::span<const double> f, const std::vector<double>& ku, const std::vector<double>& magnitude,
+                      std::size_t width, std::size_t c, const std::vector<double>& scales) {
+  double residual = 0.0, product = 0.0, load = 0.0;
+  for (std::size_t i = 0; i < scales.size(); ++i) {
+    const double fi = load_at(f, i);
+    residual = std::max(residual, std::abs(fi - ku[i * width + c]) / scales[i]);
+    product = std::max(product, magnitude[i * width + c] / scales[i]);
+    load = std::max(load, std::abs(fi) / scales[i]);
+  }
+  const double scale = product + load;
+  // A sum past the largest double says nothing: checked again scaled.
+  if (!std::isfinite(residual) || !std::isfinite(scale)) return std::numeric_limits<double>::quiet_NaN();
+  return residual / scale;
+}
+
+// ‖S·d‖∞ / ‖S·u'‖∞, the step d against the refined solution u'.
+double relative_correction(std::span<const double> d, std::span<const double> refined, const std::vector<double>& scales) {
+  double step = 0.0, size = 0.0;
+  for (std::size_t i = 0; i < scales.size(); ++i) {
+    const double di = std::abs(d[i]) * scales[i];
+    if (std::isnan(di)) return di;
+    step = std::max(step, di);
+    size = std::max(size, std::abs(refined[i]) * scales[i]);
+  }
+  return step / size;
+}
+
+// What the check of one case found.
+struct Verdict {
+  enum class Kind {
+    Accepted,    // the column stands
+    Replaced,    // `column` replaces it
+    Refine,      // needs the refinement step of the batch
+    Unreliable,  // refined, and still moved by `correction` of its size
+    Failed,      // `error` (an overflow, or loads that are not finite)
+  };
+  Kind kind = Kind::Accepted;
+  std::vector<double> column;
+  double correction = 0.0;
+  std::optional<AnalysisError> error;  // when Failed
 };
 
-RefinedColumn refine_once(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFactor& factor,
-                          std::span<const double> f, std::span<const double> u, std::vector<double>& r,
-                          double norm_f) {
-  std::vector<double> d(k.n, 0.0);
-  for (std::size_t i = 0; i < k.n; ++i) d[i] = (i < f.size() ? f[i] : 0.0) - r[i];
-  brq_solver::SparseCholesky::solve_in_place(factor, {d.data(), d.size(), 1});
-  for (std::size_t i = 0; i < k.n; ++i) d[i] += u[i];
-  sparse_matvec(k, d, r);
-  const double rho = residual_norm(f, r) / norm_f;
-  return {std::move(d), rho};
+Verdict failed(AnalysisError error) {
+  Verdict v;
+  v.kind = Verdict::Kind::Failed;
+  v.error = std::move(error);
+  return v;
 }
 
 // The exponent e of 2 with |x| < 2^e for the largest |x| given.
@@ -138,68 +194,138 @@ std::vector<double> scaled_by(std::span<const double> x, int exponent, std::size
   return out;
 }
 
+struct GateContext {
+  const brq_solver::CscMatrix& k;
+  const brq_solver::CholeskyFactor& factor;
+  const std::vector<double>& scales;
+  const EquationName& equation_name;
+};
+
 // The check of a case of finite loads on which the plain one overflowed, on K·v = σF with σ the
-// power of two that brings the largest of F and u below 1 (of F alone when u is not finite; v
-// is then solved afresh). A u that passes is kept as it is; a refined solution that does not fit
-// in a double once scaled back is an overflow.
-Refinement check_scaled(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFactor& factor,
-                        const brq_model::LoadCase& load_case, std::span<const double> f,
-                        std::span<const double> u, const EquationName& equation_name) {
+// power of two that brings the largest of F and u below 1 (of F alone when u is not finite; v is
+// then solved afresh), refined there at once when it needs it: this is rare. A u that passes is
+// kept as it is; a solution that does not fit in a double once scaled back is an overflow.
+Verdict check_scaled(const GateContext& g, const brq_model::LoadCase& load_case, std::span<const double> f,
+                     std::span<const double> u) {
+  const std::size_t n = g.k.n;
   const bool u_finite = all_finite_entries(u);
   const int exponent =
       scale_exponent(u_finite ? std::max(nonlinear::inf_norm(f), nonlinear::inf_norm(u)) : nonlinear::inf_norm(f));
-  const std::vector<double> fs = scaled_by(f, exponent, f.size());
+  const std::vector<double> fs = scaled_by(f, exponent, n);
   std::vector<double> v;
   if (u_finite) {
-    v = scaled_by(u, exponent, k.n);
+    v = scaled_by(u, exponent, n);
   } else {
-    v = scaled_by(fs, 0, k.n);
-    brq_solver::SparseCholesky::solve_in_place(factor, {v.data(), v.size(), 1});
+    v = fs;
+    brq_solver::SparseCholesky::solve_in_place(g.factor, {v.data(), v.size(), 1});
     // Loads of order 1 whose solution passes the largest double (a stiffness near the bottom of
     // the double range): the solution of the loads themselves, which are no smaller, does too.
-    if (const auto at = first_non_finite(v)) fail_overflow(load_case, *at, equation_name);
+    if (const auto at = first_non_finite(v)) return failed(overflow(load_case, *at, g.equation_name));
   }
-  std::vector<double> r(k.n);
-  sparse_matvec(k, v, r);
-  const double norm_fs = nonlinear::norm2(fs);
-  if (residual_norm(fs, r) / norm_fs <= kResidualLimit) {
+  SolutionMatrix one(n, 1);
+  std::copy(v.begin(), v.end(), one.values.begin());
+  std::vector<double> kv, magnitude;
+  block_products(g.k, one, 0, 1, kv, magnitude);
+  const double omega = backward_error(fs, kv, magnitude, 1, 0, g.scales);
+  if (g.factor.condition_estimate * omega <= kCertifiedError) {
     if (u_finite) return {};
   } else {
-    RefinedColumn refined = refine_once(k, factor, fs, v, r, norm_fs);
-    if (!(refined.rho <= kResidualLimit)) {
-      if (const auto at = first_non_finite(refined.u); at && !std::isfinite(refined.rho))
-        fail_overflow(load_case, *at, equation_name);
-      fail_near_singular(load_case, refined.rho);
+    std::vector<double> d(n);
+    for (std::size_t i = 0; i < n; ++i) d[i] = fs[i] - kv[i];
+    brq_solver::SparseCholesky::solve_in_place(g.factor, {d.data(), d.size(), 1});
+    for (std::size_t i = 0; i < n; ++i) v[i] += d[i];
+    const double correction = relative_correction(d, v, g.scales);
+    if (!(correction <= kRefinedError)) {
+      if (const auto at = first_non_finite(v); at && !std::isfinite(correction))
+        return failed(overflow(load_case, *at, g.equation_name));
+      Verdict unreliable;
+      unreliable.kind = Verdict::Kind::Unreliable;
+      unreliable.correction = correction;
+      return unreliable;
     }
-    v = std::move(refined.u);
   }
   for (std::size_t i = 0; i < v.size(); ++i) {
     v[i] = std::ldexp(v[i], exponent);
-    if (!std::isfinite(v[i])) fail_overflow(load_case, i, equation_name);
+    if (!std::isfinite(v[i])) return failed(overflow(load_case, i, g.equation_name));
   }
-  return {true, std::move(v)};
+  Verdict replaced;
+  replaced.kind = Verdict::Kind::Replaced;
+  replaced.column = std::move(v);
+  return replaced;
 }
 
-// r = K·u already computed for the column of `load_case`.
-Refinement check_case(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFactor& factor,
-                      const brq_model::LoadCase& load_case, std::span<const double> f,
-                      std::span<const double> u, std::vector<double>& r, const EquationName& equation_name) {
-  double s = 0.0;
-  for (double v : f) s += v * v;
-  if (f.empty() || s == 0.0) return {};
-  // ‖F‖ of finite loads past the largest double: ρ would divide by infinity and pass anything.
-  if (std::isinf(s) && all_finite_entries(f)) return check_scaled(k, factor, load_case, f, u, equation_name);
-  const double norm_f = std::sqrt(s);
-  if (residual_norm(f, r) / norm_f <= kResidualLimit) return {};
-  RefinedColumn refined = refine_once(k, factor, f, u, r, norm_f);
-  if (refined.rho <= kResidualLimit) return {true, std::move(refined.u)};
-  // A finite residual above the limit is a near-mechanism, as is any residual of loads that are
-  // not finite; one that is not finite, of finite loads, overflowed in K·u: checked again scaled.
-  if (std::isfinite(refined.rho) || !all_finite_entries(f)) fail_near_singular(load_case, refined.rho);
-  return check_scaled(k, factor, load_case, f, u, equation_name);
+// The first look at column c of a block whose products are computed.
+Verdict check_case(const GateContext& g, const brq_model::LoadCase& load_case, std::span<const double> f,
+                   std::span<const double> u, const std::vector<double>& ku, const std::vector<double>& magnitude,
+                   std::size_t width, std::size_t c) {
+  if (std::all_of(f.begin(), f.end(), [](double x) { return x == 0.0; })) return {};
+  if (!all_finite_entries(f)) return failed(near_singular(load_case, std::numeric_limits<double>::quiet_NaN()));
+  const double omega = backward_error(f, ku, magnitude, width, c, g.scales);
+  // Finite loads whose sums overflowed: checked again scaled.
+  if (!std::isfinite(omega) || !all_finite_entries(u)) return check_scaled(g, load_case, f, u);
+  if (g.factor.condition_estimate * omega <= kCertifiedError) return {};
+  Verdict refine;
+  refine.kind = Verdict::Kind::Refine;
+  return refine;
+}
+
+// One refinement step for the cases of `refine` (positions in the batch, ascending): their
+// columns of U read, their verdicts written.
+void refine_cases(const GateContext& g, std::span<const std::vector<double>> loads, const SolutionMatrix& u,
+                  std::span<const std::size_t> refine, std::vector<Verdict>& verdicts) {
+  const std::size_t n = g.k.n;
+  for (std::size_t b0 = 0; b0 < refine.size(); b0 += kRefineBlock) {
+    brq_model::check_interrupt();
+    const std::size_t count = std::min(kRefineBlock, refine.size() - b0);
+    SolutionMatrix step(n, count);
+    const std::size_t blocks = (count + kCaseBlock - 1) / kCaseBlock;
+    brq_model::parallel_for_ordered(blocks, 1, [&](std::size_t b) {
+      SolutionMatrix block(n, std::min(kCaseBlock, count - b * kCaseBlock));
+      for (std::size_t c = 0; c < block.cols; ++c) {
+        const auto column = u.column(refine[b0 + b * kCaseBlock + c]);
+        std::copy(column.begin(), column.end(), block.column(c).begin());
+      }
+      std::vector<double> ku, magnitude;
+      block_products(g.k, block, 0, block.cols, ku, magnitude);
+      for (std::size_t c = 0; c < block.cols; ++c) {
+        const std::span<const double> f = loads[refine[b0 + b * kCaseBlock + c]];
+        const std::span<double> r = step.column(b * kCaseBlock + c);
+        for (std::size_t i = 0; i < n; ++i) r[i] = load_at(f, i) - ku[i * block.cols + c];
+      }
+    });
+    brq_solver::SparseCholesky::solve_in_place(g.factor, {step.values.data(), n, count});
+    brq_model::parallel_for_ordered(count, 1, [&](std::size_t c) {
+      Verdict& verdict = verdicts[refine[b0 + c]];
+      const std::span<const double> d = step.column(c);
+      const std::span<const double> before = u.column(refine[b0 + c]);
+      std::vector<double> refined(n);
+      for (std::size_t i = 0; i < n; ++i) refined[i] = before[i] + d[i];
+      verdict.correction = relative_correction(d, refined, g.scales);
+      if (verdict.correction <= kRefinedError) {
+        verdict.kind = Verdict::Kind::Replaced;
+        verdict.column = std::move(refined);
+      } else {
+        verdict.kind = Verdict::Kind::Unreliable;
+      }
+    });
+  }
+}
+
+// The error of a case whose solution keeps no digits: a mechanism named at the pivot that is only
+// rounding, when the factor has one, else a near-singular system.
+AnalysisError unreliable_case(const GateContext& g, const brq_model::LoadCase& load_case, const Verdict& verdict) {
+  if (std::optional<brq_solver::SolveError> mechanism = brq_solver::rounding_pivot_error(g.factor, g.k))
+    return AnalysisError(AnalysisError::Solve(with_pivot_unknown(*mechanism, g.equation_name)));
+  return near_singular(load_case, verdict.correction);
 }
 
 }  // namespace
+
+brq_solver::SolveError with_pivot_unknown(const brq_solver::SolveError& error, const EquationName& equation_name) {
+  const std::optional<std::size_t> equation = error.pivot_equation();
+  if (!equation || !equation_name) return error;
+  return brq_solver::SolveError(error.kind(), brq_model::fmt("{} at {}", error.detail(), equation_name(*equation)));
+}
 
 void gate_residuals(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFactor& factor,
                     std::span<const brq_model::LoadCase> cases, std::size_t count,
@@ -208,29 +334,37 @@ void gate_residuals(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFa
   if (count == 0) return;
   if (count > cases.size() || count > loads.size() || count > u.cols || u.rows != k.n)
     throw std::invalid_argument("residual gate: batch sizes do not match");
-  // Workers only read U; refined columns are written back here, after every check.
+  const std::vector<double> scales = unknown_scales(k);
+  const GateContext g{k, factor, scales, equation_name};
+  // Workers only read U; accepted refinements are written back here, after every check.
   const SolutionMatrix& solved = u;
   const std::size_t blocks = (count + kCaseBlock - 1) / kCaseBlock;
-  const auto outcomes = brq_model::parallel_map_ordered<std::vector<Refinement>>(blocks, 1, [&](std::size_t b) {
+  auto checked = brq_model::parallel_map_ordered<std::vector<Verdict>>(blocks, 1, [&](std::size_t b) {
     const std::size_t first = b * kCaseBlock;
     const std::size_t width = std::min(kCaseBlock, count - first);
-    std::vector<double> ku;
-    block_matvec(k, solved, first, width, ku);
-    std::vector<Refinement> block;
-    std::vector<double> r(k.n);
-    for (std::size_t c = 0; c < width; ++c) {
-      for (std::size_t i = 0; i < k.n; ++i) r[i] = ku[i * width + c];
-      block.push_back(check_case(k, factor, cases[first + c], loads[first + c], solved.column(first + c), r,
-                                 equation_name));
-    }
+    std::vector<double> ku, magnitude;
+    block_products(k, solved, first, width, ku, magnitude);
+    std::vector<Verdict> block;
+    for (std::size_t c = 0; c < width; ++c)
+      block.push_back(check_case(g, cases[first + c], loads[first + c], solved.column(first + c), ku, magnitude,
+                                 width, c));
     return block;
   });
-  for (std::size_t b = 0; b < blocks; ++b) {
-    for (std::size_t c = 0; c < outcomes[b].size(); ++c) {
-      const Refinement& outcome = outcomes[b][c];
-      if (outcome.refined) std::copy(outcome.column.begin(), outcome.column.end(), u.column(b * kCaseBlock + c).begin());
-    }
+  std::vector<Verdict> verdicts;
+  verdicts.reserve(count);
+  for (std::vector<Verdict>& block : checked)
+    for (Verdict& v : block) verdicts.push_back(std::move(v));
+  std::vector<std::size_t> refine;
+  for (std::size_t i = 0; i < count; ++i)
+    if (verdicts[i].kind == Verdict::Kind::Refine) refine.push_back(i);
+  refine_cases(g, std::span(loads).first(count), solved, refine, verdicts);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (verdicts[i].kind == Verdict::Kind::Failed) throw *verdicts[i].error;
+    if (verdicts[i].kind == Verdict::Kind::Unreliable) throw unreliable_case(g, cases[i], verdicts[i]);
   }
+  for (std::size_t i = 0; i < count; ++i)
+    if (verdicts[i].kind == Verdict::Kind::Replaced)
+      std::copy(verdicts[i].column.begin(), verdicts[i].column.end(), u.column(i).begin());
 }
 
 }  // namespace brq_analysis::detail

@@ -161,13 +161,9 @@ StaticPipeline StaticPipeline::assemble_prevalidated(const brq_model::Model& mod
 void StaticPipeline::factorise() {
   auto factored = brq_solver::SparseCholesky::factor(stiffness);
   if (!factored) {
-    const brq_solver::SolveError& error = factored.error();
-    const std::optional<std::size_t> equation = error.pivot_equation();
-    if (!equation) throw AnalysisError(AnalysisError::Solve(error));
     // The unknown whose pivot failed points at the mechanism.
-    throw AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
-        error.kind(),
-        brq_model::fmt("{} at {}", error.detail(), brq_assembly::equation_name(dofs, index, *equation)))));
+    throw AnalysisError(AnalysisError::Solve(detail::with_pivot_unknown(
+        factored.error(), [this](std::size_t equation) { return brq_assembly::equation_name(dofs, index, equation); })));
   }
   factor = std::move(factored).value();
 }

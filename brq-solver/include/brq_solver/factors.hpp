@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "brq_solver/symbolic_factor.hpp"
@@ -12,6 +13,10 @@ namespace brq_solver {
 struct CholeskyFactor {
   std::vector<double> values;  // stored-value count of `symbolic`
   SharedSymbolic symbolic;
+  // A lower estimate of the ∞-norm condition number of K scaled to a unit diagonal (D·K·D,
+  // D = diag(1/√k_ii)), which a change of units leaves as it is; a solve keeps about
+  // −log10(2⁻⁵³·κ) digits. Infinite when unknown: every solve is then checked in full.
+  double condition_estimate = std::numeric_limits<double>::infinity();
 };
 
 struct Inertia {

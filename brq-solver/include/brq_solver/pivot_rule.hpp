@@ -1,12 +1,18 @@
-// When an LLᵀ pivot counts as positive.
+// When an LLᵀ pivot counts as positive, and when a factor keeps no digit.
 #pragma once
+
+#include <optional>
+
+#include "brq_solver/csc_matrix.hpp"
+#include "brq_solver/factors.hpp"
+#include "brq_solver/solve_error.hpp"
 
 namespace brq_solver {
 
 // A mechanism's last pivot is pure rounding: L_kk²/a_kk of about 1e-16, positive or negative
-// depending on the BLAS kernel. Real structures stay above 1e-5 and a hinge held by a weak spring
-// near 1e-12. A floor of ~900 units of rounding refuses the first on every kernel and leaves the
-// others untouched.
+// depending on the BLAS kernel. A floor of ~900 units of rounding marks the first on every kernel.
+// The sparse LLᵀ keeps such a pivot (the condition of the whole system decides) and names it when
+// the system turns out to keep no digits; the dense eigen-solvers refuse it.
 inline constexpr double kPivotRatioFloor = 1e-13;
 
 // True when the pivot l_kk of the factor is positive beyond rounding against a_kk, the matrix's own
@@ -20,12 +26,8 @@ inline bool pivot_is_positive(double l_kk, double a_kk) {
 // |ΔA| <= γ·|L|·|Lᵀ|, so its rounding may leave up to about u·‖|Lᵀ|·|v|‖² on that pivot, where
 // a_kk alone can be 1e5 times smaller (a small pivot met earlier amplifies the rounding). The last
 // pivot of a mechanism ends there: at most 4.4e-16 of that square on hinged mechanisms whose pivot
-// rounding leaves positive (pairs, chains, stars, random frames), on four BLAS kernels. Held frames
-// of the test suite stay above 2e-12, links 1e10 times stiffer than the beam they end, which solve
-// to about 1e-5, above 1e-12, and slender grids of 10k to 240k unknowns with stiff stubs, which
-// keep five to eight digits, above 1e-13. The looser bound (Σ_j |v_j|·√a_jj)², which one pass over
-// the factor can estimate for every column, falls below this floor on those grids: it counts every
-// equation of a wide combination at its full size.
+// rounding leaves positive (pairs, chains, stars, random frames), on four BLAS kernels; held frames
+// stay above 1e-13.
 inline constexpr double kCombinedRoundingFloor = 1e-14;
 
 // True when the pivot l_kk stands clear of the rounding of `bound`, ‖|Lᵀ|·|v|‖ or a quantity
@@ -34,5 +36,20 @@ inline bool pivot_clears_rounding(double l_kk, double bound) {
   const double share = l_kk / bound;
   return share * share > kCombinedRoundingFloor;
 }
+
+// A factor whose condition estimate (CholeskyFactor::condition_estimate) reaches 1/ε keeps no
+// digit of a solve whose loads reach its softest mode: the rounding of the factorisation alone is
+// as large as the solution there, and a refinement step no longer measures the error. Below it,
+// on slender spans up to ε·κ̂ = 0.8, one step's correction tracked the error within a factor of 3;
+// the positive last pivots of hinged mechanisms left ε·κ̂ >= 1.1.
+inline constexpr double kDigitlessCondition = 0x1p52;
+
+// The mechanism behind a factor of `matrix` that failed an acceptance test: NotPositiveDefinite
+// naming the first pivot, in elimination order, that is only rounding (within rounding of its own
+// diagonal entry, or of the equations its elimination combined where an exact check within a few
+// solves' work settles it); nothing when no pivot is found so (a near-mechanism, or a system that
+// is merely ill-conditioned). Throws std::invalid_argument when the factor is not one of `matrix`'s
+// order.
+std::optional<SolveError> rounding_pivot_error(const CholeskyFactor& factor, const CscMatrix& matrix);
 
 }  // namespace brq_solver

@@ -11,11 +11,13 @@ namespace brq_solver {
 struct SparseCholesky {
   using Factor = CholeskyFactor;
 
-  // AMD analysis and numeric LLᵀ without regularisation. The first pivot that is not positive
-  // beyond rounding (`pivot_is_positive`) or not finite gives NotPositiveDefinite naming its 0-based
-  // position in elimination order and carrying its equation; so does, once every pivot has passed,
-  // the first that stands within the rounding the factorisation may have left on the equations its
-  // elimination combined (`pivot_clears_rounding`).
+  // AMD analysis and numeric LLᵀ without regularisation, with the condition estimate of the
+  // matrix scaled to a unit diagonal. The first pivot that is not positive (NaN included) or not
+  // finite gives NotPositiveDefinite naming its 0-based position in elimination order and carrying
+  // its equation, or the position of an earlier pivot of its subtree that was within rounding of
+  // its own diagonal entry (dividing by it broke the later one). A factor whose estimate reaches
+  // kDigitlessCondition keeps no digit: NotPositiveDefinite at its rounding pivot
+  // (rounding_pivot_error), else NearSingular quoting the estimate.
   // Throws std::invalid_argument for a malformed matrix.
   static SolveResult<CholeskyFactor> factor(const CscMatrix& matrix);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brq_solver/solve_result.hpp"
+#include "condition_estimate.hpp"
 #include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
 #include "triangular_solve.hpp"
@@ -54,12 +55,16 @@ SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s, double serial
 // Left-looking over supernodes: the small subtrees one after the other on the calling thread, the
 // large supernodes on the worker pool as they become ready (SupernodalPlan); each supernode
 // subtracts its updates in the planned order, so the factor is the same bit for bit whatever the
-// number of threads. The failure reported is the first in elimination order. LDLᵀ factorises each diagonal block in 128-column blocks and stops
-// at a pivot exactly zero or not finite. LLᵀ (kind Cholesky) makes the library's own BLAS and
-// LAPACK calls in its order (the same bits as its supernodal factorisation) and stops at the first
-// pivot that `pivot_is_positive` refuses (a NaN pivot included); infinite pivots pass.
+// number of threads. The failure reported is the first in elimination order. LDLᵀ factorises each
+// diagonal block in 128-column blocks and stops at a pivot exactly zero or not finite. LLᵀ (kind
+// Cholesky) makes the library's own BLAS and LAPACK calls in its order (the same bits as its
+// supernodal factorisation) and stops at the first pivot that is not positive (a NaN pivot
+// included); infinite pivots pass. Given `greedy` (made for s), LLᵀ also makes the greedy forward
+// substitution of the condition estimate, each supernode's as it is factored; after a failure it
+// means nothing.
 std::optional<FailedPivot> supernodal_numeric(std::span<double> values, const SymbolicStructure& s,
-                                              const PermutedTriangle& lower, FactorKind kind);
+                                              const PermutedTriangle& lower, FactorKind kind,
+                                              GreedyForward* greedy = nullptr);
 
 // Singular with the position of the failed pivot in elimination order; `pivot` tells a zero
 // pivot from a non-finite one.

@@ -2,6 +2,7 @@
 #include "permuted_triangle.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <numeric>
 #include <utility>
@@ -124,6 +125,15 @@ PermutedTriangle summed_upper(const CscMatrix& m) {
     out.colptr[j + 1] = Index(out.rowind.size());
   }
   return out;
+}
+
+std::vector<double> diagonal_roots(const PermutedTriangle& triangle, std::size_t n) {
+  std::vector<double> roots(n, 0.0);
+  for (std::size_t j = 0; j < n; ++j)
+    for (Index p = triangle.colptr[j]; p < triangle.colptr[j + 1]; ++p)
+      if (std::size_t(triangle.rowind[p]) == j) roots[j] += triangle.values[p];
+  for (double& r : roots) r = std::sqrt(r);
+  return roots;
 }
 
 }  // namespace brq_solver::detail

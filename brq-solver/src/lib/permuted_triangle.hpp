@@ -27,4 +27,8 @@ PermutedTriangle summed_upper(const CscMatrix& matrix);
 PermutedTriangle permuted_triangle(const CscMatrix& matrix, const std::vector<Index>& inv_perm,
                                    Triangle triangle, std::vector<std::size_t>* sources = nullptr);
 
+// √a_jj of the triangle's matrix, duplicates summed, in its column order. A factor that passed the
+// pivot test has a_jj >= L_jj² > 0.
+std::vector<double> diagonal_roots(const PermutedTriangle& triangle, std::size_t n);
+
 }  // namespace brq_solver::detail

@@ -1,6 +1,8 @@
-// Pivots of a supernodal LLᵀ factor against the rounding the factorisation may have left on them:
-// a lower estimate of the diagonal entries each elimination combined, for every column in one pass
-// over the factor, and the exact bound where that estimate leaves the pivot in doubt.
+// Pivots of a supernodal LLᵀ factor that are only rounding, looked for once a solve with the factor
+// has failed its acceptance test: pivots within rounding of their own diagonal entry, then pivots
+// within the rounding the factorisation may have left on the equations their elimination combined
+// (a lower estimate of those equations' diagonal entries for every column in one pass over the
+// factor, and the exact bound where that estimate leaves the pivot in doubt).
 #include "rounding_pivots.hpp"
 
 #include <algorithm>
@@ -22,17 +24,6 @@ constexpr std::uint32_t kColumnsPerLook = 4096;
 // the per-entry floor the estimate came within a factor of 100 of the exact share, on held frames
 // within 6.5.
 constexpr double kDoubtFactor = 100.0;
-
-// √a_jj of the permuted matrix, duplicates summed, in elimination order. A factor that passed
-// the pivot test has a_jj >= L_jj² > 0.
-std::vector<double> diagonal_roots(const PermutedTriangle& lower, std::size_t n) {
-  std::vector<double> roots(n, 0.0);
-  for (std::size_t j = 0; j < n; ++j)
-    for (Index p = lower.colptr[j]; p < lower.colptr[j + 1]; ++p)
-      if (std::size_t(lower.rowind[p]) == j) roots[j] += lower.values[p];
-  for (double& r : roots) r = std::sqrt(r);
-  return roots;
-}
 
 // For each column k, |y_k| with y = L⁻¹·diag(roots)·z, the signs z_j = ±1 chosen as the forward
 // substitution reaches them so that |y_j| grows (the choice of the classic condition estimators).
@@ -61,15 +52,6 @@ std::vector<double> combination_estimates(const SymbolicStructure& s, std::span<
     }
   }
   return out;
-}
-
-// The first column of each supernode's subtree (its descendants precede it).
-std::vector<Index> subtree_first_columns(const SymbolicStructure& s) {
-  std::vector<Index> first(s.super_first.begin(), s.super_first.end() - 1);
-  for (std::size_t sn = 0; sn < first.size(); ++sn)
-    if (const Index parent = s.plan.parent[sn]; parent >= 0)
-      first[std::size_t(parent)] = std::min(first[std::size_t(parent)], first[sn]);
-  return first;
 }
 
 // ‖|Lᵀ|·|v|‖ / L_kk for the combination v of column k, the square root of the rounding bound of
@@ -109,22 +91,38 @@ double relative_rounding_bound(const SymbolicStructure& s, std::span<const doubl
 
 }  // namespace
 
+std::vector<Index> subtree_first_columns(const SymbolicStructure& s) {
+  std::vector<Index> first(s.super_first.begin(), s.super_first.end() - 1);
+  for (std::size_t sn = 0; sn < first.size(); ++sn)
+    if (const Index parent = s.plan.parent[sn]; parent >= 0)
+      first[std::size_t(parent)] = std::min(first[std::size_t(parent)], first[sn]);
+  return first;
+}
+
+std::size_t first_small_pivot(const SymbolicStructure& s, std::span<const double> values,
+                              const std::vector<double>& roots, std::size_t first, std::size_t end) {
+  for (std::size_t k = first; k < end; ++k) {
+    const std::size_t sn = std::size_t(s.super_of[k]);
+    const int nrows = int(s.row_start[sn + 1] - s.row_start[sn]);
+    const int c = int(Index(k) - s.super_first[sn]);
+    if (!pivot_is_positive(values[std::size_t(s.value_start[sn]) + std::size_t(c) * (nrows + 1)], roots[k] * roots[k]))
+      return k;
+  }
+  return end;
+}
+
 std::size_t first_rounding_pivot(const SymbolicStructure& s, std::span<const double> values,
                                  const PermutedTriangle& lower, RoundingPivotWork* work) {
   RoundingPivotWork own;
   RoundingPivotWork& done = work ? *work : own;
   const std::vector<double> roots = diagonal_roots(lower, s.n);
+  if (const std::size_t k = first_small_pivot(s, values, roots, 0, s.n); k < s.n) return k;
   const std::vector<double> estimates = combination_estimates(s, values, roots);
   const std::size_t budget = kExactBudgetPasses * s.stored;
   std::vector<Index> first;  // made for the first column in doubt
   std::vector<double> v;
-  for (std::size_t k = 0; k < s.n; ++k) {
+  for (std::size_t k = 0; k < s.n && done.values_read < budget; ++k) {
     if (pivot_clears_rounding(1.0, std::sqrt(kDoubtFactor) * estimates[k])) continue;
-    // Past the budget the estimate decides, against the combination's diagonal entries.
-    if (done.values_read >= budget) {
-      if (!pivot_clears_rounding(1.0, estimates[k])) return k;
-      continue;
-    }
     brq_model::check_interrupt();
     if (first.empty()) {
       first = subtree_first_columns(s);

@@ -18,7 +18,7 @@
 #include "brq_model/ordered_parallel.hpp"
 
 #include "blas_kernels.hpp"
-#include "brq_solver/pivot_rule.hpp"
+#include "condition_estimate.hpp"
 #include "numeric_kernels.hpp"
 
 namespace brq_solver::detail {
@@ -45,13 +45,14 @@ int factor_block_ldlt(double* a, int ld, int nb) {
 
 // LLᵀ of the ncols x ncols diagonal block of a supernode panel (nrows x ncols, column-major, lower
 // part) and L21 = A21 L11^-T below it, one LAPACK and one BLAS call as the library makes them.
-// Returns the first column whose pivot is not positive by the rule of `pivot_is_positive` against
-// the matrix's own diagonal entries `diagonal` (NaN included), or -1.
-int factor_panel_llt(double* a, int nrows, int ncols, const double* diagonal) {
+// Returns the first column whose pivot is not positive (NaN included), or -1. A positive pivot,
+// however small, is kept: whether the system it belongs to keeps any digits is for the condition
+// estimate to say.
+int factor_panel_llt(double* a, int nrows, int ncols) {
   const int info = potrf_lower(ncols, a, nrows);
   const int factored = info > 0 ? info - 1 : ncols;
   for (int c = 0; c < factored; ++c) {
-    if (!pivot_is_positive(a[c + std::size_t(c) * nrows], diagonal[c])) return c;
+    if (!(a[c + std::size_t(c) * nrows] > 0.0)) return c;  // NaN passes the library's test
   }
   if (info > 0) return info - 1;
   trsm('R', 'T', 'N', nrows - ncols, ncols, a, nrows, a + ncols, nrows);
@@ -97,7 +98,7 @@ struct UpdateBuffer {
 };
 
 // Work space of one task: the row map of the current supernode (-1 elsewhere), the matrix's
-// diagonal entries of its columns (LLᵀ pivot rule) and the buffers.
+// diagonal entries of its columns (LLᵀ condition estimate) and the buffers.
 struct Scratch {
   std::vector<Index> map;
   std::vector<double> diagonal;
@@ -200,7 +201,7 @@ double update_flops(const SymbolicStructure& s, const SupernodalPlan::Update& up
 // factorises its panel. Returns kFactored, the first failed column of the panel, or
 // kOutsidePattern when the matrix has an entry outside the analysed pattern.
 int factor_supernode(std::span<double> x, const SymbolicStructure& s, const PermutedTriangle& lower,
-                     FactorKind kind, std::size_t sn, Scratch& w, bool on_pool) {
+                     FactorKind kind, std::size_t sn, Scratch& w, bool on_pool, GreedyForward& greedy) {
   const Index k1 = s.super_first[sn];
   const Index k2 = s.super_first[sn + 1];
   const int ncols = int(k2 - k1);
@@ -255,8 +256,9 @@ int factor_supernode(std::span<double> x, const SymbolicStructure& s, const Perm
     });
   }
 
-  const int failed = kind == FactorKind::Cholesky ? factor_panel_llt(a, nrows, ncols, w.diagonal.data())
+  const int failed = kind == FactorKind::Cholesky ? factor_panel_llt(a, nrows, ncols)
                                                   : factor_panel_ldlt(a, nrows, ncols, w.panel_work);
+  if (failed < 0 && greedy.ready()) greedy_forward_supernode(s, x, sn, w.diagonal.data(), greedy);
   return finish(failed >= 0 ? failed : kFactored);
 }
 
@@ -365,7 +367,10 @@ SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s, double serial
 }
 
 std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const SymbolicStructure& s,
-                                              const PermutedTriangle& lower, FactorKind kind) {
+                                              const PermutedTriangle& lower, FactorKind kind,
+                                              GreedyForward* greedy_forward) {
+  GreedyForward none;
+  GreedyForward& greedy = greedy_forward ? *greedy_forward : none;
   const std::size_t nsuper = s.supernode_count();
   const SupernodalPlan& plan = s.plan;
   if (plan.update_start.size() != nsuper + 1 || plan.task_start.empty())
@@ -386,7 +391,7 @@ std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const Symboli
     for (Index m = plan.task_start[t]; m < plan.task_start[t + 1]; ++m) {
       poll.tick();
       const std::size_t sn = std::size_t(plan.task_members[std::size_t(m)]);
-      if (const int status = factor_supernode(x, s, lower, kind, sn, w, false); status != kFactored)
+      if (const int status = factor_supernode(x, s, lower, kind, sn, w, false, greedy); status != kFactored)
         return std::pair{sn, status};
     }
     return std::nullopt;
@@ -420,7 +425,7 @@ std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const Symboli
         for (;;) {
           if (stopping.load(std::memory_order_relaxed)) return;
           brq_model::check_interrupt();
-          if (const int status = factor_supernode(x, s, lower, kind, sn, *w, true); status != kFactored) {
+          if (const int status = factor_supernode(x, s, lower, kind, sn, *w, true, greedy); status != kFactored) {
             record(sn, status);
             break;
           }

@@ -109,9 +109,11 @@ struct StaticPipeline {
   SolutionMatrix solve_gated(std::span<const brq_model::LoadCase> cases, std::size_t count,
                              const std::vector<std::vector<double>>& loads) const;
 
-  // Checks ‖K·u − F‖/‖F‖ ≤ 1e-4 per case, refining a failing column once with the same factor;
-  // refined columns replace those of U. The first case (in case order) that still fails throws
-  // a NearSingular Solve error naming its id.
+  // Checks that each case's solution keeps about three digits, measured on the system scaled to a
+  // unit diagonal (so in any units): its backward error against the factor's condition estimate,
+  // else one refinement step with the same factor, whose refined column then replaces that of U.
+  // The first case (in case order) that still fails throws a Solve error: a mechanism named at the
+  // factor's rounding pivot when it has one, else NearSingular naming the case's id.
   void residual_gate(std::span<const brq_model::LoadCase> cases, std::size_t count,
                      const std::vector<std::vector<double>>& loads, SolutionMatrix& u) const;
 
