@@ -161,7 +161,7 @@ def reads(results, case, bars):
 
 def one_solve(add_loads):
     """The reads of one static solve of the summed loads on a fresh model."""
-    def reference(model, bars):
+    def reference(model, bars, magnitude):
         m = model()
         add_loads(m.load_case())
         return reads(m.solve(), 0, bars)
@@ -196,7 +196,7 @@ BELOW = [
 def test_the_same_run_just_below_the_limit_reads_finite_and_right(run, model, magnitude, bars, reference):
     results, case = run(model(), magnitude)
     got = reads(results, case, bars)
-    want = reference(model, bars, magnitude) if reference.__code__.co_argcount == 3 else reference(model, bars)
+    want = reference(model, bars, magnitude)
     assert all(math.isfinite(v) for v in got)
     scale = max(abs(v) for v in want)
     assert scale > LARGEST / 4  # the run does come near the limit
