@@ -173,9 +173,16 @@ void require_case_reads(const brq_analysis::CaseResult& state, std::string_view 
   brq_model::InterruptPoll poll(256);  // a few microseconds a bar, over every state of a large model
   for (std::size_t i = 0; i < state.bar_forces.size(); ++i) {
     poll.tick();
+    // The record as a document holds it: a state read back holds it whole; a state to write may
+    // be compact, and on a varying bar carries the section along it, which the document leaves
+    // to the model (the reader tries the record's own rigidities there).
     BarForces assembled;
-    const BarForces* bar = state.bar_forces.stored(i);  // a state read here holds its records whole
-    if (bar == nullptr) bar = &(assembled = state.bar_forces[i]);
+    const BarForces* bar = state.bar_forces.stored(i);
+    if (bar == nullptr || bar->varying) {
+      assembled = state.bar_forces[i];
+      assembled.varying = {};
+      bar = &assembled;
+    }
     if (const auto member = field_read_past_largest(*bar)) {
       throw IoError::model(brq_model::fmt(
           "snapshot: bar {} in {}: field `{}` drives reads along the bar past the largest finite number", bar->bar,

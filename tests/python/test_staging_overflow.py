@@ -220,3 +220,50 @@ def test_a_saved_state_the_reader_would_refuse_is_not_written():
                                  "`f_local` drives reads along the bar past the largest finite number")
     results = run(save=False).results()
     assert results.bar_force_at(1, "Tz", 0.5, 0) == pytest.approx(-3e307, rel=1e-12)
+
+
+def haunched_span(inertias):
+    """Bar 1, 5 m on a parabolic haunch (iy at the origin, the middle and the extremity), clamped
+    at both ends; bar 2 hangs from node 2 so that the model has free degrees of freedom. So
+    flexible that the deflection between the ends is the largest read."""
+    m = b.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(5.0, 0.0, 0.0)
+    m.add_node(5.0, 3.0, 0.0)
+    stations = [{"sx": 0.1, "ix": 1e-3, "iy": 1e-12 * i, "iz": 0.5e-12 * i} for i in inertias]
+    sec = m.add_section_var_para(*stations)
+    mat = m.add_material(3e7)
+    m.add_bar(1, 2, sec, mat)
+    m.add_bar(2, 3, sec, mat)
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(2, "dx dy dz rx ry rz")
+    return m
+
+
+@pytest.mark.parametrize("inertias, load, written", [
+    ((5e-4, 1e-4, 5e-4), 4e298, True),
+    # Tried with the section along the bar, these reads fit; as the document holds the record
+    # (its own rigidities) they do not, and the reader refuses it.
+    ((5e-4, 1e-4, 5e-4), 7e298, False),
+    # The other way round: the record fits as the document holds it.
+    ((2e-4, 5e-4, 3e-4), 2.3e299, True),
+], ids=["weak middle, well below", "weak middle, near the limit", "stiff middle, near the limit"])
+def test_a_saved_haunch_is_written_exactly_when_it_reads_back(inertias, load, written):
+    m = haunched_span(inertias)
+    tl = b.Timeline()
+    tl.activate(bars=[1, 2], supports=[1, 2])
+    loads = b.PhaseLoads()
+    loads.bar_concentrated(1, 0.5, fz=-load)
+    tl.charg(loads)
+    tl.sauver("S")
+    if not written:
+        with pytest.raises(ValueError) as caught:
+            m.solve_phasage(concrete(), 28.0, tl)
+        assert str(caught.value) == ("snapshot serialization failed: model error: snapshot: bar 1 in acc: field "
+                                     "`f_local` drives reads along the bar past the largest finite number")
+        return
+    text = m.solve_phasage(concrete(), 28.0, tl).snapshot_json("S")
+    later = b.Timeline()
+    later.etat("resumed")
+    results = m.resume_phasage(concrete(), text, later).results()
+    assert all(math.isfinite(v) for v in reads(results, 0, (1,)))
