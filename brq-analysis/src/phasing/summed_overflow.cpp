@@ -1,3 +1,5 @@
+// Finiteness of what a staging sum adds to, and the refusal that names the first value it took
+// past the largest double.
 #include "summed_overflow.hpp"
 
 #include <algorithm>
