@@ -3,7 +3,8 @@
 //
 // - Increment: the first increment (working model, numbering, assembly, factorisation, solve,
 //   map back) against a cache-hit increment (loads, solve, recovery, map back), at about 1e4 and
-//   2e5 DOF.
+//   2e5 DOF; then that increment added onto the state, its sums checked against the largest
+//   double.
 // - one_shot creep map per date at about 1e4 and 1e5 bars, on one thread and on all, with a
 //   check that both give the same loads.
 // - Volterra hereditary map on about 1e4 bars against the length of each bar's history.
@@ -13,6 +14,7 @@
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -73,6 +75,18 @@ void time_increments(double target) {
   const double t_hit = seconds_since(start);
   std::printf("increment  %8zu DOF  %7zu bars  first %8.3f s  cache hit %8.3f s  ratio %.3f\n",
               6 * s.model->nodes.size(), s.model->bars.size(), t_first, t_hit, t_hit / t_first);
+  // The increment added onto the state (its sums checked against the largest double), the state
+  // already in its full form, as after a run's first increment.
+  brq_analysis::CaseResult acc = first;
+  ph::accumulate(acc, hit);
+  double t_add = 1e300;  // the fastest of a few, on a shared machine
+  for (int repeat = 0; repeat < 5; ++repeat) {
+    start = Clock::now();
+    ph::accumulate_finite(acc, hit, *s.model, "bench increment", "the accumulated state");
+    t_add = std::min(t_add, seconds_since(start));
+  }
+  std::printf("accumulate %8zu DOF  %8.4f s  (%.1f%% of a cache-hit increment)\n", 6 * s.model->nodes.size(), t_add,
+              100.0 * t_add / t_hit);
 }
 
 template <typename Map>

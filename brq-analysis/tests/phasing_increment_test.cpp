@@ -9,7 +9,9 @@
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/phasing/increment_context.hpp"
+#include "brq_analysis/phasing/phasing_state.hpp"
 #include "brq_model/number_text.hpp"
+#include "error_text.hpp"
 #include "frame_fixtures.hpp"
 #include "phasing_fixtures.hpp"
 
@@ -272,6 +274,93 @@ TEST(PhasingIncrement, AccumulatedIncrementsReadAlongAHaunchAsOneSolve) {
   ph::scale_case(acc, -0.5);
   for (double xi : {0.25, 0.5})
     EXPECT_NEAR(acc.bar_forces[0].local_disp_at(xi)[2], -0.5 * both.bar_forces[0].local_disp_at(xi)[2], 1e-12 * scale);
+}
+
+// Each increment finite, their sum past the largest double: refused naming the first value of the
+// state that left the finite range (displacements, reactions, then bar by bar); a sum just below
+// it is the plain sum.
+TEST(PhasingIncrement, ASumPastTheLargestDoubleIsRefusedNamingTheValue) {
+  using brq_analysis::BarImposedStrain;
+  using brq_analysis::BarPointLoad;
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  struct Case {
+    const char* what;
+    void (*set)(CaseResult&, double);
+    const char* named;  // empty: the sum is kept
+  };
+  const Case cases[] = {
+      {"displacement", [](CaseResult& c, double v) { c.u_full[8] = v; }, "the displacement dz of node 2 passes"},
+      {"reaction", [](CaseResult& c, double v) { c.reactions[13] = v; }, "the reaction fy at node 3 passes"},
+      {"end force", [](CaseResult& c, double v) { c.bar_forces[1].f_local[11] = v; }, "the end forces of bar 2 pass"},
+      {"end displacement", [](CaseResult& c, double v) { c.bar_forces[2].d_local[4] = v; },
+       "the end displacements of bar 3 pass"},
+      {"span load", [](CaseResult& c, double v) { c.bar_forces[0].span_load[2][1] = v; },
+       "the span loads of bar 1 pass"},
+      {"point loads at one abscissa, summed into one",
+       [](CaseResult& c, double v) { c.bar_forces[1].local_loads = {BarPointLoad{0.25, {0.0, v, 0.0}}}; },
+       "the loads between the ends of bar 2 pass"},
+      {"strains imposed on one range, summed into one",
+       [](CaseResult& c, double v) {
+         BarImposedStrain strain{0.0, 0.5, {}};
+         strain.strain[2] = {v, 0.0, 0.0};
+         c.bar_forces[0].imposed = {strain};
+       },
+       "the imposed deformations of bar 1 pass"},
+      {"a displacement before a bar",
+       [](CaseResult& c, double v) {
+         c.bar_forces[0].f_local[0] = v;
+         c.u_full[23] = -v;
+       },
+       "the displacement rz of node 4 passes"},
+      {"point loads at two abscissae, kept apart",
+       [](CaseResult& c, double v) {
+         c.bar_forces[1].local_loads = {BarPointLoad{v > 0.0 ? 0.25 : 0.75, {0.0, 0.0, v}}};
+       },
+       ""},
+  };
+  const Staged s;
+  const std::string increment = ph::staged_increment_name("charg", 28.0);
+  const auto sum = [&](CaseResult& acc, const CaseResult& inc) {
+    return test_support::error_text<AnalysisError>(
+        [&] { ph::accumulate_finite(acc, inc, *s.model, increment, "the accumulated state"); });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CaseResult acc = s.ctx.zero_increment(), inc = s.ctx.zero_increment();
+    c.set(acc, 0.9 * kLargest);
+    c.set(inc, std::string(c.named).empty() ? -0.9 * kLargest : 0.9 * kLargest);
+    const std::string expected = std::string(c.named).empty()
+                                     ? "no error"
+                                     : "assembly error: overflow: phasage charg increment at day 28: summed onto the "
+                                       "accumulated state, " +
+                                           std::string(c.named) + " the largest finite number";
+    EXPECT_EQ(sum(acc, inc), expected);
+
+    CaseResult below = s.ctx.zero_increment(), plain = s.ctx.zero_increment();
+    c.set(below, 0.9 * kLargest);
+    c.set(plain, 0.9 * kLargest);
+    c.set(inc, 0.1 * kLargest);
+    EXPECT_EQ(sum(below, inc), "no error");
+    ph::accumulate(plain, inc);
+    EXPECT_EQ(below, plain);
+  }
+}
+
+// A ledger is summed on its own: it may leave the finite range while the accumulated state, where
+// the origins offset each other, does not; the refusal names the ledger and the run's clock.
+TEST(PhasingIncrement, ALedgerSumPastTheLargestDoubleIsRefusedNamingTheLedger) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  const Staged s;
+  ph::PhasingState state = ph::PhasingState::create(s.ctx);
+  state.date = 90.5;
+  state.ledgers.s_po.u_full[8] = 0.9 * kLargest;
+  state.ledgers.s_g.u_full[8] = -0.9 * kLargest;
+  CaseResult inc = s.ctx.zero_increment();
+  inc.u_full[8] = 0.9 * kLargest;
+  EXPECT_EQ(test_support::error_text<AnalysisError>([&] { state.add_increment(s.ctx, state.ledgers.s_po, inc, "prestress"); }),
+            "assembly error: overflow: phasage prestress increment at day 90.5: summed onto the S(Po) ledger, the "
+            "displacement dz of node 2 passes the largest finite number");
+  EXPECT_EQ(state.acc.u_full[8], 0.9 * kLargest);  // the accumulated state itself fits
 }
 
 }  // namespace

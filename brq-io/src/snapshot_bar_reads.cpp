@@ -18,6 +18,10 @@
 #include <variant>
 #include <vector>
 
+#include "brq_io/io_error.hpp"
+#include "brq_model/interrupt.hpp"
+#include "brq_model/number_text.hpp"
+
 namespace brq_io {
 namespace {
 
@@ -161,6 +165,41 @@ std::optional<std::string_view> field_read_past_largest(const BarForces& bar) {
     }
   }
   return largest_member;
+}
+
+namespace {
+
+void require_case_reads(const brq_analysis::CaseResult& state, std::string_view name) {
+  brq_model::InterruptPoll poll(256);  // a few microseconds a bar, over every state of a large model
+  for (std::size_t i = 0; i < state.bar_forces.size(); ++i) {
+    poll.tick();
+    // The record as a document holds it: a state read back holds it whole; a state to write may
+    // be compact, and on a varying bar carries the section along it, which the document leaves
+    // to the model (the reader tries the record's own rigidities there).
+    BarForces assembled;
+    const BarForces* bar = state.bar_forces.stored(i);
+    if (bar == nullptr || bar->varying) {
+      assembled = state.bar_forces[i];
+      assembled.varying = {};
+      bar = &assembled;
+    }
+    if (const auto member = field_read_past_largest(*bar)) {
+      throw IoError::model(brq_model::fmt(
+          "snapshot: bar {} in {}: field `{}` drives reads along the bar past the largest finite number", bar->bar,
+          name, *member));
+    }
+  }
+}
+
+}  // namespace
+
+void require_reads_along_bars(const brq_analysis::phasing::PhasingSnapshot& snapshot) {
+  require_case_reads(snapshot.acc, "acc");
+  for (std::size_t i = 0; i < snapshot.etats.size(); ++i)
+    require_case_reads(snapshot.etats[i].second, brq_model::fmt("etats[{}]", i));
+  require_case_reads(snapshot.ledger_g, "ledger_g");
+  require_case_reads(snapshot.ledger_po, "ledger_po");
+  require_case_reads(snapshot.ledger_dp, "ledger_dp");
 }
 
 }  // namespace brq_io

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "brq_analysis/phasing/phasing_snapshot.hpp"
 #include "brq_analysis/results/bar_forces.hpp"
 
 namespace brq_io {
@@ -16,5 +17,11 @@ namespace brq_io {
 // through the first of "f_local", "d_local", "span_load", "local_loads", "imposed" that does on its
 // own, else the one of those whose own reads are the largest (reads that fit summing past it).
 std::optional<std::string_view> field_read_past_largest(const brq_analysis::BarForces& bar);
+
+// Every bar record of the state's cases (acc, each etat, the three ledgers) reads along its bar;
+// the first that does not is refused, IoError::Model "snapshot: bar {} in {}: field `{}` drives
+// reads along the bar past the largest finite number" (the bar, the case as "acc", "etats[2]" or
+// "ledger_po", the member). The reader's test, and the writer's, so that what is written reads.
+void require_reads_along_bars(const brq_analysis::phasing::PhasingSnapshot& snapshot);
 
 }  // namespace brq_io

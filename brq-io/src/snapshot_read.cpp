@@ -5,7 +5,6 @@
 
 #include "brq_io/snapshot.hpp"
 #include "brq_io/text_file.hpp"
-#include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "snapshot_bar_reads.hpp"
 
@@ -142,23 +141,6 @@ CaseResult ledger(const PhasingSnapshotDto& d, const std::optional<CaseStateDto>
   return case_result(*stored);
 }
 
-// Every bar record of a case state reads along its bar; the first that does not is refused,
-// naming the state, the bar and the member whose values take the read past the largest double.
-void require_reads_along_bars(const CaseResult& state, std::string_view name) {
-  brq_model::InterruptPoll poll(256);  // a few microseconds a bar, over every state of a large model
-  for (std::size_t i = 0; i < state.bar_forces.size(); ++i) {
-    poll.tick();
-    BarForces assembled;
-    const BarForces* bar = state.bar_forces.stored(i);  // a state read here holds its records whole
-    if (bar == nullptr) bar = &(assembled = state.bar_forces[i]);
-    if (const auto member = field_read_past_largest(*bar)) {
-      refuse(brq_model::fmt("snapshot: bar {} in {}: field `{}` drives reads along the bar past the largest finite "
-                            "number",
-                            bar->bar, name, *member));
-    }
-  }
-}
-
 void check_schema_version(std::uint32_t version) {
   if (version > kSnapshotSchemaVersion) {
     refuse(brq_model::fmt("snapshot schema version {} is newer than supported {}", version, kSnapshotSchemaVersion));
@@ -223,12 +205,7 @@ ph::PhasingSnapshot dto_to_snapshot(const PhasingSnapshotDto& d) {
   s.ledger_g = ledger(d, d.ledger_g, "ledger_g");
   s.ledger_po = ledger(d, d.ledger_po, "ledger_po");
   s.ledger_dp = ledger(d, d.ledger_dp, "ledger_dp");
-  require_reads_along_bars(s.acc, "acc");
-  for (std::size_t i = 0; i < s.etats.size(); ++i)
-    require_reads_along_bars(s.etats[i].second, brq_model::fmt("etats[{}]", i));
-  require_reads_along_bars(s.ledger_g, "ledger_g");
-  require_reads_along_bars(s.ledger_po, "ledger_po");
-  require_reads_along_bars(s.ledger_dp, "ledger_dp");
+  require_reads_along_bars(s);
   return s;
 }
 

@@ -6,6 +6,7 @@
 #include "brq_io/snapshot.hpp"
 #include "brq_io/text_file.hpp"
 #include "brq_model/number_text.hpp"
+#include "snapshot_bar_reads.hpp"
 
 namespace brq_io {
 namespace {
@@ -220,6 +221,9 @@ void check_snapshot_writable(const ph::PhasingSnapshot& s) {
         "phasing state is not resumable");
   }
   for (const brq_model::Support& support : s.support_overrides) (void)support_dto(support);
+  // What the reader would refuse is not written: finite values whose reads along a bar pass (or
+  // come within a factor 16 of) the largest double.
+  require_reads_along_bars(s);
 }
 
 PhasingSnapshotDto snapshot_to_dto(const ph::PhasingSnapshot& s, Provenance provenance) {

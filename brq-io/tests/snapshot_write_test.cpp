@@ -130,8 +130,17 @@ TEST(SnapshotWrite, StatesTheFormatCannotHoldAreRefusedBeforeAnyText) {
   const std::string not_rigid =
       "model error: snapshot support override on node 2 is not an axis-aligned Rigid support \u2014 the v2 snapshot "
       "schema cannot represent it";
+  const auto read_past = [](const char* state, const char* member) {
+    return std::string("model error: snapshot: bar 4 in ") + state + ": field `" + member +
+           "` drives reads along the bar past the largest finite number";
+  };
+  // What the reader would refuse: finite values whose reads along the bar pass the largest double
+  // or come within a factor 16 of it.
+  const std::string moment_read = read_past("acc", "f_local");
+  const std::string point_load_read = read_past("etats[1]", "local_loads");
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
+  const double largest = std::numeric_limits<double>::max();
   struct Case {
     const char* what;
     void (*spoil)(ph::PhasingSnapshot&, double);
@@ -191,12 +200,36 @@ TEST(SnapshotWrite, StatesTheFormatCannotHoldAreRefusedBeforeAnyText) {
          s.ledger_dp.u_full[0] = v;
        },
        nan, non_finite},
+      {"end moment within a factor 16 of the largest double",
+       [](ph::PhasingSnapshot& s, double v) { s.acc.bar_forces[0].f_local[5] = v; }, largest / 8, moment_read},
+      {"point load whose moment over the bar passes it",
+       [](ph::PhasingSnapshot& s, double v) {
+         std::get<brq_analysis::BarPointLoad>(s.etats[1].second.edit().bar_forces[0].local_loads[0]).force[1] = v;
+       },
+       largest / 4, point_load_read},
+      {"reads and a non-finite value: the scan comes first",
+       [](ph::PhasingSnapshot& s, double v) {
+         s.acc.bar_forces[0].f_local[5] = v;
+         s.ledger_dp.u_full[0] = std::numeric_limits<double>::quiet_NaN();
+       },
+       largest / 8, non_finite},
+      {"reads and an override with an angle: the override comes first",
+       [](ph::PhasingSnapshot& s, double v) {
+         s.acc.bar_forces[0].f_local[5] = v;
+         s.support_overrides[0].rot_alpha = 0.5;
+       },
+       largest / 8, not_rigid},
   };
   for (const Case& c : cases) {
     ph::PhasingSnapshot state = rich_state();
     c.spoil(state, c.value);
     EXPECT_EQ(io_failure([&] { (void)brq_io::snapshot_to_json(state, kStamp); }), c.message) << c.what;
+    EXPECT_EQ(io_failure([&] { brq_io::check_snapshot_writable(state); }), c.message) << c.what;
   }
+  // Just below, the same moment is written, and reads back.
+  ph::PhasingSnapshot state = rich_state();
+  state.acc.bar_forces[0].f_local[5] = largest / 32;
+  EXPECT_EQ(brq_io::snapshot_from_json(brq_io::snapshot_to_json(state, kStamp)).snapshot, state);
   // Integers are not scanned, and a finite state passes.
   EXPECT_TRUE(brq_io::check_snapshot_finite(rich_state()));
 }

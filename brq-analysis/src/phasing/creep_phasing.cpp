@@ -9,6 +9,7 @@
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_model/hereditary/date_grids.hpp"
 #include "brq_model/interrupt.hpp"
+#include "brq_model/number_text.hpp"
 #include "brq_model/validate.hpp"
 
 namespace brq_analysis::phasing {
@@ -71,7 +72,8 @@ CreepPhasingResult solve_creep_phasing(const brq_model::Model& model,
         throw AnalysisError(AnalysisError::Model(e));
       }
       const auto solved = pipeline.solve_cases_prepared(model, std::span(&creep_case, 1));
-      accumulate(acc, solved.front());
+      accumulate_finite(acc, solved.front(), model, brq_model::fmt("phasing creep from day {} to day {}", t_prev, t),
+                        "the accumulated state");
     }
     out.states.push_back(acc);
     phi_prev = phi;

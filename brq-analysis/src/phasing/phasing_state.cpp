@@ -2,6 +2,8 @@
 // active structure, node placements and the hereditary force record.
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <variant>
 
 #include "brq_analysis/analysis_error.hpp"
@@ -136,6 +138,23 @@ void PhasingState::hereditary_record_diffs(double at) {
   }
 }
 
+namespace {
+
+std::string_view ledger_name(const PrestressLedgers& ledgers, const CaseResult& ledger) {
+  if (&ledger == &ledgers.s_po) return "the S(Po) ledger";
+  if (&ledger == &ledgers.s_dp) return "the S(DeltaP) ledger";
+  return "the S(G) ledger";
+}
+
+}  // namespace
+
+void PhasingState::add_increment(const PhasingCtx& ctx, CaseResult& ledger, const CaseResult& inc,
+                                 std::string_view increment_class) {
+  const std::string increment = staged_increment_name(increment_class, date);
+  accumulate_finite(acc, inc, ctx.model(), increment, "the accumulated state");
+  accumulate_finite(ledger, inc, ctx.model(), increment, ledger_name(ledgers, ledger));
+}
+
 void solve_into(PhasingState& state, const PhasingCtx& ctx, CaseResult& ledger, std::vector<brq_model::Load> loads,
                 const char* increment_class, Redistribution redistribution) {
   const bool stamp = !loads.empty();
@@ -144,8 +163,7 @@ void solve_into(PhasingState& state, const PhasingCtx& ctx, CaseResult& ledger, 
   const CaseResult inc = state.regime == AnalysisRegime::Linear
                              ? ctx.solve_increment(active, state.acc.u_full, std::move(loads))
                              : ctx.solve_increment_gnl(active, state.acc, state.regime, std::move(loads));
-  accumulate(state.acc, inc);
-  accumulate(ledger, inc);
+  state.add_increment(ctx, ledger, inc, increment_class);
   if (stamp) state.regime_stamps.push_back({increment_class, state.regime});
   if (redistribution == Redistribution::Skip) return;
   apply_elastic_redistribution(ctx, active, state.acc, state.ledgers.s_po, state.live_tendons, inc.bar_forces,

@@ -120,7 +120,7 @@ std::vector<CaseResult> solve_staged_construction(const brq_model::Model& model,
       std::vector<BarForces> by_model(model.bars.size());
       for (BarForces& rec : inc.bar_forces) by_model[bar_pos.at(rec.bar)] = std::move(rec);
       inc.bar_forces = std::move(by_model);
-      accumulate(acc, inc);
+      accumulate_finite(acc, inc, model, "staged construction stage " + std::to_string(s), "the accumulated state");
     }
     for (const std::size_t offset : offsets)
       for (std::size_t k = 0; k < 6; ++k) acc.reactions[offset + k] = 0.0;

@@ -11,8 +11,7 @@ void PhasingState::apply_cable_increment(const PhasingCtx& ctx, std::span<const 
                                          const char* increment_class) {
   const auto hinge_list = hinge_ledger();
   const CaseResult inc = ctx.solve_increment_cables(view(hinge_list), acc.u_full, {}, specs);
-  accumulate(acc, inc);
-  accumulate(ledger == CableLedger::Prestress ? ledgers.s_po : ledgers.s_g, inc);
+  add_increment(ctx, ledger == CableLedger::Prestress ? ledgers.s_po : ledgers.s_g, inc, increment_class);
   regime_stamps.push_back({increment_class, regime});
   for (const auto& [cable, l0] : updates) active_cables[cable] = l0;
   apply_elastic_redistribution(ctx, view(hinge_list), acc, ledgers.s_po, live_tendons, inc.bar_forces, regime,

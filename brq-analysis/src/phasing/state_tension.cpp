@@ -116,8 +116,7 @@ void PhasingState::tension(const PhasingCtx& ctx, std::span<const TendonWithLoss
   const auto hinge_list = hinge_ledger();
   const ActiveView active = view(hinge_list);
   const CaseResult inc = ctx.solve_increment(active, acc.u_full, std::move(loads));
-  accumulate(acc, inc);
-  accumulate(ledgers.s_po, inc);
+  add_increment(ctx, ledgers.s_po, inc, "prestress");
   if (!tendons.empty()) regime_stamps.push_back({"prestress", regime});
   // Only the tendons tensioned before this event shorten under it; the fresh ones are set aside
   // and put back even when the redistribution fails.

@@ -139,8 +139,7 @@ void jack_to_zero(PhasingState& state, const PhasingCtx& ctx, const event::JackT
   }
   scale_case(inc, -r / sr);
   state.mark_jack_invalidation("JackToZero (reaction form)", e.node, share_in_reaction(state, i));
-  accumulate(state.acc, inc);
-  accumulate(state.ledgers.s_g, inc);
+  state.add_increment(ctx, state.ledgers.s_g, inc, "jack");
   state.regime_stamps.push_back({"jack", state.regime});
   apply_elastic_redistribution(ctx, active, state.acc, state.ledgers.s_po, state.live_tendons, inc.bar_forces,
                                state.regime, state.regime_stamps);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -259,8 +260,9 @@ void apply_elastic_redistribution(const PhasingCtx& ctx, const ActiveView& view,
   }
   if (loads.empty()) return;
   const CaseResult inc = ctx.solve_increment(view, acc.u_full, std::move(loads));
-  accumulate(acc, inc);
-  accumulate(s_po, inc);
+  constexpr std::string_view kIncrement = "phasage redistribution increment";
+  accumulate_finite(acc, inc, ctx.model(), kIncrement, "the accumulated state");
+  accumulate_finite(s_po, inc, ctx.model(), kIncrement, "the S(Po) ledger");
   stamps.push_back({"redistribution", regime});
 }
 

@@ -34,8 +34,9 @@ void check_snapshot_writable(const brq_analysis::phasing::PhasingSnapshot& snaps
 // A member-for-member copy of one case state; cannot fail.
 CaseStateDto case_to_dto(const brq_analysis::CaseResult& state);
 
-// check_snapshot_writable, then the records. IoError::Model for a non-finite value or a support
-// override that is not an axis-aligned rigid support.
+// check_snapshot_writable, then the records. IoError::Model for a non-finite value, a support
+// override that is not an axis-aligned rigid support, or a bar record the reader would refuse
+// (reads along the bar past 1/16 of the largest double, the record as the document holds it).
 PhasingSnapshotDto snapshot_to_dto(const brq_analysis::phasing::PhasingSnapshot& snapshot, Provenance provenance);
 
 // snapshot_to_dto, then its text.

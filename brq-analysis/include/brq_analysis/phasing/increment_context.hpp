@@ -12,6 +12,8 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -214,6 +216,15 @@ void refuse_non_finite_creep(std::span<const brq_model::Load> loads, double t_a,
 // acc += inc over displacements, reactions, end forces and displacements and the bars' loads and
 // imposed deformations; a bar the increment solved takes its rigidities and its section along it.
 void accumulate(CaseResult& acc, const CaseResult& inc);
+// accumulate onto a state of finite values, refusing a sum that left the finite range (each
+// increment is finite, their sum need not be): AnalysisError (Assembly, overflow) "{increment}:
+// summed onto {onto}, the … passes the largest finite number", naming the first such value — a
+// displacement or a reaction with its node id (from `model`), else the bar and the member of its
+// record. `acc` is then partly summed: drop it.
+void accumulate_finite(CaseResult& acc, const CaseResult& inc, const brq_model::Model& model,
+                       std::string_view increment, std::string_view onto);
+// An increment of a staging run as its refusals name it: "phasage {class} increment at day {date}".
+std::string staged_increment_name(std::string_view increment_class, double date);
 // case ×= factor, the bars' loads and imposed deformations included.
 void scale_case(CaseResult& c, double factor);
 

@@ -117,6 +117,12 @@ struct PhasingState {
   // AnalysisError (PhasageInactiveSupport) for an inactive node or one without a record.
   brq_model::Support effective_support(const brq_model::Model& model, Id node) const;
 
+  // Adds a solved increment onto `acc` and onto `ledger` (one of the three). Each increment is
+  // finite; a sum that is not is refused, naming the increment by `increment_class` and the clock,
+  // the state and the value (AnalysisError, Assembly overflow). The run is then to be dropped.
+  void add_increment(const PhasingCtx& ctx, CaseResult& ledger, const CaseResult& inc,
+                     std::string_view increment_class);
+
   // Imposes the given displacement increments at the support node as one increment into `acc`
   // and S(G), stamped "jack", then shortens the live tendons. Throws AnalysisError.
   void apply_jack_increment(const PhasingCtx& ctx, Id node, const brq_model::OptF6& disp);

@@ -1,0 +1,25 @@
+// Where a sum of finite increments left the finite range in a staging state: the value to name
+// when the sum is refused.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "brq_analysis/results/case_result.hpp"
+#include "brq_model/model.hpp"
+
+namespace brq_analysis::phasing::detail {
+
+// The summed members of a bar record, in the order a refusal names them; None when all are
+// finite. Length and rigidities are copied from an increment, never summed.
+enum class SummedMember : std::uint8_t { None, EndForces, EndDisplacements, SpanLoads, CarriedLoads, Imposed };
+SummedMember first_overflowed_member(const BarForces& bar);
+
+// AnalysisError (Assembly, overflow) "{increment}: summed onto {onto}, the … passes the largest
+// finite number", naming the first value of `sum` that is not finite: a displacement, a
+// reaction, then bar by bar its first overflowed member. `model` gives the node ids; `sum` holds
+// such a value.
+[[noreturn]] void refuse_overflowed_sum(const CaseResult& sum, const brq_model::Model& model,
+                                        std::string_view increment, std::string_view onto);
+
+}  // namespace brq_analysis::phasing::detail
