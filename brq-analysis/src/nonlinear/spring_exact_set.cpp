@@ -13,12 +13,12 @@ constexpr double kSolvedShare = 1e-14;
 constexpr double kRoundingShare = 1e-15;
 // ... and taken as solved, when the steps stop lowering it, below this share of the forces or
 // within this share of the size of their terms (some hundred roundings of them: all that the
-// equations of a part lifted far off its springs give).
+// equations of a part lifted far off its springs give). A long part lifted far off its springs
+// (an unloaded cantilever end turned up by a force at its tip) carries bending terms a billion
+// times its loads, and its residual can never fall below their rounding: however small beside
+// its terms, it may be 1e-7 of its forces.
 constexpr double kStuckShare = 1e-10;
 constexpr double kAttainedShare = 1e-13;
-// ... though never above this share of the forces: a residual that counts beside them is no
-// equilibrium, however large the terms of a structure that drifts along a mechanism.
-constexpr double kUnbalancedShare = 1e-7;
 // Conjugate-gradient steps per set, and steps without a lower residual that end them. The
 // preconditioner differs from the system by the held springs' shares alone, which move only
 // motions far softer than the structure: a step or two reach the rounding of a set that holds it.
@@ -126,8 +126,7 @@ GradientEnd conjugate_gradients(const SetSystem& system, std::vector<double>& x,
     }
   }
   x = std::move(best_x);
-  if (best <= std::max(kStuckShare * forces, std::min(kAttainedShare * size, kUnbalancedShare * forces)))
-    return GradientEnd::Solved;
+  if (best <= std::max(kStuckShare * forces, kAttainedShare * size)) return GradientEnd::Solved;
   direction = std::move(p);
   return GradientEnd::Stuck;
 }

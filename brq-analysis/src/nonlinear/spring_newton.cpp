@@ -83,35 +83,63 @@ MotionRay motion_ray(const ContactProblem& problem, std::span<const SpringState>
   return out;
 }
 
-// The set `states` has no Newton point along d. Along the way in which the energy falls: when it
-// falls without end and the loads' work is decisive, nothing can carry them (refused); otherwise u
-// moves to the least energy along it, or, where the energy does not fall (a balanced part), to the
-// first held spring that comes back, so that the part comes to rest on its springs. A spring that
-// comes back joins the set: `states` becomes u's.
+// Whether the loads' work along mechanism m is below the decisive share of the most they could do
+// along it: the rounding of a balanced part's, which taken as a fall would carry the part as far
+// as the first spring that resists it (billions of lengths out).
+bool balanced(const ContactProblem& problem, std::span<const SpringState> states, const MotionRay& m) {
+  double most = 0.0;
+  for (double v : problem.set_load(states, 0.0)) most += std::abs(v);
+  return m.fall <= kDecisiveShare * most * largest(m.d);
+}
+
+// The nearest point along ±m.d at which a held spring comes back, and the way to it (d turned
+// when it lies behind); nothing when no held spring moves back either way.
+std::optional<std::pair<double, std::size_t>> nearest_return(MotionRay& m, std::span<const SpringState> states) {
+  std::optional<std::pair<double, std::size_t>> ahead = m.ray().first_return(states);
+  for (double& v : m.ds) v = -v;
+  const std::optional<std::pair<double, std::size_t>> behind = m.ray().first_return(states);
+  if (behind && (!ahead || behind->first < ahead->first)) {
+    for (double& v : m.d) v = -v;
+    return behind;
+  }
+  for (double& v : m.ds) v = -v;
+  return ahead;
+}
+
+// The set `states` has no Newton point along d. Where the loads do no work along a mechanism (a
+// balanced part), u moves either way to the nearest point where a held spring comes back, so that
+// the part comes to rest on its springs. Otherwise along the way in which the energy falls: when
+// it falls without end along a mechanism, nothing can carry the loads (refused); else u moves to
+// the least energy along it or, where the energy does not fall, to the first held spring that
+// comes back. A spring that comes back joins the set: `states` becomes u's.
 void move_along(const ContactProblem& problem, std::vector<SpringState>& states, std::vector<double>& u,
                 NewtonStep step, const brq_model::LoadCase& load_case) {
   const bool mechanism = step.kind == NewtonStep::Kind::Mechanism;
   MotionRay m = motion_ray(problem, states, u, std::move(step.vector), mechanism, true);
-  const std::optional<double> least = m.ray().minimum();
-  std::optional<std::pair<double, std::size_t>> stop = m.ray().first_return(states);
-  if (!least && mechanism) {
-    double most = 0.0;
-    for (double v : problem.set_load(states, 0.0)) most += std::abs(v);
-    if (m.fall > kDecisiveShare * most * largest(m.d)) {
+  std::optional<std::pair<double, std::size_t>> stop;
+  double t = 0.0;
+  if (mechanism && balanced(problem, states, m)) {
+    stop = nearest_return(m, states);
+    if (!stop) refuse_no_spring_equilibrium(load_case, true, false);  // moves no spring: no motion at all
+    t = stop->first;
+  } else {
+    const std::optional<double> least = m.ray().minimum();
+    if (!least && mechanism) {
       bool lifts = false, drives = false;
       read_motion(states, m.ds, lifts, drives);
       refuse_no_spring_equilibrium(load_case, lifts, drives);
     }
-  }
-  double t = least ? *least : 0.0;
-  if (t == 0.0) {
-    if (!stop) {
-      for (double& v : m.d) v = -v;
-      m = motion_ray(problem, states, u, std::move(m.d), mechanism, false);
-      stop = m.ray().first_return(states);
-      if (!stop) refuse_no_spring_equilibrium(load_case, true, false);  // moves no spring: no motion at all
+    stop = m.ray().first_return(states);
+    t = least ? *least : 0.0;
+    if (t == 0.0) {
+      if (!stop) {
+        for (double& v : m.d) v = -v;
+        m = motion_ray(problem, states, u, std::move(m.d), mechanism, false);
+        stop = m.ray().first_return(states);
+        if (!stop) refuse_no_spring_equilibrium(load_case, true, false);
+      }
+      t = stop->first;
     }
-    t = stop->first;
   }
   for (std::size_t e = 0; e < u.size(); ++e) u[e] += t * m.d[e];
   states = problem.regions_at(u);
