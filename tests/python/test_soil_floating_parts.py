@@ -147,21 +147,31 @@ SPRING_SCALES = [  # (name, decades from and to by which each bed's springs are 
 ]
 
 
-@pytest.mark.parametrize("name, low, high, tolerance", SPRING_SCALES, ids=[s[0] for s in SPRING_SCALES])
-def test_random_hinged_beds_are_carried_exactly_when_spring_pressures_can_balance_them(name, low, high, tolerance):
-    rng, scales = np.random.default_rng(20270117), np.random.default_rng(86)
-    carried = refused = 0
-    for trial in range(300):
-        xs, ei, k, hinges, loads = random_hinged_bed(rng)
+def decided_beds(draw, seeds, low, high, count):
+    """`count` random beds from `draw(rng)`, their springs scaled by 10 ** uniform(low, high):
+    (label, bed, its model and nodes, whether spring pressures can balance its loads). The model of
+    a bed they cannot balance has been checked refused as lifting off its springs; beds at the edge
+    of what the springs hold, where rounding decides, are left out."""
+    rng, scales = (np.random.default_rng(seed) for seed in seeds)
+    for trial in range(count):
+        xs, ei, k, hinges, loads = draw(rng)
         k = np.asarray(k) * 10 ** scales.uniform(low, high)
         shortfall = balance_shortfall(xs, ei, loads, hinges)
         if 1e-9 < shortfall < 1e-5:
-            continue  # at the edge of what the springs hold: rounding decides
+            continue
         m, nodes = hinged_bed(xs, ei, k, loads, hinges)
-        label = f"bed {trial}: hinges {hinges}, loads {loads}"
         if shortfall >= 1e-5:
             with pytest.raises(ValueError, match=LIFT):
                 m.solve_plastic_soil()
+        yield f"bed {trial}: hinges {hinges}, loads {loads}", (xs, ei, k, hinges, loads), m, nodes, shortfall < 1e-5
+
+
+@pytest.mark.parametrize("name, low, high, tolerance", SPRING_SCALES, ids=[s[0] for s in SPRING_SCALES])
+def test_random_hinged_beds_are_carried_exactly_when_spring_pressures_can_balance_them(name, low, high, tolerance):
+    carried = refused = 0
+    for label, (xs, ei, k, hinges, loads), m, nodes, carriable in decided_beds(
+            random_hinged_bed, (20270117, 86), low, high, 300):
+        if not carriable:
             refused += 1
             continue
         try:
@@ -257,19 +267,10 @@ def test_an_unloaded_flap_rests_on_its_spring_on_random_hinged_beds(name, low, h
     """The flap is free to turn up about its hinge at no cost: the answer lets it rest on its spring
     (the solve of the exact sets from the held shares' point left it up to 1e-5 of the bed's
     displacements off it). The rest of the bed is as a linear program decides."""
-    rng, scales = np.random.default_rng(20270301), np.random.default_rng(87)
     rested = 0
-    for trial in range(1200 if name == "as drawn" else 400):
-        xs, ei, k, hinges, loads = random_flap_bed(rng)
-        k = np.asarray(k) * 10 ** scales.uniform(low, high)
-        shortfall = balance_shortfall(xs, ei, loads, hinges)
-        if 1e-9 < shortfall < 1e-5:
-            continue
-        m, nodes = hinged_bed(xs, ei, k, loads, hinges)
-        label = f"bed {trial}: hinges {hinges}, loads {loads}"
-        if shortfall >= 1e-5:
-            with pytest.raises(ValueError, match=LIFT):
-                m.solve_plastic_soil()
+    for label, (_, _, _, _, loads), m, nodes, carriable in decided_beds(
+            random_flap_bed, (20270301, 87), low, high, 1200 if name == "as drawn" else 400):
+        if not carriable:
             continue
         res = m.solve_plastic_soil()
         scale = np.abs(displacements(res, nodes)[0::2]).max()
