@@ -5,11 +5,12 @@
 //   passes per case, and time per pass split into pipeline rebuild and solve.
 // soil: a deck grillage on no-tension, capped vertical Winkler springs at every deck node;
 //   passes per case and time per pass against the one factorisation of the call.
-// bed: a 'plane' beam of 2,000 to 16,000 unit bars on no-tension springs at every node, under
-//   nodal forces drawn from [-1, uplift] at every node (a third of the springs lift), for a stiff
-//   beam and for stiff springs under a flexible one, and under point loads between which the beam
-//   floats; linear solves (passes) and the best of three times per size, and the time against the
-//   2,000-bar bed.
+// bed: a 'plane' beam of 2,000 to 16,000 bars on no-tension springs at every node, under nodal
+//   forces drawn from [-1, uplift] at every node (a third of the springs lift), for a stiff beam
+//   and for stiff springs under a flexible one, under point loads between which the beam floats,
+//   and (0.5 m bars) under 1e5 down on the first 70 % of its nodes and 2e5 up at its free end,
+//   which turns the whole unloaded end up off its springs; linear solves (passes) and the best of
+//   three times per size, and the time against the 2,000-bar bed.
 // form <unknowns>: a deck beam hung from inclined hangers, one hanger length per deck node to be
 //   found so that the deck is level; steps, deviation trace, time per Gauss-Newton step split
 //   into the equilibria, the tangent factorisation, the Jacobian solves and the SVD, and the
@@ -195,18 +196,24 @@ ModelBuilder straight_beam(int bars, double spacing, double e, Props props) {
   return b;
 }
 
-// A 'plane' beam of `bars` unit bars along X, held at node 1 in dx only (the springs alone hold it
-// in Y), on no-tension springs k in Y at every node. The forces come from a fixed linear
-// congruential sequence in [-1, uplift], so every build of the bench loads the same bed; or, with
-// `points`, 50 down at every 25th node and 1 up at the others.
-Model beam_bed(int bars, double k, double ei, double uplift, bool points,
+// How the nodes of a bed are loaded.
+enum class BedLoads {
+  Random,     // from a fixed linear congruential sequence in [-1, uplift], the same for every build
+  Points,     // 50 down at every 25th node and 1 up at the others
+  LiftedEnd,  // 1e5 down on the first 70 % of the nodes, 2e5 up at the last
+};
+
+// A 'plane' beam of `bars` bars of length `spacing` along X, held at node 1 in dx only (the springs
+// alone hold it in Y), on no-tension springs k in Y at every node, loaded at its nodes by `loads`.
+Model beam_bed(int bars, double spacing, double k, double ei, double uplift, BedLoads loads,
                std::vector<brq_analysis::SoilSpring>& springs) {
-  ModelBuilder b = straight_beam(bars, 1.0, ei, Props{.sx = 1.0, .iz = 1.0});
+  ModelBuilder b = straight_beam(bars, spacing, ei, Props{.sx = 1.0, .iz = 1.0});
   b.model.option = AnalysisOption::Plane;
   b.add_support(Support{1, {true, false, false, false, false, false}, SupportRigid{}, std::nullopt});
   LoadCase& lc = b.add_load_case();
   std::uint64_t state = 86;
   springs.clear();
+  const Id loaded_nodes = static_cast<Id>(0.7 * (bars + 1));
   for (Id n = 1; n <= bars + 1; ++n) {
     OptF6 stiffness{};
     stiffness[1] = k;
@@ -214,7 +221,12 @@ Model beam_bed(int bars, double k, double ei, double uplift, bool points,
     springs.push_back({n, 1, 0.0, std::numeric_limits<double>::infinity()});
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     const double unit = static_cast<double>(state >> 11) * 0x1.0p-53;
-    const double force = points ? ((n - 1) % 25 == 12 ? -50.0 : 1.0) : -1.0 + (1.0 + uplift) * unit;
+    double force = 0.0;
+    switch (loads) {
+      case BedLoads::Random: force = -1.0 + (1.0 + uplift) * unit; break;
+      case BedLoads::Points: force = (n - 1) % 25 == 12 ? -50.0 : 1.0; break;
+      case BedLoads::LiftedEnd: force = (n <= loaded_nodes ? -1e5 : 0.0) + (n == bars + 1 ? 2e5 : 0.0); break;
+    }
     lc.loads.push_back(load::NodalForce{n, {0, force, 0, 0, 0, 0}});
   }
   return std::move(b.model);
@@ -223,25 +235,32 @@ Model beam_bed(int bars, double k, double ei, double uplift, bool points,
 int run_bed() {
   struct Family {
     const char* name;
-    double k, ei, uplift;
-    bool points;
+    double spacing, k, ei, uplift;
+    BedLoads loads;
   };
-  const Family families[] = {{"stiff beam (k 1e4, EI 1e3)", 1e4, 1e3, 0.45, false},
-                             {"stiff springs (k 1e6, EI 0.1)", 1e6, 0.1, 0.3, false},
-                             {"point loads (k 1e6, EI 100)", 1e6, 100.0, 0.0, true}};
+  const Family families[] = {
+      {"stiff beam (k 1e4, EI 1e3)", 1.0, 1e4, 1e3, 0.45, BedLoads::Random},
+      {"stiff springs (k 1e6, EI 0.1)", 1.0, 1e6, 0.1, 0.3, BedLoads::Random},
+      {"point loads (k 1e6, EI 100)", 1.0, 1e6, 100.0, 0.0, BedLoads::Points},
+      {"lifted end (0.5 m bars, k 2.5e7, EI 3e9)", 0.5, 2.5e7, 3e9, 0.0, BedLoads::LiftedEnd}};
   brq_analysis::solve_static(uplift_bridge());  // starts the worker pool
   for (const Family& f : families) {
     std::printf("bed: %s\n", f.name);
     double first = 0.0;
     for (int bars : {2000, 4000, 8000, 16000}) {
       std::vector<brq_analysis::SoilSpring> springs;
-      const Model m = beam_bed(bars, f.k, f.ei, f.uplift, f.points, springs);
+      const Model m = beam_bed(bars, f.spacing, f.k, f.ei, f.uplift, f.loads, springs);
       double best = std::numeric_limits<double>::infinity();
       brq_analysis::StaticResults r;
-      for (int rep = 0; rep < 3; ++rep) {
-        const auto t0 = Clock::now();
-        r = brq_analysis::solve_static_plastic_soil_capped(m, springs, std::nullopt);
-        best = std::min(best, seconds_since(t0));
+      try {
+        for (int rep = 0; rep < 3; ++rep) {
+          const auto t0 = Clock::now();
+          r = brq_analysis::solve_static_plastic_soil_capped(m, springs, std::nullopt);
+          best = std::min(best, seconds_since(t0));
+        }
+      } catch (const brq_analysis::AnalysisError& e) {
+        std::printf("  %5d bars: %s\n", bars, e.what());
+        continue;
       }
       std::size_t lifted = 0;
       for (int n = 0; n <= bars; ++n) lifted += r.cases[0].u_full[6 * n + 1] > 0.0;

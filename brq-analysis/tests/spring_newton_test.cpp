@@ -55,4 +55,31 @@ TEST(SpringNewton, AMechanismThatMovesNoSpringIsRefusedAsNoEquilibrium) {
   }
 }
 
+TEST(SpringNewton, AHeldSpringThatAlreadyTouchesStopsABalancedPartAtOnce) {
+  // Two springs; spring 0 held although pressed (released with a group that pulled), and the
+  // set's solve finds the motion of its equation, which the loads do not drive.
+  const double no_cap = std::numeric_limits<double>::infinity();
+  const std::vector<SpringTerm> terms{SpringTerm{0, 0, 2.0, 0.0, no_cap}, SpringTerm{1, 1, 2.0, 0.0, no_cap}};
+  SpringSetFactor factor(two_diagonal(3.0, 3.0), two_diagonal(1.0, 1.0), terms);
+  const std::vector<double> load{0.0, 0.0};
+  const ContactProblem problem{factor, terms, load};
+  const brq_model::LoadCase load_case{7, std::nullopt, {}};
+  int calls = 0;
+  std::vector<SpringState> solved_with;
+  const brq_analysis::nonlinear::NewtonSolve solve = [&](std::span<const SpringState> states,
+                                                         std::span<const double>) -> std::optional<NewtonStep> {
+    factor.factorise(states, 1e-8);
+    std::vector<double> x{0.0, 0.0};
+    factor.solve(x);
+    if (++calls == 1) return NewtonStep{NewtonStep::Kind::Mechanism, {1.0, 0.0}};
+    solved_with.assign(states.begin(), states.end());
+    return NewtonStep{NewtonStep::Kind::Point, x};
+  };
+  using enum SpringState;
+  const std::optional<brq_analysis::nonlinear::ContactPoint> settled = brq_analysis::nonlinear::settle_set(
+      problem, 0.0, solve, {-0.5, -1.0}, {AtLower, Contact}, 20, factor.solves() + 10, load_case);
+  ASSERT_TRUE(settled.has_value());
+  EXPECT_EQ(solved_with, (std::vector<SpringState>{Contact, Contact}));
+}
+
 }  // namespace

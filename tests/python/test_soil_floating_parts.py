@@ -147,21 +147,31 @@ SPRING_SCALES = [  # (name, decades from and to by which each bed's springs are 
 ]
 
 
-@pytest.mark.parametrize("name, low, high, tolerance", SPRING_SCALES, ids=[s[0] for s in SPRING_SCALES])
-def test_random_hinged_beds_are_carried_exactly_when_spring_pressures_can_balance_them(name, low, high, tolerance):
-    rng, scales = np.random.default_rng(20270117), np.random.default_rng(86)
-    carried = refused = 0
-    for trial in range(300):
-        xs, ei, k, hinges, loads = random_hinged_bed(rng)
+def decided_beds(draw, seeds, low, high, count):
+    """`count` random beds from `draw(rng)`, their springs scaled by 10 ** uniform(low, high):
+    (label, bed, its model and nodes, whether spring pressures can balance its loads). The model of
+    a bed they cannot balance has been checked refused as lifting off its springs; beds at the edge
+    of what the springs hold, where rounding decides, are left out."""
+    rng, scales = (np.random.default_rng(seed) for seed in seeds)
+    for trial in range(count):
+        xs, ei, k, hinges, loads = draw(rng)
         k = np.asarray(k) * 10 ** scales.uniform(low, high)
         shortfall = balance_shortfall(xs, ei, loads, hinges)
         if 1e-9 < shortfall < 1e-5:
-            continue  # at the edge of what the springs hold: rounding decides
+            continue
         m, nodes = hinged_bed(xs, ei, k, loads, hinges)
-        label = f"bed {trial}: hinges {hinges}, loads {loads}"
         if shortfall >= 1e-5:
             with pytest.raises(ValueError, match=LIFT):
                 m.solve_plastic_soil()
+        yield f"bed {trial}: hinges {hinges}, loads {loads}", (xs, ei, k, hinges, loads), m, nodes, shortfall < 1e-5
+
+
+@pytest.mark.parametrize("name, low, high, tolerance", SPRING_SCALES, ids=[s[0] for s in SPRING_SCALES])
+def test_random_hinged_beds_are_carried_exactly_when_spring_pressures_can_balance_them(name, low, high, tolerance):
+    carried = refused = 0
+    for label, (xs, ei, k, hinges, loads), m, nodes, carriable in decided_beds(
+            random_hinged_bed, (20270117, 86), low, high, 300):
+        if not carriable:
             refused += 1
             continue
         try:
@@ -226,3 +236,45 @@ def test_a_lifted_end_bar_turning_about_its_hinge_is_refused_not_left_to_cycle(h
     m.load_case().nodal_force(nodes[12], fx=-0.1 * s, fy=0.1 * c)
     with pytest.raises(ValueError, match=LIFT):
         m.solve_plastic_soil()
+
+
+# --- An unloaded flap on random hinged beds: it rests on its spring ------------------------------
+
+
+def random_flap_bed(rng):
+    """random_hinged_bed's ranges, its first bar a flap: released in bending at the beam, a spring
+    under its free tip and no load on it; at most one more hinge, and 1-4 forces from −1 to 0.3."""
+    bars = int(rng.integers(5, 13))
+    xs = np.concatenate([[0.0], np.cumsum(rng.uniform(0.5, 2.0, bars))])
+    ei = 10 ** rng.uniform(-0.5, 1.0)
+    k = 10 ** rng.uniform(0.0, 5.0, bars + 1) if rng.random() < 0.5 else 10 ** rng.uniform(0.0, 5.0)
+    hinges = (0, *rng.choice(np.arange(2, bars - 1), int(rng.integers(0, 2)), replace=False).tolist())
+    nodes = rng.integers(2, bars + 1, int(rng.integers(1, 5)))
+    return xs, ei, k, hinges, list(zip(nodes.tolist(), rng.uniform(-1.0, 0.3, len(nodes)).tolist()))
+
+
+FLAP_SCALES = [  # (name, decades from and to by which each bed's springs are scaled, rest tolerance)
+    ("as drawn", 0.0, 0.0, 1e-9),
+    ("stiff", 6.0, 12.0, 1e-9),
+    # Springs a million times softer than the beam: the flap's tip and its reaction are read
+    # through bending terms a million times its spring's forces, and rest to their rounding.
+    ("soft", -6.0, -3.0, 1e-7),
+]
+
+
+@pytest.mark.parametrize("name, low, high, tolerance", FLAP_SCALES, ids=[s[0] for s in FLAP_SCALES])
+def test_an_unloaded_flap_rests_on_its_spring_on_random_hinged_beds(name, low, high, tolerance):
+    """The flap is free to turn up about its hinge at no cost: the answer lets it rest on its spring
+    (the solve of the exact sets from the held shares' point left it up to 1e-5 of the bed's
+    displacements off it). The rest of the bed is as a linear program decides."""
+    rested = 0
+    for label, (_, _, _, _, loads), m, nodes, carriable in decided_beds(
+            random_flap_bed, (20270301, 87), low, high, 1200 if name == "as drawn" else 400):
+        if not carriable:
+            continue
+        res = m.solve_plastic_soil()
+        scale = np.abs(displacements(res, nodes)[0::2]).max()
+        assert abs(res.node_disp(nodes[0], "dz")) <= tolerance * scale, label
+        assert abs(res.reaction(nodes[0], "dz")) <= tolerance * max(abs(f) for _, f in loads), label
+        rested += 1
+    assert rested > 100

@@ -84,8 +84,9 @@ def test_the_same_bed_in_other_force_units_settles_on_the_same_answer(k, unit):
 
 
 def test_a_pass_cap_still_bounds_the_solve():
-    """The finish counts its solves as passes: a cap below the passes it needs still fails."""
-    m = beam_on_springs(20.0)
+    """The finish counts its solves as passes: a cap below the passes it needs still fails. On these
+    springs the finish takes two solves (on softer ones its first set is already the answer)."""
+    m = beam_on_springs(1000.0)
     with pytest.raises(ValueError, match="nonlinear Winkler soil did not converge within 51 iterations"):
         m.solve_plastic_soil_capped(51)
     assert m.solve_plastic_soil_capped(60).node_disp(1, "dy") == pytest.approx(m.solve_plastic_soil().node_disp(1, "dy"),

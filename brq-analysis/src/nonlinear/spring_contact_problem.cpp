@@ -23,6 +23,14 @@ std::vector<SpringState> ContactProblem::regions_at(std::span<const double> u) c
   return out;
 }
 
+std::vector<double> ContactProblem::margins(std::span<const SpringState> states, std::span<const double> u) const {
+  std::vector<double> size(u.size());
+  factor.multiply_magnitude(states, u, size);
+  std::vector<double> out(terms.size());
+  for (std::size_t j = 0; j < terms.size(); ++j) out[j] = std::max(margin(), kSwitchRounding * size[terms[j].equation]);
+  return out;
+}
+
 ContactProblem::Carried ContactProblem::carried(std::span<const SpringState> states, std::span<const double> u) const {
   Carried out;
   out.others = largest(load);

@@ -4,6 +4,7 @@
 // and piecewise quadratic; its minimum is the equilibrium on the springs.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -19,15 +20,26 @@ namespace brq_analysis::nonlinear {
 // it, and far above rounding beside springs a million times softer.
 inline constexpr double kHeldShare = 1e-8;
 
+// Share of the size of the terms at a spring's equation (|K|·|u| there) that its reaction must
+// cross a bound by to switch: some 500 roundings of them.
+inline constexpr double kSwitchRounding = 1e-13;
+
 struct ContactProblem {
   SpringSetFactor& factor;
   std::span<const SpringTerm> terms;
   std::span<const double> load;  // f: the case's, and the fixed reactions of springs that do not move
   double scale = 1.0;            // size of the reactions
   double share = kHeldShare;     // of their stiffness that the held springs keep in the search
+  // Per term, the terms whose equations the structure couples with its own (none: no groups).
+  std::span<const std::vector<std::size_t>> neighbours = {};
 
   // The reaction margin by which a spring must cross a bound to switch.
   double margin() const { return kSpringSwitchTol * scale; }
+  // Per term, the margin by which its reaction at u, in the set `states`, must cross a bound to
+  // switch: margin(), or the rounding of the forces at its equation where they are larger. A
+  // spring on a bed lifted a hundred thousand lengths meets the rounding of bending terms that
+  // size; a reaction within it tells nothing, and switching on it made sets flip back and forth.
+  std::vector<double> margins(std::span<const SpringState> states, std::span<const double> u) const;
 
   // The regions of the terms at u.
   std::vector<SpringState> regions_at(std::span<const double> u) const;

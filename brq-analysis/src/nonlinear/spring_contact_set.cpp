@@ -8,9 +8,7 @@
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_assembly/global_matrices.hpp"
 #include "brq_assembly/load_vectors.hpp"
-#include "nonlinear/spring_exact_set.hpp"
-#include "nonlinear/spring_held_search.hpp"
-#include "nonlinear/spring_newton.hpp"
+#include "nonlinear/spring_contact_search.hpp"
 #include "nonlinear/spring_set_factor.hpp"
 #include "nonlinear/support_frame.hpp"
 
@@ -85,6 +83,7 @@ struct SpringContactFinish::Terms {
   std::vector<SpringTerm> list;
   std::vector<std::optional<std::size_t>> equation;  // per spring
   std::optional<SpringSetFactor> factor;
+  std::vector<std::vector<std::size_t>> neighbours;  // per term, the terms coupled with it
 };
 
 SpringContactFinish::SpringContactFinish(const SpringSet& set, const StaticPipeline& pipe)
@@ -100,6 +99,7 @@ SpringContactFinish::SpringContactFinish(const SpringSet& set, const StaticPipel
   const brq_solver::CscMatrix structure = structure_without(pipe, terms_->list);
   for (SpringTerm& t : terms_->list) t.held = diagonal_entry(structure, t.equation);
   terms_->factor.emplace(pipe.stiffness, structure, terms_->list);
+  terms_->neighbours = terms_->factor->term_neighbours();
 }
 
 SpringContactFinish::~SpringContactFinish() = default;
@@ -136,14 +136,10 @@ ActiveSetFinish SpringContactFinish::finish(const brq_model::LoadCase& load_case
   ActiveSetFinish out;
   const std::uint64_t allowed = before + passes_left;
   const std::vector<double> load = case_load(set_, pipe_, load_case, terms_->equation, terms_->list);
-  ContactProblem problem{factor, terms_->list, load, pass.scale};
-  std::optional<ContactPoint> settled = settle_held_shares(problem, pass.solved.u_free, allowed, load_case);
+  ContactProblem problem{factor, terms_->list, load, pass.scale, kHeldShare, terms_->neighbours};
+  std::optional<ContactPoint> settled = search_contact(problem, pass.solved.u_free, allowed, load_case);
   std::optional<std::vector<double>> u;
-  if (settled) {
-    std::optional<ContactPoint> exact =
-        settle_set(problem, 0.0, exact_newton(problem, allowed), std::move(settled->u), allowed, load_case);
-    if (exact) u = std::move(exact->u);
-  }
+  if (settled) u = std::move(settled->u);
   out.passes = factor.solves() - before;
   if (!u) return out;
 

@@ -13,26 +13,34 @@ constexpr double kSolvedShare = 1e-14;
 constexpr double kRoundingShare = 1e-15;
 // ... and taken as solved, when the steps stop lowering it, below this share of the forces or
 // within this share of the size of their terms (some hundred roundings of them: all that the
-// equations of a part lifted far off its springs give).
+// equations of a part lifted far off its springs give) ...
 constexpr double kStuckShare = 1e-10;
 constexpr double kAttainedShare = 1e-13;
-// ... though never above this share of the forces: a residual that counts beside them is no
-// equilibrium, however large the terms of a structure that drifts along a mechanism.
+// ... though, where the set leaves a part free, never above this share of the forces: a residual
+// that counts beside them is no equilibrium, however large the terms of a structure that drifts
+// along a mechanism. A set that leaves no part free has nothing to drift along, and its own factor
+// solves it to the rounding of its terms whatever their size: the unloaded end of an 8,000-bar bed
+// turned up a thousand lengths by a force at its tip rounds to some 3e-5 of its forces.
 constexpr double kUnbalancedShare = 1e-7;
 // Conjugate-gradient steps per set, and steps without a lower residual that end them. The
-// preconditioner differs from the system by the held springs' shares alone, which move only
-// motions far softer than the structure: a step or two reach the rounding of a set that holds it.
+// preconditioner is the set itself, or differs from it by the held springs' shares alone, which
+// move only motions far softer than the structure: a step or two reach the rounding of a set that
+// holds it.
 constexpr int kGradientSteps = 12;
 constexpr int kIdleSteps = 3;
 // A direction whose stiffness in the exact set is below this share of its stiffness with the held
 // shares is a mechanism of the set (an elastic motion a thousand times softer than the shares).
 constexpr double kMechanismRatio = 1e-3;
+// A held spring that its share would pull back by at least this share of its distance from its
+// yield lies on a part that the set leaves free: what the structure holds, the share barely moves.
+constexpr double kFloatingShare = 1e-3;
 
 // The exact system of one set: K·x = b with the held springs' stiffness removed and their bounds
 // as loads.
 struct SetSystem {
   const ContactProblem& problem;
   std::span<const SpringState> states;
+  bool leaves_part_free = true;  // the factor holds the set with the held springs' shares
   std::vector<double> b = problem.set_load(states, 0.0);
 
   std::vector<double> residual(std::span<const double> x) const {
@@ -83,11 +91,11 @@ struct SetSystem {
 
 enum class GradientEnd { Solved, Mechanism, Stuck, OutOfSolves };
 
-// Preconditioned conjugate gradients on the set's system from x (the factor holds the set with
-// its held springs' shares), on the true residual at every step, until it is solved, rounding, or has not fallen for a
-// few steps; x ends at the least residual met. A direction in which the set is a mechanism ends it
-// (Mechanism), and so does a residual left above kStuckShare of the forces (Stuck); `direction`
-// receives the last direction.
+// Preconditioned conjugate gradients on the set's system from x (the factor holds the set, with
+// or without its held springs' shares), on the true residual at every step, until it is solved,
+// rounding, or has not fallen for a few steps; x ends at the least residual met. A direction in
+// which the set is a mechanism ends it (Mechanism), and so does a residual left above kStuckShare
+// of the forces (Stuck); `direction` receives the last direction.
 GradientEnd conjugate_gradients(const SetSystem& system, std::vector<double>& x, std::uint64_t solves_allowed,
                                 std::vector<double>& direction) {
   SpringSetFactor& factor = system.problem.factor;
@@ -95,7 +103,10 @@ GradientEnd conjugate_gradients(const SetSystem& system, std::vector<double>& x,
   double best = largest(r), rz = 0.0;
   const double forces = system.force_size(x), size = system.size_at(x);
   for (int step = 0, idle = 0; step < kGradientSteps && idle < kIdleSteps; ++step) {
-    if (best <= kSolvedShare * forces || (step > 0 && best <= kRoundingShare * size)) break;
+    // The set's own factor leaves nothing but rounding after its solve; a start that is the
+    // search's point, not a solve of the set, takes at least one step.
+    if (best <= kSolvedShare * forces || ((step > 0 || !system.leaves_part_free) && best <= kRoundingShare * size))
+      break;
     if (factor.solves() >= solves_allowed) return GradientEnd::OutOfSolves;
     z = r;
     factor.solve(z);
@@ -126,10 +137,19 @@ GradientEnd conjugate_gradients(const SetSystem& system, std::vector<double>& x,
     }
   }
   x = std::move(best_x);
-  if (best <= std::max(kStuckShare * forces, std::min(kAttainedShare * size, kUnbalancedShare * forces)))
-    return GradientEnd::Solved;
+  const double attained = system.leaves_part_free ? std::min(kAttainedShare * size, kUnbalancedShare * forces)
+                                                  : kAttainedShare * size;
+  if (best <= std::max(kStuckShare * forces, attained)) return GradientEnd::Solved;
   direction = std::move(p);
   return GradientEnd::Stuck;
+}
+
+// Factorises the set: exactly when no part is left free, else with each held spring keeping
+// kNearExactShare of the structure's diagonal. Returns the share kept.
+double factorise_set(const ContactProblem& problem, std::span<const SpringState> states) {
+  if (problem.factor.factorise_exact(states)) return 0.0;
+  problem.factor.factorise_near_exact(states);
+  return kNearExactShare;
 }
 
 }  // namespace
@@ -137,10 +157,15 @@ GradientEnd conjugate_gradients(const SetSystem& system, std::vector<double>& x,
 NewtonSolve exact_newton(const ContactProblem& problem, std::uint64_t solves_allowed) {
   return [&problem, solves_allowed](std::span<const SpringState> states,
                                     std::span<const double> u) -> std::optional<NewtonStep> {
-    problem.factor.factorise_near_exact(states);
-    const SetSystem system{problem, states};
-    NewtonStep step;
-    step.vector.assign(u.begin(), u.end());
+    const SetSystem system{problem, states, factorise_set(problem, states) > 0.0};
+    if (problem.factor.solves() >= solves_allowed) return std::nullopt;
+    // The set's own factor solves it at once; the shares' factor only preconditions, from the
+    // search's point, the steps toward the exact set (a part it leaves free stays where it is).
+    NewtonStep step{NewtonStep::Kind::Point, system.b};
+    if (system.leaves_part_free)
+      step.vector.assign(u.begin(), u.end());
+    else
+      problem.factor.solve(step.vector);
     std::vector<double> direction;
     switch (conjugate_gradients(system, step.vector, solves_allowed, direction)) {
       case GradientEnd::OutOfSolves: return std::nullopt;
@@ -150,6 +175,35 @@ NewtonSolve exact_newton(const ContactProblem& problem, std::uint64_t solves_all
     }
     return std::nullopt;
   };
+}
+
+std::optional<std::size_t> resting_term(const ContactProblem& problem, const ContactPoint& at,
+                                        std::span<const std::size_t> rested, std::uint64_t solves_allowed) {
+  if (factorise_set(problem, at.states) == 0.0 || problem.factor.solves() >= solves_allowed) return std::nullopt;
+  const SetSystem system{problem, at.states};
+  // Each held spring's distance from its yield, pulled back by the shares: a part the set leaves
+  // free comes back as a whole, what the structure holds barely moves.
+  std::vector<double> off(at.u.size(), 0.0);
+  for (std::size_t j = 0; j < at.states.size(); ++j) {
+    if (at.states[j] == SpringState::Contact) continue;
+    const SpringTerm& t = problem.terms[j];
+    off[t.equation] = at.u[t.equation] - (at.states[j] == SpringState::AtLower ? lower_yield(t) : upper_yield(t));
+  }
+  const std::vector<double> back = system.purified(off);
+  std::optional<std::size_t> first;
+  double soonest = 0.0;  // the share of the pull-back at which it reaches its yield
+  for (std::size_t j = 0; j < at.states.size(); ++j) {
+    const std::size_t e = problem.terms[j].equation;
+    if (at.states[j] == SpringState::Contact || off[e] == 0.0) continue;
+    if (std::find(rested.begin(), rested.end(), j) != rested.end()) continue;
+    const double pulled = back[e] / off[e];
+    if (!(pulled >= kFloatingShare)) continue;
+    if (!first || 1.0 / pulled < soonest) {
+      first = j;
+      soonest = 1.0 / pulled;
+    }
+  }
+  return first;
 }
 
 }  // namespace brq_analysis::nonlinear

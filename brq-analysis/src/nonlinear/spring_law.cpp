@@ -66,11 +66,11 @@ std::vector<double> term_displacements(std::span<const SpringTerm> terms, std::s
 }
 
 bool states_hold(std::span<const SpringTerm> terms, std::span<const SpringState> states, std::span<const double> s,
-                 double margin, std::vector<std::size_t>* changing) {
+                 std::span<const double> margins, std::vector<std::size_t>* changing) {
   bool hold = true;
   for (std::size_t j = 0; j < terms.size(); ++j) {
     const SpringTerm& t = terms[j];
-    if (next_spring_state(states[j], -t.k * s[j], t.lo, t.hi, margin) == states[j]) continue;
+    if (next_spring_state(states[j], -t.k * s[j], t.lo, t.hi, margins[j]) == states[j]) continue;
     hold = false;
     if (changing == nullptr) break;
     changing->push_back(j);

@@ -37,9 +37,9 @@ double law_energy(const SpringTerm& t, double s, double share);
 // The displacements of the terms in the free vector u.
 std::vector<double> term_displacements(std::span<const SpringTerm> terms, std::span<const double> u);
 
-// Whether the states that the elastic reactions at displacements s ask of the terms, with the
+// Whether the states that the elastic reactions at displacements s ask of the terms, each with its
 // switch margin, are `states`; the terms whose state would change are listed in `changing`.
 bool states_hold(std::span<const SpringTerm> terms, std::span<const SpringState> states, std::span<const double> s,
-                 double margin, std::vector<std::size_t>* changing = nullptr);
+                 std::span<const double> margins, std::vector<std::size_t>* changing = nullptr);
 
 }  // namespace brq_analysis::nonlinear

@@ -83,50 +83,127 @@ MotionRay motion_ray(const ContactProblem& problem, std::span<const SpringState>
   return out;
 }
 
-// The set `states` has no Newton point along d. Along the way in which the energy falls: when it
-// falls without end and the loads' work is decisive, nothing can carry them (refused); otherwise u
-// moves to the least energy along it, or, where the energy does not fall (a balanced part), to the
-// first held spring that comes back, so that the part comes to rest on its springs. A spring that
-// comes back joins the set: `states` becomes u's.
+// The nearest point along ±m.d at which a held spring comes back, and the way to it (d turned
+// when it lies behind); nothing when no held spring moves back either way. A held spring that the
+// motion moves and that already touches (released with its group while pressed) stops it at once.
+std::optional<std::pair<double, std::size_t>> nearest_return(MotionRay& m, std::span<const SpringState> states) {
+  for (std::size_t j = 0; j < states.size(); ++j) {
+    if (m.ds[j] == 0.0) continue;
+    const SpringTerm& t = m.terms[j];
+    if ((states[j] == SpringState::AtLower && m.s[j] <= lower_yield(t)) ||
+        (states[j] == SpringState::AtUpper && m.s[j] >= upper_yield(t)))
+      return std::pair(0.0, j);
+  }
+  const std::optional<std::pair<double, std::size_t>> ahead = m.ray().first_return(states);
+  for (double& v : m.ds) v = -v;
+  const std::optional<std::pair<double, std::size_t>> behind = m.ray().first_return(states);
+  if (behind && (!ahead || behind->first < ahead->first)) {
+    for (double& v : m.d) v = -v;
+    return behind;
+  }
+  for (double& v : m.ds) v = -v;
+  return ahead;
+}
+
+// The set `states` has no Newton point along d. Along a mechanism that the loads do not drive (a
+// balanced part), u moves either way to the nearest point where a held spring comes back, so that
+// the part comes to rest on its springs: work below the decisive share is the rounding of a
+// balanced part's, and taken as a fall it would carry the part as far as the first spring that
+// resists it, billions of lengths out. Otherwise along the way in which the energy falls: when it
+// falls without end along a mechanism, nothing can carry the loads (refused); else u moves to the
+// least energy along it or, where the energy does not fall, to the first held spring that comes
+// back. A spring that comes back joins the set: `states` becomes u's.
 void move_along(const ContactProblem& problem, std::vector<SpringState>& states, std::vector<double>& u,
                 NewtonStep step, const brq_model::LoadCase& load_case) {
   const bool mechanism = step.kind == NewtonStep::Kind::Mechanism;
+  const bool balanced = mechanism && balanced_mechanism(problem, states, step.vector);
   MotionRay m = motion_ray(problem, states, u, std::move(step.vector), mechanism, true);
-  const std::optional<double> least = m.ray().minimum();
-  std::optional<std::pair<double, std::size_t>> stop = m.ray().first_return(states);
-  if (!least && mechanism) {
-    double most = 0.0;
-    for (double v : problem.set_load(states, 0.0)) most += std::abs(v);
-    if (m.fall > kDecisiveShare * most * largest(m.d)) {
+  std::optional<std::pair<double, std::size_t>> stop;
+  double t = 0.0;
+  if (balanced) {
+    stop = nearest_return(m, states);
+    if (!stop) refuse_no_spring_equilibrium(load_case, true, false);  // moves no spring: no motion at all
+    t = stop->first;
+  } else {
+    const std::optional<double> least = m.ray().minimum();
+    if (!least && mechanism) {
       bool lifts = false, drives = false;
       read_motion(states, m.ds, lifts, drives);
       refuse_no_spring_equilibrium(load_case, lifts, drives);
     }
-  }
-  double t = least ? *least : 0.0;
-  if (t == 0.0) {
-    if (!stop) {
-      for (double& v : m.d) v = -v;
-      m = motion_ray(problem, states, u, std::move(m.d), mechanism, false);
-      stop = m.ray().first_return(states);
-      if (!stop) refuse_no_spring_equilibrium(load_case, true, false);  // moves no spring: no motion at all
+    stop = m.ray().first_return(states);
+    t = least ? *least : 0.0;
+    if (t == 0.0) {
+      if (!stop) {
+        for (double& v : m.d) v = -v;
+        m = motion_ray(problem, states, u, std::move(m.d), mechanism, false);
+        stop = m.ray().first_return(states);
+        if (!stop) refuse_no_spring_equilibrium(load_case, true, false);
+      }
+      t = stop->first;
     }
-    t = stop->first;
   }
   for (std::size_t e = 0; e < u.size(); ++e) u[e] += t * m.d[e];
   states = problem.regions_at(u);
   if (stop && t >= stop->first) states[stop->second] = SpringState::Contact;
 }
 
+// Groups of springs in contact joined through the structure whose reactions at u, the Newton point
+// of the set `before`, sum below their lower bounds leave the contact together: a group that pulls
+// on the structure as a whole lies in a part that rises. Moving only the springs that pull, one lobe
+// of the beam's bending at a time, a lifted part dotted with such groups took a step per lobe.
+void release_pulling_groups(const ContactProblem& problem, std::span<const SpringState> before,
+                            std::span<const double> u, std::vector<SpringState>& states) {
+  if (problem.neighbours.empty()) return;
+  std::vector<bool> seen(before.size(), false);
+  std::vector<std::size_t> group, pending;
+  for (std::size_t first = 0; first < before.size(); ++first) {
+    if (seen[first] || before[first] != SpringState::Contact) continue;
+    group.clear();
+    pending.assign(1, first);
+    seen[first] = true;
+    double net = 0.0;  // Σ (reaction − lower bound)
+    while (!pending.empty()) {
+      const std::size_t j = pending.back();
+      pending.pop_back();
+      group.push_back(j);
+      const SpringTerm& t = problem.terms[j];
+      net += -t.k * u[t.equation] - t.lo;
+      for (std::size_t i : problem.neighbours[j]) {
+        if (seen[i] || before[i] != SpringState::Contact) continue;
+        seen[i] = true;
+        pending.push_back(i);
+      }
+    }
+    if (net < 0.0)
+      for (std::size_t j : group) states[j] = SpringState::AtLower;
+  }
+}
+
 }  // namespace
 
+bool balanced_mechanism(const ContactProblem& problem, std::span<const SpringState> states,
+                        std::span<const double> d) {
+  const std::vector<double> b = problem.set_load(states, 0.0);
+  double most = 0.0;
+  for (double v : b) most += std::abs(v);
+  return std::abs(dot(b, d)) <= kDecisiveShare * most * largest(d);
+}
+
 std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law_share, const NewtonSolve& solve,
-                                       std::vector<double> u, std::uint64_t solves_allowed,
+                                       std::vector<double> start, std::uint64_t solves_allowed,
                                        const brq_model::LoadCase& load_case) {
-  int full_steps = kFullSteps;
+  std::vector<SpringState> states = problem.regions_at(start);
+  return settle_set(problem, law_share, solve, std::move(start), std::move(states), kFullSteps, solves_allowed,
+                    load_case);
+}
+
+std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law_share, const NewtonSolve& solve,
+                                       std::vector<double> u, std::vector<SpringState> states, int full_step_count,
+                                       std::uint64_t solves_allowed, const brq_model::LoadCase& load_case) {
+  int full_steps = full_step_count;
   std::unordered_set<std::string> seen;       // sets solved by full steps
   std::unordered_set<std::string> jumped_to;  // sets whose Newton point a descending step took whole
-  std::vector<SpringState> states = problem.regions_at(u);
   while (problem.factor.solves() < solves_allowed) {
     brq_model::check_interrupt();
     std::optional<NewtonStep> step = solve(states, u);
@@ -140,13 +217,15 @@ std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law
     }
     std::vector<double> v = std::move(step->vector);
     const std::vector<double> s = term_displacements(problem.terms, u), sv = term_displacements(problem.terms, v);
-    if (states_hold(problem.terms, states, sv, problem.margin())) return ContactPoint{std::move(v), states};
+    if (states_hold(problem.terms, states, sv, problem.margins(states, v))) return ContactPoint{std::move(v), states};
 
     const std::string key = set_key(states);
     if (full_steps > 0 && seen.insert(key).second) {
       --full_steps;
       u = std::move(v);
+      const std::vector<SpringState> before = std::move(states);
       states = problem.regions_at(u);
+      release_pulling_groups(problem, before, u, states);
       continue;
     }
     full_steps = 0;  // the steps must lower the energy from here on

@@ -40,6 +40,17 @@ using NewtonSolve =
 std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law_share, const NewtonSolve& solve,
                                        std::vector<double> start, std::uint64_t solves_allowed,
                                        const brq_model::LoadCase& load_case);
+// The same from `start` solved with the set `start_states` (not necessarily the regions of start),
+// with `full_steps` full steps at most before the steps must lower the energy.
+std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law_share, const NewtonSolve& solve,
+                                       std::vector<double> start, std::vector<SpringState> start_states,
+                                       int full_steps, std::uint64_t solves_allowed,
+                                       const brq_model::LoadCase& load_case);
+
+// Whether the loads and bounds of the set `states` do no work that counts along mechanism d (a
+// balanced part): their work is below the decisive share of the most they could do along it.
+bool balanced_mechanism(const ContactProblem& problem, std::span<const SpringState> states,
+                        std::span<const double> d);
 
 // The Newton solve of the law with the problem's held share: the set factorised and solved.
 NewtonSolve held_share_newton(const ContactProblem& problem);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "brq_analysis/analysis_error.hpp"
+#include "brq_solver/pivot_rule.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 
 namespace brq_analysis::nonlinear {
@@ -43,13 +44,15 @@ SpringSetFactor::SpringSetFactor(const brq_solver::CscMatrix& full, const brq_so
                                  std::span<const SpringTerm> terms)
     : matrix_(full), structure_values_(values_on(full, structure)), held_kept_(terms.size(), 0.0), terms_(terms),
       solver_(std::make_unique<Solver>()) {
-  diagonal_.reserve(terms.size());
-  for (const SpringTerm& t : terms) {
-    const auto first = matrix_.rowind.begin() + static_cast<std::ptrdiff_t>(matrix_.colptr[t.equation]);
-    const auto last = matrix_.rowind.begin() + static_cast<std::ptrdiff_t>(matrix_.colptr[t.equation + 1]);
-    // A spring's stiffness sits on its diagonal, which the full structure stores.
-    diagonal_.push_back(static_cast<std::size_t>(std::find(first, last, t.equation) - matrix_.rowind.begin()));
+  // Every equation of the full structure stores its diagonal, a spring's stiffness among it.
+  equation_diagonal_.reserve(matrix_.n);
+  for (std::size_t e = 0; e < matrix_.n; ++e) {
+    const auto first = matrix_.rowind.begin() + static_cast<std::ptrdiff_t>(matrix_.colptr[e]);
+    const auto last = matrix_.rowind.begin() + static_cast<std::ptrdiff_t>(matrix_.colptr[e + 1]);
+    equation_diagonal_.push_back(static_cast<std::size_t>(std::find(first, last, e) - matrix_.rowind.begin()));
   }
+  diagonal_.reserve(terms.size());
+  for (const SpringTerm& t : terms) diagonal_.push_back(equation_diagonal_[t.equation]);
   brq_solver::SolveResult<brq_solver::SharedSymbolic> analysis = brq_solver::SparseLdlt::symbolic(matrix_);
   if (!analysis) refuse(analysis.error());
   solver_->symbolic = std::move(analysis).value();
@@ -68,6 +71,21 @@ void SpringSetFactor::factorise_near_exact(std::span<const SpringState> states) 
   refactor(states);
 }
 
+bool SpringSetFactor::factorise_exact(std::span<const SpringState> states) {
+  std::fill(held_kept_.begin(), held_kept_.end(), 0.0);
+  std::copy(structure_values_.begin(), structure_values_.end(), matrix_.values.begin());
+  for (std::size_t j = 0; j < terms_.size(); ++j)
+    if (states[j] == SpringState::Contact) matrix_.values[diagonal_[j]] += terms_[j].k;
+  if (!refactor_values()) return false;
+  const std::vector<double> pivots = solver_->factor->d_values();
+  const std::span<const std::int64_t> order = solver_->symbolic->permutation();
+  for (std::size_t k = 0; k < pivots.size(); ++k) {
+    const double a = matrix_.values[equation_diagonal_[static_cast<std::size_t>(order[k])]];
+    if (!(pivots[k] > 0.0) || !brq_solver::pivot_is_positive(std::sqrt(pivots[k]), a)) return false;
+  }
+  return true;
+}
+
 void SpringSetFactor::refactor(std::span<const SpringState> states) {
   std::copy(structure_values_.begin(), structure_values_.end(), matrix_.values.begin());
   for (std::size_t j = 0; j < terms_.size(); ++j)
@@ -76,6 +94,11 @@ void SpringSetFactor::refactor(std::span<const SpringState> states) {
   if (brq_solver::SolveStatus failed =
           brq_solver::SparseLdlt::refactor(*solver_->factor, solver_->symbolic, matrix_, solver_->cache))
     refuse(*failed);
+}
+
+bool SpringSetFactor::refactor_values() {
+  if (!solver_->factor) solver_->factor.emplace();
+  return !brq_solver::SparseLdlt::refactor(*solver_->factor, solver_->symbolic, matrix_, solver_->cache);
 }
 
 void SpringSetFactor::solve(std::span<double> rhs) {
@@ -105,6 +128,20 @@ void SpringSetFactor::multiply_magnitude(std::span<const SpringState> states, st
       y[matrix_.rowind[p]] += std::abs(structure_values_[p] * x[c]);
   for (std::size_t j = 0; j < terms_.size(); ++j)
     y[terms_[j].equation] += kept(terms_[j], states[j], 0.0) * std::abs(x[terms_[j].equation]);
+}
+
+std::vector<std::vector<std::size_t>> SpringSetFactor::term_neighbours() const {
+  std::vector<std::size_t> term_of(matrix_.n, terms_.size());
+  for (std::size_t j = 0; j < terms_.size(); ++j) term_of[terms_[j].equation] = j;
+  std::vector<std::vector<std::size_t>> out(terms_.size());
+  for (std::size_t j = 0; j < terms_.size(); ++j) {
+    const std::size_t c = terms_[j].equation;
+    for (std::size_t p = matrix_.colptr[c]; p < matrix_.colptr[c + 1]; ++p) {
+      const std::size_t i = term_of[matrix_.rowind[p]];
+      if (i < terms_.size() && i != j && structure_values_[p] != 0.0) out[j].push_back(i);
+    }
+  }
+  return out;
 }
 
 }  // namespace brq_analysis::nonlinear

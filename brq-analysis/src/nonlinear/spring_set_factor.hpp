@@ -35,6 +35,10 @@ class SpringSetFactor {
   // stiffness.
   // Throws AnalysisError (Solve) when the factorisation fails.
   void factorise(std::span<const SpringState> states, double share);
+  // Factorises the exact set (held terms without stiffness) and tells whether every pivot stands
+  // positive clear of rounding against its equation's diagonal. False for a set that leaves a
+  // part free (its last pivot is rounding): the factor is then not to be solved with.
+  bool factorise_exact(std::span<const SpringState> states);
   // The same with each held term keeping kNearExactShare of its held stiffness (the structure's own
   // diagonal at its equation): the exact set, positive definite, perturbed far below the stiffness
   // of the structure that the held spring leaves.
@@ -51,14 +55,19 @@ class SpringSetFactor {
   void multiply_magnitude(std::span<const SpringState> states, std::span<const double> x, std::span<double> y) const;
 
   std::size_t order() const { return matrix_.n; }
+  // Per term, the other terms whose equations the structure couples with its own.
+  std::vector<std::vector<std::size_t>> term_neighbours() const;
   std::uint64_t solves() const { return solves_; }
 
  private:
   struct Solver;
   void refactor(std::span<const SpringState> states);
+  // Refactorises the current values; false when a pivot is exactly zero or not finite.
+  bool refactor_values();
   brq_solver::CscMatrix matrix_;           // values rewritten for each set
   std::vector<double> structure_values_;   // the structure without the terms, on matrix_'s pattern
   std::vector<std::size_t> diagonal_;      // per term, the position of its diagonal entry
+  std::vector<std::size_t> equation_diagonal_;  // per equation, the position of its diagonal entry
   std::vector<double> held_kept_;          // per term, its stiffness when held in the last factorisation
   std::span<const SpringTerm> terms_;
   std::unique_ptr<Solver> solver_;

@@ -1,0 +1,123 @@
+"""Long beds on no-tension springs whose unloaded end a force turns up off its springs: a 0.5 m
+bar beam (E 3e10, I 0.1) on springs of 2.5e7 at every node, 1e5 down on the first 70 % of its
+nodes and 2e5 up at its free end. The whole unloaded end lifts, a cantilever a thousand lengths
+out at 8,000 bars whose bending terms round to some 1e-5 of the loads; the set of springs in
+contact is found in a bounded number of linear solves, and the answer is in balance to that
+rounding."""
+
+import numpy as np
+import pytest
+
+import brasquel
+from test_soil_springs_contact import bending_forces
+
+H, E = 0.5, 3e10
+
+
+def long_bed(bars, inertia=0.1, kz=2.5e7, tip=2e5, lateral=False):
+    """The bed along X in a 'spatiale' model, node 0 held in dx dy rx rz. Unless `lateral`, every
+    node is also held in dy rx rz: the bed's answer does not depend on it, and the lateral
+    cantilever of a long free beam is a matter of the factorisation's pivot test, not of the soil."""
+    m = brasquel.Model("spatiale")
+    nodes = [m.add_node(H * i, 0.0, 0.0) for i in range(bars + 1)]
+    mat = m.add_material(E=E)
+    sec = m.add_section(sx=1.0, ix=inertia, iy=inertia, iz=inertia)
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(a, b, sec, mat)
+    m.support(nodes[0], "dx dy rx rz")
+    if not lateral:
+        for n in nodes[1:]:
+            m.support(n, "dy rx rz")
+    loaded = int(0.7 * len(nodes))
+    loads = np.zeros(len(nodes))
+    loads[:loaded] = -1e5
+    loads[-1] += tip
+    case = m.load_case()
+    for n, f in zip(nodes, loads):
+        m.elastic_support(n, kz=kz)
+        m.soil_spring(n, "dz", 0.0, float("inf"))
+        if f:
+            case.nodal_force(n, fz=float(f))
+    return m, nodes, loads
+
+
+def bending_sizes(ei, u):
+    """|K|·|u| of the beam in (w, dw/dx) per node: the size of the terms each equation sums."""
+    c = ei / H**3
+    w0, t0, w1, t1 = (np.abs(v) for v in (u[0:-2:2], u[1:-2:2], u[2::2], u[3::2]))
+    shear = c * (12 * w0 + 6 * H * t0 + 12 * w1 + 6 * H * t1)
+    out = np.zeros_like(u)
+    out[0:-2:2] += shear
+    out[2::2] += shear
+    out[1:-2:2] += c * (6 * H * w0 + 4 * H * H * t0 + 6 * H * w1 + 2 * H * H * t1)
+    out[3::2] += c * (6 * H * w0 + 2 * H * H * t0 + 6 * H * w1 + 4 * H * H * t1)
+    return out
+
+
+def assert_bed_in_balance(res, nodes, inertia, kz, loads):
+    """Every node in balance under the springs' law r = max(0, −kz·w) to the rounding of the terms
+    its equations sum, and every lifted spring's reported reaction zero to that rounding."""
+    w = np.array([res.node_disp(n, "dz") for n in nodes])
+    u = np.ravel(np.column_stack([w, [-res.node_disp(n, "ry") for n in nodes]]))
+    xs = H * np.arange(len(nodes))
+    springs = np.maximum(0.0, -kz * w)
+    f = np.zeros_like(u)
+    f[0::2] = loads
+    out_of_balance = bending_forces(xs, E * inertia, u) - f
+    out_of_balance[0::2] -= springs
+    forces = max(np.abs(loads).max(), springs.max())
+    rounding = 1e-14 * (bending_sizes(E * inertia, u) + np.abs(f))
+    rounding[0::2] += 1e-14 * springs
+    assert np.all(np.abs(out_of_balance) <= 1e-12 * forces + rounding)
+    lifted = w > 0.0
+    reactions = np.array([res.reaction(n, "dz") for n in nodes])
+    assert np.all(np.abs(reactions[lifted]) <= 1e-12 * forces + rounding[0::2][lifted])
+    return lifted
+
+
+def solves_needed(m, limit=2000):
+    """The least pass cap under which the solve succeeds: the linear solves it takes."""
+    def carried(cap):
+        try:
+            m.solve_plastic_soil_capped(cap)
+        except ValueError as e:
+            assert "did not converge" in str(e)
+            return False
+        return True
+
+    low, high = 0, 1
+    while not carried(high):
+        low, high = high, 2 * high
+        assert high <= limit
+    while high - low > 1:
+        mid = (low + high) // 2
+        low, high = (low, mid) if carried(mid) else (mid, high)
+    return high
+
+
+def test_the_reported_bed_solves_at_1200_bars():
+    """As reported (free in its lateral plane), it was refused at 1,200 bars: 'did not converge
+    within 2000 iterations'. Its answer is in balance and lifts the whole unloaded end."""
+    m, nodes, loads = long_bed(1200, lateral=True)
+    lifted = assert_bed_in_balance(m.solve_plastic_soil(), nodes, 0.1, 2.5e7, loads)
+    assert lifted[int(0.7 * len(nodes)):].all()
+
+
+VARIANTS = [  # (name, keywords of long_bed)
+    ("as reported", {}),
+    ("stiffer beam", dict(inertia=10.0)),
+    ("stiffer springs", dict(kz=2.5e8)),
+    ("ten times the end force", dict(tip=2e6)),
+]
+
+
+@pytest.mark.parametrize("name, options", VARIANTS, ids=[v[0] for v in VARIANTS])
+def test_an_8000_bar_bed_lifted_at_its_end_costs_a_bounded_number_of_solves(name, options):
+    """Every linear solve counts as a pass, so a pass cap bounds them: at 8,000 bars at most 150,
+    and at most six times what the same bed takes at 2,000."""
+    short, _, _ = long_bed(2000, **options)
+    cap = min(150, 6 * solves_needed(short))
+    m, nodes, loads = long_bed(8000, **options)
+    res = m.solve_plastic_soil_capped(cap)
+    lifted = assert_bed_in_balance(res, nodes, options.get("inertia", 0.1), options.get("kz", 2.5e7), loads)
+    assert lifted[int(0.7 * len(nodes)):].all()
