@@ -19,7 +19,9 @@ class BuildError : public std::runtime_error {
 
   explicit BuildError(const lexer::LexError& error) : BuildError(Kind::Lex, error.what()) {}
   explicit BuildError(const expr::ExprError& error) : BuildError(Kind::Expr, error.what()) {}
-  explicit BuildError(const list::ListError& error) : BuildError(Kind::List, error.what()) { list_kind_ = error.kind(); }
+  explicit BuildError(const list::ListError& error) : BuildError(Kind::List, error.what()) {
+    list_kind_ = error.kind();
+  }
   // `word` is shown lower-cased.
   static BuildError unknown_command(std::string_view word);
   // Shown as "malformed {context}: {message}".

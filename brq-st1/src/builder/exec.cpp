@@ -194,8 +194,8 @@ Signal Builder::run_pour(toks::Toks view, std::size_t at, std::size_t& next) {
   } catch (const list::ListError& e) {
     // A step pointing away runs the loop zero times, as does a lenient loop left out.
     const BuildError error(e);
-    if (e.kind() != list::ListError::Kind::StepAway && !left_out_in_lenient(error, view.line(at), "left out with its block"))
-      throw error;
+    const bool away = e.kind() == list::ListError::Kind::StepAway;
+    if (!away && !left_out_in_lenient(error, view.line(at), "left out with its block")) throw error;
   }
   const std::size_t close = close_of(view, header.open);
   next = close + 1;
