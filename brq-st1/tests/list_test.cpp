@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "brq_model/number_text.hpp"
 #include "brq_st1/list.hpp"
 #include "deck_tokens.hpp"
 
@@ -60,6 +61,48 @@ TEST(NumList, ReadsElementsRangesAndVariables) {
       {"1/0", std::string("expression evaluated to a non-finite value (division by zero, or sqrt/log of a negative)")},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(read(env, text), expected) << text;
+}
+
+// Past 2^53 not every whole number is a double: an interval whose values round there would repeat
+// or skip ids, so it fails; one whose values stay exact reads as written.
+TEST(NumList, IntervalsPast2To53AreExactOrRefused) {
+  const Env env;
+  constexpr double b = 9007199254740992.0;  // 2^53
+  const auto rounds = [](std::string interval, int value, int count) {
+    return Outcome(brq_model::fmt("interval {}: its value {} of {} passes 9007199254740992 (2^53), from which on not "
+                                  "every whole number is a double: the interval rounds it, so that successive values "
+                                  "would repeat or skip",
+                                  interval, value, count));
+  };
+  const std::vector<std::pair<std::string, Outcome>> cases{
+      {"9007199254740988 A 9007199254740991", Values{b - 4, b - 3, b - 2, b - 1}},
+      {"9007199254740990 A 9007199254740992", Values{b - 2, b - 1, b}},
+      {"9007199254740992 A 9007199254740998 PAS 2", Values{b, b + 2, b + 4, b + 6}},
+      {"18014398509481992 A 18014398509481984 PAS -4", Values{2 * b + 8, 2 * b + 4, 2 * b}},
+      {"-9007199254740996 A -9007199254740992 PAS 2", Values{-b - 4, -b - 2, -b}},
+      {"4611686018427387904 A 9223372036854775808 PAS 4611686018427387904", Values{b * 512, b * 1024}},
+      {"0 A 1 PAS 0.25", Values{0, 0.25, 0.5, 0.75, 1}},
+      {"9007199254740992 A 9007199254740996", rounds("9007199254740992 A 9007199254740996 PAS 1", 2, 5)},
+      {"9007199254740990 A 9007199254740994", rounds("9007199254740990 A 9007199254740994 PAS 1", 4, 5)},
+      {"9007199254740996 A 9007199254740992", rounds("9007199254740996 A 9007199254740992 PAS -1", 2, 5)},
+      {"-9007199254740992 A -9007199254740996", rounds("-9007199254740992 A -9007199254740996 PAS -1", 2, 5)},
+      // Messages write the shortest decimal that reads back: 2^54 + 8 shows as ...990.
+      {"18014398509481984 A 18014398509481992 PAS 2", rounds("18014398509481984 A 18014398509481990 PAS 2", 2, 5)},
+      {"9007199254740992 A 9007199254740994 PAS 0.5", rounds("9007199254740992 A 9007199254740994 PAS 0.5", 2, 5)},
+      {"1,9007199254740992 A 9007199254740996", rounds("9007199254740992 A 9007199254740996 PAS 1", 2, 5)},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(read(env, text), expected) << text;
+}
+
+// Past 2^63 a value names no id (the id readers refuse it): an interval there reads as the doubles
+// give it, rounded or not.
+TEST(NumList, IntervalsPastTheIdRangeAreLeftToTheIdReaders) {
+  const Env env;
+  const auto far = read(env, "1E19 A 1E22 PAS 1E19");
+  ASSERT_TRUE(std::holds_alternative<Values>(far));
+  const auto& values = std::get<Values>(far);
+  ASSERT_EQ(values.size(), 1000u);
+  for (std::size_t j = 0; j < values.size(); ++j) EXPECT_EQ(values[j], 1e19 + 1e19 * static_cast<double>(j));
 }
 
 TEST(NumList, ToutIsAllWhateverFollows) {

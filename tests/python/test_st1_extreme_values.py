@@ -404,3 +404,116 @@ def test_cases_past_the_range_never_merge(tmp_path, first, second):
     assert "solved 1 load case(s)" in text
     shown = tip_deflections("lenient", text)
     assert len(shown) == 1 and abs(shown[0] - 3 * TIP) <= 1e-9 * abs(3 * TIP), text
+
+
+# Intervals near 2^53, past which not every whole number is a double: one whose values round would
+# name a node, bar or case twice and skip its neighbour (NOEUD 2^53 A 2^53+4 loaded node 2^53 twice).
+B = 2**53
+# Ids a deck can write (each one a double): nodes, bars and load cases of the base deck.
+NEAR_2_53 = [B - 4, B - 3, B - 2, B - 1, B, B + 2, B + 4, B + 6, B + 8, 2 * B, 2 * B + 4, 2 * B + 8]
+
+
+def near_2_53(props="", load="", reads=""):
+    """Nodes, bars and cases numbered NEAR_2_53, case i loading node 3 by -(i+1); then `props`, a case 1
+    with `load` and `reads`. Returns the deck and the line of the first line of the three."""
+    lines = ["OPTION PLANE", "NOEUD 1 0 0", "NOEUD 2 5 0", "NOEUD 3 10 0", "BARRE 1 1 2"]
+    for four in range(0, len(NEAR_2_53), 4):
+        ids = ",".join(map(str, NEAR_2_53[four:four + 4]))
+        lines += [f"NOEUD {ids} 5 0", f"BARRE {ids} 1 2"]
+    lines += ["CARA TOUT SX 0.5 IZ 0.01", "CONS TOUT E 3E7", "APPUI 1 DX DY RZ"]
+    for i, case in enumerate(NEAR_2_53):
+        lines += [f"CHARG {case}", f"NOEUD 3 FY -{i + 1}", "FIN"]
+    first = len(lines) + 1
+    if props:
+        return "\n".join(lines + [props]) + "\n", first
+    if load:
+        return "\n".join(lines + ["CHARG 1", load, "FIN"]) + "\n", first + 1
+    return "\n".join(lines + [reads]) + "\n", first
+
+
+def term_of_case_5(interval):
+    """Case 5 combining the cases of `interval`; the line of that term."""
+    deck, line = near_2_53(reads=f"CHARG 5 COMB\nCHARG {interval} 1\nFIN")
+    return deck, line + 1
+
+
+def combined_cases(script):
+    """The cases the combined case 5 takes, by the loads it copies from them."""
+    lc = re.search(r'^(lc\d+) = m\.load_case\("case 5"\)$', script, re.M)
+    if not lc:
+        return []
+    return [NEAR_2_53[int(i) - 1] for i in re.findall(rf"^{lc[1]}\.nodal_force\(nodes\[3\], fx=0, fy=-(\d+),", script,
+                                                       re.M)]
+
+
+def ids_named(pattern):
+    return lambda script: [int(i) for i in re.findall(pattern, script, re.M)]
+
+
+# (what, the deck with `{r}` for the interval and its line, the ids the script gives that line, left out as)
+INTERVAL_USERS = [
+    ("NOEUD", lambda r: near_2_53(props=f"NOEUD {r} 7 0"), ids_named(r"^nodes\[(\d+)\] = m\.add_node\(7, 0, 0\)"),
+     "left out"),
+    ("APPUI", lambda r: near_2_53(props=f"APPUI {r} DX DY"), ids_named(r'^m\.support\(nodes\[(\d+)\], dofs="dx dy"\)'),
+     "left out"),
+    ("a nodal load", lambda r: near_2_53(load=f"NOEUD {r} FY -70"),
+     ids_named(r"\.nodal_force\(nodes\[(\d+)\], fx=0, fy=-70,"), "left out"),
+    ("BARRE", lambda r: near_2_53(props=f"BARRE {r} 1 3"),
+     ids_named(r"^bars\[(\d+)\] = m\.add_bar\(nodes\[1\], nodes\[3\]"), "left out"),
+    ("a bar load", lambda r: near_2_53(load=f"BARRE {r} UNI FY -70"),
+     ids_named(r"\.bar_uniform\(bars\[(\d+)\], wx=0, wy=-70,"), "left out"),
+    ("a combined term", term_of_case_5, combined_cases, "left out"),
+    ("POUR", lambda r: near_2_53(props=f"POUR I = {r} <<\nNOEUD I 7 0\n>>"),
+     ids_named(r"^nodes\[(\d+)\] = m\.add_node\(7, 0, 0\)"), "left out with its block"),
+]
+# (what, the interval, the ids it names, or the value that rounds and the count, as the message writes them)
+INTERVALS = [
+    ("below 2^53", f"{B - 4} A {B - 1}", [B - 4, B - 3, B - 2, B - 1]),
+    ("up to 2^53", f"{B - 2} A {B}", [B - 2, B - 1, B]),
+    ("past 2^53 by twos", f"{B} A {B + 8} PAS 2", [B, B + 2, B + 4, B + 6, B + 8]),
+    ("past 2^54 by fours, downward", f"{2 * B + 8} A {2 * B} PAS -4", [2 * B + 8, 2 * B + 4, 2 * B]),
+    ("past 2^53 by ones", f"{B} A {B + 4}", (2, 5)),
+    ("across 2^53", f"{B - 2} A {B + 2}", (4, 5)),
+    ("past 2^53 by ones, downward", f"{B + 4} A {B}", (2, 5)),
+    ("past 2^54 by twos", f"{2 * B} A {2 * B + 8} PAS 2", (2, 5)),
+    ("past 2^53 by halves", f"{B} A {B + 2} PAS 0.5", (2, 5)),
+]
+INTERVAL_RUNS = [(mode, user, interval) for user in INTERVAL_USERS for interval in INTERVALS
+                 for mode in ("strict", "lenient")]
+
+
+@pytest.mark.parametrize("mode, user, interval", INTERVAL_RUNS,
+                         ids=[f"{m}, {u[0]}, {i[0]}" for m, u, i in INTERVAL_RUNS])
+def test_an_interval_names_each_id_once_or_its_line_is_refused_or_left_out(tmp_path, mode, user, interval):
+    _, make_deck, named, left_out = user
+    _, written, expected = interval
+    deck, line = make_deck(written)
+    try:
+        script = convert(mode, deck, tmp_path)
+    except ValueError as e:
+        script, refusal = "", str(e)
+    if isinstance(expected, list):
+        assert script, refusal
+        # Each id of the interval once, none twice, none skipped.
+        assert sorted(named(script)) == sorted(expected), script
+        return
+    rounds = f"its value {expected[0]} of {expected[1]} passes 9007199254740992 (2^53)"
+    if mode == "strict":
+        assert not script and f"line {line}: interval " in refusal and rounds in refusal, refusal
+        return
+    notes = [n for n in script.splitlines() if n.startswith("# NOTE:") and rounds in n]
+    assert len(notes) == 1 and notes[0].startswith(f"# NOTE: line {line}: interval "), notes
+    assert notes[0].endswith(f"would repeat or skip -- {left_out}"), notes
+    assert named(script) == [], script
+
+
+@pytest.mark.parametrize("written, expected", [(f"{B} A {B + 8} PAS 4", [B, B + 4, B + 8]), (f"{B} A {B + 8}", None)])
+def test_a_lenient_resu_item_prints_each_node_of_its_interval_once_or_is_left_out(tmp_path, written, expected):
+    deck, line = near_2_53(reads=f"EXEC CHARG\nRESU CHARG {B}\nNOEUD {written}\nFIN")
+    script = convert("lenient", deck, tmp_path)
+    printed = [int(i) for i in re.findall(rf'^print\("RESU CHARG {B} NOEUD (\d+) disp:', script, re.M)]
+    if expected:
+        assert printed == expected, script
+        return
+    assert printed == [], script
+    assert re.search(rf"^# NOTE: line {line + 2}: interval .* its value 2 of 9 passes .* -- left out$", script, re.M)

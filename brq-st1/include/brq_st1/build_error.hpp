@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,7 +19,9 @@ class BuildError : public std::runtime_error {
 
   explicit BuildError(const lexer::LexError& error) : BuildError(Kind::Lex, error.what()) {}
   explicit BuildError(const expr::ExprError& error) : BuildError(Kind::Expr, error.what()) {}
-  explicit BuildError(const list::ListError& error) : BuildError(Kind::List, error.what()) {}
+  explicit BuildError(const list::ListError& error) : BuildError(Kind::List, error.what()) {
+    list_kind_ = error.kind();
+  }
   // `word` is shown lower-cased.
   static BuildError unknown_command(std::string_view word);
   // Shown as "malformed {context}: {message}".
@@ -27,12 +30,15 @@ class BuildError : public std::runtime_error {
   Kind kind() const { return kind_; }
   // The context word of Malformed; empty otherwise.
   const std::string& context() const { return context_; }
+  // The list error's own kind for List; none otherwise.
+  std::optional<list::ListError::Kind> list_kind() const { return list_kind_; }
 
  private:
   BuildError(Kind kind, const std::string& text, std::string context = {})
       : std::runtime_error(text), kind_(kind), context_(std::move(context)) {}
   Kind kind_;
   std::string context_;
+  std::optional<list::ListError::Kind> list_kind_;
 };
 
 }  // namespace brq_st1::builder

@@ -17,7 +17,7 @@ namespace brq_st1::list {
 class ListError : public std::runtime_error {
  public:
   enum class Kind : std::uint8_t {
-    ListExpr, EmptyElement, ZeroStep, StepAway, StepNotDividing, TooManyPoints, TooLong,
+    ListExpr, EmptyElement, ZeroStep, StepAway, StepNotDividing, TooManyPoints, TooLong, RangeRounds,
   };
   explicit ListError(const expr::ExprError& error);
   static ListError empty_element();
@@ -26,6 +26,8 @@ class ListError : public std::runtime_error {
   static ListError step_not_dividing();
   static ListError too_many_points();
   static ListError too_long(std::size_t limit);
+  // Value `position` (from 1) of the `count` values of the interval start A end PAS step.
+  static ListError range_rounds(double start, double end, double step, std::size_t position, std::size_t count);
 
   Kind kind() const { return kind_; }
   // The wrapped error of ListExpr.
@@ -36,6 +38,11 @@ class ListError : public std::runtime_error {
   Kind kind_;
   std::optional<expr::ExprError> expr_;
 };
+
+// Whether first + step·k, as the double arithmetic gives it, is the value the deck means. Below
+// 2^53 every whole number is a double and the value stands as computed; from there on a product or
+// a sum that rounds makes successive whole values of a series repeat or skip.
+bool exact_progression_value(double first, double step, double k);
 
 // TOUT, or explicit values in written order.
 struct NumList {

@@ -106,11 +106,21 @@ Signal Builder::exec(toks::Toks view) {
     std::size_t end = i;
     while (end < view.size() && !view[end].is(Kind::Sep)) ++end;
     charge(1);
-    process(view.slice(i, end));
+    try {
+      process(view.slice(i, end));
+    } catch (const BuildError& e) {
+      if (!left_out_in_lenient(e, view.line(i), "left out")) throw;
+    }
     if (!structure_untouched_) compare_structure();
     i = end;
   }
   return Signal::Normal;
+}
+
+bool Builder::left_out_in_lenient(const BuildError& error, std::size_t input_line, std::string_view left_out) {
+  if (!lenient || error.list_kind() != list::ListError::Kind::RangeRounds) return false;
+  record_note(brq_model::fmt("line {}: {} -- {}", deck_line(input_line), error.what(), left_out));
+  return true;
 }
 
 std::size_t Builder::close_of(toks::Toks view, std::size_t open) {
@@ -182,7 +192,10 @@ Signal Builder::run_pour(toks::Toks view, std::size_t at, std::size_t& next) {
     charge(parsed.list.values.size());
     values = node_values(parsed.list);
   } catch (const list::ListError& e) {
-    if (e.kind() != list::ListError::Kind::StepAway) throw BuildError(e);
+    // A step pointing away runs the loop zero times, as does a lenient loop left out.
+    const BuildError error(e);
+    const bool away = e.kind() == list::ListError::Kind::StepAway;
+    if (!away && !left_out_in_lenient(error, view.line(at), "left out with its block")) throw error;
   }
   const std::size_t close = close_of(view, header.open);
   next = close + 1;

@@ -1,6 +1,5 @@
 // NOEUD, BARRE, GENER, OPTION and TITRE, and the bar length that later commands read.
 #include <cmath>
-#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,22 +25,11 @@ std::optional<std::size_t> coordinate_letter(const lexer::Token* t) {
   return std::nullopt;
 }
 
-// Whether first + step·k, as the double arithmetic gives it, is the id the deck means. Below 2^53
-// every whole number is a double and the value is rounded as any deck id is; from there on a
-// product or a sum that rounds makes successive ids repeat or skip, and from 2^63 on they would
-// saturate.
+// Whether generated id first + step·k is the id the deck means: exact past 2^53 (where a rounding
+// makes successive ids repeat or skip) and short of 2^63 (from where on they would saturate).
 bool exact_generated_id(double first, double step, double k) {
-  const double product = step * k;
-  const double sum = first + product;
-  const double every_whole_number = std::ldexp(1.0, std::numeric_limits<double>::digits);
-  const auto below = [every_whole_number](double x) { return std::abs(x) < every_whole_number; };
-  if (below(first) && below(product) && below(sum)) return true;
-  if (!(sum >= -std::ldexp(1.0, 63) && sum < std::ldexp(1.0, 63))) return false;
-  // The rounding errors of the product (by a fused multiply-add) and of the sum (two-sum).
-  const double product_error = std::fma(step, k, -product);
-  const double first_part = sum - product;
-  const double sum_error = (first - first_part) + (product - (sum - first_part));
-  return product_error == 0.0 && sum_error == 0.0;
+  const double id = first + step * k;
+  return list::exact_progression_value(first, step, k) && id >= -std::ldexp(1.0, 63) && id < std::ldexp(1.0, 63);
 }
 
 void refuse_leftover(toks::Toks args, std::size_t at, std::string_view context, std::string_view shape) {

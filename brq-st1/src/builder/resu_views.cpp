@@ -85,7 +85,9 @@ void Builder::process_resu_conv_line(toks::Toks line) {
     read_view_flags(item, line, prefix.used + 1);
     open_resu_view->items.push_back(std::move(item));
   } catch (const BuildError& e) {
-    if (e.kind() != BuildError::Kind::List && e.kind() != BuildError::Kind::Expr) throw;
+    // An interval that rounds leaves the line out with a note of its own.
+    const bool unreadable = e.kind() == BuildError::Kind::List || e.kind() == BuildError::Kind::Expr;
+    if (!unreadable || e.list_kind() == list::ListError::Kind::RangeRounds) throw;
     record_note(std::string(kResuItemNote));
   }
 }

@@ -14,5 +14,12 @@ ListError ListError::too_many_points() { return {Kind::TooManyPoints, "interval 
 ListError ListError::too_long(std::size_t limit) {
   return {Kind::TooLong, brq_model::fmt("list holds more than {} values", limit)};
 }
+ListError ListError::range_rounds(double start, double end, double step, std::size_t position, std::size_t count) {
+  return {Kind::RangeRounds,
+          brq_model::fmt("interval {} A {} PAS {}: its value {} of {} passes 9007199254740992 (2^53), from which on "
+                         "not every whole number is a double: the interval rounds it, so that successive values would "
+                         "repeat or skip",
+                         start, end, step, position, count)};
+}
 
 }  // namespace brq_st1::list

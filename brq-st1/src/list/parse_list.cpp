@@ -1,5 +1,5 @@
 // The numeric list reader. Ranges are expanded at once, each value from the start (no running
-// sum); the list never grows beyond the environment's bound.
+// sum) and exact past 2^53; the list never grows beyond the environment's bound.
 #include <cmath>
 
 #include "brq_st1/list.hpp"
@@ -12,6 +12,7 @@ using lexer::Kind;
 namespace {
 
 constexpr double kMaxRangeSteps = 10'000'000.0;
+constexpr double kIdRangeEdge = 9223372036854775808.0;  // 2^63
 
 class Reader {
  public:
@@ -88,7 +89,15 @@ class Reader {
     if (std::fabs(n - k) > std::max(std::fabs(n), 1.0) * 1e-9) throw ListError::step_not_dividing();
     const auto count = saturating_cast<std::size_t>(k, Rounding::Truncate) + 1;
     reserve_more(count);
-    for (std::size_t j = 0; j < count; ++j) values_.push_back(s + p * static_cast<double>(j));
+    for (std::size_t j = 0; j < count; ++j) {
+      const double index = static_cast<double>(j);
+      const double value = s + p * index;
+      // Within the 64-bit range a rounded value names another id than the deck wrote; past it no
+      // value names an id, and the id readers refuse it.
+      if (std::fabs(value) <= kIdRangeEdge && !exact_progression_value(s, p, index))
+        throw ListError::range_rounds(s, e, p, j + 1, count);
+      values_.push_back(value);
+    }
   }
 
   void append_one(double v) {
