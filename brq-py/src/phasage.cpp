@@ -178,10 +178,8 @@ Ref phasage_to_py(const brq_model::Model& model, ph::PhasageResult result) {
   PyPhasage out;
   out.etats = std::move(result.etats);
   // Checked now, written on request: every snapshot the run saved can be written.
-  for (const auto& [label, snapshot] : result.snapshots) {
-    engine_call<brq_io::IoError>("snapshot serialization failed: ",
-                                 [&] { brq_io::check_snapshot_writable(snapshot); });
-  }
+  engine_call<brq_io::IoError>("snapshot serialization failed: ",
+                               [&] { brq_io::check_snapshots_writable(result.snapshots); });
   out.snapshots = std::move(result.snapshots);
   out.model = model;
   out.ledgers = std::move(result.ledgers);
