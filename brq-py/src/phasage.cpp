@@ -74,7 +74,7 @@ constexpr Method kLedgerNote{Sig{"ledger_note"}, &ledger_note,
 
 Ref weighted(const PyPhasage& self, double w_g, double w_po, double w_dp) {
   CaseResult state = engine_call<brq_analysis::AnalysisError>(
-      "weighted state failed: ", [&] { return self.ledgers.weighted(self.final_state, w_g, w_po, w_dp); });
+      "weighted state failed: ", [&] { return self.ledgers.weighted(self.final_state, self.model, w_g, w_po, w_dp); });
   return results_of(self, {std::move(state)});
 }
 constexpr Method kWeighted{
