@@ -55,17 +55,7 @@ std::string each_on_its_own(const SavedStates& saves) {
 }
 
 TEST(SnapshotListCheck, TheFirstRefusalIsTheOneEachStateOnItsOwnGives) {
-  const std::string non_finite =
-      "model error: snapshot contains a non-finite value (NaN/Inf) \u2014 JSON cannot carry it losslessly, and a "
-      "non-finite phasing state is not resumable";
-  const std::string not_rigid =
-      "model error: snapshot support override on node 2 is not an axis-aligned Rigid support \u2014 the v2 snapshot "
-      "schema cannot represent it";
-  const auto reads_in = [](const char* state) {
-    return std::string("model error: snapshot: bar 4 in ") + state +
-           ": field `f_local` drives reads along the bar past the largest finite number";
-  };
-  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto reads_in = [](const char* state) { return reads_past_refusal(state, "f_local"); };
   struct Case {
     const char* what;
     std::function<void(SavedStates&)> spoil;
@@ -101,19 +91,19 @@ TEST(SnapshotListCheck, TheFirstRefusalIsTheOneEachStateOnItsOwnGives) {
          spoil_shared_etat(s, 1, 2);
          s[1].second.ledger_dp.reactions[0] = std::numeric_limits<double>::quiet_NaN();
        },
-       non_finite},
+       kNonFiniteRefusal},
       {"a non-finite value outside the case states of a save whose states were all checked",
-       [nan](SavedStates& s) {
+       [](SavedStates& s) {
          s[2].second.acc = s[1].second.acc;
-         s[2].second.shr_prev = nan;
+         s[2].second.shr_prev = std::numeric_limits<double>::quiet_NaN();
        },
-       non_finite},
+       kNonFiniteRefusal},
       {"an override with an angle in a save whose states were all checked",
        [](SavedStates& s) {
          s[2].second.acc = s[1].second.acc;
          s[2].second.support_overrides[0].rot_alpha = 0.5;
        },
-       not_rigid},
+       kNotRigidRefusal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
