@@ -8,12 +8,15 @@
 // Usage: snapshot_json_bench [target DOF] [etats] [rigidities]
 // With "rigidities" every bar record of the state carries E·A and G·J (a staging run writes them
 // only for bars with an axial load or a torque along the span): the document's largest form.
+// Last, the writer's check of four saves of one run, each holding the etats before it (as a run
+// shares them): each save checked on its own, against the saves checked as one list.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bridge_frame.hpp"
 #include "brq_io/snapshot.hpp"
@@ -85,6 +88,25 @@ brq_analysis::phasing::PhasingSnapshot as_documented(brq_analysis::phasing::Phas
   return s;
 }
 
+// `saves` saves of a run whose etats are those of `last`, save k holding the first k·etats/saves.
+void check_saves_of_a_run(const brq_analysis::phasing::PhasingSnapshot& last, int saves) {
+  std::vector<std::pair<std::string, brq_analysis::phasing::PhasingSnapshot>> run;
+  const std::size_t etats = last.etats.size();
+  for (int k = 1; k <= saves; ++k) {
+    brq_analysis::phasing::PhasingSnapshot save = last;
+    save.etats.resize(std::max<std::size_t>(1, etats * k / saves));
+    run.emplace_back(brq_model::fmt("S{}", k), std::move(save));
+  }
+  auto t = Clock::now();
+  for (const auto& [label, save] : run) brq_io::check_snapshot_writable(save);
+  const double each = brq_bench::seconds_since(t);
+  t = Clock::now();
+  brq_io::check_snapshots_writable(run);
+  const double list = brq_bench::seconds_since(t);
+  std::printf("check of %d saves     %8.3f s each on its own, %8.3f s as one list (%.1f times less)\n", saves, each,
+              list, each / list);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +150,7 @@ int main(int argc, char** argv) {
   const double read = brq_bench::seconds_since(t);
   std::printf("snapshot_from_json    %8.3f s  %7.1f MB/s (%5.1f%% of a factorisation)  peak %5ld MiB\n", read,
               mb / read, 100.0 * read / steps.factor, peak_rss_mb());
+  check_saves_of_a_run(state, 4);
   if (!(back.snapshot == as_documented(std::move(state))) ||
       brq_io::snapshot_to_json(back.snapshot, back.provenance) != text) {
     std::fprintf(stderr, "round trip changed the state\n");

@@ -1,5 +1,5 @@
 // Weighted staged states from the origin ledgers: the combination order, the carried bar loads,
-// and the refusals in their order.
+// the refusals in their order, and combinations of finite states past the largest double.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/phasing/prestress_ledgers.hpp"
+#include "error_text.hpp"
 
 namespace {
 
@@ -43,6 +44,16 @@ PrestressLedgers ledgers() {
   return l;
 }
 
+// The nodes the states' displacements and reactions belong to.
+const brq_model::Model& two_nodes() {
+  static const brq_model::Model model = [] {
+    brq_model::Model m;
+    m.nodes = {{7, {0.0, 0.0, 0.0}}, {9, {6.0, 0.0, 0.0}}};
+    return m;
+  }();
+  return model;
+}
+
 CaseResult final_of(const PrestressLedgers& l) {
   CaseResult acc = state(3.0 - 1.7 + 0.45);
   acc.bar_forces[0].local_loads = l.s_po.bar_forces[0].local_loads;
@@ -52,7 +63,7 @@ CaseResult final_of(const PrestressLedgers& l) {
 TEST(WeightedState, PrestressAndLossWeightsOnTopOfTheFinalState) {
   const PrestressLedgers l = ledgers();
   const CaseResult acc = final_of(l);
-  const CaseResult w = l.weighted(acc, 1.0, 1.02, 0.8);
+  const CaseResult w = l.weighted(acc, two_nodes(), 1.0, 1.02, 0.8);
   for (std::size_t i = 0; i < acc.u_full.size(); ++i) {
     EXPECT_NEAR(w.u_full[i], acc.u_full[i] + 0.02 * l.s_po.u_full[i] - 0.2 * l.s_dp.u_full[i], 1e-15);
     EXPECT_NEAR(w.reactions[i], acc.reactions[i] + 0.02 * l.s_po.reactions[i] - 0.2 * l.s_dp.reactions[i], 1e-13);
@@ -67,7 +78,7 @@ TEST(WeightedState, PrestressAndLossWeightsOnTopOfTheFinalState) {
   EXPECT_NEAR(bar.force_at(4, 0.75) - acc.bar_forces[0].force_at(4, 0.75),
               0.02 * l.s_po.bar_forces[0].force_at(4, 0.75) - 0.2 * l.s_dp.bar_forces[0].force_at(4, 0.75), 1e-12);
 
-  const CaseResult unit = l.weighted(acc, 1.0, 1.0, 1.0);
+  const CaseResult unit = l.weighted(acc, two_nodes(), 1.0, 1.0, 1.0);
   EXPECT_EQ(unit.u_full, acc.u_full);
   EXPECT_EQ(unit.bar_forces[0].f_local, acc.bar_forces[0].f_local);
   EXPECT_EQ(unit.case_id, -1);
@@ -102,12 +113,74 @@ TEST(WeightedState, RefusalsInTheirOrder) {
     if (c.invalidated) l.ledger_invalidated_by = "Deactivate";
     if (c.short_reactions) l.s_po.reactions.pop_back();
     try {
-      l.weighted(acc, c.w_g, c.w_po, c.w_dp);
+      l.weighted(acc, two_nodes(), c.w_g, c.w_po, c.w_dp);
       ADD_FAILURE() << c.what;
     } catch (const AnalysisError& e) {
       EXPECT_EQ(std::string(e.what()), c.expected) << c.what;
     }
   }
+}
+
+// Finite ledgers and weights whose combination passes the largest double: refused naming the
+// first value that did (displacements, reactions, then bar by bar), whether the sum or a weighted
+// term alone left the range, or two infinite terms met as NaN; just below, the plain combination.
+TEST(WeightedState, ACombinationPastTheLargestDoubleIsRefusedNamingTheValue) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  struct Case {
+    const char* what;
+    double& (*at)(CaseResult&);  // the value a ledger holds near the limit
+    std::size_t ledger;          // 0 S(G), 1 S(Po), 2 S(ΔP)
+    double w_g, w_po, w_dp;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"displacement", [](CaseResult& c) -> double& { return c.u_full[8]; }, 0, 3.0, 1.0, 1.0,
+       "the displacement dz of node 9 passes"},
+      {"reaction, negative weight", [](CaseResult& c) -> double& { return c.reactions[3]; }, 1, 1.0, -1.0, 1.0,
+       "the reaction mx at node 7 passes"},
+      {"end force", [](CaseResult& c) -> double& { return c.bar_forces[0].f_local[11]; }, 2, 1.0, 1.0, 3.0,
+       "the end forces of bar 4 pass"},
+      {"end displacement", [](CaseResult& c) -> double& { return c.bar_forces[0].d_local[4]; }, 0, 3.0, 1.0, 1.0,
+       "the end displacements of bar 4 pass"},
+      {"span load", [](CaseResult& c) -> double& { return c.bar_forces[0].span_load[1][2]; }, 2, 1.0, 1.0, 3.0,
+       "the span loads of bar 4 pass"},
+      {"point load summed with the final state's at its abscissa",
+       [](CaseResult& c) -> double& { return std::get<BarPointLoad>(c.bar_forces[0].local_loads[0]).force[2]; }, 1,
+       1.0, 2.0, 1.0, "the loads between the ends of bar 4 pass"},
+  };
+  const auto refusal = [](const std::string& named) {
+    return "assembly error: overflow: weighted phasing state: summed onto the final state, " + named +
+           " the largest finite number";
+  };
+  const auto weighted = [](const PrestressLedgers& l, double w_g, double w_po, double w_dp) {
+    return test_support::error_text<AnalysisError>(
+        [&] { (void)l.weighted(final_of(l), two_nodes(), w_g, w_po, w_dp); });
+  };
+  // The final state holds S(Po)'s point load (final_of), so it too is near the limit there.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto with_value = [&](double v) {
+      PrestressLedgers l = ledgers();
+      CaseResult* origin[] = {&l.s_g, &l.s_po, &l.s_dp};
+      c.at(*origin[c.ledger]) = v;
+      return l;
+    };
+    EXPECT_EQ(weighted(with_value(0.9 * kLargest), c.w_g, c.w_po, c.w_dp), refusal(c.named));
+    // Half as large, the combination fits: the plain one, in its order.
+    PrestressLedgers below = with_value(0.45 * kLargest);
+    CaseResult final_state = final_of(below);
+    CaseResult combined = below.weighted(final_state, two_nodes(), c.w_g, c.w_po, c.w_dp);
+    CaseResult* origin[] = {&below.s_g, &below.s_po, &below.s_dp};
+    const double weight[] = {c.w_g, c.w_po, c.w_dp};  // the others are 1: their terms add zero
+    const double plain = c.at(final_state) + (weight[c.ledger] - 1.0) * c.at(*origin[c.ledger]);
+    EXPECT_GT(std::abs(plain), 0.8 * kLargest);
+    EXPECT_EQ(c.at(combined), plain);
+  }
+  // Ordinary ledger values under a weight near the largest double: the weighted term alone passes
+  // it (the first, the reaction fx at node 7, -15 × 1e308); with S(Po) of the opposite sign as
+  // heavily weighted, the two infinite terms meet as NaN, refused the same way.
+  EXPECT_EQ(weighted(ledgers(), 1e308, 1.0, 1.0), refusal("the reaction fx at node 7 passes"));
+  EXPECT_EQ(weighted(ledgers(), 1e308, 1e308, 1.0), refusal("the reaction fx at node 7 passes"));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "brq_io/io_error.hpp"
 #include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
+#include "snapshot_case_states.hpp"
 
 namespace brq_io {
 namespace {
@@ -167,8 +168,6 @@ std::optional<std::string_view> field_read_past_largest(const BarForces& bar) {
   return largest_member;
 }
 
-namespace {
-
 void require_case_reads(const brq_analysis::CaseResult& state, std::string_view name) {
   brq_model::InterruptPoll poll(256);  // a few microseconds a bar, over every state of a large model
   for (std::size_t i = 0; i < state.bar_forces.size(); ++i) {
@@ -191,15 +190,9 @@ void require_case_reads(const brq_analysis::CaseResult& state, std::string_view 
   }
 }
 
-}  // namespace
-
 void require_reads_along_bars(const brq_analysis::phasing::PhasingSnapshot& snapshot) {
-  require_case_reads(snapshot.acc, "acc");
-  for (std::size_t i = 0; i < snapshot.etats.size(); ++i)
-    require_case_reads(snapshot.etats[i].second, brq_model::fmt("etats[{}]", i));
-  require_case_reads(snapshot.ledger_g, "ledger_g");
-  require_case_reads(snapshot.ledger_po, "ledger_po");
-  require_case_reads(snapshot.ledger_dp, "ledger_dp");
+  for (std::size_t k = 0; k < case_state_count(snapshot); ++k)
+    require_case_reads(case_state(snapshot, k), case_state_name(snapshot, k));
 }
 
 }  // namespace brq_io

@@ -18,10 +18,14 @@ namespace brq_io {
 // own, else the one of those whose own reads are the largest (reads that fit summing past it).
 std::optional<std::string_view> field_read_past_largest(const brq_analysis::BarForces& bar);
 
-// Every bar record of the state's cases (acc, each etat, the three ledgers) reads along its bar;
-// the first that does not is refused, IoError::Model "snapshot: bar {} in {}: field `{}` drives
-// reads along the bar past the largest finite number" (the bar, the case as "acc", "etats[2]" or
-// "ledger_po", the member). The reader's test, and the writer's, so that what is written reads.
+// Every bar record of one case state reads along its bar; the first that does not is refused,
+// IoError::Model "snapshot: bar {} in {}: field `{}` drives reads along the bar past the largest
+// finite number" (the bar, `name`, the member).
+void require_case_reads(const brq_analysis::CaseResult& state, std::string_view name);
+
+// require_case_reads on each of the state's cases in turn (acc, each etat, the three ledgers,
+// named "acc", "etats[2]", "ledger_po"). The reader's test, and the writer's, so that what is
+// written reads.
 void require_reads_along_bars(const brq_analysis::phasing::PhasingSnapshot& snapshot);
 
 }  // namespace brq_io

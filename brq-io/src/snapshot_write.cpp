@@ -1,4 +1,5 @@
 // From a staging state to the snapshot text: the finiteness scan, the records, the text, the file.
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <variant>
@@ -7,6 +8,7 @@
 #include "brq_io/text_file.hpp"
 #include "brq_model/number_text.hpp"
 #include "snapshot_bar_reads.hpp"
+#include "snapshot_case_states.hpp"
 
 namespace brq_io {
 namespace {
@@ -180,9 +182,8 @@ PlacementDto placement_dto(const ph::PlacementRecord& p) {
           p.rule == ph::RepercussionRule::PcpCompat ? "pcp_compat_plain_copy" : "rigid_lever", p.offset, p.carrier};
 }
 
-}  // namespace
-
-bool check_snapshot_finite(const ph::PhasingSnapshot& s) {
+// What the scan looks at besides the case states.
+bool finite_apart_from_case_states(const ph::PhasingSnapshot& s) {
   if (!(finite(s.t0_start) && finite(s.date) && finite(s.shr_prev))) return false;
   for (const auto& [bar, t0] : s.bar_t0) {
     if (!finite(t0)) return false;
@@ -190,11 +191,6 @@ bool check_snapshot_finite(const ph::PhasingSnapshot& s) {
   for (const ph::LiveTendon& tendon : s.live_tendons) {
     if (!finite(tendon)) return false;
   }
-  if (!finite(s.acc)) return false;
-  for (const auto& [label, state] : s.etats) {
-    if (!finite(state)) return false;
-  }
-  if (!(finite(s.ledger_g) && finite(s.ledger_po) && finite(s.ledger_dp))) return false;
   for (const ph::PlacementRecord& p : s.placements) {
     if (!finite(p.offset)) return false;
   }
@@ -207,6 +203,37 @@ bool check_snapshot_finite(const ph::PhasingSnapshot& s) {
   return true;
 }
 
+// The writer's refusals in their order: a non-finite value, a support override the document cannot
+// hold, a bar record the reader would refuse. A case state `seen` holds already passed them all (or
+// is checked earlier in this state), so it is not checked again.
+void check_writable(const ph::PhasingSnapshot& s, SeenStates& seen) {
+  std::vector<std::size_t> fresh;
+  for (std::size_t k = 0; k < case_state_count(s); ++k) {
+    if (!seen.seen_or_add(case_state(s, k))) fresh.push_back(k);
+  }
+  const bool all_finite = finite_apart_from_case_states(s) &&
+                          std::all_of(fresh.begin(), fresh.end(), [&](std::size_t k) { return finite(case_state(s, k)); });
+  if (!all_finite) {
+    throw IoError::model(
+        "snapshot contains a non-finite value (NaN/Inf) \u2014 JSON cannot carry it losslessly, and a non-finite "
+        "phasing state is not resumable");
+  }
+  for (const brq_model::Support& support : s.support_overrides) (void)support_dto(support);
+  // What the reader would refuse is not written: finite values whose reads along a bar pass (or
+  // come within a factor 16 of) the largest double.
+  for (const std::size_t k : fresh) require_case_reads(case_state(s, k), case_state_name(s, k));
+}
+
+}  // namespace
+
+bool check_snapshot_finite(const ph::PhasingSnapshot& s) {
+  if (!finite_apart_from_case_states(s)) return false;
+  for (std::size_t k = 0; k < case_state_count(s); ++k) {
+    if (!finite(case_state(s, k))) return false;
+  }
+  return true;
+}
+
 CaseStateDto case_to_dto(const CaseResult& state) {
   CaseStateDto dto{state.case_id, state.u_full, state.reactions, {}, state.non_superposable};
   dto.bar_forces.reserve(state.bar_forces.size());
@@ -215,15 +242,13 @@ CaseStateDto case_to_dto(const CaseResult& state) {
 }
 
 void check_snapshot_writable(const ph::PhasingSnapshot& s) {
-  if (!check_snapshot_finite(s)) {
-    throw IoError::model(
-        "snapshot contains a non-finite value (NaN/Inf) \u2014 JSON cannot carry it losslessly, and a non-finite "
-        "phasing state is not resumable");
-  }
-  for (const brq_model::Support& support : s.support_overrides) (void)support_dto(support);
-  // What the reader would refuse is not written: finite values whose reads along a bar pass (or
-  // come within a factor 16 of) the largest double.
-  require_reads_along_bars(s);
+  SeenStates seen;
+  check_writable(s, seen);
+}
+
+void check_snapshots_writable(const std::vector<std::pair<std::string, ph::PhasingSnapshot>>& snapshots) {
+  SeenStates seen;
+  for (const auto& [label, snapshot] : snapshots) check_writable(snapshot, seen);
 }
 
 PhasingSnapshotDto snapshot_to_dto(const ph::PhasingSnapshot& s, Provenance provenance) {

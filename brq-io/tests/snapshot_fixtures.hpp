@@ -177,4 +177,18 @@ inline ph::PhasingSnapshot rich_state() {
   return s;
 }
 
+// The writer's refusals of the states above, spoiled: a non-finite value; the support override on
+// node 2 given an angle or another kind; a bar 4 record of `state` ("acc", "etats[1]") whose
+// `member` takes its reads along the bar past the largest double.
+inline const std::string kNonFiniteRefusal =
+    "model error: snapshot contains a non-finite value (NaN/Inf) \u2014 JSON cannot carry it losslessly, and a "
+    "non-finite phasing state is not resumable";
+inline const std::string kNotRigidRefusal =
+    "model error: snapshot support override on node 2 is not an axis-aligned Rigid support \u2014 the v2 snapshot "
+    "schema cannot represent it";
+inline std::string reads_past_refusal(const char* state, const char* member) {
+  return std::string("model error: snapshot: bar 4 in ") + state + ": field `" + member +
+         "` drives reads along the bar past the largest finite number";
+}
+
 }  // namespace snapshot_fixtures

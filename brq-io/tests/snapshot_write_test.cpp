@@ -124,20 +124,12 @@ TEST(SnapshotWrite, LoadsAndDeformationsBetweenTheEndsAreWrittenOnlyWhereABarCar
 }
 
 TEST(SnapshotWrite, StatesTheFormatCannotHoldAreRefusedBeforeAnyText) {
-  const std::string non_finite =
-      "model error: snapshot contains a non-finite value (NaN/Inf) \u2014 JSON cannot carry it losslessly, and a "
-      "non-finite phasing state is not resumable";
-  const std::string not_rigid =
-      "model error: snapshot support override on node 2 is not an axis-aligned Rigid support \u2014 the v2 snapshot "
-      "schema cannot represent it";
-  const auto read_past = [](const char* state, const char* member) {
-    return std::string("model error: snapshot: bar 4 in ") + state + ": field `" + member +
-           "` drives reads along the bar past the largest finite number";
-  };
+  const std::string& non_finite = kNonFiniteRefusal;
+  const std::string& not_rigid = kNotRigidRefusal;
   // What the reader would refuse: finite values whose reads along the bar pass the largest double
   // or come within a factor 16 of it.
-  const std::string moment_read = read_past("acc", "f_local");
-  const std::string point_load_read = read_past("etats[1]", "local_loads");
+  const std::string moment_read = reads_past_refusal("acc", "f_local");
+  const std::string point_load_read = reads_past_refusal("etats[1]", "local_loads");
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const double largest = std::numeric_limits<double>::max();

@@ -74,7 +74,7 @@ constexpr Method kLedgerNote{Sig{"ledger_note"}, &ledger_note,
 
 Ref weighted(const PyPhasage& self, double w_g, double w_po, double w_dp) {
   CaseResult state = engine_call<brq_analysis::AnalysisError>(
-      "weighted state failed: ", [&] { return self.ledgers.weighted(self.final_state, w_g, w_po, w_dp); });
+      "weighted state failed: ", [&] { return self.ledgers.weighted(self.final_state, self.model, w_g, w_po, w_dp); });
   return results_of(self, {std::move(state)});
 }
 constexpr Method kWeighted{
@@ -178,10 +178,8 @@ Ref phasage_to_py(const brq_model::Model& model, ph::PhasageResult result) {
   PyPhasage out;
   out.etats = std::move(result.etats);
   // Checked now, written on request: every snapshot the run saved can be written.
-  for (const auto& [label, snapshot] : result.snapshots) {
-    engine_call<brq_io::IoError>("snapshot serialization failed: ",
-                                 [&] { brq_io::check_snapshot_writable(snapshot); });
-  }
+  engine_call<brq_io::IoError>("snapshot serialization failed: ",
+                               [&] { brq_io::check_snapshots_writable(result.snapshots); });
   out.snapshots = std::move(result.snapshots);
   out.model = model;
   out.ledgers = std::move(result.ledgers);

@@ -1,7 +1,9 @@
 """Staged runs whose increments are each finite but whose sum passes the largest double are refused
 at the increment that takes it past, naming the increment, the state and the value; the same runs
 just below the limit read finite and agree with one solve of the summed loads. A saved state that
-could not be read back is not written."""
+could not be read back is not written, and the first such state of a run is named. A weighted state
+whose finite ledgers and weights combine past the largest double is refused the same way; below it,
+the weighted state reads as the final state plus the weighted ledgers."""
 
 import math
 import sys
@@ -267,3 +269,100 @@ def test_a_saved_haunch_is_written_exactly_when_it_reads_back(inertias, load, wr
     later.etat("resumed")
     results = m.resume_phasage(concrete(), text, later).results()
     assert all(math.isfinite(v) for v in reads(results, 0, (1,)))
+
+
+def saves_around_a_large_tip_force(unload_before_second_save):
+    """Etat A and save S1 under a modest tip force, then etat B under one whose shear comes within
+    a factor 16 of the largest double, then (unloaded again or not) save S2."""
+    tl = timeline()
+    tl.charg(tip_loads([2], 1e306))
+    tl.etat("A")
+    tl.sauver("S1")
+    tl.charg(tip_loads([2], 3e307 - 1e306))
+    tl.etat("B")
+    if unload_before_second_save:
+        tl.charg(tip_loads([2], -(3e307 - 1e306)))
+    tl.sauver("S2")
+    return tl
+
+
+@pytest.mark.parametrize("unload, state", [(False, "acc"), (True, "etats[1]")],
+                         ids=["accumulated state of the second save", "etat recorded between the saves"])
+def test_the_first_save_that_cannot_be_written_names_its_state(unload, state):
+    with pytest.raises(ValueError) as caught:
+        cantilever().solve_phasage(concrete(), 28.0, saves_around_a_large_tip_force(unload))
+    assert str(caught.value) == (f"snapshot serialization failed: model error: snapshot: bar 1 in {state}: field "
+                                 "`f_local` drives reads along the bar past the largest finite number")
+
+
+
+def tip_force_run(p):
+    """The cantilever under a tip force p: S(G) is the final state."""
+    tl = timeline()
+    tl.charg(tip_loads([2], p))
+    return cantilever().solve_phasage(concrete(), 28.0, tl)
+
+
+def prestressed_run():
+    """A 10 m beam on two supports (nodes 1 and 3), its weight, then a parabolic tendon of 2000 over
+    both bars: S(Po) carries N = -2000 and no reaction; no date, so S(DeltaP) is zero."""
+    m = b.Model()
+    for x in (0.0, 5.0, 10.0):
+        m.add_node(x, 0.0, 0.0)
+    sec = m.add_section(sx=0.4, ix=0.01, iy=0.02, iz=0.03)
+    mat = m.add_material(3e7)
+    m.add_bar(1, 2, sec, mat)
+    m.add_bar(2, 3, sec, mat)
+    m.support(1, "dx dy dz rx")
+    m.support(3, "dy dz")
+    tl = b.Timeline()
+    tl.activate(bars=[1, 2], supports=[1, 3])
+    weight = b.PhaseLoads()
+    for bar in (1, 2):
+        weight.bar_uniform(bar, wz=-12.0)
+    tl.charg(weight)
+    tl.prestress(b.Tendon(1, 0.0, -0.1875, -0.25, 2000.0))
+    tl.prestress(b.Tendon(2, -0.25, -0.1875, 0.0, 2000.0))
+    return m.solve_phasage(concrete(), 28.0, tl)
+
+
+WEIGHTED_PAST = [
+    (lambda: tip_force_run(1000.0), (1e308, 1.0, 1.0), "the reaction fz at node 1 passes"),
+    # each term fits, their sum does not
+    (lambda: tip_force_run(0.2e308), (9.0, 1.0, 1.0), "the reaction fz at node 1 passes"),
+    (prestressed_run, (1.0, 1e308, 1.0), "the end forces of bar 1 pass"),
+    (prestressed_run, (1.0, -1e308, 1.0), "the end forces of bar 1 pass"),
+]
+
+
+@pytest.mark.parametrize("run, weights, named", WEIGHTED_PAST,
+                         ids=["weight on ordinary loads", "sum near the limit", "prestress weighted up",
+                              "prestress weighted down"])
+def test_a_weighted_state_past_the_largest_double_is_refused_naming_what_overflowed(run, weights, named):
+    with pytest.raises(ValueError) as caught:
+        run().weighted(*weights)
+    assert str(caught.value) == ("weighted state failed: assembly error: overflow: weighted phasing state: summed "
+                                 f"onto the final state, {named} the largest finite number")
+
+
+WEIGHTED_BELOW = [
+    (lambda: tip_force_run(0.2e308), (8.0, 1.0, 1.0), (1,), True),
+    (prestressed_run, (1.0, 5e304, 1.0), (1, 2), True),
+    # a zero ledger adds nothing, however heavily weighted
+    (prestressed_run, (1.0, 1.0, 1e308), (1, 2), False),
+]
+
+
+@pytest.mark.parametrize("run, weights, bars, near", WEIGHTED_BELOW,
+                         ids=["sum near the limit", "prestress weighted up", "zero ledger weighted up"])
+def test_a_weighted_state_below_the_limit_reads_finite_and_right(run, weights, bars, near):
+    phs = run()
+    got = reads(phs.weighted(*weights), 0, bars)
+    final = reads(phs.results(), len(phs.etat_labels()), bars)
+    ledgers = [reads(phs.ledgers(), k, bars) for k in range(3)]
+    want = [x + sum((w - 1.0) * ledger[i] for w, ledger in zip(weights, ledgers)) for i, x in enumerate(final)]
+    assert all(math.isfinite(v) for v in got)
+    scale = max(abs(v) for v in want)
+    assert (scale > LARGEST / 4) == near
+    for k, (g, w) in enumerate(zip(got, want)):
+        assert abs(g - w) <= 1e-12 * scale, (k, g, w)

@@ -5,6 +5,7 @@
 
 #include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/phasing/prestress_ledgers.hpp"
+#include "summed_overflow.hpp"
 
 namespace brq_analysis::phasing {
 
@@ -36,7 +37,8 @@ void combine(std::array<double, N>& x, const std::array<double, N>& g, const std
 
 }  // namespace
 
-CaseResult PrestressLedgers::weighted(const CaseResult& final_state, double w_g, double w_po, double w_dp) const {
+CaseResult PrestressLedgers::weighted(const CaseResult& final_state, const brq_model::Model& model, double w_g,
+                                      double w_po, double w_dp) const {
   const std::pair<const char*, double> weights[3] = {{"w_g", w_g}, {"w_po", w_po}, {"w_dp", w_dp}};
   for (const auto& [name, value] : weights) {
     if (!std::isfinite(value)) throw AnalysisError(AnalysisError::NonFiniteWeight{name, value});
@@ -67,6 +69,8 @@ CaseResult PrestressLedgers::weighted(const CaseResult& final_state, double w_g,
     add_carried(x.imposed, p.imposed, w.b);
     add_carried(x.imposed, d.imposed, w.c);
   }
+  // Finite states and weights may still combine past the largest double.
+  detail::require_finite_sum(out, model, "weighted phasing state", "the final state");
   return out;
 }
 

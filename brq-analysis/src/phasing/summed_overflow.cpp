@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,21 @@ std::string_view member_words(SummedMember member) {
   return "values";
 }
 
+// The first value of `sum` that is not finite, as a refusal names it; none when all are.
+std::optional<std::string> first_overflowed_value(const CaseResult& sum, const brq_model::Model& model) {
+  constexpr std::size_t kDofs = 6;
+  const auto node_id = [&](std::size_t k) { return k / kDofs < model.nodes.size() ? model.nodes[k / kDofs].id : 0; };
+  if (const std::size_t k = first_non_finite(sum.u_full); k < sum.u_full.size())
+    return brq_model::fmt("the displacement {} of node {} passes", brq_model::kDofWords[k % kDofs], node_id(k));
+  if (const std::size_t k = first_non_finite(sum.reactions); k < sum.reactions.size())
+    return brq_model::fmt("the reaction {} at node {} passes", brq_assembly::force_word(k % kDofs), node_id(k));
+  for (const BarForces& bar : sum.bar_forces) {
+    if (const SummedMember member = first_overflowed_member(bar); member != SummedMember::None)
+      return brq_model::fmt("the {} of bar {} pass", member_words(member), bar.bar);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 SummedMember first_overflowed_member(const BarForces& bar) {
@@ -71,22 +87,17 @@ SummedMember first_overflowed_member(const BarForces& bar) {
   return SummedMember::None;
 }
 
+void require_finite_sum(const CaseResult& sum, const brq_model::Model& model, std::string_view increment,
+                        std::string_view onto) {
+  if (const std::optional<std::string> what = first_overflowed_value(sum, model)) {
+    throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::overflow(
+        brq_model::fmt("{}: summed onto {}, {} the largest finite number", increment, onto, *what))));
+  }
+}
+
 void refuse_overflowed_sum(const CaseResult& sum, const brq_model::Model& model, std::string_view increment,
                            std::string_view onto) {
-  const auto refuse = [&](const std::string& what, std::string_view verb) {
-    throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::overflow(
-        brq_model::fmt("{}: summed onto {}, {} {} the largest finite number", increment, onto, what, verb))));
-  };
-  constexpr std::size_t kDofs = 6;
-  const auto node_id = [&](std::size_t k) { return k / kDofs < model.nodes.size() ? model.nodes[k / kDofs].id : 0; };
-  if (const std::size_t k = first_non_finite(sum.u_full); k < sum.u_full.size())
-    refuse(brq_model::fmt("the displacement {} of node {}", brq_model::kDofWords[k % kDofs], node_id(k)), "passes");
-  if (const std::size_t k = first_non_finite(sum.reactions); k < sum.reactions.size())
-    refuse(brq_model::fmt("the reaction {} at node {}", brq_assembly::force_word(k % kDofs), node_id(k)), "passes");
-  for (const BarForces& bar : sum.bar_forces) {
-    if (const SummedMember member = first_overflowed_member(bar); member != SummedMember::None)
-      refuse(brq_model::fmt("the {} of bar {}", member_words(member), bar.bar), "pass");
-  }
+  require_finite_sum(sum, model, increment, onto);
   throw std::logic_error("phasing: an overflowed sum holds no value past the largest double");
 }
 

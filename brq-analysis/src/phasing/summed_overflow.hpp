@@ -16,9 +16,12 @@ enum class SummedMember : std::uint8_t { None, EndForces, EndDisplacements, Span
 SummedMember first_overflowed_member(const BarForces& bar);
 
 // AnalysisError (Assembly, overflow) "{increment}: summed onto {onto}, the … passes the largest
-// finite number", naming the first value of `sum` that is not finite: a displacement, a
-// reaction, then bar by bar its first overflowed member. `model` gives the node ids; `sum` holds
-// such a value.
+// finite number" when `sum` holds a value that is not finite, naming the first: a displacement or a
+// reaction with its node id (from `model`), then bar by bar its first overflowed member.
+void require_finite_sum(const CaseResult& sum, const brq_model::Model& model, std::string_view increment,
+                        std::string_view onto);
+
+// require_finite_sum on a `sum` known to hold such a value.
 [[noreturn]] void refuse_overflowed_sum(const CaseResult& sum, const brq_model::Model& model,
                                         std::string_view increment, std::string_view onto);
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "brq_analysis/phasing/phasing_snapshot.hpp"
 #include "brq_io/provenance.hpp"
@@ -30,6 +32,12 @@ bool check_snapshot_finite(const brq_analysis::phasing::PhasingSnapshot& snapsho
 
 // Throws the IoError::Model snapshot_to_dto would throw for this state, without writing it.
 void check_snapshot_writable(const brq_analysis::phasing::PhasingSnapshot& snapshot);
+
+// check_snapshot_writable on each (label, state) in turn, the first refusal ending it. A case state
+// equal to one an earlier state of the list holds (as every later SAUVER of a run holds the etats
+// before it) passed already and is not checked again: the cost goes with the distinct states.
+void check_snapshots_writable(
+    const std::vector<std::pair<std::string, brq_analysis::phasing::PhasingSnapshot>>& snapshots);
 
 // A member-for-member copy of one case state; cannot fail.
 CaseStateDto case_to_dto(const brq_analysis::CaseResult& state);

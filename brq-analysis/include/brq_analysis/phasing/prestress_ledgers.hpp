@@ -7,6 +7,7 @@
 #include <string>
 
 #include "brq_analysis/results/case_result.hpp"
+#include "brq_model/model.hpp"
 
 namespace brq_analysis::phasing {
 
@@ -20,8 +21,12 @@ struct PrestressLedgers {
   // x + (w_g − 1)·g + (w_po − 1)·p + (w_dp − 1)·d, in that order, no fused products. The bars'
   // span terms combine the same way; their carried loads gain the ledgers' scaled copies.
   // Throws AnalysisError: a non-finite weight (w_g first), invalidated ledgers, a ledger whose
-  // layout differs from the final state's.
-  CaseResult weighted(const CaseResult& final_state, double w_g, double w_po, double w_dp) const;
+  // layout differs from the final state's; then a combined value past the largest double (finite
+  // states, finite weights, a sum that is not), Assembly overflow "weighted phasing state: summed
+  // onto the final state, the … passes the largest finite number" naming the first such value,
+  // a node by its id in `model`.
+  CaseResult weighted(const CaseResult& final_state, const brq_model::Model& model, double w_g, double w_po,
+                      double w_dp) const;
 
   // Whether prestress (S(Po) or S(ΔP)) has moved full DOF i: a state-derived increment there
   // cannot be split by origin.
