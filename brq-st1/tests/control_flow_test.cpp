@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "brq_model/number_text.hpp"
 #include "convert.hpp"
 #include "brq_testing/cpu_clock.hpp"
 
 namespace {
 
+using brq_st1::testing::convert;
 using brq_st1::testing::error_of;
 using brq_st1::testing::Interpreter;
 
@@ -42,6 +44,55 @@ TEST(CommandLoop, FaireCountsAndLastValues) {
   Interpreter faire("FAIRE I = 0, 0.7, 0.1 << >>");
   ASSERT_EQ(faire.run(), "ok");
   EXPECT_EQ(*faire.scalar("I"), 0.7000000000000001);  // bit-exact: deb + pas * j
+}
+
+// Past 2^53 not every whole number is a double: a loop whose values round there would take one value
+// twice and skip its neighbour. It is judged whole before its first pass, so nothing of it runs.
+TEST(CommandLoop, FaireLoopsPast2To53AreExactOrRefusedWhole) {
+  constexpr double b = 9007199254740992.0;  // 2^53
+  const auto rounds = [](const std::string& loop, int value, int count) {
+    return brq_model::fmt("FAIRE I = {}: its value {} of {} passes 9007199254740992 (2^53), from which on not every "
+                          "whole number is a double: the loop rounds it, so that successive values would repeat or "
+                          "skip",
+                          loop, value, count);
+  };
+  const std::vector<LoopCase> exact{
+      {"FAIRE I = 9007199254740988, 9007199254740991", 4, b - 1},
+      {"FAIRE I = 9007199254740992, 9007199254741000, 2", 5, b + 8},
+      {"FAIRE I = 18014398509481992, 18014398509481984, -4", 3, 2 * b},
+      {"FAIRE I = -9007199254740996, -9007199254740992, 2", 3, -b},
+      // Past 2^63 a value names no id: the loop runs as the doubles give it.
+      {"FAIRE I = 1E19, 1E19 + 1E4, 1000", 11, 1e19 + 1000.0 * 10},
+  };
+  for (const auto& c : exact) {
+    Interpreter in("N = 0\n" + c.deck + " << N = N + 1 >>");
+    ASSERT_EQ(in.run(), "ok") << c.deck;
+    EXPECT_EQ(in.scalar("N"), c.passes) << c.deck;
+    EXPECT_EQ(in.scalar("I"), c.last) << c.deck;
+  }
+  const std::vector<std::pair<std::string, std::string>> refused{
+      {"FAIRE I = 9007199254740992, 9007199254740996", rounds("9007199254740992, 9007199254740996, 1", 2, 5)},
+      // Three exact passes would come first: none runs.
+      {"FAIRE I = 9007199254740990, 9007199254740994", rounds("9007199254740990, 9007199254740994, 1", 4, 5)},
+      {"FAIRE I = 9007199254740996, 9007199254740992, -1", rounds("9007199254740996, 9007199254740992, -1", 2, 5)},
+      {"FAIRE I = 9007199254740991, 9007199254740992, 0.5", rounds("9007199254740991, 9007199254740992, 0.5", 2, 3)},
+      {"FAIRE I = -9007199254740992, -9007199254740994, -0.5",
+       rounds("-9007199254740992, -9007199254740994, -0.5", 2, 5)},
+  };
+  for (const auto& [loop, message] : refused) {
+    Interpreter in("N = 0\n" + loop + " << N = N + 1 >>\nM = 1");
+    EXPECT_EQ(in.run(), message) << loop;
+    EXPECT_EQ(in.scalar("N"), 0) << loop;
+    EXPECT_EQ(in.scalar("I"), std::nullopt) << loop;
+  }
+  // Lenient: the loop is left out with its block and one note; the deck goes on after it.
+  const auto noted = convert("N = 0\nFAIRE I = 9007199254740992, 9007199254740996 <<\nN = N + 1\n>>\n"
+                             "NOEUD 1 0 0 0\n", true);
+  ASSERT_TRUE(noted.deck) << noted.error;
+  EXPECT_EQ(noted.model().nodes.size(), 1u);
+  EXPECT_EQ(noted.deck->notes, std::vector<std::string>{
+                                   "line 2: " + rounds("9007199254740992, 9007199254740996, 1", 2, 5) +
+                                   " -- left out with its block"});
 }
 
 TEST(CommandLoop, TopLevelSignalsEndTheDeck) {
@@ -115,6 +166,11 @@ TEST(CommandLoop, BudgetCountsCommandsListValuesAndRecords) {
   EXPECT_EQ(Interpreter("FAIRE I = 1, 40 << SI 0 > 1 << >> ; SI 0 > 1 << >> >>", small).run(), exceeded);
   EXPECT_EQ(Interpreter("FAIRE I = 1, 40 << FAIRE J = 1, 0 << >> ; POUR K = 1 A 0 PAS -1 << >> >>", small).run(), exceeded);
   EXPECT_EQ(Interpreter("FAIRE I = 1, 30 << SI 0 > 1 << >> ; SI 0 > 1 << >> >>", small).run(), "ok");
+  // A loop past 2^53 judges each of its values before its first pass, and pays for it on each start.
+  EXPECT_EQ(Interpreter("FAIRE I = 1, 30 << FAIRE J = 9007199254740992, 9007199254741000, 2 << BRISER >> >>", small)
+                .run(),
+            exceeded);
+  EXPECT_EQ(Interpreter("FAIRE I = 1, 30 << FAIRE J = 1, 5 << BRISER >> >>", small).run(), "ok");
 }
 
 }  // namespace

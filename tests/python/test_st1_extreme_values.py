@@ -450,21 +450,34 @@ def ids_named(pattern):
     return lambda script: [int(i) for i in re.findall(pattern, script, re.M)]
 
 
-# (what, the deck with `{r}` for the interval and its line, the ids the script gives that line, left out as)
+def faire(interval):
+    """The bounds of the FAIRE loop that takes the values of `interval` (start A end [PAS step])."""
+    start, _, rest = interval.partition(" A ")
+    end, _, step = rest.partition(" PAS ")
+    return f"{start}, {end}, {step or (1 if int(end) >= int(start) else -1)}"
+
+
+# (what, the deck with `{r}` for the interval and its line, the ids the script gives that line, left out as,
+# how messages name the interval)
 INTERVAL_USERS = [
     ("NOEUD", lambda r: near_2_53(props=f"NOEUD {r} 7 0"), ids_named(r"^nodes\[(\d+)\] = m\.add_node\(7, 0, 0\)"),
-     "left out"),
+     "left out", "interval "),
     ("APPUI", lambda r: near_2_53(props=f"APPUI {r} DX DY"), ids_named(r'^m\.support\(nodes\[(\d+)\], dofs="dx dy"\)'),
-     "left out"),
+     "left out", "interval "),
     ("a nodal load", lambda r: near_2_53(load=f"NOEUD {r} FY -70"),
-     ids_named(r"\.nodal_force\(nodes\[(\d+)\], fx=0, fy=-70,"), "left out"),
+     ids_named(r"\.nodal_force\(nodes\[(\d+)\], fx=0, fy=-70,"), "left out", "interval "),
     ("BARRE", lambda r: near_2_53(props=f"BARRE {r} 1 3"),
-     ids_named(r"^bars\[(\d+)\] = m\.add_bar\(nodes\[1\], nodes\[3\]"), "left out"),
+     ids_named(r"^bars\[(\d+)\] = m\.add_bar\(nodes\[1\], nodes\[3\]"), "left out", "interval "),
     ("a bar load", lambda r: near_2_53(load=f"BARRE {r} UNI FY -70"),
-     ids_named(r"\.bar_uniform\(bars\[(\d+)\], wx=0, wy=-70,"), "left out"),
-    ("a combined term", term_of_case_5, combined_cases, "left out"),
+     ids_named(r"\.bar_uniform\(bars\[(\d+)\], wx=0, wy=-70,"), "left out", "interval "),
+    ("a combined term", term_of_case_5, combined_cases, "left out", "interval "),
     ("POUR", lambda r: near_2_53(props=f"POUR I = {r} <<\nNOEUD I 7 0\n>>"),
-     ids_named(r"^nodes\[(\d+)\] = m\.add_node\(7, 0, 0\)"), "left out with its block"),
+     ids_named(r"^nodes\[(\d+)\] = m\.add_node\(7, 0, 0\)"), "left out with its block", "interval "),
+    # A counted loop takes deb + pas * j: the same values, judged whole before its first pass.
+    ("FAIRE", lambda r: near_2_53(props=f"FAIRE I = {faire(r)} <<\nNOEUD I 7 0\n>>"),
+     ids_named(r"^nodes\[(\d+)\] = m\.add_node\(7, 0, 0\)"), "left out with its block", "FAIRE I = "),
+    ("FAIRE in a load case", lambda r: near_2_53(load=f"FAIRE I = {faire(r)} << NOEUD I FY -70 >>"),
+     ids_named(r"\.nodal_force\(nodes\[(\d+)\], fx=0, fy=-70,"), "left out with its block", "FAIRE I = "),
 ]
 # (what, the interval, the ids it names, or the value that rounds and the count, as the message writes them)
 INTERVALS = [
@@ -485,7 +498,7 @@ INTERVAL_RUNS = [(mode, user, interval) for user in INTERVAL_USERS for interval 
 @pytest.mark.parametrize("mode, user, interval", INTERVAL_RUNS,
                          ids=[f"{m}, {u[0]}, {i[0]}" for m, u, i in INTERVAL_RUNS])
 def test_an_interval_names_each_id_once_or_its_line_is_refused_or_left_out(tmp_path, mode, user, interval):
-    _, make_deck, named, left_out = user
+    _, make_deck, named, left_out, series = user
     _, written, expected = interval
     deck, line = make_deck(written)
     try:
@@ -499,10 +512,10 @@ def test_an_interval_names_each_id_once_or_its_line_is_refused_or_left_out(tmp_p
         return
     rounds = f"its value {expected[0]} of {expected[1]} passes 9007199254740992 (2^53)"
     if mode == "strict":
-        assert not script and f"line {line}: interval " in refusal and rounds in refusal, refusal
+        assert not script and f"line {line}: {series}" in refusal and rounds in refusal, refusal
         return
     notes = [n for n in script.splitlines() if n.startswith("# NOTE:") and rounds in n]
-    assert len(notes) == 1 and notes[0].startswith(f"# NOTE: line {line}: interval "), notes
+    assert len(notes) == 1 and notes[0].startswith(f"# NOTE: line {line}: {series}"), notes
     assert notes[0].endswith(f"would repeat or skip -- {left_out}"), notes
     assert named(script) == [], script
 

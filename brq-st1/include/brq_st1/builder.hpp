@@ -551,8 +551,8 @@ class Builder : public Definitions {
   Signal run_pour(toks::Toks view, std::size_t at, std::size_t& next);
   Signal run_si(toks::Toks view, std::size_t at, std::size_t& next);
   Signal run_block(toks::Toks body);
-  // Lenient: a line whose list interval rounds past 2^53 is left out with a note naming the line,
-  // `left_out` saying what goes; false for any other error, or in strict mode.
+  // Lenient: a line whose list interval or FAIRE loop rounds past 2^53 is left out with a note naming
+  // the line, `left_out` saying what goes; false for any other error, or in strict mode.
   bool left_out_in_lenient(const BuildError& error, std::size_t input_line, std::string_view left_out);
   // matching_close, remembered per BlockOpen: a loop pass does not rescan a block it skips.
   std::size_t close_of(toks::Toks view, std::size_t open);

@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "brq_st1/expr.hpp"
@@ -28,6 +29,9 @@ class ListError : public std::runtime_error {
   static ListError too_long(std::size_t limit);
   // Value `position` (from 1) of the `count` values of the interval start A end PAS step.
   static ListError range_rounds(double start, double end, double step, std::size_t position, std::size_t count);
+  // The same for pass `position` of the `count` passes of a counted loop `variable` = deb, fin, pas.
+  static ListError loop_rounds(std::string_view variable, double deb, double fin, double pas, std::uint64_t position,
+                               std::uint64_t count);
 
   Kind kind() const { return kind_; }
   // The wrapped error of ListExpr.
@@ -43,6 +47,15 @@ class ListError : public std::runtime_error {
 // 2^53 every whole number is a double and the value stands as computed; from there on a product or
 // a sum that rounds makes successive whole values of a series repeat or skip.
 bool exact_progression_value(double first, double step, double k);
+
+// Whether every term first + step·k, k < count, stays below 2^53 in magnitude, product included,
+// so that none can round: the terms are monotonic in k, so the ends decide.
+bool progression_below_2_to_53(double first, double step, std::uint64_t count);
+
+// The first k < count (from 0) whose term first + step·k lies within the 64-bit id range and is not
+// exact; none when every such term is. Past that range no value names an id, and the id readers
+// refuse it. Judges each term unless the series stays below 2^53.
+std::optional<std::uint64_t> first_rounding_term(double first, double step, std::uint64_t count);
 
 // TOUT, or explicit values in written order.
 struct NumList {

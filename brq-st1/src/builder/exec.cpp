@@ -170,8 +170,19 @@ Signal Builder::run_faire(toks::Toks view, std::size_t at, std::size_t& next) {
   const auto limit = limits().max_faire_count;
   if (!(count <= static_cast<double>(limit)))
     throw BuildError::malformed("faire", brq_model::fmt("FAIRE runs {} times, more than the limit {}", count, limit));
-  const auto body = view.slice(header.open + 1, close);
   const auto passes = static_cast<std::uint64_t>(count);
+  // Every value is judged before the first pass, so that a loop refused or left out applies nothing.
+  // Past 2^53 that is one look per value, charged like a list value: a loop restarted by an outer
+  // one would otherwise judge its whole range on each start, for free.
+  if (!list::progression_below_2_to_53(deb, pas, passes)) {
+    charge(passes);
+    if (const auto j = list::first_rounding_term(deb, pas, passes)) {
+      const BuildError error(list::ListError::loop_rounds(name, deb, fin.value, pas, *j + 1, passes));
+      if (!left_out_in_lenient(error, view.line(at), "left out with its block")) throw error;
+      return Signal::Normal;
+    }
+  }
+  const auto body = view.slice(header.open + 1, close);
   const auto header_line = line;
   for (std::uint64_t j = 0; j < passes; ++j) {
     line = header_line;  // a pass that fails to start is the loop's failure, not its body's

@@ -3,6 +3,18 @@
 
 namespace brq_st1::list {
 
+namespace {
+
+// A series as the deck wrote it (`series`), whose value `position` of `count` rounds past 2^53.
+std::string rounding_text(const std::string& series, std::string_view noun, std::uint64_t position,
+                          std::uint64_t count) {
+  return brq_model::fmt("{}: its value {} of {} passes 9007199254740992 (2^53), from which on not every whole "
+                        "number is a double: the {} rounds it, so that successive values would repeat or skip",
+                        series, position, count, noun);
+}
+
+}  // namespace
+
 ListError::ListError(const expr::ExprError& error) : ListError(Kind::ListExpr, error.what()) { expr_ = error; }
 ListError ListError::empty_element() { return {Kind::EmptyElement, "empty list element (a doubled or trailing comma)"}; }
 ListError ListError::zero_step() { return {Kind::ZeroStep, "interval `pas` step of zero"}; }
@@ -16,10 +28,13 @@ ListError ListError::too_long(std::size_t limit) {
 }
 ListError ListError::range_rounds(double start, double end, double step, std::size_t position, std::size_t count) {
   return {Kind::RangeRounds,
-          brq_model::fmt("interval {} A {} PAS {}: its value {} of {} passes 9007199254740992 (2^53), from which on "
-                         "not every whole number is a double: the interval rounds it, so that successive values would "
-                         "repeat or skip",
-                         start, end, step, position, count)};
+          rounding_text(brq_model::fmt("interval {} A {} PAS {}", start, end, step), "interval", position, count)};
+}
+
+ListError ListError::loop_rounds(std::string_view variable, double deb, double fin, double pas, std::uint64_t position,
+                                 std::uint64_t count) {
+  return {Kind::RangeRounds,
+          rounding_text(brq_model::fmt("FAIRE {} = {}, {}, {}", variable, deb, fin, pas), "loop", position, count)};
 }
 
 }  // namespace brq_st1::list

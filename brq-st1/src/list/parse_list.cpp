@@ -12,7 +12,6 @@ using lexer::Kind;
 namespace {
 
 constexpr double kMaxRangeSteps = 10'000'000.0;
-constexpr double kIdRangeEdge = 9223372036854775808.0;  // 2^63
 
 class Reader {
  public:
@@ -89,15 +88,9 @@ class Reader {
     if (std::fabs(n - k) > std::max(std::fabs(n), 1.0) * 1e-9) throw ListError::step_not_dividing();
     const auto count = saturating_cast<std::size_t>(k, Rounding::Truncate) + 1;
     reserve_more(count);
-    for (std::size_t j = 0; j < count; ++j) {
-      const double index = static_cast<double>(j);
-      const double value = s + p * index;
-      // Within the 64-bit range a rounded value names another id than the deck wrote; past it no
-      // value names an id, and the id readers refuse it.
-      if (std::fabs(value) <= kIdRangeEdge && !exact_progression_value(s, p, index))
-        throw ListError::range_rounds(s, e, p, j + 1, count);
-      values_.push_back(value);
-    }
+    // A rounded value would name another id than the deck wrote.
+    if (const auto j = first_rounding_term(s, p, count)) throw ListError::range_rounds(s, e, p, *j + 1, count);
+    for (std::size_t j = 0; j < count; ++j) values_.push_back(s + p * static_cast<double>(j));
   }
 
   void append_one(double v) {
