@@ -337,22 +337,43 @@ TEST(Interrupt, EnvelopesWindSynthesisAndMeanWindCaseStopAtEveryLook) {
   }
 }
 
-// The synthesis factors a cross-spectral block of every station at each frequency: seconds at a
-// few thousand stations. The factor looks every few columns and answers as before.
-TEST(Interrupt, CrossSpectralFactorOfManyStationsLooksEveryFewColumns) {
-  const std::size_t n = 1100;
-  brq_analysis::wind::DenseMatrix a = brq_analysis::wind::DenseMatrix::zeros(n, n);
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = 0; j < n; ++j) a(i, j) = std::exp(-0.01 * std::abs(static_cast<double>(i) - j));
-  const std::vector<double> alone = brq_analysis::wind::cholesky_lower_psd(a).values;
-  {
-    const StopAtLook never(0);
-    EXPECT_EQ(brq_analysis::wind::cholesky_lower_psd(a).values, alone);
-    EXPECT_GE(StopAtLook::looks(), static_cast<int>(n / 4));
-  }
-  for (const int k : {1, 150, 300}) {
-    const StopAtLook host(k);
-    EXPECT_THROW((void)brq_analysis::wind::cholesky_lower_psd(a), brq_model::Interrupted) << "look " << k;
+// The synthesis factors a cross-spectral block of every station at each frequency, and the force
+// cross-spectrum multiplies matrices of three rows per station: seconds at a few hundred to a few
+// thousand stations. Each looks every few columns or rows and answers as before.
+TEST(Interrupt, DenseWindOperationsOfManyStationsLookEveryFewColumns) {
+  using brq_analysis::wind::DenseMatrix;
+  const auto coherent = [](std::size_t n) {
+    DenseMatrix a = DenseMatrix::zeros(n, n);
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j) a(i, j) = std::exp(-0.01 * std::abs(static_cast<double>(i) - j));
+    return a;
+  };
+  struct Operation {
+    const char* name;
+    DenseMatrix a;
+    int fewest_looks;
+    DenseMatrix (*run)(const DenseMatrix&);
+  };
+  const Operation operations[] = {
+      {"cholesky_lower_psd", coherent(1100), 1100 / 4,
+       [](const DenseMatrix& a) { return brq_analysis::wind::cholesky_lower_psd(a); }},
+      {"dense_mul", coherent(400), 400 / 32,
+       [](const DenseMatrix& a) { return brq_analysis::wind::dense_mul(a, a); }},
+  };
+  for (const Operation& op : operations) {
+    SCOPED_TRACE(op.name);
+    const std::vector<double> alone = op.run(op.a).values;
+    int looks = 0;
+    {
+      const StopAtLook never(0);
+      EXPECT_EQ(op.run(op.a).values, alone);
+      looks = StopAtLook::looks();
+      EXPECT_GE(looks, op.fewest_looks);
+    }
+    for (const int k : {1, looks / 2, looks}) {
+      const StopAtLook host(k);
+      EXPECT_THROW((void)op.run(op.a), brq_model::Interrupted) << "look " << k;
+    }
   }
 }
 

@@ -1,5 +1,8 @@
 // Velocity spectra, Davenport coherence and the cross-spectral velocity matrix as module
 // functions, and the dense matrix as nested lists.
+#include <ranges>
+#include <span>
+
 #include "brq_model/number_text.hpp"
 #include "brq_model/words.hpp"
 #include "brq_py/wind.hpp"
@@ -53,16 +56,11 @@ constexpr Method kCrossSpectralVelocity{
 
 }  // namespace
 
+// The lists of a few thousand stations' matrix take seconds: list_of looks for Ctrl-C as it goes.
 Ref mat_to_rows(const wind::DenseMatrix& matrix) {
-  Ref rows = checked(PyList_New(static_cast<Py_ssize_t>(matrix.rows)));
-  for (std::size_t i = 0; i < matrix.rows; ++i) {
-    Ref row = checked(PyList_New(static_cast<Py_ssize_t>(matrix.cols)));
-    for (std::size_t j = 0; j < matrix.cols; ++j) {
-      PyList_SET_ITEM(row.get(), static_cast<Py_ssize_t>(j), values::f64(matrix(i, j)).release());
-    }
-    PyList_SET_ITEM(rows.get(), static_cast<Py_ssize_t>(i), row.release());
-  }
-  return rows;
+  return values::list_of(std::views::iota(std::size_t{0}, matrix.rows), [&](std::size_t i) {
+    return values::f64_list(std::span<const double>(matrix.values.data() + i * matrix.cols, matrix.cols));
+  });
 }
 
 PyMethodDef* auto_spectrum_function() { return function_def<kAutoSpectrum>(); }

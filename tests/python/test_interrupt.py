@@ -346,6 +346,23 @@ BOUNDED = SHARED + textwrap.dedent(
         return m, lambda: m.spectral_buffeting(modes, turbulence, wind, 0.02), lambda: m.add_node(0.0, 0.0, 0.0)
 
 
+    def buffeting_stations(count):
+        return [b.BuffetingStation(b.WindPoint((0.0, 2.0 * k, 10.0), 20.0, 2.0, 1.0, 100.0, 10.0),
+                                   (1.2, 0.3, 0.05, 0.0, 2.0, 0.5), 3.0) for k in range(count)]
+
+
+    def force_spectrum(stations):
+        # Two products of matrices of three rows per station: most of the call.
+        aero = buffeting_stations(stations)
+        return None, lambda: b.buffeting_force_psd(aero, "kaimal", 10.0, 10.0, 0.5), None
+
+
+    def force_map(stations):
+        # Block-diagonal, filled in a fraction of the time its rows take to become lists.
+        aero = buffeting_stations(stations)
+        return None, lambda: b.buffeting_force_map(aero, 0.5), None
+
+
     def circle(vertices):
         p = b.PolygonSection()
         for k in range(vertices):
@@ -469,6 +486,8 @@ BOUNDED = SHARED + textwrap.dedent(
         "synthesize_wind": lambda: (None, synthesis(120, 128, 65_536), None),
         "wind_loadcase": lambda: mean_wind(1_500_000),
         "check_synthesized_psd": lambda: (None, psd_check(40, 128, 65_536), None),
+        "buffeting_force_psd": lambda: force_spectrum(300),
+        "buffeting_force_map": lambda: force_map(800),
     }
 
     model, call, take_access = CALLS[sys.argv[1]]()
@@ -489,7 +508,7 @@ BOUNDED = SHARED + textwrap.dedent(
                                   "ThinWallSection.compute", "fiber_m_kappa", "solve_yaml", "read_results",
                                   "Results.combine", "moving_convoy_force", "modal_analysis", "RcSection.solve_state",
                                   "RcSection.verdict", "eval_node_envelope", "synthesize_wind", "wind_loadcase",
-                                  "check_synthesized_psd"])
+                                  "check_synthesized_psd", "buffeting_force_psd", "buffeting_force_map"])
 def test_ctrl_c_stops_a_long_call_well_before_its_end(call, tmp_path):
     outcome, cpu, cpu_to_answer, (unchanged, later) = interrupt_a_third_in([BOUNDED, call, str(tmp_path)], timeout=120)
     assert outcome == "KeyboardInterrupt"

@@ -81,6 +81,9 @@ def test_modal_analyses_read_only_live_memory(kernel, tmp_path):
     done = subprocess.run(
         [VALGRIND, "--xml=yes", f"--xml-file={xml_file}", "--num-callers=24", sys.executable, "-c", SCRIPT],
         env=env, capture_output=True, text=True, timeout=900)
+    # Valgrind decodes no AVX-512 instruction: forced, the SkylakeX kernels end the run there.
+    if done.returncode != 0 and "Unrecognised instruction" in done.stderr:
+        pytest.skip(f"valgrind cannot run the {kernel} kernels")
     assert done.returncode == 0, done.stderr[-2000:]
     assert done.stdout.split() == ["analysed"]
     assert our_errors(xml_file) == []

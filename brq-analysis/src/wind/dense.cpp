@@ -25,12 +25,17 @@ DenseMatrix dense_transpose(const DenseMatrix& a) {
 
 DenseMatrix dense_mul(const DenseMatrix& a, const DenseMatrix& b) {
   DenseMatrix c = DenseMatrix::zeros(a.rows, b.cols);
-  for (std::size_t i = 0; i < a.rows; ++i)
+  // The force cross-spectrum of a few hundred stations is two products of seconds each: one look
+  // for Ctrl-C every few million multiply-adds, a row at a time.
+  brq_model::InterruptPoll poll = brq_model::InterruptPoll::per_units(a.cols * b.cols, std::uint32_t{1} << 22);
+  for (std::size_t i = 0; i < a.rows; ++i) {
+    poll.tick();
     for (std::size_t j = 0; j < b.cols; ++j) {
       double s = 0.0;
       for (std::size_t k = 0; k < a.cols; ++k) s += a(i, k) * b(k, j);
       c(i, j) = s;
     }
+  }
   return c;
 }
 
