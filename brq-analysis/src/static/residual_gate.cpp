@@ -2,13 +2,14 @@
 //
 // Every quantity is measured on the system scaled to a unit diagonal, Ã = S⁻¹·K·S⁻¹ with
 // S = √diag(K), ũ = S·u, F̃ = S⁻¹·F: a change of units scales K by a diagonal and leaves them all as
-// they are, whatever mixes of forces and moments, lengths and rotations a model holds. The
-// backward error ω = ‖F̃ − Ã·ũ‖∞ / (‖|Ã|·|ũ|‖∞ + ‖F̃‖∞) of a Cholesky solve is a few units of
-// rounding, and κ̂·ω (κ̂ the factor's condition estimate) bounds the relative error of ũ within the
-// estimate's slack: small enough, the column is accepted as it is. Otherwise one refinement step
-// d = K⁻¹·(F − K·u) measures that error instead, ‖S·d‖∞ / ‖S·(u + d)‖∞: a sound system keeps
-// digits there, and the refined column replaces u; a mechanism that slipped past the factorisation
-// (rounding amplified along a long lever) or a near-mechanism moves by a share of its own size.
+// they are, whatever mixes of forces and moments, lengths and rotations a model holds. First the
+// condition probe of the solve (‖Ã⁻¹‖∞'s estimate) settles what the factor itself can say: a system
+// that keeps no digit, or a mechanism (brq_solver::condition_refusal). Then each case: the error of
+// ũ is Ã⁻¹·r̃ with r̃ = F̃ − Ã·ũ, so ‖Ã⁻¹‖∞·‖r̃‖∞/‖ũ‖∞ bounds its relative size, within the estimate's
+// slack; small enough, the column is accepted as it is. Otherwise one refinement step
+// d = K⁻¹·(F − K·u) measures that error instead, ‖S·d‖∞ / ‖S·(u + d)‖∞: a sound system keeps digits
+// there, and the refined column replaces u; a mechanism that slipped past the probe or a
+// near-mechanism moves by a share of its own size.
 //
 // Loads, displacements or products of K·u near the largest double overflow in these sums. Such a
 // case of finite loads is checked on the system scaled by a power of two, K·(σu) = σF, whose
@@ -35,9 +36,9 @@
 namespace brq_analysis::detail {
 namespace {
 
-// κ̂·ω up to this accepts a column unrefined: its relative error is at most about 2·κ·ω, a bound
-// that slender spans and grids, solved in extended precision, undercut a hundredfold; the estimate
-// came within 0.2 % of κ on them.
+// A bound of the relative error up to this accepts a column unrefined: about three digits kept.
+// Slender spans and grids, solved in extended precision, undercut the bound 20 to 1000 times; a
+// soft mode held in a few unknowns (a hinge on a weak spring) only 1.5 to 5 times.
 constexpr double kCertifiedError = 1e-3;
 // A refined column is accepted when the step moved it by at most this share of its size: about
 // three digits kept.
@@ -90,13 +91,11 @@ AnalysisError near_singular(const brq_model::LoadCase& load_case, double correct
                      load_case.id, size))));
 }
 
-// K·u and |K|·|u| for `width` columns of U from `first`, interleaved: entry i of column c at
-// [i·width + c]. Each column gets the additions of sparse_matvec in its order, a zero entry of u
-// skipped.
+// K·u for `width` columns of U from `first`, interleaved: entry i of column c at [i·width + c].
+// Each column gets the additions of sparse_matvec in its order, a zero entry of u skipped.
 void block_products(const brq_solver::CscMatrix& k, const SolutionMatrix& u, std::size_t first, std::size_t width,
-                    std::vector<double>& ku, std::vector<double>& magnitude) {
+                    std::vector<double>& ku) {
   ku.assign(k.n * width, 0.0);
-  magnitude.assign(k.n * width, 0.0);
   double x[kCaseBlock];
   for (std::size_t j = 0; j < k.n; ++j) {
     std::size_t nonzero = 0;
@@ -105,15 +104,16 @@ void block_products(const brq_solver::CscMatrix& k, const SolutionMatrix& u, std
       nonzero += x[c] != 0.0 ? 1 : 0;
     }
     if (nonzero == 0) continue;
-    if (nonzero == kCaseBlock) {  // the common case: a full block, nothing to skip
+    if (nonzero == kCaseBlock) {  // the common case of many cases: a full block, nothing to skip
       for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p) {
         const std::size_t row = k.rowind[p] * kCaseBlock;
         const double v = k.values[p];
-        for (std::size_t c = 0; c < kCaseBlock; ++c) {
-          ku[row + c] += x[c] * v;
-          magnitude[row + c] += std::abs(x[c] * v);
-        }
+        for (std::size_t c = 0; c < kCaseBlock; ++c) ku[row + c] += x[c] * v;
       }
+      continue;
+    }
+    if (width == 1) {  // one case: x[0] is not zero
+      for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p) ku[k.rowind[p]] += x[0] * k.values[p];
       continue;
     }
     for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p) {
@@ -122,26 +122,23 @@ void block_products(const brq_solver::CscMatrix& k, const SolutionMatrix& u, std
       for (std::size_t c = 0; c < width; ++c) {
         if (x[c] == 0.0) continue;
         ku[row + c] += x[c] * v;
-        magnitude[row + c] += std::abs(x[c] * v);
       }
     }
   }
 }
 
-// The scaled backward error ω of column c of a block; NaN when a sum overflowed.
-double backward_error(std::span<const double> f, const std::vector<double>& ku, const std::vector<double>& magnitude,
-                      std::size_t width, std::size_t c, const std::vector<double>& scales) {
-  double residual = 0.0, product = 0.0, load = 0.0;
+// ‖Ã⁻¹‖∞·‖r̃‖∞/‖ũ‖∞ for column c of a block, the bound of its relative error (`inverse` the
+// estimate of ‖Ã⁻¹‖∞); NaN when a sum overflowed.
+double error_bound(std::span<const double> f, std::span<const double> u, const std::vector<double>& ku,
+                   std::size_t width, std::size_t c, const std::vector<double>& scales, double inverse) {
+  double residual = 0.0, size = 0.0;
   for (std::size_t i = 0; i < scales.size(); ++i) {
-    const double fi = load_at(f, i);
-    residual = std::max(residual, std::abs(fi - ku[i * width + c]) / scales[i]);
-    product = std::max(product, magnitude[i * width + c] / scales[i]);
-    load = std::max(load, std::abs(fi) / scales[i]);
+    residual = std::max(residual, std::abs(load_at(f, i) - ku[i * width + c]) / scales[i]);
+    size = std::max(size, std::abs(u[i]) * scales[i]);
   }
-  const double scale = product + load;
   // A sum past the largest double says nothing: checked again scaled.
-  if (!std::isfinite(residual) || !std::isfinite(scale)) return std::numeric_limits<double>::quiet_NaN();
-  return residual / scale;
+  if (!std::isfinite(residual) || !std::isfinite(size)) return std::numeric_limits<double>::quiet_NaN();
+  return residual == 0.0 ? 0.0 : inverse * residual / size;
 }
 
 // ‖S·d‖∞ / ‖S·u'‖∞, the step d against the refined solution u'.
@@ -198,6 +195,7 @@ struct GateContext {
   const brq_solver::CscMatrix& k;
   const brq_solver::CholeskyFactor& factor;
   const std::vector<double>& scales;
+  double inverse;  // the estimate of ‖Ã⁻¹‖∞
   const EquationName& equation_name;
 };
 
@@ -224,10 +222,9 @@ Verdict check_scaled(const GateContext& g, const brq_model::LoadCase& load_case,
   }
   SolutionMatrix one(n, 1);
   std::copy(v.begin(), v.end(), one.values.begin());
-  std::vector<double> kv, magnitude;
-  block_products(g.k, one, 0, 1, kv, magnitude);
-  const double omega = backward_error(fs, kv, magnitude, 1, 0, g.scales);
-  if (g.factor.condition_estimate * omega <= kCertifiedError) {
+  std::vector<double> kv;
+  block_products(g.k, one, 0, 1, kv);
+  if (error_bound(fs, v, kv, 1, 0, g.scales, g.inverse) <= kCertifiedError) {
     if (u_finite) return {};
   } else {
     std::vector<double> d(n);
@@ -256,14 +253,13 @@ Verdict check_scaled(const GateContext& g, const brq_model::LoadCase& load_case,
 
 // The first look at column c of a block whose products are computed.
 Verdict check_case(const GateContext& g, const brq_model::LoadCase& load_case, std::span<const double> f,
-                   std::span<const double> u, const std::vector<double>& ku, const std::vector<double>& magnitude,
-                   std::size_t width, std::size_t c) {
+                   std::span<const double> u, const std::vector<double>& ku, std::size_t width, std::size_t c) {
   if (std::all_of(f.begin(), f.end(), [](double x) { return x == 0.0; })) return {};
   if (!all_finite_entries(f)) return failed(near_singular(load_case, std::numeric_limits<double>::quiet_NaN()));
-  const double omega = backward_error(f, ku, magnitude, width, c, g.scales);
+  const double bound = error_bound(f, u, ku, width, c, g.scales, g.inverse);
   // Finite loads whose sums overflowed: checked again scaled.
-  if (!std::isfinite(omega) || !all_finite_entries(u)) return check_scaled(g, load_case, f, u);
-  if (g.factor.condition_estimate * omega <= kCertifiedError) return {};
+  if (!std::isfinite(bound) || !all_finite_entries(u)) return check_scaled(g, load_case, f, u);
+  if (bound <= kCertifiedError) return {};
   Verdict refine;
   refine.kind = Verdict::Kind::Refine;
   return refine;
@@ -285,8 +281,8 @@ void refine_cases(const GateContext& g, std::span<const std::vector<double>> loa
         const auto column = u.column(refine[b0 + b * kCaseBlock + c]);
         std::copy(column.begin(), column.end(), block.column(c).begin());
       }
-      std::vector<double> ku, magnitude;
-      block_products(g.k, block, 0, block.cols, ku, magnitude);
+      std::vector<double> ku;
+      block_products(g.k, block, 0, block.cols, ku);
       for (std::size_t c = 0; c < block.cols; ++c) {
         const std::span<const double> f = loads[refine[b0 + b * kCaseBlock + c]];
         const std::span<double> r = step.column(b * kCaseBlock + c);
@@ -330,24 +326,27 @@ brq_solver::SolveError with_pivot_unknown(const brq_solver::SolveError& error, c
 void gate_residuals(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFactor& factor,
                     std::span<const brq_model::LoadCase> cases, std::size_t count,
                     const std::vector<std::vector<double>>& loads, SolutionMatrix& u,
-                    const EquationName& equation_name) {
-  if (count == 0) return;
-  if (count > cases.size() || count > loads.size() || count > u.cols || u.rows != k.n)
+                    std::optional<double> inverse_norm, const EquationName& equation_name) {
+  if (count == 0 && !inverse_norm) return;
+  if (count > cases.size() || count > loads.size() || (count > 0 && (count > u.cols || u.rows != k.n)))
     throw std::invalid_argument("residual gate: batch sizes do not match");
+  if (!inverse_norm) inverse_norm = brq_solver::SparseCholesky::solve_and_probe(factor, {nullptr, k.n, 0});
+  if (std::optional<brq_solver::SolveError> refusal = brq_solver::condition_refusal(factor, k, *inverse_norm))
+    throw AnalysisError(AnalysisError::Solve(with_pivot_unknown(*refusal, equation_name)));
+  if (count == 0) return;
   const std::vector<double> scales = unknown_scales(k);
-  const GateContext g{k, factor, scales, equation_name};
+  const GateContext g{k, factor, scales, *inverse_norm, equation_name};
   // Workers only read U; accepted refinements are written back here, after every check.
   const SolutionMatrix& solved = u;
   const std::size_t blocks = (count + kCaseBlock - 1) / kCaseBlock;
   auto checked = brq_model::parallel_map_ordered<std::vector<Verdict>>(blocks, 1, [&](std::size_t b) {
     const std::size_t first = b * kCaseBlock;
     const std::size_t width = std::min(kCaseBlock, count - first);
-    std::vector<double> ku, magnitude;
-    block_products(k, solved, first, width, ku, magnitude);
+    std::vector<double> ku;
+    block_products(k, solved, first, width, ku);
     std::vector<Verdict> block;
     for (std::size_t c = 0; c < width; ++c)
-      block.push_back(check_case(g, cases[first + c], loads[first + c], solved.column(first + c), ku, magnitude,
-                                 width, c));
+      block.push_back(check_case(g, cases[first + c], loads[first + c], solved.column(first + c), ku, width, c));
     return block;
   });
   std::vector<Verdict> verdicts;
