@@ -66,7 +66,7 @@ std::string llt_detail(std::size_t k) {
 std::optional<SolveError> llt_refusal(const CscMatrix& a) {
   SolveResult<CholeskyFactor> f = SparseCholesky::factor(a);
   if (!f.ok()) return f.error();
-  return condition_refusal(f.value(), a, SparseCholesky::solve_and_probe(f.value(), {nullptr, a.n, 0}));
+  return condition_refusal(f.value(), a, SparseCholesky::solve_and_probe(f.value(), {nullptr, a.n, 0}).inverse_norm);
 }
 
 TEST(FailedPivot, UncoupledBadDiagonalNamesItsEliminationPosition) {
@@ -168,7 +168,7 @@ TEST(FailedPivot, SmallPivotIsRefusedOnlyWhenTheSystemKeepsNoDigit) {
     SolveResult<CholeskyFactor> good = SparseCholesky::factor(with_pair(kept));
     ASSERT_TRUE(good.ok()) << good.error().what();
     const CscMatrix held = with_pair(kept);
-    EXPECT_NEAR(SparseCholesky::solve_and_probe(good.value(), {nullptr, held.n, 0}), 2.0 / kept, 0.01 * 2.0 / kept);
+    EXPECT_NEAR(SparseCholesky::solve_and_probe(good.value(), {nullptr, held.n, 0}).inverse_norm, 2.0 / kept, 0.01 * 2.0 / kept);
     EXPECT_FALSE(llt_refusal(held));
     const SymbolicFactor& analysis = *good.value().symbolic;
     const std::size_t second =

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -37,26 +38,50 @@ namespace brq_analysis::detail {
 namespace {
 
 // A bound of the relative error up to this accepts a column unrefined: about three digits kept.
-// Slender spans and grids, solved in extended precision, undercut the bound 20 to 1000 times; a
-// soft mode held in a few unknowns (a hinge on a weak spring) only 1.5 to 5 times.
 constexpr double kCertifiedError = 1e-3;
+// The bound supposes the residual lined up with the softest modes. Rounding leaves a residual of
+// random signs, whose share on modes spread over m unknowns is about 1/√m of that: on grids and deck
+// grillages (spread 8e3 to 6e4, from the probe) the error came out √spread/3 to √spread/5 below the
+// bound, on slender spans far lower still, and on a hinge held by a weak spring (spread 2) at half
+// the bound. The bound is read against the line raised by √spread/16, and by 30 at most: an
+// estimate of the error with four times the margin measured, which still leaves more than a digit
+// and a half certified outright.
+constexpr double kSpreadMargin = 16.0;
+constexpr double kLargestRaise = 30.0;
+
+// The line the error bound of a case is read against, for a probe of that spread.
+double certified_line(double spread) {
+  return kCertifiedError * std::clamp(std::sqrt(spread) / kSpreadMargin, 1.0, kLargestRaise);
+}
 // A refined column is accepted when the step moved it by at most this share of its size: about
 // three digits kept.
 constexpr double kRefinedError = 1e-3;
+
+// The refinement step solves with the same factor, whose rounding moves the softest modes by about
+// ε·κ̂ of their stiffness: past ε·κ̂ = 1 the step moves a column by only about 1/(ε·κ̂) of its error
+// there (the free lateral plane of beams of 5,000 to 10,000 bars loaded at the tip: the correction
+// fell up to five times short of the error). The refined line is divided by 1 + ε·κ̂, which leaves it
+// as it is on systems of a few digits' condition and still accepts a soft part the loads leave
+// alone, whose correction is rounding.
+double refined_line(const brq_solver::CscMatrix& k, double inverse) {
+  return kRefinedError / (1.0 + brq_solver::scaled_condition(k, inverse) / brq_solver::kDigitlessCondition);
+}
 
 // Cases per pass over K: each block of cases reads the matrix once.
 constexpr std::size_t kCaseBlock = 8;
 // Cases refined by one multi-column solve: bounds the extra memory to this many columns.
 constexpr std::size_t kRefineBlock = 16;
 
-// √k_ii, the scale of each unknown (1 where the diagonal entry is not positive and finite: the
-// factor is then of another matrix, and the test reads the entry as it stands).
-std::vector<double> unknown_scales(const brq_solver::CscMatrix& k) {
-  std::vector<double> scales(k.n, 0.0);
-  for (std::size_t j = 0; j < k.n; ++j)
-    for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p)
-      if (k.rowind[p] == j) scales[j] += k.values[p];
-  for (double& s : scales) s = s > 0.0 && std::isfinite(s) ? std::sqrt(s) : 1.0;
+// √k_ii, the scale of each unknown, in equation order: the factor's own, the roots of the diagonal
+// it factored (1 where one is not positive and finite: the factor is then of another matrix, and
+// the test reads the entry as it stands).
+std::vector<double> unknown_scales(const brq_solver::CholeskyFactor& factor) {
+  const std::span<const std::int64_t> perm = factor.symbolic->permutation();
+  std::vector<double> scales(perm.size(), 1.0);
+  for (std::size_t k = 0; k < perm.size(); ++k) {
+    const double root = factor.diagonal_roots[k];
+    if (root > 0.0 && std::isfinite(root)) scales[std::size_t(perm[k])] = root;
+  }
   return scales;
 }
 
@@ -127,18 +152,29 @@ void block_products(const brq_solver::CscMatrix& k, const SolutionMatrix& u, std
   }
 }
 
-// ‖Ã⁻¹‖∞·‖r̃‖∞/‖ũ‖∞ for column c of a block, the bound of its relative error (`inverse` the
-// estimate of ‖Ã⁻¹‖∞); NaN when a sum overflowed.
-double error_bound(std::span<const double> f, std::span<const double> u, const std::vector<double>& ku,
+// What one pass over a solved column of a block tells: the bound ‖Ã⁻¹‖∞·‖r̃‖∞/‖ũ‖∞ of its relative
+// error (`inverse` the estimate of ‖Ã⁻¹‖∞), and sums of |F| and |ũ| that are zero when every entry is
+// and not finite when an entry is (or when the sum itself passes the largest double).
+struct ColumnLook {
+  double bound = 0.0;
+  double load_sum = 0.0;
+  double size_sum = 0.0;
+};
+
+ColumnLook look_at(std::span<const double> f, std::span<const double> u, const std::vector<double>& ku,
                    std::size_t width, std::size_t c, const std::vector<double>& scales, double inverse) {
+  ColumnLook look;
   double residual = 0.0, size = 0.0;
   for (std::size_t i = 0; i < scales.size(); ++i) {
-    residual = std::max(residual, std::abs(load_at(f, i) - ku[i * width + c]) / scales[i]);
-    size = std::max(size, std::abs(u[i]) * scales[i]);
+    const double fi = load_at(f, i);
+    const double ui = std::abs(u[i]) * scales[i];
+    residual = std::max(residual, std::abs(fi - ku[i * width + c]) / scales[i]);
+    size = std::max(size, ui);
+    look.load_sum += std::abs(fi);
+    look.size_sum += ui;
   }
-  // A sum past the largest double says nothing: checked again scaled.
-  if (!std::isfinite(residual) || !std::isfinite(size)) return std::numeric_limits<double>::quiet_NaN();
-  return residual == 0.0 ? 0.0 : inverse * residual / size;
+  look.bound = residual == 0.0 ? 0.0 : inverse * residual / size;
+  return look;
 }
 
 // ‖S·d‖∞ / ‖S·u'‖∞, the step d against the refined solution u'.
@@ -196,6 +232,7 @@ struct GateContext {
   const brq_solver::CholeskyFactor& factor;
   const std::vector<double>& scales;
   double inverse;  // the estimate of ‖Ã⁻¹‖∞
+  double line;     // certified_line of the probe
   const EquationName& equation_name;
 };
 
@@ -224,7 +261,7 @@ Verdict check_scaled(const GateContext& g, const brq_model::LoadCase& load_case,
   std::copy(v.begin(), v.end(), one.values.begin());
   std::vector<double> kv;
   block_products(g.k, one, 0, 1, kv);
-  if (error_bound(fs, v, kv, 1, 0, g.scales, g.inverse) <= kCertifiedError) {
+  if (look_at(fs, v, kv, 1, 0, g.scales, g.inverse).bound <= g.line) {
     if (u_finite) return {};
   } else {
     std::vector<double> d(n);
@@ -232,7 +269,7 @@ Verdict check_scaled(const GateContext& g, const brq_model::LoadCase& load_case,
     brq_solver::SparseCholesky::solve_in_place(g.factor, {d.data(), d.size(), 1});
     for (std::size_t i = 0; i < n; ++i) v[i] += d[i];
     const double correction = relative_correction(d, v, g.scales);
-    if (!(correction <= kRefinedError)) {
+    if (!(correction <= refined_line(g.k, g.inverse))) {
       if (const auto at = first_non_finite(v); at && !std::isfinite(correction))
         return failed(overflow(load_case, *at, g.equation_name));
       Verdict unreliable;
@@ -254,12 +291,14 @@ Verdict check_scaled(const GateContext& g, const brq_model::LoadCase& load_case,
 // The first look at column c of a block whose products are computed.
 Verdict check_case(const GateContext& g, const brq_model::LoadCase& load_case, std::span<const double> f,
                    std::span<const double> u, const std::vector<double>& ku, std::size_t width, std::size_t c) {
-  if (std::all_of(f.begin(), f.end(), [](double x) { return x == 0.0; })) return {};
-  if (!all_finite_entries(f)) return failed(near_singular(load_case, std::numeric_limits<double>::quiet_NaN()));
-  const double bound = error_bound(f, u, ku, width, c, g.scales, g.inverse);
-  // Finite loads whose sums overflowed: checked again scaled.
-  if (!std::isfinite(bound) || !all_finite_entries(u)) return check_scaled(g, load_case, f, u);
-  if (bound <= kCertifiedError) return {};
+  const ColumnLook look = look_at(f, u, ku, width, c, g.scales, g.inverse);
+  if (look.load_sum == 0.0) return {};  // no load: accepted unchecked
+  if (!std::isfinite(look.load_sum) || !std::isfinite(look.size_sum) || !std::isfinite(look.bound)) {
+    if (!all_finite_entries(f)) return failed(near_singular(load_case, std::numeric_limits<double>::quiet_NaN()));
+    // Finite loads whose sums overflowed: checked again scaled.
+    return check_scaled(g, load_case, f, u);
+  }
+  if (look.bound <= g.line) return {};
   Verdict refine;
   refine.kind = Verdict::Kind::Refine;
   return refine;
@@ -269,7 +308,9 @@ Verdict check_case(const GateContext& g, const brq_model::LoadCase& load_case, s
 // columns of U read, their verdicts written.
 void refine_cases(const GateContext& g, std::span<const std::vector<double>> loads, const SolutionMatrix& u,
                   std::span<const std::size_t> refine, std::vector<Verdict>& verdicts) {
+  if (refine.empty()) return;
   const std::size_t n = g.k.n;
+  const double line = refined_line(g.k, g.inverse);
   for (std::size_t b0 = 0; b0 < refine.size(); b0 += kRefineBlock) {
     brq_model::check_interrupt();
     const std::size_t count = std::min(kRefineBlock, refine.size() - b0);
@@ -297,7 +338,8 @@ void refine_cases(const GateContext& g, std::span<const std::vector<double>> loa
       std::vector<double> refined(n);
       for (std::size_t i = 0; i < n; ++i) refined[i] = before[i] + d[i];
       verdict.correction = relative_correction(d, refined, g.scales);
-      if (verdict.correction <= kRefinedError) {
+      if (std::getenv("BRQ_GATE_DEBUG")) std::fprintf(stderr, "gate: inverse %.3e correction %.3e line %.3e\n", g.inverse, verdict.correction, line);
+      if (verdict.correction <= line) {
         verdict.kind = Verdict::Kind::Replaced;
         verdict.column = std::move(refined);
       } else {
@@ -326,16 +368,16 @@ brq_solver::SolveError with_pivot_unknown(const brq_solver::SolveError& error, c
 void gate_residuals(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFactor& factor,
                     std::span<const brq_model::LoadCase> cases, std::size_t count,
                     const std::vector<std::vector<double>>& loads, SolutionMatrix& u,
-                    std::optional<double> inverse_norm, const EquationName& equation_name) {
-  if (count == 0 && !inverse_norm) return;
+                    std::optional<brq_solver::ConditionProbe> probe, const EquationName& equation_name) {
+  if (count == 0 && !probe) return;
   if (count > cases.size() || count > loads.size() || (count > 0 && (count > u.cols || u.rows != k.n)))
     throw std::invalid_argument("residual gate: batch sizes do not match");
-  if (!inverse_norm) inverse_norm = brq_solver::SparseCholesky::solve_and_probe(factor, {nullptr, k.n, 0});
-  if (std::optional<brq_solver::SolveError> refusal = brq_solver::condition_refusal(factor, k, *inverse_norm))
+  if (!probe) probe = brq_solver::SparseCholesky::solve_and_probe(factor, {nullptr, k.n, 0});
+  if (std::optional<brq_solver::SolveError> refusal = brq_solver::condition_refusal(factor, k, probe->inverse_norm))
     throw AnalysisError(AnalysisError::Solve(with_pivot_unknown(*refusal, equation_name)));
   if (count == 0) return;
-  const std::vector<double> scales = unknown_scales(k);
-  const GateContext g{k, factor, scales, *inverse_norm, equation_name};
+  const std::vector<double> scales = unknown_scales(factor);
+  const GateContext g{k, factor, scales, probe->inverse_norm, certified_line(probe->spread), equation_name};
   // Workers only read U; accepted refinements are written back here, after every check.
   const SolutionMatrix& solved = u;
   const std::size_t blocks = (count + kCaseBlock - 1) / kCaseBlock;

@@ -15,7 +15,7 @@ namespace brq_analysis::detail {
 // How an overflow names the unknown of an equation: "dz of node 3".
 using EquationName = std::function<std::string(std::size_t equation)>;
 
-// Column i of U must solve K·u = loads[i]; see StaticPipeline::residual_gate. `inverse_norm` is the
+// Column i of U must solve K·u = loads[i]; see StaticPipeline::residual_gate. `probe` is the
 // condition probe of the solve that made U (SparseCholesky::solve_and_probe); without it the gate
 // makes its own when it has cases to check. A factor the probe refuses (brq_solver::condition_refusal)
 // fails first, with or without cases. A case of finite loads whose solution does not fit in a double
@@ -26,7 +26,7 @@ using EquationName = std::function<std::string(std::size_t equation)>;
 void gate_residuals(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFactor& factor,
                     std::span<const brq_model::LoadCase> cases, std::size_t count,
                     const std::vector<std::vector<double>>& loads, SolutionMatrix& u,
-                    std::optional<double> inverse_norm, const EquationName& equation_name = {});
+                    std::optional<brq_solver::ConditionProbe> probe, const EquationName& equation_name = {});
 
 // A pivot error that carries its equation, with that unknown named after its detail:
 // "Numeric(NonPositivePivot { index: 5 }) at ry of node 3". Any other error as it is.

@@ -62,7 +62,7 @@ void fold_springs(const StaticPipeline& pipe, const brq_model::LoadCase& load_ca
 }
 
 // The columns of the first `count` cases solved, and the condition probe made beside them.
-double solve_columns(const StaticPipeline& pipe, SolutionMatrix& u, std::size_t count) {
+brq_solver::ConditionProbe solve_columns(const StaticPipeline& pipe, SolutionMatrix& u, std::size_t count) {
   return brq_solver::SparseCholesky::solve_and_probe(pipe.factor, {u.values.data(), u.rows, count});
 }
 
@@ -229,7 +229,7 @@ SolutionMatrix StaticPipeline::solve_gated(std::span<const brq_model::LoadCase> 
                                            const std::vector<std::vector<double>>& loads) const {
   if (count > loads.size()) throw std::invalid_argument("solve_gated: fewer load vectors than cases");
   SolutionMatrix u = load_columns(dofs.n_free, count, loads);
-  const double probe = solve_columns(*this, u, count);
+  const brq_solver::ConditionProbe probe = solve_columns(*this, u, count);
   detail::gate_residuals(stiffness, factor, cases, count, loads, u, probe, equation_names(*this));
   return u;
 }

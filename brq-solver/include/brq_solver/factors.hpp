@@ -17,6 +17,14 @@ struct CholeskyFactor {
   std::vector<double> diagonal_roots;
 };
 
+// What the condition probe of a solve found (SparseCholesky::solve_and_probe): `inverse_norm`, a
+// lower estimate of ‖Ã⁻¹‖∞ for the factored matrix scaled to a unit diagonal, realised by a vector
+// x̃ = Ã⁻¹·z; `spread`, ‖x̃‖₂²/‖x̃‖∞², about how many unknowns its softest modes move.
+struct ConditionProbe {
+  double inverse_norm = 0.0;
+  double spread = 1.0;
+};
+
 struct Inertia {
   std::size_t negative = 0;
   std::size_t zero = 0;

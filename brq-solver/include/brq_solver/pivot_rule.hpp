@@ -61,13 +61,18 @@ inline constexpr double kMechanismPivotRatio = 1e-9;
 // ill-conditioned). Throws std::invalid_argument when the factor is not one of `matrix`'s order.
 std::optional<SolveError> rounding_pivot_error(const CholeskyFactor& factor, const CscMatrix& matrix);
 
+// κ̂ = ‖Ã‖∞·inverse_norm, the condition estimate of `matrix` scaled to a unit diagonal for the probe
+// `inverse_norm` of its factor (NaN when either is). Reads the whole matrix.
+double scaled_condition(const CscMatrix& matrix, double inverse_norm);
+
 // What the condition probe of a solve (SparseCholesky::solve_and_probe, `inverse_norm` the estimate
-// of ‖Ã⁻¹‖∞) asks of a factor of `matrix`: κ̂ = ‖Ã‖∞·inverse_norm at kDigitlessCondition or above
-// (NaN included) refuses it, as a mechanism (rounding_pivot_error) or else as NearSingular quoting
-// κ̂; from kMechanismCondition up, a pivot of at most kMechanismPivotRatio of its diagonal entry
-// refuses it as a mechanism at that pivot. Nothing otherwise. ‖Ã‖∞ is taken from the matrix only
-// when a bound of it leaves the verdict open. Throws std::invalid_argument when the factor is not
-// one of `matrix`'s order.
+// of ‖Ã⁻¹‖∞) asks of a factor of `matrix`, by κ̂ = ‖Ã‖∞·inverse_norm: from kMechanismCondition up, a
+// pivot of at most kMechanismPivotRatio of its diagonal entry refuses it as a mechanism at that
+// pivot; from kDigitlessCondition up, so does a pivot rounding_pivot_error finds, and a κ̂ that is
+// not finite (NaN included) refuses it as NearSingular. A finite κ̂ without such a pivot leaves each
+// load case to its own error: the softest modes may lie in a part the loads leave alone. Nothing
+// otherwise. ‖Ã‖∞ is taken from the matrix only when a bound of it leaves the verdict open. Throws
+// std::invalid_argument when the factor is not one of `matrix`'s order.
 std::optional<SolveError> condition_refusal(const CholeskyFactor& factor, const CscMatrix& matrix, double inverse_norm);
 
 }  // namespace brq_solver

@@ -25,11 +25,11 @@ struct SparseCholesky {
   static void solve_in_place(const CholeskyFactor& factor, DenseColumns rhs);
 
   // solve_in_place, and in the same sweeps over the factor LINPACK's condition probe of the matrix
-  // scaled to a unit diagonal, Ã = D·K·D with D = diag(1/√k_ii): returns ‖Ã⁻¹·z‖∞ for the ±1 vector
-  // z that the forward substitution steers towards growth, a lower bound of ‖Ã⁻¹‖∞ realised by a
-  // vector (NaN when the solve met NaN). The probe rides as one more lane of the first block of
+  // scaled to a unit diagonal, Ã = D·K·D with D = diag(1/√k_ii): x̃ = Ã⁻¹·z for the ±1 vector z
+  // that the forward substitution steers towards growth; ‖x̃‖∞ is a lower bound of ‖Ã⁻¹‖∞ realised
+  // by a vector (NaN when the solve met NaN). The probe rides as one more lane of the first block of
   // columns (alone when rhs has none): the solved columns are those of solve_in_place to the bit.
-  static double solve_and_probe(const CholeskyFactor& factor, DenseColumns rhs);
+  static ConditionProbe solve_and_probe(const CholeskyFactor& factor, DenseColumns rhs);
 };
 
 static_assert(LinearSolver<SparseCholesky>);

@@ -120,6 +120,11 @@ std::optional<SolveError> rounding_pivot_error(const CholeskyFactor& factor, con
   return mechanism_pivot(s, factor.values, factor.diagonal_roots, matrix);
 }
 
+double scaled_condition(const CscMatrix& matrix, double inverse_norm) {
+  detail::check_csc(matrix);
+  return detail::scaled_norm(matrix) * inverse_norm;
+}
+
 std::optional<SolveError> condition_refusal(const CholeskyFactor& factor, const CscMatrix& matrix, double inverse_norm) {
   const detail::SymbolicStructure& s = detail::factor_structure(factor.symbolic, factor.values.size());
   if (matrix.n != s.n || factor.diagonal_roots.size() != s.n)
@@ -135,9 +140,11 @@ std::optional<SolveError> condition_refusal(const CholeskyFactor& factor, const 
   }
   if (std::optional<SolveError> mechanism = mechanism_pivot(s, factor.values, factor.diagonal_roots, matrix))
     return mechanism;
-  const std::string bound = std::isfinite(condition) ? "at least " + brq_model::num_exp(condition, 2) : "not finite";
-  return SolveError(SolveErrorKind::NearSingular,
-                    brq_model::fmt("the stiffness scaled to a unit diagonal has a condition number {}", bound));
+  // No pivot of a mechanism: the softest modes may lie in a part the loads leave alone (the free
+  // lateral plane of a long beam held only in its own), whose answer keeps every digit. Each case
+  // is judged on its own error.
+  if (std::isfinite(condition)) return std::nullopt;
+  return SolveError(SolveErrorKind::NearSingular, "the stiffness scaled to a unit diagonal has a condition number not finite");
 }
 
 void SparseCholesky::solve_in_place(const CholeskyFactor& factor, DenseColumns rhs) {
@@ -147,14 +154,14 @@ void SparseCholesky::solve_in_place(const CholeskyFactor& factor, DenseColumns r
   detail::solve_with_factor(s, factor.values, detail::FactorKind::Cholesky, rhs);
 }
 
-double SparseCholesky::solve_and_probe(const CholeskyFactor& factor, DenseColumns rhs) {
+ConditionProbe SparseCholesky::solve_and_probe(const CholeskyFactor& factor, DenseColumns rhs) {
   const detail::SymbolicStructure& s =
       detail::factor_structure(factor.symbolic, factor.values.size());
   detail::check_rhs(rhs, s.n);
   if (factor.diagonal_roots.size() != s.n) throw std::invalid_argument("solve_and_probe: the factor has no diagonal roots");
-  detail::ConditionProbe probe{factor.diagonal_roots};
+  detail::ProbeLane probe{factor.diagonal_roots, {}};
   detail::solve_with_factor(s, factor.values, detail::FactorKind::Cholesky, rhs, &probe);
-  return probe.inverse_norm;
+  return probe.result;
 }
 
 }  // namespace brq_solver

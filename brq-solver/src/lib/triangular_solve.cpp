@@ -168,16 +168,24 @@ void divide_by_pivots(const SymbolicStructure& s, std::span<const double> x, dou
   }
 }
 
-// ‖x̃‖∞ from the probe's lane of the solved scratch (lane `lane` of `w`), NaN when an entry is.
-double probe_norm(const SymbolicStructure& s, const double* y, std::size_t w, std::size_t lane,
-                  std::span<const double> roots) {
+// ‖x̃‖∞ and the spread from the probe's lane of the solved scratch (lane `lane` of `w`); a NaN norm
+// when an entry is.
+ConditionProbe probe_result(const SymbolicStructure& s, const double* y, std::size_t w, std::size_t lane,
+                            std::span<const double> roots) {
   double largest = 0.0;
   for (std::size_t k = 0; k < s.n; ++k) {
     const double v = std::abs(roots[k] * y[k * w + lane]);
-    if (std::isnan(v)) return v;
+    if (std::isnan(v)) return {v, 1.0};
     largest = std::max(largest, v);
   }
-  return largest;
+  if (!(largest > 0.0) || !std::isfinite(largest)) return {largest, 1.0};
+  const double unit = 1.0 / largest;
+  double spread = 0.0;
+  for (std::size_t k = 0; k < s.n; ++k) {
+    const double v = roots[k] * y[k * w + lane] * unit;
+    spread += v * v;
+  }
+  return {largest, std::max(spread, 1.0)};
 }
 
 // The first `cols` (<= R::width) columns of the n-row block at b, permuted into the interleaved
@@ -185,7 +193,7 @@ double probe_norm(const SymbolicStructure& s, const double* y, std::size_t w, st
 // start at zero. With `probe`, the last lane is the condition probe (cols < R::width).
 template <typename R>
 void solve_supernodal(const SymbolicStructure& s, std::span<const double> x, FactorKind kind, double* b,
-                      std::size_t cols, double* y, ConditionProbe* probe) {
+                      std::size_t cols, double* y, ProbeLane* probe) {
   constexpr std::size_t w = R::width;
   const std::size_t n = s.n;
   // Equations in order: the columns stream through, each scratch row is written whole.
@@ -202,14 +210,14 @@ void solve_supernodal(const SymbolicStructure& s, std::span<const double> x, Fac
     const double* yk = y + std::size_t(s.inv_perm[row]) * w;
     for (std::size_t j = 0; j < cols; ++j) b[row + j * n] = yk[j];
   }
-  if (probe) probe->inverse_norm = probe_norm(s, y, w, w - 1, probe->roots);
+  if (probe) probe->result = probe_result(s, y, w, w - 1, probe->roots);
 }
 
 // Up to 15 columns of the block at b and the probe, in one kernel of the narrowest even width
 // that holds them (one lane for the probe alone).
 template <int P = 1>
 void solve_with_probe(const SymbolicStructure& s, std::span<const double> x, double* b, std::size_t cols,
-                      double* y, ConditionProbe& probe) {
+                      double* y, ProbeLane& probe) {
   if (cols == 0) return solve_supernodal<Row<double, 1>>(s, x, FactorKind::Cholesky, b, 0, y, &probe);
   if constexpr (P < 8) {
     if (cols + 1 > std::size_t(2 * P)) return solve_with_probe<P + 1>(s, x, b, cols, y, probe);
@@ -220,7 +228,7 @@ void solve_with_probe(const SymbolicStructure& s, std::span<const double> x, dou
 // Columns [0, m) of the n-row block at b: supernodal in kernels of falling width, the first up to
 // 15 beside the probe when one is given.
 void solve_block(const SymbolicStructure& s, std::span<const double> values, FactorKind kind, double* b,
-                 std::size_t m, ConditionProbe* probe) {
+                 std::size_t m, ProbeLane* probe) {
   const std::size_t n = s.n;
   if (probe) {
     if (s.layout != FactorLayout::Supernodal || kind != FactorKind::Cholesky)
@@ -257,10 +265,10 @@ void solve_block(const SymbolicStructure& s, std::span<const double> values, Fac
 }  // namespace
 
 void solve_with_factor(const SymbolicStructure& s, std::span<const double> values,
-                       FactorKind kind, DenseColumns rhs, ConditionProbe* probe) {
+                       FactorKind kind, DenseColumns rhs, ProbeLane* probe) {
   const std::size_t n = s.n;
   const std::size_t m = rhs.cols;
-  if (probe) probe->inverse_norm = 0.0;
+  if (probe) probe->result = {};
   if (n == 0 || (m == 0 && !probe)) return;
   // Column blocks side by side on the pool, narrower when there are fewer than one block of the
   // widest kernel per worker. A column's bits do not depend on the block it lands in.

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "brq_solver/csc_matrix.hpp"
+#include "brq_solver/factors.hpp"
 #include "symbolic_structure.hpp"
 
 namespace brq_solver::detail {
@@ -17,17 +18,17 @@ enum class FactorKind {
 // Ã = D·A·D, D = diag(1/√a_kk), the forward substitution of L̃ = D·L chooses z_k = ±1 as it reaches
 // column k so that |ỹ_k| grows (L·y = D⁻¹·z, each b_k = ±√a_kk taking the sign of the partial sum),
 // the backward one gives x = A⁻¹·D⁻¹·z, and x̃ = D⁻¹·x = Ã⁻¹·z. `roots` holds √a_kk in elimination
-// order; `inverse_norm` receives ‖x̃‖∞ (NaN when a lane met NaN), a lower bound of ‖Ã⁻¹‖∞ realised
-// by z (‖z‖∞ = 1).
-struct ConditionProbe {
+// order; `result` receives ‖x̃‖∞ (NaN when the lane met NaN), a lower bound of ‖Ã⁻¹‖∞ realised by
+// z (‖z‖∞ = 1), and the spread ‖x̃‖₂²/‖x̃‖∞².
+struct ProbeLane {
   std::span<const double> roots;
-  double inverse_norm = 0.0;
+  ConditionProbe result;
 };
 
 // Overwrites rhs with P^T L^-T [D^-1] L^-1 P rhs. Reads the factor only; all scratch is local.
 // Given `probe` (Cholesky, supernodal), the probe rides in the first block of columns as one more
 // lane: each column's bits are those of a solve without it.
 void solve_with_factor(const SymbolicStructure& s, std::span<const double> values,
-                       FactorKind kind, DenseColumns rhs, ConditionProbe* probe = nullptr);
+                       FactorKind kind, DenseColumns rhs, ProbeLane* probe = nullptr);
 
 }  // namespace brq_solver::detail
