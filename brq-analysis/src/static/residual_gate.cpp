@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -338,7 +337,6 @@ void refine_cases(const GateContext& g, std::span<const std::vector<double>> loa
       std::vector<double> refined(n);
       for (std::size_t i = 0; i < n; ++i) refined[i] = before[i] + d[i];
       verdict.correction = relative_correction(d, refined, g.scales);
-      if (std::getenv("BRQ_GATE_DEBUG")) std::fprintf(stderr, "gate: inverse %.3e correction %.3e line %.3e\n", g.inverse, verdict.correction, line);
       if (verdict.correction <= line) {
         verdict.kind = Verdict::Kind::Replaced;
         verdict.column = std::move(refined);
