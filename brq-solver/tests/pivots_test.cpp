@@ -189,6 +189,39 @@ TEST(FailedPivot, SmallPivotIsRefusedOnlyWhenTheSystemKeepsNoDigit) {
   EXPECT_EQ(dense->detail(), llt_detail(1));
 }
 
+// A cantilever of `bars` unit beam elements (EI = 1), two unknowns (w, θ) per free node, clamped at
+// node 0: a condition number of some bars⁴, without a pivot near rounding.
+CscMatrix cantilever(std::size_t bars) {
+  Builder b(2 * bars);
+  const double k[4][4] = {{12, 6, -12, 6}, {6, 4, -6, 2}, {-12, -6, 12, -6}, {6, 2, -6, 4}};
+  for (std::size_t e = 0; e < bars; ++e)
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j <= i; ++j) {
+        // Node e's unknowns are 2e - 2 and 2e - 1; node 0's are held.
+        if (e == 0 && (i < 2 || j < 2)) continue;
+        b.add(2 * e - 2 + std::size_t(i), 2 * e - 2 + std::size_t(j), k[i][j]);
+      }
+  return b.build();
+}
+
+TEST(FailedPivot, AConditionPastOneOverEpsilonWithoutAMechanismPivotIsLeftToTheLoads) {
+  // 8,000 bars: κ̂ of some 4e16, past 1/ε, yet no pivot is rounding. A load that stays off it (the
+  // free lateral plane of a beam held in its own) keeps every digit: the factor is not refused.
+  const CscMatrix chain = cantilever(8000);
+  SolveResult<CholeskyFactor> f = SparseCholesky::factor(chain);
+  ASSERT_TRUE(f.ok()) << f.error().what();
+  const double inverse = SparseCholesky::solve_and_probe(f.value(), {nullptr, chain.n, 0}).inverse_norm;
+  EXPECT_GT(scaled_condition(chain, inverse), kDigitlessCondition);
+  EXPECT_FALSE(condition_refusal(f.value(), chain, inverse));
+  EXPECT_FALSE(rounding_pivot_error(f.value(), chain));
+  // A probe that overflowed says nothing finite: refused.
+  for (const double probe : {kInf, kNaN}) {
+    const std::optional<SolveError> lost = condition_refusal(f.value(), chain, probe);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->kind(), SolveErrorKind::NearSingular);
+  }
+}
+
 // A pivot that the elimination leaves negative only because an earlier one of its subtree was
 // rounding, and dividing by it blew the later one up: the path n, n + 1, n + 2 of couplings 1 with
 // diagonal entries 1, 1 + e, 1 (e = 2^-50) meets the pivot e at its middle equation, from whichever
