@@ -3,13 +3,15 @@
 // Every quantity is measured on the system scaled to a unit diagonal, Ã = S⁻¹·K·S⁻¹ with
 // S = √diag(K), ũ = S·u, F̃ = S⁻¹·F: a change of units scales K by a diagonal and leaves them all as
 // they are, whatever mixes of forces and moments, lengths and rotations a model holds. First the
-// condition probe of the solve (‖Ã⁻¹‖∞'s estimate) settles what the factor itself can say: a system
-// that keeps no digit, or a mechanism (brq_solver::condition_refusal). Then each case: the error of
-// ũ is Ã⁻¹·r̃ with r̃ = F̃ − Ã·ũ, so ‖Ã⁻¹‖∞·‖r̃‖∞/‖ũ‖∞ bounds its relative size, within the estimate's
-// slack; small enough, the column is accepted as it is. Otherwise one refinement step
-// d = K⁻¹·(F − K·u) measures that error instead, ‖S·d‖∞ / ‖S·(u + d)‖∞: a sound system keeps digits
-// there, and the refined column replaces u; a mechanism that slipped past the probe or a
-// near-mechanism moves by a share of its own size.
+// condition probe of the solve (‖Ã⁻¹‖∞'s estimate) settles what the factor itself can say: a
+// mechanism, or an estimate that is not finite (brq_solver::condition_refusal); a large estimate
+// alone decides nothing, since loads that leave the softest modes alone keep their digits. Then
+// each case: the error of ũ is Ã⁻¹·r̃ with r̃ = F̃ − Ã·ũ, so ‖Ã⁻¹‖∞·‖r̃‖∞/‖ũ‖∞ bounds its relative
+// size, within the estimate's slack; small enough, the column is accepted as it is. Otherwise one
+// refinement step d = K⁻¹·(F − K·u) measures that error instead, ‖S·d‖∞ / ‖S·(u + d)‖∞: a sound
+// system keeps digits there, and the refined column replaces u; a mechanism that slipped past the
+// probe, a near-mechanism or loads on modes softer than the factor's rounding move by a share of
+// its own size.
 //
 // Loads, displacements or products of K·u near the largest double overflow in these sums. Such a
 // case of finite loads is checked on the system scaled by a power of two, K·(σu) = σF, whose

@@ -107,17 +107,16 @@ struct StaticPipeline {
                                                std::span<const brq_model::LoadCase> cases) const;
 
   // U (n_free × max(count, 1)) with column i = K⁻¹ · loads[i], residual-gated. The solve carries
-  // the condition probe of the factor, with no case too: a mechanism or a system that keeps no
-  // digit is refused whatever the loads.
+  // the condition probe of the factor, with no case too: a mechanism is refused whatever the loads.
   SolutionMatrix solve_gated(std::span<const brq_model::LoadCase> cases, std::size_t count,
                              const std::vector<std::vector<double>>& loads) const;
 
   // Checks that each case's solution keeps about three digits, measured on the system scaled to a
   // unit diagonal (so in any units). A factor whose condition probe (made here by one more solve)
-  // marks a mechanism or a system that keeps no digit throws a Solve error first: the mechanism
-  // named at its rounding pivot, else NearSingular quoting the condition. Then each case: the error
-  // bound of its residual against the probe, else one refinement step with the same factor, whose
-  // refined column then replaces that of U. The first case (in case order) that still fails throws
+  // marks a mechanism throws a Solve error first, named at its rounding pivot (NearSingular when
+  // the probe is not finite). Then each case: the error bound of its residual against the probe,
+  // else one refinement step with the same factor (its line tighter the larger the condition),
+  // whose refined column then replaces that of U. The first case (in case order) that still fails throws
   // a Solve error: a mechanism named at the factor's rounding pivot when it has one, else
   // NearSingular naming the case's id. Nothing to do without cases.
   void residual_gate(std::span<const brq_model::LoadCase> cases, std::size_t count,
