@@ -172,7 +172,11 @@ def test_a_long_beam_free_sideways_loaded_at_its_tip_is_solved_to_1e_3_or_refuse
         got = m.solve().node_disp(nodes[-1], "dy")
     except ValueError as e:
         assert bars > 2000, str(e)
-        assert re.search(r"near-singular system \(load case 1: relative correction", str(e)), str(e)
+        # The quoted correction is past the line the condition allows (1e-3 unless it says less).
+        found = re.search(r"near-singular system \(load case 1: relative correction \S+ = (\S+) with S = \S+ "
+                          r"\(after one refinement step(?:; the condition of the system allows (\S+))?\)", str(e))
+        assert found, str(e)
+        assert float(found.group(1)) > float(found.group(2) or 1e-3), str(e)
         return
     assert got == pytest.approx(want, rel=1e-3)
 

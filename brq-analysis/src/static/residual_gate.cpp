@@ -106,15 +106,18 @@ AnalysisError overflow(const brq_model::LoadCase& load_case, std::size_t equatio
                      equation_name ? equation_name(equation) : brq_model::fmt("of equation {}", equation)))));
 }
 
-AnalysisError near_singular(const brq_model::LoadCase& load_case, double correction) {
+// `line` is the refined line the correction failed; quoted when the condition tightened it.
+AnalysisError near_singular(const brq_model::LoadCase& load_case, double correction, double line = kRefinedError) {
   // A correction that is not finite has no value worth quoting.
   const std::string size = std::isfinite(correction) ? "= " + brq_model::num_exp(correction, 2) : "is not finite";
+  const std::string tightened =
+      line < 0.99 * kRefinedError ? "; the condition of the system allows " + brq_model::num_exp(line, 2) : "";
   return AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
       brq_solver::SolveErrorKind::NearSingular,
       brq_model::fmt("load case {}: relative correction \u2016S\u00b7du\u2016/\u2016S\u00b7u\u2016 {} with S = "
-                     "\u221adiag(K) (after one refinement step); the model is near-singular \u2014 check for a "
+                     "\u221adiag(K) (after one refinement step{}); the model is near-singular \u2014 check for a "
                      "near-mechanism or under-restrained DOF",
-                     load_case.id, size))));
+                     load_case.id, size, tightened))));
 }
 
 // K·u for `width` columns of U from `first`, interleaved: entry i of column c at [i·width + c].
@@ -196,12 +199,13 @@ struct Verdict {
     Accepted,    // the column stands
     Replaced,    // `column` replaces it
     Refine,      // needs the refinement step of the batch
-    Unreliable,  // refined, and still moved by `correction` of its size
+    Unreliable,  // refined, and still moved by `correction` of its size, past `line`
     Failed,      // `error` (an overflow, or loads that are not finite)
   };
   Kind kind = Kind::Accepted;
   std::vector<double> column;
   double correction = 0.0;
+  double line = kRefinedError;  // the refined line it was held to
   std::optional<AnalysisError> error;  // when Failed
 };
 
@@ -270,12 +274,14 @@ Verdict check_scaled(const GateContext& g, const brq_model::LoadCase& load_case,
     brq_solver::SparseCholesky::solve_in_place(g.factor, {d.data(), d.size(), 1});
     for (std::size_t i = 0; i < n; ++i) v[i] += d[i];
     const double correction = relative_correction(d, v, g.scales);
-    if (!(correction <= refined_line(g.k, g.inverse))) {
+    const double line = refined_line(g.k, g.inverse);
+    if (!(correction <= line)) {
       if (const auto at = first_non_finite(v); at && !std::isfinite(correction))
         return failed(overflow(load_case, *at, g.equation_name));
       Verdict unreliable;
       unreliable.kind = Verdict::Kind::Unreliable;
       unreliable.correction = correction;
+      unreliable.line = line;
       return unreliable;
     }
   }
@@ -339,6 +345,7 @@ void refine_cases(const GateContext& g, std::span<const std::vector<double>> loa
       std::vector<double> refined(n);
       for (std::size_t i = 0; i < n; ++i) refined[i] = before[i] + d[i];
       verdict.correction = relative_correction(d, refined, g.scales);
+      verdict.line = line;
       if (verdict.correction <= line) {
         verdict.kind = Verdict::Kind::Replaced;
         verdict.column = std::move(refined);
@@ -354,7 +361,7 @@ void refine_cases(const GateContext& g, std::span<const std::vector<double>> loa
 AnalysisError unreliable_case(const GateContext& g, const brq_model::LoadCase& load_case, const Verdict& verdict) {
   if (std::optional<brq_solver::SolveError> mechanism = brq_solver::rounding_pivot_error(g.factor, g.k))
     return AnalysisError(AnalysisError::Solve(with_pivot_unknown(*mechanism, g.equation_name)));
-  return near_singular(load_case, verdict.correction);
+  return near_singular(load_case, verdict.correction, verdict.line);
 }
 
 }  // namespace
