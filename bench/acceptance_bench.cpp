@@ -1,15 +1,14 @@
 // Cost of accepting a linear solve against the numeric factorisation it follows, on 3-D frame grids
-// clamped along one edge (2 m x 1.5 m bays), from 10k to 1.3M unknowns: the greedy forward pass
-// the factorisation makes for the condition estimate, the back substitution and norm that finish
-// it, and the acceptance test of one solved case (its scaled backward error, and the refinement
-// step where the condition asks for one). The same sizes on the deck grillage of the solver
-// benchmarks (grillage_deck.hpp), whose banded factor is cheap to make beside a pass over it.
+// clamped along one edge (2 m x 1.5 m bays), from 10k to 1.3M unknowns, and on the deck grillage of
+// the solver benchmarks (grillage_deck.hpp), whose banded factor is cheap to make beside a pass over
+// it. The test has two parts: the condition probe, one more lane of the solve of the loads (counted
+// as the difference between the solve of one case with and without it), and the gate of that case
+// (its error bound from the scaled residual, the refinement step where the bound asks for one, and
+// the condition refusal, which reads the matrix only near its lines).
 //
 // Each share is of the numeric step's wall time, and in parentheses of its processor time (every
-// thread): the factorisation runs on the worker pool, the passes of the test over the factor
-// mostly on one thread, as memory allows. The forward pass is counted by its replay alone on one
-// thread, an upper bound of what the factorisation spends on it beside each panel (the difference
-// of the two numeric timings, also printed, is within the noise of a busy machine).
+// thread): the factorisation runs on the worker pool, the solve of one case and its gate on one
+// thread.
 //
 // Usage: acceptance_bench [unknowns...]   default: 10k 40k 160k 320k 640k 1.3M
 // ACCEPTANCE_THREADS=<count> caps the worker threads (one thread shows the share of the work itself,
@@ -33,8 +32,8 @@
 #include "brq_model/validate.hpp"
 #include "brq_solver/blas.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
-#include "condition_estimate.hpp"
 #include "static/residual_gate.hpp"
+#include "condition_estimate.hpp"
 #include "numeric_kernels.hpp"
 #include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
@@ -68,14 +67,6 @@ Timing timed(F&& f) {
   const auto t0 = Clock::now();
   f();
   return {seconds_since(t0), cpu_seconds() - c0};
-}
-
-// Best of `runs` timings of f.
-template <typename F>
-Timing best_of(int runs, F&& f) {
-  Timing best;
-  for (int r = 0; r < runs; ++r) best.keep_best(timed(f));
-  return best;
 }
 
 struct Grid {
@@ -137,61 +128,48 @@ brq_solver::CscMatrix stiffness(const brq_model::Model& model) {
 // One row of the table: the numeric step, the parts of the test, their sum against it.
 void run(const std::string& label, const brq_solver::CscMatrix& k) {
   using namespace brq_solver::detail;
-  auto factor = brq_solver::SparseCholesky::factor(k);
-  if (!factor) {
-    std::printf("%s: %s\n", label.c_str(), factor.error().what());
+  auto factored = brq_solver::SparseCholesky::factor(k);
+  if (!factored) {
+    std::printf("%s: %s\n", label.c_str(), factored.error().what());
     return;
   }
-  const SymbolicStructure& s = factor.value().symbolic->structure();
+  const brq_solver::CholeskyFactor& factor = factored.value();
+  const SymbolicStructure& s = factor.symbolic->structure();
   const PermutedTriangle lower = permuted_triangle(k, s.inv_perm, Triangle::Lower);
-  const PermutedTriangle upper = summed_upper(k);
   std::vector<double> values(s.stored);
-  GreedyForward greedy(s);
-  // The numeric step as the solver runs it (with the greedy forward pass) and without the pass, in
-  // turns so that both meet the same machine load; the pass replayed alone, supernode by supernode
-  // on one thread, once the factor is made (an upper bound of its share, which the factorisation
-  // spreads over its threads while each panel is at hand); the back substitution and the norm that
-  // finish the estimate. The best of as many turns as fit in about two seconds (at least five),
-  // which on a busy machine is the nearest to the time of a quiet one.
-  const std::vector<double> roots = diagonal_roots(lower, s.n);
-  std::vector<double> diagonal(s.n);  // a_kk in elimination order
-  for (std::size_t k = 0; k < s.n; ++k) diagonal[k] = roots[k] * roots[k];
-  Timing plain, with_greedy, replay, finish;
-  double estimate = 0.0;
-  const auto t0 = Clock::now();
-  for (int turn = 0; turn < 5 || (seconds_since(t0) < 2.0 && turn < 200); ++turn) {
-    plain.keep_best(timed([&] { (void)supernodal_numeric(values, s, lower, FactorKind::Cholesky); }));
-    with_greedy.keep_best(timed([&] { (void)supernodal_numeric(values, s, lower, FactorKind::Cholesky, &greedy); }));
-    replay.keep_best(timed([&] {
-      for (std::size_t sn = 0; sn < s.supernode_count(); ++sn)
-        greedy_forward_supernode(s, values, sn, diagonal.data() + s.super_first[sn], greedy);
-    }));
-    finish.keep_best(timed([&] { estimate = condition_from_greedy(s, values, upper, k, greedy.y); }));
-  }
   // The acceptance test of one solved case: a load at every other equation.
   std::vector<std::vector<double>> loads(1, std::vector<double>(k.n, 0.0));
   for (std::size_t i = 0; i < k.n; i += 2) loads[0][i] = -1.0;
-  brq_analysis::SolutionMatrix u = brq_analysis::load_columns(k.n, 1, loads);
-  brq_solver::SparseCholesky::solve_in_place(factor.value(), {u.values.data(), k.n, 1});
   const std::vector<brq_model::LoadCase> cases = {brq_model::LoadCase{1, std::nullopt, {}}};
+  brq_analysis::SolutionMatrix u = brq_analysis::load_columns(k.n, 1, loads);
+  const brq_solver::ConditionProbe probe = brq_solver::SparseCholesky::solve_and_probe(factor, {u.values.data(), k.n, 1});
+  // The numeric step, the solve with and without the probe in turns so that both meet the same
+  // machine load, and the gate: the best of as many turns as fit in about two seconds (at least
+  // five), which on a busy machine is the nearest to the time of a quiet one.
+  Timing numeric, plain_solve, probed_solve, gate;
   bool refined = false;
-  const Timing gate = best_of(plain.wall < 0.1 ? 50 : 5, [&] {
-    brq_analysis::SolutionMatrix v = u;
-    brq_analysis::detail::gate_residuals(k, factor.value(), cases, 1, loads, v);
+  const auto t0 = Clock::now();
+  for (int turn = 0; turn < 5 || (seconds_since(t0) < 2.0 && turn < 200); ++turn) {
+    numeric.keep_best(timed([&] { (void)supernodal_numeric(values, s, lower, FactorKind::Cholesky); }));
+    brq_analysis::SolutionMatrix v = brq_analysis::load_columns(k.n, 1, loads);
+    plain_solve.keep_best(timed([&] { brq_solver::SparseCholesky::solve_in_place(factor, {v.values.data(), k.n, 1}); }));
+    v = brq_analysis::load_columns(k.n, 1, loads);
+    probed_solve.keep_best(timed([&] { (void)brq_solver::SparseCholesky::solve_and_probe(factor, {v.values.data(), k.n, 1}); }));
+    v = u;
+    gate.keep_best(timed([&] { brq_analysis::detail::gate_residuals(k, factor, cases, 1, loads, v, probe); }));
     refined = v.values != u.values;
-  });
-  const auto share = [&](double wall, double cpu) {
-    return std::to_string(int(std::lround(1000.0 * wall / plain.wall)) / 10) + "." +
-           std::to_string(int(std::lround(1000.0 * wall / plain.wall)) % 10) + "% (" +
-           std::to_string(int(std::lround(1000.0 * cpu / plain.cpu)) / 10) + "." +
-           std::to_string(int(std::lround(1000.0 * cpu / plain.cpu)) % 10) + "%)";
+  }
+  const Timing lane{std::max(0.0, probed_solve.wall - plain_solve.wall), std::max(0.0, probed_solve.cpu - plain_solve.cpu)};
+  const auto share = [&](const Timing& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%5.1f%% (%5.1f%%)", 100.0 * t.wall / numeric.wall, 100.0 * t.cpu / numeric.cpu);
+    return std::string(text);
   };
-  std::printf("%-18s %8zu unknowns  numeric %7.4f s (cpu %7.4f s)  forward pass %+5.1f%%, alone %s  back "
-              "substitution and norm %s  gate of one case %s%s  test %s  kappa %.3g\n",
-              label.c_str(), std::size_t(k.n), plain.wall, plain.cpu, 100.0 * (with_greedy.wall - plain.wall) / plain.wall,
-              share(replay.wall, replay.cpu).c_str(), share(finish.wall, finish.cpu).c_str(),
-              share(gate.wall, gate.cpu).c_str(), refined ? " (refined)" : "",
-              share(replay.wall + finish.wall + gate.wall, replay.cpu + finish.cpu + gate.cpu).c_str(), estimate);
+  const Timing test{lane.wall + gate.wall, lane.cpu + gate.cpu};
+  std::printf("%-18s %8zu unknowns  numeric %7.4f s (cpu %7.4f s)  solve %s  probe lane %s  gate of one case %s%s  "
+              "test %s  kappa %.3g\n",
+              label.c_str(), std::size_t(k.n), numeric.wall, numeric.cpu, share(plain_solve).c_str(), share(lane).c_str(),
+              share(gate).c_str(), refined ? " (refined)" : "", share(test).c_str(), probe.inverse_norm * brq_solver::detail::scaled_norm(k));
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ struct Gate {
   }
   std::string run(const std::vector<std::vector<double>>& loads, SolutionMatrix& u) const {
     try {
-      brq_analysis::detail::gate_residuals(k, factor, cases, loads.size(), loads, u);
+      brq_analysis::detail::gate_residuals(k, factor, cases, loads.size(), loads, u, std::nullopt);
     } catch (const AnalysisError& e) {
       return e.what();
     }

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "brq_solver/pivot_rule.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 #include "test_matrices.hpp"
@@ -58,6 +59,14 @@ std::string ldlt_detail(std::size_t k) {
 }
 std::string llt_detail(std::size_t k) {
   return "Numeric(NonPositivePivot { index: " + std::to_string(k) + " })";
+}
+
+// What the LLᵀ factorisation and the condition probe of a solve with it say of `a`: the refusal,
+// or nothing.
+std::optional<SolveError> llt_refusal(const CscMatrix& a) {
+  SolveResult<CholeskyFactor> f = SparseCholesky::factor(a);
+  if (!f.ok()) return f.error();
+  return condition_refusal(f.value(), a, SparseCholesky::solve_and_probe(f.value(), {nullptr, a.n, 0}).inverse_norm);
 }
 
 TEST(FailedPivot, UncoupledBadDiagonalNamesItsEliminationPosition) {
@@ -142,12 +151,12 @@ TEST(FailedPivot, ZeroCreatedByEliminationIsTheSecondPivot) {
 // A small positive pivot stops nothing by itself: the condition of the whole system decides. The
 // pair [[1, 1], [1, 1 + e]] after a grid has the pivot e (1 + e its diagonal entry) in its second
 // elimination step and a condition number of about 4/e once scaled to a unit diagonal, which the
-// factor's estimate finds: e = 2^-47 (7.1e-15 of its diagonal entry, a solve keeping a digit or
-// two) factors, e = 2^-52 keeps no digit and is refused, naming that pivot. The dense e·I + J
-// (condition 300/e) alike. Powers of two keep the pivots exact.
+// probe of a solve finds. e = 2^-40 keeps about three digits: solved. e = 2^-47 leaves a pivot
+// within rounding of its diagonal entry in a system keeping a digit at most: a mechanism, named at
+// that pivot; e = 2^-52 keeps no digit. The dense e·I + J (condition 300/e) alike. Powers of two
+// keep the pivots exact.
 TEST(FailedPivot, SmallPivotIsRefusedOnlyWhenTheSystemKeepsNoDigit) {
-  const double kept = std::ldexp(1.0, -47);
-  const double refused = std::ldexp(1.0, -52);
+  const double kept = std::ldexp(1.0, -40);
   for (const GridSize& g : {kSmall, kLarge}) {
     SCOPED_TRACE(g.nx);
     const std::size_t n = g.nx * g.ny * g.nz;
@@ -158,21 +167,59 @@ TEST(FailedPivot, SmallPivotIsRefusedOnlyWhenTheSystemKeepsNoDigit) {
     };
     SolveResult<CholeskyFactor> good = SparseCholesky::factor(with_pair(kept));
     ASSERT_TRUE(good.ok()) << good.error().what();
-    EXPECT_NEAR(good.value().condition_estimate, 4.0 / kept, 0.01 * 4.0 / kept);
+    const CscMatrix held = with_pair(kept);
+    EXPECT_NEAR(SparseCholesky::solve_and_probe(good.value(), {nullptr, held.n, 0}).inverse_norm, 2.0 / kept, 0.01 * 2.0 / kept);
+    EXPECT_FALSE(llt_refusal(held));
     const SymbolicFactor& analysis = *good.value().symbolic;
     const std::size_t second =
         std::max(elimination_position(analysis, n), elimination_position(analysis, n + 1));
-    SolveResult<CholeskyFactor> bad = SparseCholesky::factor(with_pair(refused));
-    ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.error().kind(), SolveErrorKind::NotPositiveDefinite);
-    EXPECT_EQ(bad.error().detail(), llt_detail(second));
-    // LDLᵀ keeps its exact-zero rule: a small pivot there is a limit point, not a failure.
-    EXPECT_TRUE(SparseLdlt::factor(with_pair(refused)).ok());
+    for (const int exponent : {-47, -52}) {
+      SCOPED_TRACE(exponent);
+      const std::optional<SolveError> bad = llt_refusal(with_pair(std::ldexp(1.0, exponent)));
+      ASSERT_TRUE(bad);
+      EXPECT_EQ(bad->kind(), SolveErrorKind::NotPositiveDefinite);
+      EXPECT_EQ(bad->detail(), llt_detail(second));
+      // LDLᵀ keeps its exact-zero rule: a small pivot there is a limit point, not a failure.
+      EXPECT_TRUE(SparseLdlt::factor(with_pair(std::ldexp(1.0, exponent))).ok());
+    }
   }
-  EXPECT_TRUE(SparseCholesky::factor(identity_plus_ones(300, std::ldexp(1.0, -40))).ok());
-  SolveResult<CholeskyFactor> dense = SparseCholesky::factor(identity_plus_ones(300, kept));
-  ASSERT_FALSE(dense.ok());
-  EXPECT_EQ(dense.error().detail(), llt_detail(1));
+  EXPECT_FALSE(llt_refusal(identity_plus_ones(300, std::ldexp(1.0, -30))));
+  const std::optional<SolveError> dense = llt_refusal(identity_plus_ones(300, std::ldexp(1.0, -47)));
+  ASSERT_TRUE(dense);
+  EXPECT_EQ(dense->detail(), llt_detail(1));
+}
+
+// A cantilever of `bars` unit beam elements (EI = 1), two unknowns (w, θ) per free node, clamped at
+// node 0: a condition number of some bars⁴, without a pivot near rounding.
+CscMatrix cantilever(std::size_t bars) {
+  Builder b(2 * bars);
+  const double k[4][4] = {{12, 6, -12, 6}, {6, 4, -6, 2}, {-12, -6, 12, -6}, {6, 2, -6, 4}};
+  for (std::size_t e = 0; e < bars; ++e)
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j <= i; ++j) {
+        // Node e's unknowns are 2e - 2 and 2e - 1; node 0's are held.
+        if (e == 0 && (i < 2 || j < 2)) continue;
+        b.add(2 * e - 2 + std::size_t(i), 2 * e - 2 + std::size_t(j), k[i][j]);
+      }
+  return b.build();
+}
+
+TEST(FailedPivot, AConditionPastOneOverEpsilonWithoutAMechanismPivotIsLeftToTheLoads) {
+  // 8,000 bars: κ̂ of some 4e16, past 1/ε, yet no pivot is rounding. A load that stays off it (the
+  // free lateral plane of a beam held in its own) keeps every digit: the factor is not refused.
+  const CscMatrix chain = cantilever(8000);
+  SolveResult<CholeskyFactor> f = SparseCholesky::factor(chain);
+  ASSERT_TRUE(f.ok()) << f.error().what();
+  const double inverse = SparseCholesky::solve_and_probe(f.value(), {nullptr, chain.n, 0}).inverse_norm;
+  EXPECT_GT(scaled_condition(chain, inverse), kDigitlessCondition);
+  EXPECT_FALSE(condition_refusal(f.value(), chain, inverse));
+  EXPECT_FALSE(rounding_pivot_error(f.value(), chain));
+  // A probe that overflowed says nothing finite: refused.
+  for (const double probe : {kInf, kNaN}) {
+    const std::optional<SolveError> lost = condition_refusal(f.value(), chain, probe);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->kind(), SolveErrorKind::NearSingular);
+  }
 }
 
 // A pivot that the elimination leaves negative only because an earlier one of its subtree was
@@ -220,11 +267,12 @@ TEST(FailedPivot, PivotWithinRoundingOfItsCombinedEquationsIsNotPositive) {
       const std::size_t k = elimination_position(*kept.value().symbolic, e);
       if (k >= last) std::tie(last, last_equation) = std::pair{k, e};
     }
-    SolveResult<CholeskyFactor> refused = SparseCholesky::factor(with_chain(std::ldexp(1.0, -20)));
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().kind(), SolveErrorKind::NotPositiveDefinite);
-    EXPECT_EQ(refused.error().detail(), llt_detail(last));
-    EXPECT_EQ(refused.error().pivot_equation(), last_equation);
+    EXPECT_FALSE(llt_refusal(with_chain(std::ldexp(1.0, -10))));
+    const std::optional<SolveError> refused = llt_refusal(with_chain(std::ldexp(1.0, -20)));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind(), SolveErrorKind::NotPositiveDefinite);
+    EXPECT_EQ(refused->detail(), llt_detail(last));
+    EXPECT_EQ(refused->pivot_equation(), last_equation);
   }
 }
 

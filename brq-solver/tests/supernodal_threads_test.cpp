@@ -1,6 +1,5 @@
-// The supernodal numeric step runs independent subtrees side by side: its factors, the condition
-// estimate made alongside, and the pivot it reports when it fails, must not depend on the number of
-// worker threads or on how the tree is split among them.
+// The supernodal numeric step runs independent subtrees side by side: its factors, and the pivot
+// it reports when it fails, must not depend on the number of worker threads.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -36,13 +35,11 @@ CscMatrix uncoupled_grids(const std::vector<double>& shifts) {
   return out.build();
 }
 
-// The factor values followed by its condition estimate, or the failure text.
+// The factor values, or the failure text.
 std::vector<double> cholesky_values(const CscMatrix& a) {
   SolveResult<CholeskyFactor> f = SparseCholesky::factor(a);
   if (!f.ok()) throw std::runtime_error(f.error().what());
-  std::vector<double> values = f.value().values;
-  values.push_back(f.value().condition_estimate);
-  return values;
+  return f.value().values;
 }
 
 std::vector<double> ldlt_values(const CscMatrix& a) {
@@ -59,16 +56,12 @@ detail::SymbolicStructure split_at(const CscMatrix& a, double serial_flops) {
   return s;
 }
 
-// The numeric step on structure s, or the failed pivot as text; for LLᵀ followed by the greedy
-// forward substitution of the condition estimate it makes alongside.
+// The numeric step on structure s, or the failed pivot as text.
 std::vector<double> numeric_values(const CscMatrix& a, const detail::SymbolicStructure& s, detail::FactorKind kind) {
   std::vector<double> values(s.stored);
-  detail::GreedyForward greedy(s);
-  const auto failed = detail::supernodal_numeric(
-      values, s, detail::permuted_triangle(a, s.inv_perm, detail::Triangle::Lower), kind,
-      kind == detail::FactorKind::Cholesky ? &greedy : nullptr);
+  const auto failed =
+      detail::supernodal_numeric(values, s, detail::permuted_triangle(a, s.inv_perm, detail::Triangle::Lower), kind);
   if (failed) throw std::runtime_error("pivot " + std::to_string(failed->index));
-  if (kind == detail::FactorKind::Cholesky) values.insert(values.end(), greedy.y.begin(), greedy.y.end());
   return values;
 }
 
@@ -132,9 +125,7 @@ TEST(SupernodalThreads, AnySplitOfTheTreeGivesTheSameBits) {
         const auto values = [&] { return numeric_values(c.matrix, s, kind); };
         EXPECT_TRUE(same_on_any_thread_count(values, SameBits{}));
         if (kind == detail::FactorKind::Cholesky) {
-          const std::vector<double> got = values();
-          EXPECT_TRUE(SameBits{}(std::vector<double>(got.begin(), got.begin() + std::ptrdiff_t(s.stored)),
-                                 std::vector<double>(reference.begin(), reference.end() - 1)));
+          EXPECT_TRUE(SameBits{}(values(), reference));
         }
       }
     }

@@ -5,6 +5,7 @@ measures, on the system scaled to a unit diagonal, so the same span is accepted 
 A system that keeps no digit is still refused."""
 
 import math
+import re
 
 import pytest
 
@@ -111,10 +112,73 @@ def test_a_hinge_held_by_a_weak_spring_solves_until_it_keeps_no_digit(option):
 
 
 def test_a_span_too_slender_for_doubles_is_refused():
-    # 12,000 bars: the stiffness scaled to a unit diagonal has a condition number past 1/ε.
-    with pytest.raises(ValueError, match=r"near-singular system \(the stiffness scaled to a unit diagonal has a "
-                                         r"condition number at least \d\.\d\de16\)"):
+    # 12,000 bars: the stiffness scaled to a unit diagonal has a condition number past 1/ε, and the
+    # load bends the span in its softest modes.
+    with pytest.raises(ValueError, match=r"near-singular system \(load case 1: relative correction"):
         beam("plane", 12000).solve()
+
+
+BED_BAR, BED_E, BED_I, BED_K, BED_LOAD = 0.5, 3e10, 0.1, 2.5e7, -1e5
+
+
+def bed(bars, held_sideways, tip_sideways=0.0):
+    """A beam of 0.5 m bars along X on vertical springs at every node, down loads on its first 70 %
+    of nodes; node 0 holds dx dy rx rz. Unless `held_sideways`, the lateral plane is a cantilever of
+    the whole length (a condition number of 4e16 at 8,000 bars) held by nothing else."""
+    m = brasquel.Model("spatiale")
+    nodes = [m.add_node(BED_BAR * i, 0.0, 0.0) for i in range(bars + 1)]
+    mat = m.add_material(E=BED_E)
+    sec = m.add_section(sx=1.0, ix=BED_I, iy=BED_I, iz=BED_I)
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(a, b, sec, mat)
+    m.support(nodes[0], "dx dy rx rz")
+    case = m.load_case()
+    for i, n in enumerate(nodes):
+        m.elastic_support(n, kz=BED_K)
+        if held_sideways and i > 0:
+            m.support(n, "dy rx rz")
+        if i < int(0.7 * len(nodes)):
+            case.nodal_force(n, fz=BED_LOAD)
+    if tip_sideways:
+        case.nodal_force(nodes[-1], fy=tip_sideways)
+    return m, nodes
+
+
+@pytest.mark.parametrize("bars", [2000, 8000, 12000])
+def test_a_long_beam_free_sideways_solves_loads_that_leave_its_lateral_plane_alone(bars):
+    # The soft lateral plane carries nothing: its answer is zero and the vertical one keeps every
+    # digit, as on the twin held sideways at every node.
+    m, nodes = bed(bars, held_sideways=False)
+    free = m.solve()
+    held = bed(bars, held_sideways=True)[0].solve()
+    w = [free.node_disp(n, "dz") for n in nodes]
+    scale = max(abs(x) for x in w)
+    for n in nodes:
+        assert free.node_disp(n, "dz") == pytest.approx(held.node_disp(n, "dz"), abs=1e-9 * scale)
+        assert free.node_disp(n, "dy") == 0.0
+    springs = sum(free.reaction(n, "dz") for n in nodes)
+    assert springs == pytest.approx(-BED_LOAD * int(0.7 * len(nodes)), rel=1e-9)
+
+
+@pytest.mark.parametrize("bars", [2000, 5000, 8000, 10000, 12000])
+def test_a_long_beam_free_sideways_loaded_at_its_tip_is_solved_to_1e_3_or_refused(bars):
+    # The tip force bends the soft lateral plane. Up to a few thousand bars a float64 factor keeps
+    # digits there; past 1/ε of condition it may not (a banded factor of the 8,000-bar one is off by
+    # 19 %), and the case is refused. What is accepted matches the cantilever's FL³/3EI.
+    force = 2e5
+    m, nodes = bed(bars, held_sideways=False, tip_sideways=force)
+    want = force * (BED_BAR * bars) ** 3 / (3.0 * BED_E * BED_I)
+    try:
+        got = m.solve().node_disp(nodes[-1], "dy")
+    except ValueError as e:
+        assert bars > 2000, str(e)
+        # The quoted correction is past the line the condition allows (1e-3 unless it says less).
+        found = re.search(r"near-singular system \(load case 1: relative correction \S+ = (\S+) with S = \S+ "
+                          r"\(after one refinement step(?:; the condition of the system allows (\S+))?\)", str(e))
+        assert found, str(e)
+        assert float(found.group(1)) > float(found.group(2) or 1e-3), str(e)
+        return
+    assert got == pytest.approx(want, rel=1e-3)
 
 
 @pytest.mark.parametrize("n", [220, 280])

@@ -205,6 +205,8 @@ InfluenceLine influence_line(const brq_model::Model& model, const InfluenceEffec
   line.values.reserve(load_nodes.size());
   std::optional<brq_model::Id> first_non_finite;
   const std::span<const brq_model::LoadCase> units(work.load_cases);
+  // No load node: the factor is still put to the condition probe, which refuses a mechanism.
+  if (units.empty()) (void)pipe.solve_gated(units, 0, {});
   for (std::size_t first = 0; first < units.size(); first += kInfluenceBatchColumns) {
     brq_model::check_interrupt();
     const std::size_t count = std::min(kInfluenceBatchColumns, units.size() - first);

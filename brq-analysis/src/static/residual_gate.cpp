@@ -2,13 +2,16 @@
 //
 // Every quantity is measured on the system scaled to a unit diagonal, Ã = S⁻¹·K·S⁻¹ with
 // S = √diag(K), ũ = S·u, F̃ = S⁻¹·F: a change of units scales K by a diagonal and leaves them all as
-// they are, whatever mixes of forces and moments, lengths and rotations a model holds. The
-// backward error ω = ‖F̃ − Ã·ũ‖∞ / (‖|Ã|·|ũ|‖∞ + ‖F̃‖∞) of a Cholesky solve is a few units of
-// rounding, and κ̂·ω (κ̂ the factor's condition estimate) bounds the relative error of ũ within the
-// estimate's slack: small enough, the column is accepted as it is. Otherwise one refinement step
-// d = K⁻¹·(F − K·u) measures that error instead, ‖S·d‖∞ / ‖S·(u + d)‖∞: a sound system keeps
-// digits there, and the refined column replaces u; a mechanism that slipped past the factorisation
-// (rounding amplified along a long lever) or a near-mechanism moves by a share of its own size.
+// they are, whatever mixes of forces and moments, lengths and rotations a model holds. First the
+// condition probe of the solve (‖Ã⁻¹‖∞'s estimate) settles what the factor itself can say: a
+// mechanism, or an estimate that is not finite (brq_solver::condition_refusal); a large estimate
+// alone decides nothing, since loads that leave the softest modes alone keep their digits. Then
+// each case: the error of ũ is Ã⁻¹·r̃ with r̃ = F̃ − Ã·ũ, so ‖Ã⁻¹‖∞·‖r̃‖∞/‖ũ‖∞ bounds its relative
+// size, within the estimate's slack; small enough, the column is accepted as it is. Otherwise one
+// refinement step d = K⁻¹·(F − K·u) measures that error instead, ‖S·d‖∞ / ‖S·(u + d)‖∞: a sound
+// system keeps digits there, and the refined column replaces u; a mechanism that slipped past the
+// probe, a near-mechanism or loads on modes softer than the factor's rounding move by a share of
+// its own size.
 //
 // Loads, displacements or products of K·u near the largest double overflow in these sums. Such a
 // case of finite loads is checked on the system scaled by a power of two, K·(σu) = σF, whose
@@ -35,27 +38,51 @@
 namespace brq_analysis::detail {
 namespace {
 
-// κ̂·ω up to this accepts a column unrefined: its relative error is at most about 2·κ·ω, a bound
-// that slender spans and grids, solved in extended precision, undercut a hundredfold; the estimate
-// came within 0.2 % of κ on them.
+// A bound of the relative error up to this accepts a column unrefined: about three digits kept.
 constexpr double kCertifiedError = 1e-3;
+// The bound supposes the residual lined up with the softest modes. Rounding leaves a residual of
+// random signs, whose share on modes spread over m unknowns is about 1/√m of that: on grids and deck
+// grillages (spread 8e3 to 6e4, from the probe) the error came out √spread/3 to √spread/5 below the
+// bound, on slender spans far lower still, and on a hinge held by a weak spring (spread 2) at half
+// the bound. The bound is read against the line raised by √spread/16, and by 30 at most: an
+// estimate of the error with four times the margin measured, which still leaves more than a digit
+// and a half certified outright.
+constexpr double kSpreadMargin = 16.0;
+constexpr double kLargestRaise = 30.0;
+
+// The line the error bound of a case is read against, for a probe of that spread.
+double certified_line(double spread) {
+  return kCertifiedError * std::clamp(std::sqrt(spread) / kSpreadMargin, 1.0, kLargestRaise);
+}
 // A refined column is accepted when the step moved it by at most this share of its size: about
 // three digits kept.
 constexpr double kRefinedError = 1e-3;
+
+// The refinement step solves with the same factor, whose rounding moves the softest modes by about
+// ε·κ̂ of their stiffness: past ε·κ̂ = 1 the step moves a column by only about 1/(ε·κ̂) of its error
+// there (the free lateral plane of beams of 5,000 to 10,000 bars loaded at the tip: the correction
+// fell up to five times short of the error). The refined line is divided by 1 + ε·κ̂, which leaves it
+// as it is on systems of a few digits' condition and still accepts a soft part the loads leave
+// alone, whose correction is rounding.
+double refined_line(const brq_solver::CscMatrix& k, double inverse) {
+  return kRefinedError / (1.0 + brq_solver::scaled_condition(k, inverse) / brq_solver::kDigitlessCondition);
+}
 
 // Cases per pass over K: each block of cases reads the matrix once.
 constexpr std::size_t kCaseBlock = 8;
 // Cases refined by one multi-column solve: bounds the extra memory to this many columns.
 constexpr std::size_t kRefineBlock = 16;
 
-// √k_ii, the scale of each unknown (1 where the diagonal entry is not positive and finite: the
-// factor is then of another matrix, and the test reads the entry as it stands).
-std::vector<double> unknown_scales(const brq_solver::CscMatrix& k) {
-  std::vector<double> scales(k.n, 0.0);
-  for (std::size_t j = 0; j < k.n; ++j)
-    for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p)
-      if (k.rowind[p] == j) scales[j] += k.values[p];
-  for (double& s : scales) s = s > 0.0 && std::isfinite(s) ? std::sqrt(s) : 1.0;
+// √k_ii, the scale of each unknown, in equation order: the factor's own, the roots of the diagonal
+// it factored (1 where one is not positive and finite: the factor is then of another matrix, and
+// the test reads the entry as it stands).
+std::vector<double> unknown_scales(const brq_solver::CholeskyFactor& factor) {
+  const std::span<const std::int64_t> perm = factor.symbolic->permutation();
+  std::vector<double> scales(perm.size(), 1.0);
+  for (std::size_t k = 0; k < perm.size(); ++k) {
+    const double root = factor.diagonal_roots[k];
+    if (root > 0.0 && std::isfinite(root)) scales[std::size_t(perm[k])] = root;
+  }
   return scales;
 }
 
@@ -79,24 +106,25 @@ AnalysisError overflow(const brq_model::LoadCase& load_case, std::size_t equatio
                      equation_name ? equation_name(equation) : brq_model::fmt("of equation {}", equation)))));
 }
 
-AnalysisError near_singular(const brq_model::LoadCase& load_case, double correction) {
+// `line` is the refined line the correction failed; quoted when the condition tightened it.
+AnalysisError near_singular(const brq_model::LoadCase& load_case, double correction, double line = kRefinedError) {
   // A correction that is not finite has no value worth quoting.
   const std::string size = std::isfinite(correction) ? "= " + brq_model::num_exp(correction, 2) : "is not finite";
+  const std::string tightened =
+      line < 0.99 * kRefinedError ? "; the condition of the system allows " + brq_model::num_exp(line, 2) : "";
   return AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
       brq_solver::SolveErrorKind::NearSingular,
       brq_model::fmt("load case {}: relative correction \u2016S\u00b7du\u2016/\u2016S\u00b7u\u2016 {} with S = "
-                     "\u221adiag(K) (after one refinement step); the model is near-singular \u2014 check for a "
+                     "\u221adiag(K) (after one refinement step{}); the model is near-singular \u2014 check for a "
                      "near-mechanism or under-restrained DOF",
-                     load_case.id, size))));
+                     load_case.id, size, tightened))));
 }
 
-// K·u and |K|·|u| for `width` columns of U from `first`, interleaved: entry i of column c at
-// [i·width + c]. Each column gets the additions of sparse_matvec in its order, a zero entry of u
-// skipped.
+// K·u for `width` columns of U from `first`, interleaved: entry i of column c at [i·width + c].
+// Each column gets the additions of sparse_matvec in its order, a zero entry of u skipped.
 void block_products(const brq_solver::CscMatrix& k, const SolutionMatrix& u, std::size_t first, std::size_t width,
-                    std::vector<double>& ku, std::vector<double>& magnitude) {
+                    std::vector<double>& ku) {
   ku.assign(k.n * width, 0.0);
-  magnitude.assign(k.n * width, 0.0);
   double x[kCaseBlock];
   for (std::size_t j = 0; j < k.n; ++j) {
     std::size_t nonzero = 0;
@@ -105,15 +133,16 @@ void block_products(const brq_solver::CscMatrix& k, const SolutionMatrix& u, std
       nonzero += x[c] != 0.0 ? 1 : 0;
     }
     if (nonzero == 0) continue;
-    if (nonzero == kCaseBlock) {  // the common case: a full block, nothing to skip
+    if (nonzero == kCaseBlock) {  // the common case of many cases: a full block, nothing to skip
       for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p) {
         const std::size_t row = k.rowind[p] * kCaseBlock;
         const double v = k.values[p];
-        for (std::size_t c = 0; c < kCaseBlock; ++c) {
-          ku[row + c] += x[c] * v;
-          magnitude[row + c] += std::abs(x[c] * v);
-        }
+        for (std::size_t c = 0; c < kCaseBlock; ++c) ku[row + c] += x[c] * v;
       }
+      continue;
+    }
+    if (width == 1) {  // one case: x[0] is not zero
+      for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p) ku[k.rowind[p]] += x[0] * k.values[p];
       continue;
     }
     for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p) {
@@ -122,26 +151,34 @@ void block_products(const brq_solver::CscMatrix& k, const SolutionMatrix& u, std
       for (std::size_t c = 0; c < width; ++c) {
         if (x[c] == 0.0) continue;
         ku[row + c] += x[c] * v;
-        magnitude[row + c] += std::abs(x[c] * v);
       }
     }
   }
 }
 
-// The scaled backward error ω of column c of a block; NaN when a sum overflowed.
-double backward_error(std::span<const double> f, const std::vector<double>& ku, const std::vector<double>& magnitude,
-                      std::size_t width, std::size_t c, const std::vector<double>& scales) {
-  double residual = 0.0, product = 0.0, load = 0.0;
+// What one pass over a solved column of a block tells: the bound ‖Ã⁻¹‖∞·‖r̃‖∞/‖ũ‖∞ of its relative
+// error (`inverse` the estimate of ‖Ã⁻¹‖∞), and sums of |F| and |ũ| that are zero when every entry is
+// and not finite when an entry is (or when the sum itself passes the largest double).
+struct ColumnLook {
+  double bound = 0.0;
+  double load_sum = 0.0;
+  double size_sum = 0.0;
+};
+
+ColumnLook look_at(std::span<const double> f, std::span<const double> u, const std::vector<double>& ku,
+                   std::size_t width, std::size_t c, const std::vector<double>& scales, double inverse) {
+  ColumnLook look;
+  double residual = 0.0, size = 0.0;
   for (std::size_t i = 0; i < scales.size(); ++i) {
     const double fi = load_at(f, i);
+    const double ui = std::abs(u[i]) * scales[i];
     residual = std::max(residual, std::abs(fi - ku[i * width + c]) / scales[i]);
-    product = std::max(product, magnitude[i * width + c] / scales[i]);
-    load = std::max(load, std::abs(fi) / scales[i]);
+    size = std::max(size, ui);
+    look.load_sum += std::abs(fi);
+    look.size_sum += ui;
   }
-  const double scale = product + load;
-  // A sum past the largest double says nothing: checked again scaled.
-  if (!std::isfinite(residual) || !std::isfinite(scale)) return std::numeric_limits<double>::quiet_NaN();
-  return residual / scale;
+  look.bound = residual == 0.0 ? 0.0 : inverse * residual / size;
+  return look;
 }
 
 // ‖S·d‖∞ / ‖S·u'‖∞, the step d against the refined solution u'.
@@ -162,12 +199,13 @@ struct Verdict {
     Accepted,    // the column stands
     Replaced,    // `column` replaces it
     Refine,      // needs the refinement step of the batch
-    Unreliable,  // refined, and still moved by `correction` of its size
+    Unreliable,  // refined, and still moved by `correction` of its size, past `line`
     Failed,      // `error` (an overflow, or loads that are not finite)
   };
   Kind kind = Kind::Accepted;
   std::vector<double> column;
   double correction = 0.0;
+  double line = kRefinedError;  // the refined line it was held to
   std::optional<AnalysisError> error;  // when Failed
 };
 
@@ -198,6 +236,8 @@ struct GateContext {
   const brq_solver::CscMatrix& k;
   const brq_solver::CholeskyFactor& factor;
   const std::vector<double>& scales;
+  double inverse;  // the estimate of ‖Ã⁻¹‖∞
+  double line;     // certified_line of the probe
   const EquationName& equation_name;
 };
 
@@ -224,10 +264,9 @@ Verdict check_scaled(const GateContext& g, const brq_model::LoadCase& load_case,
   }
   SolutionMatrix one(n, 1);
   std::copy(v.begin(), v.end(), one.values.begin());
-  std::vector<double> kv, magnitude;
-  block_products(g.k, one, 0, 1, kv, magnitude);
-  const double omega = backward_error(fs, kv, magnitude, 1, 0, g.scales);
-  if (g.factor.condition_estimate * omega <= kCertifiedError) {
+  std::vector<double> kv;
+  block_products(g.k, one, 0, 1, kv);
+  if (look_at(fs, v, kv, 1, 0, g.scales, g.inverse).bound <= g.line) {
     if (u_finite) return {};
   } else {
     std::vector<double> d(n);
@@ -235,12 +274,14 @@ Verdict check_scaled(const GateContext& g, const brq_model::LoadCase& load_case,
     brq_solver::SparseCholesky::solve_in_place(g.factor, {d.data(), d.size(), 1});
     for (std::size_t i = 0; i < n; ++i) v[i] += d[i];
     const double correction = relative_correction(d, v, g.scales);
-    if (!(correction <= kRefinedError)) {
+    const double line = refined_line(g.k, g.inverse);
+    if (!(correction <= line)) {
       if (const auto at = first_non_finite(v); at && !std::isfinite(correction))
         return failed(overflow(load_case, *at, g.equation_name));
       Verdict unreliable;
       unreliable.kind = Verdict::Kind::Unreliable;
       unreliable.correction = correction;
+      unreliable.line = line;
       return unreliable;
     }
   }
@@ -256,14 +297,15 @@ Verdict check_scaled(const GateContext& g, const brq_model::LoadCase& load_case,
 
 // The first look at column c of a block whose products are computed.
 Verdict check_case(const GateContext& g, const brq_model::LoadCase& load_case, std::span<const double> f,
-                   std::span<const double> u, const std::vector<double>& ku, const std::vector<double>& magnitude,
-                   std::size_t width, std::size_t c) {
-  if (std::all_of(f.begin(), f.end(), [](double x) { return x == 0.0; })) return {};
-  if (!all_finite_entries(f)) return failed(near_singular(load_case, std::numeric_limits<double>::quiet_NaN()));
-  const double omega = backward_error(f, ku, magnitude, width, c, g.scales);
-  // Finite loads whose sums overflowed: checked again scaled.
-  if (!std::isfinite(omega) || !all_finite_entries(u)) return check_scaled(g, load_case, f, u);
-  if (g.factor.condition_estimate * omega <= kCertifiedError) return {};
+                   std::span<const double> u, const std::vector<double>& ku, std::size_t width, std::size_t c) {
+  const ColumnLook look = look_at(f, u, ku, width, c, g.scales, g.inverse);
+  if (look.load_sum == 0.0) return {};  // no load: accepted unchecked
+  if (!std::isfinite(look.load_sum) || !std::isfinite(look.size_sum) || !std::isfinite(look.bound)) {
+    if (!all_finite_entries(f)) return failed(near_singular(load_case, std::numeric_limits<double>::quiet_NaN()));
+    // Finite loads whose sums overflowed: checked again scaled.
+    return check_scaled(g, load_case, f, u);
+  }
+  if (look.bound <= g.line) return {};
   Verdict refine;
   refine.kind = Verdict::Kind::Refine;
   return refine;
@@ -273,7 +315,9 @@ Verdict check_case(const GateContext& g, const brq_model::LoadCase& load_case, s
 // columns of U read, their verdicts written.
 void refine_cases(const GateContext& g, std::span<const std::vector<double>> loads, const SolutionMatrix& u,
                   std::span<const std::size_t> refine, std::vector<Verdict>& verdicts) {
+  if (refine.empty()) return;
   const std::size_t n = g.k.n;
+  const double line = refined_line(g.k, g.inverse);
   for (std::size_t b0 = 0; b0 < refine.size(); b0 += kRefineBlock) {
     brq_model::check_interrupt();
     const std::size_t count = std::min(kRefineBlock, refine.size() - b0);
@@ -285,8 +329,8 @@ void refine_cases(const GateContext& g, std::span<const std::vector<double>> loa
         const auto column = u.column(refine[b0 + b * kCaseBlock + c]);
         std::copy(column.begin(), column.end(), block.column(c).begin());
       }
-      std::vector<double> ku, magnitude;
-      block_products(g.k, block, 0, block.cols, ku, magnitude);
+      std::vector<double> ku;
+      block_products(g.k, block, 0, block.cols, ku);
       for (std::size_t c = 0; c < block.cols; ++c) {
         const std::span<const double> f = loads[refine[b0 + b * kCaseBlock + c]];
         const std::span<double> r = step.column(b * kCaseBlock + c);
@@ -301,7 +345,8 @@ void refine_cases(const GateContext& g, std::span<const std::vector<double>> loa
       std::vector<double> refined(n);
       for (std::size_t i = 0; i < n; ++i) refined[i] = before[i] + d[i];
       verdict.correction = relative_correction(d, refined, g.scales);
-      if (verdict.correction <= kRefinedError) {
+      verdict.line = line;
+      if (verdict.correction <= line) {
         verdict.kind = Verdict::Kind::Replaced;
         verdict.column = std::move(refined);
       } else {
@@ -316,7 +361,7 @@ void refine_cases(const GateContext& g, std::span<const std::vector<double>> loa
 AnalysisError unreliable_case(const GateContext& g, const brq_model::LoadCase& load_case, const Verdict& verdict) {
   if (std::optional<brq_solver::SolveError> mechanism = brq_solver::rounding_pivot_error(g.factor, g.k))
     return AnalysisError(AnalysisError::Solve(with_pivot_unknown(*mechanism, g.equation_name)));
-  return near_singular(load_case, verdict.correction);
+  return near_singular(load_case, verdict.correction, verdict.line);
 }
 
 }  // namespace
@@ -330,24 +375,27 @@ brq_solver::SolveError with_pivot_unknown(const brq_solver::SolveError& error, c
 void gate_residuals(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFactor& factor,
                     std::span<const brq_model::LoadCase> cases, std::size_t count,
                     const std::vector<std::vector<double>>& loads, SolutionMatrix& u,
-                    const EquationName& equation_name) {
-  if (count == 0) return;
-  if (count > cases.size() || count > loads.size() || count > u.cols || u.rows != k.n)
+                    std::optional<brq_solver::ConditionProbe> probe, const EquationName& equation_name) {
+  if (count == 0 && !probe) return;
+  if (count > cases.size() || count > loads.size() || (count > 0 && (count > u.cols || u.rows != k.n)))
     throw std::invalid_argument("residual gate: batch sizes do not match");
-  const std::vector<double> scales = unknown_scales(k);
-  const GateContext g{k, factor, scales, equation_name};
+  if (!probe) probe = brq_solver::SparseCholesky::solve_and_probe(factor, {nullptr, k.n, 0});
+  if (std::optional<brq_solver::SolveError> refusal = brq_solver::condition_refusal(factor, k, probe->inverse_norm))
+    throw AnalysisError(AnalysisError::Solve(with_pivot_unknown(*refusal, equation_name)));
+  if (count == 0) return;
+  const std::vector<double> scales = unknown_scales(factor);
+  const GateContext g{k, factor, scales, probe->inverse_norm, certified_line(probe->spread), equation_name};
   // Workers only read U; accepted refinements are written back here, after every check.
   const SolutionMatrix& solved = u;
   const std::size_t blocks = (count + kCaseBlock - 1) / kCaseBlock;
   auto checked = brq_model::parallel_map_ordered<std::vector<Verdict>>(blocks, 1, [&](std::size_t b) {
     const std::size_t first = b * kCaseBlock;
     const std::size_t width = std::min(kCaseBlock, count - first);
-    std::vector<double> ku, magnitude;
-    block_products(k, solved, first, width, ku, magnitude);
+    std::vector<double> ku;
+    block_products(k, solved, first, width, ku);
     std::vector<Verdict> block;
     for (std::size_t c = 0; c < width; ++c)
-      block.push_back(check_case(g, cases[first + c], loads[first + c], solved.column(first + c), ku, magnitude,
-                                 width, c));
+      block.push_back(check_case(g, cases[first + c], loads[first + c], solved.column(first + c), ku, width, c));
     return block;
   });
   std::vector<Verdict> verdicts;

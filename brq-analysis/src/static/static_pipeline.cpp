@@ -61,8 +61,13 @@ void fold_springs(const StaticPipeline& pipe, const brq_model::LoadCase& load_ca
       brq_assembly::equation_name(pipe.dofs, pipe.index, static_cast<std::size_t>(overflowed - rhs.begin()))))));
 }
 
-void solve_columns(const StaticPipeline& pipe, SolutionMatrix& u) {
-  brq_solver::SparseCholesky::solve_in_place(pipe.factor, {u.values.data(), u.rows, u.cols});
+// The columns of the first `count` cases solved, and the condition probe made beside them.
+brq_solver::ConditionProbe solve_columns(const StaticPipeline& pipe, SolutionMatrix& u, std::size_t count) {
+  return brq_solver::SparseCholesky::solve_and_probe(pipe.factor, {u.values.data(), u.rows, count});
+}
+
+detail::EquationName equation_names(const StaticPipeline& pipe) {
+  return [&pipe](std::size_t equation) { return brq_assembly::equation_name(pipe.dofs, pipe.index, equation); };
 }
 
 }  // namespace
@@ -224,17 +229,15 @@ SolutionMatrix StaticPipeline::solve_gated(std::span<const brq_model::LoadCase> 
                                            const std::vector<std::vector<double>>& loads) const {
   if (count > loads.size()) throw std::invalid_argument("solve_gated: fewer load vectors than cases");
   SolutionMatrix u = load_columns(dofs.n_free, count, loads);
-  if (count > 0) solve_columns(*this, u);
-  residual_gate(cases, count, loads, u);
+  const brq_solver::ConditionProbe probe = solve_columns(*this, u, count);
+  detail::gate_residuals(stiffness, factor, cases, count, loads, u, probe, equation_names(*this));
   return u;
 }
 
 void StaticPipeline::residual_gate(std::span<const brq_model::LoadCase> cases, std::size_t count,
                                    const std::vector<std::vector<double>>& loads,
                                    SolutionMatrix& u) const {
-  detail::gate_residuals(stiffness, factor, cases, count, loads, u, [this](std::size_t equation) {
-    return brq_assembly::equation_name(dofs, index, equation);
-  });
+  detail::gate_residuals(stiffness, factor, cases, count, loads, u, std::nullopt, equation_names(*this));
 }
 
 SolvedCase StaticPipeline::solve_case(const brq_model::LoadCase& load_case) const {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <limits>
 #include <vector>
 
 #include "brq_solver/symbolic_factor.hpp"
@@ -13,10 +12,17 @@ namespace brq_solver {
 struct CholeskyFactor {
   std::vector<double> values;  // stored-value count of `symbolic`
   SharedSymbolic symbolic;
-  // A lower estimate of the ∞-norm condition number of K scaled to a unit diagonal (D·K·D,
-  // D = diag(1/√k_ii)), which a change of units leaves as it is; a solve keeps about
-  // −log10(2⁻⁵³·κ) digits. Infinite when unknown: every solve is then checked in full.
-  double condition_estimate = std::numeric_limits<double>::infinity();
+  // √k_kk of the factored matrix in elimination order: the scale of each unknown in the matrix
+  // scaled to a unit diagonal, which the condition probe of a solve measures.
+  std::vector<double> diagonal_roots;
+};
+
+// What the condition probe of a solve found (SparseCholesky::solve_and_probe): `inverse_norm`, a
+// lower estimate of ‖Ã⁻¹‖∞ for the factored matrix scaled to a unit diagonal, realised by a vector
+// x̃ = Ã⁻¹·z; `spread`, ‖x̃‖₂²/‖x̃‖∞², about how many unknowns its softest modes move.
+struct ConditionProbe {
+  double inverse_norm = 0.0;
+  double spread = 1.0;
 };
 
 struct Inertia {

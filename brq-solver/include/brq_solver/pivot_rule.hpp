@@ -37,19 +37,42 @@ inline bool pivot_clears_rounding(double l_kk, double bound) {
   return share * share > kCombinedRoundingFloor;
 }
 
-// A factor whose condition estimate (CholeskyFactor::condition_estimate) reaches 1/ε keeps no
-// digit of a solve whose loads reach its softest mode: the rounding of the factorisation alone is
-// as large as the solution there, and a refinement step no longer measures the error. Below it,
-// on slender spans up to ε·κ̂ = 0.8, one step's correction tracked the error within a factor of 3;
-// the positive last pivots of hinged mechanisms left ε·κ̂ >= 1.1.
+// A factor whose condition estimate κ̂ (of the matrix scaled to a unit diagonal) reaches 1/ε keeps
+// no digit of a solve whose loads reach its softest mode: the rounding of the factorisation alone
+// is as large as the solution there, and a refinement step no longer measures the error. Below it,
+// on slender spans up to ε·κ̂ = 0.8, one step's correction tracked the error within a factor of 3.
 inline constexpr double kDigitlessCondition = 0x1p52;
+
+// From ε·κ̂ = 1/64 up (a system keeping a digit or two at most) a pivot of at most
+// kMechanismPivotRatio of its own diagonal entry marks a mechanism, whatever the loads. The rounding
+// a hinged mechanism's last pivot carries left ε·κ̂ between 0.47 and 1e3 (the more, the longer its
+// lever) on six thousand random hinged pairs and on hinged chains, and a pivot ratio up to 2.6e-11
+// on the pairs, 3.4e-10 on a chain of 1000 bars. Sound structures there keep theirs above 1e-8 (the
+// last pivots of slender spans and grids of millions of unknowns), or are held by springs of
+// 1e-14 of their bars' stiffness and keep a digit or two.
+inline constexpr double kMechanismCondition = 0x1p46;
+inline constexpr double kMechanismPivotRatio = 1e-9;
 
 // The mechanism behind a factor of `matrix` that failed an acceptance test: NotPositiveDefinite
 // naming the first pivot, in elimination order, that is only rounding (within rounding of its own
 // diagonal entry, or of the equations its elimination combined where an exact check within a few
-// solves' work settles it); nothing when no pivot is found so (a near-mechanism, or a system that
-// is merely ill-conditioned). Throws std::invalid_argument when the factor is not one of `matrix`'s
-// order.
+// solves' work settles it), else its smallest pivot when that is at most kMechanismPivotRatio of
+// its diagonal entry; nothing otherwise (a near-mechanism, or a system that is merely
+// ill-conditioned). Throws std::invalid_argument when the factor is not one of `matrix`'s order.
 std::optional<SolveError> rounding_pivot_error(const CholeskyFactor& factor, const CscMatrix& matrix);
+
+// κ̂ = ‖Ã‖∞·inverse_norm, the condition estimate of `matrix` scaled to a unit diagonal for the probe
+// `inverse_norm` of its factor (NaN when either is). Reads the whole matrix.
+double scaled_condition(const CscMatrix& matrix, double inverse_norm);
+
+// What the condition probe of a solve (SparseCholesky::solve_and_probe, `inverse_norm` the estimate
+// of ‖Ã⁻¹‖∞) asks of a factor of `matrix`, by κ̂ = ‖Ã‖∞·inverse_norm: from kMechanismCondition up, a
+// pivot of at most kMechanismPivotRatio of its diagonal entry refuses it as a mechanism at that
+// pivot; from kDigitlessCondition up, so does a pivot rounding_pivot_error finds, and a κ̂ that is
+// not finite (NaN included) refuses it as NearSingular. A finite κ̂ without such a pivot leaves each
+// load case to its own error: the softest modes may lie in a part the loads leave alone. Nothing
+// otherwise. ‖Ã‖∞ is taken from the matrix only when a bound of it leaves the verdict open. Throws
+// std::invalid_argument when the factor is not one of `matrix`'s order.
+std::optional<SolveError> condition_refusal(const CholeskyFactor& factor, const CscMatrix& matrix, double inverse_norm);
 
 }  // namespace brq_solver

@@ -11,19 +11,25 @@ namespace brq_solver {
 struct SparseCholesky {
   using Factor = CholeskyFactor;
 
-  // AMD analysis and numeric LLᵀ without regularisation, with the condition estimate of the
-  // matrix scaled to a unit diagonal. The first pivot that is not positive (NaN included) or not
-  // finite gives NotPositiveDefinite naming its 0-based position in elimination order and carrying
-  // its equation, or the position of an earlier pivot of its subtree that was within rounding of
-  // its own diagonal entry (dividing by it broke the later one). A factor whose estimate reaches
-  // kDigitlessCondition keeps no digit: NotPositiveDefinite at its rounding pivot
-  // (rounding_pivot_error), else NearSingular quoting the estimate.
+  // AMD analysis and numeric LLᵀ without regularisation. The first pivot that is not positive (NaN
+  // included) or not finite gives NotPositiveDefinite naming its 0-based position in elimination
+  // order and carrying its equation, or the position of an earlier pivot of its subtree that was
+  // within rounding of its own diagonal entry (dividing by it broke the later one). A positive
+  // pivot, however small, is kept: whether the system keeps any digits is for the condition probe
+  // of its solves to say (condition_refusal).
   // Throws std::invalid_argument for a malformed matrix.
   static SolveResult<CholeskyFactor> factor(const CscMatrix& matrix);
 
   // Safe to call from several threads at once on one factor (scratch is per call).
   // Throws std::invalid_argument when rhs.rows differs from the factor's order.
   static void solve_in_place(const CholeskyFactor& factor, DenseColumns rhs);
+
+  // solve_in_place, and in the same sweeps over the factor LINPACK's condition probe of the matrix
+  // scaled to a unit diagonal, Ã = D·K·D with D = diag(1/√k_ii): x̃ = Ã⁻¹·z for the ±1 vector z
+  // that the forward substitution steers towards growth; ‖x̃‖∞ is a lower bound of ‖Ã⁻¹‖∞ realised
+  // by a vector (NaN when the solve met NaN). The probe rides as one more lane of the first block of
+  // columns (alone when rhs has none): the solved columns are those of solve_in_place to the bit.
+  static ConditionProbe solve_and_probe(const CholeskyFactor& factor, DenseColumns rhs);
 };
 
 static_assert(LinearSolver<SparseCholesky>);

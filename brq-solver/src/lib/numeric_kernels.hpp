@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "brq_solver/solve_result.hpp"
-#include "condition_estimate.hpp"
 #include "permuted_triangle.hpp"
 #include "symbolic_structure.hpp"
 #include "triangular_solve.hpp"
@@ -59,12 +58,9 @@ SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s, double serial
 // diagonal block in 128-column blocks and stops at a pivot exactly zero or not finite. LLᵀ (kind
 // Cholesky) makes the library's own BLAS and LAPACK calls in its order (the same bits as its
 // supernodal factorisation) and stops at the first pivot that is not positive (a NaN pivot
-// included); infinite pivots pass. Given `greedy` (made for s), LLᵀ also makes the greedy forward
-// substitution of the condition estimate, each supernode's as it is factored; after a failure it
-// means nothing.
+// included); infinite pivots pass.
 std::optional<FailedPivot> supernodal_numeric(std::span<double> values, const SymbolicStructure& s,
-                                              const PermutedTriangle& lower, FactorKind kind,
-                                              GreedyForward* greedy = nullptr);
+                                              const PermutedTriangle& lower, FactorKind kind);
 
 // Singular with the position of the failed pivot in elimination order; `pivot` tells a zero
 // pivot from a non-finite one.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "brq_model/interrupt.hpp"
@@ -109,6 +110,20 @@ std::size_t first_small_pivot(const SymbolicStructure& s, std::span<const double
       return k;
   }
   return end;
+}
+
+SmallestPivot smallest_pivot(const SymbolicStructure& s, std::span<const double> values, const std::vector<double>& roots) {
+  SmallestPivot smallest{s.n, std::numeric_limits<double>::infinity()};
+  for (std::size_t sn = 0; sn < s.supernode_count(); ++sn) {
+    const int nrows = int(s.row_start[sn + 1] - s.row_start[sn]);
+    const double* l = values.data() + s.value_start[sn];
+    for (Index k = s.super_first[sn]; k < s.super_first[sn + 1]; ++k) {
+      const int c = int(k - s.super_first[sn]);
+      const double share = l[c + std::size_t(c) * nrows] / roots[std::size_t(k)];
+      if (share * share < smallest.ratio) smallest = {std::size_t(k), share * share};
+    }
+  }
+  return smallest;
 }
 
 std::size_t first_rounding_pivot(const SymbolicStructure& s, std::span<const double> values,

@@ -29,6 +29,14 @@ std::vector<Index> subtree_first_columns(const SymbolicStructure& s);
 std::size_t first_small_pivot(const SymbolicStructure& s, std::span<const double> values,
                               const std::vector<double>& roots, std::size_t first, std::size_t end);
 
+// The column of a supernodal LLᵀ factor whose pivot is smallest against its own diagonal entry
+// (roots[k]² = a_kk), and that ratio L_kk²/a_kk (n and +inf for an empty factor).
+struct SmallestPivot {
+  std::size_t column = 0;
+  double ratio = 0.0;
+};
+SmallestPivot smallest_pivot(const SymbolicStructure& s, std::span<const double> values, const std::vector<double>& roots);
+
 // The first column k, in elimination order, of a finite supernodal LLᵀ factor whose pivot is only
 // rounding: first_small_pivot over every column, else the first whose pivot does not pass
 // `pivot_clears_rounding` against the rounding bound ‖|Lᵀ|·|v|‖ of the combination v its

@@ -36,19 +36,23 @@ SolveError not_positive_definite(const detail::SymbolicStructure& s, std::size_t
 // columns whose elimination reached it) was already within rounding of its own diagonal entry;
 // dividing by that rounding is what broke column k.
 SolveError failure_at(const detail::SymbolicStructure& s, std::span<const double> values,
-                      const detail::PermutedTriangle& lower, std::size_t k) {
+                      const std::vector<double>& roots, std::size_t k) {
   const std::vector<detail::Index> first = detail::subtree_first_columns(s);
   const std::size_t from = std::size_t(first[std::size_t(s.super_of[k])]);
-  return not_positive_definite(s, detail::first_small_pivot(s, values, detail::diagonal_roots(lower, s.n), from, k));
+  return not_positive_definite(s, detail::first_small_pivot(s, values, roots, from, k));
 }
 
-// A factor that keeps no digit: a mechanism named at its rounding pivot, or a near-singular system.
-SolveError digitless(const detail::SymbolicStructure& s, std::span<const double> values,
-                     const detail::PermutedTriangle& lower, double condition) {
+// The mechanism behind a supernodal factor of `matrix` whose condition says it keeps a digit or two
+// at most: its first pivot that is only rounding, else its smallest pivot when that is small enough
+// to be one (a long lever amplifies the rounding a mechanism's pivot carries past what the
+// search can tell from a soft structure's pivots).
+std::optional<SolveError> mechanism_pivot(const detail::SymbolicStructure& s, std::span<const double> values,
+                                          const std::vector<double>& roots, const CscMatrix& matrix) {
+  const detail::PermutedTriangle lower = detail::permuted_triangle(matrix, s.inv_perm, detail::Triangle::Lower);
   if (const std::size_t k = detail::first_rounding_pivot(s, values, lower); k < s.n) return not_positive_definite(s, k);
-  const std::string bound = std::isfinite(condition) ? "at least " + brq_model::num_exp(condition, 2) : "not finite";
-  return SolveError(SolveErrorKind::NearSingular,
-                    brq_model::fmt("the stiffness scaled to a unit diagonal has a condition number {}", bound));
+  if (const detail::SmallestPivot p = detail::smallest_pivot(s, values, roots); p.ratio <= kMechanismPivotRatio)
+    return not_positive_definite(s, p.column);
+  return std::nullopt;
 }
 
 // The pivot rule lets +inf through: the first diagonal entry of L that is not finite marks the
@@ -75,7 +79,7 @@ SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
     auto empty = std::make_unique<detail::SymbolicStructure>();
     empty->layout = FactorLayout::Supernodal;
     empty->super_first = empty->row_start = empty->value_start = {0};
-    return CholeskyFactor{{}, std::make_shared<const SymbolicFactor>(std::move(empty)), 1.0};
+    return CholeskyFactor{{}, std::make_shared<const SymbolicFactor>(std::move(empty)), {}};
   }
   // Ctrl-C is looked for between the steps (the library's analysis is one call) and inside the
   // numeric one.
@@ -96,17 +100,13 @@ SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
   CholeskyFactor factor;
   factor.values.resize(structure->stored);
   const detail::PermutedTriangle lower = detail::permuted_triangle(matrix, structure->inv_perm, detail::Triangle::Lower);
+  factor.diagonal_roots = detail::diagonal_roots(lower, structure->n);
   brq_model::check_interrupt();
-  detail::GreedyForward greedy(*structure);
   const std::optional<detail::FailedPivot> failed =
-      detail::supernodal_numeric(factor.values, *structure, lower, detail::FactorKind::Cholesky, &greedy);
-  if (failed) return failure_at(*structure, factor.values, lower, failed->index);
+      detail::supernodal_numeric(factor.values, *structure, lower, detail::FactorKind::Cholesky);
+  if (failed) return failure_at(*structure, factor.values, factor.diagonal_roots, failed->index);
   if (const std::size_t k = first_non_finite_pivot(*structure, factor.values); k < structure->n) {
-    return failure_at(*structure, factor.values, lower, k);
-  }
-  factor.condition_estimate = detail::condition_from_greedy(*structure, factor.values, upper, matrix, std::move(greedy.y));
-  if (!(factor.condition_estimate < kDigitlessCondition)) {
-    return digitless(*structure, factor.values, lower, factor.condition_estimate);
+    return failure_at(*structure, factor.values, factor.diagonal_roots, k);
   }
   factor.symbolic = std::make_shared<const SymbolicFactor>(std::move(structure));
   return factor;
@@ -114,11 +114,37 @@ SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
 
 std::optional<SolveError> rounding_pivot_error(const CholeskyFactor& factor, const CscMatrix& matrix) {
   const detail::SymbolicStructure& s = detail::factor_structure(factor.symbolic, factor.values.size());
-  if (matrix.n != s.n) throw std::invalid_argument("rounding_pivot_error: the factor is not of this matrix's order");
+  if (matrix.n != s.n || factor.diagonal_roots.size() != s.n)
+    throw std::invalid_argument("rounding_pivot_error: the factor is not of this matrix's order");
   if (s.layout != FactorLayout::Supernodal) return std::nullopt;
-  const detail::PermutedTriangle lower = detail::permuted_triangle(matrix, s.inv_perm, detail::Triangle::Lower);
-  if (const std::size_t k = detail::first_rounding_pivot(s, factor.values, lower); k < s.n) return not_positive_definite(s, k);
-  return std::nullopt;
+  return mechanism_pivot(s, factor.values, factor.diagonal_roots, matrix);
+}
+
+double scaled_condition(const CscMatrix& matrix, double inverse_norm) {
+  detail::check_csc(matrix);
+  return detail::scaled_norm(matrix) * inverse_norm;
+}
+
+std::optional<SolveError> condition_refusal(const CholeskyFactor& factor, const CscMatrix& matrix, double inverse_norm) {
+  const detail::SymbolicStructure& s = detail::factor_structure(factor.symbolic, factor.values.size());
+  if (matrix.n != s.n || factor.diagonal_roots.size() != s.n)
+    throw std::invalid_argument("condition_refusal: the factor is not of this matrix's order");
+  // Most systems stay clear of both lines whatever their norm: the matrix is not read.
+  if (inverse_norm * detail::scaled_norm_bound(matrix) < kMechanismCondition) return std::nullopt;
+  const double condition = detail::scaled_norm(matrix) * inverse_norm;
+  if (condition < kMechanismCondition || s.layout != FactorLayout::Supernodal) return std::nullopt;
+  if (condition < kDigitlessCondition) {
+    const detail::SmallestPivot p = detail::smallest_pivot(s, factor.values, factor.diagonal_roots);
+    if (p.ratio <= kMechanismPivotRatio) return not_positive_definite(s, p.column);
+    return std::nullopt;
+  }
+  if (std::optional<SolveError> mechanism = mechanism_pivot(s, factor.values, factor.diagonal_roots, matrix))
+    return mechanism;
+  // No pivot of a mechanism: the softest modes may lie in a part the loads leave alone (the free
+  // lateral plane of a long beam held only in its own), whose answer keeps every digit. Each case
+  // is judged on its own error.
+  if (std::isfinite(condition)) return std::nullopt;
+  return SolveError(SolveErrorKind::NearSingular, "the stiffness scaled to a unit diagonal has a condition number not finite");
 }
 
 void SparseCholesky::solve_in_place(const CholeskyFactor& factor, DenseColumns rhs) {
@@ -126,6 +152,16 @@ void SparseCholesky::solve_in_place(const CholeskyFactor& factor, DenseColumns r
       detail::factor_structure(factor.symbolic, factor.values.size());
   detail::check_rhs(rhs, s.n);
   detail::solve_with_factor(s, factor.values, detail::FactorKind::Cholesky, rhs);
+}
+
+ConditionProbe SparseCholesky::solve_and_probe(const CholeskyFactor& factor, DenseColumns rhs) {
+  const detail::SymbolicStructure& s =
+      detail::factor_structure(factor.symbolic, factor.values.size());
+  detail::check_rhs(rhs, s.n);
+  if (factor.diagonal_roots.size() != s.n) throw std::invalid_argument("solve_and_probe: the factor has no diagonal roots");
+  detail::ProbeLane probe{factor.diagonal_roots, {}};
+  detail::solve_with_factor(s, factor.values, detail::FactorKind::Cholesky, rhs, &probe);
+  return probe.result;
 }
 
 }  // namespace brq_solver

@@ -18,7 +18,6 @@
 #include "brq_model/ordered_parallel.hpp"
 
 #include "blas_kernels.hpp"
-#include "condition_estimate.hpp"
 #include "numeric_kernels.hpp"
 
 namespace brq_solver::detail {
@@ -97,11 +96,9 @@ struct UpdateBuffer {
   std::vector<double> update, scaled;
 };
 
-// Work space of one task: the row map of the current supernode (-1 elsewhere), the matrix's
-// diagonal entries of its columns (LLᵀ condition estimate) and the buffers.
+// Work space of one task: the row map of the current supernode (-1 elsewhere) and the buffers.
 struct Scratch {
   std::vector<Index> map;
-  std::vector<double> diagonal;
   std::vector<double> panel_work;
   std::vector<UpdateBuffer> updates;
 };
@@ -201,7 +198,7 @@ double update_flops(const SymbolicStructure& s, const SupernodalPlan::Update& up
 // factorises its panel. Returns kFactored, the first failed column of the panel, or
 // kOutsidePattern when the matrix has an entry outside the analysed pattern.
 int factor_supernode(std::span<double> x, const SymbolicStructure& s, const PermutedTriangle& lower,
-                     FactorKind kind, std::size_t sn, Scratch& w, bool on_pool, GreedyForward& greedy) {
+                     FactorKind kind, std::size_t sn, Scratch& w, bool on_pool) {
   const Index k1 = s.super_first[sn];
   const Index k2 = s.super_first[sn + 1];
   const int ncols = int(k2 - k1);
@@ -224,11 +221,6 @@ int factor_supernode(std::span<double> x, const SymbolicStructure& s, const Perm
       if (r < 0) return finish(kOutsidePattern);
       col[r] += lower.values[p];
     }
-  }
-  // Its own columns lead its rows: the diagonal entries, duplicates summed, before any update.
-  if (kind == FactorKind::Cholesky) {
-    w.diagonal.resize(std::size_t(ncols));
-    for (int c = 0; c < ncols; ++c) w.diagonal[std::size_t(c)] = a[c + std::size_t(c) * nrows];
   }
 
   // Subtract the updates of the descendants with rows in [k1, k2), in planned order.
@@ -258,7 +250,6 @@ int factor_supernode(std::span<double> x, const SymbolicStructure& s, const Perm
 
   const int failed = kind == FactorKind::Cholesky ? factor_panel_llt(a, nrows, ncols)
                                                   : factor_panel_ldlt(a, nrows, ncols, w.panel_work);
-  if (failed < 0 && greedy.ready()) greedy_forward_supernode(s, x, sn, w.diagonal.data(), greedy);
   return finish(failed >= 0 ? failed : kFactored);
 }
 
@@ -367,10 +358,7 @@ SupernodalPlan plan_supernodal_updates(const SymbolicStructure& s, double serial
 }
 
 std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const SymbolicStructure& s,
-                                              const PermutedTriangle& lower, FactorKind kind,
-                                              GreedyForward* greedy_forward) {
-  GreedyForward none;
-  GreedyForward& greedy = greedy_forward ? *greedy_forward : none;
+                                              const PermutedTriangle& lower, FactorKind kind) {
   const std::size_t nsuper = s.supernode_count();
   const SupernodalPlan& plan = s.plan;
   if (plan.update_start.size() != nsuper + 1 || plan.task_start.empty())
@@ -391,7 +379,7 @@ std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const Symboli
     for (Index m = plan.task_start[t]; m < plan.task_start[t + 1]; ++m) {
       poll.tick();
       const std::size_t sn = std::size_t(plan.task_members[std::size_t(m)]);
-      if (const int status = factor_supernode(x, s, lower, kind, sn, w, false, greedy); status != kFactored)
+      if (const int status = factor_supernode(x, s, lower, kind, sn, w, false); status != kFactored)
         return std::pair{sn, status};
     }
     return std::nullopt;
@@ -425,7 +413,7 @@ std::optional<FailedPivot> supernodal_numeric(std::span<double> x, const Symboli
         for (;;) {
           if (stopping.load(std::memory_order_relaxed)) return;
           brq_model::check_interrupt();
-          if (const int status = factor_supernode(x, s, lower, kind, sn, *w, true, greedy); status != kFactored) {
+          if (const int status = factor_supernode(x, s, lower, kind, sn, *w, true); status != kFactored) {
             record(sn, status);
             break;
           }

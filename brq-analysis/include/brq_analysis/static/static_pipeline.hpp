@@ -86,8 +86,9 @@ struct StaticPipeline {
 
   // `model` must have passed brq_model::validate, whose index is handed over. Refuses a model
   // with cable elements (CableRegime); numbering, kinematics, springs and stiffness failures are
-  // Assembly errors, a stiffness that is not positive definite (a mechanism, its last pivot
-  // negative or only rounding) a Solve error naming the unknown of that pivot.
+  // Assembly errors, a stiffness that is not positive definite (a mechanism whose last pivot is not
+  // positive) a Solve error naming the unknown of that pivot. A mechanism whose last pivot rounding
+  // leaves positive is refused by its solves (solve_gated).
   static StaticPipeline build_prevalidated(const brq_model::Model& model, brq_model::Index index);
   // The same in two steps, so that other work can run beside the factorisation: everything but
   // `factor`, then factorise(), which fills it (the Solve error when not positive definite).
@@ -105,15 +106,19 @@ struct StaticPipeline {
   std::vector<CaseResult> solve_cases_prepared(const brq_model::Model& model,
                                                std::span<const brq_model::LoadCase> cases) const;
 
-  // U (n_free × max(count, 1)) with column i = K⁻¹ · loads[i], residual-gated.
+  // U (n_free × max(count, 1)) with column i = K⁻¹ · loads[i], residual-gated. The solve carries
+  // the condition probe of the factor, with no case too: a mechanism is refused whatever the loads.
   SolutionMatrix solve_gated(std::span<const brq_model::LoadCase> cases, std::size_t count,
                              const std::vector<std::vector<double>>& loads) const;
 
   // Checks that each case's solution keeps about three digits, measured on the system scaled to a
-  // unit diagonal (so in any units): its backward error against the factor's condition estimate,
-  // else one refinement step with the same factor, whose refined column then replaces that of U.
-  // The first case (in case order) that still fails throws a Solve error: a mechanism named at the
-  // factor's rounding pivot when it has one, else NearSingular naming the case's id.
+  // unit diagonal (so in any units). A factor whose condition probe (made here by one more solve)
+  // marks a mechanism throws a Solve error first, named at its rounding pivot (NearSingular when
+  // the probe is not finite). Then each case: the error bound of its residual against the probe,
+  // else one refinement step with the same factor (its line tighter the larger the condition),
+  // whose refined column then replaces that of U. The first case (in case order) that still fails throws
+  // a Solve error: a mechanism named at the factor's rounding pivot when it has one, else
+  // NearSingular naming the case's id. Nothing to do without cases.
   void residual_gate(std::span<const brq_model::LoadCase> cases, std::size_t count,
                      const std::vector<std::vector<double>>& loads, SolutionMatrix& u) const;
 
