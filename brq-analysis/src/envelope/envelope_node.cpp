@@ -1,11 +1,15 @@
 // Node envelopes: displacement or reaction states of the sources at every node.
 #include "brq_analysis/results/static_results.hpp"
 #include "brq_analysis/envelope/typed_envelope.hpp"
+#include "brq_model/number_text.hpp"
+#include "brq_model/words.hpp"
+#include "envelope/envelope_overflow.hpp"
 #include "envelope/envelope_parallel.hpp"
 #include "envelope/envelope_point.hpp"
 #include "envelope/envelope_sources.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace brq_analysis {
@@ -61,21 +65,28 @@ std::optional<NodeEnvelopeResult> eval_node_envelope(const StaticResults& result
 
   const std::size_t p = spec.privileged.index;
   const bool comb = spec.kind == EnvelopeKind::Comb;
+  const CoefficientScale scale = detail::coefficient_scale(spec);
   out.entries = detail::evaluate_points<NodeEnvelopeEntry>(nodes.size(), sources.size(), [&](std::size_t i) {
     const auto [node, position] = nodes[i];
     NodeEnvelopeEntry e;
     e.node = node;
+    std::optional<detail::PointOverflow> overflow;
     if (comb) {
       detail::CornerSum sum(p);
-      for (const NodeSource& s : sources) sum.add(node_state(*s.values, position), s.cfmin, s.cfmax);
+      overflow = detail::corner_sums(sum, p, scale, [&](detail::CornerSum& to) {
+        for (const NodeSource& s : sources) to.add(node_state(*s.values, position), s.cfmin, s.cfmax);
+      });
       e.min = sum.min();
       e.max = sum.max();
     } else {
       detail::CandidateScan scan(p);
-      for (const NodeSource& s : sources) scan.offer(detail::scaled(node_state(*s.values, position), s.cfmin));
+      for (std::size_t t = 0; t < sources.size(); ++t)
+        scan.offer(node_state(*sources[t].values, position), sources[t].cfmin, t);
       e.min = scan.min();
       e.max = scan.max();
+      overflow = scan.overflow();
     }
+    if (overflow) detail::refuse_point_overflow(*overflow, brq_model::kDofWords, p, brq_model::fmt("node {}", node));
     return e;
   });
   return out;
