@@ -12,10 +12,12 @@ namespace brq_analysis::detail {
 
 std::vector<NonFiniteValue> non_finite_values(CaseResult& sum) {
   std::vector<NonFiniteValue> out;
-  std::size_t walked = 0;
-  visit_summed(sum, [&](double& v, const SummedPlace& place) {
-    if (!std::isfinite(v)) out.push_back({walked, &v, place});
-    ++walked;
+  std::size_t walked = 0;  // values before the run
+  visit_summed(sum, [&](std::span<double> run, const SummedPlace& place) {
+    if (!all_finite(run))
+      for (std::size_t j = 0; j < run.size(); ++j)
+        if (!std::isfinite(run[j])) out.push_back({walked + j, &run[j], place.at(j)});
+    walked += run.size();
     return true;
   });
   return out;
@@ -24,17 +26,17 @@ std::vector<NonFiniteValue> non_finite_values(CaseResult& sum) {
 std::optional<SummedPlace> settle_non_finite(const std::vector<NonFiniteValue>& values, const CaseResult& scaled,
                                              const CoefficientScale& scale) {
   std::optional<SummedPlace> passed;
-  std::size_t walked = 0;
+  std::size_t walked = 0;  // values before the run
   auto next = values.begin();
-  visit_summed(scaled, [&](double v, const SummedPlace&) {
-    if (next != values.end() && next->walk_index == walked) {
-      if (std::isfinite(v)) {
-        *next->value = scale.up(v);
-        if (!passed && !std::isfinite(*next->value)) passed = next->place;
-      }
-      ++next;
+  visit_summed(scaled, [&](std::span<const double> run, const SummedPlace&) {
+    for (; next != values.end() && next->walk_index < walked + run.size(); ++next) {
+      const double v = run[next->walk_index - walked];
+      // Not finite in the scaled sum: a source value is not; it stays as it is.
+      if (!std::isfinite(v)) continue;
+      *next->value = scale.up(v);
+      if (!passed && !std::isfinite(*next->value)) passed = next->place;
     }
-    ++walked;
+    walked += run.size();
     return next != values.end();
   });
   return passed;

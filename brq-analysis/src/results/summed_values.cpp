@@ -17,26 +17,38 @@ std::string_view member_words(SummedMember member) {
   return "values";
 }
 
-SummedMember first_overflowed_member(const BarForces& bar) {
-  SummedPlace at;
-  SummedMember found = SummedMember::None;
-  auto finite = [&](double v, const SummedPlace& place) {
-    if (std::isfinite(v)) return true;
-    found = place.member;
+namespace {
+
+// visit(run, place) that records the place of the first value that is not finite and stops there.
+class FirstNonFinite {
+ public:
+  bool operator()(std::span<const double> run, const SummedPlace& place) {
+    if (all_finite(run)) return true;
+    for (std::size_t j = 0; j < run.size(); ++j)
+      if (!std::isfinite(run[j])) {
+        found_ = place.at(j);
+        break;
+      }
     return false;
-  };
-  visit_bar(bar, at, finite);
-  return found;
+  }
+  const std::optional<SummedPlace>& found() const { return found_; }
+
+ private:
+  std::optional<SummedPlace> found_;
+};
+
+}  // namespace
+
+SummedMember first_overflowed_member(const BarForces& bar) {
+  FirstNonFinite first;
+  visit_bar(bar, SummedPlace{}, first);
+  return first.found() ? first.found()->member : SummedMember::None;
 }
 
 std::optional<SummedPlace> first_non_finite(const CaseResult& c) {
-  std::optional<SummedPlace> found;
-  visit_summed(c, [&](double v, const SummedPlace& place) {
-    if (std::isfinite(v)) return true;
-    found = place;
-    return false;
-  });
-  return found;
+  FirstNonFinite first;
+  visit_summed(c, first);
+  return first.found();
 }
 
 }  // namespace brq_analysis::detail

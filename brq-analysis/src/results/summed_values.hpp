@@ -4,9 +4,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <variant>
@@ -22,89 +24,96 @@ enum class SummedMember : std::uint8_t { None, EndForces, EndDisplacements, Span
 // "end forces", "end displacements", "span loads", "loads between the ends", "imposed deformations".
 std::string_view member_words(SummedMember member);
 
+// Where a run of summed values starts; the value at offset j of the run is entry + j of a
+// displacement or reaction run, component + j of an end-force or end-displacement run, and lies
+// within the member of any other run.
 struct SummedPlace {
   enum class Vector : std::uint8_t { Displacements, Reactions, Bars };
   Vector vector = Vector::Displacements;
   std::size_t entry = 0;                     // the entry of u_full or reactions; the bar position
   SummedMember member = SummedMember::None;  // of a bar
   std::size_t component = 0;                 // of the end forces or end displacements, 0..11
+
+  // The place of the value at offset j of the run that starts here.
+  SummedPlace at(std::size_t j) const {
+    SummedPlace out = *this;
+    if (vector != Vector::Bars) out.entry += j;
+    else if (member == SummedMember::EndForces || member == SummedMember::EndDisplacements) out.component += j;
+    return out;
+  }
 };
 
-template <typename Range, typename Visit>
-bool visit_each(Range& values, Visit& visit) {
-  for (auto& v : values) {
-    if constexpr (std::is_floating_point_v<std::remove_cvref_t<decltype(v)>>) {
-      if (!visit(v)) return false;
-    } else if (!visit_each(v, visit)) {
-      return false;
-    }
+// visit(run, place) over the rows of an array of values or of arrays of them.
+template <typename Rows, typename Visit>
+bool visit_rows(Rows& rows, const SummedPlace& place, Visit& visit) {
+  using Row = std::remove_reference_t<decltype(rows[0])>;
+  if constexpr (std::is_floating_point_v<std::remove_cv_t<Row>>) {
+    return visit(std::span<Row>(rows.data(), rows.size()), place);
+  } else {
+    for (auto& row : rows)
+      if (!visit_rows(row, place, visit)) return false;
+    return true;
   }
-  return true;
 }
 
 // The forces or densities of a load between the ends, the strains or jumps of an imposed
 // deformation; not where they act.
 template <typename Item, typename Visit>
-bool visit_item(Item& item, Visit& visit) {
+bool visit_item(Item& item, const SummedPlace& place, Visit& visit) {
   return std::visit(
       [&](auto& x) {
         using T = std::remove_cvref_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, BarPointLoad>) return visit_each(x.force, visit);
-        else if constexpr (std::is_same_v<T, BarPatchLoad>) return visit_each(x.w1, visit) && visit_each(x.w2, visit);
-        else if constexpr (std::is_same_v<T, BarCubicLoad>) return visit_each(x.density, visit);
-        else if constexpr (std::is_same_v<T, BarImposedStrain>) return visit_each(x.strain, visit);
-        else return visit_each(x.jump, visit);
+        if constexpr (std::is_same_v<T, BarPointLoad>) return visit_rows(x.force, place, visit);
+        else if constexpr (std::is_same_v<T, BarPatchLoad>)
+          return visit_rows(x.w1, place, visit) && visit_rows(x.w2, place, visit);
+        else if constexpr (std::is_same_v<T, BarCubicLoad>) return visit_rows(x.density, place, visit);
+        else if constexpr (std::is_same_v<T, BarImposedStrain>) return visit_rows(x.strain, place, visit);
+        else return visit_rows(x.jump, place, visit);
       },
       item);
 }
 
 // The loads of a bar record or of a compact record's loading.
 template <typename Loads, typename Visit>
-bool visit_loads(Loads& loads, SummedPlace& at, Visit& visit) {
-  auto value = [&](auto& v) { return visit(v, static_cast<const SummedPlace&>(at)); };
-  at.member = SummedMember::SpanLoads;
-  if (!visit_each(loads.span_load, value)) return false;
-  at.member = SummedMember::CarriedLoads;
+bool visit_loads(Loads& loads, SummedPlace place, Visit& visit) {
+  place.member = SummedMember::SpanLoads;
+  if (!visit_rows(loads.span_load, place, visit)) return false;
+  place.member = SummedMember::CarriedLoads;
   for (auto& load : loads.local_loads)
-    if (!visit_item(load, value)) return false;
-  at.member = SummedMember::Imposed;
+    if (!visit_item(load, place, visit)) return false;
+  place.member = SummedMember::Imposed;
   for (auto& imposed : loads.imposed)
-    if (!visit_item(imposed, value)) return false;
+    if (!visit_item(imposed, place, visit)) return false;
   return true;
 }
 
 template <typename Ends, typename Visit>
-bool visit_ends(Ends& values, SummedMember member, SummedPlace& at, Visit& visit) {
-  at.member = member;
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    at.component = k;
-    if (!visit(values[k], static_cast<const SummedPlace&>(at))) return false;
-  }
-  at.component = 0;
-  return true;
+bool visit_ends(Ends& values, SummedMember member, SummedPlace place, Visit& visit) {
+  place.member = member;
+  return visit_rows(values, place, visit);
 }
 
-// visit(value, place) over every summed value of one bar record; false once visit returns false.
+// visit(run, place) over the runs of summed values of one bar record (place.entry its position);
+// false once visit returns false.
 template <typename Bar, typename Visit>
-bool visit_bar(Bar& bar, SummedPlace& at, Visit& visit) {
-  return visit_ends(bar.f_local, SummedMember::EndForces, at, visit) &&
-         visit_ends(bar.d_local, SummedMember::EndDisplacements, at, visit) && visit_loads(bar, at, visit);
+bool visit_bar(Bar& bar, const SummedPlace& place, Visit& visit) {
+  return visit_ends(bar.f_local, SummedMember::EndForces, place, visit) &&
+         visit_ends(bar.d_local, SummedMember::EndDisplacements, place, visit) && visit_loads(bar, place, visit);
 }
 
-// visit(value, place) over every summed value of `c` (a CaseResult, const or not), in the order
-// displacements, reactions, then bar by bar its members in SummedMember order; false once visit
-// returns false. Records are read in their own form, none assembled; changing a value through a
-// non-const case keeps the form (a placed one keeps its end displacements first).
+// visit(run, place) over the runs (std::span of double, const for a const case) of every summed
+// value of `c`, in the order displacements, reactions, then bar by bar its members in
+// SummedMember order; false once visit returns false. Records are read in their own form, none
+// assembled; changing a value through a non-const case keeps the form (a placed one keeps its end
+// displacements first).
 template <typename Case, typename Visit>
 bool visit_summed(Case& c, Visit&& visit) {
   constexpr bool kReading = std::is_const_v<Case>;
   SummedPlace at;
-  for (auto [vector, values] : {std::pair{SummedPlace::Vector::Displacements, &c.u_full},
-                                std::pair{SummedPlace::Vector::Reactions, &c.reactions}}) {
-    at.vector = vector;
-    for (at.entry = 0; at.entry < values->size(); ++at.entry)
-      if (!visit((*values)[at.entry], static_cast<const SummedPlace&>(at))) return false;
-  }
+  at.vector = SummedPlace::Vector::Displacements;
+  if (!visit_rows(c.u_full, at, visit)) return false;
+  at.vector = SummedPlace::Vector::Reactions;
+  if (!visit_rows(c.reactions, at, visit)) return false;
   at.vector = SummedPlace::Vector::Bars;
   auto& records = c.bar_forces;
   // Records that read their end displacements from the displacements keep them first, so that
@@ -141,6 +150,15 @@ bool visit_summed(Case& c, Visit&& visit) {
       return false;
   }
   return true;
+}
+
+// True when every value of the run is finite: a NaN or an infinity has every exponent bit set. A
+// loop without branches, which the compiler vectorises.
+inline bool all_finite(std::span<const double> run) {
+  constexpr std::uint64_t kExponent = 0x7ff0000000000000;
+  std::uint64_t not_finite = 0;
+  for (const double x : run) not_finite |= static_cast<std::uint64_t>((std::bit_cast<std::uint64_t>(x) & kExponent) == kExponent);
+  return not_finite == 0;
 }
 
 // The first summed member of `bar` that holds a value that is not finite; None when all are.
