@@ -120,12 +120,12 @@ std::optional<EffortEnvelopeResult> evaluate(const EnvelopeSpec& spec, Context& 
     for (std::size_t end = 0; end < 2; ++end) {
       std::optional<detail::PointOverflow> overflow;
       if (comb) {
-        detail::CornerSum sum(p);
-        overflow = detail::corner_sums(sum, p, scale, [&](detail::CornerSum& to) {
+        const detail::CornerExtremes sum = detail::corner_sums(p, scale, [&](auto& to) {
           for (const EffortSource& s : sources) to.add(end_state(s.case_result->bar_forces, i, end), s.cfmin, s.cfmax);
         });
-        put_half(e.min, end, sum.min());
-        put_half(e.max, end, sum.max());
+        put_half(e.min, end, sum.min);
+        put_half(e.max, end, sum.max);
+        overflow = sum.overflow;
       } else {
         detail::CandidateScan scan(p);
         for (std::size_t t = 0; t < sources.size(); ++t) {

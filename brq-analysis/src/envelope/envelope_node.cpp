@@ -72,12 +72,12 @@ std::optional<NodeEnvelopeResult> eval_node_envelope(const StaticResults& result
     e.node = node;
     std::optional<detail::PointOverflow> overflow;
     if (comb) {
-      detail::CornerSum sum(p);
-      overflow = detail::corner_sums(sum, p, scale, [&](detail::CornerSum& to) {
+      const detail::CornerExtremes sum = detail::corner_sums(p, scale, [&](auto& to) {
         for (const NodeSource& s : sources) to.add(node_state(*s.values, position), s.cfmin, s.cfmax);
       });
-      e.min = sum.min();
-      e.max = sum.max();
+      e.min = sum.min;
+      e.max = sum.max;
+      overflow = sum.overflow;
     } else {
       detail::CandidateScan scan(p);
       for (std::size_t t = 0; t < sources.size(); ++t)

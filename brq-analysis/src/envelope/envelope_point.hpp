@@ -27,30 +27,36 @@ struct PointOverflow {
   std::optional<std::size_t> term;  // the term whose scaled state it is; none for a sum over the terms
 };
 
-// env: the candidate states, cfmin × a source's state, are compared one by one. The first
-// candidate starts both sides; a later one replaces a side only when strictly better (ties keep
-// the earlier), and a NaN loses against any number in either direction, as in the entry-wise
-// envelope of cases.
+inline bool all_finite(const Vec6& v) {
+  bool finite = true;
+  for (const double x : v) finite &= std::isfinite(x);
+  return finite;
+}
+
+// env: the candidate states, cfmin × a source's state, are compared one by one by their
+// privileged value. The first candidate starts both sides; a later one replaces a side only when
+// strictly better (ties keep the earlier), and a NaN loses against any number in either direction,
+// as in the entry-wise envelope of cases. A side keeps its source's state and coefficient; the
+// scaled state is made once, for the side that wins.
 class CandidateScan {
  public:
   explicit CandidateScan(std::size_t privileged) : p_(privileged) {}
 
   // The candidate cfmin × `state` of envelope term `term`.
   void offer(const Vec6& state, double cfmin, std::size_t term) {
-    const Side candidate{scaled(state, cfmin), state, term};
+    const double z = cfmin * state[p_];
     if (count_++ == 0) {
-      min_ = max_ = candidate;
+      min_ = max_ = Side{state, cfmin, term};
       return;
     }
-    const double z = candidate.state[p_];
     if (std::isnan(z)) return;
-    if (z > max_.state[p_] || std::isnan(max_.state[p_])) max_ = candidate;
-    if (z < min_.state[p_] || std::isnan(min_.state[p_])) min_ = candidate;
+    if (z > max_.value(p_) || std::isnan(max_.value(p_))) max_ = Side{state, cfmin, term};
+    if (z < min_.value(p_) || std::isnan(min_.value(p_))) min_ = Side{state, cfmin, term};
   }
 
   std::size_t count() const { return count_; }
-  const Vec6& min() const { return min_.state; }
-  const Vec6& max() const { return max_.state; }
+  Vec6 min() const { return scaled(min_.source, min_.cfmin); }
+  Vec6 max() const { return scaled(max_.source, max_.cfmin); }
 
   // The first value of the minimum, then of the maximum, that the scaling by cfmin took past the
   // largest double; none when there is none (a value that is not finite in its source's state
@@ -58,18 +64,22 @@ class CandidateScan {
   std::optional<PointOverflow> overflow() const {
     for (const bool max_side : {false, true}) {
       const Side& side = max_side ? max_ : min_;
+      const Vec6 value = scaled(side.source, side.cfmin);
+      if (all_finite(value)) continue;
       for (std::size_t k = 0; k < 6; ++k)
-        if (!std::isfinite(side.state[k]) && std::isfinite(side.source[k])) return PointOverflow{max_side, k, side.term};
+        if (!std::isfinite(value[k]) && std::isfinite(side.source[k])) return PointOverflow{max_side, k, side.term};
     }
     return std::nullopt;
   }
 
  private:
   struct Side {
-    Vec6 state{};
-    Vec6 source{};  // the state before its scaling
+    Vec6 source{};
+    double cfmin = 1.0;
     std::size_t term = 0;
+    double value(std::size_t k) const { return cfmin * source[k]; }
   };
+
   std::size_t p_;
   std::size_t count_ = 0;
   Side min_, max_;
@@ -78,19 +88,12 @@ class CandidateScan {
 // comb: each source is factored over [cfmin, cfmax] independently, so the extremes of the sum
 // are reached at a corner of the coefficient box: per source, the coefficient that makes its
 // privileged contribution largest (smallest). Equal products take cfmax on both sides; a NaN
-// privileged value takes cfmin on both and makes both sums NaN. With a scale, every coefficient
-// is scaled down by it first (which keeps the choice of corners): the sums are then the true ones
-// scaled down.
+// privileged value takes cfmin on both and makes both sums NaN.
 class CornerSum {
  public:
-  explicit CornerSum(std::size_t privileged, const CoefficientScale* scale = nullptr)
-      : p_(privileged), scale_(scale) {}
+  explicit CornerSum(std::size_t privileged) : p_(privileged) {}
 
   void add(const Vec6& state, double cfmin, double cfmax) {
-    if (scale_ != nullptr) {
-      cfmin = scale_->down(cfmin);
-      cfmax = scale_->down(cfmax);
-    }
     const double z = state[p_];
     const double up = cfmax * z >= cfmin * z ? cfmax : cfmin;
     const double down = cfmax * z <= cfmin * z ? cfmax : cfmin;
@@ -105,41 +108,65 @@ class CornerSum {
 
  private:
   std::size_t p_;
-  const CoefficientScale* scale_;
   Vec6 min_{}, max_{};
 };
 
-inline bool all_finite(const Vec6& v) {
-  for (const double x : v)
-    if (!std::isfinite(x)) return false;
-  return true;
-}
+// The corner sums with every coefficient scaled down by `scale` first, which keeps the choice of
+// corners where no product passes the largest double: the true sums scaled down.
+class ScaledCornerSum {
+ public:
+  ScaledCornerSum(std::size_t privileged, const CoefficientScale& scale) : sum_(privileged), scale_(scale) {}
 
-// The corner sums at one point, `add_sources(sum)` adding every source's state to `sum`. A side
-// with a value that is not finite is summed again with the coefficients scaled down by `scale` and
-// scaled back: right where only a product or a partial sum passed the largest double (a choice of
-// corner among two infinite products included). Returns the first value that passes it even so.
+  void add(const Vec6& state, double cfmin, double cfmax) { sum_.add(state, scale_.down(cfmin), scale_.down(cfmax)); }
+
+  Vec6& min() { return sum_.min(); }
+  Vec6& max() { return sum_.max(); }
+
+ private:
+  CornerSum sum_;
+  const CoefficientScale& scale_;
+};
+
+// The extremes a CornerSum gives at one point, and the first of their values that passes the
+// largest double.
+struct CornerExtremes {
+  Vec6 min{}, max{};
+  std::optional<PointOverflow> overflow;
+};
+
+// A side of `out` with a value that is not finite summed again with the coefficients scaled down
+// by `scale` and scaled back, all six values: a corner chosen between two infinite products may be
+// the wrong one, and it is the other values of the side that it changes. Kept out of line: the
+// sums of a finite envelope never come here.
 template <typename AddSources>
-std::optional<PointOverflow> corner_sums(CornerSum& sum, std::size_t privileged, const CoefficientScale& scale,
-                                         const AddSources& add_sources) {
-  add_sources(sum);
-  if (all_finite(sum.min()) && all_finite(sum.max())) return std::nullopt;
-  CornerSum rescued(privileged, &scale);
+[[gnu::noinline]] void rescale_corner_sums(CornerExtremes& out, std::size_t privileged, const CoefficientScale& scale,
+                                           const AddSources& add_sources) {
+  ScaledCornerSum rescued(privileged, scale);
   add_sources(rescued);
-  std::optional<PointOverflow> passed;
   for (const bool max_side : {false, true}) {
-    Vec6& side = max_side ? sum.max() : sum.min();
+    Vec6& side = max_side ? out.max : out.min;
     if (all_finite(side)) continue;
     const Vec6& again = max_side ? rescued.max() : rescued.min();
     for (std::size_t k = 0; k < 6; ++k) {
       // Not finite in the scaled sum: a source value is not (no partial sum of scaled
-      // coefficients can pass the largest double); it stays as it is.
-      if (!std::isfinite(again[k])) continue;
-      side[k] = scale.up(again[k]);
-      if (!passed && !std::isfinite(side[k])) passed = PointOverflow{max_side, k, std::nullopt};
+      // coefficients can pass the largest double); it stays so.
+      side[k] = std::isfinite(again[k]) ? scale.up(again[k]) : again[k];
+      if (!out.overflow && std::isfinite(again[k]) && !std::isfinite(side[k]))
+        out.overflow = PointOverflow{max_side, k, std::nullopt};
     }
   }
-  return passed;
+}
+
+// The corner sums at one point, `add_sources(sum)` adding every source's state to `sum` (a
+// CornerSum, or a ScaledCornerSum where a value is not finite): right where only a product or a
+// partial sum passed the largest double.
+template <typename AddSources>
+CornerExtremes corner_sums(std::size_t privileged, const CoefficientScale& scale, const AddSources& add_sources) {
+  CornerSum sum(privileged);
+  add_sources(sum);
+  CornerExtremes out{sum.min(), sum.max(), std::nullopt};
+  if (!all_finite(out.min) || !all_finite(out.max)) rescale_corner_sums(out, privileged, scale, add_sources);
+  return out;
 }
 
 }  // namespace brq_analysis::detail

@@ -10,13 +10,24 @@
 
 namespace brq_analysis::detail {
 
+namespace {
+
+// The values of `run` that are not finite appended to `out`, `walked` values before it. Out of
+// line: a finite sum never comes here, and the walk's visit stays small enough to inline.
+[[gnu::noinline]] void note_non_finite(std::span<double> run, const SummedPlace& place, std::size_t walked,
+                                       std::vector<NonFiniteValue>& out) {
+  for (std::size_t j = 0; j < run.size(); ++j)
+    if (!std::isfinite(run[j])) out.push_back({walked + j, &run[j], place.at(j)});
+}
+
+}  // namespace
+
 std::vector<NonFiniteValue> non_finite_values(CaseResult& sum) {
   std::vector<NonFiniteValue> out;
   std::size_t walked = 0;  // values before the run
   visit_summed(sum, [&](std::span<double> run, const SummedPlace& place) {
-    if (!all_finite(run))
-      for (std::size_t j = 0; j < run.size(); ++j)
-        if (!std::isfinite(run[j])) out.push_back({walked + j, &run[j], place.at(j)});
+    if (!all_finite(run)) [[unlikely]]
+      note_non_finite(run, place, walked, out);
     walked += run.size();
     return true;
   });

@@ -152,13 +152,13 @@ bool visit_summed(Case& c, Visit&& visit) {
   return true;
 }
 
-// True when every value of the run is finite: a NaN or an infinity has every exponent bit set. A
-// loop without branches, which the compiler vectorises.
+// True when every value of the run is finite: x − x is +0 for a finite x and NaN otherwise, so the
+// bits of the differences OR to zero only when all are. Lane by lane, which the compiler
+// vectorises (a compare of each value's exponent bits does not).
 inline bool all_finite(std::span<const double> run) {
-  constexpr std::uint64_t kExponent = 0x7ff0000000000000;
-  std::uint64_t not_finite = 0;
-  for (const double x : run) not_finite |= static_cast<std::uint64_t>((std::bit_cast<std::uint64_t>(x) & kExponent) == kExponent);
-  return not_finite == 0;
+  std::uint64_t bits = 0;
+  for (const double x : run) bits |= std::bit_cast<std::uint64_t>(x - x);
+  return bits == 0;
 }
 
 // The first summed member of `bar` that holds a value that is not finite; None when all are.
