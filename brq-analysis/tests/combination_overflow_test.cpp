@@ -7,6 +7,7 @@
 #include "brq_analysis/results/static_results.hpp"
 
 #include "brq_model/model.hpp"
+#include "error_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -115,15 +116,7 @@ StaticResults big_at(const Place& place, bool compact_records) {
 
 std::string passes(const Place& place) { return std::string(place.named) + " the largest finite number"; }
 
-template <typename Call>
-std::string refusal(Call&& call) {
-  try {
-    call();
-  } catch (const CombinationOverflow& e) {
-    return e.what();
-  }
-  return "no refusal";
-}
+std::string refusal(const std::function<void()>& call) { return test_support::error_text<CombinationOverflow>(call); }
 
 TEST(CombinationOverflow, EverySummedValuePastTheLimitIsNamed) {
   for (const bool compact_records : {false, true})

@@ -3,6 +3,7 @@
 #include "results/combination_overflow.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "brq_assembly/overflow_names.hpp"
 #include "brq_model/number_text.hpp"
@@ -24,6 +25,8 @@ namespace {
 
 std::vector<NonFiniteValue> non_finite_values(CaseResult& sum) {
   std::vector<NonFiniteValue> out;
+  // Nearly every sum is finite: a pass that only reads tells so, without keeping places.
+  if (!first_non_finite(std::as_const(sum))) return out;
   std::size_t walked = 0;  // values before the run
   visit_summed(sum, [&](std::span<double> run, const SummedPlace& place) {
     if (!all_finite(run)) [[unlikely]]

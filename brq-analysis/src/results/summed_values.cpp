@@ -23,17 +23,23 @@ namespace {
 class FirstNonFinite {
  public:
   bool operator()(std::span<const double> run, const SummedPlace& place) {
-    if (all_finite(run)) return true;
-    for (std::size_t j = 0; j < run.size(); ++j)
-      if (!std::isfinite(run[j])) {
-        found_ = place.at(j);
-        break;
-      }
+    if (all_finite(run)) [[likely]]
+      return true;
+    note(run, place);
     return false;
   }
   const std::optional<SummedPlace>& found() const { return found_; }
 
  private:
+  // Out of line, so that the walk's visit of a finite run stays small enough to inline.
+  [[gnu::noinline]] void note(std::span<const double> run, const SummedPlace& place) {
+    for (std::size_t j = 0; j < run.size(); ++j)
+      if (!std::isfinite(run[j])) {
+        found_ = place.at(j);
+        return;
+      }
+  }
+
   std::optional<SummedPlace> found_;
 };
 
