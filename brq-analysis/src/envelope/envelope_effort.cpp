@@ -120,8 +120,9 @@ std::optional<EffortEnvelopeResult> evaluate(const EnvelopeSpec& spec, Context& 
     for (std::size_t end = 0; end < 2; ++end) {
       std::optional<detail::PointOverflow> overflow;
       if (comb) {
-        const detail::CornerExtremes sum = detail::corner_sums(p, scale, [&](auto& to) {
-          for (const EffortSource& s : sources) to.add(end_state(s.case_result->bar_forces, i, end), s.cfmin, s.cfmax);
+        const detail::PointExtremes sum = detail::corner_sums(p, scale, sources.size(), [&](std::size_t t) {
+          const EffortSource& s = sources[t];
+          return detail::CornerTerm{end_state(s.case_result->bar_forces, i, end), s.cfmin, s.cfmax};
         });
         put_half(e.min, end, sum.min);
         put_half(e.max, end, sum.max);
@@ -144,7 +145,7 @@ std::optional<EffortEnvelopeResult> evaluate(const EnvelopeSpec& spec, Context& 
       }
       if (overflow) {
         detail::refuse_point_overflow(*overflow, brq_model::kComponentLabels, p,
-                                      brq_model::fmt("the {} of bar {}", end == 0 ? "origin" : "extremity", e.bar));
+                                      {end == 0 ? "origin" : "extremity", e.bar});
       }
     }
     return e;

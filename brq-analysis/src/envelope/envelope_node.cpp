@@ -1,7 +1,6 @@
 // Node envelopes: displacement or reaction states of the sources at every node.
 #include "brq_analysis/results/static_results.hpp"
 #include "brq_analysis/envelope/typed_envelope.hpp"
-#include "brq_model/number_text.hpp"
 #include "brq_model/words.hpp"
 #include "envelope/envelope_overflow.hpp"
 #include "envelope/envelope_parallel.hpp"
@@ -64,30 +63,23 @@ std::optional<NodeEnvelopeResult> eval_node_envelope(const StaticResults& result
   if (sources.empty()) return std::nullopt;
 
   const std::size_t p = spec.privileged.index;
-  const bool comb = spec.kind == EnvelopeKind::Comb;
   const CoefficientScale scale = detail::coefficient_scale(spec);
+  const bool comb = spec.kind == EnvelopeKind::Comb;
   out.entries = detail::evaluate_points<NodeEnvelopeEntry>(nodes.size(), sources.size(), [&](std::size_t i) {
     const auto [node, position] = nodes[i];
-    NodeEnvelopeEntry e;
-    e.node = node;
-    std::optional<detail::PointOverflow> overflow;
+    detail::PointExtremes x;
     if (comb) {
-      const detail::CornerExtremes sum = detail::corner_sums(p, scale, [&](auto& to) {
-        for (const NodeSource& s : sources) to.add(node_state(*s.values, position), s.cfmin, s.cfmax);
+      x = detail::corner_sums(p, scale, sources.size(), [&](std::size_t t) {
+        return detail::CornerTerm{node_state(*sources[t].values, position), sources[t].cfmin, sources[t].cfmax};
       });
-      e.min = sum.min;
-      e.max = sum.max;
-      overflow = sum.overflow;
     } else {
       detail::CandidateScan scan(p);
       for (std::size_t t = 0; t < sources.size(); ++t)
         scan.offer(node_state(*sources[t].values, position), sources[t].cfmin, t);
-      e.min = scan.min();
-      e.max = scan.max();
-      overflow = scan.overflow();
+      x = {scan.min(), scan.max(), scan.overflow()};
     }
-    if (overflow) detail::refuse_point_overflow(*overflow, brq_model::kDofWords, p, brq_model::fmt("node {}", node));
-    return e;
+    if (x.overflow) detail::refuse_point_overflow(*x.overflow, brq_model::kDofWords, p, {{}, node});
+    return NodeEnvelopeEntry{x.min, x.max, node};
   });
   return out;
 }

@@ -16,11 +16,13 @@ CoefficientScale coefficient_scale(const EnvelopeSpec& spec) {
 }
 
 void refuse_point_overflow(const PointOverflow& overflow, const ComponentWords& words, std::size_t privileged,
-                           std::string_view at) {
+                           const PointName& point) {
   const std::string state =
       overflow.term ? brq_model::fmt("term {} scaled by its cfmin", *overflow.term)
                     : brq_model::fmt("the sum of the terms that {} {}", overflow.max_side ? "maximises" : "minimises",
                                      words[privileged]);
+  const std::string at = point.bar_end.empty() ? brq_model::fmt("node {}", point.id)
+                                               : brq_model::fmt("the {} of bar {}", point.bar_end, point.id);
   throw CombinationOverflow(brq_model::fmt("the {} of {} at {} passes the largest finite number",
                                            words[overflow.component], state, at));
 }

@@ -28,9 +28,9 @@ struct PointOverflow {
 };
 
 inline bool all_finite(const Vec6& v) {
-  bool finite = true;
-  for (const double x : v) finite &= std::isfinite(x);
-  return finite;
+  double zero = 0.0;  // x − x is +0 for a finite x, NaN otherwise
+  for (const double x : v) zero += x - x;
+  return zero == 0.0;
 }
 
 // env: the candidate states, cfmin × a source's state, are compared one by one by their
@@ -127,22 +127,30 @@ class ScaledCornerSum {
   const CoefficientScale& scale_;
 };
 
-// The extremes a CornerSum gives at one point, and the first of their values that passes the
-// largest double.
-struct CornerExtremes {
+// The extremes at one point, and the first of their values that passes the largest double.
+struct PointExtremes {
   Vec6 min{}, max{};
   std::optional<PointOverflow> overflow;
+};
+
+// A source's state at a point and its factors.
+struct CornerTerm {
+  Vec6 state;
+  double cfmin, cfmax;
 };
 
 // A side of `out` with a value that is not finite summed again with the coefficients scaled down
 // by `scale` and scaled back, all six values: a corner chosen between two infinite products may be
 // the wrong one, and it is the other values of the side that it changes. Kept out of line: the
 // sums of a finite envelope never come here.
-template <typename AddSources>
-[[gnu::noinline]] void rescale_corner_sums(CornerExtremes& out, std::size_t privileged, const CoefficientScale& scale,
-                                           const AddSources& add_sources) {
+template <typename TermAt>
+[[gnu::noinline]] void rescale_corner_sums(PointExtremes& out, std::size_t privileged, const CoefficientScale& scale,
+                                           std::size_t terms, const TermAt& term_at) {
   ScaledCornerSum rescued(privileged, scale);
-  add_sources(rescued);
+  for (std::size_t t = 0; t < terms; ++t) {
+    const CornerTerm term = term_at(t);
+    rescued.add(term.state, term.cfmin, term.cfmax);
+  }
   for (const bool max_side : {false, true}) {
     Vec6& side = max_side ? out.max : out.min;
     if (all_finite(side)) continue;
@@ -157,15 +165,19 @@ template <typename AddSources>
   }
 }
 
-// The corner sums at one point, `add_sources(sum)` adding every source's state to `sum` (a
-// CornerSum, or a ScaledCornerSum where a value is not finite): right where only a product or a
-// partial sum passed the largest double.
-template <typename AddSources>
-CornerExtremes corner_sums(std::size_t privileged, const CoefficientScale& scale, const AddSources& add_sources) {
+// The corner sums at one point over the `terms` CornerTerms `term_at(t)`: right where only a
+// product or a partial sum passes the largest double.
+template <typename TermAt>
+PointExtremes corner_sums(std::size_t privileged, const CoefficientScale& scale, std::size_t terms,
+                          const TermAt& term_at) {
   CornerSum sum(privileged);
-  add_sources(sum);
-  CornerExtremes out{sum.min(), sum.max(), std::nullopt};
-  if (!all_finite(out.min) || !all_finite(out.max)) rescale_corner_sums(out, privileged, scale, add_sources);
+  for (std::size_t t = 0; t < terms; ++t) {
+    const CornerTerm term = term_at(t);
+    sum.add(term.state, term.cfmin, term.cfmax);
+  }
+  PointExtremes out{sum.min(), sum.max(), std::nullopt};
+  if (!all_finite(out.min) || !all_finite(out.max)) [[unlikely]]
+    rescale_corner_sums(out, privileged, scale, terms, term_at);
   return out;
 }
 
