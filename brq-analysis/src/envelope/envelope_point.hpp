@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "brq_analysis/results/coefficient_scale.hpp"
+#include "results/all_finite.hpp"
 
 namespace brq_analysis::detail {
 
@@ -26,12 +27,6 @@ struct PointOverflow {
   std::size_t component = 0;
   std::optional<std::size_t> term;  // the term whose scaled state it is; none for a sum over the terms
 };
-
-inline bool all_finite(const Vec6& v) {
-  double zero = 0.0;  // x − x is +0 for a finite x, NaN otherwise
-  for (const double x : v) zero += x - x;
-  return zero == 0.0;
-}
 
 // env: the candidate states, cfmin × a source's state, are compared one by one by their
 // privileged value. The first candidate starts both sides; a later one replaces a side only when

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <variant>
 
 #include "brq_analysis/results/case_result.hpp"
+#include "results/all_finite.hpp"
 
 namespace brq_analysis::detail {
 
@@ -150,15 +150,6 @@ bool visit_summed(Case& c, Visit&& visit) {
       return false;
   }
   return true;
-}
-
-// True when every value of the run is finite: x − x is +0 for a finite x and NaN otherwise, so the
-// bits of the differences OR to zero only when all are. Lane by lane, which the compiler
-// vectorises (a compare of each value's exponent bits does not).
-inline bool all_finite(std::span<const double> run) {
-  std::uint64_t bits = 0;
-  for (const double x : run) bits |= std::bit_cast<std::uint64_t>(x - x);
-  return bits == 0;
 }
 
 // The first summed member of `bar` that holds a value that is not finite; None when all are.
