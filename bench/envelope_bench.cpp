@@ -1,4 +1,5 @@
-// Timing of typed effort and node envelopes: 10,000 bars and nodes, 50 load cases.
+// Timing of typed effort and node envelopes, and of the linear combination and pointwise envelope
+// of cases: 10,000 bars and nodes, 50 load cases.
 //
 // Built by `make bench`; run build-bench/bench/envelope_bench.
 #include "brq_analysis/results/static_results.hpp"
@@ -63,4 +64,13 @@ int main() {
     std::printf("%s: effort envelope %zu bars x %zu sources %.2f ms, node envelope %.2f ms (%zu entries)\n",
                 kind == EnvelopeKind::Env ? "env " : "comb", kBars, kCases, effort_ms, node_ms, entries);
   }
+  Combination all;
+  for (std::size_t c = 0; c < kCases; ++c) all.push_back({c, 1.35 - 0.01 * static_cast<double>(c)});
+  std::vector<Combination> singles;
+  for (std::size_t c = 0; c < kCases; ++c) singles.push_back({{c, 1.5}});
+  std::size_t cases = 0;
+  const double combine_ms = best_ms([&] { cases += results.combination(all)->cases.size(); });
+  const double envelope_ms = best_ms([&] { cases += results.envelope(singles)->cases.size(); });
+  std::printf("combination of %zu cases %.2f ms, envelope of %zu one-term combinations %.2f ms (%zu cases)\n", kCases,
+              combine_ms, kCases, envelope_ms, cases);
 }

@@ -10,6 +10,7 @@
 
 #include "brq_analysis/output/contrg.hpp"
 #include "brq_model/number_text.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/words.hpp"
 #include "combination_factors.hpp"
 
@@ -109,7 +110,8 @@ std::vector<brq_analysis::Combination> combos_of(PyObject* object) {
 Ref combine(const PyResults& self, const brq_analysis::Combination& terms) {
   for (std::size_t k = 0; k < terms.size(); ++k)
     require_finite_factor(terms[k].coefficient, "combine", "coefficient", "term {}", k);
-  std::optional<brq_analysis::StaticResults> combined = self.results.combination(terms);
+  std::optional<brq_analysis::StaticResults> combined =
+      engine_call<brq_analysis::CombinationOverflow>("combine: ", [&] { return self.results.combination(terms); });
   if (!combined) throw TextError("combine: a case index is out of range");
   return make_results(std::move(*combined));
 }
@@ -122,7 +124,8 @@ Ref envelope(const PyResults& self, const std::vector<brq_analysis::Combination>
   for (std::size_t c = 0; c < combos.size(); ++c)
     for (std::size_t k = 0; k < combos[c].size(); ++k)
       require_finite_factor(combos[c][k].coefficient, "envelope", "coefficient", "term {} of combination {}", k, c);
-  std::optional<brq_analysis::StaticResults> bounds = self.results.envelope(combos);
+  std::optional<brq_analysis::StaticResults> bounds =
+      engine_call<brq_analysis::CombinationOverflow>("envelope: ", [&] { return self.results.envelope(combos); });
   if (!bounds) {
     throw TextError(
         "envelope: a case index is out of range, a source is non-superposable, or no combos given");

@@ -1,5 +1,8 @@
 // `Results.eval_node_envelope` and `Results.eval_effort_envelope`: typed envelopes over the
-// solved cases, sources named by load-case id.
+// solved cases, sources named by load-case id. Extremes that pass the largest double are refused
+// behind the envelope's id.
+#include "brq_model/number_text.hpp"
+#include "brq_py/engine_errors.hpp"
 #include "brq_py/envelopes.hpp"
 #include "brq_py/results.hpp"
 
@@ -11,7 +14,8 @@ using brq_analysis::EnvelopeSpec;
 constexpr auto kEnv = instance<EnvelopeSpec, envelope_class>("env");
 
 Ref eval_node_envelope(const PyResults& self, const Borrowed<EnvelopeSpec>& env) {
-  auto result = brq_analysis::eval_node_envelope(self.results, *env);
+  auto result = engine_call<brq_analysis::CombinationOverflow>(
+      brq_model::fmt("node envelope {}: ", env->id), [&] { return brq_analysis::eval_node_envelope(self.results, *env); });
   if (!result) {
     throw TextError(
         "node envelope evaluation failed (a referenced case id is absent or the privileged "
@@ -25,7 +29,9 @@ constexpr Method kEvalNodeEnvelope{
     "`NodeEnvelope` with per-node concomitant `(min, max)`. Sources are referenced by load-case id."};
 
 Ref eval_effort_envelope(const PyResults& self, const Borrowed<EnvelopeSpec>& env) {
-  auto result = brq_analysis::eval_effort_envelope(self.results, *env);
+  auto result = engine_call<brq_analysis::CombinationOverflow>(brq_model::fmt("effort envelope {}: ", env->id), [&] {
+    return brq_analysis::eval_effort_envelope(self.results, *env);
+  });
   if (!result) {
     throw TextError(
         "effort envelope evaluation failed (a referenced case id is absent or the privileged "

@@ -1,8 +1,10 @@
 // The lane-weight functions that need no influence line: degressivity weights, the frequent
 // factors, a weighted sum of lane effects, Courbon's coefficient and the EN notional lanes.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "brq_analysis/results/coefficient_scale.hpp"
 #include "brq_analysis/traffic/lm1_loads.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_py/errors.hpp"
@@ -33,14 +35,33 @@ Ref psi_frequent() { return values::tuple(values::f64(0.4), values::f64(0.75), v
 constexpr Method kPsiFrequent{Sig{"psi_frequent"}, &psi_frequent,
                               "Frequent-combination factors \u03c8 for the LM1 UDL, the LM1 tandem and LM2."};
 
+// Σ lane_effects[i]·weights[i] from -0.0, the weights scaled down by `scale` where given.
+double weighted_lanes(const std::vector<double>& lane_effects, const std::vector<double>& weights,
+                      const brq_analysis::CoefficientScale* scale) {
+  double sum = -0.0;
+  for (std::size_t i = 0; i < weights.size(); ++i)
+    sum += lane_effects[i] * (scale != nullptr ? scale->down(weights[i]) : weights[i]);
+  return sum;
+}
+
 Ref combine_lanes(const std::vector<double>& lane_effects, const std::vector<double>& weights) {
   if (lane_effects.size() != weights.size()) {
     throw TextError(brq_model::fmt("combine_lanes: {} lane effects but {} weights", lane_effects.size(),
                                    weights.size()));
   }
   for (std::size_t i = 0; i < weights.size(); ++i) require_finite_factor(weights[i], "combine_lanes", "weight", "lane {}", i);
-  double sum = -0.0;
-  for (std::size_t i = 0; i < weights.size(); ++i) sum += lane_effects[i] * weights[i];
+  double sum = weighted_lanes(lane_effects, weights, nullptr);
+  if (std::isfinite(sum)) return values::f64(sum);
+  // Summed again with scaled weights where a product or a partial sum passed the largest double;
+  // a sum that is still not finite comes from a lane effect that is not, and is returned as it is.
+  double largest = 0.0;
+  for (const double w : weights) largest = std::max(largest, std::fabs(w));
+  const brq_analysis::CoefficientScale scale(largest, weights.size());
+  const double scaled = weighted_lanes(lane_effects, weights, &scale);
+  if (!std::isfinite(scaled)) return values::f64(sum);
+  sum = scale.up(scaled);
+  if (!std::isfinite(sum))
+    throw TextError("combine_lanes: the weighted sum of the lane effects passes the largest finite number");
   return values::f64(sum);
 }
 constexpr Method kCombineLanes{

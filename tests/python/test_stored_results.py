@@ -287,10 +287,10 @@ def test_binding_surface():
 
 
 def test_non_finite_results_are_refused():
-    """Writing them as null would report success for a file that can never be read back."""
+    """Writing them as null would report success for a file that can never be read back. A combination
+    that would make them is refused itself, so none reaches the writer (whose own refusal of them is
+    checked on the engine side)."""
     m = cantilever(2.0, 1.0)
-    overflowing = m.solve().combine([(0, 1e308), (0, 1e308)])  # the tip reaction overflows
     with pytest.raises(ValueError) as info:
-        m.results_to_json(overflowing)
-    assert str(info.value) == ("model error: stored results contain a non-finite value (NaN/Inf) in case -1 "
-                               "\u2014 JSON cannot carry it losslessly")
+        m.results_to_json(m.solve().combine([(0, 1e308), (0, 1e308)]))  # the tip reaction overflows
+    assert str(info.value) == "combine: the reaction fz at node 1 passes the largest finite number"

@@ -240,9 +240,13 @@ def test_string_paths_write_what_they_get():
 # ---- the checks of the write paths -------------------------------------------------------------
 
 def overflowed_results(m):
-    """Results whose displacements pass the largest double: no factor may be NaN or infinite, but a
-    combination of a combination by finite factors takes node 3 of case 1 to (inf, -inf, -inf)."""
+    """A combination of a combination by finite factors whose displacements would pass the largest
+    double: refused by the combination itself, so no result that is not finite reaches a writer (the
+    writers' own refusal of such vectors is checked on the engine side)."""
     return m.solve().combine([(1, 1.7e308)]).combine([(0, 1.7e308)])
+
+
+OVERFLOWED = "combine: the displacement dx of node 2 passes the largest finite number"
 
 
 def check_cases():
@@ -269,8 +273,8 @@ def check_cases():
         ("point exponent form", vtp([(1e-5, 1.5e20, math.inf)], []),
          "model error: point 0 has a non-finite coordinate [1e-5, 1.5e20, inf]"),
         ("model point", moved_node, "model error: point 4 has a non-finite coordinate [0.0, NaN, 1.0]"),
-        ("vector vtu", overflowed_vector("vtu"), "model error: vector field 'disp_case-1' has a non-finite value"),
-        ("vector xdmf", overflowed_vector("xdmf"), "model error: vector field 'disp_case-1' has a non-finite value"),
+        ("vector vtu", overflowed_vector("vtu"), OVERFLOWED),
+        ("vector xdmf", overflowed_vector("xdmf"), OVERFLOWED),
         ("length before values", vtp(cloud, [("T", [math.nan, 1.0, 2.0])]),
          "model error: scalar field 'T' has 3 values but there are 2 points"),
         ("values", vtp(cloud, [("T", [1.0, 2.0]), ("S", [1.0, -math.inf])]),
@@ -293,9 +297,11 @@ def test_check_failures_write_nothing(tmp_path, what, write, message):
     assert not (tmp_path / "new.out").exists()
 
 
-def test_infinities_in_string_form():
+def test_overflowed_results_never_reach_the_string_form():
     m = frame()
-    assert "\n          inf -inf -inf\n" in m.vtu_string(overflowed_results(m))
+    with pytest.raises(ValueError) as info:
+        m.vtu_string(overflowed_results(m))
+    assert str(info.value) == OVERFLOWED
 
 
 def test_unwritable_path_is_a_write_error(solved, tmp_path):

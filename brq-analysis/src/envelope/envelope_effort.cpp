@@ -2,12 +2,17 @@
 // envelopes nested as sources of env definitions.
 #include "brq_analysis/results/static_results.hpp"
 #include "brq_analysis/envelope/typed_envelope.hpp"
+#include "brq_analysis/results/combination_overflow.hpp"
+#include "brq_model/number_text.hpp"
+#include "brq_model/words.hpp"
+#include "envelope/envelope_overflow.hpp"
 #include "envelope/envelope_parallel.hpp"
 #include "envelope/envelope_point.hpp"
 #include "envelope/envelope_sources.hpp"
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace brq_analysis {
@@ -55,7 +60,12 @@ EffortPtr nested_envelope(std::int64_t id, Context& ctx, unsigned depth) {
   const auto key = std::make_pair(it->second, depth);
   if (const auto done = ctx.done.find(key); done != ctx.done.end()) return done->second;
   EffortPtr out;
-  if (auto r = evaluate(ctx.envelopes[it->second], ctx, depth)) out = std::make_shared<const EffortEnvelopeResult>(std::move(*r));
+  try {
+    if (auto r = evaluate(ctx.envelopes[it->second], ctx, depth))
+      out = std::make_shared<const EffortEnvelopeResult>(std::move(*r));
+  } catch (const CombinationOverflow& e) {
+    throw CombinationOverflow(brq_model::fmt("envelope {}: {}", id, e.what()));
+  }
   ctx.done.emplace(key, out);
   return out;
 }
@@ -103,28 +113,39 @@ std::optional<EffortEnvelopeResult> evaluate(const EnvelopeSpec& spec, Context& 
   if (candidates == 0) return std::nullopt;
 
   const std::size_t p = spec.privileged.index;
+  const CoefficientScale scale = detail::coefficient_scale(spec);
   out.entries = detail::evaluate_points<EffortEnvelopeEntry>(n, 2 * candidates, [&](std::size_t i) {
     EffortEnvelopeEntry e;
     e.bar = bars.bar_id(i);
     for (std::size_t end = 0; end < 2; ++end) {
+      std::optional<detail::PointOverflow> overflow;
       if (comb) {
-        detail::CornerSum sum(p);
-        for (const EffortSource& s : sources) sum.add(end_state(s.case_result->bar_forces, i, end), s.cfmin, s.cfmax);
-        put_half(e.min, end, sum.min());
-        put_half(e.max, end, sum.max());
+        const detail::PointExtremes sum = detail::corner_sums(p, scale, sources.size(), [&](std::size_t t) {
+          const EffortSource& s = sources[t];
+          return detail::CornerTerm{end_state(s.case_result->bar_forces, i, end), s.cfmin, s.cfmax};
+        });
+        put_half(e.min, end, sum.min);
+        put_half(e.max, end, sum.max);
+        overflow = sum.overflow;
       } else {
         detail::CandidateScan scan(p);
-        for (const EffortSource& s : sources) {
+        for (std::size_t t = 0; t < sources.size(); ++t) {
+          const EffortSource& s = sources[t];
           if (s.case_result) {
-            scan.offer(detail::scaled(end_state(s.case_result->bar_forces, i, end), s.cfmin));
+            scan.offer(end_state(s.case_result->bar_forces, i, end), s.cfmin, t);
           } else {
             const EffortEnvelopeEntry& inner = s.nested->entries[i];
-            scan.offer(detail::scaled(half(inner.min, end), s.cfmin));
-            scan.offer(detail::scaled(half(inner.max, end), s.cfmin));
+            scan.offer(half(inner.min, end), s.cfmin, t);
+            scan.offer(half(inner.max, end), s.cfmin, t);
           }
         }
         put_half(e.min, end, scan.min());
         put_half(e.max, end, scan.max());
+        overflow = scan.overflow();
+      }
+      if (overflow) {
+        detail::refuse_point_overflow(*overflow, brq_model::kComponentLabels, p,
+                                      {end == 0 ? "origin" : "extremity", e.bar});
       }
     }
     return e;

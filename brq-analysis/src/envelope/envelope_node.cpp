@@ -1,11 +1,14 @@
 // Node envelopes: displacement or reaction states of the sources at every node.
 #include "brq_analysis/results/static_results.hpp"
 #include "brq_analysis/envelope/typed_envelope.hpp"
+#include "brq_model/words.hpp"
+#include "envelope/envelope_overflow.hpp"
 #include "envelope/envelope_parallel.hpp"
 #include "envelope/envelope_point.hpp"
 #include "envelope/envelope_sources.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace brq_analysis {
@@ -60,23 +63,23 @@ std::optional<NodeEnvelopeResult> eval_node_envelope(const StaticResults& result
   if (sources.empty()) return std::nullopt;
 
   const std::size_t p = spec.privileged.index;
+  const CoefficientScale scale = detail::coefficient_scale(spec);
   const bool comb = spec.kind == EnvelopeKind::Comb;
   out.entries = detail::evaluate_points<NodeEnvelopeEntry>(nodes.size(), sources.size(), [&](std::size_t i) {
     const auto [node, position] = nodes[i];
-    NodeEnvelopeEntry e;
-    e.node = node;
+    detail::PointExtremes x;
     if (comb) {
-      detail::CornerSum sum(p);
-      for (const NodeSource& s : sources) sum.add(node_state(*s.values, position), s.cfmin, s.cfmax);
-      e.min = sum.min();
-      e.max = sum.max();
+      x = detail::corner_sums(p, scale, sources.size(), [&](std::size_t t) {
+        return detail::CornerTerm{node_state(*sources[t].values, position), sources[t].cfmin, sources[t].cfmax};
+      });
     } else {
       detail::CandidateScan scan(p);
-      for (const NodeSource& s : sources) scan.offer(detail::scaled(node_state(*s.values, position), s.cfmin));
-      e.min = scan.min();
-      e.max = scan.max();
+      for (std::size_t t = 0; t < sources.size(); ++t)
+        scan.offer(node_state(*sources[t].values, position), sources[t].cfmin, t);
+      x = {scan.min(), scan.max(), scan.overflow()};
     }
-    return e;
+    if (x.overflow) detail::refuse_point_overflow(*x.overflow, brq_model::kDofWords, p, {{}, node});
+    return NodeEnvelopeEntry{x.min, x.max, node};
   });
   return out;
 }

@@ -7,13 +7,13 @@
 
 #include "brq_analysis/results/case_result.hpp"
 #include "brq_model/model.hpp"
+#include "results/summed_values.hpp"
 
 namespace brq_analysis::phasing::detail {
 
-// The summed members of a bar record, in the order a refusal names them; None when all are
-// finite. Length and rigidities are copied from an increment, never summed.
-enum class SummedMember : std::uint8_t { None, EndForces, EndDisplacements, SpanLoads, CarriedLoads, Imposed };
-SummedMember first_overflowed_member(const BarForces& bar);
+// The summed members of a bar record, in the order a refusal names them.
+using brq_analysis::detail::first_overflowed_member;
+using brq_analysis::detail::SummedMember;
 
 // AnalysisError (Assembly, overflow) "{increment}: summed onto {onto}, the … passes the largest
 // finite number" when `sum` holds a value that is not finite, naming the first: a displacement or a

@@ -7,7 +7,9 @@
 #include <functional>
 #include <unordered_map>
 
+#include "brq_analysis/results/coefficient_scale.hpp"
 #include "brq_model/interrupt.hpp"
+#include "results/combination_overflow.hpp"
 
 namespace brq_analysis {
 
@@ -288,12 +290,32 @@ BarRecords combined_compact(const CaseResult& layout, const Terms& terms, CaseOf
 
 // Σ coefficient × case into a new derived case shaped after `layout`.
 template <typename Terms, typename CaseOf>
-CaseResult combined(const CaseResult& layout, std::size_t u_size, std::size_t r_size, const Terms& terms,
-                    CaseOf&& case_of) {
+CaseResult summed(const CaseResult& layout, std::size_t u_size, std::size_t r_size, const Terms& terms,
+                  CaseOf&& case_of) {
   const bool compact = compact_terms(layout, terms, case_of);
   CaseResult out = combined_shell(layout, u_size, r_size, !compact);
   if (compact) out.bar_forces = combined_compact(layout, terms, case_of);
   sum_terms(out, terms, case_of);
+  return out;
+}
+
+// summed(), where a product or a partial sum passed the largest double summed again with the
+// coefficients scaled down by a power of two; a value that passes it even so is refused, one
+// that is not finite because a source value is not stays as it is.
+template <typename Terms, typename CaseOf>
+CaseResult combined(const CaseResult& layout, std::size_t u_size, std::size_t r_size, const Terms& terms,
+                    CaseOf&& case_of, const NodePositions* node_positions) {
+  CaseResult out = summed(layout, u_size, r_size, terms, case_of);
+  const std::vector<detail::NonFiniteValue> non_finite = detail::non_finite_values(out);
+  if (non_finite.empty()) return out;
+  double largest = 0.0;
+  for (const auto& t : terms) largest = std::max(largest, std::fabs(t.coefficient));
+  const CoefficientScale scale(largest, terms.size());
+  Terms scaled = terms;
+  for (auto& t : scaled) t.coefficient = scale.down(t.coefficient);
+  const CaseResult rescued = summed(layout, u_size, r_size, scaled, case_of);
+  if (const auto passed = detail::settle_non_finite(non_finite, rescued, scale))
+    throw CombinationOverflow(detail::overflowed_value_text(*passed, out, node_positions));
   return out;
 }
 
@@ -313,10 +335,12 @@ std::optional<CaseResult> StaticResults::combine_cases(const Combination& terms)
   }
   const CaseResult* first = terms.empty() ? nullptr : &cases[terms.front().case_index];
   return combined(layout, first ? first->u_full.size() : 0, first ? first->reactions.size() : 0, terms,
-                  [&](const CombinationTerm& t) -> const CaseResult& { return cases[t.case_index]; });
+                  [&](const CombinationTerm& t) -> const CaseResult& { return cases[t.case_index]; },
+                  &node_positions);
 }
 
-std::optional<CaseResult> combine_caseresults(const std::vector<WeightedCase>& terms) {
+std::optional<CaseResult> combine_caseresults(const std::vector<WeightedCase>& terms,
+                                              const NodePositions* node_positions) {
   if (terms.empty()) return std::nullopt;
   const CaseResult& ref = terms.front().result.get();
   const std::size_t n = ref.u_full.size();
@@ -327,7 +351,8 @@ std::optional<CaseResult> combine_caseresults(const std::vector<WeightedCase>& t
         !same_bar_ids(c.bar_forces, ref.bar_forces))
       return std::nullopt;
   }
-  return combined(ref, n, n, terms, [](const WeightedCase& t) -> const CaseResult& { return t.result.get(); });
+  return combined(ref, n, n, terms, [](const WeightedCase& t) -> const CaseResult& { return t.result.get(); },
+                  node_positions);
 }
 
 }  // namespace brq_analysis

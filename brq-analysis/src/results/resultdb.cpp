@@ -2,6 +2,7 @@
 #include "brq_analysis/results/resultdb.hpp"
 
 #include "brq_analysis/results/static_results.hpp"
+#include "brq_model/number_text.hpp"
 #include "results/resultdb_resolver.hpp"
 
 #include <stdexcept>
@@ -29,6 +30,7 @@ std::optional<std::size_t> ResultDb::slot(ResultKind kind) {
 ResultDb ResultDb::from_static(const StaticResults& results) {
   ResultDb db;
   for (const CaseResult& c : results.cases) db.insert_ref(ResultKind::Case, c.case_id, c);
+  db.node_positions_ = &results.node_positions;
   return db;
 }
 
@@ -101,7 +103,12 @@ std::shared_ptr<const CaseResult> Resolver::combination(std::size_t index, unsig
     weighted.reserve(sources.size());
     for (std::size_t k = 0; k < sources.size(); ++k)
       weighted.push_back({std::cref(sources[k].get()), combinations_[index].terms[k].coefficient});
-    if (auto combined = combine_caseresults(weighted)) out = std::make_shared<const CaseResult>(std::move(*combined));
+    try {
+      if (auto combined = combine_caseresults(weighted, db_.node_positions()))
+        out = std::make_shared<const CaseResult>(std::move(*combined));
+    } catch (const CombinationOverflow& e) {
+      throw CombinationOverflow(brq_model::fmt("combination {}: {}", combinations_[index].id, e.what()));
+    }
   }
   done_.emplace(key, out);
   return out;

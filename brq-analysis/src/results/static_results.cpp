@@ -5,6 +5,7 @@
 
 #include "brq_model/interrupt.hpp"
 #include "brq_model/model.hpp"
+#include "brq_model/number_text.hpp"
 
 #include <type_traits>
 
@@ -108,9 +109,14 @@ std::optional<StaticResults> StaticResults::envelope(const std::vector<Combinati
   // Each combination is folded into the extremes as soon as it is made: the envelope of many
   // combinations holds two cases, not one per combination.
   StateEnvelope bounds;
-  for (const Combination& terms : combos) {
+  for (std::size_t c = 0; c < combos.size(); ++c) {
     brq_model::check_interrupt();
-    const std::optional<CaseResult> combined = combine_cases(terms);
+    std::optional<CaseResult> combined;
+    try {
+      combined = combine_cases(combos[c]);
+    } catch (const CombinationOverflow& e) {
+      throw CombinationOverflow(brq_model::fmt("combination {}: {}", c, e.what()));
+    }
     // Combined cases of different shapes have no envelope.
     if (!combined || !bounds.add(*combined)) return std::nullopt;
   }

@@ -130,6 +130,8 @@ class BarRecords {
   // The compact form's parts: null table, empty lists in the full form.
   const std::shared_ptr<const BarTable>& table() const { return table_; }
   const std::vector<BarLoading>& loading() const { return loading_; }
+  // The loading changed in place (its positions and the kinds and places of its loads kept).
+  std::vector<BarLoading>& edit_loading() { return loading_; }
 
   friend bool operator==(const BarRecords& a, const BarRecords& b);
 

@@ -57,6 +57,7 @@ class ResultDb {
 
   // Every case of `results` by its case_id (a later case with the same id wins), referenced: the
   // results must outlive the database. The etat, phasage, spectre and historique maps stay empty.
+  // Its node ids name the nodes of a combination refused for passing the largest double.
   static ResultDb from_static(const StaticResults& results);
 
   // Store a source of a stored kind (case, etat, phasage, spectre, historique), replacing any
@@ -66,11 +67,14 @@ class ResultDb {
 
   // The stored entry, or null (also for comb and env).
   const CaseResult* find(ResultKind kind, std::int64_t id) const;
+  // Node id -> position of the static results the database was built from; null otherwise.
+  const std::unordered_map<std::int64_t, std::size_t>* node_positions() const { return node_positions_; }
 
   // A stored kind: the entry. comb: the first definition with that id, its terms resolved with
   // depth + 2 and combined by combine_caseresults. Absent for an unknown id, an unresolvable or
-  // non-superposable term, shapes that differ, env, or depth >= kDepthCap. A combination shared
-  // by several terms is computed once per call.
+  // non-superposable term, shapes that differ, env, or depth >= kDepthCap. A combination whose
+  // sum passes the largest double throws CombinationOverflow, "combination {id}: " in front of
+  // its text. A combination shared by several terms is computed once per call.
   std::optional<ResolvedCase> resolve_depth(ResultKind kind, std::int64_t id,
                                             const std::vector<CombinationSpec>& combinations,
                                             unsigned depth) const;
@@ -79,6 +83,7 @@ class ResultDb {
   using Entry = std::variant<const CaseResult*, std::unique_ptr<const CaseResult>>;
   static std::optional<std::size_t> slot(ResultKind kind);
   std::array<std::unordered_map<std::int64_t, Entry>, 5> maps_;
+  const std::unordered_map<std::int64_t, std::size_t>* node_positions_ = nullptr;
 };
 
 }  // namespace resultdb

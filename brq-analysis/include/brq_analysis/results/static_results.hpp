@@ -4,6 +4,7 @@
 #pragma once
 
 #include "brq_analysis/results/case_result.hpp"
+#include "brq_analysis/results/combination_overflow.hpp"
 #include "brq_analysis/results/id_positions.hpp"
 
 #include <cstddef>
@@ -47,6 +48,9 @@ class FoundBar {
   std::optional<BarForces> made_;
 };
 
+// Node id -> the node's position in the cases' vectors.
+using NodePositions = std::unordered_map<std::int64_t, std::size_t>;
+
 // coefficient × the case at position `case_index` of a result set.
 struct CombinationTerm {
   std::size_t case_index = 0;
@@ -62,7 +66,7 @@ struct WeightedCase {
 
 struct StaticResults {
   std::vector<CaseResult> cases;                           // case position = index here
-  std::unordered_map<std::int64_t, std::size_t> node_positions;  // node id -> node position
+  NodePositions node_positions;                            // node id -> node position
   std::size_t dofs_per_node = 6;
 
   // Takes the cases over; node positions follow the model's node list (a repeated id maps to
@@ -87,13 +91,17 @@ struct StaticResults {
 
   // Σ coefficient × case. Bar layout and descriptive bar fields come from case 0. Absent when a
   // position is out of range, a case is non-superposable, or a case's bar records differ from
-  // case 0's in count or ids. Throws brq_model::Interrupted when the host asks to stop.
+  // case 0's in count or ids. Finite cases and coefficients whose sum passes the largest double
+  // throw CombinationOverflow naming the first value that does (one that only a product or a
+  // partial sum passes is summed right). Throws brq_model::Interrupted when the host asks to stop.
   std::optional<CaseResult> combine_cases(const Combination& terms) const;
   // One case: the combined one.
   std::optional<StaticResults> combination(const Combination& terms) const;
   // Two cases: the per-entry minimum and maximum of the combined cases, each folded in as it is
   // made. Absent when the list is empty, a combination is absent, or the combined cases differ in
-  // shape. Throws brq_model::Interrupted when the host asks to stop between two combinations.
+  // shape. A combination that passes the largest double throws CombinationOverflow, "combination
+  // {position in combos}: " in front of its text. Throws brq_model::Interrupted when the host asks
+  // to stop between two combinations.
   std::optional<StaticResults> envelope(const std::vector<Combination>& combos) const;
 
   // The indexes bar_record makes; not part of the value: a copy starts without them.
@@ -102,8 +110,10 @@ struct StaticResults {
 
 // Σ coefficient × case over case results from anywhere; the first term fixes the shape and the
 // descriptive bar fields. Absent when there is no term, a case is non-superposable, or a case
-// differs from the first in vector lengths, bar count or bar ids. Throws brq_model::Interrupted
-// when the host asks to stop.
-std::optional<CaseResult> combine_caseresults(const std::vector<WeightedCase>& terms);
+// differs from the first in vector lengths, bar count or bar ids. A sum that passes the largest
+// double throws CombinationOverflow as combine_cases does, naming nodes by their ids in
+// `node_positions` where given. Throws brq_model::Interrupted when the host asks to stop.
+std::optional<CaseResult> combine_caseresults(const std::vector<WeightedCase>& terms,
+                                              const NodePositions* node_positions = nullptr);
 
 }  // namespace brq_analysis
