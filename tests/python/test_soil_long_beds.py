@@ -121,3 +121,13 @@ def test_an_8000_bar_bed_lifted_at_its_end_costs_a_bounded_number_of_solves(name
     res = m.solve_plastic_soil_capped(cap)
     lifted = assert_bed_in_balance(res, nodes, options.get("inertia", 0.1), options.get("kz", 2.5e7), loads)
     assert lifted[int(0.7 * len(nodes)):].all()
+
+
+def test_a_16000_bar_bed_turned_up_by_ten_times_the_end_force_answers_in_balance():
+    """Its lifted end, 2,600 m long and lifted millions of metres at its tip, has bending terms of
+    some 4e18: the energy's fall along the last steps is their rounding. The search stopped at the
+    point it had reached, with a spring near the front pulling 1e6 (a quarter of the forces out of
+    balance) reported as the answer; that point is no answer, and the one given is in balance."""
+    m, nodes, loads = long_bed(16000, tip=2e6)
+    lifted = assert_bed_in_balance(m.solve_plastic_soil(), nodes, 0.1, 2.5e7, loads)
+    assert lifted[int(0.7 * len(nodes)):].all()

@@ -67,6 +67,20 @@ double ContactProblem::slope(std::span<const SpringState> states, double share, 
   return out;
 }
 
+bool ContactProblem::in_balance(std::span<const SpringState> states, std::span<const double> u) const {
+  const std::vector<double> b = set_load(states, 0.0);
+  std::vector<double> ku(u.size()), size(u.size());
+  factor.multiply(states, 0.0, u, ku);
+  factor.multiply_magnitude(states, u, size);
+  double forces = largest(b);
+  for (std::size_t j = 0; j < terms.size(); ++j)
+    if (states[j] == SpringState::Contact) forces = std::max(forces, terms[j].k * std::abs(u[terms[j].equation]));
+  for (std::size_t e = 0; e < u.size(); ++e)
+    if (!(std::abs(b[e] - ku[e]) <= std::max(kStuckShare * forces, kAttainedShare * (size[e] + std::abs(b[e])))))
+      return false;
+  return true;
+}
+
 double ContactProblem::curvature(std::span<const SpringState> states, double share,
                                  std::span<const double> d) const {
   std::vector<double> kd(d.size());

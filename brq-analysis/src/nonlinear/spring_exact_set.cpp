@@ -11,16 +11,13 @@ namespace {
 // rounding) ...
 constexpr double kSolvedShare = 1e-14;
 constexpr double kRoundingShare = 1e-15;
-// ... and taken as solved, when the steps stop lowering it, below this share of the forces or
-// within this share of the size of their terms (some hundred roundings of them: all that the
-// equations of a part lifted far off its springs give) ...
-constexpr double kStuckShare = 1e-10;
-constexpr double kAttainedShare = 1e-13;
-// ... though, where the set leaves a part free, never above this share of the forces: a residual
-// that counts beside them is no equilibrium, however large the terms of a structure that drifts
-// along a mechanism. A set that leaves no part free has nothing to drift along, and its own factor
-// solves it to the rounding of its terms whatever their size: the unloaded end of an 8,000-bar bed
-// turned up a thousand lengths by a force at its tip rounds to some 3e-5 of its forces.
+// ... and taken as solved, when the steps stop lowering it, below kStuckShare of the forces or
+// within kAttainedShare of the size of their terms, though, where the set leaves a part free,
+// never above this share of the forces: a residual that counts beside them is no equilibrium,
+// however large the terms of a structure that drifts along a mechanism. A set that leaves no part
+// free has nothing to drift along, and its own factor solves it to the rounding of its terms
+// whatever their size: the unloaded end of an 8,000-bar bed turned up a thousand lengths by a
+// force at its tip rounds to some 3e-5 of its forces.
 constexpr double kUnbalancedShare = 1e-7;
 // Conjugate-gradient steps per set, and steps without a lower residual that end them. The
 // preconditioner is the set itself, or differs from it by the held springs' shares alone, which

@@ -238,10 +238,18 @@ std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law
       u = std::move(v);
     } else {
       // The energy is convex: its least value along the step lies beyond t = 0 unless the step, or
-      // the fall along it, is nothing but rounding, where u is the answer.
+      // the fall along it, is nothing but rounding. There u is the answer when it is in balance (a
+      // point of the held shares' law only leads the search on, and stands as it is); else
+      // rounding cannot rank u and the Newton point, which is taken whole once per set (a set
+      // jumped to before gives up: the steps go round).
       const std::optional<double> t = ray.minimum();
-      if (!t || *t == 0.0 || !lowers_energy(ray, *t)) return ContactPoint{std::move(u), states};
-      for (std::size_t e = 0; e < u.size(); ++e) u[e] += *t * d[e];
+      if (!t || *t == 0.0 || !lowers_energy(ray, *t)) {
+        if (law_share > 0.0 || problem.in_balance(states, u)) return ContactPoint{std::move(u), states};
+        if (!jumped_to.insert(key).second) return std::nullopt;
+        u = std::move(v);
+      } else {
+        for (std::size_t e = 0; e < u.size(); ++e) u[e] += *t * d[e];
+      }
     }
     states = problem.regions_at(u);
   }

@@ -36,7 +36,8 @@ using NewtonSolve =
 
 // From `start`, on the law whose held springs keep `law_share` of their stiffness: the point whose
 // set holds at its own Newton point, with that set; nothing when the factor's solves reach
-// `solves_allowed` first. Throws the no-equilibrium refusal of `load_case`.
+// `solves_allowed` first, or when rounding hides the fall of every step left and the point is not
+// in balance. Throws the no-equilibrium refusal of `load_case`.
 std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law_share, const NewtonSolve& solve,
                                        std::vector<double> start, std::uint64_t solves_allowed,
                                        const brq_model::LoadCase& load_case);
