@@ -111,3 +111,28 @@ TEST(SpringNewton, AStepWhoseFallRoundingHidesDoesNotEndAtAPointOutOfBalance) {
 }
 
 }  // namespace
+
+TEST(SpringNewton, ASpringSwitchesOnlyBeyondTheRoundingOfTheForcesAtItsEquation) {
+  // A no-tension spring of stiffness 1 on an equation whose structure stiffness sets the size of
+  // its terms: a reaction 1e-3 past its bound switches it beside terms of 1e3, and is their
+  // rounding beside terms of 1e11. Equation 1, without a spring, keeps the structure's terms large.
+  const double no_cap = std::numeric_limits<double>::infinity();
+  const std::vector<SpringTerm> terms{SpringTerm{0, 0, 1.0, 0.0, no_cap}};
+  const std::vector<double> load{0.0, 0.0};
+  using enum SpringState;
+  struct Case {
+    double structure;
+    SpringState state;
+    double s;
+    bool holds;
+  };
+  for (const Case& c : {Case{1e6, Contact, 1e-3, false}, Case{1e14, Contact, 1e-3, true},
+                        Case{1e6, AtLower, -1e-3, false}, Case{1e14, AtLower, -1e-3, true},
+                        Case{1e6, Contact, -1.0, true}, Case{1e6, AtLower, 1.0, true}}) {
+    SCOPED_TRACE(::testing::Message() << "structure " << c.structure << ", s " << c.s);
+    SpringSetFactor factor(two_diagonal(c.structure + 1.0, 1.0), two_diagonal(c.structure, 1.0), terms);
+    const ContactProblem problem{factor, terms, load};
+    const std::vector<double> u{c.s, 1.0};
+    EXPECT_EQ(problem.states_hold_at(std::vector<SpringState>{c.state}, u), c.holds);
+  }
+}

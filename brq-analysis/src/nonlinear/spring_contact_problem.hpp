@@ -42,11 +42,12 @@ struct ContactProblem {
 
   // The reaction margin by which a spring must cross a bound to switch.
   double margin() const { return kSpringSwitchTol * scale; }
-  // Per term, the margin by which its reaction at u, in the set `states`, must cross a bound to
-  // switch: margin(), or the rounding of the forces at its equation where they are larger. A
-  // spring on a bed lifted a hundred thousand lengths meets the rounding of bending terms that
+  // Whether every term keeps its state of `states` at u: its reaction does not cross a bound by
+  // more than margin(), or than the rounding of the forces at its equation where they are larger.
+  // A spring on a bed lifted a hundred thousand lengths meets the rounding of bending terms that
   // size; a reaction within it tells nothing, and switching on it made sets flip back and forth.
-  std::vector<double> margins(std::span<const SpringState> states, std::span<const double> u) const;
+  // Those forces are summed only at the springs that margin() alone would switch.
+  bool states_hold_at(std::span<const SpringState> states, std::span<const double> u) const;
 
   // The regions of the terms at u.
   std::vector<SpringState> regions_at(std::span<const double> u) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace brq_analysis::nonlinear {
 namespace {
@@ -96,13 +97,20 @@ enum class GradientEnd { Solved, Mechanism, Stuck, OutOfSolves };
 GradientEnd conjugate_gradients(const SetSystem& system, std::vector<double>& x, std::uint64_t solves_allowed,
                                 std::vector<double>& direction) {
   SpringSetFactor& factor = system.problem.factor;
+  const std::vector<double> x_start = x;
   std::vector<double> r = system.residual(x), z, p, q(x.size()), best_x = x;
   double best = largest(r), rz = 0.0;
-  const double forces = system.force_size(x), size = system.size_at(x);
+  const double forces = system.force_size(x);
+  // The size of the terms at the start, summed only where a residual beside the forces asks for it.
+  std::optional<double> start_size;
+  const auto size = [&] {
+    if (!start_size) start_size = system.size_at(x_start);
+    return *start_size;
+  };
   for (int step = 0, idle = 0; step < kGradientSteps && idle < kIdleSteps; ++step) {
     // The set's own factor leaves nothing but rounding after its solve; a start that is the
     // search's point, not a solve of the set, takes at least one step.
-    if (best <= kSolvedShare * forces || ((step > 0 || !system.leaves_part_free) && best <= kRoundingShare * size))
+    if (best <= kSolvedShare * forces || ((step > 0 || !system.leaves_part_free) && best <= kRoundingShare * size()))
       break;
     if (factor.solves() >= solves_allowed) return GradientEnd::OutOfSolves;
     z = r;
@@ -134,9 +142,10 @@ GradientEnd conjugate_gradients(const SetSystem& system, std::vector<double>& x,
     }
   }
   x = std::move(best_x);
-  const double attained = system.leaves_part_free ? std::min(kAttainedShare * size, kUnbalancedShare * forces)
-                                                  : kAttainedShare * size;
-  if (best <= std::max(kStuckShare * forces, attained)) return GradientEnd::Solved;
+  if (best <= kStuckShare * forces) return GradientEnd::Solved;
+  const double attained = system.leaves_part_free ? std::min(kAttainedShare * size(), kUnbalancedShare * forces)
+                                                  : kAttainedShare * size();
+  if (best <= attained) return GradientEnd::Solved;
   direction = std::move(p);
   return GradientEnd::Stuck;
 }

@@ -217,7 +217,7 @@ std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law
     }
     std::vector<double> v = std::move(step->vector);
     const std::vector<double> s = term_displacements(problem.terms, u), sv = term_displacements(problem.terms, v);
-    if (states_hold(problem.terms, states, sv, problem.margins(states, v))) return ContactPoint{std::move(v), states};
+    if (problem.states_hold_at(states, v)) return ContactPoint{std::move(v), states};
 
     const std::string key = set_key(states);
     if (full_steps > 0 && seen.insert(key).second) {
