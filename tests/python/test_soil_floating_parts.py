@@ -264,10 +264,10 @@ FLAP_SCALES = [  # (name, decades from and to by which each bed's springs are sc
 def test_an_unloaded_flap_rests_on_its_spring_on_random_hinged_beds(name, low, high):
     """The flap is free to turn up about its hinge at no cost: the answer lets it rest on its spring
     (the solve of the exact sets from the held shares' point left it up to 1e-5 of the bed's
-    displacements off it), to 1e-9 of them or to the rounding of its tip's equation: its spring
-    alone holds the flap's turn against bending terms |K|·|u| there, which on springs a million
-    times softer than the beam are a million times its force. The rest of the bed is as a linear
-    program decides."""
+    displacements off it), to 1e-9 of them or to the rounding of the bed's terms over its spring:
+    the sets are solved to the rounding of their largest terms |K|·|u|, and on springs a million
+    times softer than the beam the spring alone that holds the flap's turn reads that rounding a
+    million times larger. The rest of the bed is as a linear program decides."""
     rested = 0
     for label, (xs, ei, k, hinges, loads), m, nodes, carriable in decided_beds(
             random_flap_bed, (20270301, 87), low, high, 1200 if name == "as drawn" else 400):
@@ -277,8 +277,8 @@ def test_an_unloaded_flap_rests_on_its_spring_on_random_hinged_beds(name, low, h
         u = displacements(res, nodes)
         scale = np.abs(u[0::2]).max()
         tip_spring = float(np.broadcast_to(k, len(xs))[0])
-        terms = np.abs(structure_stiffness(xs, ei, hinges)[0]) @ np.abs(u)
-        rounding = 10 * np.finfo(float).eps * terms / tip_spring
+        terms = np.abs(structure_stiffness(xs, ei, hinges)) @ np.abs(u) + np.abs(load_vector(len(xs), loads))
+        rounding = 10 * np.finfo(float).eps * terms.max() / tip_spring
         assert abs(u[0]) <= 1e-9 * scale + rounding, label
         assert abs(res.reaction(nodes[0], "dz")) <= 1e-9 * max(abs(f) for _, f in loads) + tip_spring * rounding, label
         rested += 1
