@@ -153,3 +153,15 @@ def test_a_2000_bar_bed_lifts_the_same_springs_in_as_many_solves_in_other_units_
     twin_res = twin.solve_plastic_soil()
     assert [twin_res.node_disp(n, "dz") > 0.0 for n in twin_nodes] == lifted
     assert abs(solves_needed(twin) - solves_needed(m)) <= 1
+
+
+def test_a_26000_bar_bed_takes_full_steps_while_they_gain():
+    """Its fronts take more full steps than a shorter bed's to settle: a fixed number of them ran
+    out while they still gained, and the energy's steps then moved the front a spring or two each,
+    791 solves in all. The full steps now go on while each reaches a point that moves fewer springs
+    across a bound than any before, and the bed costs at most six times the 2,000-bar one."""
+    short, _, _ = long_bed(2000)
+    cap = 6 * solves_needed(short)
+    m, nodes, loads = long_bed(26000)
+    lifted = assert_bed_in_balance(m.solve_plastic_soil_capped(cap), nodes, 0.1, 2.5e7, loads)
+    assert lifted[int(0.7 * len(nodes)):].all()

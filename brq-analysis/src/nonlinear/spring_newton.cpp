@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <numeric>
 #include <string>
 #include <unordered_set>
 
@@ -202,6 +206,10 @@ std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law
                                        std::vector<double> u, std::vector<SpringState> states, int full_step_count,
                                        std::uint64_t solves_allowed, const brq_model::LoadCase& load_case) {
   int full_steps = full_step_count;
+  // The fewest springs a full step's point has moved across a bound: each step that moves fewer
+  // than any before renews the full steps, so a long bed, whose fronts move a few lobes a step, is
+  // not left to the energy's steps for want of them while they still gain.
+  std::size_t fewest_crossing = std::numeric_limits<std::size_t>::max();
   std::unordered_set<std::string> seen;       // sets solved by full steps
   std::unordered_set<std::string> jumped_to;  // sets whose Newton point a descending step took whole
   while (problem.factor.solves() < solves_allowed) {
@@ -225,6 +233,13 @@ std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law
       u = std::move(v);
       const std::vector<SpringState> before = std::move(states);
       states = problem.regions_at(u);
+      const auto crossing = static_cast<std::size_t>(
+          std::inner_product(before.begin(), before.end(), states.begin(), std::ptrdiff_t{0}, std::plus<>(),
+                             std::not_equal_to<>()));
+      if (crossing < fewest_crossing) {
+        fewest_crossing = crossing;
+        full_steps = full_step_count;
+      }
       release_pulling_groups(problem, before, u, states);
       continue;
     }
