@@ -1,5 +1,6 @@
 // The contact search along a mechanism of its set: a motion that moves no spring has nothing to
-// stop it, whichever way it is taken, and ends in the no-equilibrium refusal of the load case.
+// stop it, whichever way it is taken, and ends in the no-equilibrium refusal of the load case. A
+// step whose fall rounding hides ends the search only at a point in balance.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -82,4 +83,56 @@ TEST(SpringNewton, AHeldSpringThatAlreadyTouchesStopsABalancedPartAtOnce) {
   EXPECT_EQ(solved_with, (std::vector<SpringState>{Contact, Contact}));
 }
 
+TEST(SpringNewton, AStepWhoseFallRoundingHidesDoesNotEndAtAPointOutOfBalance) {
+  // One equation of stiffness 1 on a no-tension spring of stiffness 1, lifted by a force of 1: the
+  // answer stands at 1, the spring lifted. From 0.5 (lifted, half the force out of balance), the
+  // first solve gives a point whose energy the residual at 0.5 ranks above it, as the rounding of a
+  // long lifted end's bending terms can; the later solves give each set's own point.
+  const std::vector<SpringTerm> terms{SpringTerm{0, 0, 1.0, 0.0, std::numeric_limits<double>::infinity()}};
+  SpringSetFactor factor(brq_solver::CscMatrix{1, {0, 1}, {0}, {2.0}}, brq_solver::CscMatrix{1, {0, 1}, {0}, {1.0}},
+                         terms);
+  const std::vector<double> load{1.0};
+  const ContactProblem problem{factor, terms, load};
+  const brq_model::LoadCase load_case{7, std::nullopt, {}};
+  int calls = 0;
+  const brq_analysis::nonlinear::NewtonSolve solve = [&](std::span<const SpringState> states,
+                                                         std::span<const double>) -> std::optional<NewtonStep> {
+    factor.factorise(states, 0.0);
+    std::vector<double> x = problem.set_load(states, 0.0);
+    factor.solve(x);
+    if (++calls == 1) x = {-0.5};
+    return NewtonStep{NewtonStep::Kind::Point, x};
+  };
+  const std::optional<brq_analysis::nonlinear::ContactPoint> settled = brq_analysis::nonlinear::settle_set(
+      problem, 0.0, solve, {0.5}, {SpringState::AtLower}, 0, factor.solves() + 10, load_case);
+  ASSERT_TRUE(settled.has_value());
+  EXPECT_NEAR(settled->u[0], 1.0, 1e-15);
+  EXPECT_EQ(settled->states, std::vector<SpringState>{SpringState::AtLower});
+}
+
 }  // namespace
+
+TEST(SpringNewton, ASpringSwitchesOnlyBeyondTheRoundingOfTheForcesAtItsEquation) {
+  // A no-tension spring of stiffness 1 on an equation whose structure stiffness sets the size of
+  // its terms: a reaction 1e-3 past its bound switches it beside terms of 1e3, and is their
+  // rounding beside terms of 1e11. Equation 1, without a spring, keeps the structure's terms large.
+  const double no_cap = std::numeric_limits<double>::infinity();
+  const std::vector<SpringTerm> terms{SpringTerm{0, 0, 1.0, 0.0, no_cap}};
+  const std::vector<double> load{0.0, 0.0};
+  using enum SpringState;
+  struct Case {
+    double structure;
+    SpringState state;
+    double s;
+    bool holds;
+  };
+  for (const Case& c : {Case{1e6, Contact, 1e-3, false}, Case{1e14, Contact, 1e-3, true},
+                        Case{1e6, AtLower, -1e-3, false}, Case{1e14, AtLower, -1e-3, true},
+                        Case{1e6, Contact, -1.0, true}, Case{1e6, AtLower, 1.0, true}}) {
+    SCOPED_TRACE(::testing::Message() << "structure " << c.structure << ", s " << c.s);
+    SpringSetFactor factor(two_diagonal(c.structure + 1.0, 1.0), two_diagonal(c.structure, 1.0), terms);
+    const ContactProblem problem{factor, terms, load};
+    const std::vector<double> u{c.s, 1.0};
+    EXPECT_EQ(problem.states_hold_at(std::vector<SpringState>{c.state}, u), c.holds);
+  }
+}

@@ -60,3 +60,19 @@ TEST(SpringSetFactor, SpringsAreNeighboursWhereTheStructureCouplesTheirEquations
 }
 
 }  // namespace
+
+TEST(SpringSetFactor, TheSizeOfTheTermsAtAFewEquationsIsThatOfTheWholeProduct) {
+  // Springs on the two ends only, one in contact: the middle row has no spring of its own.
+  const std::vector<SpringTerm> terms = springs_on({0, 2});
+  const SpringSetFactor factor(chain(1.0), chain(0.0), terms);
+  using enum SpringState;
+  const std::vector<SpringState> states{Contact, AtLower};
+  const std::vector<double> x{-2.0, 3.0, -5.0};
+  std::vector<double> whole(3);
+  factor.multiply_magnitude(states, x, whole);
+  EXPECT_EQ(whole, (std::vector<double>{7.0, 13.0, 8.0}));
+  const std::vector<std::size_t> rows{2, 0, 1};
+  std::vector<double> some(rows.size());
+  factor.multiply_magnitude_at(states, x, rows, some);
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(some[i], whole[rows[i]]) << "row " << rows[i];
+}

@@ -253,28 +253,33 @@ def random_flap_bed(rng):
     return xs, ei, k, hinges, list(zip(nodes.tolist(), rng.uniform(-1.0, 0.3, len(nodes)).tolist()))
 
 
-FLAP_SCALES = [  # (name, decades from and to by which each bed's springs are scaled, rest tolerance)
-    ("as drawn", 0.0, 0.0, 1e-9),
-    ("stiff", 6.0, 12.0, 1e-9),
-    # Springs a million times softer than the beam: the flap's tip and its reaction are read
-    # through bending terms a million times its spring's forces, and rest to their rounding.
-    ("soft", -6.0, -3.0, 1e-7),
+FLAP_SCALES = [  # (name, decades from and to by which each bed's springs are scaled)
+    ("as drawn", 0.0, 0.0),
+    ("stiff", 6.0, 12.0),
+    ("soft", -6.0, -3.0),
 ]
 
 
-@pytest.mark.parametrize("name, low, high, tolerance", FLAP_SCALES, ids=[s[0] for s in FLAP_SCALES])
-def test_an_unloaded_flap_rests_on_its_spring_on_random_hinged_beds(name, low, high, tolerance):
+@pytest.mark.parametrize("name, low, high", FLAP_SCALES, ids=[s[0] for s in FLAP_SCALES])
+def test_an_unloaded_flap_rests_on_its_spring_on_random_hinged_beds(name, low, high):
     """The flap is free to turn up about its hinge at no cost: the answer lets it rest on its spring
     (the solve of the exact sets from the held shares' point left it up to 1e-5 of the bed's
-    displacements off it). The rest of the bed is as a linear program decides."""
+    displacements off it), to 1e-9 of them or to the rounding of the bed's terms over its spring:
+    the sets are solved to the rounding of their largest terms |K|·|u|, and on springs a million
+    times softer than the beam the spring alone that holds the flap's turn reads that rounding a
+    million times larger. The rest of the bed is as a linear program decides."""
     rested = 0
-    for label, (_, _, _, _, loads), m, nodes, carriable in decided_beds(
+    for label, (xs, ei, k, hinges, loads), m, nodes, carriable in decided_beds(
             random_flap_bed, (20270301, 87), low, high, 1200 if name == "as drawn" else 400):
         if not carriable:
             continue
         res = m.solve_plastic_soil()
-        scale = np.abs(displacements(res, nodes)[0::2]).max()
-        assert abs(res.node_disp(nodes[0], "dz")) <= tolerance * scale, label
-        assert abs(res.reaction(nodes[0], "dz")) <= tolerance * max(abs(f) for _, f in loads), label
+        u = displacements(res, nodes)
+        scale = np.abs(u[0::2]).max()
+        tip_spring = float(np.broadcast_to(k, len(xs))[0])
+        terms = np.abs(structure_stiffness(xs, ei, hinges)) @ np.abs(u) + np.abs(load_vector(len(xs), loads))
+        rounding = 10 * np.finfo(float).eps * terms.max() / tip_spring
+        assert abs(u[0]) <= 1e-9 * scale + rounding, label
+        assert abs(res.reaction(nodes[0], "dz")) <= 1e-9 * max(abs(f) for _, f in loads) + tip_spring * rounding, label
         rested += 1
     assert rested > 100

@@ -14,14 +14,15 @@ from test_soil_springs_contact import bending_forces
 H, E = 0.5, 3e10
 
 
-def long_bed(bars, inertia=0.1, kz=2.5e7, tip=2e5, lateral=False):
+def long_bed(bars, inertia=0.1, kz=2.5e7, tip=2e5, lateral=False, metre=1.0, newton=1.0):
     """The bed along X in a 'spatiale' model, node 0 held in dx dy rx rz. Unless `lateral`, every
     node is also held in dy rx rz: the bed's answer does not depend on it, and the lateral
-    cantilever of a long free beam is a matter of the factorisation's pivot test, not of the soil."""
+    cantilever of a long free beam is a matter of the factorisation's pivot test, not of the soil.
+    `metre` and `newton`: the units' sizes of a metre and a newton (N-mm: 1e3 and 1)."""
     m = brasquel.Model("spatiale")
-    nodes = [m.add_node(H * i, 0.0, 0.0) for i in range(bars + 1)]
-    mat = m.add_material(E=E)
-    sec = m.add_section(sx=1.0, ix=inertia, iy=inertia, iz=inertia)
+    nodes = [m.add_node(H * metre * i, 0.0, 0.0) for i in range(bars + 1)]
+    mat = m.add_material(E=E * newton / metre**2)
+    sec = m.add_section(sx=metre**2, ix=inertia * metre**4, iy=inertia * metre**4, iz=inertia * metre**4)
     for a, b in zip(nodes, nodes[1:]):
         m.add_bar(a, b, sec, mat)
     m.support(nodes[0], "dx dy rx rz")
@@ -34,10 +35,10 @@ def long_bed(bars, inertia=0.1, kz=2.5e7, tip=2e5, lateral=False):
     loads[-1] += tip
     case = m.load_case()
     for n, f in zip(nodes, loads):
-        m.elastic_support(n, kz=kz)
+        m.elastic_support(n, kz=kz * newton / metre)
         m.soil_spring(n, "dz", 0.0, float("inf"))
         if f:
-            case.nodal_force(n, fz=float(f))
+            case.nodal_force(n, fz=float(f) * newton)
     return m, nodes, loads
 
 
@@ -120,4 +121,47 @@ def test_an_8000_bar_bed_lifted_at_its_end_costs_a_bounded_number_of_solves(name
     m, nodes, loads = long_bed(8000, **options)
     res = m.solve_plastic_soil_capped(cap)
     lifted = assert_bed_in_balance(res, nodes, options.get("inertia", 0.1), options.get("kz", 2.5e7), loads)
+    assert lifted[int(0.7 * len(nodes)):].all()
+
+
+def test_a_16000_bar_bed_turned_up_by_ten_times_the_end_force_answers_in_balance():
+    """Its lifted end, 2,600 m long and lifted millions of metres at its tip, has bending terms of
+    some 4e18: the energy's fall along the last steps is their rounding. The search stopped at the
+    point it had reached, with a spring near the front pulling 1e6 (a quarter of the forces out of
+    balance) reported as the answer; that point is no answer, and the one given is in balance."""
+    m, nodes, loads = long_bed(16000, tip=2e6)
+    lifted = assert_bed_in_balance(m.solve_plastic_soil(), nodes, 0.1, 2.5e7, loads)
+    assert lifted[int(0.7 * len(nodes)):].all()
+
+
+TWINS = [  # (name, keywords of long_bed): the same bed in other units, or free in its lateral plane
+    ("N-mm", dict(metre=1e3)),
+    ("MN-m", dict(newton=1e-6)),
+    ("free sideways", dict(lateral=True)),
+]
+
+
+@pytest.mark.parametrize("name, options", TWINS, ids=[t[0] for t in TWINS])
+def test_a_2000_bar_bed_lifts_the_same_springs_in_as_many_solves_in_other_units_and_free_sideways(name, options):
+    """Every switch and acceptance is measured against the forces and terms of the bed itself: its
+    units and its lateral plane change neither the springs that lift nor the solves taken (one
+    either way, where a reaction within rounding of its bound decides a set on the way)."""
+    m, nodes, _ = long_bed(2000)
+    res = m.solve_plastic_soil()
+    lifted = [res.node_disp(n, "dz") > 0.0 for n in nodes]
+    twin, twin_nodes, _ = long_bed(2000, **options)
+    twin_res = twin.solve_plastic_soil()
+    assert [twin_res.node_disp(n, "dz") > 0.0 for n in twin_nodes] == lifted
+    assert abs(solves_needed(twin) - solves_needed(m)) <= 1
+
+
+def test_a_26000_bar_bed_takes_full_steps_while_they_gain():
+    """Its fronts take more full steps than a shorter bed's to settle: a fixed number of them ran
+    out while they still gained, and the energy's steps then moved the front a spring or two each,
+    791 solves in all. The full steps now go on while each reaches a point that moves fewer springs
+    across a bound than any before, and the bed costs at most six times the 2,000-bar one."""
+    short, _, _ = long_bed(2000)
+    cap = 6 * solves_needed(short)
+    m, nodes, loads = long_bed(26000)
+    lifted = assert_bed_in_balance(m.solve_plastic_soil_capped(cap), nodes, 0.1, 2.5e7, loads)
     assert lifted[int(0.7 * len(nodes)):].all()

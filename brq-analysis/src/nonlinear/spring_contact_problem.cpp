@@ -23,12 +23,22 @@ std::vector<SpringState> ContactProblem::regions_at(std::span<const double> u) c
   return out;
 }
 
-std::vector<double> ContactProblem::margins(std::span<const SpringState> states, std::span<const double> u) const {
-  std::vector<double> size(u.size());
-  factor.multiply_magnitude(states, u, size);
-  std::vector<double> out(terms.size());
-  for (std::size_t j = 0; j < terms.size(); ++j) out[j] = std::max(margin(), kSwitchRounding * size[terms[j].equation]);
-  return out;
+bool ContactProblem::states_hold_at(std::span<const SpringState> states, std::span<const double> u) const {
+  const std::vector<double> s = term_displacements(terms, u);
+  std::vector<std::size_t> changing;
+  // A wider margin only keeps more states: the springs that hold with margin() hold.
+  if (states_hold(terms, states, s, std::vector<double>(terms.size(), margin()), &changing)) return true;
+  std::vector<std::size_t> equations(changing.size());
+  for (std::size_t i = 0; i < changing.size(); ++i) equations[i] = terms[changing[i]].equation;
+  std::vector<double> size(changing.size());
+  factor.multiply_magnitude_at(states, u, equations, size);
+  for (std::size_t i = 0; i < changing.size(); ++i) {
+    const SpringTerm& t = terms[changing[i]];
+    const double wide = std::max(margin(), kSwitchRounding * size[i]);
+    if (next_spring_state(states[changing[i]], -t.k * s[changing[i]], t.lo, t.hi, wide) != states[changing[i]])
+      return false;
+  }
+  return true;
 }
 
 ContactProblem::Carried ContactProblem::carried(std::span<const SpringState> states, std::span<const double> u) const {
@@ -65,6 +75,20 @@ double ContactProblem::slope(std::span<const SpringState> states, double share, 
   double out = 0.0;
   for (std::size_t e = 0; e < r.size(); ++e) out -= (r[e] - ku[e]) * d[e];
   return out;
+}
+
+bool ContactProblem::in_balance(std::span<const SpringState> states, std::span<const double> u) const {
+  const std::vector<double> b = set_load(states, 0.0);
+  std::vector<double> ku(u.size()), size(u.size());
+  factor.multiply(states, 0.0, u, ku);
+  factor.multiply_magnitude(states, u, size);
+  double forces = largest(b);
+  for (std::size_t j = 0; j < terms.size(); ++j)
+    if (states[j] == SpringState::Contact) forces = std::max(forces, terms[j].k * std::abs(u[terms[j].equation]));
+  for (std::size_t e = 0; e < u.size(); ++e)
+    if (!(std::abs(b[e] - ku[e]) <= std::max(kStuckShare * forces, kAttainedShare * (size[e] + std::abs(b[e])))))
+      return false;
+  return true;
 }
 
 double ContactProblem::curvature(std::span<const SpringState> states, double share,

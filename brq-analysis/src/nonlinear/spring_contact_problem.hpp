@@ -24,6 +24,13 @@ inline constexpr double kHeldShare = 1e-8;
 // cross a bound by to switch: some 500 roundings of them.
 inline constexpr double kSwitchRounding = 1e-13;
 
+// A point stands in balance in its set when the residual of its equations is below this share of
+// the forces they carry (loads, bounds, springs) ...
+inline constexpr double kStuckShare = 1e-10;
+// ... or within this share of the size of their terms (some hundred roundings of them: all that the
+// equations of a part lifted far off its springs give).
+inline constexpr double kAttainedShare = 1e-13;
+
 struct ContactProblem {
   SpringSetFactor& factor;
   std::span<const SpringTerm> terms;
@@ -35,11 +42,12 @@ struct ContactProblem {
 
   // The reaction margin by which a spring must cross a bound to switch.
   double margin() const { return kSpringSwitchTol * scale; }
-  // Per term, the margin by which its reaction at u, in the set `states`, must cross a bound to
-  // switch: margin(), or the rounding of the forces at its equation where they are larger. A
-  // spring on a bed lifted a hundred thousand lengths meets the rounding of bending terms that
+  // Whether every term keeps its state of `states` at u: its reaction does not cross a bound by
+  // more than margin(), or than the rounding of the forces at its equation where they are larger.
+  // A spring on a bed lifted a hundred thousand lengths meets the rounding of bending terms that
   // size; a reaction within it tells nothing, and switching on it made sets flip back and forth.
-  std::vector<double> margins(std::span<const SpringState> states, std::span<const double> u) const;
+  // Those forces are summed only at the springs that margin() alone would switch.
+  bool states_hold_at(std::span<const SpringState> states, std::span<const double> u) const;
 
   // The regions of the terms at u.
   std::vector<SpringState> regions_at(std::span<const double> u) const;
@@ -57,6 +65,12 @@ struct ContactProblem {
   // the solve of the set is not accurate enough for −dᵀK·d of its Newton step d to stand for it.
   double slope(std::span<const SpringState> states, double share, std::span<const double> u,
                std::span<const double> d) const;
+  // Whether every equation of the exact set `states` (u's) is in balance at u: its residual below
+  // kStuckShare of the largest force or within kAttainedShare of the size of its own terms. A point
+  // that a step whose fall is rounding cannot improve on is the answer only so: the fall rounds on
+  // the terms of the whole structure, and on a long lifted end those hide a spring near the front
+  // that pulls.
+  bool in_balance(std::span<const SpringState> states, std::span<const double> u) const;
   // dᵀK·d for the set `states` whose held terms keep `share` of their stiffness.
   double curvature(std::span<const SpringState> states, double share, std::span<const double> d) const;
   // dᵀK₀d: the structure without its springs.

@@ -15,8 +15,8 @@
 
 namespace brq_analysis::nonlinear {
 
-// Nothing when the factor's solves reach `solves_allowed` first. Throws the no-equilibrium refusal
-// of `load_case`.
+// Nothing when the factor's solves reach `solves_allowed` first or no point in balance is found.
+// Throws the no-equilibrium refusal of `load_case`.
 std::optional<ContactPoint> search_contact(ContactProblem& problem, std::span<const double> start,
                                            std::uint64_t solves_allowed, const brq_model::LoadCase& load_case);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace brq_analysis::nonlinear {
 namespace {
@@ -11,16 +12,13 @@ namespace {
 // rounding) ...
 constexpr double kSolvedShare = 1e-14;
 constexpr double kRoundingShare = 1e-15;
-// ... and taken as solved, when the steps stop lowering it, below this share of the forces or
-// within this share of the size of their terms (some hundred roundings of them: all that the
-// equations of a part lifted far off its springs give) ...
-constexpr double kStuckShare = 1e-10;
-constexpr double kAttainedShare = 1e-13;
-// ... though, where the set leaves a part free, never above this share of the forces: a residual
-// that counts beside them is no equilibrium, however large the terms of a structure that drifts
-// along a mechanism. A set that leaves no part free has nothing to drift along, and its own factor
-// solves it to the rounding of its terms whatever their size: the unloaded end of an 8,000-bar bed
-// turned up a thousand lengths by a force at its tip rounds to some 3e-5 of its forces.
+// ... and taken as solved, when the steps stop lowering it, below kStuckShare of the forces or
+// within kAttainedShare of the size of their terms, though, where the set leaves a part free,
+// never above this share of the forces: a residual that counts beside them is no equilibrium,
+// however large the terms of a structure that drifts along a mechanism. A set that leaves no part
+// free has nothing to drift along, and its own factor solves it to the rounding of its terms
+// whatever their size: the unloaded end of an 8,000-bar bed turned up a thousand lengths by a
+// force at its tip rounds to some 3e-5 of its forces.
 constexpr double kUnbalancedShare = 1e-7;
 // Conjugate-gradient steps per set, and steps without a lower residual that end them. The
 // preconditioner is the set itself, or differs from it by the held springs' shares alone, which
@@ -99,13 +97,20 @@ enum class GradientEnd { Solved, Mechanism, Stuck, OutOfSolves };
 GradientEnd conjugate_gradients(const SetSystem& system, std::vector<double>& x, std::uint64_t solves_allowed,
                                 std::vector<double>& direction) {
   SpringSetFactor& factor = system.problem.factor;
+  const std::vector<double> x_start = x;
   std::vector<double> r = system.residual(x), z, p, q(x.size()), best_x = x;
   double best = largest(r), rz = 0.0;
-  const double forces = system.force_size(x), size = system.size_at(x);
+  const double forces = system.force_size(x);
+  // The size of the terms at the start, summed only where a residual beside the forces asks for it.
+  std::optional<double> start_size;
+  const auto size = [&] {
+    if (!start_size) start_size = system.size_at(x_start);
+    return *start_size;
+  };
   for (int step = 0, idle = 0; step < kGradientSteps && idle < kIdleSteps; ++step) {
     // The set's own factor leaves nothing but rounding after its solve; a start that is the
     // search's point, not a solve of the set, takes at least one step.
-    if (best <= kSolvedShare * forces || ((step > 0 || !system.leaves_part_free) && best <= kRoundingShare * size))
+    if (best <= kSolvedShare * forces || ((step > 0 || !system.leaves_part_free) && best <= kRoundingShare * size()))
       break;
     if (factor.solves() >= solves_allowed) return GradientEnd::OutOfSolves;
     z = r;
@@ -137,9 +142,10 @@ GradientEnd conjugate_gradients(const SetSystem& system, std::vector<double>& x,
     }
   }
   x = std::move(best_x);
-  const double attained = system.leaves_part_free ? std::min(kAttainedShare * size, kUnbalancedShare * forces)
-                                                  : kAttainedShare * size;
-  if (best <= std::max(kStuckShare * forces, attained)) return GradientEnd::Solved;
+  if (best <= kStuckShare * forces) return GradientEnd::Solved;
+  const double attained = system.leaves_part_free ? std::min(kAttainedShare * size(), kUnbalancedShare * forces)
+                                                  : kAttainedShare * size();
+  if (best <= attained) return GradientEnd::Solved;
   direction = std::move(p);
   return GradientEnd::Stuck;
 }

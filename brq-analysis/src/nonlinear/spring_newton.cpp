@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <numeric>
 #include <string>
 #include <unordered_set>
 
@@ -202,6 +206,10 @@ std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law
                                        std::vector<double> u, std::vector<SpringState> states, int full_step_count,
                                        std::uint64_t solves_allowed, const brq_model::LoadCase& load_case) {
   int full_steps = full_step_count;
+  // The fewest springs a full step's point has moved across a bound: each step that moves fewer
+  // than any before renews the full steps, so a long bed, whose fronts move a few lobes a step, is
+  // not left to the energy's steps for want of them while they still gain.
+  std::size_t fewest_crossing = std::numeric_limits<std::size_t>::max();
   std::unordered_set<std::string> seen;       // sets solved by full steps
   std::unordered_set<std::string> jumped_to;  // sets whose Newton point a descending step took whole
   while (problem.factor.solves() < solves_allowed) {
@@ -217,7 +225,7 @@ std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law
     }
     std::vector<double> v = std::move(step->vector);
     const std::vector<double> s = term_displacements(problem.terms, u), sv = term_displacements(problem.terms, v);
-    if (states_hold(problem.terms, states, sv, problem.margins(states, v))) return ContactPoint{std::move(v), states};
+    if (problem.states_hold_at(states, v)) return ContactPoint{std::move(v), states};
 
     const std::string key = set_key(states);
     if (full_steps > 0 && seen.insert(key).second) {
@@ -225,6 +233,13 @@ std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law
       u = std::move(v);
       const std::vector<SpringState> before = std::move(states);
       states = problem.regions_at(u);
+      const auto crossing = static_cast<std::size_t>(
+          std::inner_product(before.begin(), before.end(), states.begin(), std::ptrdiff_t{0}, std::plus<>(),
+                             std::not_equal_to<>()));
+      if (crossing < fewest_crossing) {
+        fewest_crossing = crossing;
+        full_steps = full_step_count;
+      }
       release_pulling_groups(problem, before, u, states);
       continue;
     }
@@ -238,10 +253,18 @@ std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law
       u = std::move(v);
     } else {
       // The energy is convex: its least value along the step lies beyond t = 0 unless the step, or
-      // the fall along it, is nothing but rounding, where u is the answer.
+      // the fall along it, is nothing but rounding. There u is the answer when it is in balance (a
+      // point of the held shares' law only leads the search on, and stands as it is); else
+      // rounding cannot rank u and the Newton point, which is taken whole once per set (a set
+      // jumped to before gives up: the steps go round).
       const std::optional<double> t = ray.minimum();
-      if (!t || *t == 0.0 || !lowers_energy(ray, *t)) return ContactPoint{std::move(u), states};
-      for (std::size_t e = 0; e < u.size(); ++e) u[e] += *t * d[e];
+      if (!t || *t == 0.0 || !lowers_energy(ray, *t)) {
+        if (law_share > 0.0 || problem.in_balance(states, u)) return ContactPoint{std::move(u), states};
+        if (!jumped_to.insert(key).second) return std::nullopt;
+        u = std::move(v);
+      } else {
+        for (std::size_t e = 0; e < u.size(); ++e) u[e] += *t * d[e];
+      }
     }
     states = problem.regions_at(u);
   }

@@ -1,7 +1,8 @@
 // The search for the set of springs in contact: Newton steps on the energy of the structure on its
 // springs (convex, piecewise quadratic). Each step solves the set of the current point: its Newton
 // point moves every spring that is wrong at once. Those full steps are taken until a set comes
-// back or kFullSteps have not settled; from there on a step is taken whole only when it lowers the
+// back or kFullSteps have not reached a point that moves fewer springs across a bound than any
+// before; from there on a step is taken whole only when it lowers the
 // energy and its set has not been jumped to before, otherwise cut to the least energy along it, so
 // that the energy falls at every step and no set comes back. A set that leaves a mechanism moves
 // along it until a spring stops it, or refuses the loads when they drive it without end.
@@ -36,12 +37,13 @@ using NewtonSolve =
 
 // From `start`, on the law whose held springs keep `law_share` of their stiffness: the point whose
 // set holds at its own Newton point, with that set; nothing when the factor's solves reach
-// `solves_allowed` first. Throws the no-equilibrium refusal of `load_case`.
+// `solves_allowed` first, or when rounding hides the fall of every step left and the point is not
+// in balance. Throws the no-equilibrium refusal of `load_case`.
 std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law_share, const NewtonSolve& solve,
                                        std::vector<double> start, std::uint64_t solves_allowed,
                                        const brq_model::LoadCase& load_case);
 // The same from `start` solved with the set `start_states` (not necessarily the regions of start),
-// with `full_steps` full steps at most before the steps must lower the energy.
+// with `full_steps` full steps without gain at most before the steps must lower the energy.
 std::optional<ContactPoint> settle_set(const ContactProblem& problem, double law_share, const NewtonSolve& solve,
                                        std::vector<double> start, std::vector<SpringState> start_states,
                                        int full_steps, std::uint64_t solves_allowed,

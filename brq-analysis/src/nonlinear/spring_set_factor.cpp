@@ -130,6 +130,23 @@ void SpringSetFactor::multiply_magnitude(std::span<const SpringState> states, st
     y[terms_[j].equation] += kept(terms_[j], states[j], 0.0) * std::abs(x[terms_[j].equation]);
 }
 
+void SpringSetFactor::multiply_magnitude_at(std::span<const SpringState> states, std::span<const double> x,
+                                            std::span<const std::size_t> equations, std::span<double> y) const {
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> slot(matrix_.n, kNone);
+  for (std::size_t i = 0; i < equations.size(); ++i) {
+    const std::size_t e = equations[i];
+    slot[e] = i;
+    double sum = 0.0;
+    for (std::size_t p = matrix_.colptr[e]; p < matrix_.colptr[e + 1]; ++p)
+      sum += std::abs(structure_values_[p] * x[matrix_.rowind[p]]);
+    y[i] = sum;
+  }
+  for (std::size_t j = 0; j < terms_.size(); ++j)
+    if (const std::size_t i = slot[terms_[j].equation]; i != kNone)
+      y[i] += kept(terms_[j], states[j], 0.0) * std::abs(x[terms_[j].equation]);
+}
+
 std::vector<std::vector<std::size_t>> SpringSetFactor::term_neighbours() const {
   std::vector<std::size_t> term_of(matrix_.n, terms_.size());
   for (std::size_t j = 0; j < terms_.size(); ++j) term_of[terms_[j].equation] = j;

@@ -53,6 +53,10 @@ class SpringSetFactor {
                 std::span<double> y) const;
   // y = |K|·|x| for the exact set: the size of the terms of K·x.
   void multiply_magnitude(std::span<const SpringState> states, std::span<const double> x, std::span<double> y) const;
+  // y[i] = (|K|·|x|)[equations[i]] for the exact set: the rows of multiply_magnitude at a few
+  // equations, at the cost of their columns (K is symmetric).
+  void multiply_magnitude_at(std::span<const SpringState> states, std::span<const double> x,
+                             std::span<const std::size_t> equations, std::span<double> y) const;
 
   std::size_t order() const { return matrix_.n; }
   // Per term, the other terms whose equations the structure couples with its own.
