@@ -16,8 +16,8 @@ H, E = 0.5, 3e10
 
 def long_bed(bars, inertia=0.1, kz=2.5e7, tip=2e5, lateral=False, metre=1.0, newton=1.0):
     """The bed along X in a 'spatiale' model, node 0 held in dx dy rx rz. Unless `lateral`, every
-    node is also held in dy rx rz: the bed's answer does not depend on it, and the lateral
-    cantilever of a long free beam is a matter of the factorisation's pivot test, not of the soil.
+    node is also held in dy rx rz: the bed's answer does not depend on it. Free sideways, the
+    unloaded lateral plane of a long bed is a cantilever of no digits that no load case touches.
     `metre` and `newton`: the units' sizes of a metre and a newton (N-mm: 1e3 and 1)."""
     m = brasquel.Model("spatiale")
     nodes = [m.add_node(H * metre * i, 0.0, 0.0) for i in range(bars + 1)]
@@ -109,6 +109,7 @@ VARIANTS = [  # (name, keywords of long_bed)
     ("stiffer beam", dict(inertia=10.0)),
     ("stiffer springs", dict(kz=2.5e8)),
     ("ten times the end force", dict(tip=2e6)),
+    ("free sideways", dict(lateral=True)),
 ]
 
 
