@@ -66,7 +66,8 @@ std::optional<NodeEnvelopeResult> eval_node_envelope(const StaticResults& result
   const CoefficientScale scale = detail::coefficient_scale(spec);
   const bool comb = spec.kind == EnvelopeKind::Comb;
   out.entries = detail::evaluate_points<NodeEnvelopeEntry>(nodes.size(), sources.size(), [&](std::size_t i) {
-    const auto [node, position] = nodes[i];
+    const std::int64_t node = nodes[i].first;
+    const std::size_t position = nodes[i].second;
     detail::PointExtremes x;
     if (comb) {
       x = detail::corner_sums(p, scale, sources.size(), [&](std::size_t t) {
