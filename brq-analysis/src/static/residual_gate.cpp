@@ -187,7 +187,7 @@ ColumnLook look_at(std::span<const double> f, std::span<const double> u, const s
                    const brq_solver::ConditionProbe& probe) {
   ColumnLook look;
   const std::span<const double> x = probe.solution;
-  const bool soft = x.size() == scales.size() && probe.energy > 0.0;
+  const bool soft = x.size() == scales.size() && probe.energy > 0.0 && std::isfinite(probe.energy);
   double residual = 0.0, size = 0.0, along = 0.0;
   for (std::size_t i = 0; i < scales.size(); ++i) {
     const double fi = load_at(f, i);
