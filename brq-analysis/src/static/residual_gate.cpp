@@ -49,6 +49,13 @@ constexpr double kCertifiedError = 1e-3;
 // and a half certified outright.
 constexpr double kSpreadMargin = 16.0;
 constexpr double kLargestRaise = 30.0;
+// Like rounding in like members (the identical girders of a wide grillage, equally loaded) leaves a
+// residual of one sign along the softest modes instead: there the error came out at a tenth of the
+// bound whatever the spread, past 1e-3 under the raised line. The raise stands only where the error
+// along the probe's soft direction, measured per case, is at most this share of kCertifiedError: it
+// tracked the whole error within 10 % on those grillages, and stayed 50 to 100 times under the bound
+// on clamped grids, whose residual is random.
+constexpr double kAlignedShare = 0.5;
 
 // The line the error bound of a case is read against, for a probe of that spread.
 double certified_line(double spread) {
@@ -157,27 +164,43 @@ void block_products(const brq_solver::CscMatrix& k, const SolutionMatrix& u, std
 }
 
 // What one pass over a solved column of a block tells: the bound ‖Ã⁻¹‖∞·‖r̃‖∞/‖ũ‖∞ of its relative
-// error (`inverse` the estimate of ‖Ã⁻¹‖∞), and sums of |F| and |ũ| that are zero when every entry is
+// error (‖Ã⁻¹‖∞ estimated by the probe); `aligned`, the share of the error along the probe's
+// x̃ = Ã⁻¹·z, the direction of the softest modes: an error α·x̃ leaves the residual α·z, so
+// α = x̃ᵀ·r̃ / x̃ᵀ·z = xᵀ·r / bᵀ·x on the unscaled system, and the share is |α|·‖x̃‖∞/‖ũ‖∞ (the bound
+// itself when the probe kept no solution); and sums of |F| and |ũ| that are zero when every entry is
 // and not finite when an entry is (or when the sum itself passes the largest double).
 struct ColumnLook {
   double bound = 0.0;
+  double aligned = 0.0;
   double load_sum = 0.0;
   double size_sum = 0.0;
 };
 
+// Accepted unrefined: a bound within kCertifiedError, or within the raised `line` when the error
+// along the softest modes is small. A NaN accepts nothing.
+bool certified(const ColumnLook& look, double line) {
+  return look.bound <= kCertifiedError || (look.bound <= line && look.aligned <= kAlignedShare * kCertifiedError);
+}
+
 ColumnLook look_at(std::span<const double> f, std::span<const double> u, const std::vector<double>& ku,
-                   std::size_t width, std::size_t c, const std::vector<double>& scales, double inverse) {
+                   std::size_t width, std::size_t c, const std::vector<double>& scales,
+                   const brq_solver::ConditionProbe& probe) {
   ColumnLook look;
-  double residual = 0.0, size = 0.0;
+  const std::span<const double> x = probe.solution;
+  const bool soft = x.size() == scales.size() && probe.energy > 0.0 && std::isfinite(probe.energy);
+  double residual = 0.0, size = 0.0, along = 0.0;
   for (std::size_t i = 0; i < scales.size(); ++i) {
     const double fi = load_at(f, i);
+    const double ri = fi - ku[i * width + c];
     const double ui = std::abs(u[i]) * scales[i];
-    residual = std::max(residual, std::abs(fi - ku[i * width + c]) / scales[i]);
+    residual = std::max(residual, std::abs(ri) / scales[i]);
     size = std::max(size, ui);
+    if (soft) along += x[i] * ri;
     look.load_sum += std::abs(fi);
     look.size_sum += ui;
   }
-  look.bound = residual == 0.0 ? 0.0 : inverse * residual / size;
+  look.bound = residual == 0.0 ? 0.0 : probe.inverse_norm * residual / size;
+  look.aligned = !soft ? look.bound : residual == 0.0 ? 0.0 : std::abs(along) / probe.energy * probe.inverse_norm / size;
   return look;
 }
 
@@ -236,6 +259,7 @@ struct GateContext {
   const brq_solver::CscMatrix& k;
   const brq_solver::CholeskyFactor& factor;
   const std::vector<double>& scales;
+  const brq_solver::ConditionProbe& probe;
   double inverse;  // the estimate of ‖Ã⁻¹‖∞
   double line;     // certified_line of the probe
   const EquationName& equation_name;
@@ -266,7 +290,7 @@ Verdict check_scaled(const GateContext& g, const brq_model::LoadCase& load_case,
   std::copy(v.begin(), v.end(), one.values.begin());
   std::vector<double> kv;
   block_products(g.k, one, 0, 1, kv);
-  if (look_at(fs, v, kv, 1, 0, g.scales, g.inverse).bound <= g.line) {
+  if (certified(look_at(fs, v, kv, 1, 0, g.scales, g.probe), g.line)) {
     if (u_finite) return {};
   } else {
     std::vector<double> d(n);
@@ -298,14 +322,14 @@ Verdict check_scaled(const GateContext& g, const brq_model::LoadCase& load_case,
 // The first look at column c of a block whose products are computed.
 Verdict check_case(const GateContext& g, const brq_model::LoadCase& load_case, std::span<const double> f,
                    std::span<const double> u, const std::vector<double>& ku, std::size_t width, std::size_t c) {
-  const ColumnLook look = look_at(f, u, ku, width, c, g.scales, g.inverse);
+  const ColumnLook look = look_at(f, u, ku, width, c, g.scales, g.probe);
   if (look.load_sum == 0.0) return {};  // no load: accepted unchecked
   if (!std::isfinite(look.load_sum) || !std::isfinite(look.size_sum) || !std::isfinite(look.bound)) {
     if (!all_finite_entries(f)) return failed(near_singular(load_case, std::numeric_limits<double>::quiet_NaN()));
     // Finite loads whose sums overflowed: checked again scaled.
     return check_scaled(g, load_case, f, u);
   }
-  if (look.bound <= g.line) return {};
+  if (certified(look, g.line)) return {};
   Verdict refine;
   refine.kind = Verdict::Kind::Refine;
   return refine;
@@ -384,7 +408,7 @@ void gate_residuals(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFa
     throw AnalysisError(AnalysisError::Solve(with_pivot_unknown(*refusal, equation_name)));
   if (count == 0) return;
   const std::vector<double> scales = unknown_scales(factor);
-  const GateContext g{k, factor, scales, probe->inverse_norm, certified_line(probe->spread), equation_name};
+  const GateContext g{k, factor, scales, *probe, probe->inverse_norm, certified_line(probe->spread), equation_name};
   // Workers only read U; accepted refinements are written back here, after every check.
   const SolutionMatrix& solved = u;
   const std::size_t blocks = (count + kCaseBlock - 1) / kCaseBlock;

@@ -19,10 +19,15 @@ struct CholeskyFactor {
 
 // What the condition probe of a solve found (SparseCholesky::solve_and_probe): `inverse_norm`, a
 // lower estimate of ‖Ã⁻¹‖∞ for the factored matrix scaled to a unit diagonal, realised by a vector
-// x̃ = Ã⁻¹·z; `spread`, ‖x̃‖₂²/‖x̃‖∞², about how many unknowns its softest modes move.
+// x̃ = Ã⁻¹·z; `spread`, ‖x̃‖₂²/‖x̃‖∞², about how many unknowns its softest modes move. `solution` is
+// x = D·x̃ in equation order (the unscaled solve of the right-hand side b = D⁻¹·z, its direction the
+// softest modes' when they dominate), and `energy` = bᵀ·x = zᵀ·Ã⁻¹·z. Empty and 0 when the lane met
+// NaN or nothing.
 struct ConditionProbe {
   double inverse_norm = 0.0;
   double spread = 1.0;
+  std::vector<double> solution;
+  double energy = 0.0;
 };
 
 struct Inertia {

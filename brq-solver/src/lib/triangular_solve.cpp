@@ -181,11 +181,20 @@ ConditionProbe probe_result(const SymbolicStructure& s, const double* y, std::si
   if (!(largest > 0.0) || !std::isfinite(largest)) return {largest, 1.0};
   const double unit = 1.0 / largest;
   double spread = 0.0;
+  std::vector<double> solution(s.n);
   for (std::size_t k = 0; k < s.n; ++k) {
     const double v = roots[k] * y[k * w + lane] * unit;
     spread += v * v;
+    solution[std::size_t(s.perm[k])] = y[k * w + lane];
   }
-  return {largest, std::max(spread, 1.0)};
+  return {largest, std::max(spread, 1.0), std::move(solution), 0.0};
+}
+
+// ‖y‖² of the probe's lane after the forward substitution L·y = b: bᵀ·A⁻¹·b.
+double lane_energy(std::size_t n, const double* y, std::size_t w, std::size_t lane) {
+  double sum = 0.0;
+  for (std::size_t k = 0; k < n; ++k) sum += y[k * w + lane] * y[k * w + lane];
+  return sum;
 }
 
 // The first `cols` (<= R::width) columns of the n-row block at b, permuted into the interleaved
@@ -204,13 +213,17 @@ void solve_supernodal(const SymbolicStructure& s, std::span<const double> x, Fac
   }
   const bool unit = kind == FactorKind::Ldlt;
   forward<R>(s, x, unit, y, probe ? probe->roots.data() : nullptr);
+  const double energy = probe ? lane_energy(n, y, w, w - 1) : 0.0;
   if (unit) divide_by_pivots<R>(s, x, y);
   backward<R>(s, x, unit, y);
   for (std::size_t row = 0; row < n; ++row) {
     const double* yk = y + std::size_t(s.inv_perm[row]) * w;
     for (std::size_t j = 0; j < cols; ++j) b[row + j * n] = yk[j];
   }
-  if (probe) probe->result = probe_result(s, y, w, w - 1, probe->roots);
+  if (probe) {
+    probe->result = probe_result(s, y, w, w - 1, probe->roots);
+    if (!probe->result.solution.empty()) probe->result.energy = energy;
+  }
 }
 
 // Up to 15 columns of the block at b and the probe, in one kernel of the narrowest even width

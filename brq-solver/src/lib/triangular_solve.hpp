@@ -19,7 +19,7 @@ enum class FactorKind {
 // column k so that |ỹ_k| grows (L·y = D⁻¹·z, each b_k = ±√a_kk taking the sign of the partial sum),
 // the backward one gives x = A⁻¹·D⁻¹·z, and x̃ = D⁻¹·x = Ã⁻¹·z. `roots` holds √a_kk in elimination
 // order; `result` receives ‖x̃‖∞ (NaN when the lane met NaN), a lower bound of ‖Ã⁻¹‖∞ realised by
-// z (‖z‖∞ = 1), and the spread ‖x̃‖₂²/‖x̃‖∞².
+// z (‖z‖∞ = 1), the spread ‖x̃‖₂²/‖x̃‖∞², x in equation order and bᵀ·x = ‖L⁻¹·b‖².
 struct ProbeLane {
   std::span<const double> roots;
   ConditionProbe result;
