@@ -136,14 +136,15 @@ struct Gate {
 };
 
 TEST(ResidualGate, NearSingularTextShowsCaseIdAndTwoDecimalExponent) {
-  // u = 2 from the factor of 1; the step d = 2 − 0.95·2 = 0.1 against u' = 2.1: 4.76e-2.
+  // u = 2 from the factor of 1; the step d = 2 − 0.95·2 = 0.1 against u' = 2.1 (4.76e-2), then
+  // 2 − 0.95·2.1 = 0.005 against 2.105: 2.38e-3, past the line after two steps.
   const Gate gate({0.95}, {1.0}, 1);
   const std::vector<std::vector<double>> loads = {{2.0}};
   SolutionMatrix u = gate.solve(loads);
   EXPECT_EQ(gate.run(loads, u),
             "solve error: near-singular system (load case 10: relative correction "
-            "\u2016S\u00b7du\u2016/\u2016S\u00b7u\u2016 = 4.76e-2 with S = \u221adiag(K) (after one refinement "
-            "step); the model is near-singular \u2014 check for a near-mechanism or under-restrained DOF); the "
+            "\u2016S\u00b7du\u2016/\u2016S\u00b7u\u2016 = 2.38e-3 with S = \u221adiag(K) (after two refinement "
+            "steps); the model is near-singular \u2014 check for a near-mechanism or under-restrained DOF); the "
             "model is under-restrained (a near-mechanism) and the solution is unreliable");
 }
 
@@ -253,7 +254,7 @@ TEST(ResidualGate, VerdictDoesNotDependOnUnits) {
     for (std::size_t i = 0; scaled && i < k.size(); ++i) u.values[i] *= units[i];
     return std::pair{verdict, u.values};
   };
-  for (const std::vector<double>& actual : {std::vector<double>{0.9995, 0.9998, 0.9999}, std::vector<double>{0.9995, 0.98, 1.0}}) {
+  for (const std::vector<double>& actual : {std::vector<double>{0.9995, 0.9998, 0.9999}, std::vector<double>{0.9995, 0.9, 1.0}}) {
     const auto plain = run_in(false, actual);
     EXPECT_EQ(run_in(true, actual), plain);
     EXPECT_EQ(plain.first.empty(), actual[1] > 0.99) << plain.first;
@@ -280,7 +281,7 @@ TEST(ResidualGate, HugeLoadsGetTheVerdictOfTheirScaledSystem) {
   };
   const std::vector<double> at_one = refined_at(0);
   const std::string verdict = near_singular_at(0);
-  ASSERT_NE(verdict.find("= 4.76e-2 with S"), std::string::npos) << verdict;
+  ASSERT_NE(verdict.find("= 2.38e-3 with S"), std::string::npos) << verdict;
   for (const int k : {512, 1000, 1022, 1023}) {
     SCOPED_TRACE(k);
     EXPECT_EQ(refined_at(k), at_one);

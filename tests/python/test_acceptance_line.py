@@ -60,6 +60,10 @@ def grillage(girders, bays):
 @pytest.mark.parametrize("girders, bays, must_solve", [
     # A slender cantilever grillage keeping four digits: solves unrefined.
     (8, 1000, True),
+    # Its first solve kept 2.5 to 3 digits (a correction of 1.2e-3 and 3.7e-3): a second
+    # refinement step measures the refined answer, which keeps five.
+    (8, 1500, True),
+    (8, 2000, True),
     # 128 girders: the probe's spread raises the line of the error bound to 1.4e-2, and the error
     # came out at a tenth of the bound, 1.1e-3 to 1.4e-3, accepted unrefined; it must be refined
     # (or refused when the refinement step moves it by more than the refined line).

@@ -111,11 +111,29 @@ def test_a_hinge_held_by_a_weak_spring_solves_until_it_keeps_no_digit(option):
         m.solve()
 
 
+@pytest.mark.parametrize("option, bars, must_solve", [
+    ("plane", 3000, True), ("plane", 4000, False), ("spatiale", 4000, False), ("plane", 6000, False),
+    ("spatiale", 6000, False),
+])
+def test_a_span_past_a_few_thousand_bars_is_solved_to_1e_3_or_refused(option, bars, must_solve):
+    # The stiffness terms are rounded, which leaves the rigid motions of each bar a stiffness of an
+    # ulp of its own: along the softest modes this moves the exact answer of the assembled system
+    # by up to ε·κ, refined or not. The 6,000-bar span was accepted 1.1 % off its closed form.
+    try:
+        got = deflection(beam(option, bars).solve(), option, bars // 2 + 1)
+    except ValueError as e:
+        assert not must_solve, str(e)
+        assert_refused_past_its_line(str(e))
+        return
+    assert got == pytest.approx(SIMPLE_MID, rel=1e-3)
+
+
 def test_a_span_too_slender_for_doubles_is_refused():
     # 12,000 bars: the stiffness scaled to a unit diagonal has a condition number past 1/ε, and the
     # load bends the span in its softest modes.
-    with pytest.raises(ValueError, match=r"near-singular system \(load case 1: relative correction"):
+    with pytest.raises(ValueError) as refused:
         beam("plane", 12000).solve()
+    assert_refused_past_its_line(str(refused.value))
 
 
 BED_BAR, BED_E, BED_I, BED_K, BED_LOAD = 0.5, 3e10, 0.1, 2.5e7, -1e5
@@ -160,6 +178,22 @@ def test_a_long_beam_free_sideways_solves_loads_that_leave_its_lateral_plane_alo
     assert springs == pytest.approx(-BED_LOAD * int(0.7 * len(nodes)), rel=1e-9)
 
 
+def assert_refused_past_its_line(message):
+    """A near-singular refusal quotes what passed its line: the refinement's correction (past 1e-3
+    unless the condition allows less), or what the rounding of the stiffness terms may move the
+    answer by (past 1e-2)."""
+    corrected = re.search(r"near-singular system \(load case 1: relative correction \S+ = (\S+) with S = \S+ "
+                          r"\(after (?:one refinement step|two refinement steps)"
+                          r"(?:; the condition of the system allows (\S+))?\)", message)
+    rounded = re.search(r"near-singular system \(load case 1: the rounding of the stiffness terms alone may move "
+                        r"the answer by (\S+) of its size", message)
+    assert corrected or rounded, message
+    if corrected:
+        assert float(corrected.group(1)) > float(corrected.group(2) or 1e-3), message
+    else:
+        assert float(rounded.group(1)) > 1e-2, message
+
+
 @pytest.mark.parametrize("bars", [2000, 5000, 8000, 10000, 12000])
 def test_a_long_beam_free_sideways_loaded_at_its_tip_is_solved_to_1e_3_or_refused(bars):
     # The tip force bends the soft lateral plane. Up to a few thousand bars a float64 factor keeps
@@ -172,11 +206,7 @@ def test_a_long_beam_free_sideways_loaded_at_its_tip_is_solved_to_1e_3_or_refuse
         got = m.solve().node_disp(nodes[-1], "dy")
     except ValueError as e:
         assert bars > 2000, str(e)
-        # The quoted correction is past the line the condition allows (1e-3 unless it says less).
-        found = re.search(r"near-singular system \(load case 1: relative correction \S+ = (\S+) with S = \S+ "
-                          r"\(after one refinement step(?:; the condition of the system allows (\S+))?\)", str(e))
-        assert found, str(e)
-        assert float(found.group(1)) > float(found.group(2) or 1e-3), str(e)
+        assert_refused_past_its_line(str(e))
         return
     assert got == pytest.approx(want, rel=1e-3)
 

@@ -1,4 +1,4 @@
-// The acceptance test of solved columns, with one refinement step on the same factor.
+// The acceptance test of solved columns, with up to two refinement steps on the same factor.
 //
 // Every quantity is measured on the system scaled to a unit diagonal, Ã = S⁻¹·K·S⁻¹ with
 // S = √diag(K), ũ = S·u, F̃ = S⁻¹·F: a change of units scales K by a diagonal and leaves them all as
@@ -9,9 +9,11 @@
 // each case: the error of ũ is Ã⁻¹·r̃ with r̃ = F̃ − Ã·ũ, so ‖Ã⁻¹‖∞·‖r̃‖∞/‖ũ‖∞ bounds its relative
 // size, within the estimate's slack; small enough, the column is accepted as it is. Otherwise one
 // refinement step d = K⁻¹·(F − K·u) measures that error instead, ‖S·d‖∞ / ‖S·(u + d)‖∞: a sound
-// system keeps digits there, and the refined column replaces u; a mechanism that slipped past the
-// probe, a near-mechanism or loads on modes softer than the factor's rounding move by a share of
-// its own size.
+// system keeps digits there, and the refined column replaces u. A first solve that kept only two or
+// three digits gets a second step, which measures the error of the refined column; it stands when
+// that error is small and the steps shrink. A mechanism that slipped past the probe, a
+// near-mechanism or loads on modes softer than the factor's rounding move by a share of its own
+// size at every step.
 //
 // Loads, displacements or products of K·u near the largest double overflow in these sums. Such a
 // case of finite loads is checked on the system scaled by a power of two, K·(σu) = σF, whose
@@ -57,6 +59,17 @@ constexpr double kLargestRaise = 30.0;
 // on clamped grids, whose residual is random.
 constexpr double kAlignedShare = 0.5;
 
+// The assembled stiffness is itself rounded: each term within an ulp or so of its element's value,
+// which leaves rigid motions of the elements a stiffness of that order. Along the softest modes of a
+// long chain this moves the exact answer of the assembled system by up to ε·κ of its size, whatever
+// the solve (a 6,000-bar simply supported span came out 1.1 % off its closed form, refined or not).
+// Its share along the probe's direction is at most u·|x|ᵀ·|K|·|u| / bᵀx of the probe's ‖x̃‖∞. The
+// bound is loose: on simply supported and propped spans of 1,500 to 12,000 bars it came out 6 to 55
+// times the error measured against the closed form, so a case is refused where it passes 1e-2,
+// about three digits left (the 6,000-bar span: bound 7e-2; 3,000-bar spans, 8e-5 off: 2e-3 to 4e-3).
+constexpr double kTermRounding = std::numeric_limits<double>::epsilon() / 2.0;
+constexpr double kTermRoundingLine = 1e-2;
+
 // The line the error bound of a case is read against, for a probe of that spread.
 double certified_line(double spread) {
   return kCertifiedError * std::clamp(std::sqrt(spread) / kSpreadMargin, 1.0, kLargestRaise);
@@ -73,6 +86,19 @@ constexpr double kRefinedError = 1e-3;
 // alone, whose correction is rounding.
 double refined_line(const brq_solver::CscMatrix& k, double inverse) {
   return kRefinedError / (1.0 + brq_solver::scaled_condition(k, inverse) / brq_solver::kDigitlessCondition);
+}
+
+// A first step past the refined line is followed by a second, from the refined column: its
+// correction measures the refined column's error. Refinement on a factor that keeps digits shrinks
+// each step by the factor's share of rounding (a grillage of 1,500 bays whose first solve kept
+// 1.2e-3: its second step 1e-5); the second step stands only at half the first at most.
+constexpr int kMostRefinementSteps = 2;
+constexpr double kShrink = 0.5;
+
+// Whether the correction of refinement step `step` (1 or 2), after `previous` at the step before,
+// lets the refined column stand. A NaN accepts nothing.
+bool correction_stands(double correction, double line, int step, double previous) {
+  return correction <= line && (step == 1 || correction <= kShrink * previous);
 }
 
 // Cases per pass over K: each block of cases reads the matrix once.
@@ -114,7 +140,8 @@ AnalysisError overflow(const brq_model::LoadCase& load_case, std::size_t equatio
 }
 
 // `line` is the refined line the correction failed; quoted when the condition tightened it.
-AnalysisError near_singular(const brq_model::LoadCase& load_case, double correction, double line = kRefinedError) {
+AnalysisError near_singular(const brq_model::LoadCase& load_case, double correction, double line = kRefinedError,
+                            int steps = 1) {
   // A correction that is not finite has no value worth quoting.
   const std::string size = std::isfinite(correction) ? "= " + brq_model::num_exp(correction, 2) : "is not finite";
   const std::string tightened =
@@ -122,9 +149,19 @@ AnalysisError near_singular(const brq_model::LoadCase& load_case, double correct
   return AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
       brq_solver::SolveErrorKind::NearSingular,
       brq_model::fmt("load case {}: relative correction \u2016S\u00b7du\u2016/\u2016S\u00b7u\u2016 {} with S = "
-                     "\u221adiag(K) (after one refinement step{}); the model is near-singular \u2014 check for a "
+                     "\u221adiag(K) (after {}{}); the model is near-singular \u2014 check for a "
                      "near-mechanism or under-restrained DOF",
-                     load_case.id, size, tightened))));
+                     load_case.id, size, steps == 1 ? "one refinement step" : "two refinement steps", tightened))));
+}
+
+// A case whose answer the rounding of the stiffness terms alone may move by `share` of its size.
+AnalysisError rounded_terms(const brq_model::LoadCase& load_case, double share) {
+  return AnalysisError(AnalysisError::Solve(brq_solver::SolveError(
+      brq_solver::SolveErrorKind::NearSingular,
+      brq_model::fmt("load case {}: the rounding of the stiffness terms alone may move the answer by {} of its size "
+                     "(\u2016S\u00b7u\u2016 with S = \u221adiag(K)) along its softest modes; the model is "
+                     "near-singular \u2014 check for a near-mechanism or under-restrained DOF",
+                     load_case.id, brq_model::num_exp(share, 2)))));
 }
 
 // K·u for `width` columns of U from `first`, interleaved: entry i of column c at [i·width + c].
@@ -172,6 +209,8 @@ void block_products(const brq_solver::CscMatrix& k, const SolutionMatrix& u, std
 struct ColumnLook {
   double bound = 0.0;
   double aligned = 0.0;
+  double term_rounding = 0.0;  // the share the rounding of K's terms may move it by
+
   double load_sum = 0.0;
   double size_sum = 0.0;
 };
@@ -184,11 +223,11 @@ bool certified(const ColumnLook& look, double line) {
 
 ColumnLook look_at(std::span<const double> f, std::span<const double> u, const std::vector<double>& ku,
                    std::size_t width, std::size_t c, const std::vector<double>& scales,
-                   const brq_solver::ConditionProbe& probe) {
+                   const brq_solver::ConditionProbe& probe, const std::vector<double>& soft_weights) {
   ColumnLook look;
   const std::span<const double> x = probe.solution;
   const bool soft = x.size() == scales.size() && probe.energy > 0.0 && std::isfinite(probe.energy);
-  double residual = 0.0, size = 0.0, along = 0.0;
+  double residual = 0.0, size = 0.0, along = 0.0, terms = 0.0;
   for (std::size_t i = 0; i < scales.size(); ++i) {
     const double fi = load_at(f, i);
     const double ri = fi - ku[i * width + c];
@@ -196,11 +235,13 @@ ColumnLook look_at(std::span<const double> f, std::span<const double> u, const s
     residual = std::max(residual, std::abs(ri) / scales[i]);
     size = std::max(size, ui);
     if (soft) along += x[i] * ri;
+    if (!soft_weights.empty()) terms += std::abs(u[i]) * soft_weights[i];
     look.load_sum += std::abs(fi);
     look.size_sum += ui;
   }
   look.bound = residual == 0.0 ? 0.0 : probe.inverse_norm * residual / size;
   look.aligned = !soft ? look.bound : residual == 0.0 ? 0.0 : std::abs(along) / probe.energy * probe.inverse_norm / size;
+  look.term_rounding = terms == 0.0 ? 0.0 : kTermRounding * terms / probe.energy * probe.inverse_norm / size;
   return look;
 }
 
@@ -222,13 +263,14 @@ struct Verdict {
     Accepted,    // the column stands
     Replaced,    // `column` replaces it
     Refine,      // needs the refinement step of the batch
-    Unreliable,  // refined, and still moved by `correction` of its size, past `line`
+    Unreliable,  // refined `steps` times, and still moved by `correction` of its size, past `line`
     Failed,      // `error` (an overflow, or loads that are not finite)
   };
   Kind kind = Kind::Accepted;
-  std::vector<double> column;
+  std::vector<double> column;  // the refined column, once refined
   double correction = 0.0;
   double line = kRefinedError;  // the refined line it was held to
+  int steps = 0;                // refinement steps taken
   std::optional<AnalysisError> error;  // when Failed
 };
 
@@ -263,7 +305,19 @@ struct GateContext {
   double inverse;  // the estimate of ‖Ã⁻¹‖∞
   double line;     // certified_line of the probe
   const EquationName& equation_name;
+  std::vector<double> soft_weights;  // |K|·|x| of the probe's solution x (empty when it kept none)
 };
+
+// |K|·|x|, x the probe's solution: u·|u|ᵀ·|K|·|x| is the term rounding's share along x, by symmetry.
+std::vector<double> soft_weights_of(const brq_solver::CscMatrix& k, const brq_solver::ConditionProbe& probe) {
+  if (probe.solution.size() != k.n || !(probe.energy > 0.0) || !std::isfinite(probe.energy)) return {};
+  std::vector<double> w(k.n, 0.0);
+  for (std::size_t j = 0; j < k.n; ++j) {
+    const double xj = std::abs(probe.solution[j]);
+    for (std::size_t p = k.colptr[j]; p < k.colptr[j + 1]; ++p) w[k.rowind[p]] += std::abs(k.values[p]) * xj;
+  }
+  return w;
+}
 
 // The check of a case of finite loads on which the plain one overflowed, on K·v = σF with σ the
 // power of two that brings the largest of F and u below 1 (of F alone when u is not finite; v is
@@ -290,23 +344,33 @@ Verdict check_scaled(const GateContext& g, const brq_model::LoadCase& load_case,
   std::copy(v.begin(), v.end(), one.values.begin());
   std::vector<double> kv;
   block_products(g.k, one, 0, 1, kv);
-  if (certified(look_at(fs, v, kv, 1, 0, g.scales, g.probe), g.line)) {
+  const ColumnLook look = look_at(fs, v, kv, 1, 0, g.scales, g.probe, g.soft_weights);
+  if (!(look.term_rounding <= kTermRoundingLine)) return failed(rounded_terms(load_case, look.term_rounding));
+  if (certified(look, g.line)) {
     if (u_finite) return {};
   } else {
-    std::vector<double> d(n);
-    for (std::size_t i = 0; i < n; ++i) d[i] = fs[i] - kv[i];
-    brq_solver::SparseCholesky::solve_in_place(g.factor, {d.data(), d.size(), 1});
-    for (std::size_t i = 0; i < n; ++i) v[i] += d[i];
-    const double correction = relative_correction(d, v, g.scales);
     const double line = refined_line(g.k, g.inverse);
-    if (!(correction <= line)) {
+    double previous = 0.0;
+    for (int step = 1;; ++step) {
+      if (step > 1) block_products(g.k, one, 0, 1, kv);
+      std::vector<double> d(n);
+      for (std::size_t i = 0; i < n; ++i) d[i] = fs[i] - kv[i];
+      brq_solver::SparseCholesky::solve_in_place(g.factor, {d.data(), d.size(), 1});
+      for (std::size_t i = 0; i < n; ++i) v[i] += d[i];
+      const double correction = relative_correction(d, v, g.scales);
+      if (correction_stands(correction, line, step, previous)) break;
       if (const auto at = first_non_finite(v); at && !std::isfinite(correction))
         return failed(overflow(load_case, *at, g.equation_name));
-      Verdict unreliable;
-      unreliable.kind = Verdict::Kind::Unreliable;
-      unreliable.correction = correction;
-      unreliable.line = line;
-      return unreliable;
+      if (step == kMostRefinementSteps || !std::isfinite(correction)) {
+        Verdict unreliable;
+        unreliable.kind = Verdict::Kind::Unreliable;
+        unreliable.correction = correction;
+        unreliable.line = line;
+        unreliable.steps = step;
+        return unreliable;
+      }
+      previous = correction;
+      std::copy(v.begin(), v.end(), one.values.begin());
     }
   }
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -322,26 +386,28 @@ Verdict check_scaled(const GateContext& g, const brq_model::LoadCase& load_case,
 // The first look at column c of a block whose products are computed.
 Verdict check_case(const GateContext& g, const brq_model::LoadCase& load_case, std::span<const double> f,
                    std::span<const double> u, const std::vector<double>& ku, std::size_t width, std::size_t c) {
-  const ColumnLook look = look_at(f, u, ku, width, c, g.scales, g.probe);
+  const ColumnLook look = look_at(f, u, ku, width, c, g.scales, g.probe, g.soft_weights);
   if (look.load_sum == 0.0) return {};  // no load: accepted unchecked
-  if (!std::isfinite(look.load_sum) || !std::isfinite(look.size_sum) || !std::isfinite(look.bound)) {
+  if (!std::isfinite(look.load_sum) || !std::isfinite(look.size_sum) || !std::isfinite(look.bound) ||
+      !std::isfinite(look.term_rounding)) {
     if (!all_finite_entries(f)) return failed(near_singular(load_case, std::numeric_limits<double>::quiet_NaN()));
     // Finite loads whose sums overflowed: checked again scaled.
     return check_scaled(g, load_case, f, u);
   }
+  if (!(look.term_rounding <= kTermRoundingLine)) return failed(rounded_terms(load_case, look.term_rounding));
   if (certified(look, g.line)) return {};
   Verdict refine;
   refine.kind = Verdict::Kind::Refine;
   return refine;
 }
 
-// One refinement step for the cases of `refine` (positions in the batch, ascending): their
-// columns of U read, their verdicts written.
-void refine_cases(const GateContext& g, std::span<const std::vector<double>> loads, const SolutionMatrix& u,
-                  std::span<const std::size_t> refine, std::vector<Verdict>& verdicts) {
-  if (refine.empty()) return;
+// Refinement step `step_number` for the cases of `refine` (positions in the batch, ascending), each from
+// `start(position)`, its column of U or its once-refined column: their verdicts written, the
+// refined column kept in each.
+template <class Start>
+void refinement_step(const GateContext& g, std::span<const std::vector<double>> loads, Start start,
+                     std::span<const std::size_t> refine, int step_number, double line, std::vector<Verdict>& verdicts) {
   const std::size_t n = g.k.n;
-  const double line = refined_line(g.k, g.inverse);
   for (std::size_t b0 = 0; b0 < refine.size(); b0 += kRefineBlock) {
     brq_model::check_interrupt();
     const std::size_t count = std::min(kRefineBlock, refine.size() - b0);
@@ -350,7 +416,7 @@ void refine_cases(const GateContext& g, std::span<const std::vector<double>> loa
     brq_model::parallel_for_ordered(blocks, 1, [&](std::size_t b) {
       SolutionMatrix block(n, std::min(kCaseBlock, count - b * kCaseBlock));
       for (std::size_t c = 0; c < block.cols; ++c) {
-        const auto column = u.column(refine[b0 + b * kCaseBlock + c]);
+        const std::span<const double> column = start(refine[b0 + b * kCaseBlock + c]);
         std::copy(column.begin(), column.end(), block.column(c).begin());
       }
       std::vector<double> ku;
@@ -365,19 +431,33 @@ void refine_cases(const GateContext& g, std::span<const std::vector<double>> loa
     brq_model::parallel_for_ordered(count, 1, [&](std::size_t c) {
       Verdict& verdict = verdicts[refine[b0 + c]];
       const std::span<const double> d = step.column(c);
-      const std::span<const double> before = u.column(refine[b0 + c]);
+      const std::span<const double> before = start(refine[b0 + c]);
       std::vector<double> refined(n);
       for (std::size_t i = 0; i < n; ++i) refined[i] = before[i] + d[i];
+      const double previous = verdict.correction;
       verdict.correction = relative_correction(d, refined, g.scales);
       verdict.line = line;
-      if (verdict.correction <= line) {
-        verdict.kind = Verdict::Kind::Replaced;
-        verdict.column = std::move(refined);
-      } else {
-        verdict.kind = Verdict::Kind::Unreliable;
-      }
+      verdict.steps = step_number;
+      verdict.column = std::move(refined);
+      verdict.kind = correction_stands(verdict.correction, line, step_number, previous) ? Verdict::Kind::Replaced
+                                                                                 : Verdict::Kind::Unreliable;
     });
   }
+}
+
+// The refinement of the cases of `refine` (positions in the batch, ascending): a step from their
+// columns of U, and a second from the refined columns of those the first left past the line.
+void refine_cases(const GateContext& g, std::span<const std::vector<double>> loads, const SolutionMatrix& u,
+                  std::span<const std::size_t> refine, std::vector<Verdict>& verdicts) {
+  if (refine.empty()) return;
+  const double line = refined_line(g.k, g.inverse);
+  refinement_step(g, loads, [&](std::size_t i) { return u.column(i); }, refine, 1, line, verdicts);
+  std::vector<std::size_t> again;
+  for (const std::size_t i : refine)
+    if (verdicts[i].kind == Verdict::Kind::Unreliable && std::isfinite(verdicts[i].correction)) again.push_back(i);
+  if (again.empty()) return;
+  refinement_step(
+      g, loads, [&](std::size_t i) { return std::span<const double>(verdicts[i].column); }, again, 2, line, verdicts);
 }
 
 // The error of a case whose solution keeps no digits: a mechanism named at the pivot that is only
@@ -385,7 +465,7 @@ void refine_cases(const GateContext& g, std::span<const std::vector<double>> loa
 AnalysisError unreliable_case(const GateContext& g, const brq_model::LoadCase& load_case, const Verdict& verdict) {
   if (std::optional<brq_solver::SolveError> mechanism = brq_solver::rounding_pivot_error(g.factor, g.k))
     return AnalysisError(AnalysisError::Solve(with_pivot_unknown(*mechanism, g.equation_name)));
-  return near_singular(load_case, verdict.correction, verdict.line);
+  return near_singular(load_case, verdict.correction, verdict.line, verdict.steps);
 }
 
 }  // namespace
@@ -408,7 +488,14 @@ void gate_residuals(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFa
     throw AnalysisError(AnalysisError::Solve(with_pivot_unknown(*refusal, equation_name)));
   if (count == 0) return;
   const std::vector<double> scales = unknown_scales(factor);
-  const GateContext g{k, factor, scales, *probe, probe->inverse_norm, certified_line(probe->spread), equation_name};
+  const GateContext g{k,
+                      factor,
+                      scales,
+                      *probe,
+                      probe->inverse_norm,
+                      certified_line(probe->spread),
+                      equation_name,
+                      soft_weights_of(k, *probe)};
   // Workers only read U; accepted refinements are written back here, after every check.
   const SolutionMatrix& solved = u;
   const std::size_t blocks = (count + kCaseBlock - 1) / kCaseBlock;
