@@ -309,8 +309,20 @@ struct GateContext {
 };
 
 // |K|·|x|, x the probe's solution: u·|u|ᵀ·|K|·|x| is the term rounding's share along x, by symmetry.
-std::vector<double> soft_weights_of(const brq_solver::CscMatrix& k, const brq_solver::ConditionProbe& probe) {
+// Empty where no case can reach kTermRoundingLine: scaled to a unit diagonal, a row of K sums to at
+// most its entry count, so the share is at most u·‖x̃‖∞·‖x̃‖₁·(most entries in a row) / bᵀx — far
+// below the line on grids and decks, which then skip the pass over K.
+std::vector<double> soft_weights_of(const brq_solver::CscMatrix& k, const brq_solver::ConditionProbe& probe,
+                                    const std::vector<double>& scales) {
   if (probe.solution.size() != k.n || !(probe.energy > 0.0) || !std::isfinite(probe.energy)) return {};
+  double spread_sum = 0.0;
+  std::size_t widest = 0;
+  for (std::size_t j = 0; j < k.n; ++j) {
+    spread_sum += std::abs(probe.solution[j]) * scales[j];
+    widest = std::max(widest, k.colptr[j + 1] - k.colptr[j]);
+  }
+  const double most = kTermRounding * probe.inverse_norm * spread_sum * double(widest) / probe.energy;
+  if (most <= kTermRoundingLine) return {};
   std::vector<double> w(k.n, 0.0);
   for (std::size_t j = 0; j < k.n; ++j) {
     const double xj = std::abs(probe.solution[j]);
@@ -495,7 +507,7 @@ void gate_residuals(const brq_solver::CscMatrix& k, const brq_solver::CholeskyFa
                       probe->inverse_norm,
                       certified_line(probe->spread),
                       equation_name,
-                      soft_weights_of(k, *probe)};
+                      soft_weights_of(k, *probe, scales)};
   // Workers only read U; accepted refinements are written back here, after every check.
   const SolutionMatrix& solved = u;
   const std::size_t blocks = (count + kCaseBlock - 1) / kCaseBlock;
