@@ -210,7 +210,6 @@ struct ColumnLook {
   double bound = 0.0;
   double aligned = 0.0;
   double term_rounding = 0.0;  // the share the rounding of K's terms may move it by
-
   double load_sum = 0.0;
   double size_sum = 0.0;
 };
