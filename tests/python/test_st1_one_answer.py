@@ -1,9 +1,9 @@
 """One converted script, one answer: a strict table or GET prints the analysis of the model as it
 stood at its EXEC, while the script's own sections and the lenient prints analyse the model as it
 stands at the end of the deck. A strict deck that reads an analysis after a change to what it
-analysed (and before the EXEC is repeated) is refused naming both lines; a lenient script whose
-prints cannot show an analysis's model state notes it; a deck that reads each analysis before the
-next change prints each state's own values."""
+analysed (and before an EXEC of its kind is repeated) is refused naming both lines; a lenient
+script whose prints cannot show the model state they read notes it; a deck that reads each analysis
+before the next change prints each state's own values, whatever the EXEC kinds."""
 
 import re
 import time
