@@ -144,6 +144,16 @@ TEST(BlockNumbers, ASectionLeftOutWholeOrByItsFirePart) {
 // Nodes and bars numbered below 0 (NOEUD -1, BARRE -1), each on its own deck line.
 const std::string kNegativeFrame = "NOEUD -1 0 0 0\nNOEUD 1 1 0 0\nNOEUD 2 2 0 0\nBARRE -1 -1 1\nBARRE 1 1 2\n";
 
+// The note of the lenient RESU views from deck line `read` with no analysis before them, whose
+// model line `changed` changes.
+std::string unanalysed_read_note(std::size_t read, std::size_t changed) {
+  const auto line = std::to_string(changed);
+  return "RESU on line " + std::to_string(read) + ", and each later one before line " + line +
+         " with no analysis of its kind before it, reads results of the model as it stands there, but line " + line +
+         " changes that model; the script analyses the model as it stands at the end of the deck, so the results it "
+         "prints for them are those of the changed model";
+}
+
 // The first column of each row of the rendered tables: the ids they print.
 std::vector<std::int64_t> printed_ids(const std::string& output) {
   std::vector<std::int64_t> ids;
@@ -194,6 +204,8 @@ TEST(ResuSelectors, ANegativeIdSelectsWhatItNamesAndIsRefusedOrLeftOutOtherwise)
       {"MODE 1,-1", {}, "MODE -1 names no id (a MODE id is never negative)", {}},
       {"FLAMBEMENT -1", {}, "FLAMBEMENT -1 names no id (a FLAMBEMENT id is never negative)", {}},
   };
+  // The view reads with no EXEC before it, and the frame after it changes that model.
+  const std::vector<std::string> read_before_the_frame{unanalysed_read_note(1, 4)};
   for (const auto& [item, printed, refusal, selected] : cases) {
     const auto c = convert(strict + item + "\nFIN", false, brq_st1::driver::St1Par{"plane", 128});
     if (refusal.empty()) {
@@ -210,11 +222,16 @@ TEST(ResuSelectors, ANegativeIdSelectsWhatItNamesAndIsRefusedOrLeftOutOtherwise)
     if (refusal.empty()) {
       ASSERT_EQ(items.size(), 1u) << item;
       EXPECT_EQ(items[0].selector, brq_output::ir::Selector::list(selected)) << item;
-      EXPECT_EQ(view.deck->notes, std::vector<std::string>{}) << item;
+      EXPECT_EQ(view.deck->notes, read_before_the_frame) << item;
     } else {
       EXPECT_TRUE(items.empty()) << item;
-      EXPECT_EQ(view.deck->notes, std::vector<std::string>{"line 2: RESU " + refusal + " -- the item is left out"})
-          << item;
+      // A node or bar id waits for the end of the deck, after its view read the model; any other
+      // item is left out on its line.
+      auto notes = item.starts_with("CABLE") || item.starts_with("MODE") || item.starts_with("FLAMBEMENT")
+                       ? std::vector<std::string>{}
+                       : read_before_the_frame;
+      notes.push_back("line 2: RESU " + refusal + " -- the item is left out");
+      EXPECT_EQ(view.deck->notes, notes) << item;
     }
   }
 }
@@ -242,6 +259,7 @@ TEST(ResuSelectors, ItemsLeftOutAtTheEndKeepTheRestOfTheirViews) {
   EXPECT_EQ(c.deck->notes,
             (std::vector<std::string>{
                 "line 10: RESU MODE -1 names no id (a MODE id is never negative) -- the item is left out",
+                unanalysed_read_note(1, 13),
                 "line 18: bar -5 names node 99, which the deck does not define -- the bar is skipped",
                 "line 3: RESU NOEUD -9 names no node of the model -- the item is left out",
                 "line 7: RESU BARRE -5 names no bar of the model -- the item is left out",

@@ -1,9 +1,9 @@
 """One converted script, one answer: a strict table or GET prints the analysis of the model as it
 stood at its EXEC, while the script's own sections and the lenient prints analyse the model as it
 stands at the end of the deck. A strict deck that reads an analysis after a change to what it
-analysed (and before the EXEC is repeated) is refused naming both lines; a lenient script whose
-prints cannot show an analysis's model state notes it; a deck that reads each analysis before the
-next change prints each state's own values."""
+analysed (and before an EXEC of its kind is repeated) is refused naming both lines; a lenient
+script whose prints cannot show the model state they read notes it; a deck that reads each analysis
+before the next change prints each state's own values, whatever the EXEC kinds."""
 
 import re
 import time
@@ -228,7 +228,7 @@ def first_mode(m, case):
 # values as (pattern, relative precision of the print), the value analysed directly, whether it
 # depends on the load case, whether a lenient script prints it from its own analysis)
 STATIC_READ = ("GET DEPLA NOEUD 2 CHARG {case}\nEC 'dy' $dy\nRESU CHARG {case}\nNOEUD 2\nFIN",
-               [(r"^dy (\S+)$", 1e-6), (r"^ +2 +\S+ +(\S+)", 1e-4)])
+               [(r"^dy (\S+)$", 1e-6), (r"^NOEUD CHARG \d+\n.*\n +2 +\S+ +(\S+)", 1e-4)])
 MODE_READ = ("RESU CHARG 1\nMODE TOUT\nFIN", [(r"^  MODE +FREQ.*\n +1 +(\S+)", 1e-4)])
 KINDS = {
     "charg": ("EXEC CHARG", "EXEC CHARG", *STATIC_READ, lambda m, case: m.solve().node_disp(2, "dy", case), True, True),
@@ -347,3 +347,125 @@ def test_a_buckling_print_before_another_reference_load_is_noted(tmp_path, what,
         assert "buckles under" not in script
     else:
         assert note in script
+
+
+# Sequential decks of two EXEC kinds: the first analysed and read, the beam stiffened, the second
+# analysed and read. Each read prints its own state's values; the script's MODE and FLAMBEMENT
+# sections, which analyse the stiffened beam, print only for an EXEC of that beam.
+STIFFENED = ["CARA 1 A 2 SX 0.5 IZ 0.02"]
+MIXED = [(first, second) for first in KINDS for second in KINDS if first != second]
+MIXED_IDS = [f"{first} then {second}" for first, second in MIXED]
+# The strict results each kind's EXEC replaces, and the one its read prints.
+REPLACES = {"charg": {"static"}, "phasage": {"static"}, "mode": {"modal"}, "dynam": {"modal"}, "masse": {"modal"},
+            "spectre": {"modal", "spectral"}, "flambement": {"buckling"}}
+READS = {"charg": "static", "phasage": "static", "mode": "modal", "dynam": "modal", "masse": "modal",
+         "spectre": "spectral", "flambement": "buckling"}
+SECTION_PRINTS = {"mode": r"^modal frequencies \(Hz\): \[([^,\]]+)",
+                  "flambement": r"^critical buckling factor lambda_1 = (\S+)$"}
+
+
+def exec_line(kind):
+    return SEQ_BEAM.count("\n") + KINDS[kind][0].count("\n") + 1
+
+
+@pytest.mark.parametrize("first, second", MIXED, ids=MIXED_IDS)
+def test_each_state_of_a_deck_of_two_exec_kinds_prints_its_own_values(capsys, first, second):
+    text = SEQ_BEAM + "\n".join(state(first, 1) + STIFFENED + state(second, 1)) + "\n"
+    out = run(brasquel.import_st1(text), capsys)
+    own = {first: analysed_directly(capsys, first, [], 1), second: analysed_directly(capsys, second, STIFFENED, 1)}
+    stiffened_first = analysed_directly(capsys, first, STIFFENED, 1)
+    assert abs(stiffened_first - own[first]) > 1e-3 * abs(own[first]), (stiffened_first, own[first])
+    expected = {}
+    for kind in (first, second):
+        for pattern, precision in KINDS[kind][3]:
+            expected.setdefault(pattern, (precision, []))[1].append(own[kind])
+    for pattern, (precision, values) in expected.items():
+        printed = [float(v) for v in re.findall(pattern, out, re.M)]
+        assert printed == pytest.approx(values, rel=precision), (pattern, out)
+    # A section reproduces the last EXEC of its kind: it prints that EXEC's state or nothing.
+    for kind, pattern in SECTION_PRINTS.items():
+        for value in re.findall(pattern, out, re.M):
+            assert kind in own and float(value) == pytest.approx(own[kind], rel=1e-6), (kind, value, own)
+
+
+@pytest.mark.parametrize("first, second", MIXED, ids=MIXED_IDS)
+def test_a_read_after_a_change_and_another_kind_s_exec_reads_that_exec_or_is_refused(capsys, first, second):
+    read = KINDS[first][2].format(case=1)
+    text = SEQ_BEAM + "\n".join(state(first, 1) + STIFFENED + [KINDS[second][0].format(case=1), read]) + "\n"
+    if READS[first] not in REPLACES[second]:
+        change_line = SEQ_BEAM.count("\n") + "\n".join(state(first, 1)).count("\n") + 2
+        assert (f"malformed exec: {KINDS[first][1]} on line {exec_line(first)} analyses the model as it stands there, "
+                f"and line {change_line} changes what it analysed;") in refusal(text)
+        return
+    # The second read prints the results of the later EXEC, which analysed the stiffened beam.
+    out = run(brasquel.import_st1(text), capsys)
+    states = [analysed_directly(capsys, first, lines, 1) for lines in ([], STIFFENED)]
+    for pattern, precision in KINDS[first][3]:
+        assert [float(v) for v in re.findall(pattern, out, re.M)] == pytest.approx(states, rel=precision)
+
+
+def test_a_section_whose_exec_a_later_line_changes_is_left_out_after_its_table(capsys):
+    # The table printed the modes before the change; the script's beam is the stiffened one.
+    text = SEQ_BEAM + "\n".join(state("mode", 1) + STIFFENED + state("mode", 1) + ["APPUI 2 DY"]) + "\n"
+    script = brasquel.import_st1(text)
+    assert "modal = m.modal_analysis()" not in script
+    assert (f"# NOTE: EXEC MODE on line {exec_line('mode') + 5} analyses the model as it stands there, and line "
+            f"{exec_line('mode') + 9} changes what it analysed; the script builds the model as it stands at the end "
+            f"of the deck, so it leaves that analysis out") in script
+    out = run(script, capsys)
+    printed = [float(v) for v in re.findall(KINDS["mode"][3][0][0], out, re.M)]
+    assert printed == pytest.approx([analysed_directly(capsys, "mode", [], 1),
+                                     analysed_directly(capsys, "mode", STIFFENED, 1)], rel=1e-4)
+
+
+# Lenient reads made before the beam is stiffened, by what came before them (the EXEC lines, or
+# none); the analyses after the change give every print something to show. A view: its lines, its
+# print in the script, the kind whose direct analysis it shows.
+STATIC_VIEW = ("RESU CHARG 1\nNOEUD 2\nFIN", r"^RESU CHARG 1 NOEUD 2 disp: .* dy (\S+)", "charg")
+MODE_VIEW = ("RESU CHARG 1\nMODE TOUT\nFIN", r"^RESU MODE frequencies \(Hz\): \[([^,\]]+)", "mode")
+BUCKLING_VIEW = ("RESU CHARG 1\nFLAMBEMENT TOUT\nFIN", r"^RESU FLAMBEMENT lambda: \[([^,\]]+)", "flambement")
+LENIENT_READS = [
+    ("EXEC CHARG", ["EXEC CHARG"], STATIC_VIEW),
+    ("PHASAGE", ["ACTIVER BARRE TOUT", "PHASAGE"], STATIC_VIEW),
+    ("a PHASAGE block", ["PHASAGE 1", "FIN"], STATIC_VIEW),
+    ("no EXEC", [], STATIC_VIEW),
+    ("EXEC MODE", ["EXEC MODE"], MODE_VIEW),
+    ("EXEC DYNAM", ["EXEC DYNAM"], MODE_VIEW),
+    ("EXEC MASSE", ["EXEC MASSE PROPRE"], MODE_VIEW),
+    ("EXEC SPECTRE DIR", [KINDS["spectre"][0]], MODE_VIEW),
+    ("no modal EXEC", ["EXEC CHARG"], MODE_VIEW),
+    ("EXEC FLAMBEMENT", ["EXEC FLAMBEMENT CHARG 1"], BUCKLING_VIEW),
+    ("no EXEC FLAMBEMENT", [], BUCKLING_VIEW),
+]
+AFTER_THE_CHANGE = ["EXEC CHARG", "EXEC MODE", "EXEC FLAMBEMENT CHARG 1"]
+
+
+@pytest.mark.parametrize("what, head, view", LENIENT_READS, ids=[r[0] for r in LENIENT_READS])
+def test_a_lenient_read_before_a_change_prints_its_state_or_says_it_does_not(tmp_path, capsys, what, head, view):
+    read, pattern, kind = view
+
+    def converted(change):
+        script = lenient_script(tmp_path, SEQ_BEAM + "\n".join(head + [read] + change + AFTER_THE_CHANGE) + "\n")
+        printed = [float(v) for v in re.findall(pattern, run(script, capsys), re.M)]
+        assert len(printed) == 1, script
+        return printed[0], set(re.findall(r"^# NOTE: .*$", script, re.M))
+
+    own = analysed_directly(capsys, kind, [], 1)
+    # Without the change the print shows the state it reads.
+    value, notes = converted([])
+    assert value == pytest.approx(own, rel=1e-6)
+    # The script analyses the stiffened beam: the print shows another state, which a note says.
+    value, stiffened_notes = converted(STIFFENED)
+    assert abs(value - own) > 1e-3 * abs(own), (value, own)
+    change_line = SEQ_BEAM.count("\n") + len(head) + read.count("\n") + 2
+    assert [n for n in stiffened_notes - notes if f"line {change_line} changes" in n], stiffened_notes - notes
+
+
+@pytest.mark.parametrize("selected, noted", [("ETAT 1", True), ("ETAT 2", False), ("", False)],
+                         ids=["the first phase", "the second phase", "no ETAT"])
+def test_a_lenient_etat_selects_the_phase_its_reads_see(tmp_path, selected, noted):
+    # The material changes between the two phases: only the first one's state is gone.
+    lines = ["PHASAGE", "CONS 1 A 2 E 6E7 RO 25", "PHASAGE", selected, STATIC_VIEW[0]]
+    script = lenient_script(tmp_path, SEQ_BEAM + "\n".join(lines) + "\n")
+    assert ("# NOTE: PHASAGE on line 14 analyses the model as it stands there, but line 15 changes what it "
+            "analysed;" in script) == noted

@@ -61,11 +61,17 @@ class AnalysisWatch {
  public:
   using Handle = std::size_t;
 
+  // What stands for an analysis: a command that runs one, or a print with none before it, which
+  // shows the model as it stands at the print.
+  enum class Origin : std::uint8_t { Command, Print };
+
   struct Analysis {
     std::string verb;                   // as the deck wrote it: "EXEC CHARG", "PHASAGE", ...
     std::size_t line = 0;               // deck line of the command that ran it
     std::optional<std::size_t> changed_on;  // deck line of the first later change of what it read
     bool read_by_script = false;        // the script prints its results from its own analysis
+    bool kept_read = false;             // a strict table or GET printed its results before any change
+    Origin origin = Origin::Command;
   };
 
   // Who reads an analysis's results. A strict table or GET reads what the command kept, as the
@@ -76,7 +82,7 @@ class AnalysisWatch {
   // An analysis run on deck line `line` over the structure as it now stands (`current`); a staging
   // phase reads only the `part` it keeps active.
   Handle started(std::string verb, std::size_t line, EditedModel& current,
-                 std::optional<ActiveParts> part = std::nullopt);
+                 std::optional<ActiveParts> part = std::nullopt, Origin origin = Origin::Command);
   // The structure after a command that may have changed it: each watched analysis whose structure
   // differs becomes changed on deck line `line`. Takes the model's edits.
   struct Comparison {

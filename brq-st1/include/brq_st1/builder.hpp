@@ -116,6 +116,10 @@ struct Definitions {
   struct ExecLines {
     std::size_t mode = 0, flambement = 0, historique = 0;
     std::vector<std::size_t> responses;  // parallel to spectre_responses
+    // The deck line that changes what the last EXEC MODE or FLAMBEMENT analysed, after a strict
+    // table printed its results: the script, which builds the model as it stands at the end of
+    // the deck, leaves that section out rather than print another model's values.
+    std::optional<std::size_t> mode_changed_on, flambement_changed_on;
   } exec_lines;
   std::vector<ResuView> resu_views;
   // SORTIE names in command order; empty for a SORTIE without a quoted name.
@@ -443,6 +447,9 @@ class Builder : public Definitions {
   std::vector<std::int64_t> parse_historique_list(toks::Toks tokens);
   void cmd_activer(toks::Toks args, bool on);
   void cmd_phasage();
+  // Watches the phase the command being run stages (of `part`, or of the whole structure) and
+  // selects it for the static reads that follow.
+  void select_watched_phase(std::optional<ActiveParts> part = std::nullopt);
   void cmd_etat(toks::Toks args);
   void cmd_phasage_block(toks::Toks args);
   void process_phasage_line(toks::Toks line);
@@ -476,6 +483,7 @@ class Builder : public Definitions {
   void cmd_sortie_conv(toks::Toks args);
   std::optional<brq_output::ir::ResuBlock> open_resu;
   std::optional<ResuView> open_resu_view;
+  std::size_t open_resu_view_line = 0;  // deck line of its RESU command
   // The open view names a source past the range of ids: its lines are left out up to its FIN.
   bool resu_view_left_out = false;
   // Strict RESU tables print N compression-positive.
@@ -506,6 +514,8 @@ class Builder : public Definitions {
     // every SPECTRE REPONSE.
     std::optional<AnalysisWatch::Handle> mode, flambement, historique;
     std::vector<AnalysisWatch::Handle> reponses;
+    // The lenient prints made with no analysis of their kind before them since the last change.
+    std::optional<AnalysisWatch::Handle> unanalysed;
   } sources;
   // Watches the analysis `verb` that the command being run performs.
   AnalysisWatch::Handle watch_analysis(std::string verb, std::optional<ActiveParts> part = std::nullopt);
@@ -515,6 +525,9 @@ class Builder : public Definitions {
   // A RESU table or a GET (the results kept) or a script section or print (the script's own
   // analysis) reads the results of `analysis`.
   void read_analysis(std::optional<AnalysisWatch::Handle> analysis, AnalysisWatch::Reader reader);
+  // A lenient print of the script's own analysis, standing for `analysis`, or for the model as it
+  // stands at the print (deck line `print_line`) when no analysis of its kind came before it.
+  void script_print(std::optional<AnalysisWatch::Handle> analysis, std::size_t print_line);
   // The analysis behind the static results RESU and GET read.
   std::optional<AnalysisWatch::Handle> selected_source() const;
   // At the end of the deck: the structure the script builds, and what its sections read.

@@ -147,9 +147,9 @@ bool phase_changed(const PhaseStructure& read, brq_model::ModelBuilder& current,
 }
 
 AnalysisWatch::Handle AnalysisWatch::started(std::string verb, std::size_t line, EditedModel& current,
-                                             std::optional<ActiveParts> part) {
+                                             std::optional<ActiveParts> part, Origin origin) {
   const Handle h = analyses_.size();
-  analyses_.push_back(Analysis{std::move(verb), line, std::nullopt, false});
+  analyses_.push_back(Analysis{std::move(verb), line, std::nullopt, false, false, origin});
   if (part) {
     phases_.push_back(WatchedPhase{h, phase_structure(current, *part)});
     return h;
@@ -185,6 +185,7 @@ AnalysisWatch::Comparison AnalysisWatch::compare(EditedModel& current, std::size
 bool AnalysisWatch::read(Handle h, Reader reader) {
   auto& a = analyses_[h];
   if (reader == Reader::Script) a.read_by_script = true;
+  else if (!a.changed_on) a.kept_read = true;
   return a.changed_on.has_value();
 }
 

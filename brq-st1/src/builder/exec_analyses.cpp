@@ -88,8 +88,8 @@ void exec_charg(Builder& b) {
     std::optional<brq_model::Model> storage;
     const auto& m = b.analysis_model(storage);
     b.static_results = b.static_solve(m, "exec");
-    b.result_source = ResultSource{ResultSource::Kind::Static, 0};
   }
+  b.result_source = ResultSource{ResultSource::Kind::Static, 0};
   b.sources.statics = b.watch_analysis("EXEC CHARG");
 }
 
@@ -108,7 +108,7 @@ void exec_mode(Builder& b, toks::Toks args) {
   if (!b.lenient) b.modal_result = run_modal(b, "exec mode");
   b.sources.mode = b.watch_analysis("EXEC MODE");
   b.exec_lines.mode = b.analyses.analysis(*b.sources.mode).line;
-  if (!b.lenient) b.sources.modal = b.sources.mode;
+  b.sources.modal = b.sources.mode;
 }
 
 void exec_dynam(Builder& b, toks::Toks args) {
@@ -116,8 +116,9 @@ void exec_dynam(Builder& b, toks::Toks args) {
     if (!args[i].is_word("masse") && !args[i].is_word("propre"))
       throw malformed("exec dynam", "unexpected token " + lexer::diag(args[i]) + " (only MASSE/PROPRE may follow)");
   const auto verb = upper_ascii(args[0].text());
-  if (b.lenient) return note_modal_not_run(b, verb);
-  b.modal_result = run_modal(b, "exec dynam");
+  // Lenient, what the deck's modal reads see until the next modal verb: the model as it stands here.
+  if (b.lenient) note_modal_not_run(b, verb);
+  else b.modal_result = run_modal(b, "exec dynam");
   b.sources.modal = b.watch_analysis("EXEC " + verb);
 }
 
@@ -138,6 +139,27 @@ void exec_spectre_reponse(Builder& b, toks::Toks args) {
   if (b.spectre_responses.size() == before) return;
   b.sources.reponses.push_back(b.watch_analysis("EXEC SPECTRE REPONSE"));
   b.exec_lines.responses.resize(b.spectre_responses.size(), b.analyses.analysis(b.sources.reponses.back()).line);
+}
+
+// The strict run: the modal analysis and the response spectrum in direction `dir`, both kept.
+void solve_spectre_dir(Builder& b, std::size_t dir, const brq_analysis::dynamics::Spectrum::Ec8Design& design) {
+  if (!(design.q > 0.0))
+    throw malformed("exec spectre",
+                    fmt("Q {} must be greater than 0 (the behaviour factor divides the design spectrum)", design.q));
+  auto modal = run_modal(b, "exec spectre");
+  const brq_analysis::dynamics::Spectrum spectrum{design};
+  // The engine refuses an ordinate, a modal peak or a combination past the largest double.
+  try {
+    b.spectral_response = brq_analysis::dynamics::response_spectrum(
+        modal, dir, spectrum, brq_analysis::dynamics::ModalCombination::Srss, 0.05);
+  } catch (const std::overflow_error& e) {
+    // The engine names what overflowed: an ordinate, a modal peak or a combined value.
+    throw malformed("exec spectre", fmt("{}: AG, S and Q drive the spectrum past it", e.what()));
+  }
+  if (!std::isfinite(b.spectral_response->base_shear) || !all_finite(b.spectral_response->modal_base_shears))
+    throw malformed("exec spectre",
+                    "the base shear passes the largest double (or is 0/0): AG, S and Q drive the spectrum past it");
+  b.modal_result = std::move(modal);
 }
 
 void exec_spectre_dir(Builder& b, toks::Toks args) {
@@ -174,23 +196,8 @@ void exec_spectre_dir(Builder& b, toks::Toks args) {
       {{"AG", &ag}, {"TB", &tb}, {"TC", &tc}, {"TD", &td}}};
   for (const auto& [name, value] : needed)
     if (!*value) throw malformed("exec spectre", fmt("missing {} <value>", name));
-  if (b.lenient) return note_modal_not_run(b, "SPECTRE DIR");
-  if (!(q > 0.0))
-    throw malformed("exec spectre", fmt("Q {} must be greater than 0 (the behaviour factor divides the design spectrum)", q));
-  auto modal = run_modal(b, "exec spectre");
-  const brq_analysis::dynamics::Spectrum spectrum{brq_analysis::dynamics::Spectrum::Ec8Design{*ag, s, *tb, *tc, *td, q, beta}};
-  // The engine refuses an ordinate, a modal peak or a combination past the largest double.
-  try {
-    b.spectral_response = brq_analysis::dynamics::response_spectrum(
-        modal, *dir, spectrum, brq_analysis::dynamics::ModalCombination::Srss, 0.05);
-  } catch (const std::overflow_error& e) {
-    // The engine names what overflowed: an ordinate, a modal peak or a combined value.
-    throw malformed("exec spectre", fmt("{}: AG, S and Q drive the spectrum past it", e.what()));
-  }
-  if (!std::isfinite(b.spectral_response->base_shear) || !all_finite(b.spectral_response->modal_base_shears))
-    throw malformed("exec spectre",
-                    "the base shear passes the largest double (or is 0/0): AG, S and Q drive the spectrum past it");
-  b.modal_result = std::move(modal);
+  if (b.lenient) note_modal_not_run(b, "SPECTRE DIR");
+  else solve_spectre_dir(b, *dir, brq_analysis::dynamics::Spectrum::Ec8Design{*ag, s, *tb, *tc, *td, q, beta});
   b.sources.modal = b.sources.spectral = b.watch_analysis("EXEC SPECTRE DIR");
 }
 

@@ -44,6 +44,8 @@ void Builder::cmd_phasage_block(toks::Toks args) {
   auto [id, title] = named_opener(args);
   open_block(kPhasage);
   open_phasage = PhasageAccum{{}, std::move(title), std::nullopt, block_number(kPhasage, "PHASAGE", id)};
+  // The deck's static reads after the block see its staging of the model as it stands here.
+  select_watched_phase();
 }
 
 void Builder::flush_phasage() {

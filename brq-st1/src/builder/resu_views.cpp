@@ -57,6 +57,7 @@ SourcePrefix Builder::parse_resu_source_prefix(toks::Toks tokens) {
 void Builder::cmd_resu_conv(toks::Toks args) {
   const auto prefix = parse_resu_source_prefix(args);
   open_resu_view = ResuView{prefix.source, {}};
+  open_resu_view_line = deck_line(line.value_or(1));
   resu_view_left_out = prefix.left_out;
 }
 
@@ -104,16 +105,22 @@ void Builder::close_resu_view() {
     return std::any_of(view.items.begin(), view.items.end(),
                        [kinds](const ResuItem& i) { return std::find(kinds.begin(), kinds.end(), i.kind) != kinds.end(); });
   };
-  // The script prints the nodes, supports and bars of a CHARG view from its own solve, which stands
-  // for the last EXEC CHARG, and the modes, buckling factors and time histories from its sections
-  // for the last EXEC MODE, FLAMBEMENT and HISTORIQUE.
-  constexpr auto script = AnalysisWatch::Reader::Script;
+  // The script prints each item from its own analysis of the model as it stands at the end of the
+  // deck; the deck reads the last analysis of the item's kind before the view (the static results
+  // of the last EXEC CHARG or the selected phase, the modes of the last modal analysis of any
+  // verb), or, with none, the model as it stands here.
+  const auto line_of_view = open_resu_view_line;
   if (shows({ItemKind::Noeud, ItemKind::Appui, ItemKind::Barre}) && view.source &&
       view.source->first == brq_output::ir::ResuSource::Charg)
-    read_analysis(sources.statics, script);
-  if (shows({ItemKind::Mode})) read_analysis(sources.mode, script);
-  if (shows({ItemKind::Flambement})) read_analysis(sources.flambement, script);
-  if (shows({ItemKind::Historique})) read_analysis(sources.historique, script);
+    script_print(selected_source(), line_of_view);
+  if (shows({ItemKind::Mode})) script_print(sources.modal, line_of_view);
+  if (shows({ItemKind::Spectre})) {
+    auto spectral = sources.spectral;
+    if (!sources.reponses.empty()) spectral = std::max(spectral.value_or(0), sources.reponses.back());
+    script_print(spectral, line_of_view);
+  }
+  if (shows({ItemKind::Flambement})) script_print(sources.flambement, line_of_view);
+  if (shows({ItemKind::Historique})) script_print(sources.historique, line_of_view);
   close_into(open_resu_view, resu_views);
 }
 

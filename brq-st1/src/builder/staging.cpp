@@ -1,5 +1,7 @@
 // Staging by plain commands: ACTIVER and DESACTIVER switch bars and supports, PHASAGE solves the
 // active structure, ETAT selects a phase. The strict mode solves; the lenient mode notes.
+#include <cmath>
+
 #include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/builder.hpp"
@@ -51,21 +53,37 @@ void Builder::cmd_activer(toks::Toks args, bool on) {
 }
 
 void Builder::cmd_phasage() {
-  if (lenient) return record_note(kLenientStagingNote);
+  if (lenient) {
+    record_note(kLenientStagingNote);
+    // The deck's static reads see this phase; the script prints its solve of the whole model.
+    return select_watched_phase();
+  }
   std::optional<brq_model::Model> storage;
   const auto& base = analysis_model(storage);
   std::optional<brq_model::Model> phase;
   if (activer_seen) phase = active_sub_model(base, active_bars, active_supports);
   const auto& solved = phase ? *phase : base;
   phase_results.push_back(static_solve(solved, "phasage"));
-  result_source = ResultSource{ResultSource::Kind::Phase, phase_results.size() - 1};
   std::optional<ActiveParts> part;
   if (activer_seen) part = ActiveParts{active_bars, active_supports};
+  select_watched_phase(std::move(part));
+}
+
+void Builder::select_watched_phase(std::optional<ActiveParts> part) {
   sources.phases.push_back(watch_analysis("PHASAGE", std::move(part)));
+  result_source = ResultSource{ResultSource::Kind::Phase, sources.phases.size() - 1};
 }
 
 void Builder::cmd_etat(toks::Toks args) {
-  if (lenient) return record_note(kLenientStagingNote);
+  if (lenient) {
+    record_note(kLenientStagingNote);
+    // A plain phase number selects what the deck's static reads see, as in the strict mode.
+    if (args.size() != 1 || !args[0].is(Kind::Number)) return;
+    const double n = std::round(args[0].value());
+    if (n >= 1.0 && n <= static_cast<double>(sources.phases.size()))
+      result_source = ResultSource{ResultSource::Kind::Phase, static_cast<std::size_t>(n) - 1};
+    return;
+  }
   const double number = take_expr(args, 0).value;
   if (!id_in_range(number, IdKind::Phase, "etat")) return;
   const auto n = rounded_id(number);

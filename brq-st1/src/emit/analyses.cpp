@@ -245,6 +245,17 @@ std::variant<std::size_t, std::int64_t> solved_position(const brq_model::Model& 
   return id;
 }
 
+// A section whose EXEC a later line of the deck changes, after the deck's tables printed its
+// results: the script's model is the changed one, so the section is left out.
+bool left_out_as_changed(std::string& out, std::string_view verb, std::size_t line, std::optional<std::size_t> changed) {
+  if (!changed) return false;
+  out += fmt("# NOTE: {} on line {} analyses the model as it stands there, and line {} changes what it analysed; the "
+             "script builds the model as it stands at the end of the deck, so it leaves that analysis out -- the RESU "
+             "tables printed at the end of the script show its results.\n",
+             verb, line, *changed);
+  return true;
+}
+
 }  // namespace
 
 void emit_flambement(std::string& out, const builder::Deck& deck, const brq_model::Model& solved, ScriptNames& names) {
@@ -254,6 +265,8 @@ void emit_flambement(std::string& out, const builder::Deck& deck, const brq_mode
   // The name the section binds: `lam1` over a constant load, `lam` otherwise.
   const std::string lam = r.cte_case ? "lam1" : "lam";
   names.skip(lam, "EXEC FLAMBEMENT");
+  if (left_out_as_changed(out, "EXEC FLAMBEMENT", deck.exec_lines.flambement, deck.exec_lines.flambement_changed_on))
+    return;
   if (solved.load_cases.empty()) {
     out += "# NOTE: EXEC FLAMBEMENT has no load case to buckle under (the deck defines none) -- skipped.\n";
     return;
@@ -291,6 +304,10 @@ void emit_mode(std::string& out, const builder::Deck& deck, ScriptNames& names) 
   if (!deck.mode_request) return;
   const std::string slice = deck.mode_request->count ? fmt("[:{}]", *deck.mode_request->count) : "";
   out += "\n# EXEC MODE -- modal analysis (manual ch.10): [K]phi = omega^2 [M]phi, consistent mass from rho\n";
+  if (left_out_as_changed(out, "EXEC MODE", deck.exec_lines.mode, deck.exec_lines.mode_changed_on)) {
+    names.skip("modal", "EXEC MODE");
+    return;
+  }
   // Without a density the mass matrix is zero: the call could only fail and stop the script.
   if (!has_mass(deck.model)) {
     note_massless(out, "EXEC MODE", "modal analysis", "m.modal_analysis()");
