@@ -322,3 +322,19 @@ def test_a_27_bar_bed_on_springs_six_decades_apart_carries_its_net_load(ei):
     reactions = np.array([res.reaction(n, "dz") for n in nodes])
     assert reactions.sum() == pytest.approx(0.0645, rel=1e-6)
     assert reactions.min() >= -1e-6 * 0.0645
+
+
+# --- A long flexible part past a hinge, turned up by a force at its tip -------------------------
+
+
+@pytest.mark.parametrize("bars, hinge", [(200, 150), (400, 300)])
+def test_a_long_part_past_a_hinge_lifted_by_its_tip_force_is_refused_not_answered(bars, hinge):
+    """0.5 m bars, EI 100 on springs of 1: the part past the hinge, 25 to 50 m long, carries only an
+    upward force at its tip and turns up about the hinge without end. Its set's factor took that
+    part as held (the pivot of its turn, combined over a hundred bars, stood above rounding) and
+    the answer, turned up 2e10 m, was reported with springs pulling and 5 to 30 % of the loads out
+    of balance."""
+    xs = 0.5 * np.arange(bars + 1.0)
+    m, _ = hinged_bed(xs, 100.0, 1.0, [(hinge // 2, -1.0), (bars, 0.1)], (hinge,))
+    with pytest.raises(ValueError, match=LIFT):
+        m.solve_plastic_soil()
