@@ -33,8 +33,8 @@ NewtonSolve exact_until_driven(const ContactProblem& problem, NewtonSolve exact)
 // part past a hinge as held, its mechanism pivot lifted above rounding by the rounding of the many
 // bars it combines, solves to a point turned up some 1e10 lengths about the hinge where the
 // residual is a few per cent of the loads: no equilibrium, though every spring keeps its state
-// within the rounding of terms that size. Sound answers of the longest lifted beds keep theirs
-// below 1e-3.
+// within the rounding of terms that size (7e-2 and 0.3 of the forces out of balance at 400 and
+// 200 bars). The 16,000-bar bed whose end ten times its force turns up keeps 1.3e-4.
 constexpr double kCarriedShare = 1e-2;
 
 bool carries_loads(const ContactProblem& problem, const std::optional<ContactPoint>& point) {
