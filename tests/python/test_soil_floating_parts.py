@@ -283,3 +283,58 @@ def test_an_unloaded_flap_rests_on_its_spring_on_random_hinged_beds(name, low, h
         assert abs(res.reaction(nodes[0], "dz")) <= 1e-9 * max(abs(f) for _, f in loads) + tip_spring * rounding, label
         rested += 1
     assert rested > 100
+
+
+# --- Springs a million times softer than their neighbours ---------------------------------------
+# While the set is searched, a lifted spring keeps a share of the structure's own diagonal; beside
+# springs far softer than the beam that share is stiffer than they are, and the shares carry the
+# loads whatever it is cut to. Their unfallen forces then tell nothing: such beds were refused as
+# lifting off their springs though a set of springs in contact carries them.
+
+
+def test_hinged_links_on_soft_springs_beside_stiff_ones_settle():
+    """Links hinged at nodes 2 and 3 rest on springs of 1e-3 beside springs of 1e3 (E 1e6): the
+    spring under the load carries it alone, the beam beyond it turns about its stiff spring at
+    node 4 and the link before it rests on its stiff neighbours. The answer is the linear solve of
+    the beam with springs 1 to 4 in contact."""
+    xs = np.array([0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 5.75])
+    k = np.array([1e3, 1e3, 1e-3, 1e3, 1e-3, 1e-3, 1e-3])
+    loads = [(2, -1e-3)]
+    m, nodes = hinged_bed(xs, 1e6, k, loads, (0, 1))
+    u = displacements(m.solve_plastic_soil(), nodes)
+    contact = structure_stiffness(xs, 1e6, (0, 1))
+    contact[2 * np.arange(4), 2 * np.arange(4)] += k[:4]
+    expected = np.linalg.solve(contact, load_vector(len(xs), loads))
+    assert np.abs(u[0::2] - expected[0::2]).max() <= 1e-4 * np.abs(expected[0::2]).max()
+    assert u[4] == pytest.approx(-1.0, abs=1e-4 * 2.75)
+    assert u[12] == pytest.approx(2.75, abs=1e-4 * 2.75)
+
+
+@pytest.mark.parametrize("ei", [3824.0, 1e5])
+def test_a_27_bar_bed_on_springs_six_decades_apart_carries_its_net_load(ei):
+    """One hinge, springs of 1e-4 and 1e2 along the bed: its loads were refused as lifting the
+    structure off its springs. The reactions carry the net load, and no spring pulls."""
+    k = np.array([1e2 if c == "S" else 1e-4 for c in "sssSsssSsSssSsSssSssSSSSssss"])
+    xs = 1.2 * np.arange(len(k))
+    loads = [(12, -0.0113), (0, -0.0532)]
+    m, nodes = hinged_bed(xs, ei, k, loads, (23,))
+    res = m.solve_plastic_soil()
+    reactions = np.array([res.reaction(n, "dz") for n in nodes])
+    assert reactions.sum() == pytest.approx(0.0645, rel=1e-6)
+    assert reactions.min() >= -1e-6 * 0.0645
+
+
+# --- A long flexible part past a hinge, turned up by a force at its tip -------------------------
+
+
+@pytest.mark.parametrize("bars, hinge", [(200, 150), (400, 300)])
+def test_a_long_part_past_a_hinge_lifted_by_its_tip_force_is_refused_not_answered(bars, hinge):
+    """0.5 m bars, EI 100 on springs of 1: the part past the hinge, 25 to 50 m long, carries only an
+    upward force at its tip and turns up about the hinge without end. Its set's factor took that
+    part as held (the pivot of its turn, combined over a hundred bars, stood above rounding) and
+    the answer, turned up 2e10 m, was reported with springs pulling and 5 to 30 % of the loads out
+    of balance."""
+    xs = 0.5 * np.arange(bars + 1.0)
+    m, _ = hinged_bed(xs, 100.0, 1.0, [(hinge // 2, -1.0), (bars, 0.1)], (hinge,))
+    with pytest.raises(ValueError, match=LIFT):
+        m.solve_plastic_soil()

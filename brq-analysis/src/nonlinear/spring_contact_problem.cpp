@@ -77,6 +77,20 @@ double ContactProblem::slope(std::span<const SpringState> states, double share, 
   return out;
 }
 
+double ContactProblem::imbalance(std::span<const SpringState> states, std::span<const double> u) const {
+  const std::vector<double> b = set_load(states, 0.0);
+  std::vector<double> ku(u.size());
+  factor.multiply(states, 0.0, u, ku);
+  double forces = largest(b), residual = 0.0;
+  for (std::size_t j = 0; j < terms.size(); ++j)
+    if (states[j] == SpringState::Contact) forces = std::max(forces, terms[j].k * std::abs(u[terms[j].equation]));
+  for (std::size_t e = 0; e < u.size(); ++e) {
+    const double r = std::abs(b[e] - ku[e]);
+    if (!(r <= residual)) residual = r;  // a NaN residual is kept
+  }
+  return residual / forces;
+}
+
 bool ContactProblem::in_balance(std::span<const SpringState> states, std::span<const double> u) const {
   const std::vector<double> b = set_load(states, 0.0);
   std::vector<double> ku(u.size()), size(u.size());

@@ -71,6 +71,9 @@ struct ContactProblem {
   // the terms of the whole structure, and on a long lifted end those hide a spring near the front
   // that pulls.
   bool in_balance(std::span<const SpringState> states, std::span<const double> u) const;
+  // The largest residual of the exact set `states` (u's) at u as a share of the largest force its
+  // equations carry (loads, bounds, springs in contact); NaN stays NaN.
+  double imbalance(std::span<const SpringState> states, std::span<const double> u) const;
   // dᵀK·d for the set `states` whose held terms keep `share` of their stiffness.
   double curvature(std::span<const SpringState> states, double share, std::span<const double> d) const;
   // dᵀK₀d: the structure without its springs.

@@ -29,6 +29,18 @@ NewtonSolve exact_until_driven(const ContactProblem& problem, NewtonSolve exact)
   };
 }
 
+// An answer's residual must stay below this share of its forces. A set whose factor takes a long
+// part past a hinge as held, its mechanism pivot lifted above rounding by the rounding of the many
+// bars it combines, solves to a point turned up some 1e10 lengths about the hinge where the
+// residual is a few per cent of the loads: no equilibrium, though every spring keeps its state
+// within the rounding of terms that size (7e-2 and 0.3 of the forces out of balance at 400 and
+// 200 bars). The 16,000-bar bed whose end ten times its force turns up keeps 1.3e-4.
+constexpr double kCarriedShare = 1e-2;
+
+bool carries_loads(const ContactProblem& problem, const std::optional<ContactPoint>& point) {
+  return point && problem.imbalance(point->states, point->u) <= kCarriedShare;
+}
+
 // Brings the parts that the settled set leaves free to rest, one spring at a time: each such
 // spring joins the contact at its yield (at no force) and the set is settled again from there.
 std::optional<ContactPoint> rest_free_parts(const ContactProblem& problem, std::optional<ContactPoint> settled,
@@ -53,7 +65,8 @@ std::optional<ContactPoint> search_contact(ContactProblem& problem, std::span<co
   std::optional<ContactPoint> settled =
       settle_set(problem, 0.0, exact_until_driven(problem, exact_newton(problem, solves_allowed)), from,
                  problem.regions_at(from), kExactFullSteps, solves_allowed, load_case);
-  if (!settled) {
+  if (!carries_loads(problem, settled)) {
+    settled.reset();
     std::optional<ContactPoint> held = settle_held_shares(problem, from, solves_allowed, load_case);
     if (held) {
       std::vector<SpringState> states = problem.regions_at(held->u);
@@ -61,7 +74,9 @@ std::optional<ContactPoint> search_contact(ContactProblem& problem, std::span<co
                            kExactFullSteps, solves_allowed, load_case);
     }
   }
-  return rest_free_parts(problem, std::move(settled), solves_allowed, load_case);
+  settled = rest_free_parts(problem, std::move(settled), solves_allowed, load_case);
+  if (!carries_loads(problem, settled)) return std::nullopt;
+  return settled;
 }
 
 }  // namespace brq_analysis::nonlinear

@@ -1,6 +1,7 @@
 #include "nonlinear/spring_held_search.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "nonlinear/spring_contact_set.hpp"
 
@@ -11,6 +12,19 @@ namespace {
 // kHeldForceShare of the largest force, carry the loads themselves (with an equilibrium on the
 // springs they fall with the share).
 constexpr double kUnfallenShare = 0.5;
+constexpr double kShareBesideSprings = 1e-2;
+
+// Whether every held share is soft beside every spring: only then do shares whose forces do not
+// fall carry loads no spring could. Shares stiffer than the softest springs carry what those springs
+// would, and their forces keep up as they are cut.
+bool shares_below_springs(const ContactProblem& problem) {
+  double softest = std::numeric_limits<double>::infinity(), stiffest_share = 0.0;
+  for (const SpringTerm& t : problem.terms) {
+    softest = std::min(softest, t.k);
+    stiffest_share = std::max(stiffest_share, problem.share * held_stiffness(t));
+  }
+  return stiffest_share <= kShareBesideSprings * softest;
+}
 
 // The largest force at the point: a load, a spring's, or a held spring's share.
 double largest_force(const ContactProblem::Carried& c) { return std::max(c.held, c.others); }
@@ -52,7 +66,8 @@ std::optional<ContactPoint> settle_held_shares(ContactProblem& problem, std::vec
         settle_set(smaller, smaller.share, held_share_newton(smaller), settled->u, budget, load_case);
     if (!next) break;
     const ContactProblem::Carried now = smaller.carried(next->states, next->u);
-    if (now.held > kUnfallenShare * carried.held && now.held > kHeldForceShare * largest_force(now))
+    if (now.held > kUnfallenShare * carried.held && now.held > kHeldForceShare * largest_force(now) &&
+        shares_below_springs(smaller))
       refuse_held_loads(smaller, *next, now.held, load_case);
     problem.share = smaller.share;
     settled = std::move(next);
