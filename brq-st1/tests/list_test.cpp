@@ -23,7 +23,7 @@ Outcome read(const Env& env, std::string_view text, std::size_t* consumed = null
   try {
     const auto parsed = parse_list(fe->toks(), env);
     if (consumed) *consumed = parsed.consumed;
-    return parsed.list.values;
+    return brq_st1::list::doubles_of(parsed.list.values);
   } catch (const ListError& e) {
     return std::string(e.what());
   }
@@ -111,8 +111,12 @@ TEST(NumList, ToutIsAllWhateverFollows) {
   const auto parsed = parse_list(fe->toks(), env);
   EXPECT_TRUE(parsed.list.all);
   EXPECT_EQ(parsed.consumed, 1u);
-  const std::vector<std::int64_t> ids{4, 2, 9};
-  EXPECT_EQ(parsed.list.resolve(ids), (Values{4, 2, 9}));
+  // An id past 2^53 keeps its whole number: the double of 2^63-1 is 2^63.
+  const std::vector<std::int64_t> ids{4, 2, 9, 9223372036854775807};
+  const auto resolved = parsed.list.resolve(ids);
+  EXPECT_EQ(brq_st1::list::doubles_of(resolved), (Values{4, 2, 9, 0x1p63}));
+  EXPECT_EQ(resolved.back().held, brq_st1::expr::Num::Held::Whole);
+  EXPECT_EQ(resolved.back().whole, 9223372036854775807);
 }
 
 TEST(NumList, ConsumedCountStopsAtTheFirstForeignToken) {

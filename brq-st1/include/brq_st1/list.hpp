@@ -60,11 +60,15 @@ std::optional<std::uint64_t> first_rounding_term(double first, double step, std:
 // TOUT, or explicit values in written order.
 struct NumList {
   bool all = false;
-  std::vector<double> values;
+  std::vector<expr::Num> values;
 
   // TOUT gives the universe (ids in the caller's order), an explicit list a copy of its values.
-  std::vector<double> resolve(std::span<const std::int64_t> universe) const;
+  std::vector<expr::Num> resolve(std::span<const std::int64_t> universe) const;
 };
+
+// The doubles of `values`, and whether any of them is not the number the deck wrote.
+std::vector<double> doubles_of(const std::vector<expr::Num>& values);
+bool any_rounded(const std::vector<expr::Num>& values);
 
 struct Parsed {
   NumList list;

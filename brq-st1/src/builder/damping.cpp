@@ -109,7 +109,7 @@ void Builder::cmd_accelerogram(toks::Toks args) {
 void Builder::parse_integ_scheme(toks::Toks line) {
   auto& def = open_accelerogram->def;
   const auto n = take_expr(line, 1);
-  const auto method = rounded_id(n.value);
+  const auto method = rounded_id(n);
   if (method < 1 || method > 3)
     throw BuildError::malformed(kAccel, brq_model::fmt("METHODE must be 1/2/3, got {}", method));
   def.scheme = static_cast<std::uint32_t>(method - 1);

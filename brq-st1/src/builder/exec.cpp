@@ -154,9 +154,12 @@ Signal Builder::run_faire(toks::Toks view, std::size_t at, std::size_t& next) {
   const auto fin = expr_errors([&] { return expr::eval_prefix(bounds.from(i + 1), env); });
   i += 1 + fin.consumed;
   double pas = 1.0;
+  // Bounds computed from a number a double rounds give a variable that names no exact id.
+  bool rounded = first.rounded || fin.rounded;
   if (i < bounds.size() && bounds[i].is(Kind::Comma)) {
     const auto step = expr_errors([&] { return expr::eval_prefix(bounds.from(i + 1), env); });
     pas = step.value;
+    rounded = rounded || step.rounded;
     i += 1 + step.consumed;
   }
   if (i < bounds.size())
@@ -187,7 +190,7 @@ Signal Builder::run_faire(toks::Toks view, std::size_t at, std::size_t& next) {
   for (std::uint64_t j = 0; j < passes; ++j) {
     line = header_line;  // a pass that fails to start is the loop's failure, not its body's
     charge(1);
-    expr_errors([&] { env.set_scalar(name, deb + pas * static_cast<double>(j)); });
+    expr_errors([&] { env.set_scalar(name, deb + pas * static_cast<double>(j), rounded); });
     const Signal signal = run_block(body);
     if (signal == Signal::Briser) break;
   }
@@ -197,7 +200,7 @@ Signal Builder::run_faire(toks::Toks view, std::size_t at, std::size_t& next) {
 Signal Builder::run_pour(toks::Toks view, std::size_t at, std::size_t& next) {
   const auto name = loop_variable(view, at, "pour", "expected '='")->text();
   const Header header = locate_header(view, at + 3);
-  std::vector<double> values;
+  std::vector<expr::Num> values;
   try {
     const auto parsed = list::parse_list(view.slice(at + 3, header.end), env);
     charge(parsed.list.values.size());
@@ -212,10 +215,10 @@ Signal Builder::run_pour(toks::Toks view, std::size_t at, std::size_t& next) {
   next = close + 1;
   const auto body = view.slice(header.open + 1, close);
   const auto header_line = line;
-  for (const double value : values) {
+  for (const expr::Num& value : values) {
     line = header_line;
     charge(1);
-    expr_errors([&] { env.set_scalar(name, value); });
+    expr_errors([&] { env.set_scalar(name, value.value, value.held != expr::Num::Held::Double); });
     if (run_block(body) == Signal::Briser) break;
   }
   return Signal::Normal;

@@ -66,8 +66,8 @@ void Builder::process_incendie_line(toks::Toks line) {
       if (line[i].is_word("feu"))
         open_incendie->feu =
             block_reference(kIncendie, brq_model::fmt("INCENDIE {}", open_incendie->number), "FEU", value.value);
-      else if (id_in_range(value.value, IdKind::LoadCase, kIncendie))
-        open_incendie->charg = rounded_id(value.value);
+      else if (id_in_range(value, IdKind::LoadCase, kIncendie))
+        open_incendie->charg = rounded_id(value);
       i = value.end;
     } else {
       ++i;

@@ -102,7 +102,7 @@ void Builder::process_cable_line(toks::Toks line) {
   } else if (word == "barre") {
     const auto parsed = take_list(line, 1);
     std::vector<std::int64_t> bars;
-    for (const double v : bar_id_values(parsed.list, kCable)) bars.push_back(rounded_id(v));
+    for (const auto& v : bar_id_values(parsed.list, kCable)) bars.push_back(rounded_id(v));
     def.bars = std::move(bars);
   } else if (word == "trace") {
     block.trace = true;
@@ -137,7 +137,7 @@ std::vector<std::int64_t> Builder::parse_cables_list(toks::Toks tokens) {
   if (parsed.list.all) {
     for (const auto& cable : cable_defs) numbers.push_back(cable.number);
   } else {
-    for (const double v : ids_in_range(parsed.list.values, IdKind::Cable, "phasage")) numbers.push_back(rounded_id(v));
+    for (const auto& v : ids_in_range(parsed.list.values, IdKind::Cable, "phasage")) numbers.push_back(rounded_id(v));
   }
   return numbers;
 }

@@ -1,5 +1,6 @@
 // The numeric list reader. Ranges are expanded at once, each value from the start (no running
 // sum) and exact past 2^53; the list never grows beyond the environment's bound.
+#include <algorithm>
 #include <cmath>
 
 #include "brq_st1/list.hpp"
@@ -31,7 +32,7 @@ class Reader {
  private:
   // VIDE or a list variable; whether reading goes on.
   bool name_element(const lexer::Token& t) {
-    if (!t.is_word("vide")) append(*env_.list(t.text()));
+    if (!t.is_word("vide")) append(*env_.list(t.text()), env_.rounded(t.text()));
     const auto* next = t_.get(i_ + 1);
     if (!next || !next->is(Kind::Comma)) {
       i_ += 1;
@@ -44,18 +45,21 @@ class Reader {
 
   // An expression or a range; whether reading goes on.
   bool expr_element() {
-    const double start = element();
+    const expr::Num start = element();
     const auto* a = t_.get(i_);
     if (a && a->is_word("a")) {
       ++i_;
-      const double end = element();
-      double step = start <= end ? 1.0 : -1.0;
+      const expr::Num end = element();
+      expr::Num step = expr::Num::of(start.value <= end.value ? 1.0 : -1.0);
       if (const auto* pas = t_.get(i_); pas && pas->is_word("pas")) {
         ++i_;
         step = element();
-        if (step == 0.0) throw ListError::zero_step();
+        if (step.value == 0.0) throw ListError::zero_step();
       }
-      expand(start, end, step);
+      // Terms are judged as doubles: an end the double rounds makes every term a rounded one.
+      const bool rounded = start.held != expr::Num::Held::Double || end.held != expr::Num::Held::Double ||
+                           step.held != expr::Num::Held::Double;
+      expand(start.value, end.value, step.value, rounded);
     } else {
       append_one(start);
     }
@@ -66,12 +70,12 @@ class Reader {
   }
 
   // One element: up to the next comma or spaced token, evaluated whole.
-  double element() {
+  expr::Num element() {
     if (i_ >= t_.size()) throw ListError::empty_element();
     std::size_t end = i_ + 1;
     while (end < t_.size() && !t_[end].is(Kind::Comma) && !t_.spaced(end)) ++end;
     try {
-      const double value = expr::eval(t_.slice(i_, end), env_);
+      const expr::Num value = expr::eval_num(t_.slice(i_, end), env_);
       i_ = end;
       return value;
     } catch (const expr::ExprError& e) {
@@ -79,7 +83,7 @@ class Reader {
     }
   }
 
-  void expand(double s, double e, double p) {
+  void expand(double s, double e, double p, bool rounded) {
     // The quotient's sign also catches a product that underflows to -0 (tiny range and step).
     const double n = (e - s) / p;
     if ((e - s) * p < 0.0 || n < 0.0) throw ListError::step_away();
@@ -90,17 +94,19 @@ class Reader {
     reserve_more(count);
     // A rounded value would name another id than the deck wrote.
     if (const auto j = first_rounding_term(s, p, count)) throw ListError::range_rounds(s, e, p, *j + 1, count);
-    for (std::size_t j = 0; j < count; ++j) values_.push_back(s + p * static_cast<double>(j));
+    const auto held = rounded ? expr::Num::Held::Rounded : expr::Num::Held::Double;
+    for (std::size_t j = 0; j < count; ++j) values_.push_back({s + p * static_cast<double>(j), 0, held});
   }
 
-  void append_one(double v) {
+  void append_one(const expr::Num& v) {
     reserve_more(1);
     values_.push_back(v);
   }
 
-  void append(const std::vector<double>& more) {
+  void append(const std::vector<double>& more, bool rounded) {
     reserve_more(more.size());
-    values_.insert(values_.end(), more.begin(), more.end());
+    const auto held = rounded ? expr::Num::Held::Rounded : expr::Num::Held::Double;
+    for (const double v : more) values_.push_back({v, 0, held});
   }
 
   void reserve_more(std::size_t count) {
@@ -111,19 +117,30 @@ class Reader {
   const expr::Env& env_;
   std::size_t cap_;
   std::size_t i_ = 0;
-  std::vector<double> values_;
+  std::vector<expr::Num> values_;
 };
 
 }  // namespace
 
 Parsed parse_list(toks::Toks tokens, const expr::Env& env) { return Reader(tokens, env).run(); }
 
-std::vector<double> NumList::resolve(std::span<const std::int64_t> universe) const {
+std::vector<expr::Num> NumList::resolve(std::span<const std::int64_t> universe) const {
   if (!all) return values;
-  std::vector<double> out;
+  std::vector<expr::Num> out;
   out.reserve(universe.size());
-  for (const auto id : universe) out.push_back(static_cast<double>(id));
+  for (const auto id : universe) out.push_back(expr::Num::of_whole(id));
   return out;
+}
+
+std::vector<double> doubles_of(const std::vector<expr::Num>& values) {
+  std::vector<double> out;
+  out.reserve(values.size());
+  for (const auto& v : values) out.push_back(v.value);
+  return out;
+}
+
+bool any_rounded(const std::vector<expr::Num>& values) {
+  return std::any_of(values.begin(), values.end(), [](const expr::Num& v) { return v.held != expr::Num::Held::Double; });
 }
 
 }  // namespace brq_st1::list
