@@ -145,3 +145,13 @@ def test_2_to_the_63_lies_past_the_range():
     # It saturated onto 2^63-1 and merged with it.
     with pytest.raises(ValueError, match=r"line 3: malformed noeud: node \S+ lies outside the 64-bit range"):
         brasquel.import_st1("OPTION PLANE\nNOEUD 9223372036854775807 0 0\nNOEUD 9223372036854775808 5 0\n")
+
+
+def test_two_blocks_one_double_apart_stay_two(tmp_path):
+    # Both MATERIAU blocks were numbered 2^53: the second replaced the first.
+    deck = ("OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 5 0\nBARRE 1 1 2\nCARA 1 SX 0.5 IZ 0.01\nCONS 1 E 3E7\n"
+            "MATERIAU 9007199254740993\nFCK 30\nFIN\nMATERIAU 9007199254740992\nFCK 40\nFIN\n")
+    script = convert("lenient", deck, tmp_path)
+    assert "defined a second time" not in script
+    assert re.search(r'^concretes\[9007199254740993\] = brasquel\.Concrete\("ec2", 30,', script, re.M), script
+    assert re.search(r'^concretes\[9007199254740992\] = brasquel\.Concrete\("ec2", 40,', script, re.M), script

@@ -272,8 +272,9 @@ class Builder : public Definitions {
   void leave_out(std::string_view context, std::string_view message);
   // The rounded block number of an opener (`what` names the block), or of a reference to another
   // block made by `owner`; a number below 0 or beyond 64 bits leaves the block out.
-  brq_model::Id block_number(std::string_view context, std::string_view what, double value);
-  brq_model::Id block_reference(std::string_view context, std::string_view owner, std::string_view what, double value);
+  brq_model::Id block_number(std::string_view context, std::string_view what, const expr::Num& value);
+  brq_model::Id block_reference(std::string_view context, std::string_view owner, std::string_view what,
+                                const expr::Num& value);
   // A value `owner`'s `keyword` line gave: unless `ok`, the block is left out, the message saying
   // that the value "must be" `rule`.
   void require_value(std::string_view context, std::string_view owner, std::string_view keyword, double value, bool ok,
@@ -367,7 +368,7 @@ class Builder : public Definitions {
   // note made from `pattern` (number, count, first bar); nothing when no bar uses it.
   void note_taken_over(brq_model::Id brq_model::Bar::*field, brq_model::Id n, std::string_view pattern);
   // `n ['name']`: the number from the first token, and a quoted name right after it.
-  std::pair<double, std::optional<std::string>> named_opener(toks::Toks args) const;
+  std::pair<expr::Num, std::optional<std::string>> named_opener(toks::Toks args) const;
   // The armature links of CARA ... SECTION n ARMA m, onto the first fire section n.
   void apply_armature_links();
   // Bars, supports and loads that name a node (or a bar) the deck never defines: strict fails on the

@@ -20,7 +20,7 @@ constexpr std::string_view kDampingRatioRule = "at least 0 and below 1 (a ratio 
 }  // namespace
 
 void Builder::cmd_amortissement(toks::Toks args) {
-  const double number = take_expr(args, 0).value;
+  const auto number = take_expr(args, 0);
   open_block(kAmort);
   DampingAccum block;
   block.def.id = block_number(kAmort, "AMORTISSEMENT", number);
@@ -99,7 +99,7 @@ void Builder::finish_damping() {
 }
 
 void Builder::cmd_accelerogram(toks::Toks args) {
-  const double number = take_expr(args, 0).value;
+  const auto number = take_expr(args, 0);
   open_block(kAccel);
   AccelAccum block;
   block.def.id = block_number(kAccel, "ACCELEROGRAMME", number);

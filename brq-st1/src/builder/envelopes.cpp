@@ -34,7 +34,7 @@ void Builder::cmd_env_open(toks::Toks args) {
   if (i < args.size())
     throw BuildError::malformed(kEnv, "unexpected tokens after ENV header: " + lexer::diag_opt(&args[i]));
   open_block(kEnv);
-  block.def.number = block_number(kEnv, "ENV", number.value);
+  block.def.number = block_number(kEnv, "ENV", number);
   open_env = std::move(block);
 }
 

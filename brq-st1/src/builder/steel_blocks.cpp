@@ -73,7 +73,7 @@ void Builder::process_armature_line(toks::Toks line) {
         require_value(kArmature, owner, "NOMBRE", value.value, layer.count >= 1 && layer.count <= kMostBlockCount,
                       brq_model::fmt("a count of bars from 1 to {}", kMostBlockCount));
       } else {
-        layer.acier = block_reference(kArmature, owner, "ACIER", value.value);
+        layer.acier = block_reference(kArmature, owner, "ACIER", value);
         has_acier = true;
       }
       i = value.end;

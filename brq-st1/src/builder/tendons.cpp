@@ -70,7 +70,7 @@ void Builder::process_prec_line(toks::Toks line) {
 void Builder::flush_prec() { close_block(kPrec, open_prec, prec_defs); }
 
 void Builder::cmd_cable_open(toks::Toks args) {
-  const double number = take_expr(args, 0).value;
+  const auto number = take_expr(args, 0);
   open_block(kCable);
   CableAccum block;
   block.def.number = block_number(kCable, "CABLE", number);
@@ -95,7 +95,7 @@ void Builder::process_cable_line(toks::Toks line) {
     std::optional<std::int64_t> simul;
     for (std::size_t i = prec.end; i < line.size() && !simul; ++i)
       if (line[i].is_word("simul")) simul = subdivisions(take_expr(line, i + 1).value);
-    def.prec = block_reference(kCable, brq_model::fmt("CABLE {}", def.number), "PREC", prec.value);
+    def.prec = block_reference(kCable, brq_model::fmt("CABLE {}", def.number), "PREC", prec);
     if (simul) def.subdivisions = *simul;
   } else if (word == "simul") {
     def.subdivisions = subdivisions(take_expr(line, 1).value);

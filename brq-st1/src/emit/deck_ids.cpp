@@ -11,15 +11,16 @@ std::string deck_id_call(std::string& out, ScriptNames& names, std::string_view 
       out += "import re\n";
       names.bind("re");
     }
-    out += "\n\ndef _deck_ids(call, *args, **kwargs):\n"
-           "    \"\"\"call(*args, **kwargs); its error names the deck's nodes and bars, not the model's numbers.\"\"\"\n"
+    out += "\n\ndef _deck_ids(call):\n"
+           "    \"\"\"call(); its error names the deck's nodes and bars, not the numbers the model gave them.\"\"\"\n"
            "    try:\n"
-           "        return call(*args, **kwargs)\n"
+           "        return call()\n"
            "    except ValueError as e:\n"
-           "        deck = {\"node\": {v: k for k, v in nodes.items()}, \"bar\": {v: k for k, v in bars.items()}}\n"
-           "        named = re.sub(r\"\\b(node|bar) (-?\\d+)\\b\",\n"
-           "                       lambda g: f\"{g[1]} {deck[g[1]].get(int(g[2]), g[2])}\", str(e))\n"
-           "        e.args = (named,) + e.args[1:]\n"
+           "        named = {(\"node\", v): k for k, v in nodes.items()}\n"
+           "        named.update({(\"bar\", v): k for k, v in bars.items()})\n"
+           "        text = re.sub(r\"\\b(node|bar) (-?\\d+)\\b\",\n"
+           "                      lambda g: g[1] + \" \" + str(named.get((g[1], int(g[2])), g[2])), str(e))\n"
+           "        e.args = (text,) + e.args[1:]\n"
            "        raise\n"
            "\n\n";
     names.bind("_deck_ids");
