@@ -119,6 +119,12 @@ double buckling_lambda_bisection(const brq_model::Model& model, std::optional<st
     hi = 2.0 * hi;
     if (hi > cap) throw E(E::NoInertiaFlip{cap});
   }
+  // The bound may lie far above the multiplier (as the mesh squared): steps of 8 down to it.
+  while (lo == 0.0) {
+    const double down = hi / 8.0;
+    if (!(down > 0.0)) break;
+    (pencil.flips_at(down) ? hi : lo) = down;
+  }
   return bisect_flip(lo, hi, opt.lambda_tol_rel, [&](double mid) { return pencil.flips_at(mid); });
 }
 
