@@ -115,8 +115,8 @@ TEST(NumList, ToutIsAllWhateverFollows) {
   const std::vector<std::int64_t> ids{4, 2, 9, 9223372036854775807};
   const auto resolved = parsed.list.resolve(ids);
   EXPECT_EQ(brq_st1::list::doubles_of(resolved), (Values{4, 2, 9, 0x1p63}));
-  EXPECT_EQ(resolved.back().held, brq_st1::expr::Num::Held::Whole);
-  EXPECT_EQ(resolved.back().whole, 9223372036854775807);
+  EXPECT_EQ(resolved.back().held(), brq_st1::expr::Num::Held::Whole);
+  EXPECT_EQ(resolved.back().whole(), 9223372036854775807);
 }
 
 TEST(NumList, ConsumedCountStopsAtTheFirstForeignToken) {

@@ -635,10 +635,10 @@ inline brq_model::Id truncated_id(double v) { return saturating_cast<brq_model::
 inline brq_model::Id rounded_id(double v) { return saturating_cast<brq_model::Id>(v, Rounding::HalfAwayFromZero); }
 // A whole number written past 2^53 is the id itself.
 inline brq_model::Id truncated_id(const expr::Num& v) {
-  return v.held == expr::Num::Held::Whole ? v.whole : truncated_id(v.value);
+  return v.held() == expr::Num::Held::Whole ? v.whole() : truncated_id(v.value);
 }
 inline brq_model::Id rounded_id(const expr::Num& v) {
-  return v.held == expr::Num::Held::Whole ? v.whole : rounded_id(v.value);
+  return v.held() == expr::Num::Held::Whole ? v.whole() : rounded_id(v.value);
 }
 // Whether a double gives an id of the 64-bit range, either way it is made an integer (every double
 // this large is whole). 2^63 lies past it: 2^63-1 written in a deck is held as its whole number.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -44,13 +45,13 @@ enum class VarKind : std::uint8_t { Scalar, List, Array };
 // A deck value as the id readers take it: the double every computation reads, and whether it is
 // the number the deck wrote. A literal past 2^53 whose double rounds keeps its whole number; a
 // value computed from such a literal, or from a variable that holds one, holds no id exactly.
-struct Num {
+class Num {
+ public:
   enum class Held : std::uint8_t { Double, Whole, Rounded };
   double value = 0.0;
-  std::int64_t whole = 0;  // with Whole: the number written, which `value` rounds
-  Held held = Held::Double;
 
-  static Num of(double value) { return {value, 0, Held::Double}; }
+  Num() = default;
+  static Num of(double value) { return {value, 0}; }
   // A whole number the double may not hold (an id of the model).
   static Num of_whole(std::int64_t whole);
   // A Number token, with the whole number it writes.
@@ -58,7 +59,20 @@ struct Num {
     if (const auto whole = t.unheld_whole()) return of_whole(*whole);
     return of(t.value());
   }
+  // A computed value; `rounded` when it comes from a number the double does not hold.
+  static Num computed(double value, bool rounded) { return {value, rounded ? kRounded : 0}; }
+
+  Held held() const { return tag_ == 0 ? Held::Double : tag_ == kRounded ? Held::Rounded : Held::Whole; }
+  // With Held::Whole: the number written, which `value` rounds.
+  std::int64_t whole() const { return tag_; }
+
+ private:
+  // 0 and -2^63 are held by doubles, so neither is ever a Whole's number: 16 bytes a list value.
+  static constexpr std::int64_t kRounded = std::numeric_limits<std::int64_t>::min();
+  Num(double v, std::int64_t tag) : value(v), tag_(tag) {}
+  std::int64_t tag_ = 0;
 };
+static_assert(sizeof(Num) == 16);
 
 // Scalars, lists and DIM arrays by exact (case-sensitive) name; a name keeps its first kind.
 class Env {

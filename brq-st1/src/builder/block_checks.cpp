@@ -20,13 +20,13 @@ constexpr std::string_view kUsableNumber =
 // Rounded halves away from zero, within the 64-bit range and not below 0; a number written past 2^53
 // is usable up to the largest double below 2^63, and one computed from a rounded number is not.
 bool usable_block_number(const expr::Num& value) {
-  if (value.held == expr::Num::Held::Rounded) return false;
+  if (value.held() == expr::Num::Held::Rounded) return false;
   const double r = std::round(value.value);
   return r >= 0.0 && r < std::ldexp(1.0, 63);
 }
 
 std::string_view why_unusable(const expr::Num& value) {
-  if (value.held == expr::Num::Held::Rounded)
+  if (value.held() == expr::Num::Held::Rounded)
     return "is computed from a number past 2^53 that a double does not hold: no exact block number";
   return kUsableNumber;
 }

@@ -218,7 +218,7 @@ Signal Builder::run_pour(toks::Toks view, std::size_t at, std::size_t& next) {
   for (const expr::Num& value : values) {
     line = header_line;
     charge(1);
-    expr_errors([&] { env.set_scalar(name, value.value, value.held != expr::Num::Held::Double); });
+    expr_errors([&] { env.set_scalar(name, value.value, value.held() != expr::Num::Held::Double); });
     if (run_block(body) == Signal::Briser) break;
   }
   return Signal::Normal;

@@ -123,7 +123,7 @@ void Builder::cmd_gener(toks::Toks args) {
     if (!args[i].is(Kind::Ident)) throw BuildError::malformed("gener", "clause keyword, got " + lexer::diag(args[i]));
     const std::string key = lower_ascii(args[i].text());
     const auto first = take_expr(args, i + 1);
-    Clause clause{first.value, 0.0, false, first.held != expr::Num::Held::Double};
+    Clause clause{first.value, 0.0, false, first.held() != expr::Num::Held::Double};
     i = first.end;
     if (i < args.size()) {
       const auto& next = args[i];
@@ -133,7 +133,7 @@ void Builder::cmd_gener(toks::Toks args) {
         const auto step = take_expr(args, i);
         clause.step = step.value;
         clause.has_step = true;
-        clause.rounded = clause.rounded || step.held != expr::Num::Held::Double;
+        clause.rounded = clause.rounded || step.held() != expr::Num::Held::Double;
         i = step.end;
       }
     }

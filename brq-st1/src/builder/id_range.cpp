@@ -16,12 +16,12 @@ bool within_id_range(double v) {
 }
 
 std::string id_text(const expr::Num& v) {
-  if (v.held == expr::Num::Held::Whole) return std::to_string(v.whole);
+  if (v.held() == expr::Num::Held::Whole) return std::to_string(v.whole());
   return brq_model::fmt("{}", v.value);
 }
 
 bool names_one_id(const expr::Num& v) {
-  switch (v.held) {
+  switch (v.held()) {
     case expr::Num::Held::Whole: return true;
     case expr::Num::Held::Double: return within_id_range(v.value);
     case expr::Num::Held::Rounded: return false;
@@ -59,7 +59,7 @@ std::string outside_id_range(double v, IdKind kind) {
 }
 
 std::string not_one_id(const expr::Num& v, IdKind kind) {
-  if (v.held != expr::Num::Held::Rounded) return outside_id_range(v.value, kind);
+  if (v.held() != expr::Num::Held::Rounded) return outside_id_range(v.value, kind);
   return brq_model::fmt("{} {} is computed from a number past 2^53 that a double does not hold, so it names no "
                         "exact id",
                         noun(kind), v.value);

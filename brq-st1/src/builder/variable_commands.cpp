@@ -38,7 +38,7 @@ void cmd_assign(expr::Env& env, std::string_view name, toks::Toks rhs, std::span
   try {
     if (!is_list_rhs(rhs)) {
       const expr::Num value = expr::eval_num(rhs, env);
-      env.set_scalar(name, value.value, value.held != expr::Num::Held::Double);
+      env.set_scalar(name, value.value, value.held() != expr::Num::Held::Double);
       return;
     }
     const auto parsed = list::parse_list(rhs, env);
@@ -66,7 +66,7 @@ void cmd_array_assign(expr::Env& env, std::string_view name, toks::Toks index, t
       const auto* array = env.array(name);
       throw expr::ExprError::index_out_of_bounds(name, rounded, array ? array->size() : 0);
     }
-    env.set_array_elem(name, static_cast<std::size_t>(rounded - 1), value.value, value.held != expr::Num::Held::Double);
+    env.set_array_elem(name, static_cast<std::size_t>(rounded - 1), value.value, value.held() != expr::Num::Held::Double);
   } catch (const expr::ExprError& e) {
     throw BuildError(e);
   }

@@ -6,7 +6,7 @@ namespace brq_st1::expr {
 
 Num Num::of_whole(std::int64_t whole) {
   if (double_holds(whole)) return of(static_cast<double>(whole));
-  return {static_cast<double>(whole), whole, Held::Whole};
+  return {static_cast<double>(whole), whole};
 }
 
 std::optional<VarKind> Env::taken_as(std::string_view name) const {

@@ -128,7 +128,7 @@ Num eval_num(toks::Toks tokens, const Env& env) {
   const double value = parser.expr(0);
   if (const auto* rest = tokens.get(parser.position())) throw ExprError::unexpected(lexer::diag(*rest));
   if (!std::isfinite(value)) throw ExprError::non_finite();
-  return {value, 0, parser.rounded() ? Num::Held::Rounded : Num::Held::Double};
+  return Num::computed(value, parser.rounded());
 }
 
 Prefix eval_prefix(toks::Toks tokens, const Env& env) {

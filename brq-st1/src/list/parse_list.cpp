@@ -57,8 +57,8 @@ class Reader {
         if (step.value == 0.0) throw ListError::zero_step();
       }
       // Terms are judged as doubles: an end the double rounds makes every term a rounded one.
-      const bool rounded = start.held != expr::Num::Held::Double || end.held != expr::Num::Held::Double ||
-                           step.held != expr::Num::Held::Double;
+      const bool rounded = start.held() != expr::Num::Held::Double || end.held() != expr::Num::Held::Double ||
+                           step.held() != expr::Num::Held::Double;
       expand(start.value, end.value, step.value, rounded);
     } else {
       append_one(start);
@@ -94,8 +94,7 @@ class Reader {
     reserve_more(count);
     // A rounded value would name another id than the deck wrote.
     if (const auto j = first_rounding_term(s, p, count)) throw ListError::range_rounds(s, e, p, *j + 1, count);
-    const auto held = rounded ? expr::Num::Held::Rounded : expr::Num::Held::Double;
-    for (std::size_t j = 0; j < count; ++j) values_.push_back({s + p * static_cast<double>(j), 0, held});
+    for (std::size_t j = 0; j < count; ++j) values_.push_back(expr::Num::computed(s + p * static_cast<double>(j), rounded));
   }
 
   void append_one(const expr::Num& v) {
@@ -105,8 +104,7 @@ class Reader {
 
   void append(const std::vector<double>& more, bool rounded) {
     reserve_more(more.size());
-    const auto held = rounded ? expr::Num::Held::Rounded : expr::Num::Held::Double;
-    for (const double v : more) values_.push_back({v, 0, held});
+    for (const double v : more) values_.push_back(expr::Num::computed(v, rounded));
   }
 
   void reserve_more(std::size_t count) {
@@ -140,7 +138,7 @@ std::vector<double> doubles_of(const std::vector<expr::Num>& values) {
 }
 
 bool any_rounded(const std::vector<expr::Num>& values) {
-  return std::any_of(values.begin(), values.end(), [](const expr::Num& v) { return v.held != expr::Num::Held::Double; });
+  return std::any_of(values.begin(), values.end(), [](const expr::Num& v) { return v.held() != expr::Num::Held::Double; });
 }
 
 }  // namespace brq_st1::list
