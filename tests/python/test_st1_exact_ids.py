@@ -97,34 +97,43 @@ def test_two_cases_one_double_apart_print_each_its_own_values(tmp_path, mode, fi
 
 
 ROUNDED = "is computed from a number past 2^53 that a double does not hold, so it names no exact id"
+UNHELD = "is, or is computed from, a number past 2^53 that a double does not hold, so the values would not be the deck's"
 # Ids computed from a number a double rounds: (what, the lines after node 1 (line 3 on), the line
-# refused, the id as the message writes it).
+# refused, what the refusal says, what the lenient note says goes). An id is refused where it is
+# used; a series (an interval, a loop) where it is written, whole, as one whose values round.
 COMPUTED = [
-    ("a scalar variable", "n = 9007199254740993\nNOEUD n 5 0\n", 4, "node 9007199254740992"),
-    ("a list variable", "l = 9007199254740993, 7\nNOEUD l 5 0\n", 4, "node 9007199254740992"),
-    ("an array element", "DIM v(2)\nv(1) = 9007199254740993\nNOEUD v(1) 5 0\n", 5, "node 9007199254740992"),
-    ("an expression", "NOEUD 9007199254740993+0 5 0\n", 3, "node 9007199254740992"),
+    ("a scalar variable", "n = 9007199254740993\nNOEUD n 5 0\n", 4, f"node 9007199254740992 {ROUNDED}", "left out"),
+    ("a list variable", "l = 9007199254740993, 7\nNOEUD l 5 0\n", 4, f"node 9007199254740992 {ROUNDED}",
+     "left out, with 1 more ids of its list"),
+    ("an array element", "DIM v(2)\nv(1) = 9007199254740993\nNOEUD v(1) 5 0\n", 5, f"node 9007199254740992 {ROUNDED}",
+     "left out"),
+    ("an expression", "NOEUD 9007199254740993+0 5 0\n", 3, f"node 9007199254740992 {ROUNDED}", "left out"),
     # Small, but still off by the rounding of the number it is computed from.
-    ("a difference", "NOEUD 9007199254740993-9007199254740990 5 0\n", 3, "node 2"),
-    ("an interval's end", "NOEUD 9007199254740993 A 9007199254740995 PAS 2 5 0\n", 3, "node 9007199254740992"),
-    ("a POUR value", "POUR I = 9007199254740993, 7 <<\nNOEUD I 5 0\n>>\n", 4, "node 9007199254740992"),
-    ("a FAIRE bound", "FAIRE I = 9007199254740993, 9007199254740995, 2 <<\nNOEUD I 5 0\n>>\n", 4,
-     "node 9007199254740992"),
-    ("a bar's end node", "n = 9007199254740993\nBARRE 1 1 n\n", 4, "node 9007199254740992"),
-    ("a load case", "n = 9007199254740993\nCHARG n\nNOEUD 1 FX 1\nFIN\n", 4, "load case 9007199254740992"),
+    ("a difference", "NOEUD 9007199254740993-9007199254740990 5 0\n", 3, f"node 2 {ROUNDED}", "left out"),
+    ("a bar's end node", "n = 9007199254740993\nBARRE 1 1 n\n", 4, f"node 9007199254740992 {ROUNDED}", "left out"),
+    ("a load case", "n = 9007199254740993\nCHARG n\nNOEUD 1 FX 1\nFIN\n", 4,
+     f"load case 9007199254740992 {ROUNDED}", "left out"),
+    ("an interval's end", "NOEUD 9007199254740993 A 9007199254740995 PAS 2 5 0\n", 3,
+     f"interval 9007199254740993 A 9007199254740995 PAS 2: a bound {UNHELD}", "left out"),
+    ("a POUR value", "POUR I = 7, 9007199254740993 <<\nNOEUD I 5 0\n>>\n", 3, f"POUR I: its value 2 of 2 {UNHELD}",
+     "left out with its block"),
+    ("a FAIRE bound", "FAIRE I = 9007199254740993, 9007199254740995, 2 <<\nNOEUD I 5 0\n>>\n", 3,
+     f"FAIRE I: a bound {UNHELD}", "left out with its block"),
 ]
 
 
-@pytest.mark.parametrize("what, lines, line, named", COMPUTED, ids=[c[0] for c in COMPUTED])
-def test_an_id_computed_from_a_rounded_number_is_refused_or_left_out(tmp_path, what, lines, line, named):
+@pytest.mark.parametrize("what, lines, line, says, left_out", COMPUTED, ids=[c[0] for c in COMPUTED])
+def test_an_id_computed_from_a_rounded_number_is_refused_or_left_out(tmp_path, what, lines, line, says, left_out):
     deck = "OPTION PLANE\nNOEUD 1 0 0\n" + lines
     with pytest.raises(ValueError) as refused:
         brasquel.import_st1(deck)
-    assert f"line {line}: malformed" in str(refused.value) and f"{named} {ROUNDED}" in str(refused.value)
+    assert f"line {line}: " in str(refused.value) and says in str(refused.value), str(refused.value)
     script = convert("lenient", deck, tmp_path)
-    notes = [n for n in script.splitlines() if n.startswith("# NOTE:") and ROUNDED in n]
-    assert notes and all(n.startswith(f"# NOTE: line {line}: ") and "-- left out" in n for n in notes), notes
-    assert "9007199254740992" not in "".join(re.findall(r"^nodes\[(-?\d+)\]", script, re.M)), script
+    notes = [n for n in script.splitlines() if n.startswith("# NOTE:") and "past 2^53" in n]
+    assert len(notes) == 1 and notes[0].startswith(f"# NOTE: line {line}: ") and says in notes[0], notes
+    assert notes[0].endswith(f"-- {left_out}"), notes
+    # Nothing of the line is made: node 1 stands alone.
+    assert re.findall(r"^nodes\[(-?\d+)\]", script, re.M) == ["1"], script
 
 
 @pytest.mark.parametrize("deck", [

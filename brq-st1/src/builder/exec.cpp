@@ -1,5 +1,6 @@
 // The command loop: commands split at separators, and the control structures FAIRE, POUR, SI
 // with SINON, PASSER and BRISER over `<<` ... `>>` blocks.
+#include <algorithm>
 #include <cmath>
 
 #include "brq_model/number_text.hpp"
@@ -174,6 +175,11 @@ Signal Builder::run_faire(toks::Toks view, std::size_t at, std::size_t& next) {
   if (!(count <= static_cast<double>(limit)))
     throw BuildError::malformed("faire", brq_model::fmt("FAIRE runs {} times, more than the limit {}", count, limit));
   const auto passes = static_cast<std::uint64_t>(count);
+  if (rounded) {
+    const BuildError error(list::ListError::value_unheld(brq_model::fmt("FAIRE {}", name), 0, passes));
+    if (!left_out_in_lenient(error, view.line(at), "left out with its block")) throw error;
+    return Signal::Normal;
+  }
   // Every value is judged before the first pass, so that a loop refused or left out applies nothing.
   // Past 2^53 that is one look per value, charged like a list value: a loop restarted by an outer
   // one would otherwise judge its whole range on each start, for free.
@@ -190,7 +196,7 @@ Signal Builder::run_faire(toks::Toks view, std::size_t at, std::size_t& next) {
   for (std::uint64_t j = 0; j < passes; ++j) {
     line = header_line;  // a pass that fails to start is the loop's failure, not its body's
     charge(1);
-    expr_errors([&] { env.set_scalar(name, deb + pas * static_cast<double>(j), rounded); });
+    expr_errors([&] { env.set_scalar(name, deb + pas * static_cast<double>(j)); });
     const Signal signal = run_block(body);
     if (signal == Signal::Briser) break;
   }
@@ -204,7 +210,13 @@ Signal Builder::run_pour(toks::Toks view, std::size_t at, std::size_t& next) {
   try {
     const auto parsed = list::parse_list(view.slice(at + 3, header.end), env);
     charge(parsed.list.values.size());
-    values = node_values(parsed.list);
+    auto read = node_values(parsed.list);
+    // The variable is a double: a value it does not hold would name another id than the deck's.
+    const auto unheld = std::find_if(read.begin(), read.end(),
+                                     [](const expr::Num& v) { return v.held() != expr::Num::Held::Double; });
+    if (unheld != read.end())
+      throw list::ListError::value_unheld(brq_model::fmt("POUR {}", name), unheld - read.begin() + 1, read.size());
+    values = std::move(read);
   } catch (const list::ListError& e) {
     // A step pointing away runs the loop zero times, as does a lenient loop left out.
     const BuildError error(e);
@@ -218,7 +230,7 @@ Signal Builder::run_pour(toks::Toks view, std::size_t at, std::size_t& next) {
   for (const expr::Num& value : values) {
     line = header_line;
     charge(1);
-    expr_errors([&] { env.set_scalar(name, value.value, value.held() != expr::Num::Held::Double); });
+    expr_errors([&] { env.set_scalar(name, value.value); });
     if (run_block(body) == Signal::Briser) break;
   }
   return Signal::Normal;

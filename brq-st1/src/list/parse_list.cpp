@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brq_model/number_text.hpp"
 #include "brq_st1/list.hpp"
 #include "brq_st1/saturate.hpp"
 
@@ -56,10 +57,13 @@ class Reader {
         step = element();
         if (step.value == 0.0) throw ListError::zero_step();
       }
-      // Terms are judged as doubles: an end the double rounds makes every term a rounded one.
+      // Terms are judged as doubles: an end or a step the double does not hold gives none as written.
       const bool rounded = start.held() != expr::Num::Held::Double || end.held() != expr::Num::Held::Double ||
                            step.held() != expr::Num::Held::Double;
-      expand(start.value, end.value, step.value, rounded);
+      if (rounded)
+        throw ListError::value_unheld(
+            brq_model::fmt("interval {} A {} PAS {}", written(start), written(end), written(step)), 0, 0);
+      expand(start.value, end.value, step.value);
     } else {
       append_one(start);
     }
@@ -83,7 +87,12 @@ class Reader {
     }
   }
 
-  void expand(double s, double e, double p, bool rounded) {
+  static std::string written(const expr::Num& v) {
+    if (v.held() == expr::Num::Held::Whole) return std::to_string(v.whole());
+    return brq_model::fmt("{}", v.value);
+  }
+
+  void expand(double s, double e, double p) {
     // The quotient's sign also catches a product that underflows to -0 (tiny range and step).
     const double n = (e - s) / p;
     if ((e - s) * p < 0.0 || n < 0.0) throw ListError::step_away();
@@ -94,7 +103,7 @@ class Reader {
     reserve_more(count);
     // A rounded value would name another id than the deck wrote.
     if (const auto j = first_rounding_term(s, p, count)) throw ListError::range_rounds(s, e, p, *j + 1, count);
-    for (std::size_t j = 0; j < count; ++j) values_.push_back(expr::Num::computed(s + p * static_cast<double>(j), rounded));
+    for (std::size_t j = 0; j < count; ++j) values_.push_back(expr::Num::of(s + p * static_cast<double>(j)));
   }
 
   void append_one(const expr::Num& v) {
