@@ -305,6 +305,20 @@ TEST(BucklingBisection, FourTimesTheVariableCompressionLowersLambdaByFour) {
   EXPECT_NEAR(alone - with, 4.0, 1e-9);
 }
 
+// The bracket grows from the pencil's own terms: a variable load of any size buckles at its own
+// multiplier (24 for a tip load of 1), where a bracket capped at a fixed 1e12 missed small loads.
+TEST(BucklingBisection, TheMultiplierScalesAsOneOverTheLoad) {
+  for (const double f : {1.0, 1e-8, 1e-14, 1e6}) {
+    Builder b = unit_builder(AnalysisOption::Plane, 1e4);
+    const Id t = cantilever(b, 1);
+    b.model.supports[0].blocked = {true, true, true, true, true, false};
+    b.support(t, {false, true, true, true, true, false});
+    b.load_case({frame_fixtures::nodal(t, 0, -f)});
+    const double lambda = buckling_lambda_bisection(b.model, std::nullopt, 0, SecondOrderOptions{});
+    EXPECT_NEAR(lambda * f, 12.0, 12.0 * 1e-10) << f;
+  }
+}
+
 TEST(BucklingBisection, Refusals) {
   Builder b = unit_builder(AnalysisOption::Plane, 1e4);
   const Id t = cantilever(b, 2);

@@ -53,8 +53,12 @@ TEST(BlockNumbers, AnUnusableNumberLeavesItsBlockOut) {
   const std::vector<LeftOutCase> cases{
       {"SPECTRE", "SPECTRE -1\nEUROCODE\nHORIZONTAL AX 2 PERIODE 0.1 0.4 2\nFIN", "SPECTRE -1" + kUsableText},
       {"SPECTRE", "SPECTRE 1E19\nFIN", "SPECTRE 10000000000000000000" + kUsableText},
-      // 2^63 - 1 is read as the double 2^63, written with its shortest digits.
-      {"SPECTRE", "SPECTRE 9223372036854775807\nFIN", "SPECTRE 9223372036854776000" + kUsableText},
+      // 2^63 - 1 is past the largest double below 2^63.
+      {"SPECTRE", "SPECTRE 9223372036854775807\nFIN", "SPECTRE 9223372036854775807" + kUsableText},
+      // A number computed from 2^53 + 1 is 2^53: it names no exact block.
+      {"MATERIAU", "MATERIAU 9007199254740993+0\nFCK 30\nFIN",
+       "MATERIAU 9007199254740992 is computed from a number past 2^53 that a double does not hold: no exact block "
+       "number"},
       {"REPONSE", "SPECTRE -2 REPONSE\nSPECTRE 1\nFIN", "SPECTRE -2" + kUsableText},
       {"REPONSE", "SPECTRE 4 REPONSE\nSPECTRE -1\nFIN", "SPECTRE 4 REPONSE names SPECTRE -1, which" + kUsableText},
       {"AMORTISSEMENT", "AMORTISSEMENT -1\nMODE KSI 0.02\nFIN", "AMORTISSEMENT -1" + kUsableText},
@@ -91,7 +95,7 @@ TEST(BlockNumbers, AnUnusableNumberLeavesItsBlockOut) {
         << block;
     // The same block again with usable numbers: this one is kept.
     std::string fixed = block;
-    for (const std::string bad : {"-0.6", "-1", "-2", "-3", "1E19", "9223372036854775807"})
+    for (const std::string bad : {"-0.6", "-1", "-2", "-3", "1E19", "9223372036854775807", "9007199254740993+0"})
       for (std::size_t at; (at = fixed.find(bad)) != std::string::npos;) fixed.replace(at, bad.size(), "7");
     const auto both = convert(kNumbersFrame + block + "\n" + fixed, kNumbersLenient);
     ASSERT_TRUE(both.deck) << fixed << ": " << both.error;

@@ -151,7 +151,7 @@ TEST(EmitScript, StaticSolveSection) {
   deck.model.nodes = {{1, {}}};
   deck.model.load_cases.push_back({1, std::nullopt, {}});
   const auto script = deck_to_python(deck);
-  EXPECT_NE(script.find("res = m.solve()\n__brq_solves__.append((\"static\", res))\n"
+  EXPECT_NE(script.find("res = _deck_ids(m.solve)\n__brq_solves__.append((\"static\", res))\n"
                         "print(\"solved 1 load case(s) over 1 node(s), 0 bar(s)\")\n"
                         "for nid in nodes:\n    print(f\"  node {nid} dy=\"+repr(res.node_disp(nodes[nid], \"dy\", 0)))\n"),
             std::string::npos)

@@ -144,21 +144,28 @@ TEST(Geometry, IdsAtTheTopOfTheRange) {
             "parse error: line 1: malformed gener: the id of node 2 of 2 passes 9007199254740992 (2^53), from which on "
             "not every whole number is a double: the generation rounds it, so that successive ids would repeat or "
             "skip, or takes it out of the 64-bit range of ids");
-  EXPECT_EQ(error_of("NOEUD 1,2 0 0\nGENER 2 BARRE DI -9223372036854775807 -1 DE 1 A 2", false, kPlane),
+  EXPECT_EQ(error_of("NOEUD 1,2 0 0\nGENER 2 BARRE DI -9223372036854775808 -1 DE 1 A 2", false, kPlane),
             "parse error: line 2: malformed gener: the id or an end node of bar 2 of 2 passes 9007199254740992 (2^53), "
+            "from which on not every whole number is a double: the generation rounds it, so that successive ids would "
+            "repeat or skip, or takes it out of the 64-bit range of ids");
+  // A start the double does not hold: the generation would begin at the neighbouring double.
+  EXPECT_EQ(error_of("NOEUD 1,2 0 0\nGENER 2 BARRE DI -9223372036854775807 -1 DE 1 A 2", false, kPlane),
+            "parse error: line 2: malformed gener: the id or an end node of bar 1 of 2 passes 9007199254740992 (2^53), "
             "from which on not every whole number is a double: the generation rounds it, so that successive ids would "
             "repeat or skip, or takes it out of the 64-bit range of ids");
 }
 
-// The ends of the range of ids a deck can write: -2^63 and the double 2^63 (the largest id) convert;
-// the doubles past them are refused on their line, never saturated onto the end ids.
+// The ends of the range of ids a deck can write: -2^63 and 2^63-1 convert; the numbers past them
+// (2^63 itself too) are refused on their line, never saturated onto the end ids.
 TEST(Geometry, IdsAtTheEndsOfTheRange) {
   constexpr brq_model::Id kTop = 9223372036854775807;
   constexpr brq_model::Id kBottom = -kTop - 1;
-  const auto ends = convert("NOEUD -9223372036854775808 0 0\nNOEUD 9223372036854775808 5 0", false, kPlane);
+  const auto ends = convert("NOEUD -9223372036854775808 0 0\nNOEUD 9223372036854775807 5 0", false, kPlane);
   ASSERT_TRUE(ends.deck) << ends.error;
   EXPECT_EQ(ends.model().nodes, (std::vector<Node>{{kBottom, {0, 0, 0}}, {kTop, {5, 0, 0}}}));
   const std::string range = " lies outside the 64-bit range of ids (-9223372036854775808 to 9223372036854775807)";
+  EXPECT_EQ(error_of("NOEUD 9223372036854775807 0 0\nNOEUD 9223372036854775808 5 0", false, kPlane),
+            "parse error: line 2: malformed noeud: node 9223372036854776000" + range);
   EXPECT_EQ(error_of("NOEUD 1 0 0\nNOEUD -9223372036854777856 5 0", false, kPlane),
             "parse error: line 2: malformed noeud: node -9223372036854778000" + range);
   EXPECT_EQ(error_of("NOEUD 1 0 0\nBARRE 1 1 9223372036854777856", false, kPlane),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,33 @@ TEST(Lexer, LineCheckCountsCharactersNotBytesNorTrailingCr) {
   const std::string accented = "'" + std::string(125, 'a') + "\xC3\xA9'";  // 128 characters, 129 bytes
   EXPECT_EQ(forms(accented + "\r\r").substr(0, 12), "QuotedString");
   EXPECT_EQ(error_of("x\n" + std::string(130, 'b')), "source line 2 is 130 characters (st1.par limit 128)");
+}
+
+}  // namespace
+
+namespace {
+
+// Past 2^53 a literal keeps the whole number it writes: its double rounds, an id must not.
+TEST(Lexer, WholeNumbersPastADouble) {
+  using brq_st1::lexer::written_whole;
+  const std::vector<std::pair<std::string, std::optional<std::int64_t>>> wholes{
+      {"12", 12}, {"000", 0}, {"0.0", 0}, {"1.5e3", 1500}, {"12.50e1", 125}, {"100e-2", 1}, {".5e1", 5},
+      {"9.007199254740993e15", 9007199254740993}, {"9223372036854775807", 9223372036854775807},
+      {"0.5", std::nullopt}, {"1e-3", std::nullopt}, {"9223372036854775808", std::nullopt}, {"1e19", std::nullopt},
+      {"1e999999999999", std::nullopt}, {"0.000000000000000000000000000001e30", 1},
+  };
+  for (const auto& [text, whole] : wholes) EXPECT_EQ(written_whole(text), whole) << text;
+
+  const auto lexed = lex("9007199254740993 9007199254740992 9223372036854775807 1.5");
+  ASSERT_EQ(lexed.tokens.size(), 4u);
+  const auto& past = lexed.tokens[0].token;
+  EXPECT_EQ(past.unheld_whole(), std::optional<std::int64_t>(9007199254740993));
+  EXPECT_EQ(past.value(), 9007199254740992.0);  // the double every computation reads
+  EXPECT_EQ(diag(past), "Number(9007199254740992.0, true)");
+  EXPECT_EQ(lexed.tokens[1].token.unheld_whole(), std::nullopt);
+  EXPECT_EQ(lexed.tokens[2].token.unheld_whole(), std::optional<std::int64_t>(9223372036854775807));
+  EXPECT_EQ(lexed.tokens[2].token.value(), 0x1p63);
+  EXPECT_EQ(lexed.tokens[3].token.unheld_whole(), std::nullopt);
 }
 
 }  // namespace

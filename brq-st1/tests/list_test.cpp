@@ -23,7 +23,7 @@ Outcome read(const Env& env, std::string_view text, std::size_t* consumed = null
   try {
     const auto parsed = parse_list(fe->toks(), env);
     if (consumed) *consumed = parsed.consumed;
-    return parsed.list.values;
+    return brq_st1::list::doubles_of(parsed.list.values);
   } catch (const ListError& e) {
     return std::string(e.what());
   }
@@ -74,6 +74,11 @@ TEST(NumList, IntervalsPast2To53AreExactOrRefused) {
                                   "would repeat or skip",
                                   interval, value, count));
   };
+  const auto unheld = [](std::string interval) {
+    return Outcome(brq_model::fmt("interval {}: a bound is, or is computed from, a number past 2^53 that a double "
+                                  "does not hold, so the values would not be the deck's",
+                                  interval));
+  };
   const std::vector<std::pair<std::string, Outcome>> cases{
       {"9007199254740988 A 9007199254740991", Values{b - 4, b - 3, b - 2, b - 1}},
       {"9007199254740990 A 9007199254740992", Values{b - 2, b - 1, b}},
@@ -90,6 +95,9 @@ TEST(NumList, IntervalsPast2To53AreExactOrRefused) {
       {"18014398509481984 A 18014398509481992 PAS 2", rounds("18014398509481984 A 18014398509481990 PAS 2", 2, 5)},
       {"9007199254740992 A 9007199254740994 PAS 0.5", rounds("9007199254740992 A 9007199254740994 PAS 0.5", 2, 5)},
       {"1,9007199254740992 A 9007199254740996", rounds("9007199254740992 A 9007199254740996 PAS 1", 2, 5)},
+      // A bound no double holds: the series would start or end at its neighbour.
+      {"9007199254740993 A 9007199254740997 PAS 2", unheld("9007199254740993 A 9007199254740997 PAS 2")},
+      {"9007199254740992 A 9007199254740995", unheld("9007199254740992 A 9007199254740995 PAS 1")},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(read(env, text), expected) << text;
 }
@@ -111,8 +119,12 @@ TEST(NumList, ToutIsAllWhateverFollows) {
   const auto parsed = parse_list(fe->toks(), env);
   EXPECT_TRUE(parsed.list.all);
   EXPECT_EQ(parsed.consumed, 1u);
-  const std::vector<std::int64_t> ids{4, 2, 9};
-  EXPECT_EQ(parsed.list.resolve(ids), (Values{4, 2, 9}));
+  // An id past 2^53 keeps its whole number: the double of 2^63-1 is 2^63.
+  const std::vector<std::int64_t> ids{4, 2, 9, 9223372036854775807};
+  const auto resolved = parsed.list.resolve(ids);
+  EXPECT_EQ(brq_st1::list::doubles_of(resolved), (Values{4, 2, 9, 0x1p63}));
+  EXPECT_EQ(resolved.back().held(), brq_st1::expr::Num::Held::Whole);
+  EXPECT_EQ(resolved.back().whole(), 9223372036854775807);
 }
 
 TEST(NumList, ConsumedCountStopsAtTheFirstForeignToken) {

@@ -13,10 +13,10 @@ from hypothesis import HealthCheck, given, settings, strategies as st
 import brasquel
 
 DOCSTRING = "Auto-generated from a legacy deck by brq-st1::emit. Title: {}\nRun: PYTHONPATH=<dir-with-brasquel.so> python3 model.py"
-CALL_ROOTS = {"brasquel", "m", "res", "tl", "phs", "modal", "resp_base", "math"}
+CALL_ROOTS = {"brasquel", "m", "res", "tl", "phs", "modal", "resp_base", "math", "re", "nodes", "bars", "named"}
 HANDLE_ROOTS = r"lc\d+|ld_\d+|il_rm?\d+|_(mesh|reb|hist)_m?\d+|_firebars"
 PLAIN_CALLS = {"print", "repr", "float", "range", "max", "abs", "len", "sum", "zip", "int", "round", "_temp_at_y",
-               "_finite", "all", "isinstance", "ValueError"}
+               "_finite", "all", "isinstance", "ValueError", "_deck_ids", "call", "str"}
 
 
 @pytest.fixture(scope="module")
@@ -41,13 +41,14 @@ def check_shapes(script):
     assert isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant)
     assert isinstance(body[1], ast.Import) and [a.name for a in body[1].names] == ["brasquel"]
     for stmt in body[2:]:
-        # The fire section's helper (the temperature of the germ nearest a height) and the analyses'
-        # (a result the deck's values drive past the largest double stops the script).
+        # The fire section's helper (the temperature of the germ nearest a height), the analyses'
+        # (a result the deck's values drive past the largest double stops the script) and the static
+        # solve's (its error names the deck's ids).
         if isinstance(stmt, ast.FunctionDef):
-            assert stmt.name in ("_temp_at_y", "_finite"), ast.dump(stmt)
+            assert stmt.name in ("_temp_at_y", "_finite", "_deck_ids"), ast.dump(stmt)
             continue
         if isinstance(stmt, ast.Import):
-            assert [a.name for a in stmt.names] == ["math"], ast.dump(stmt)
+            assert [a.name for a in stmt.names] in (["math"], ["re"]), ast.dump(stmt)
             continue
         assert isinstance(stmt, (ast.Assign, ast.Expr, ast.For)), ast.dump(stmt)
     for node in ast.walk(ast.Module(body=body[1:], type_ignores=[])):

@@ -1,5 +1,7 @@
-// Critical multiplier of K_e − KG(N_cte) − λ·KG(N_var) by doubling and inertia bisection.
+// Critical multiplier of K_e − KG(N_cte) − λ·KG(N_var) by a bracket and inertia bisection.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "brq_analysis/results/geometric_axial.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
@@ -21,7 +23,7 @@ std::vector<double> axial_of(const CaseResult& c) {
 class Pencil {
  public:
   Pencil(std::size_t n, std::vector<brq_assembly::Triplet> base, const brq_solver::CscMatrix& kg_var)
-      : variable_(csc_triplets(kg_var, 1.0)), list_(with_slots(std::move(base), variable_)),
+      : n_(n), variable_(csc_triplets(kg_var, 1.0)), list_(with_slots(std::move(base), variable_)),
         base_size_(list_.size() - variable_.size()), matrix_(detail::fixed_pattern(n, list_)) {}
 
   // Only an exactly zero pivot is a flip; a NaN or infinite one is a broken matrix.
@@ -35,6 +37,23 @@ class Pencil {
     return std::any_of(d.begin(), d.end(), [](double v) { return v < 0.0; });
   }
 
+  // A multiplier past which the pencil cannot stay positive definite, from its own terms: for
+  // every i with g_ii > 0 the unit vector e_i bounds the first multiplier by a_ii / g_ii, so at
+  // twice the least of these a diagonal term is negative. None when no g_ii is positive.
+  std::optional<double> flip_bound() const {
+    std::vector<double> a(n_, 0.0), g(n_, 0.0);
+    for (std::size_t k = 0; k < base_size_; ++k)
+      if (list_[k].row == list_[k].col) a[list_[k].row] += list_[k].value;
+    for (const brq_assembly::Triplet& t : variable_)
+      if (t.row == t.col) g[t.row] += t.value;
+    double least = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (g[i] > 0.0 && a[i] > 0.0) least = std::min(least, a[i] / g[i]);
+    const double bound = 2.0 * least;
+    if (!std::isfinite(bound) || !(bound > 0.0)) return std::nullopt;
+    return bound;
+  }
+
  private:
   static std::vector<brq_assembly::Triplet> with_slots(std::vector<brq_assembly::Triplet> base,
                                                        const std::vector<brq_assembly::Triplet>& variable) {
@@ -42,6 +61,7 @@ class Pencil {
     return base;
   }
 
+  std::size_t n_ = 0;
   std::vector<brq_assembly::Triplet> variable_;
   std::vector<brq_assembly::Triplet> list_;
   std::size_t base_size_ = 0;
@@ -88,11 +108,22 @@ double buckling_lambda_bisection(const brq_model::Model& model, std::optional<st
   Pencil pencil(pipe.dofs.n_free, std::move(base), detail::geometric(pipe, n_var));
 
   if (pencil.flips_at(0.0)) throw E(E::NotPositiveDefinite{cte_case});
-  double lo = 0.0, hi = 1.0;
+  // Where the pencil's own terms bound the multiplier, the bracket starts there, whatever the
+  // scale of the loads: a load of 1e-8 buckles at 1e8 times the multiplier of a unit load. Else it
+  // doubles from 1 up to lambda_max.
+  const std::optional<double> bound = pencil.flip_bound();
+  double lo = 0.0, hi = bound.value_or(1.0);
+  const double cap = bound ? std::max(opt.lambda_max, 4.0 * *bound) : opt.lambda_max;
   while (!pencil.flips_at(hi)) {
     lo = hi;
     hi = 2.0 * hi;
-    if (hi > opt.lambda_max) throw E(E::NoInertiaFlip{opt.lambda_max});
+    if (hi > cap) throw E(E::NoInertiaFlip{cap});
+  }
+  // The bound may lie far above the multiplier (as the mesh squared): steps of 8 down to it.
+  while (lo == 0.0) {
+    const double down = hi / 8.0;
+    if (!(down > 0.0)) break;
+    (pencil.flips_at(down) ? hi : lo) = down;
   }
   return bisect_flip(lo, hi, opt.lambda_tol_rel, [&](double mid) { return pencil.flips_at(mid); });
 }

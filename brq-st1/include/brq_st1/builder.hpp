@@ -60,14 +60,14 @@ struct SkippedBlock {
 
 // A CARA bar group whose properties later lines may still extend.
 struct PendingCara {
-  std::vector<double> bars;
+  std::vector<expr::Num> bars;
   brq_model::Props props;
 };
 
 // An open CARA VAR block collecting its OR, MI and EX stations; `axis` is absent for VAR PARA.
 struct PendingVar {
   std::optional<brq_model::Props> or_, mi, ex;
-  std::vector<double> bars;
+  std::vector<expr::Num> bars;
   std::optional<char> axis;
 };
 
@@ -79,7 +79,7 @@ struct PendingZone {
 
 // A CARA PSE bed still collecting rows.
 struct PendingCaraPse {
-  std::vector<double> bars;
+  std::vector<expr::Num> bars;
   brq_model::Props props;
   std::vector<PendingZone> zones;
   bool in_zones = false;
@@ -213,8 +213,8 @@ class Builder : public Definitions {
   void charg_temp(toks::Toks args);
   void charg_poids(toks::Toks line);
   void charg_defor(toks::Toks args);
-  void defor_uni(toks::Toks args, const std::vector<double>& bars);
-  void defor_lin(toks::Toks args, const std::vector<double>& bars);
+  void defor_uni(toks::Toks args, const std::vector<expr::Num>& bars);
+  void defor_lin(toks::Toks args, const std::vector<expr::Num>& bars);
   void process_comb_line(toks::Toks line);
 
   // Lenient definition blocks: the opener receives the tokens after its keyword, the line
@@ -276,8 +276,9 @@ class Builder : public Definitions {
   void leave_out(std::string_view context, std::string_view message);
   // The rounded block number of an opener (`what` names the block), or of a reference to another
   // block made by `owner`; a number below 0 or beyond 64 bits leaves the block out.
-  brq_model::Id block_number(std::string_view context, std::string_view what, double value);
-  brq_model::Id block_reference(std::string_view context, std::string_view owner, std::string_view what, double value);
+  brq_model::Id block_number(std::string_view context, std::string_view what, const expr::Num& value);
+  brq_model::Id block_reference(std::string_view context, std::string_view owner, std::string_view what,
+                                const expr::Num& value);
   // A value `owner`'s `keyword` line gave: unless `ok`, the block is left out, the message saying
   // that the value "must be" `rule`.
   void require_value(std::string_view context, std::string_view owner, std::string_view keyword, double value, bool ok,
@@ -371,7 +372,7 @@ class Builder : public Definitions {
   // note made from `pattern` (number, count, first bar); nothing when no bar uses it.
   void note_taken_over(brq_model::Id brq_model::Bar::*field, brq_model::Id n, std::string_view pattern);
   // `n ['name']`: the number from the first token, and a quoted name right after it.
-  std::pair<double, std::optional<std::string>> named_opener(toks::Toks args) const;
+  std::pair<expr::Num, std::optional<std::string>> named_opener(toks::Toks args) const;
   // The armature links of CARA ... SECTION n ARMA m, onto the first fire section n.
   void apply_armature_links();
   // Bars, supports and loads that name a node (or a bar) the deck never defines: strict fails on the
@@ -542,20 +543,21 @@ class Builder : public Definitions {
   std::vector<std::int64_t> node_ids() const;
   std::vector<std::int64_t> bar_ids() const;
   // The values of a list; TOUT gives every node (or bar) id, charged to the work budget.
-  std::vector<double> node_values(const list::NumList& list);
-  std::vector<double> bar_values(const list::NumList& list);
-  // Whether a deck number that names a node, a bar, a load case or another numbered record gives an
-  // id of the 64-bit range. One past it would saturate onto the id at the end of the range, which
-  // every such number shares, merging their records: strict refuses it with `context`, lenient
-  // leaves it out with a note naming the line and returns false.
-  bool id_in_range(double value, IdKind kind, std::string_view context);
+  std::vector<expr::Num> node_values(const list::NumList& list);
+  std::vector<expr::Num> bar_values(const list::NumList& list);
+  // Whether a deck number that names a node, a bar, a load case or another numbered record gives
+  // exactly one id of the 64-bit range. One past it would saturate onto the id at the end of the
+  // range, and one computed from a number a double rounds (past 2^53) onto a neighbour, merging
+  // their records: strict refuses it with `context`, lenient leaves it out with a note naming the
+  // line and returns false.
+  bool id_in_range(const expr::Num& value, IdKind kind, std::string_view context);
   // `values` less those the check above leaves out.
-  std::vector<double> ids_in_range(std::vector<double> values, IdKind kind, std::string_view context);
+  std::vector<expr::Num> ids_in_range(std::vector<expr::Num> values, IdKind kind, std::string_view context);
   // node_values and bar_values for a list that names nodes or bars.
-  std::vector<double> node_id_values(const list::NumList& list, std::string_view context) {
+  std::vector<expr::Num> node_id_values(const list::NumList& list, std::string_view context) {
     return ids_in_range(node_values(list), IdKind::Node, context);
   }
-  std::vector<double> bar_id_values(const list::NumList& list, std::string_view context) {
+  std::vector<expr::Num> bar_id_values(const list::NumList& list, std::string_view context) {
     return ids_in_range(bar_values(list), IdKind::Bar, context);
   }
 
@@ -581,9 +583,9 @@ class Builder : public Definitions {
   void array_assign(toks::Toks command, std::size_t close);
   void check_count(std::size_t count, std::string_view what) const;
   void cara_row(toks::Toks args);
-  void cara_section_form(toks::Toks args, std::size_t at, const std::vector<double>& bars);
+  void cara_section_form(toks::Toks args, std::size_t at, const std::vector<expr::Num>& bars);
   void cara_var_header(toks::Toks args);
-  void assign_section(const std::vector<double>& bars, brq_model::Id section);
+  void assign_section(const std::vector<expr::Num>& bars, brq_model::Id section);
   // Room for `count` more loads: charged to the work budget and checked against the record cap.
   void reserve_loads(std::size_t count);
   void add_load(std::size_t case_at, brq_model::Load load);
@@ -644,12 +646,24 @@ bool ends_geometry_block(std::string_view lower_word);
 // Deck numbers as ids: list values truncate toward zero, numbers after a keyword round.
 inline brq_model::Id truncated_id(double v) { return saturating_cast<brq_model::Id>(v, Rounding::Truncate); }
 inline brq_model::Id rounded_id(double v) { return saturating_cast<brq_model::Id>(v, Rounding::HalfAwayFromZero); }
-// Whether a deck number gives an id of the 64-bit range, either way it is made an integer (every
-// double this large is whole). The double 2^63, which 2^63-1 written in a deck reads as, stands for
-// the largest id.
+// A whole number written past 2^53 is the id itself.
+inline brq_model::Id truncated_id(const expr::Num& v) {
+  return v.held() == expr::Num::Held::Whole ? v.whole() : truncated_id(v.value);
+}
+inline brq_model::Id rounded_id(const expr::Num& v) {
+  return v.held() == expr::Num::Held::Whole ? v.whole() : rounded_id(v.value);
+}
+// Whether a double gives an id of the 64-bit range, either way it is made an integer (every double
+// this large is whole). 2^63 lies past it: 2^63-1 written in a deck is held as its whole number.
 bool within_id_range(double v);
+// Whether a deck value names exactly one id of that range.
+bool names_one_id(const expr::Num& v);
+// The value as messages write it: a whole number past 2^53 in all its digits.
+std::string id_text(const expr::Num& v);
 // Why a number that names a record of `kind` is refused: past the 64-bit range of ids.
 std::string outside_id_range(double v, IdKind kind);
+// Why a value that names no single id is refused: past the range, or computed from a rounded number.
+std::string not_one_id(const expr::Num& v, IdKind kind);
 // What the number of a RESU source names.
 IdKind source_id_kind(brq_output::ir::ResuSource source);
 

@@ -42,6 +42,10 @@ class ScriptNames {
 std::string finite_result(std::string& out, ScriptNames& names, std::string_view value, std::string_view source);
 // `import math`, once, before the first line that needs it.
 void import_math(std::string& out, ScriptNames& names);
+// `call` (a callable of the script, such as `m.solve`) run through the script's `_deck_ids`,
+// defined before its first use: an error it raises names the deck's nodes and bars (the keys of
+// `nodes` and `bars`) rather than the numbers the module gave them.
+std::string deck_id_call(std::string& out, ScriptNames& names, std::string_view call);
 
 // Whether some material has a positive mass density: without one the model has no mass matrix.
 bool has_mass(const brq_model::Model& m);

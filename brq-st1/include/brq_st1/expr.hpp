@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -40,16 +42,51 @@ class ExprError : public std::runtime_error {
 
 enum class VarKind : std::uint8_t { Scalar, List, Array };
 
+// A deck value as the id readers take it: the double every computation reads, and whether it is
+// the number the deck wrote. A literal past 2^53 whose double rounds keeps its whole number; a
+// value computed from such a literal, or from a variable that holds one, holds no id exactly.
+class Num {
+ public:
+  enum class Held : std::uint8_t { Double, Whole, Rounded };
+  double value = 0.0;
+
+  Num() = default;
+  static Num of(double value) { return {value, 0}; }
+  // A whole number the double may not hold (an id of the model).
+  static Num of_whole(std::int64_t whole);
+  // A Number token, with the whole number it writes.
+  static Num of_literal(const lexer::Token& t) {
+    if (const auto whole = t.unheld_whole()) return of_whole(*whole);
+    return of(t.value());
+  }
+  // A computed value; `rounded` when it comes from a number the double does not hold.
+  static Num computed(double value, bool rounded) { return {value, rounded ? kRounded : 0}; }
+
+  Held held() const { return tag_ == 0 ? Held::Double : tag_ == kRounded ? Held::Rounded : Held::Whole; }
+  // With Held::Whole: the number written, which `value` rounds.
+  std::int64_t whole() const { return tag_; }
+
+ private:
+  // 0 and -2^63 are held by doubles, so neither is ever a Whole's number: 16 bytes a list value.
+  static constexpr std::int64_t kRounded = std::numeric_limits<std::int64_t>::min();
+  Num(double v, std::int64_t tag) : value(v), tag_(tag) {}
+  std::int64_t tag_ = 0;
+};
+static_assert(sizeof(Num) == 16);
+
 // Scalars, lists and DIM arrays by exact (case-sensitive) name; a name keeps its first kind.
 class Env {
  public:
   explicit Env(const Limits& limits = {}) : limits_(limits) {}
 
-  void set_scalar(std::string_view name, double value);
-  void set_list(std::string_view name, std::vector<double> values);
+  // `rounded`: the value is not the number the deck wrote (see Num); the name keeps the mark until
+  // it is given a value that is (an array, until DIM makes it anew).
+  void set_scalar(std::string_view name, double value, bool rounded = false);
+  void set_list(std::string_view name, std::vector<double> values, bool rounded = false);
   void dim(std::string_view name, std::size_t count);
   // Position is 0-based.
-  void set_array_elem(std::string_view name, std::size_t position, double value);
+  void set_array_elem(std::string_view name, std::size_t position, double value, bool rounded = false);
+  bool rounded(std::string_view name) const { return rounded_.find(name) != rounded_.end(); }
 
   std::optional<double> scalar(std::string_view name) const;
   const std::vector<double>* list(std::string_view name) const;
@@ -65,6 +102,8 @@ class Env {
   ByName<double> scalars_;
   ByName<std::vector<double>> lists_;
   ByName<std::vector<double>> arrays_;
+  std::set<std::string, std::less<>> rounded_;
+  void mark(std::string_view name, bool rounded);
   Limits limits_;
 };
 
@@ -78,6 +117,8 @@ class Parser {
   double unary(unsigned depth);  // signed factor
   void expect(lexer::Kind kind);
   std::size_t position() const { return i_; }
+  // A literal whose double rounds, or a variable marked rounded, was read.
+  bool rounded() const { return rounded_; }
 
  private:
   double power(unsigned depth);
@@ -87,6 +128,7 @@ class Parser {
   toks::Toks t_;
   const Env& env_;
   std::size_t i_ = 0;
+  bool rounded_ = false;
 };
 
 // Conditions: OU, ET, NON, groups and comparisons over numeric sides.
@@ -112,9 +154,13 @@ class BoolParser {
 // The whole run is one finite expression.
 double eval(toks::Toks tokens, const Env& env);
 
+// The whole run as a Num: a lone literal, signed or not, keeps its whole number.
+Num eval_num(toks::Toks tokens, const Env& env);
+
 struct Prefix {
   double value;
   std::size_t consumed;
+  bool rounded = false;  // as Parser::rounded
 };
 // One finite expression from the start of the run; what cannot continue it is left.
 Prefix eval_prefix(toks::Toks tokens, const Env& env);

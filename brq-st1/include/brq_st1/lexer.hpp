@@ -22,14 +22,23 @@ enum class Kind : std::uint8_t {
 class Token {
  public:
   Token() = default;
-  static Token number(double value, bool integer);
+  // `whole`: the whole number the literal writes, when it writes one within the 64-bit range.
+  static Token number(double value, bool integer, std::optional<std::int64_t> whole = std::nullopt);
   static Token text(Kind kind, std::string_view text);  // Ident or QuotedString
   static Token punct(Kind kind);
 
   Kind kind() const { return kind_; }
   bool is(Kind kind) const { return kind_ == kind; }
-  double value() const { return kind_ == Kind::Number ? value_ : 0.0; }
+  double value() const {
+    if (kind_ != Kind::Number) return 0.0;
+    return whole_ ? static_cast<double>(whole_value_) : value_;
+  }
   bool integer() const { return integer_; }
+  // The whole number the literal writes where its double does not hold it (past 2^53): an id
+  // read from the literal takes it, a computation the rounded value().
+  std::optional<std::int64_t> unheld_whole() const {
+    return whole_ ? std::optional<std::int64_t>(whole_value_) : std::nullopt;
+  }
   // The name or the string content; empty for other kinds.
   std::string_view text() const;
   // An Ident equal to `lower_word` after lower-casing its ASCII letters.
@@ -39,9 +48,11 @@ class Token {
  private:
   Kind kind_ = Kind::Sep;
   bool integer_ = false;
+  bool whole_ = false;  // the union holds whole_value_
   std::uint32_t size_ = 0;
   union {
     double value_ = 0.0;
+    std::int64_t whole_value_;
     const char* data_;
   };
 };
@@ -98,6 +109,10 @@ struct Lexed {
 };
 
 Lexed lex(std::string_view text);
+
+// The whole number a well-formed literal (digits, at most one point, an optional exponent `e`)
+// writes, when it writes one within the 64-bit range: 12, 1.5e3, 9.007199254740993e15.
+std::optional<std::int64_t> written_whole(std::string_view text);
 
 // Characters (Unicode scalar values) of each "\n"-separated piece, trailing "\r" not counted:
 // the 1-based number and count of the first piece longer than `limit`.

@@ -32,6 +32,10 @@ class ListError : public std::runtime_error {
   // The same for pass `position` of the `count` passes of a counted loop `variable` = deb, fin, pas.
   static ListError loop_rounds(std::string_view variable, double deb, double fin, double pas, std::uint64_t position,
                                std::uint64_t count);
+  // A series (`series` as the deck wrote it) whose value `position` of `count` (a bound, for
+  // position 0) is, or is computed from, a number past 2^53 that a double does not hold: its values
+  // are not the deck's. The same kind as a series that rounds, refused or left out alike.
+  static ListError value_unheld(std::string_view series, std::uint64_t position, std::uint64_t count);
 
   Kind kind() const { return kind_; }
   // The wrapped error of ListExpr.
@@ -60,11 +64,15 @@ std::optional<std::uint64_t> first_rounding_term(double first, double step, std:
 // TOUT, or explicit values in written order.
 struct NumList {
   bool all = false;
-  std::vector<double> values;
+  std::vector<expr::Num> values;
 
   // TOUT gives the universe (ids in the caller's order), an explicit list a copy of its values.
-  std::vector<double> resolve(std::span<const std::int64_t> universe) const;
+  std::vector<expr::Num> resolve(std::span<const std::int64_t> universe) const;
 };
+
+// The doubles of `values`, and whether any of them is not the number the deck wrote.
+std::vector<double> doubles_of(const std::vector<expr::Num>& values);
+bool any_rounded(const std::vector<expr::Num>& values);
 
 struct Parsed {
   NumList list;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <limits>
 
 namespace brq_st1 {
@@ -20,6 +21,12 @@ T saturating_cast(double value, Rounding rounding) {
   if (r >= above) return std::numeric_limits<T>::max();
   if (r <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
   return static_cast<T>(r);
+}
+
+// Whether the double nearest `whole` is `whole` itself (always below 2^53 in magnitude).
+inline bool double_holds(std::int64_t whole) {
+  const double d = static_cast<double>(whole);
+  return d < std::ldexp(1.0, 63) && static_cast<std::int64_t>(d) == whole;
 }
 
 }  // namespace brq_st1

@@ -24,8 +24,8 @@ void cmd_array_assign(expr::Env& env, std::string_view name, toks::Toks index, t
 // `DIM name(n) name(n) ...` (the tokens after the keyword).
 void cmd_dim(expr::Env& env, toks::Toks args);
 
-struct Taken {
-  double value;
+// The value (with how it holds the number written, for an id) and where it ended.
+struct Taken : expr::Num {
   std::size_t end;  // index of the token that ended the argument
 };
 

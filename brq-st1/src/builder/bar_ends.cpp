@@ -15,11 +15,11 @@ namespace {
 template <typename Edit>
 void for_each_bar(Builder& b, const list::NumList& list, std::string_view context, std::string_view verb, Edit edit) {
   const auto ids = b.bar_id_values(list, context);
-  for (const double v : ids) {
-    auto* bar = b.model.find_bar(saturating_cast<Id>(v, Rounding::Truncate));
+  for (const auto& v : ids) {
+    auto* bar = b.model.find_bar(truncated_id(v));
     if (!bar)
       throw BuildError::malformed(context,
-                                  brq_model::fmt("unknown bar {} (declare it with BARRE/GENER before {})", v, verb));
+                                  brq_model::fmt("unknown bar {} (declare it with BARRE/GENER before {})", id_text(v), verb));
     edit(*bar);
   }
 }

@@ -17,10 +17,18 @@ namespace {
 constexpr std::string_view kUsableNumber =
     "is not a usable block number (a whole number from 0 to 9223372036854774784, the largest double below 2^63)";
 
-// Rounded halves away from zero, within the 64-bit range and not below 0.
-bool usable_block_number(double value) {
-  const double r = std::round(value);
+// Rounded halves away from zero, within the 64-bit range and not below 0; a number written past 2^53
+// is usable up to the largest double below 2^63, and one computed from a rounded number is not.
+bool usable_block_number(const expr::Num& value) {
+  if (value.held() == expr::Num::Held::Rounded) return false;
+  const double r = std::round(value.value);
   return r >= 0.0 && r < std::ldexp(1.0, 63);
+}
+
+std::string_view why_unusable(const expr::Num& value) {
+  if (value.held() == expr::Num::Held::Rounded)
+    return "is computed from a number past 2^53 that a double does not hold: no exact block number";
+  return kUsableNumber;
 }
 
 }  // namespace
@@ -38,15 +46,15 @@ void Builder::leave_out(std::string_view context, std::string_view message) {
   if (const auto it = open_blocks_.find(context); it != open_blocks_.end()) it->second.left_out = true;
 }
 
-brq_model::Id Builder::block_number(std::string_view context, std::string_view what, double value) {
-  if (!usable_block_number(value)) leave_out(context, brq_model::fmt("{} {} {}", what, value, kUsableNumber));
+brq_model::Id Builder::block_number(std::string_view context, std::string_view what, const expr::Num& value) {
+  if (!usable_block_number(value)) leave_out(context, brq_model::fmt("{} {} {}", what, id_text(value), why_unusable(value)));
   return rounded_id(value);
 }
 
 brq_model::Id Builder::block_reference(std::string_view context, std::string_view owner, std::string_view what,
-                                       double value) {
+                                       const expr::Num& value) {
   if (!usable_block_number(value))
-    leave_out(context, brq_model::fmt("{} names {} {}, which {}", owner, what, value, kUsableNumber));
+    leave_out(context, brq_model::fmt("{} names {} {}, which {}", owner, what, id_text(value), why_unusable(value)));
   return rounded_id(value);
 }
 

@@ -68,11 +68,11 @@ std::string block_line_word(toks::Toks line, std::string_view context) {
   return lower_ascii(line[0].text());
 }
 
-std::pair<double, std::optional<std::string>> Builder::named_opener(toks::Toks args) const {
+std::pair<expr::Num, std::optional<std::string>> Builder::named_opener(toks::Toks args) const {
   const auto number = take_expr(args, 0);
   std::optional<std::string> name;
   if (const auto* t = args.get(number.end); t && t->is(Kind::QuotedString)) name = std::string(t->text());
-  return {number.value, std::move(name)};
+  return {number, std::move(name)};
 }
 
 }  // namespace brq_st1::builder

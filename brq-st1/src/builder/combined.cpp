@@ -144,7 +144,7 @@ void Builder::process_comb_line(toks::Toks line) {
   }
   auto& cases = model.model.load_cases;
   const std::size_t target = *comb_case;
-  for (const double v : ids_in_range(parsed.list.values, IdKind::LoadCase, kComb)) {
+  for (const auto& v : ids_in_range(parsed.list.values, IdKind::LoadCase, kComb)) {
     const Id id = rounded_id(v);
     const auto source = id == cases[target].id ? case_at_.end() : case_at_.find(id);
     if (source == case_at_.end())

@@ -20,7 +20,7 @@ constexpr std::string_view kDampingRatioRule = "at least 0 and below 1 (a ratio 
 }  // namespace
 
 void Builder::cmd_amortissement(toks::Toks args) {
-  const double number = take_expr(args, 0).value;
+  const auto number = take_expr(args, 0);
   open_block(kAmort);
   DampingAccum block;
   block.def.id = block_number(kAmort, "AMORTISSEMENT", number);
@@ -99,7 +99,7 @@ void Builder::finish_damping() {
 }
 
 void Builder::cmd_accelerogram(toks::Toks args) {
-  const double number = take_expr(args, 0).value;
+  const auto number = take_expr(args, 0);
   open_block(kAccel);
   AccelAccum block;
   block.def.id = block_number(kAccel, "ACCELEROGRAMME", number);
@@ -109,7 +109,7 @@ void Builder::cmd_accelerogram(toks::Toks args) {
 void Builder::parse_integ_scheme(toks::Toks line) {
   auto& def = open_accelerogram->def;
   const auto n = take_expr(line, 1);
-  const auto method = rounded_id(n.value);
+  const auto method = rounded_id(n);
   if (method < 1 || method > 3)
     throw BuildError::malformed(kAccel, brq_model::fmt("METHODE must be 1/2/3, got {}", method));
   def.scheme = static_cast<std::uint32_t>(method - 1);

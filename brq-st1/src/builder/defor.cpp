@@ -91,7 +91,7 @@ void Builder::charg_defor(toks::Toks args) {
   if (all_zero(w, {0, 1, 2, 3, 4, 5}, 1))
     throw BuildError::malformed("defor", "CON specifies no jump (need at least one of DX/DY/DZ/RX/RY/RZ)");
   const double xl = w.xl ? (*w.xl)[0] : 0.0;
-  for (const double v : bars) {
+  for (const auto& v : bars) {
     const Id bar = truncated_id(v);
     double at = xl;
     if (w.rel) {
@@ -101,7 +101,7 @@ void Builder::charg_defor(toks::Toks args) {
       const double length = bar_length(bar);
       if (!(length > 0.0 && xl >= 0.0 && xl <= length))
         throw BuildError::malformed("defor con",
-                                    brq_model::fmt("XL {} (ABS) must be in [0,{}] for bar {}", xl, length, v));
+                                    brq_model::fmt("XL {} (ABS) must be in [0,{}] for bar {}", xl, length, id_text(v)));
       at = xl / length;
     }
     if (!all_zero(w, {0, 3, 4, 5}, 1)) add_load(*current_case, load::Dislocation{bar, at, w.strain(0)});
@@ -109,18 +109,18 @@ void Builder::charg_defor(toks::Toks args) {
   }
 }
 
-void Builder::defor_uni(toks::Toks args, const std::vector<double>& bars) {
+void Builder::defor_uni(toks::Toks args, const std::vector<expr::Num>& bars) {
   const auto w = read_defor_words(*this, args, 0, Mode::Uni);
   if (all_zero(w, {0, 3, 4, 5}, 1)) throw BuildError::malformed("defor uni", "UNI specifies no strain (need DX/RX/RY/RZ)");
   const auto e = w.strain(0);
-  for (const double v : bars) add_load(*current_case, load::ImposedStrain{truncated_id(v), e[0], e[1], e[2], e[3]});
+  for (const auto& v : bars) add_load(*current_case, load::ImposedStrain{truncated_id(v), e[0], e[1], e[2], e[3]});
 }
 
-void Builder::defor_lin(toks::Toks args, const std::vector<double>& bars) {
+void Builder::defor_lin(toks::Toks args, const std::vector<expr::Num>& bars) {
   const auto w = read_defor_words(*this, args, 0, Mode::Lin);
   if (all_zero(w, {0, 3, 4, 5}, 2))
     throw BuildError::malformed("defor lin", "LIN specifies no strain (need at least one of DX/RX/RY/RZ)");
-  for (const double v : bars) {
+  for (const auto& v : bars) {
     const Id bar = truncated_id(v);
     double x1 = 0.0;
     double x2 = 1.0;

@@ -34,7 +34,7 @@ void Builder::cmd_env_open(toks::Toks args) {
   if (i < args.size())
     throw BuildError::malformed(kEnv, "unexpected tokens after ENV header: " + lexer::diag_opt(&args[i]));
   open_block(kEnv);
-  block.def.number = block_number(kEnv, "ENV", number.value);
+  block.def.number = block_number(kEnv, "ENV", number);
   open_env = std::move(block);
 }
 
@@ -63,7 +63,7 @@ void Builder::process_env_line(toks::Toks line) {
     try {
       const auto parsed = take_list(line, start);
       if (parsed.list.all) throw BuildError::malformed(kEnv, "TOUT");
-      for (const double v : ids_in_range(parsed.list.values, IdKind::LoadCase, kEnv)) term.ids.push_back(rounded_id(v));
+      for (const auto& v : ids_in_range(parsed.list.values, IdKind::LoadCase, kEnv)) term.ids.push_back(rounded_id(v));
       std::vector<double> factors;
       for (std::size_t i = parsed.consumed; i < line.size();) {
         if (factors.size() == 2) throw BuildError::malformed(kEnv, "extra tokens");

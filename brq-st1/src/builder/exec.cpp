@@ -1,5 +1,6 @@
 // The command loop: commands split at separators, and the control structures FAIRE, POUR, SI
 // with SINON, PASSER and BRISER over `<<` ... `>>` blocks.
+#include <algorithm>
 #include <cmath>
 
 #include "brq_model/number_text.hpp"
@@ -154,9 +155,12 @@ Signal Builder::run_faire(toks::Toks view, std::size_t at, std::size_t& next) {
   const auto fin = expr_errors([&] { return expr::eval_prefix(bounds.from(i + 1), env); });
   i += 1 + fin.consumed;
   double pas = 1.0;
+  // Bounds computed from a number a double rounds give a variable that names no exact id.
+  bool rounded = first.rounded || fin.rounded;
   if (i < bounds.size() && bounds[i].is(Kind::Comma)) {
     const auto step = expr_errors([&] { return expr::eval_prefix(bounds.from(i + 1), env); });
     pas = step.value;
+    rounded = rounded || step.rounded;
     i += 1 + step.consumed;
   }
   if (i < bounds.size())
@@ -171,6 +175,11 @@ Signal Builder::run_faire(toks::Toks view, std::size_t at, std::size_t& next) {
   if (!(count <= static_cast<double>(limit)))
     throw BuildError::malformed("faire", brq_model::fmt("FAIRE runs {} times, more than the limit {}", count, limit));
   const auto passes = static_cast<std::uint64_t>(count);
+  if (rounded) {
+    const BuildError error(list::ListError::value_unheld(brq_model::fmt("FAIRE {}", name), 0, passes));
+    if (!left_out_in_lenient(error, view.line(at), "left out with its block")) throw error;
+    return Signal::Normal;
+  }
   // Every value is judged before the first pass, so that a loop refused or left out applies nothing.
   // Past 2^53 that is one look per value, charged like a list value: a loop restarted by an outer
   // one would otherwise judge its whole range on each start, for free.
@@ -197,11 +206,17 @@ Signal Builder::run_faire(toks::Toks view, std::size_t at, std::size_t& next) {
 Signal Builder::run_pour(toks::Toks view, std::size_t at, std::size_t& next) {
   const auto name = loop_variable(view, at, "pour", "expected '='")->text();
   const Header header = locate_header(view, at + 3);
-  std::vector<double> values;
+  std::vector<expr::Num> values;
   try {
     const auto parsed = list::parse_list(view.slice(at + 3, header.end), env);
     charge(parsed.list.values.size());
-    values = node_values(parsed.list);
+    auto read = node_values(parsed.list);
+    // The variable is a double: a value it does not hold would name another id than the deck's.
+    const auto unheld = std::find_if(read.begin(), read.end(),
+                                     [](const expr::Num& v) { return v.held() != expr::Num::Held::Double; });
+    if (unheld != read.end())
+      throw list::ListError::value_unheld(brq_model::fmt("POUR {}", name), unheld - read.begin() + 1, read.size());
+    values = std::move(read);
   } catch (const list::ListError& e) {
     // A step pointing away runs the loop zero times, as does a lenient loop left out.
     const BuildError error(e);
@@ -212,10 +227,10 @@ Signal Builder::run_pour(toks::Toks view, std::size_t at, std::size_t& next) {
   next = close + 1;
   const auto body = view.slice(header.open + 1, close);
   const auto header_line = line;
-  for (const double value : values) {
+  for (const expr::Num& value : values) {
     line = header_line;
     charge(1);
-    expr_errors([&] { env.set_scalar(name, value); });
+    expr_errors([&] { env.set_scalar(name, value.value); });
     if (run_block(body) == Signal::Briser) break;
   }
   return Signal::Normal;

@@ -134,7 +134,7 @@ void exec_spectre_reponse(Builder& b, toks::Toks args) {
     for (const auto& r : b.responses) ids.push_back(r.id);
   }
   const auto before = b.spectre_responses.size();
-  for (const double v : b.ids_in_range(parsed.list.resolve(ids), IdKind::Response, "exec spectre"))
+  for (const auto& v : b.ids_in_range(parsed.list.resolve(ids), IdKind::Response, "exec spectre"))
     b.spectre_responses.push_back(truncated_id(v));
   if (b.spectre_responses.size() == before) return;
   b.sources.reponses.push_back(b.watch_analysis("EXEC SPECTRE REPONSE"));
@@ -240,8 +240,8 @@ void exec_flambement(Builder& b, toks::Toks args) {
       i = read->second;
     } else if (word == "charg") {
       const auto value = b.take_expr(args, i + 1);
-      if (!b.id_in_range(value.value, IdKind::LoadCase, "exec flambement")) return;
-      var = resolve_load_case(b.model.model.load_cases, rounded_id(value.value));
+      if (!b.id_in_range(value, IdKind::LoadCase, "exec flambement")) return;
+      var = resolve_load_case(b.model.model.load_cases, rounded_id(value));
       i = value.end;
     } else if (word == "methode") {
       i = b.take_expr(args, i + 1).end;
@@ -314,8 +314,8 @@ std::optional<std::pair<std::optional<std::size_t>, std::size_t>> Builder::flamb
   const auto source = brq_output::ir::source_of_word(word);
   if (!source || *source == ResuSource::Env || *source == ResuSource::Surch)
     throw malformed("exec flambement", fmt("unknown FLAMBEMENT source '{}'", word));
-  if (!id_in_range(value.value, source_id_kind(*source), "exec flambement")) return std::nullopt;
-  const auto id = rounded_id(value.value);
+  if (!id_in_range(value, source_id_kind(*source), "exec flambement")) return std::nullopt;
+  const auto id = rounded_id(value);
   if (*source == ResuSource::Charg) return std::pair{resolve_load_case(model.model.load_cases, id), value.end};
   auto message = fmt(
       "EXEC FLAMBEMENT {} reference (id {}) deferred -- only a CHARG buckling reference is converted today; supply the "
@@ -340,7 +340,7 @@ std::vector<std::int64_t> Builder::parse_historique_list(toks::Toks tokens) {
     for (const auto& a : accelerograms) universe.push_back(a.id);
   }
   std::vector<std::int64_t> ids;
-  for (const double v : ids_in_range(parsed.list.resolve(universe), IdKind::Accelerogram, "exec historique"))
+  for (const auto& v : ids_in_range(parsed.list.resolve(universe), IdKind::Accelerogram, "exec historique"))
     ids.push_back(truncated_id(v));
   return ids;
 }

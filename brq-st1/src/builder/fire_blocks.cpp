@@ -50,7 +50,7 @@ void Builder::process_feu_line(toks::Toks line) {
 }
 
 void Builder::cmd_incendie_open(toks::Toks args) {
-  const double number = take_expr(args, 0).value;
+  const auto number = take_expr(args, 0);
   open_block(kIncendie);
   open_incendie = IncendieAccum{block_number(kIncendie, "INCENDIE", number), std::nullopt, std::nullopt};
 }
@@ -65,9 +65,9 @@ void Builder::process_incendie_line(toks::Toks line) {
       const auto value = take_expr(line, i + 1);
       if (line[i].is_word("feu"))
         open_incendie->feu =
-            block_reference(kIncendie, brq_model::fmt("INCENDIE {}", open_incendie->number), "FEU", value.value);
-      else if (id_in_range(value.value, IdKind::LoadCase, kIncendie))
-        open_incendie->charg = rounded_id(value.value);
+            block_reference(kIncendie, brq_model::fmt("INCENDIE {}", open_incendie->number), "FEU", value);
+      else if (id_in_range(value, IdKind::LoadCase, kIncendie))
+        open_incendie->charg = rounded_id(value);
       i = value.end;
     } else {
       ++i;
@@ -95,7 +95,7 @@ void Builder::cmd_exposition_open(toks::Toks args) {
   ExpositionAccum block;
   scan_exposition_row(block, args, number.end);
   open_block(kExposition);
-  block.number = block_number(kExposition, "EXPOSITION", number.value);
+  block.number = block_number(kExposition, "EXPOSITION", number);
   bool fin = false;
   for (std::size_t i = number.end; i < args.size() && !fin; ++i) fin = args[i].is_word("fin");
   const bool fixed = block.type != ExposureType::None && block.type != ExposureType::Table;

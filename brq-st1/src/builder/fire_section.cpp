@@ -69,7 +69,7 @@ void Builder::process_section_line(toks::Toks line) {
       std::int64_t exposure = 0;
       if (line.get(i) && line[i].is_word("exposition")) {
         const auto e = take_expr(line, i + 1);
-        exposure = block_reference(kFireSectionPart, owner, "EXPOSITION", e.value);
+        exposure = block_reference(kFireSectionPart, owner, "EXPOSITION", e);
         i = e.end;
       }
       block.polygon = true;
@@ -95,9 +95,9 @@ void Builder::process_section_line(toks::Toks line) {
       require_value(kSection, owner, upper_ascii(t.text()), v, v > 0.0, "greater than 0 (a side of the slab)");
     if (t.is_word("epaisseur")) block.thickness = v;
     else if (t.is_word("largeur")) block.width = v;
-    else if (t.is_word("sup")) block.top_exposure = block_reference(kFireSectionPart, owner, "EXPOSITION", v);
-    else if (t.is_word("inf")) block.bottom_exposure = block_reference(kFireSectionPart, owner, "EXPOSITION", v);
-    else if (t.is_word("materiau")) block.material = block_reference(kFireSectionPart, owner, "MATERIAU", v);
+    else if (t.is_word("sup")) block.top_exposure = block_reference(kFireSectionPart, owner, "EXPOSITION", value);
+    else if (t.is_word("inf")) block.bottom_exposure = block_reference(kFireSectionPart, owner, "EXPOSITION", value);
+    else if (t.is_word("materiau")) block.material = block_reference(kFireSectionPart, owner, "MATERIAU", value);
     else {
       block.mesh = v;
       require_value(kFireSectionPart, owner, "MAILLE", v, v > 0.0, "greater than 0 (the size of the fire mesh)");

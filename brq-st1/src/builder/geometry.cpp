@@ -76,7 +76,7 @@ void Builder::cmd_noeud(toks::Toks args) {
   if (!spatiale) xyz[2] = 0.0;
   refuse_leftover(args, i, "noeud", "NOEUD <list> <coords>");
   const auto ids = node_id_values(parsed.list, "noeud");
-  for (const double v : ids) {
+  for (const auto& v : ids) {
     const Id id = truncated_id(v);
     if (!model.find_node(id)) check_count(model.model.nodes.size(), "nodes");
     model.put_node({id, {xyz[0], xyz[1], xyz[2]}});
@@ -94,18 +94,18 @@ void Builder::cmd_barre(toks::Toks args) {
   const auto j2 = take_expr(args, i);
   refuse_leftover(args, j2.end, "barre", "BARRE <list> [DE] <j1> [A] <j2>");
   const auto ids = bar_id_values(parsed.list, "barre");
-  if (!id_in_range(j1.value, IdKind::Node, "barre") || !id_in_range(j2.value, IdKind::Node, "barre")) return;
-  for (const double v : ids) {
+  if (!id_in_range(j1, IdKind::Node, "barre") || !id_in_range(j2, IdKind::Node, "barre")) return;
+  for (const auto& v : ids) {
     const Id id = truncated_id(v);
     if (!model.find_bar(id)) check_count(model.model.bars.size(), "bars");
-    model.put_bar(default_bar(id, truncated_id(j1.value), truncated_id(j2.value)));
+    model.put_bar(default_bar(id, truncated_id(j1), truncated_id(j2)));
     bar_lines[id] = line.value_or(0);
   }
 }
 
 void Builder::cmd_gener(toks::Toks args) {
   const auto count_arg = take_expr(args, 0);
-  const Id count = rounded_id(count_arg.value);
+  const Id count = rounded_id(count_arg);
   if (count < 0 || count > 1'000'000)
     throw BuildError::malformed("gener", brq_model::fmt("count out of range: {}", count_arg.value));
   std::size_t i = count_arg.end;
@@ -116,13 +116,14 @@ void Builder::cmd_gener(toks::Toks args) {
     double first = 0.0;
     double step = 0.0;
     bool has_step = false;
+    bool rounded = false;  // a value the double does not hold: the ids it makes are not exact
   };
   std::map<std::string, Clause, std::less<>> clauses;
   while (i < args.size()) {
     if (!args[i].is(Kind::Ident)) throw BuildError::malformed("gener", "clause keyword, got " + lexer::diag(args[i]));
     const std::string key = lower_ascii(args[i].text());
     const auto first = take_expr(args, i + 1);
-    Clause clause{first.value};
+    Clause clause{first.value, 0.0, false, first.held() != expr::Num::Held::Double};
     i = first.end;
     if (i < args.size()) {
       const auto& next = args[i];
@@ -132,6 +133,7 @@ void Builder::cmd_gener(toks::Toks args) {
         const auto step = take_expr(args, i);
         clause.step = step.value;
         clause.has_step = true;
+        clause.rounded = clause.rounded || step.held() != expr::Num::Held::Double;
         i = step.end;
       }
     }
@@ -152,12 +154,17 @@ void Builder::cmd_gener(toks::Toks args) {
     const auto it = clauses.find(key);
     return it == clauses.end() ? 0.0 : it->second.first + it->second.step * k;
   };
+  const auto rounded = [&](std::string_view key) {
+    const auto it = clauses.find(key);
+    return it != clauses.end() && it->second.rounded;
+  };
   const auto exact_ids = [&](double k) {
-    if (!exact_generated_id(start, increment, k)) return false;
+    if (rounded("di") || !exact_generated_id(start, increment, k)) return false;
     if (nodes) return true;
     for (const char* end : {"de", "a"}) {
       const auto it = clauses.find(end);
-      if (it != clauses.end() && !exact_generated_id(it->second.first, it->second.step, k)) return false;
+      if (it != clauses.end() && (it->second.rounded || !exact_generated_id(it->second.first, it->second.step, k)))
+        return false;
     }
     return true;
   };

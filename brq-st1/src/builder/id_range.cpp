@@ -12,7 +12,21 @@ namespace brq_st1::builder {
 
 bool within_id_range(double v) {
   const double edge = std::ldexp(1.0, 63);
-  return v >= -edge && v <= edge;
+  return v >= -edge && v < edge;
+}
+
+std::string id_text(const expr::Num& v) {
+  if (v.held() == expr::Num::Held::Whole) return std::to_string(v.whole());
+  return brq_model::fmt("{}", v.value);
+}
+
+bool names_one_id(const expr::Num& v) {
+  switch (v.held()) {
+    case expr::Num::Held::Whole: return true;
+    case expr::Num::Held::Double: return within_id_range(v.value);
+    case expr::Num::Held::Rounded: return false;
+  }
+  return false;
 }
 
 namespace {
@@ -44,17 +58,24 @@ std::string outside_id_range(double v, IdKind kind) {
                         noun(kind), v);
 }
 
-bool Builder::id_in_range(double value, IdKind kind, std::string_view context) {
+std::string not_one_id(const expr::Num& v, IdKind kind) {
+  if (v.held() != expr::Num::Held::Rounded) return outside_id_range(v.value, kind);
+  return brq_model::fmt("{} {} is computed from a number past 2^53 that a double does not hold, so it names no "
+                        "exact id",
+                        noun(kind), v.value);
+}
+
+bool Builder::id_in_range(const expr::Num& value, IdKind kind, std::string_view context) {
   return !ids_in_range({value}, kind, context).empty();
 }
 
 // One note for a whole list: a range of a few tokens can name millions of ids past the range.
-std::vector<double> Builder::ids_in_range(std::vector<double> values, IdKind kind, std::string_view context) {
-  const auto past = std::find_if_not(values.begin(), values.end(), within_id_range);
+std::vector<expr::Num> Builder::ids_in_range(std::vector<expr::Num> values, IdKind kind, std::string_view context) {
+  const auto past = std::find_if_not(values.begin(), values.end(), names_one_id);
   if (past == values.end()) return values;
-  const auto why = outside_id_range(*past, kind);
+  const auto why = not_one_id(*past, kind);
   if (!lenient) throw BuildError::malformed(context, why);
-  const auto left_out = std::erase_if(values, [](double v) { return !within_id_range(v); });
+  const auto left_out = std::erase_if(values, [](const expr::Num& v) { return !names_one_id(v); });
   const auto more = left_out > 1 ? brq_model::fmt(", with {} more ids of its list", left_out - 1) : std::string();
   record_note(
       brq_model::fmt("line {}: {} {} -- left out{}", deck_line(line.value_or(0)), upper_ascii(context), why, more));

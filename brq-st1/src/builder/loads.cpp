@@ -144,7 +144,7 @@ void Builder::add_load(std::size_t case_at, brq_model::Load l) {
 
 void Builder::cmd_charg(toks::Toks args) {
   const auto n = take_expr(args, 0);
-  const Id id = rounded_id(n.value);
+  const Id id = rounded_id(n);
   std::size_t i = n.end;
   const bool comb = args.get(i) && args[i].is_word("comb");
   if (comb) ++i;
@@ -152,7 +152,7 @@ void Builder::cmd_charg(toks::Toks args) {
   if (args.get(i) && args[i].is(Kind::QuotedString)) name = std::string(args[i++].text());
   if (i < args.size())
     throw BuildError::malformed("charg", "unexpected tokens after CHARG header: " + lexer::diag_opt(&args[i]));
-  if (!id_in_range(n.value, IdKind::LoadCase, "charg")) {
+  if (!id_in_range(n, IdKind::LoadCase, "charg")) {
     left_out_case = comb ? LeftOutCase::Terms : LeftOutCase::Rows;
     return;
   }
@@ -221,7 +221,7 @@ void Builder::charg_noeud(toks::Toks args) {
     read_positional(*this, args, i, values);
   }
   const auto nodes = node_id_values(parsed.list, "charg");
-  for (const double v : nodes) add_load(*current_case, load::NodalForce{truncated_id(v), values});
+  for (const auto& v : nodes) add_load(*current_case, load::NodalForce{truncated_id(v), values});
 }
 
 void Builder::charg_barre(toks::Toks args) {
@@ -241,13 +241,13 @@ void Builder::charg_barre(toks::Toks args) {
       i = v.end;
     }
     const auto w = read_vec_and_frame(*this, args, i);
-    for (const double v : bars) {
+    for (const auto& v : bars) {
       if (word == "uni") add_load(at, load::BarUniform{truncated_id(v), w.frame, w.force[0]});
       else add_load(at, load::BarConcentrated{truncated_id(v), w.frame, position, w.force[0]});
     }
   } else if (word == "lin") {
     const auto [w, xl, absolute] = read_linear(*this, args, i);
-    for (const double v : bars) {
+    for (const auto& v : bars) {
       const Id bar = truncated_id(v);
       double x1 = xl ? (*xl)[0] : 0.0;
       double x2 = xl ? (*xl)[1] : 1.0;
@@ -265,12 +265,12 @@ void Builder::charg_barre(toks::Toks args) {
       }
       if (checked && !(0.0 <= x1 && x1 <= x2 && x2 <= 1.0))
         throw BuildError::malformed(
-            "lin", brq_model::fmt("XL {} {} (relative) on bar {} must satisfy 0 \u2264 x1 \u2264 x2 \u2264 1", x1, x2, v));
+            "lin", brq_model::fmt("XL {} {} (relative) on bar {} must satisfy 0 \u2264 x1 \u2264 x2 \u2264 1", x1, x2, id_text(v)));
       add_load(at, load::BarLinear{bar, w.frame, w.force[0], w.force[1], x1, x2});
     }
   } else if (word == "par") {
     const auto w = read_parabolic(*this, args, i);
-    for (const double v : bars) add_load(at, load::BarParabolic{truncated_id(v), w.frame, w.force[0], w.force[1], w.force[2]});
+    for (const auto& v : bars) add_load(at, load::BarParabolic{truncated_id(v), w.frame, w.force[0], w.force[1], w.force[2]});
   } else {
     throw BuildError::malformed("barre-load", word);
   }
@@ -294,7 +294,7 @@ void Builder::charg_appui(toks::Toks args) {
     i = v.end;
   }
   const auto nodes = node_id_values(parsed.list, kContext);
-  for (const double v : nodes) add_load(*current_case, load::SupportDisp{truncated_id(v), disp});
+  for (const auto& v : nodes) add_load(*current_case, load::SupportDisp{truncated_id(v), disp});
 }
 
 void Builder::charg_temp(toks::Toks args) {
@@ -317,7 +317,7 @@ void Builder::charg_temp(toks::Toks args) {
                                                lexer::diag_opt(&args[i]));
   }
   const auto bars = bar_id_values(parsed.list, "charg");
-  for (const double v : bars) add_load(*current_case, load::Thermal{truncated_id(v), values[0], values[1], values[2]});
+  for (const auto& v : bars) add_load(*current_case, load::Thermal{truncated_id(v), values[0], values[1], values[2]});
 }
 
 void Builder::charg_poids(toks::Toks line) {

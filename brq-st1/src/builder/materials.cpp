@@ -16,11 +16,11 @@ void Builder::cmd_cons(toks::Toks args) {
   const auto parsed = take_list(args, 0);
   const auto bars = bar_id_values(parsed.list, "cons");
   const auto assign = [&](Id material) {
-    for (const double v : bars)
+    for (const auto& v : bars)
       if (auto* bar = model.find_bar(truncated_id(v))) bar->material = material;
   };
   if (const auto* t = args.get(parsed.consumed); t && t->is_word("mat")) {
-    const double material = take_expr(args, parsed.consumed + 1).value;
+    const auto material = take_expr(args, parsed.consumed + 1);
     if (id_in_range(material, IdKind::Material, "cons")) assign(rounded_id(material));
     return;
   }

@@ -92,9 +92,9 @@ void Builder::cmd_get(toks::Toks args) {
         "get", brq_model::fmt("entity '{}' does not match kind '{}' (DEPLA→NOEUD, REAC→APPUI/NOEUD, EFFORT→BARRE)",
                               entity, kind));
   const auto id_value = take_expr(args, 2);
-  std::optional<double> case_value;
+  std::optional<expr::Num> case_value;
   if (const auto* t = args.get(id_value.end); t && t->is_word("charg"))
-    case_value = take_expr(args, id_value.end + 1).value;
+    case_value = take_expr(args, id_value.end + 1);
 
   const brq_analysis::StaticResults* results = selected_results();
   if (!results) {
@@ -107,7 +107,7 @@ void Builder::cmd_get(toks::Toks args) {
     store(env, "$err", 1.0);
     return;
   }
-  if (!id_in_range(id_value.value, entity == "barre" ? IdKind::Bar : IdKind::Node, "get") ||
+  if (!id_in_range(id_value, entity == "barre" ? IdKind::Bar : IdKind::Node, "get") ||
       (case_value && !id_in_range(*case_value, IdKind::LoadCase, "get"))) {
     store(env, "$err", 1.0);
     return;
@@ -115,7 +115,7 @@ void Builder::cmd_get(toks::Toks args) {
   read_analysis(selected_source(), AnalysisWatch::Reader::Kept);
   std::optional<std::int64_t> case_id;
   if (case_value) case_id = rounded_id(*case_value);
-  const auto values = read_values(*results, kind, rounded_id(id_value.value), case_id);
+  const auto values = read_values(*results, kind, rounded_id(id_value), case_id);
   if (!values) {
     store(env, "$err", 1.0);
     return;

@@ -20,10 +20,10 @@ constexpr const char* kAgeNote =
     "ACTIVER BARRE ... AGE (per-bar activation age) not lowered -- the emitted solve_phasage clock (t0 + DATE steps) "
     "drives aging; set the bar's birth age on the brasquel Timeline if the per-element offset matters.";
 
-std::vector<std::int64_t> rounded_ids(const std::vector<double>& values) {
+std::vector<std::int64_t> rounded_ids(const std::vector<expr::Num>& values) {
   std::vector<std::int64_t> ids;
   ids.reserve(values.size());
-  for (const double v : values) ids.push_back(rounded_id(v));
+  for (const auto& v : values) ids.push_back(rounded_id(v));
   return ids;
 }
 
@@ -69,8 +69,8 @@ void Builder::process_phasage_line(toks::Toks line) {
       block.pending_loads.reset();
     } else if (word == "noeud") {
       const auto node = take_expr(line, 1);
-      if (!id_in_range(node.value, IdKind::Node, kPhasage)) return;
-      phase_load::Noeud row{rounded_id(node.value)};
+      if (!id_in_range(node, IdKind::Node, kPhasage)) return;
+      phase_load::Noeud row{rounded_id(node)};
       std::array<double*, 6> slots{&row.fx, &row.fy, &row.fz, &row.mx, &row.my, &row.mz};
       for (std::size_t k = node.end; k < line.size();) {
         if (const auto c = component(line[k], {"fx", "fy", "fz", "mx", "my", "mz"})) {
@@ -114,8 +114,8 @@ void Builder::process_phasage_line(toks::Toks line) {
   } else if (word == "etat") {
     const auto* t = line.get(1);
     if (t && t->is(Kind::Number)) {
-      if (id_in_range(t->value(), IdKind::Phase, kPhasage))
-        block.events.push_back(phase::Etat{std::to_string(rounded_id(t->value()))});
+      if (const auto number = expr::Num::of_literal(*t); id_in_range(number, IdKind::Phase, kPhasage))
+        block.events.push_back(phase::Etat{std::to_string(rounded_id(number))});
     } else if (t && t->is(Kind::Ident)) {
       block.events.push_back(phase::Etat{std::string(t->text())});
     }

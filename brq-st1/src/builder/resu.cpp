@@ -29,7 +29,7 @@ brq_output::ir::Selector Builder::selector(const list::NumList& list) const {
   if (list.all) return brq_output::ir::Selector::every();
   std::vector<std::int64_t> ids;
   ids.reserve(list.values.size());
-  for (const double v : list.values) ids.push_back(rounded_id(v));
+  for (const auto& v : list.values) ids.push_back(rounded_id(v));
   return brq_output::ir::Selector::list(std::move(ids));
 }
 
@@ -41,8 +41,8 @@ void Builder::cmd_resu(toks::Toks args) {
   // Every source word but SURCH, which has no strict results.
   const auto source = brq_output::ir::source_of_word(word);
   if (!source || *source == ResuSource::Surch) throw BuildError::malformed("resu", word);
-  if (!id_in_range(id.value, source_id_kind(*source), "resu")) return;
-  open_resu = brq_output::ir::ResuBlock{*source, rounded_id(id.value), {}};
+  if (!id_in_range(id, source_id_kind(*source), "resu")) return;
+  open_resu = brq_output::ir::ResuBlock{*source, rounded_id(id), {}};
 }
 
 void Builder::process_resu_line(toks::Toks line) {

@@ -53,8 +53,8 @@ IdKind item_id_kind(ItemKind kind) {
 
 // The first value of an item whose id lies past the 64-bit range, as a refusal.
 std::optional<std::string> outside_range(std::string_view upper_word, ItemKind kind, const list::NumList& list) {
-  for (const double v : list.values)
-    if (!within_id_range(v)) return brq_model::fmt("{} {}", upper_word, outside_id_range(v, item_id_kind(kind)));
+  for (const auto& v : list.values)
+    if (!names_one_id(v)) return brq_model::fmt("{} {}", upper_word, not_one_id(v, item_id_kind(kind)));
   return std::nullopt;
 }
 
@@ -78,12 +78,12 @@ std::optional<std::string> Builder::refused_resu_id(std::string_view item_word, 
   if (list.all) return std::nullopt;
   const auto ids = negative_resu_ids(kind);
   if (auto why = outside_range(upper_ascii(item_word), kind, list)) return why;
-  for (const double v : list.values) {
+  for (const auto& v : list.values) {
     const auto id = rounded_id(v);
     if (id >= 0) continue;
     const bool named = ids == NegativeResuIds::Nodes ? model.find_node(id) != nullptr
                                                      : ids == NegativeResuIds::Bars && model.find_bar(id) != nullptr;
-    if (!named) return unnamed_resu_id(upper_ascii(item_word), ids, v);
+    if (!named) return unnamed_resu_id(upper_ascii(item_word), ids, v.value);
   }
   return std::nullopt;
 }
@@ -97,8 +97,8 @@ bool Builder::keep_resu_view_item(std::string_view item_word, ItemKind kind, con
     return false;
   }
   std::vector<double> negatives;
-  for (const double v : list.values)
-    if (rounded_id(v) < 0) negatives.push_back(v);
+  for (const auto& v : list.values)
+    if (rounded_id(v) < 0) negatives.push_back(v.value);
   if (negatives.empty()) return true;
   if (ids == NegativeResuIds::None) {
     record_note(resu_item_left_out(deck_line(line.value_or(0)), unnamed_resu_id(word, ids, negatives.front())));

@@ -49,7 +49,7 @@ SourcePrefix Builder::parse_resu_source_prefix(toks::Toks tokens) {
   if (!source) return {};
   const auto parsed = take_list(tokens, 1);
   if (parsed.list.all || parsed.list.values.empty()) return {};
-  const double number = parsed.list.values.front();
+  const expr::Num number = parsed.list.values.front();
   if (!id_in_range(number, source_id_kind(*source), "resu")) return SourcePrefix{std::nullopt, parsed.consumed, true};
   return SourcePrefix{std::pair{*source, rounded_id(number)}, parsed.consumed};
 }

@@ -63,8 +63,8 @@ void Builder::read_props_into(Props& props, toks::Toks tokens, std::size_t start
   }
 }
 
-void Builder::assign_section(const std::vector<double>& bars, Id section) {
-  for (const double v : bars)
+void Builder::assign_section(const std::vector<expr::Num>& bars, Id section) {
+  for (const auto& v : bars)
     if (auto* bar = model.find_bar(truncated_id(v))) bar->section = section;
 }
 
@@ -122,16 +122,16 @@ void Builder::cara_row(toks::Toks args) {
   pending_cara = PendingCara{std::move(bars), props};
 }
 
-void Builder::cara_section_form(toks::Toks args, std::size_t at, const std::vector<double>& bars) {
-  const double number = take_expr(args, at + 1).value;
+void Builder::cara_section_form(toks::Toks args, std::size_t at, const std::vector<expr::Num>& bars) {
+  const auto number = take_expr(args, at + 1);
   if (!id_in_range(number, IdKind::Section, "cara")) return;
   const Id n = rounded_id(number);
   assign_section(bars, n);
   if (std::any_of(fire_sections.begin(), fire_sections.end(), [n](const auto& f) { return f.number == n; }))
-    for (const double v : bars) fire_section_bars.emplace_back(truncated_id(v), n);
+    for (const auto& v : bars) fire_section_bars.emplace_back(truncated_id(v), n);
   for (std::size_t k = at; k < args.size(); ++k) {
     if (!args[k].is_word("arma")) continue;
-    const double armature = take_expr(args, k + 1).value;
+    const auto armature = take_expr(args, k + 1);
     if (id_in_range(armature, IdKind::Armature, "cara")) section_armature_links.emplace_back(n, rounded_id(armature));
     break;
   }

@@ -106,7 +106,7 @@ void Builder::flush_pending_cara_pse() {
     if (!entity.zones[z].xl)
       throw BuildError::malformed(
           kPse, brq_model::fmt("soil zone {} must specify XL (only the last zone may omit it)", z + 1));
-  for (const double v : entity.bars) {
+  for (const auto& v : entity.bars) {
     const Id id = truncated_id(v);
     const double length = bar_length(id);
     std::vector<brq_model::SoilZone> zones;

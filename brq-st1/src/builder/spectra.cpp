@@ -22,12 +22,12 @@ void Builder::cmd_spectre(toks::Toks args) {
   const auto number = take_expr(args, 0);
   if (const auto* t = args.get(number.end); t && t->is_word("reponse")) {
     open_block(kReponse);
-    const auto id = block_number(kReponse, "SPECTRE", number.value);
+    const auto id = block_number(kReponse, "SPECTRE", number);
     open_response = ResponseAccum{ResponseDef{id, 0, 0.0, 0.0, 0.0, 1}, false, false};
     return;
   }
   open_block(kSpectre);
-  const auto id = block_number(kSpectre, "SPECTRE", number.value);
+  const auto id = block_number(kSpectre, "SPECTRE", number);
   open_spectre = SpectreAccum{{}, {}, id, 1.0, 0};
 }
 
@@ -150,7 +150,7 @@ void Builder::process_resp_line(toks::Toks line) {
     finish_resp();
   } else if (word == "spectre") {
     block.def.spectre = block_reference(kReponse, brq_model::fmt("SPECTRE {} REPONSE", block.def.id), "SPECTRE",
-                                        take_expr(line, 1).value);
+                                        take_expr(line, 1));
     block.has_spectre = true;
   } else if (word == "pond") {
     for (std::size_t i = 1; i < line.size();) {

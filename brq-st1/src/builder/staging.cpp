@@ -33,7 +33,7 @@ void Builder::cmd_activer(toks::Toks args, bool on) {
   if (!head || !head->is(Kind::Ident)) throw BuildError::malformed("activer", "expected BARRE or APPUI");
   const auto word = lower_ascii(head->text());
   std::set<std::int64_t>* ids = nullptr;
-  std::vector<double> values;
+  std::vector<expr::Num> values;
   if (word == "barre") {
     values = bar_id_values(take_list(args, 1).list, "activer");
     ids = &active_bars;
@@ -46,7 +46,7 @@ void Builder::cmd_activer(toks::Toks args, bool on) {
   } else {
     throw BuildError::malformed("activer", brq_model::fmt("unknown entity {} (expected BARRE/APPUI)", word));
   }
-  for (const double v : values) {
+  for (const auto& v : values) {
     if (on) ids->insert(rounded_id(v));
     else ids->erase(rounded_id(v));
   }
@@ -84,7 +84,7 @@ void Builder::cmd_etat(toks::Toks args) {
       result_source = ResultSource{ResultSource::Kind::Phase, static_cast<std::size_t>(n) - 1};
     return;
   }
-  const double number = take_expr(args, 0).value;
+  const auto number = take_expr(args, 0);
   if (!id_in_range(number, IdKind::Phase, "etat")) return;
   const auto n = rounded_id(number);
   const auto count = static_cast<brq_model::Id>(phase_results.size());

@@ -71,13 +71,13 @@ std::vector<std::int64_t> Builder::bar_ids() const {
   return ids;
 }
 
-std::vector<double> Builder::node_values(const list::NumList& list) {
+std::vector<expr::Num> Builder::node_values(const list::NumList& list) {
   if (!list.all) return list.values;
   charge(model.model.nodes.size());
   return list.resolve(node_ids());
 }
 
-std::vector<double> Builder::bar_values(const list::NumList& list) {
+std::vector<expr::Num> Builder::bar_values(const list::NumList& list) {
   if (!list.all) return list.values;
   charge(model.model.bars.size());
   return list.resolve(bar_ids());

@@ -69,11 +69,11 @@ void Builder::process_armature_line(toks::Toks line) {
     if (t.is_word("nombre") || t.is_word("acier")) {
       const auto value = take_expr(line, i + 1);
       if (t.is_word("nombre")) {
-        layer.count = rounded_id(value.value);
+        layer.count = rounded_id(value);
         require_value(kArmature, owner, "NOMBRE", value.value, layer.count >= 1 && layer.count <= kMostBlockCount,
                       brq_model::fmt("a count of bars from 1 to {}", kMostBlockCount));
       } else {
-        layer.acier = block_reference(kArmature, owner, "ACIER", value.value);
+        layer.acier = block_reference(kArmature, owner, "ACIER", value);
         has_acier = true;
       }
       i = value.end;

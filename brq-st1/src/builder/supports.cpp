@@ -19,10 +19,10 @@ constexpr std::array<std::size_t, 21> kColumnPacked{1, 2, 4, 7, 11, 16, 3, 5, 8,
 
 std::string el_context(bool diag) { return diag ? "appui-el-di" : "appui-el"; }
 
-std::vector<Id> truncated_ids(const std::vector<double>& values) {
+std::vector<Id> truncated_ids(const std::vector<expr::Num>& values) {
   std::vector<Id> ids;
   ids.reserve(values.size());
-  for (const double v : values) ids.push_back(saturating_cast<Id>(v, Rounding::Truncate));
+  for (const auto& v : values) ids.push_back(truncated_id(v));
   return ids;
 }
 

@@ -32,7 +32,7 @@ void Builder::process_tablier_line(toks::Toks line) {
     try {
       const auto parsed = take_list(line, 1);
       std::vector<std::int64_t> bars;
-      for (const double v : bar_id_values(parsed.list, "tablier")) bars.push_back(rounded_id(v));
+      for (const auto& v : bar_id_values(parsed.list, "tablier")) bars.push_back(rounded_id(v));
       block.bars = std::move(bars);
     } catch (const BuildError& e) {
       record_note(brq_model::fmt("TABLIER BARRE list ignored: {}", e.what()));

@@ -70,7 +70,7 @@ void Builder::process_prec_line(toks::Toks line) {
 void Builder::flush_prec() { close_block(kPrec, open_prec, prec_defs); }
 
 void Builder::cmd_cable_open(toks::Toks args) {
-  const double number = take_expr(args, 0).value;
+  const auto number = take_expr(args, 0);
   open_block(kCable);
   CableAccum block;
   block.def.number = block_number(kCable, "CABLE", number);
@@ -95,14 +95,14 @@ void Builder::process_cable_line(toks::Toks line) {
     std::optional<std::int64_t> simul;
     for (std::size_t i = prec.end; i < line.size() && !simul; ++i)
       if (line[i].is_word("simul")) simul = subdivisions(take_expr(line, i + 1).value);
-    def.prec = block_reference(kCable, brq_model::fmt("CABLE {}", def.number), "PREC", prec.value);
+    def.prec = block_reference(kCable, brq_model::fmt("CABLE {}", def.number), "PREC", prec);
     if (simul) def.subdivisions = *simul;
   } else if (word == "simul") {
     def.subdivisions = subdivisions(take_expr(line, 1).value);
   } else if (word == "barre") {
     const auto parsed = take_list(line, 1);
     std::vector<std::int64_t> bars;
-    for (const double v : bar_id_values(parsed.list, kCable)) bars.push_back(rounded_id(v));
+    for (const auto& v : bar_id_values(parsed.list, kCable)) bars.push_back(rounded_id(v));
     def.bars = std::move(bars);
   } else if (word == "trace") {
     block.trace = true;
@@ -137,7 +137,7 @@ std::vector<std::int64_t> Builder::parse_cables_list(toks::Toks tokens) {
   if (parsed.list.all) {
     for (const auto& cable : cable_defs) numbers.push_back(cable.number);
   } else {
-    for (const double v : ids_in_range(parsed.list.values, IdKind::Cable, "phasage")) numbers.push_back(rounded_id(v));
+    for (const auto& v : ids_in_range(parsed.list.values, IdKind::Cable, "phasage")) numbers.push_back(rounded_id(v));
   }
   return numbers;
 }

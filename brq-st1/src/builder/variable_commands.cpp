@@ -37,12 +37,13 @@ bool is_list_rhs(toks::Toks rhs) {
 void cmd_assign(expr::Env& env, std::string_view name, toks::Toks rhs, std::span<const std::int64_t> node_ids) {
   try {
     if (!is_list_rhs(rhs)) {
-      const double value = eval_whole(env, rhs);
-      env.set_scalar(name, value);
+      const expr::Num value = expr::eval_num(rhs, env);
+      env.set_scalar(name, value.value, value.held() != expr::Num::Held::Double);
       return;
     }
     const auto parsed = list::parse_list(rhs, env);
-    env.set_list(name, parsed.list.resolve(node_ids));
+    const auto values = parsed.list.resolve(node_ids);
+    env.set_list(name, list::doubles_of(values), list::any_rounded(values));
   } catch (const list::ListError& e) {
     throw BuildError(e);
   } catch (const expr::ExprError& e) {
@@ -52,14 +53,20 @@ void cmd_assign(expr::Env& env, std::string_view name, toks::Toks rhs, std::span
 
 void cmd_array_assign(expr::Env& env, std::string_view name, toks::Toks index, toks::Toks rhs) {
   const double at = eval_whole(env, index);
-  const double value = eval_whole(env, rhs);
+  const expr::Num value = [&] {
+    try {
+      return expr::eval_num(rhs, env);
+    } catch (const expr::ExprError& e) {
+      throw BuildError(e);
+    }
+  }();
   const auto rounded = saturating_cast<std::int64_t>(at, Rounding::HalfAwayFromZero);
   try {
     if (rounded <= 0) {
       const auto* array = env.array(name);
       throw expr::ExprError::index_out_of_bounds(name, rounded, array ? array->size() : 0);
     }
-    env.set_array_elem(name, static_cast<std::size_t>(rounded - 1), value);
+    env.set_array_elem(name, static_cast<std::size_t>(rounded - 1), value.value, value.held() != expr::Num::Held::Double);
   } catch (const expr::ExprError& e) {
     throw BuildError(e);
   }
@@ -102,7 +109,11 @@ Taken take_expr(const expr::Env& env, toks::Toks tokens, std::size_t start) {
     throw BuildError::malformed("value", "expected a numeric value but the command ended early");
   std::size_t end = start + 1;
   while (end < tokens.size() && !tokens[end].is(Kind::Comma) && !tokens.spaced(end)) ++end;
-  return {eval_whole(env, tokens.slice(start, end)), end};
+  try {
+    return {expr::eval_num(tokens.slice(start, end), env), end};
+  } catch (const expr::ExprError& e) {
+    throw BuildError(e);
+  }
 }
 
 std::vector<double> read_all_exprs(const expr::Env& env, toks::Toks tokens, std::size_t start) {

@@ -262,7 +262,7 @@ void emit_static_solve(std::string& out, const brq_model::Model& m, ScriptNames&
     names.skip("res", "the static solve");
     return;
   }
-  out += "res = m.solve()\n";
+  out += "res = " + deck_id_call(out, names, "m.solve") + "\n";
   names.bind("res");
   out += "__brq_solves__.append((\"static\", res))\n";
   out += fmt("print(\"solved {} load case(s) over {} node(s), {} bar(s)\")\n", m.load_cases.size(), m.nodes.size(),

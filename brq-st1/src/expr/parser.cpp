@@ -67,9 +67,11 @@ double Parser::primary(unsigned depth) {
   switch (t->kind()) {
     case Kind::Number:
       ++i_;
+      if (t->unheld_whole()) rounded_ = true;
       return t->value();
     case Kind::Ident: {
       ++i_;
+      if (env_.rounded(t->text())) rounded_ = true;
       if (const auto* next = t_.get(i_); next && next->is(Kind::LParen)) return call(t->text(), depth);
       if (const auto value = env_.scalar(t->text())) return *value;
       throw ExprError::undefined_var(t->text());
@@ -115,11 +117,25 @@ double eval(toks::Toks tokens, const Env& env) {
   return value;
 }
 
+Num eval_num(toks::Toks tokens, const Env& env) {
+  // A literal, or a sign and a literal: the number written, past 2^53 too.
+  const bool signed_literal = tokens.size() == 2 && (tokens[0].is(Kind::Minus) || tokens[0].is(Kind::Plus));
+  if (tokens.size() == 1 || signed_literal) {
+    if (const auto whole = tokens[tokens.size() - 1].unheld_whole())
+      return Num::of_whole(tokens[0].is(Kind::Minus) ? -*whole : *whole);
+  }
+  Parser parser(tokens, env);
+  const double value = parser.expr(0);
+  if (const auto* rest = tokens.get(parser.position())) throw ExprError::unexpected(lexer::diag(*rest));
+  if (!std::isfinite(value)) throw ExprError::non_finite();
+  return Num::computed(value, parser.rounded());
+}
+
 Prefix eval_prefix(toks::Toks tokens, const Env& env) {
   Parser parser(tokens, env);
   const double value = parser.expr(0);
   if (!std::isfinite(value)) throw ExprError::non_finite();
-  return {value, parser.position()};
+  return {value, parser.position(), parser.rounded()};
 }
 
 }  // namespace brq_st1::expr

@@ -66,17 +66,17 @@ double out_of_range_value(std::string_view s) {
   return magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
-double convert_number(std::string_view written, std::size_t offset) {
+Token convert_number(std::string_view written, std::size_t offset, bool integer) {
   std::string text(written);
   for (char& c : text)
     if (c == 'd' || c == 'D' || c == 'E') c = 'e';
   if (!well_formed(text)) throw LexError::malformed_number(written, offset);
   double value = 0.0;
   const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (res.ec == std::errc::result_out_of_range) return out_of_range_value(text);
+  if (res.ec == std::errc::result_out_of_range) return Token::number(out_of_range_value(text), integer);
   if (res.ec != std::errc() || res.ptr != text.data() + text.size())
     throw LexError::malformed_number(written, offset);
-  return value;
+  return Token::number(value, integer, written_whole(text));
 }
 
 class Scanner {
@@ -181,7 +181,7 @@ class Scanner {
       }
     }
     const std::string_view written = s_.substr(start, i_ - start);
-    emit(Token::number(convert_number(written, start), integer), start);
+    emit(convert_number(written, start, integer), start);
   }
 
   bool exponent_follows(std::size_t k) const {

@@ -2,14 +2,22 @@
 #include "brq_model/number_text.hpp"
 #include "brq_st1/ascii.hpp"
 #include "brq_st1/lexer.hpp"
+#include "brq_st1/saturate.hpp"
 
 namespace brq_st1::lexer {
 
-Token Token::number(double value, bool integer) {
+Token Token::number(double value, bool integer, std::optional<std::int64_t> whole) {
   Token t;
   t.kind_ = Kind::Number;
   t.integer_ = integer;
-  t.value_ = value;
+  // The double of a whole number is its correctly rounded value, as the literal's: only a whole
+  // number the double does not hold needs keeping.
+  if (whole && !brq_st1::double_holds(*whole)) {
+    t.whole_ = true;
+    t.whole_value_ = *whole;
+  } else {
+    t.value_ = value;
+  }
   return t;
 }
 

@@ -37,4 +37,11 @@ ListError ListError::loop_rounds(std::string_view variable, double deb, double f
           rounding_text(brq_model::fmt("FAIRE {} = {}, {}, {}", variable, deb, fin, pas), "loop", position, count)};
 }
 
+ListError ListError::value_unheld(std::string_view series, std::uint64_t position, std::uint64_t count) {
+  const auto which = position == 0 ? std::string("a bound") : brq_model::fmt("its value {} of {}", position, count);
+  return {Kind::RangeRounds, brq_model::fmt("{}: {} is, or is computed from, a number past 2^53 that a double does "
+                                            "not hold, so the values would not be the deck's",
+                                            series, which)};
+}
+
 }  // namespace brq_st1::list

@@ -1,7 +1,9 @@
 // The numeric list reader. Ranges are expanded at once, each value from the start (no running
 // sum) and exact past 2^53; the list never grows beyond the environment's bound.
+#include <algorithm>
 #include <cmath>
 
+#include "brq_model/number_text.hpp"
 #include "brq_st1/list.hpp"
 #include "brq_st1/saturate.hpp"
 
@@ -31,7 +33,7 @@ class Reader {
  private:
   // VIDE or a list variable; whether reading goes on.
   bool name_element(const lexer::Token& t) {
-    if (!t.is_word("vide")) append(*env_.list(t.text()));
+    if (!t.is_word("vide")) append(*env_.list(t.text()), env_.rounded(t.text()));
     const auto* next = t_.get(i_ + 1);
     if (!next || !next->is(Kind::Comma)) {
       i_ += 1;
@@ -44,18 +46,24 @@ class Reader {
 
   // An expression or a range; whether reading goes on.
   bool expr_element() {
-    const double start = element();
+    const expr::Num start = element();
     const auto* a = t_.get(i_);
     if (a && a->is_word("a")) {
       ++i_;
-      const double end = element();
-      double step = start <= end ? 1.0 : -1.0;
+      const expr::Num end = element();
+      expr::Num step = expr::Num::of(start.value <= end.value ? 1.0 : -1.0);
       if (const auto* pas = t_.get(i_); pas && pas->is_word("pas")) {
         ++i_;
         step = element();
-        if (step == 0.0) throw ListError::zero_step();
+        if (step.value == 0.0) throw ListError::zero_step();
       }
-      expand(start, end, step);
+      // Terms are judged as doubles: an end or a step the double does not hold gives none as written.
+      const bool rounded = start.held() != expr::Num::Held::Double || end.held() != expr::Num::Held::Double ||
+                           step.held() != expr::Num::Held::Double;
+      if (rounded)
+        throw ListError::value_unheld(
+            brq_model::fmt("interval {} A {} PAS {}", written(start), written(end), written(step)), 0, 0);
+      expand(start.value, end.value, step.value);
     } else {
       append_one(start);
     }
@@ -66,17 +74,22 @@ class Reader {
   }
 
   // One element: up to the next comma or spaced token, evaluated whole.
-  double element() {
+  expr::Num element() {
     if (i_ >= t_.size()) throw ListError::empty_element();
     std::size_t end = i_ + 1;
     while (end < t_.size() && !t_[end].is(Kind::Comma) && !t_.spaced(end)) ++end;
     try {
-      const double value = expr::eval(t_.slice(i_, end), env_);
+      const expr::Num value = expr::eval_num(t_.slice(i_, end), env_);
       i_ = end;
       return value;
     } catch (const expr::ExprError& e) {
       throw ListError(e);
     }
+  }
+
+  static std::string written(const expr::Num& v) {
+    if (v.held() == expr::Num::Held::Whole) return std::to_string(v.whole());
+    return brq_model::fmt("{}", v.value);
   }
 
   void expand(double s, double e, double p) {
@@ -90,17 +103,17 @@ class Reader {
     reserve_more(count);
     // A rounded value would name another id than the deck wrote.
     if (const auto j = first_rounding_term(s, p, count)) throw ListError::range_rounds(s, e, p, *j + 1, count);
-    for (std::size_t j = 0; j < count; ++j) values_.push_back(s + p * static_cast<double>(j));
+    for (std::size_t j = 0; j < count; ++j) values_.push_back(expr::Num::of(s + p * static_cast<double>(j)));
   }
 
-  void append_one(double v) {
+  void append_one(const expr::Num& v) {
     reserve_more(1);
     values_.push_back(v);
   }
 
-  void append(const std::vector<double>& more) {
+  void append(const std::vector<double>& more, bool rounded) {
     reserve_more(more.size());
-    values_.insert(values_.end(), more.begin(), more.end());
+    for (const double v : more) values_.push_back(expr::Num::computed(v, rounded));
   }
 
   void reserve_more(std::size_t count) {
@@ -111,19 +124,30 @@ class Reader {
   const expr::Env& env_;
   std::size_t cap_;
   std::size_t i_ = 0;
-  std::vector<double> values_;
+  std::vector<expr::Num> values_;
 };
 
 }  // namespace
 
 Parsed parse_list(toks::Toks tokens, const expr::Env& env) { return Reader(tokens, env).run(); }
 
-std::vector<double> NumList::resolve(std::span<const std::int64_t> universe) const {
+std::vector<expr::Num> NumList::resolve(std::span<const std::int64_t> universe) const {
   if (!all) return values;
-  std::vector<double> out;
+  std::vector<expr::Num> out;
   out.reserve(universe.size());
-  for (const auto id : universe) out.push_back(static_cast<double>(id));
+  for (const auto id : universe) out.push_back(expr::Num::of_whole(id));
   return out;
+}
+
+std::vector<double> doubles_of(const std::vector<expr::Num>& values) {
+  std::vector<double> out;
+  out.reserve(values.size());
+  for (const auto& v : values) out.push_back(v.value);
+  return out;
+}
+
+bool any_rounded(const std::vector<expr::Num>& values) {
+  return std::any_of(values.begin(), values.end(), [](const expr::Num& v) { return v.held() != expr::Num::Held::Double; });
 }
 
 }  // namespace brq_st1::list

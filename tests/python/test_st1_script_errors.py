@@ -1,0 +1,67 @@
+"""A converted script speaks in the deck's terms: its own solve's error names the deck's nodes and
+bars (the keys of `nodes` and `bars`), not the numbers the module gave them in the order the script
+made them; and its buckling section finds the factor its table prints, whatever the loads' scale."""
+
+import contextlib
+import io
+import re
+
+import pytest
+
+import brasquel
+
+
+def convert(mode, deck, tmp_path):
+    if mode == "strict":
+        return brasquel.import_st1(deck)
+    path = tmp_path / "deck.st1"
+    path.write_text(deck)
+    return brasquel.import_st1_file(str(path))
+
+
+def run(script):
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out):
+        exec(compile(script, "converted.py", "exec"), {"__name__": "converted"})
+    return out.getvalue()
+
+
+# A plane beam on a pin and a roller, loaded at midspan; `extra` adds what the solve stops on.
+BEAM = ("OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\n{extra}BARRE 1 1 2\nBARRE 2 2 3\n"
+        "CARA 1 A 2 SX 0.5 IZ 0.01\nCONS 1 A 2 E 3E7 RO 25\nAPPUI 1 DX DY\nAPPUI 3 DY\nCHARG 1\nNOEUD 2 FY -10\nFIN\n")
+STAGE = "ACTIVER BARRE 1,2\nACTIVER APPUI TOUT\nPHASAGE\nETAT 1\nRESU CHARG 1\nNOEUD 2\nFIN\n"
+# (what, the lines before the bars, the lines after the load case, what the error names, what it must not)
+FAULTS = [
+    # The staged part holds bars 1 and 2 only: the strict deck converts, the whole model's solve stops.
+    ("a node no bar holds", "NOEUD 9 20 0\n", STAGE, "of node 9)", "node 4"),
+    ("a free node at the top of the range", "NOEUD 9223372036854775807 20 0\n", STAGE,
+     "of node 9223372036854775807)", "node 4"),
+    ("a bar of no length", "NOEUD 6 10 0\nBARRE 7 3 6\nCARA 7 SX 0.5 IZ 0.01\nCONS 7 E 3E7\n", "",
+     "bar 7 has zero length", "bar 1 has"),
+]
+
+
+@pytest.mark.parametrize("mode", ["strict", "lenient"])
+@pytest.mark.parametrize("what, extra, after, named, not_named", FAULTS, ids=[f[0] for f in FAULTS])
+def test_the_script_s_solve_error_names_the_deck_s_ids(tmp_path, mode, what, extra, after, named, not_named):
+    script = convert(mode, BEAM.format(extra=extra) + after, tmp_path)
+    with pytest.raises(ValueError) as stopped:
+        run(script)
+    assert named in str(stopped.value) and not_named not in str(stopped.value), str(stopped.value)
+
+
+# A 10 m cantilever of two bars: a constant transverse load, a variable compression at its tip.
+COLUMN = ("OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1 1 2\nBARRE 2 2 3\nCARA 1,2 SX 0.5 IZ 0.01\n"
+          "CONS 1,2 E 3E7\nAPPUI 1 DX DY RZ\nCHARG 1\nNOEUD 3 FY -1\nFIN\nCHARG 2\nNOEUD 3 FX {f}\nFIN\n"
+          "EXEC FLAMBEMENT CTE CHARG 1 VAR CHARG 2\nRESU CHARG 1\nFLAMBEMENT 1\nFIN\n")
+
+
+@pytest.mark.parametrize("f", [-1.0, -1e-8, -1e-14, -1e6])
+def test_the_buckling_section_finds_the_factor_its_table_prints(tmp_path, f):
+    # A bisection capped at a fixed 1e12 stopped "no inertia flip" below a load of about 1e-8.
+    out = run(convert("strict", COLUMN.format(f=f), tmp_path))
+    table = float(re.search(r"^ +1 +(\S+)$", out, re.M)[1])
+    script = float(re.search(r"critical buckling factor lambda_1 = (\S+)", out)[1])
+    assert abs(script - table) <= 1e-4 * table, out
+    # The factor scales as 1 / F: 7405.99 at a unit load.
+    assert abs(script * -f - 7405.994) <= 1e-5 * 7405.994, out
