@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "brq_analysis/reglage/reglage.hpp"
@@ -7,6 +8,7 @@
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_assembly/dof_map.hpp"
 #include "brq_assembly/node_rotations.hpp"
+#include "brq_model/number_text.hpp"
 
 namespace brq_analysis::reglage {
 namespace {
@@ -57,6 +59,24 @@ void check_unknown_entries(std::span<const UnknownEntry> unknowns) {
     }
     if (!finite_positive(u.weight)) fail(E::BadWeight{i, u.weight});
     if (std::isnan(u.lower) || std::isnan(u.upper) || u.lower > u.upper) fail(E::BoundsOrder{i});
+  }
+}
+
+// The l2 optimiser weighs the factors by the squares of the weights over the largest: a square
+// below the smallest normal double weighs its factor by nothing, or by a few bits of one.
+void check_weight_spread(std::span<const UnknownEntry> unknowns, RegNorm norm) {
+  if (norm != RegNorm::L2) return;
+  const auto largest = std::max_element(unknowns.begin(), unknowns.end(),
+                                        [](const UnknownEntry& a, const UnknownEntry& b) { return a.weight < b.weight; });
+  for (std::size_t i = 0; i < unknowns.size(); ++i) {
+    const double ratio = unknowns[i].weight / largest->weight;
+    if (ratio * ratio < std::numeric_limits<double>::min()) {
+      fail(E::WeightOutOfRange{
+          i, unknowns[i].weight,
+          brq_model::fmt("its square over that of weight {} at unknown {} falls below the smallest normal double; "
+                         "the l2 norm cannot weigh the two together",
+                         brq_model::num_short(largest->weight), largest - unknowns.begin())});
+    }
   }
 }
 
@@ -160,6 +180,7 @@ ReglageResult solve_reglage(const brq_model::Model& model, std::span<const Unkno
   if (targets.empty()) fail(E::NoTargets{});
   if (unknowns.size() > kMaxUnknowns || targets.size() > kMaxTargets) fail(E::DenseCaps{unknowns.size(), targets.size()});
   check_unknown_entries(unknowns);
+  check_weight_spread(unknowns, norm);
   for (const brq_model::Support& s : model.supports) {
     if (std::holds_alternative<brq_model::SupportUnilateral>(s.kind)) fail(E::Unilateral{s.node});
   }
