@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "brq_analysis/reglage/reglage.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
@@ -62,21 +63,26 @@ void check_unknown_entries(std::span<const UnknownEntry> unknowns) {
   }
 }
 
-// The l2 optimiser weighs the factors by the squares of the weights over the largest: a square
-// below the smallest normal double weighs its factor by nothing, or by a few bits of one.
+// The optimiser weighs each factor by its weight over the largest: squared (l2) or as it is in a
+// row (linf), a ratio below the smallest normal double weighs it by nothing or by a few bits of
+// one; in the l1 programme's costs, summed with the largest, a ratio below the double's precision
+// is lost, and its factor moves freely.
 void check_weight_spread(std::span<const UnknownEntry> unknowns, RegNorm norm) {
-  if (norm != RegNorm::L2) return;
   const auto largest = std::max_element(unknowns.begin(), unknowns.end(),
                                         [](const UnknownEntry& a, const UnknownEntry& b) { return a.weight < b.weight; });
+  const char* weighed = norm == RegNorm::L2 ? "its square over that of weight {} at unknown {}"
+                                            : "over weight {} at unknown {} it";
+  const char* floor = norm == RegNorm::L1 ? "the double's precision" : "the smallest normal double";
   for (std::size_t i = 0; i < unknowns.size(); ++i) {
     const double ratio = unknowns[i].weight / largest->weight;
-    if (ratio * ratio < std::numeric_limits<double>::min()) {
-      fail(E::WeightOutOfRange{
-          i, unknowns[i].weight,
-          brq_model::fmt("its square over that of weight {} at unknown {} falls below the smallest normal double; "
-                         "the l2 norm cannot weigh the two together",
-                         brq_model::num_short(largest->weight), largest - unknowns.begin())});
-    }
+    const double seen = norm == RegNorm::L2 ? ratio * ratio : ratio;
+    if (seen >= (norm == RegNorm::L1 ? std::numeric_limits<double>::epsilon() : std::numeric_limits<double>::min()))
+      continue;
+    fail(E::WeightOutOfRange{
+        i, unknowns[i].weight,
+        brq_model::fmt(std::string(weighed) + " falls below {}; the {} norm cannot weigh the two together",
+                       brq_model::num_short(largest->weight), largest - unknowns.begin(), floor,
+                       norm == RegNorm::L2 ? "l2" : norm == RegNorm::L1 ? "l1" : "linf")});
   }
 }
 
