@@ -300,8 +300,8 @@ def test_cable_path_returns_the_converged_state():
     assert state.cable_forces()[0][3] == pytest.approx(120.0, rel=1e-6)
 
 
-HELD = ("range", None)  # the dead deflection within the target: zero factors hold it
-LEVEL = ("level", None)  # mid-span brought to zero: factors of 5qL/8P between the two lifts
+HELD = "held"  # the dead deflection within the target: zero factors hold it
+LEVEL = "level"  # mid-span brought to zero: 5qL/8P of lift between the two cases
 SQUARE = "its square over that of weight {} at unknown {} falls below the smallest normal double; the l2 norm " \
          "cannot weigh the two together"
 RATIO = "over weight {} at unknown {} it falls below {}; the {} norm cannot weigh the two together"
@@ -332,10 +332,12 @@ def test_weights_near_the_largest_double(weights, norm, target, expected):
     m, mid, lift = simply_supported()
     second = m.load_case("second lift")
     second.nodal_force(mid, fz=P_UNIT)
-    low = -2 * dead_deflection() if target is HELD else 0.0
-    high = math.inf if target is HELD else 0.0
+    low, high = (-2 * dead_deflection(), math.inf) if target == HELD else (0.0, 0.0)
     unknowns = [("case", case, w, -math.inf, math.inf) for case, w in zip((lift, second.id), weights)]
-    call = lambda: m.solve_reglage(unknowns, [("disp", mid, 2, 0, low, high)], objective=norm)
+
+    def call():
+        return m.solve_reglage(unknowns, [("disp", mid, 2, 0, low, high)], objective=norm)
+
     if isinstance(expected, tuple):
         with pytest.raises(ValueError) as info:
             call()
@@ -345,7 +347,7 @@ def test_weights_near_the_largest_double(weights, norm, target, expected):
     assert res.factors == pytest.approx(expected, rel=1e-9)
     values = [res.objective] + res.target_multipliers + res.bound_multipliers
     assert all(math.isfinite(v) for v in values)
-    if target is HELD:
+    if target == HELD:
         assert values == [0.0] * len(values)
 
 
