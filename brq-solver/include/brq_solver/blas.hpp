@@ -11,8 +11,7 @@ namespace brq_solver {
 // few doubles past the end of an array they are given, loading a last pair or vector of lanes
 // whole and using only its first: the SSE2 dsymv (Prescott, Core2, Atom, Opteron…) up to four
 // past its output vector; the dgemm of Bulldozer, Piledriver, Steamroller and Excavator one past
-// an output matrix of an odd number of rows, and so every routine built on it (dsyrk, dsyr2k,
-// dtrsm, dpotrf) past the matrix it updates. What is read there is never used.
+// an output matrix of an odd number of rows. What is read there is never used.
 inline constexpr std::size_t kKernelReadSlack = 8;
 
 // v of size n in an allocation that holds kKernelReadSlack written doubles more (zeros where it
