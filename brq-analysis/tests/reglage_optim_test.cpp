@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,6 +61,22 @@ TEST(ReglageOptim, SumToOneUnderEachNorm) {
       expect_kkt_small(s);
     }
   }
+}
+
+// In the caller's weights a zero stays zero and a product past the largest double is infinite,
+// never NaN: the tuning refuses the latter naming the weight.
+TEST(ReglageOptim, WeightsPastTheSquareRootOfTheLargestDouble) {
+  for (RegNorm norm : {RegNorm::L1, RegNorm::L2, RegNorm::Linf}) {
+    SCOPED_TRACE(static_cast<int>(norm));
+    const OptimSolution s = solve(problem({1e200, 1e200}, {}, {row(Kind::TargetUpper, 0, {1, 1}, 1)}), norm);
+    EXPECT_EQ(s.x, (std::vector<double>{0, 0}));
+    EXPECT_EQ(s.objective, 0.0);
+    EXPECT_EQ(s.inequality_multipliers, (std::vector<double>{0.0}));
+  }
+  const OptimSolution s = solve(problem({1e200, 2e200}, {row(Kind::TargetEquality, 0, {1, 1}, 1)}), RegNorm::L2);
+  EXPECT_NEAR(s.x[0], 0.8, 1e-12);
+  EXPECT_EQ(s.objective, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(s.equality_multipliers[0], -std::numeric_limits<double>::infinity());
 }
 
 // Objectives are the norms themselves: not halved, not square-rooted.

@@ -1,6 +1,8 @@
-"""The modal analyses under valgrind: neither the module nor the OpenBLAS kernels it calls read or
-write outside a live block of memory, under the SSE2 kernels (Prescott: their dsymv reads past its
-output vector) and the AVX2 ones (Haswell, Zen). Skipped where valgrind is not installed."""
+"""A static solve, a soil solve and the modal analyses under valgrind: neither the module nor the
+OpenBLAS kernels it calls read or write outside a live block of memory or branch on a byte never
+written, under the SSE2 kernels (Prescott: their dsymv reads past its output vector), the AVX2
+ones (Haswell, Zen) and the AMD families' (Bulldozer to Excavator: their dgemm reads past its
+output matrix). Skipped where valgrind is not installed."""
 
 import os
 import shutil
@@ -34,12 +36,47 @@ SCRIPT = textwrap.dedent(
         m.load_case().nodal_force(nodes[-1], fz=-1e3)
         return m
 
+    def grid(nx, ny):
+        m = brasquel.Model()
+        ids = {(i, j): m.add_node(4.0 * i, 3.0 * j, 0.0) for i in range(nx + 1) for j in range(ny + 1)}
+        mat = m.add_material(E=2.1e11, rho=7850.0)
+        sec = m.add_section(sx=0.01, ix=1e-5, iy=1e-4, iz=2e-4)
+        for (i, j), n in ids.items():
+            if i < nx:
+                m.add_bar(n, ids[i + 1, j], sec, mat)
+            if j < ny:
+                m.add_bar(n, ids[i, j + 1], sec, mat)
+        for corner in ((0, 0), (nx, 0), (0, ny), (nx, ny)):
+            m.support(ids[corner], "dx dy dz rx ry rz")
+        return m
+
+    def bed(n_bars):
+        m = brasquel.Model()
+        nodes = [m.add_node(0.5 * i, 0.0, 0.0) for i in range(n_bars + 1)]
+        mat = m.add_material(E=3e10)
+        sec = m.add_section(sx=1.0, ix=0.1, iy=0.1, iz=0.1)
+        for a, b in zip(nodes, nodes[1:]):
+            m.add_bar(a, b, sec, mat)
+        m.support(nodes[0], "dx dy rx rz")
+        case = m.load_case()
+        for k, n in enumerate(nodes[1:], 1):
+            m.support(n, "dy rx rz")
+        for k, n in enumerate(nodes):
+            m.elastic_support(n, kz=2.5e7)
+            m.soil_spring(n, "dz", 0.0, float("inf"))
+            case.nodal_force(n, fz=(-1e5 if k < 0.7 * len(nodes) else 0.0) + (2e5 if k == n_bars else 0.0))
+        return m
+
     for n_bars in (2, 7):
         m = frame(n_bars)
         assert len(m.modal_frequencies()) == 6 * n_bars
         assert m.modal_analysis().n_modes() == 6 * n_bars
         tangent = m.tangent_of_case(m.solve(), 0)
         assert m.modal_analysis_on_state(tangent).n_modes() == 6 * n_bars
+    # Supernodes of the sparse factorisation that take updates from their descendants.
+    assert frame(30).solve().node_disp(31, "dz") < 0
+    assert len(grid(3, 2).modal_frequencies()) == 6 * 8
+    bed(40).solve_plastic_soil()
     print("analysed")
     """
 )
@@ -51,13 +88,15 @@ OURS = ("brasquel", "libopenblas")
 
 
 def kernels():
-    """The kernel forced in the environment, else the SSE2 one and, where AVX2 is present, two AVX2 ones."""
+    """The kernel forced in the environment, else the SSE2 one and, where AVX2 is present, two AVX2
+    ones and the four AMD families' whose dgemm reads past its output matrix."""
     forced = os.environ.get("OPENBLAS_CORETYPE")
     if forced:
         return [forced]
     with open("/proc/cpuinfo") as cpuinfo:
         avx2 = " avx2" in cpuinfo.read()
-    return ["Prescott"] + (["Haswell", "Zen"] if avx2 else [])
+    amd = ["Bulldozer", "Piledriver", "Steamroller", "Excavator"]
+    return ["Prescott"] + (["Haswell", "Zen"] + amd if avx2 else [])
 
 
 def our_errors(xml_file):
@@ -75,7 +114,7 @@ def our_errors(xml_file):
 @pytest.mark.skipif(VALGRIND is None, reason="valgrind is not installed")
 @pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="valgrind cannot run a sanitized process")
 @pytest.mark.parametrize("kernel", kernels())
-def test_modal_analyses_read_only_live_memory(kernel, tmp_path):
+def test_solves_and_modal_analyses_read_only_live_memory(kernel, tmp_path):
     xml_file = tmp_path / "valgrind.xml"
     env = dict(os.environ, OPENBLAS_CORETYPE=kernel)
     done = subprocess.run(

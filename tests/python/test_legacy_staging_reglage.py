@@ -300,6 +300,57 @@ def test_cable_path_returns_the_converged_state():
     assert state.cable_forces()[0][3] == pytest.approx(120.0, rel=1e-6)
 
 
+HELD = "held"  # the dead deflection within the target: zero factors hold it
+LEVEL = "level"  # mid-span brought to zero: 5qL/8P of lift between the two cases
+SQUARE = "its square over that of weight {} at unknown {} falls below the smallest normal double; the l2 norm " \
+         "cannot weigh the two together"
+RATIO = "over weight {} at unknown {} it falls below {}; the {} norm cannot weigh the two together"
+OBJECTIVE_PAST = "the objective in these weights passes the largest finite number"
+
+# (weights of the two lifts, norm, target, factors or the refusal's text after "weight ... at unknown ...: ")
+WEIGHT_CASES = [
+    ((1e155, 1e155), "l2", HELD, [0.0, 0.0]),
+    ((1e200, 1e200), "l2", HELD, [0.0, 0.0]),
+    ((1e308, 1e308), "l2", HELD, [0.0, 0.0]),
+    ((1e15, 1.0), "l1", HELD, [0.0, 0.0]),
+    ((1e300, 1.0), "linf", HELD, [0.0, 0.0]),
+    ((1e150, 1.0), "l2", LEVEL, [0.0, 5 * Q * SPAN / (8 * P_UNIT)]),
+    ((1e155, 1.0), "l2", HELD, ("1.0", 1, SQUARE.format("1e155", 0))),
+    ((1.0, 1e200), "l2", HELD, ("1.0", 0, SQUARE.format("1e200", 1))),
+    ((1e200, 1.0), "l1", HELD, ("1.0", 1, RATIO.format("1e200", 0, "the double's precision", "l1"))),
+    ((1e300, 1e-300), "linf", HELD, ("1e-300", 1, RATIO.format("1e300", 0, "the smallest normal double", "linf"))),
+    ((1e155, 1e155), "l2", LEVEL, ("1e155", 0, OBJECTIVE_PAST)),
+    ((1e300, 1e308), "l1", LEVEL, [5 * Q * SPAN / (8 * P_UNIT), 0.0]),
+    ((1e308, 1e308), "linf", LEVEL, ("1e308", 0, OBJECTIVE_PAST)),
+]
+
+
+@pytest.mark.parametrize("weights, norm, target, expected", WEIGHT_CASES)
+def test_weights_near_the_largest_double(weights, norm, target, expected):
+    """Weights whose squares or products pass the double range: the factors do not depend on a
+    common scale of the weights, and what the range cannot hold is refused naming the weight."""
+    m, mid, lift = simply_supported()
+    second = m.load_case("second lift")
+    second.nodal_force(mid, fz=P_UNIT)
+    low, high = (-2 * dead_deflection(), math.inf) if target == HELD else (0.0, 0.0)
+    unknowns = [("case", case, w, -math.inf, math.inf) for case, w in zip((lift, second.id), weights)]
+
+    def call():
+        return m.solve_reglage(unknowns, [("disp", mid, 2, 0, low, high)], objective=norm)
+
+    if isinstance(expected, tuple):
+        with pytest.raises(ValueError) as info:
+            call()
+        assert str(info.value) == "reglage failed: weight {} at unknown {}: {}".format(*expected)
+        return
+    res = call()
+    assert res.factors == pytest.approx(expected, rel=1e-9)
+    values = [res.objective] + res.target_multipliers + res.bound_multipliers
+    assert all(math.isfinite(v) for v in values)
+    if target == HELD:
+        assert values == [0.0] * len(values)
+
+
 UNKNOWN = ("case", 2, 1.0, -math.inf, math.inf)
 TARGET = ("disp", 2, 2, 0, 0.0, 0.0)
 KIND_TEXT = 'unknown kind {}: use "case" or "cable_l0"'

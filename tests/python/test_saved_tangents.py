@@ -113,6 +113,32 @@ def test_modal_result_refusals():
     assert str(info.value) == f"mode {r.n_modes()} out of range"
 
 
+# Three nodal masses of m at node 9 (x = 5) through each modal entry that takes them.
+MASS_ENTRIES = {
+    "on state": lambda m, t, mass: m.modal_analysis_on_state(t, [(9, [mass] * 3 + [0.0] * 3)]),
+    "lumped": lambda m, t, mass: m.modal_analysis([(9, [mass] * 3 + [0.0] * 3)]),
+    "full blocks": lambda m, t, mass: m.modal_analysis_full(
+        [(9, [[mass if i == j and i < 3 else 0.0 for j in range(6)] for i in range(6)])]),
+}
+
+
+@pytest.mark.parametrize("entry", MASS_ENTRIES)
+def test_masses_near_the_largest_double(entry):
+    """1e300 at x = 5 gives finite totals (its moment about Y is 2.5e301) and ratios that sum to
+    one; at 1e308 that moment passes the largest double, and the analysis is refused naming it."""
+    m, t = state_tangent(0.0)
+    r = MASS_ENTRIES[entry](m, t, 1e300)
+    assert r.total_mass(4) == pytest.approx(25e300, rel=1e-9)
+    for d in (0, 1, 2, 4):
+        assert r.cumulative_ratio(d)[-1] == pytest.approx(1.0, rel=1e-9)
+        assert all(math.isfinite(v) for v in r.effective_mass(d) + r.mass_ratio(d) + r.participation(d))
+    with pytest.raises(ValueError) as info:
+        MASS_ENTRIES[entry](m, t, 1e308)
+    assert str(info.value).endswith(
+        "modal analysis failed: assembly error: overflow: modal: the total mass in direction ry passes the largest "
+        "finite number (mass terms up to 1e308)")
+
+
 def unit_compression(p=1.0):
     pattern = brasquel.PhaseLoads()
     pattern.nodal_force(N_EL + 1, fx=-p)

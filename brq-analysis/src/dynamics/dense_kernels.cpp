@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "brq_solver/blas.hpp"
 #include "brq_solver/pivot_rule.hpp"
 #include "panel_cholesky.hpp"
 #include "symmetric_eigen.hpp"
@@ -14,7 +15,7 @@ std::optional<DenseMatrix> cholesky_lower(const DenseMatrix& a) {
   const std::size_t n = a.n;
   DenseMatrix l;
   l.n = n;
-  l.values.assign(n * n, 0.0);
+  brq_solver::resize_with_read_slack(l.values, n * n);
   if (n == 0) return l;
   for (std::size_t j = 0; j < n; ++j)
     for (std::size_t i = j; i < n; ++i) l(i, j) = a(i, j);

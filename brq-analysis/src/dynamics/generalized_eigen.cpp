@@ -46,8 +46,12 @@ void solve_lower_in_blocks(const char* side, const char* transa, const DenseMatr
 
 }  // namespace
 
+// The reduced matrix goes on through the decomposition and the back transform: its own read slack.
 DenseMatrix reduce_to_standard(const DenseMatrix& a, const DenseMatrix& l) {
-  DenseMatrix c = a;
+  DenseMatrix c;
+  c.n = a.n;
+  brq_solver::resize_with_read_slack(c.values, a.values.size());
+  std::copy(a.values.begin(), a.values.end(), c.values.begin());
   solve_lower_in_blocks("L", "N", l, c);
   solve_lower_in_blocks("R", "T", l, c);
   return c;

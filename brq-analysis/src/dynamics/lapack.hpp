@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "brq_solver/blas.hpp"
+
 extern "C" {
 void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, std::size_t uplo_len);
 void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m,
@@ -48,13 +50,10 @@ void dormtr_(const char* side, const char* uplo, const char* trans, const int* m
 
 namespace brq_analysis::dynamics::detail {
 
-// Doubles of slack after the workspace of a symmetric eigen decomposition. OpenBLAS's SSE2 dsymv
-// kernels (Prescott, Core2, Atom, Opteron…) read up to four doubles past the end of their output
-// vector, which dsytd2 and dlatrd place at the end of tau and of the panel workspace: in dsyevd's
-// workspace layout tau is followed by the panel, and the panel, last of it without vectors, by
-// this slack. Behind guard pages, none of the other routines the module calls read past an array
-// (OpenBLAS 0.3.21, Prescott, Haswell and Zen kernels).
-inline constexpr std::size_t kKernelReadSlack = 8;
+// The SSE2 dsymv kernels read past their output vector, which dsytd2 and dlatrd place at the end
+// of tau and of the panel workspace: in dsyevd's workspace layout tau is followed by the panel,
+// and the panel, last of it without vectors, by this slack.
+using brq_solver::kKernelReadSlack;
 
 // Pins OpenBLAS to one thread on first use, so that no result depends on the thread count.
 void pin_blas_threads();

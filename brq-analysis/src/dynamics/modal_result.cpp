@@ -1,9 +1,14 @@
 // Rigid-body influence vectors and the modal quantities of an eigen solution.
 #include <cmath>
 #include <limits>
+#include <string>
 
+#include "brq_analysis/analysis_error.hpp"
 #include "brq_analysis/dynamics/modal.hpp"
 #include "brq_analysis/static/case_recovery.hpp"
+#include "brq_assembly/assembly_error.hpp"
+#include "brq_model/number_text.hpp"
+#include "brq_model/words.hpp"
 #include "modal_common.hpp"
 
 namespace brq_analysis::dynamics {
@@ -49,6 +54,20 @@ double dot(std::span<const double> a, std::span<const double> b) {
   return s;
 }
 
+// Finite masses may still sum past the largest double: a nodal mass near it, or one whose lever
+// arm about the origin passes 1 in a rotation's total. Such a total, and every ratio taken
+// against it, has no finite value.
+void require_finite_mass(double value, const DenseMatrix& mass, const std::string& what) {
+  if (std::isfinite(value)) return;
+  double largest = 0.0;
+  for (const double m : mass.values)
+    if (std::isfinite(m)) largest = std::fmax(largest, std::fabs(m));
+  throw AnalysisError(AnalysisError::Assembly(brq_assembly::AssemblyError::overflow(brq_model::fmt(
+      "modal: {} passes the largest finite number (mass terms up to {})", what, brq_model::num_short(largest)))));
+}
+
+std::string direction_words(std::size_t d) { return brq_model::fmt("in direction {}", brq_model::kDofWords[d]); }
+
 }  // namespace
 
 std::vector<double> rigid_body_influence(std::span<const brq_model::Node> nodes, const brq_model::Index& index,
@@ -76,6 +95,7 @@ ModalResult modal_result_from_eigen(std::span<const brq_model::Node> nodes, cons
     const std::vector<double> r = rigid_body_influence(nodes, index, dofs, rotations, d);
     m_r[d] = matvec(mass, r);
     result.total_mass[d] = dot(r, m_r[d]);
+    require_finite_mass(result.total_mass[d], mass, "the total mass " + direction_words(d));
   }
 
   const std::vector<double> omegas = detail::omegas_of(values);
@@ -89,6 +109,8 @@ ModalResult modal_result_from_eigen(std::span<const brq_model::Node> nodes, cons
       const double gamma = dot(phi, m_r[d]);
       mode.participation[d] = gamma;
       mode.effective_mass[d] = gamma * gamma;
+      require_finite_mass(mode.effective_mass[d], mass,
+                          brq_model::fmt("the effective mass of mode {} {}", k, direction_words(d)));
       mode.mass_ratio[d] = result.total_mass[d] > 0.0 ? mode.effective_mass[d] / result.total_mass[d] : 0.0;
       cumulative[d] += mode.mass_ratio[d];
     }

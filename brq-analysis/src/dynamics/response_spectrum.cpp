@@ -104,8 +104,9 @@ struct DofBlock {
 };
 
 DofBlock scaled_block(const std::vector<std::vector<double>>& d, std::size_t first, std::size_t rows) {
-  DofBlock b{first, rows, dof_scales(d, first, rows), std::vector<double>(rows * d.size()),
-             std::vector<double>(rows * d.size())};
+  DofBlock b{first, rows, dof_scales(d, first, rows), {}, {}};
+  brq_solver::resize_with_read_slack(b.peaks, rows * d.size());
+  brq_solver::resize_with_read_slack(b.inner, rows * d.size());
   for (std::size_t i = 0; i < d.size(); ++i)
     for (std::size_t j = 0; j < rows; ++j) b.peaks[i * rows + j] = b.scales[j].down(d[i][first + j]);
   return b;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brq_model/interrupt.hpp"
+#include "brq_model/number_text.hpp"
 
 namespace brq_analysis::reglage {
 
@@ -39,6 +40,27 @@ PassStep optimise_pass(const PassContext& ctx, const std::vector<std::vector<dou
   return step;
 }
 
+namespace {
+
+// The objective and the multipliers come back in the caller's weights, which may carry them past
+// the largest double (an l2 objective in weights past 1e154).
+void require_finite_in_weights(const ReglageResult& r, const std::vector<double>& weights) {
+  const auto finite = [](const std::vector<double>& v) {
+    return std::all_of(v.begin(), v.end(), [](double e) { return std::isfinite(e); });
+  };
+  const char* what = !std::isfinite(r.objective)      ? "the objective in these weights passes"
+                     : !finite(r.target_multipliers) ? "the target multipliers in these weights pass"
+                     : !finite(r.bound_multipliers)  ? "the bound multipliers in these weights pass"
+                                                     : nullptr;
+  if (what == nullptr) return;
+  const auto largest = std::max_element(weights.begin(), weights.end());
+  throw ReglageError(ReglageError::WeightOutOfRange{
+      static_cast<std::uint64_t>(largest - weights.begin()), *largest,
+      brq_model::fmt("{} the largest finite number", what)});
+}
+
+}  // namespace
+
 PassLoop::PassLoop(const PassContext& ctx) : ctx_(ctx) {
   const std::vector<ResolvedTarget>& targets = ctx.resolved.targets;
   targets_fix_factors_ =
@@ -66,6 +88,7 @@ std::optional<ReglageResult> PassLoop::close_pass(const PassStep& step, const st
     r.max_violation = violation;
     const optim::KktResiduals& k = step.solution.kkt;
     r.kkt = {k.stationarity, k.primal_feasibility, k.dual_feasibility, k.complementarity};
+    require_finite_in_weights(r, ctx_.resolved.weights);
     return r;
   }
   if (trace_.size() >= o.max_outer) {

@@ -102,6 +102,9 @@ struct Renderer {
                "attached)",
                p.passes, num_exp(p.max_violation, 3), num_exp(p.drift, 3));
   }
+  std::string operator()(const E::WeightOutOfRange& p) const {
+    return fmt("weight {} at unknown {}: {}", brq_model::num_short(p.weight), p.index, p.text);
+  }
 };
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <string>
 
 #include "brq_analysis/reglage/reglage.hpp"
 #include "brq_analysis/static/static_pipeline.hpp"
 #include "brq_assembly/assembly_error.hpp"
 #include "brq_assembly/dof_map.hpp"
 #include "brq_assembly/node_rotations.hpp"
+#include "brq_model/number_text.hpp"
 
 namespace brq_analysis::reglage {
 namespace {
@@ -57,6 +60,29 @@ void check_unknown_entries(std::span<const UnknownEntry> unknowns) {
     }
     if (!finite_positive(u.weight)) fail(E::BadWeight{i, u.weight});
     if (std::isnan(u.lower) || std::isnan(u.upper) || u.lower > u.upper) fail(E::BoundsOrder{i});
+  }
+}
+
+// The optimiser weighs each factor by its weight over the largest: squared (l2) or as it is in a
+// row (linf), a ratio below the smallest normal double weighs it by nothing or by a few bits of
+// one; in the l1 programme's costs, summed with the largest, a ratio below the double's precision
+// is lost, and its factor moves freely.
+void check_weight_spread(std::span<const UnknownEntry> unknowns, RegNorm norm) {
+  const auto largest = std::max_element(unknowns.begin(), unknowns.end(),
+                                        [](const UnknownEntry& a, const UnknownEntry& b) { return a.weight < b.weight; });
+  const char* weighed = norm == RegNorm::L2 ? "its square over that of weight {} at unknown {}"
+                                            : "over weight {} at unknown {} it";
+  const char* floor = norm == RegNorm::L1 ? "the double's precision" : "the smallest normal double";
+  for (std::size_t i = 0; i < unknowns.size(); ++i) {
+    const double ratio = unknowns[i].weight / largest->weight;
+    const double seen = norm == RegNorm::L2 ? ratio * ratio : ratio;
+    if (seen >= (norm == RegNorm::L1 ? std::numeric_limits<double>::epsilon() : std::numeric_limits<double>::min()))
+      continue;
+    fail(E::WeightOutOfRange{
+        i, unknowns[i].weight,
+        brq_model::fmt(std::string(weighed) + " falls below {}; the {} norm cannot weigh the two together",
+                       brq_model::num_short(largest->weight), largest - unknowns.begin(), floor,
+                       norm == RegNorm::L2 ? "l2" : norm == RegNorm::L1 ? "l1" : "linf")});
   }
 }
 
@@ -160,6 +186,7 @@ ReglageResult solve_reglage(const brq_model::Model& model, std::span<const Unkno
   if (targets.empty()) fail(E::NoTargets{});
   if (unknowns.size() > kMaxUnknowns || targets.size() > kMaxTargets) fail(E::DenseCaps{unknowns.size(), targets.size()});
   check_unknown_entries(unknowns);
+  check_weight_spread(unknowns, norm);
   for (const brq_model::Support& s : model.supports) {
     if (std::holds_alternative<brq_model::SupportUnilateral>(s.kind)) fail(E::Unilateral{s.node});
   }

@@ -134,16 +134,17 @@ RowMatrix product(const RowMatrix& a, bool a_transposed, const RowMatrix& b, boo
   const auto rows = a_transposed ? a.cols() : a.rows();
   const auto inner = a_transposed ? a.rows() : a.cols();
   const auto cols = b_transposed ? b.rows() : b.cols();
-  RowMatrix c = RowMatrix::Zero(rows, cols);
-  if (rows == 0 || cols == 0 || inner == 0) return c;
+  if (rows == 0 || cols == 0 || inner == 0) return RowMatrix::Zero(rows, cols);
   using dynamics::detail::lapack_int;
   const int m = lapack_int(static_cast<std::size_t>(cols)), n = lapack_int(static_cast<std::size_t>(rows)),
             k = lapack_int(static_cast<std::size_t>(inner));
   const int ldb = lapack_int(static_cast<std::size_t>(b.cols())), lda = lapack_int(static_cast<std::size_t>(a.cols()));
   const double one = 1.0, zero = 0.0;
+  std::vector<double> c;  // the product, in an allocation with the kernels' read slack
+  brq_solver::resize_with_read_slack(c, static_cast<std::size_t>(rows * cols));
   dgemm_(b_transposed ? "T" : "N", a_transposed ? "T" : "N", &m, &n, &k, &one, b.data(), &ldb, a.data(), &lda, &zero,
          c.data(), &m, 1, 1);
-  return c;
+  return Eigen::Map<const RowMatrix>(c.data(), rows, cols);
 }
 
 // The component block S[3i+c][3j+c] of a velocity cross-spectrum.

@@ -36,9 +36,13 @@ DofMap DofMap::build(const brq_model::Model& model, const brq_model::Index& inde
 
   DofMap dofs;
   dofs.n_nodes = n_nodes;
-  dofs.map.resize(blocked.size());
-  for (std::size_t i = 0; i < blocked.size(); ++i)
-    if (!blocked[i]) dofs.map[i] = dofs.n_free++;
+  // Every slot starts engaged, so that a blocked one, emptied, holds no unwritten byte that a copy
+  // of it could carry into a branch.
+  dofs.map.assign(blocked.size(), std::size_t{0});
+  for (std::size_t i = 0; i < blocked.size(); ++i) {
+    if (blocked[i]) dofs.map[i].reset();
+    else dofs.map[i] = dofs.n_free++;
+  }
   if (dofs.n_free == 0) throw AssemblyError::no_free_dofs();
   return dofs;
 }

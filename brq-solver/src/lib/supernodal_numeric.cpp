@@ -16,6 +16,7 @@
 
 #include "brq_model/interrupt.hpp"
 #include "brq_model/ordered_parallel.hpp"
+#include "brq_solver/blas.hpp"
 
 #include "blas_kernels.hpp"
 #include "numeric_kernels.hpp"
@@ -72,7 +73,7 @@ int factor_panel_ldlt(double* a, int nrows, int ncols, std::vector<double>& w) {
     double* a21 = a + c1 + std::size_t(c0) * nrows;
     // W = A21 L11^-T = L21 D, kept for the trailing update; then L21 = W D^-1.
     trsm('R', 'T', 'U', below, nb, a11, nrows, a21, nrows);
-    w.resize(std::size_t(below) * nb);
+    resize_with_read_slack(w, std::size_t(below) * nb);
     for (int j = 0; j < nb; ++j) {
       double* col = a21 + std::size_t(j) * nrows;
       std::copy(col, col + below, w.begin() + std::size_t(j) * below);
@@ -154,14 +155,14 @@ void compute_update(std::span<const double> x, const SymbolicStructure& s, Facto
   const int p1 = up.first;
   const int m = drows - p1;         // rows touched
   const int nc = up.end - up.first;  // columns of the supernode touched
-  out.update.resize(std::size_t(m) * nc);
+  resize_with_read_slack(out.update, std::size_t(m) * nc);
   if (kind == FactorKind::Cholesky) {
     // update = L_d[p1:, :] L_d[p1:p2, :]^T: its top by syrk, the rows below by gemm.
     syrk_lower(nc, dcols, ld + p1, drows, out.update.data(), m);
     gemm('N', 'T', m - nc, nc, dcols, 1.0, ld + p1 + nc, drows, ld + p1, drows, 0.0, out.update.data() + nc, m);
   } else {
     // update = (L_d[p1:, :] D_d) L_d[p1:p2, :]^T
-    out.scaled.resize(std::size_t(m) * dcols);
+    resize_with_read_slack(out.scaled, std::size_t(m) * dcols);
     for (int c = 0; c < dcols; ++c) {
       const double dc = ld[c + std::size_t(c) * drows];
       const double* src = ld + p1 + std::size_t(c) * drows;

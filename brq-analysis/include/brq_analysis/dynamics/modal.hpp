@@ -68,7 +68,8 @@ std::vector<double> rigid_body_influence(std::span<const brq_model::Node> nodes,
 
 // The modal quantities of B-orthonormal free-DOF eigenvectors with mass matrix `mass` (the one
 // used in the eigenproblem). Eigenpairs keep their order; an eigenvalue within rounding of zero (a
-// rigid-body or mechanism mode) gives ω = 0 and an infinite period.
+// rigid-body or mechanism mode) gives ω = 0 and an infinite period. A total or effective mass
+// that passes the largest double is refused (AnalysisError, overflow).
 ModalResult modal_result_from_eigen(std::span<const brq_model::Node> nodes, const brq_model::Index& index,
                                     const brq_assembly::DofMap& dofs,
                                     const brq_assembly::NodeRotations& rotations, const DenseMatrix& mass,

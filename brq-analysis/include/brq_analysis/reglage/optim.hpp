@@ -95,10 +95,11 @@ KktResiduals check_kkt(double gradient_scale, const std::vector<double>& x, cons
                        const std::vector<double>& inequality_multipliers);
 
 // Maps the normalised multipliers back to the caller's rows and multiplies multipliers and the
-// scaled objective by `weight_factor` (w_max^2 for l2, w_max for l1 and linf).
+// scaled objective by w_max^2 for l2, w_max for l1 and linf: by w_max once per power, so that a
+// zero stays zero and only a product past the largest double becomes infinite.
 OptimSolution assemble_solution(const OptimProblem& problem, const NormalisedProblem& normalised,
                                 std::vector<double> x, const std::vector<double>& equality_multipliers,
                                 const std::vector<double>& inequality_multipliers, double scaled_objective,
-                                const KktResiduals& kkt, double weight_factor);
+                                const KktResiduals& kkt, double w_max, RegNorm norm);
 
 }  // namespace brq_analysis::reglage::optim

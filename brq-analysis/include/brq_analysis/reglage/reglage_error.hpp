@@ -54,13 +54,15 @@ struct ReglageErrorKinds {
     double drift = 0.0;
     std::vector<double> trace;
   };
+  // A finite weight that the sums of the norm take out of the double range.
+  struct WeightOutOfRange { std::uint64_t index = 0; double weight = 0.0; std::string text; };
 
   using Payload = std::variant<BadOptions, NoUnknowns, NoTargets, DenseCaps, DuplicateUnknown, BadWeight,
                                BoundsOrder, MissingCase, MissingCableUnknown, MissingNode, MissingBar,
                                MissingCableTarget, BadTarget, ReactionNotBlocked, BlockedDisplacement,
                                RotatedSupportReaction, Unilateral, CableBaseCases, CableCaseLoadKind,
                                Overdetermined, DependentEqualities, ContradictoryEqualities, Infeasible,
-                               SvdNoConvergence, Optimizer, CableSolve, Linear, NoConvergence>;
+                               SvdNoConvergence, Optimizer, CableSolve, Linear, NoConvergence, WeightOutOfRange>;
 
   static std::string render(const Payload& payload);
 };

@@ -39,17 +39,18 @@ std::vector<double> split_difference(std::size_t n, const std::vector<double>& l
 OptimSolution assemble_solution(const OptimProblem& problem, const NormalisedProblem& normalised,
                                 std::vector<double> x, const std::vector<double>& equality_multipliers,
                                 const std::vector<double>& inequality_multipliers, double scaled_objective,
-                                const KktResiduals& kkt, double weight_factor) {
+                                const KktResiduals& kkt, double w_max, RegNorm norm) {
+  const auto in_caller_weights = [&](double v) { return norm == RegNorm::L2 ? v * w_max * w_max : v * w_max; };
   OptimSolution s;
   s.x = std::move(x);
   auto place = [&](const std::vector<NormalisedRow>& rows, const std::vector<double>& mult, std::size_t count) {
     std::vector<double> out(count, 0.0);
-    for (std::size_t k = 0; k < rows.size(); ++k) out[rows[k].index] = mult[k] / rows[k].scale * weight_factor;
+    for (std::size_t k = 0; k < rows.size(); ++k) out[rows[k].index] = in_caller_weights(mult[k] / rows[k].scale);
     return out;
   };
   s.equality_multipliers = place(normalised.equalities, equality_multipliers, problem.equalities.size());
   s.inequality_multipliers = place(normalised.inequalities, inequality_multipliers, problem.inequalities.size());
-  s.objective = scaled_objective * weight_factor;
+  s.objective = in_caller_weights(scaled_objective);
   s.kkt = kkt;
   return s;
 }
@@ -63,9 +64,8 @@ OptimSolution solve(const OptimProblem& problem, RegNorm norm) {
 
   const ScaledAnswer answer = norm == RegNorm::L2 ? solve_l2_active_set(problem.n, scaled, normalised)
                                                   : solve_lp_norm(problem.n, scaled, normalised, norm);
-  const double factor = norm == RegNorm::L2 ? w_max * w_max : w_max;
   return assemble_solution(problem, normalised, answer.x, answer.equality_multipliers,
-                           answer.inequality_multipliers, answer.objective, answer.kkt, factor);
+                           answer.inequality_multipliers, answer.objective, answer.kkt, w_max, norm);
 }
 
 }  // namespace brq_analysis::reglage::optim
