@@ -461,9 +461,19 @@ def test_a_lenient_read_before_a_change_prints_its_state_or_says_it_does_not(tmp
     assert [n for n in stiffened_notes - notes if f"line {change_line} changes" in n], stiffened_notes - notes
 
 
-@pytest.mark.parametrize("selected, noted", [("ETAT 1", True), ("ETAT 2", False), ("", False)],
-                         ids=["the first phase", "the second phase", "no ETAT"])
-def test_a_lenient_etat_selects_the_phase_its_reads_see(tmp_path, selected, noted):
+ETATS = [
+    ("the first phase", "ETAT 1", True),
+    ("the second phase", "ETAT 2", False),
+    ("no ETAT", "", False),
+    ("the first phase by a variable", "NPH = 1\nETAT NPH", True),
+    ("the second phase by a variable", "NPH = 2\nETAT NPH", False),
+    # An ETAT that names no phase leaves the last one selected.
+    ("an undefined variable", "ETAT NPH", False),
+]
+
+
+@pytest.mark.parametrize("what, selected, noted", ETATS, ids=[e[0] for e in ETATS])
+def test_a_lenient_etat_selects_the_phase_its_reads_see(tmp_path, what, selected, noted):
     # The material changes between the two phases: only the first one's state is gone.
     lines = ["PHASAGE", "CONS 1 A 2 E 6E7 RO 25", "PHASAGE", selected, STATIC_VIEW[0]]
     script = lenient_script(tmp_path, SEQ_BEAM + "\n".join(lines) + "\n")
