@@ -418,6 +418,31 @@ def test_a_section_whose_exec_a_later_line_changes_is_left_out_after_its_table(c
                                      analysed_directly(capsys, "mode", STIFFENED, 1)], rel=1e-4)
 
 
+# A table shows an analysis when its line asks for every mode or factor or lists one the analysis
+# has; a line listing none of them prints an empty table, and the section would be the only print
+# of that EXEC.
+SECTION_TABLES = [
+    ("every mode", "mode", "MODE TOUT", True),
+    ("one mode", "mode", "MODE 2", True),
+    ("no mode it has", "mode", "MODE 99", False),
+    ("every factor", "flambement", "FLAMBEMENT TOUT", True),
+    ("one factor", "flambement", "FLAMBEMENT 2", True),
+    ("no factor it has", "flambement", "FLAMBEMENT 99", False),
+]
+
+
+@pytest.mark.parametrize("what, kind, item, left_out", SECTION_TABLES, ids=[c[0] for c in SECTION_TABLES])
+def test_a_section_is_left_out_only_after_a_table_showed_its_exec(what, kind, item, left_out):
+    lines = [KINDS[kind][0].format(case=1), "RESU CHARG 1", item, "FIN"] + STIFFENED + state("charg", 1)
+    text = SEQ_BEAM + "\n".join(lines) + "\n"
+    both = (f"{KINDS[kind][1]} on line {exec_line(kind)} analyses the model as it stands there, and line "
+            f"{exec_line(kind) + 4} changes what it analysed;")
+    if left_out:
+        assert f"# NOTE: {both}" in brasquel.import_st1(text)
+    else:
+        assert f"malformed exec: {both}" in refusal(text)
+
+
 # Lenient reads made before the beam is stiffened, by what came before them (the EXEC lines, or
 # none); the analyses after the change give every print something to show. A view: its lines, its
 # print in the script, the kind whose direct analysis it shows.

@@ -94,10 +94,20 @@ void Builder::finish_resu() {
     read_analysis(selected_source(), AnalysisWatch::Reader::Kept);
     tables = brq_output::evaluator::eval_resu_static(block, model, *results, conv);
   }
+  // A MODE or FLAMBEMENT line prints its analysis when it asks for every mode (TOUT) or lists one
+  // the analysis has; a line listing none of them prints an empty table.
+  const auto prints = [&block](ItemKind kind, std::size_t count) {
+    const auto held = [count](std::int64_t k) { return k >= 1 && static_cast<std::uint64_t>(k) <= count; };
+    return std::any_of(block.items.begin(), block.items.end(), [&](const ResuItem& i) {
+      return i.kind == kind && (i.selector.all || !i.selector.listed(held).empty());
+    });
+  };
   constexpr auto kept = AnalysisWatch::Reader::Kept;
-  if (has(ItemKind::Mode) && modal_result) read_analysis(sources.modal, kept);
+  if (has(ItemKind::Mode) && modal_result)
+    read_analysis(sources.modal, kept, prints(ItemKind::Mode, modal_result->modes.size()));
   if (has(ItemKind::Spectre) && spectral_response) read_analysis(sources.spectral, kept);
-  if (has(ItemKind::Flambement) && buckling_factors) read_analysis(sources.buckling, kept);
+  if (has(ItemKind::Flambement) && buckling_factors)
+    read_analysis(sources.buckling, kept, prints(ItemKind::Flambement, buckling_factors->size()));
   for (auto& table : brq_output::dynamic::eval_resu_dynamic(block, modal_result ? &*modal_result : nullptr,
                                                             spectral_response ? &*spectral_response : nullptr,
                                                             buckling_factors ? &*buckling_factors : nullptr))
