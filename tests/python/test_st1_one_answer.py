@@ -419,24 +419,30 @@ def test_a_section_whose_exec_a_later_line_changes_is_left_out_after_its_table(c
 
 
 # A table shows an analysis when its line asks for every mode or factor or lists one the analysis
-# has; a line listing none of them prints an empty table, and the section would be the only print
-# of that EXEC.
+# has (a later modal verb of the same structure has the modes of the EXEC MODE before it); a line
+# listing none of them prints an empty table, and the section would be the only print of that EXEC.
+# (what, the lines up to the table, its item, whether the section is left out, the line of the
+# change its note or refusal names)
 SECTION_TABLES = [
-    ("every mode", "mode", "MODE TOUT", True),
-    ("one mode", "mode", "MODE 2", True),
-    ("no mode it has", "mode", "MODE 99", False),
-    ("every factor", "flambement", "FLAMBEMENT TOUT", True),
-    ("one factor", "flambement", "FLAMBEMENT 2", True),
-    ("no factor it has", "flambement", "FLAMBEMENT 99", False),
+    ("every mode", ["EXEC MODE"], "MODE TOUT", True, 18),
+    ("one mode", ["EXEC MODE"], "MODE 2", True, 18),
+    ("no mode it has", ["EXEC MODE"], "MODE 99", False, 18),
+    ("every factor", ["EXEC FLAMBEMENT CHARG 1"], "FLAMBEMENT TOUT", True, 18),
+    ("one factor", ["EXEC FLAMBEMENT CHARG 1"], "FLAMBEMENT 2", True, 18),
+    ("no factor it has", ["EXEC FLAMBEMENT CHARG 1"], "FLAMBEMENT 99", False, 18),
+    ("the modes of a later DYNAM", ["EXEC MODE", "EXEC DYNAM"], "MODE TOUT", True, 19),
+    ("the modes of a later spectrum", ["EXEC MODE", "EXEC CHARG", KINDS["spectre"][0]], "MODE TOUT", True, 20),
+    ("the modes of a DYNAM after a change", ["EXEC MODE", "CONS 1 A 2 E 6E7 RO 25", "EXEC DYNAM"], "MODE TOUT", False,
+     15),
 ]
 
 
-@pytest.mark.parametrize("what, kind, item, left_out", SECTION_TABLES, ids=[c[0] for c in SECTION_TABLES])
-def test_a_section_is_left_out_only_after_a_table_showed_its_exec(what, kind, item, left_out):
-    lines = [KINDS[kind][0].format(case=1), "RESU CHARG 1", item, "FIN"] + STIFFENED + state("charg", 1)
+@pytest.mark.parametrize("what, head, item, left_out, change_line", SECTION_TABLES, ids=[c[0] for c in SECTION_TABLES])
+def test_a_section_is_left_out_only_after_a_table_showed_its_exec(what, head, item, left_out, change_line):
+    lines = head + ["RESU CHARG 1", item, "FIN"] + STIFFENED + state("charg", 1)
     text = SEQ_BEAM + "\n".join(lines) + "\n"
-    both = (f"{KINDS[kind][1]} on line {exec_line(kind)} analyses the model as it stands there, and line "
-            f"{exec_line(kind) + 4} changes what it analysed;")
+    verb = head[0].removesuffix(" CHARG 1")
+    both = f"{verb} on line {exec_line('mode')} analyses the model as it stands there, and line {change_line} changes"
     if left_out:
         assert f"# NOTE: {both}" in brasquel.import_st1(text)
     else:

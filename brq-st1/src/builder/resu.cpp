@@ -103,8 +103,14 @@ void Builder::finish_resu() {
     });
   };
   constexpr auto kept = AnalysisWatch::Reader::Kept;
-  if (has(ItemKind::Mode) && modal_result)
-    read_analysis(sources.modal, kept, prints(ItemKind::Mode, modal_result->modes.size()));
+  if (has(ItemKind::Mode) && modal_result) {
+    const bool printed = prints(ItemKind::Mode, modal_result->modes.size());
+    read_analysis(sources.modal, kept, printed);
+    // A later modal verb (DYNAM, MASSE, SPECTRE DIR) of the structure the last EXEC MODE analysed
+    // has its modes: the table shows that EXEC's results too.
+    if (sources.mode && sources.mode != sources.modal && !analyses.analysis(*sources.mode).changed_on)
+      read_analysis(sources.mode, kept, printed);
+  }
   if (has(ItemKind::Spectre) && spectral_response) read_analysis(sources.spectral, kept);
   if (has(ItemKind::Flambement) && buckling_factors)
     read_analysis(sources.buckling, kept, prints(ItemKind::Flambement, buckling_factors->size()));
