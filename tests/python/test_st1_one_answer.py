@@ -418,6 +418,37 @@ def test_a_section_whose_exec_a_later_line_changes_is_left_out_after_its_table(c
                                      analysed_directly(capsys, "mode", STIFFENED, 1)], rel=1e-4)
 
 
+# A table shows an analysis when its line asks for every mode or factor or lists one the analysis
+# has (a later modal verb of the same structure has the modes of the EXEC MODE before it); a line
+# listing none of them prints an empty table, and the section would be the only print of that EXEC.
+# (what, the lines up to the table, its item, whether the section is left out, the line of the
+# change its note or refusal names)
+SECTION_TABLES = [
+    ("every mode", ["EXEC MODE"], "MODE TOUT", True, 18),
+    ("one mode", ["EXEC MODE"], "MODE 2", True, 18),
+    ("no mode it has", ["EXEC MODE"], "MODE 99", False, 18),
+    ("every factor", ["EXEC FLAMBEMENT CHARG 1"], "FLAMBEMENT TOUT", True, 18),
+    ("one factor", ["EXEC FLAMBEMENT CHARG 1"], "FLAMBEMENT 2", True, 18),
+    ("no factor it has", ["EXEC FLAMBEMENT CHARG 1"], "FLAMBEMENT 99", False, 18),
+    ("the modes of a later DYNAM", ["EXEC MODE", "EXEC DYNAM"], "MODE TOUT", True, 19),
+    ("the modes of a later spectrum", ["EXEC MODE", "EXEC CHARG", KINDS["spectre"][0]], "MODE TOUT", True, 20),
+    ("the modes of a DYNAM after a change", ["EXEC MODE", "CONS 1 A 2 E 6E7 RO 25", "EXEC DYNAM"], "MODE TOUT", False,
+     15),
+]
+
+
+@pytest.mark.parametrize("what, head, item, left_out, change_line", SECTION_TABLES, ids=[c[0] for c in SECTION_TABLES])
+def test_a_section_is_left_out_only_after_a_table_showed_its_exec(what, head, item, left_out, change_line):
+    lines = head + ["RESU CHARG 1", item, "FIN"] + STIFFENED + state("charg", 1)
+    text = SEQ_BEAM + "\n".join(lines) + "\n"
+    verb = head[0].removesuffix(" CHARG 1")
+    both = f"{verb} on line {exec_line('mode')} analyses the model as it stands there, and line {change_line} changes"
+    if left_out:
+        assert f"# NOTE: {both}" in brasquel.import_st1(text)
+    else:
+        assert f"malformed exec: {both}" in refusal(text)
+
+
 # Lenient reads made before the beam is stiffened, by what came before them (the EXEC lines, or
 # none); the analyses after the change give every print something to show. A view: its lines, its
 # print in the script, the kind whose direct analysis it shows.
@@ -461,9 +492,19 @@ def test_a_lenient_read_before_a_change_prints_its_state_or_says_it_does_not(tmp
     assert [n for n in stiffened_notes - notes if f"line {change_line} changes" in n], stiffened_notes - notes
 
 
-@pytest.mark.parametrize("selected, noted", [("ETAT 1", True), ("ETAT 2", False), ("", False)],
-                         ids=["the first phase", "the second phase", "no ETAT"])
-def test_a_lenient_etat_selects_the_phase_its_reads_see(tmp_path, selected, noted):
+ETATS = [
+    ("the first phase", "ETAT 1", True),
+    ("the second phase", "ETAT 2", False),
+    ("no ETAT", "", False),
+    ("the first phase by a variable", "NPH = 1\nETAT NPH", True),
+    ("the second phase by a variable", "NPH = 2\nETAT NPH", False),
+    # An ETAT that names no phase leaves the last one selected.
+    ("an undefined variable", "ETAT NPH", False),
+]
+
+
+@pytest.mark.parametrize("what, selected, noted", ETATS, ids=[e[0] for e in ETATS])
+def test_a_lenient_etat_selects_the_phase_its_reads_see(tmp_path, what, selected, noted):
     # The material changes between the two phases: only the first one's state is gone.
     lines = ["PHASAGE", "CONS 1 A 2 E 6E7 RO 25", "PHASAGE", selected, STATIC_VIEW[0]]
     script = lenient_script(tmp_path, SEQ_BEAM + "\n".join(lines) + "\n")

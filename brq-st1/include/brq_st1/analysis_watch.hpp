@@ -90,8 +90,10 @@ class AnalysisWatch {
     std::vector<Handle> read_before;  // analyses changed now whose results the script reads
   };
   Comparison compare(EditedModel& current, std::size_t line);
-  // Marks `h` read by `reader`; true when its structure was changed before.
-  bool read(Handle h, Reader reader);
+  // Marks `h` read by `reader`; true when its structure was changed before. A kept read that
+  // `printed` none of its values (a table listing only modes the analysis does not have) asks
+  // for the results without showing them.
+  bool read(Handle h, Reader reader, bool printed = true);
   // Some analysis still reads the structure as it stands.
   bool watching() const { return snapshot_.has_value() || !phases_.empty(); }
   const Analysis& analysis(Handle h) const { return analyses_[h]; }

@@ -525,7 +525,8 @@ class Builder : public Definitions {
   void compare_structure();
   // A RESU table or a GET (the results kept) or a script section or print (the script's own
   // analysis) reads the results of `analysis`.
-  void read_analysis(std::optional<AnalysisWatch::Handle> analysis, AnalysisWatch::Reader reader);
+  void read_analysis(std::optional<AnalysisWatch::Handle> analysis, AnalysisWatch::Reader reader,
+                     bool printed = true);
   // A lenient print of the script's own analysis, standing for `analysis`, or for the model as it
   // stands at the print (deck line `print_line`) when no analysis of its kind came before it.
   void script_print(std::optional<AnalysisWatch::Handle> analysis, std::size_t print_line);

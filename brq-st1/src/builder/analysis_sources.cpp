@@ -29,8 +29,9 @@ void Builder::compare_structure() {
   else if (comparison.changed || !pending_since_) pending_since_ = line;
 }
 
-void Builder::read_analysis(std::optional<AnalysisWatch::Handle> analysis, AnalysisWatch::Reader reader) {
-  if (analysis && analyses.read(*analysis, reader)) report_two_answers(*analysis);
+void Builder::read_analysis(std::optional<AnalysisWatch::Handle> analysis, AnalysisWatch::Reader reader,
+                            bool printed) {
+  if (analysis && analyses.read(*analysis, reader, printed)) report_two_answers(*analysis);
 }
 
 void Builder::script_print(std::optional<AnalysisWatch::Handle> analysis, std::size_t print_line) {

@@ -182,10 +182,10 @@ AnalysisWatch::Comparison AnalysisWatch::compare(EditedModel& current, std::size
   return out;
 }
 
-bool AnalysisWatch::read(Handle h, Reader reader) {
+bool AnalysisWatch::read(Handle h, Reader reader, bool printed) {
   auto& a = analyses_[h];
   if (reader == Reader::Script) a.read_by_script = true;
-  else if (!a.changed_on) a.kept_read = true;
+  else if (!a.changed_on && printed) a.kept_read = true;
   return a.changed_on.has_value();
 }
 

@@ -23,6 +23,36 @@ const lexer::Token* name_at(toks::Toks tokens, std::size_t k) {
   return t && t->is(Kind::Ident) ? t : nullptr;
 }
 
+bool has(const brq_output::ir::ResuBlock& block, ItemKind kind) {
+  return std::any_of(block.items.begin(), block.items.end(), [kind](const ResuItem& i) { return i.kind == kind; });
+}
+
+// Whether a MODE or FLAMBEMENT line of `block` prints its analysis, of `count` modes or factors:
+// it asks for every one (TOUT) or lists one the analysis has; a line listing none of them prints
+// an empty table.
+bool prints(const brq_output::ir::ResuBlock& block, ItemKind kind, std::size_t count) {
+  const auto held = [count](std::int64_t k) { return k >= 1 && static_cast<std::uint64_t>(k) <= count; };
+  return std::any_of(block.items.begin(), block.items.end(), [&](const ResuItem& i) {
+    return i.kind == kind && (i.selector.all || !i.selector.listed(held).empty());
+  });
+}
+
+// The kept analyses the MODE, SPECTRE and FLAMBEMENT lines of `block` read.
+void read_analysis_items(Builder& b, const brq_output::ir::ResuBlock& block) {
+  constexpr auto kept = AnalysisWatch::Reader::Kept;
+  if (has(block, ItemKind::Mode) && b.modal_result) {
+    const bool printed = prints(block, ItemKind::Mode, b.modal_result->modes.size());
+    b.read_analysis(b.sources.modal, kept, printed);
+    // A later modal verb (DYNAM, MASSE, SPECTRE DIR) of the structure the last EXEC MODE analysed
+    // has its modes: the table shows that EXEC's results too.
+    if (b.sources.mode && b.sources.mode != b.sources.modal && !b.analyses.analysis(*b.sources.mode).changed_on)
+      b.read_analysis(b.sources.mode, kept, printed);
+  }
+  if (has(block, ItemKind::Spectre) && b.spectral_response) b.read_analysis(b.sources.spectral, kept);
+  if (has(block, ItemKind::Flambement) && b.buckling_factors)
+    b.read_analysis(b.sources.buckling, kept, prints(block, ItemKind::Flambement, b.buckling_factors->size()));
+}
+
 }  // namespace
 
 brq_output::ir::Selector Builder::selector(const list::NumList& list) const {
@@ -83,9 +113,6 @@ void Builder::finish_resu() {
   const auto* results = selected_results();
   if (!results && !modal_result && !spectral_response && !buckling_factors)
     throw BuildError::malformed("resu", "no EXEC before RESU");
-  const auto has = [&block](ItemKind kind) {
-    return std::any_of(block.items.begin(), block.items.end(), [kind](const ResuItem& i) { return i.kind == kind; });
-  };
   std::vector<brq_output::render::Table> tables;
   if (std::any_of(block.items.begin(), block.items.end(), [](const ResuItem& i) { return i.is_static(); })) {
     if (!results)
@@ -94,10 +121,7 @@ void Builder::finish_resu() {
     read_analysis(selected_source(), AnalysisWatch::Reader::Kept);
     tables = brq_output::evaluator::eval_resu_static(block, model, *results, conv);
   }
-  constexpr auto kept = AnalysisWatch::Reader::Kept;
-  if (has(ItemKind::Mode) && modal_result) read_analysis(sources.modal, kept);
-  if (has(ItemKind::Spectre) && spectral_response) read_analysis(sources.spectral, kept);
-  if (has(ItemKind::Flambement) && buckling_factors) read_analysis(sources.buckling, kept);
+  read_analysis_items(*this, block);
   for (auto& table : brq_output::dynamic::eval_resu_dynamic(block, modal_result ? &*modal_result : nullptr,
                                                             spectral_response ? &*spectral_response : nullptr,
                                                             buckling_factors ? &*buckling_factors : nullptr))

@@ -115,6 +115,7 @@ void Builder::close_resu_view() {
     script_print(selected_source(), line_of_view);
   if (shows({ItemKind::Mode})) script_print(sources.modal, line_of_view);
   if (shows({ItemKind::Spectre})) {
+    // Handles number the analyses in deck order: the later of the last SPECTRE DIR and REPONSE.
     auto spectral = sources.spectral;
     if (!sources.reponses.empty()) spectral = std::max(spectral.value_or(0), sources.reponses.back());
     script_print(spectral, line_of_view);

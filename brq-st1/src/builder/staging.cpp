@@ -77,9 +77,15 @@ void Builder::select_watched_phase(std::optional<ActiveParts> part) {
 void Builder::cmd_etat(toks::Toks args) {
   if (lenient) {
     record_note(kLenientStagingNote);
-    // A plain phase number selects what the deck's static reads see, as in the strict mode.
-    if (args.size() != 1 || !args[0].is(Kind::Number)) return;
-    const double n = std::round(args[0].value());
+    // The phase number selects what the deck's static reads see, as in the strict mode, written
+    // as any value (a loop's variable too); a value that names no phase leaves the selection.
+    double number = 0.0;
+    try {
+      number = take_expr(args, 0).value;
+    } catch (const BuildError&) {
+      return;
+    }
+    const double n = std::round(number);
     if (n >= 1.0 && n <= static_cast<double>(sources.phases.size()))
       result_source = ResultSource{ResultSource::Kind::Phase, static_cast<std::size_t>(n) - 1};
     return;

@@ -251,7 +251,7 @@ bool left_out_as_changed(std::string& out, std::string_view verb, std::size_t li
   if (!changed) return false;
   out += fmt("# NOTE: {} on line {} analyses the model as it stands there, and line {} changes what it analysed; the "
              "script builds the model as it stands at the end of the deck, so it leaves that analysis out -- the RESU "
-             "tables printed at the end of the script show its results.\n",
+             "tables printed at the end of the script show what the deck printed of its results.\n",
              verb, line, *changed);
   return true;
 }
