@@ -42,7 +42,7 @@ inline void count_evaluations(std::uint64_t evaluations) {
   std::uint64_t& since = evaluations_since_look;
   since += evaluations;
   if (since < kEvaluationsPerLook) return;
-  since = 0;
+  since %= kEvaluationsPerLook;  // the rest carries on: tasks just short of a look each still look
   brq_model::check_interrupt();
 }
 
