@@ -3,31 +3,42 @@
 answer: each sweep of 3,000,000 positions with 200, 600 and 2,000 axles is sent SIGINT once its
   child's main thread has run 1 s of CPU; prints the CPU seconds of that thread and of the whole
   process (every worker thread), and the wall seconds, from the signal to KeyboardInterrupt.
-throughput: each sweep run to its end without a signal, best of `repeats` wall times, as axle (or
-  wheel) evaluations per second, on one thread and on all of them.
+throughput: each sweep run to its end without a signal, on one thread and on all of them: axle (or
+  wheel) evaluations per second of wall time and per second of the process's CPU time, each the
+  best of `repeats` runs.
+instructions: the instructions each sweep runs per evaluation on one thread, counted by valgrind's
+  callgrind inside the engine call: the cost figure that a busy machine does not move.
 
 Run after `make build`:
-    PYTHONPATH=build/python python3 bench/sweep_interrupt_bench.py [answer|throughput|both] [repeats]
+    PYTHONPATH=build/python python3 bench/sweep_interrupt_bench.py [answer|throughput|instructions|all] [repeats]
 """
 
+import json
 import os
+import re
 import subprocess
 import sys
+import tempfile
 import textwrap
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "python"))
 from conftest import INTERRUPT_SCRIPT_HEAD, send_ctrl_c, wait_for_cpu  # noqa: E402
 
-# The mid-span bending-moment line of a 100 m beam of 2,000 bars (2,001 samples) and the grid surface
-# of two such girders side by side; `convoy(n)` spreads n axles of 1 kN over 20 m.
+# Arguments of every child: sweep name, axles, "one" or "all" threads, bars of each girder. The
+# mid-span bending-moment line of a beam of that many 0.05 m bars and the grid surface of two such
+# girders side by side; `convoy(n)` spreads n axles of 1 kN over 20 m.
 SWEEPS = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     """
     import math
 
+    name, axles, bars = sys.argv[1], int(sys.argv[2]), int(sys.argv[4])
+    if sys.argv[3] == "one":  # before the pool starts, so that it has one thread
+        os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:1])
+
 
     def beam(y):
-        nodes = [m.add_node(0.05 * i, y, 0.0) for i in range(2001)]
+        nodes = [m.add_node(0.05 * i, y, 0.0) for i in range(bars + 1)]
         for p, q in zip(nodes, nodes[1:]):
             m.add_bar(p, q, sec, mat)
         m.support(nodes[0], "dx dy dz rx")
@@ -38,53 +49,52 @@ SWEEPS = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     m = b.Model()
     mat, sec = m.add_material(E=2.0e8), m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
     first, second = beam(0.0), beam(3.0)
-    line = m.influence_line("bar_force", first, bar=1000, xi=1.0, force_comp="my")
-    surface = m.influence_surface("bar_force", [first, second], bar=1000)
+    line = m.influence_line("bar_force", first, bar=bars // 2, xi=1.0, force_comp="my")
+    surface = m.influence_surface("bar_force", [first, second], bar=bars // 2)
+    convoy = [(-20.0 * k / axles, 1.0) for k in range(axles)]
+    wheels = [(dx, 1.0, load) for dx, load in convoy]
 
-
-    def convoy(n):
-        return [(-20.0 * k / n, 1.0) for k in range(n)]
-
-
-    SWEEPS = {
-        "moving_load_extreme": lambda n, steps: line.moving_load_extreme(convoy(n), steps),
-        "pattern_extreme": lambda n, steps: line.pattern_extreme(convoy(n), [], steps),
-        "pattern_extreme with a segment": lambda n, steps: line.pattern_extreme(convoy(n), [(0.0, 2.0, 1.0)], steps),
-        "lm3_with_lm1": lambda n, steps: line.lm3_with_lm1(convoy(n), 1.0, 3.0, steps),
-        "surface place_pattern": lambda n, steps: surface.place_pattern([(x, 1.0, w) for x, w in convoy(n)], steps // 2, 0),
-    }
+    sweep = {
+        "moving_load_extreme": lambda steps: line.moving_load_extreme(convoy, steps),
+        "pattern_extreme": lambda steps: line.pattern_extreme(convoy, [], steps),
+        "pattern_extreme with a segment": lambda steps: line.pattern_extreme(convoy, [(0.0, 2.0, 1.0)], steps),
+        "lm3_with_lm1": lambda steps: line.lm3_with_lm1(convoy, 1.0, 3.0, steps),
+        # Two rows of positions.
+        "surface place_pattern": lambda steps: surface.place_pattern(wheels, steps // 2, 0),
+    }[name]
     """
 )
 
 ANSWER = SWEEPS + textwrap.dedent(
     """
-    sweep = SWEEPS[sys.argv[1]]
-    axles = int(sys.argv[2])
     print("go", time.thread_time(), flush=True)
-    outcome, _ = outcome_of(lambda: sweep(axles, 3_000_000))
+    outcome, _ = outcome_of(lambda: sweep(3_000_000))
     print(json.dumps(outcome), flush=True)
     """
 )
 
 THROUGHPUT = SWEEPS + textwrap.dedent(
     """
-    import os
-
-    if sys.argv[3] == "one":
-        os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:1])
-    sweep, axles, repeats = SWEEPS[sys.argv[1]], int(sys.argv[2]), int(sys.argv[4])
-    steps = 2 * 10**8 // axles
-    best = math.inf
-    for _ in range(repeats):
-        t0 = time.perf_counter()
-        sweep(axles, steps)
-        best = min(best, time.perf_counter() - t0)
-    print(json.dumps((steps + 1) * axles / best))
+    steps = 5 * 10**7 // axles
+    wall, cpu = math.inf, math.inf
+    for _ in range(int(sys.argv[5])):
+        t0, c0 = time.perf_counter(), time.process_time()
+        sweep(steps)
+        wall, cpu = min(wall, time.perf_counter() - t0), min(cpu, time.process_time() - c0)
+    print(json.dumps([(steps + 1) * axles / wall, (steps + 1) * axles / cpu]))
     """
 )
 
-NAMES = ["moving_load_extreme", "pattern_extreme", "pattern_extreme with a segment", "lm3_with_lm1",
-         "surface place_pattern"]
+INSTRUCTIONS = SWEEPS + "sweep(4 * 10**6 // axles)\n"
+
+# The engine call of each sweep, where callgrind counts.
+ENGINE = {
+    "moving_load_extreme": "brq_analysis::InfluenceLine::moving_load_extreme*",
+    "pattern_extreme": "brq_analysis::fascicule61::pattern_extreme*",
+    "pattern_extreme with a segment": "brq_analysis::fascicule61::pattern_extreme*",
+    "lm3_with_lm1": "brq_analysis::lm3_with_lm1*",
+    "surface place_pattern": "brq_analysis::InfluenceSurface::place_pattern_extreme*",
+}
 
 
 def process_cpu(pid):
@@ -94,11 +104,16 @@ def process_cpu(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def child_run(script, name, axles, threads, bars, *rest):
+    return subprocess.run([sys.executable, "-c", script, name, str(axles), threads, str(bars), *map(str, rest)],
+                          capture_output=True, text=True, check=True).stdout
+
+
 def answer():
-    for name in NAMES:
+    for name in ENGINE:
         for axles in (200, 600, 2000):
-            child = subprocess.Popen([sys.executable, "-c", ANSWER, name, str(axles)], stdout=subprocess.PIPE,
-                                     text=True)
+            child = subprocess.Popen([sys.executable, "-c", ANSWER, name, str(axles), "all", "2000"],
+                                     stdout=subprocess.PIPE, text=True)
             go, cpu_at_go = child.stdout.readline().split()
             assert go == "go"
             wait_for_cpu(child, float(cpu_at_go) + 1.0)
@@ -112,24 +127,36 @@ def answer():
 
 
 def throughput(repeats):
-    for name in NAMES:
+    for name in ENGINE:
         for axles in (1, 30, 2000):
             rates = []
             for threads in ("one", "all"):
-                out = subprocess.run([sys.executable, "-c", THROUGHPUT, name, str(axles), threads, str(repeats)],
-                                     capture_output=True, text=True, check=True).stdout
-                rates.append(float(out))
-            print(f"{name:32s} {axles:5d} axles: {rates[0] / 1e6:8.1f} M evaluations/s on one thread, "
-                  f"{rates[1] / 1e6:8.1f} M on all", flush=True)
+                rates += [rate / 1e6 for rate in json.loads(child_run(THROUGHPUT, name, axles, threads, 2000, repeats))]
+            print(f"{name:32s} {axles:5d} axles, M evaluations per s of wall (of CPU): one thread "
+                  f"{rates[0]:7.1f} ({rates[1]:7.1f}), all {rates[2]:7.1f} ({rates[3]:7.1f})", flush=True)
+
+
+def instructions():
+    for name, engine in ENGINE.items():
+        for axles in (1, 30, 2000):
+            with tempfile.NamedTemporaryFile() as out:
+                subprocess.run(["valgrind", "--tool=callgrind", f"--toggle-collect={engine}",
+                                f"--callgrind-out-file={out.name}", sys.executable, "-c", INSTRUCTIONS, name,
+                                str(axles), "one", "200"], capture_output=True, check=True)
+                total = int(re.search(rb"^totals: (\d+)", out.read(), re.MULTILINE).group(1))
+            evaluations = (4 * 10**6 // axles + 1) * axles
+            print(f"{name:32s} {axles:5d} axles: {total / evaluations:8.2f} instructions per evaluation", flush=True)
 
 
 def main():
-    what = sys.argv[1] if len(sys.argv) > 1 else "both"
+    what = sys.argv[1] if len(sys.argv) > 1 else "all"
     repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    if what in ("answer", "both"):
+    if what in ("answer", "all"):
         answer()
-    if what in ("throughput", "both"):
+    if what in ("throughput", "all"):
         throughput(repeats)
+    if what in ("instructions", "all"):
+        instructions()
 
 
 if __name__ == "__main__":

@@ -66,17 +66,18 @@ struct Sweep {
 std::vector<Sweep> sweeps() {
   static const InfluenceLine line = wavy_line();
   static const InfluenceSurface surface = wavy_surface();
-  const brq_analysis::fascicule61::PatternSegment segment{0.0, 2.0, 1.0};
+  static const brq_analysis::fascicule61::PatternSegment segment{0.0, 2.0, 1.0};
   return {
-      {"moving_load_extreme", 0, [](std::span<const Axle> a, std::uint64_t p) { return line.moving_load_extreme(a, p - 1); }},
+      {"moving_load_extreme", 0,
+       [](std::span<const Axle> a, std::uint64_t p) { return line.moving_load_extreme(a, p - 1); }},
       {"pattern_extreme with a segment", 1,
-       [=](std::span<const Axle> a, std::uint64_t p) {
+       [](std::span<const Axle> a, std::uint64_t p) {
          return brq_analysis::fascicule61::pattern_extreme(line, ConvoyPattern{{a.begin(), a.end()}, {segment}}, p - 1);
        }},
       {"lm3_with_lm1", 1,
        [](std::span<const Axle> a, std::uint64_t p) { return brq_analysis::lm3_with_lm1(line, a, p - 1, 1.0, 3.0); }},
       {"lm3_vehicle_lane_extreme", 2,
-       [=](std::span<const Axle> a, std::uint64_t p) {
+       [](std::span<const Axle> a, std::uint64_t p) {
          return brq_analysis::traffic::lm3_vehicle_lane_extreme(line, ConvoyPattern{{a.begin(), a.end()}, {segment}},
                                                                 p - 1, 1.0, 3.0);
        }},
