@@ -143,8 +143,8 @@ std::pair<double, double> serial_extreme(const InfluenceLine& line, std::span<co
   return {mx, mn};
 }
 
-// The longer the convoy, the fewer positions a task holds (down to one): every count of axles
-// sweeps every position once.
+// The longer the convoy, the fewer positions between two looks for Ctrl-C (down to one): every
+// count of axles sweeps every position once.
 TEST(InfluenceLineConvoy, ManyPositionsMatchASerialSweep) {
   std::vector<double> x, v;
   for (int i = 0; i <= 400; ++i) {

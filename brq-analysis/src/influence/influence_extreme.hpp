@@ -1,5 +1,5 @@
 // The (max, min) of an effect over numbered placement positions, evaluated on the worker pool in
-// chunks and reduced in position order, so the result (down to the sign of a zero) is
+// fixed chunks and reduced in position order, so the result (down to the sign of a zero) is
 // that of a serial sweep whatever the number of threads. Memory stays bounded for any count.
 #pragma once
 
@@ -71,19 +71,19 @@ struct Extreme {
   }
 };
 
-// `fold(acc, k)` over positions 0..count−1 (count ≥ 1), each task of at most `max_chunk`
-// positions into its own fresh accumulator; the accumulators are merged in position order, so the
-// result does not depend on the task size. `fold` evaluates `loads` loads and must be callable
-// concurrently. Every thread looks for Ctrl-C as its work counter passes a look's worth
-// (count_evaluations), and a task holds about that much work at most, so the calling thread never
-// waits long on another's task: a sweep answers within a few milliseconds of its work whatever
-// its number of positions and loads.
+// `fold(acc, k)` over positions 0..count−1 (count ≥ 1), `chunk` positions per task, each task
+// into its own fresh accumulator; the accumulators are merged in position order. `fold` evaluates
+// `loads` loads and must be callable concurrently. Every thread looks for Ctrl-C as its work
+// counter passes a look's worth (count_evaluations), within a task as between tasks, so a sweep
+// answers within milliseconds of work whatever its numbers of positions and loads; only a calling
+// thread that has run out of tasks waits, for one task of another thread at most.
 template <typename Acc, typename Fold>
-Acc fold_over_positions(std::uint64_t count, std::uint64_t max_chunk, std::size_t loads, Fold&& fold) {
+Acc fold_over_positions(std::uint64_t count, std::uint64_t chunk, std::size_t loads, Fold&& fold) {
   // Chunks of one group run in parallel; groups run one after another.
   constexpr std::uint64_t kChunksPerGroup = 4096;
   const std::uint64_t per_position = std::max<std::uint64_t>(loads, 1);
-  const std::uint64_t chunk = std::clamp<std::uint64_t>(kEvaluationsPerLook / per_position, 1, max_chunk);
+  // A long convoy looks between the positions of a task, a short one between tasks.
+  const std::uint64_t per_look = std::max<std::uint64_t>(kEvaluationsPerLook / per_position, 1);
   const std::uint64_t chunks = count / chunk + (count % chunk != 0 ? 1 : 0);
   Acc total;
   for (std::uint64_t g0 = 0; g0 < chunks; g0 += kChunksPerGroup) {
@@ -92,10 +92,13 @@ Acc fold_over_positions(std::uint64_t count, std::uint64_t max_chunk, std::size_
     const std::vector<Acc> slots =
         brq_model::parallel_map_ordered<Acc>(static_cast<std::size_t>(g1 - g0), 1, [&](std::size_t i) {
           const std::uint64_t c = g0 + i;
-          const std::uint64_t end = std::min(count, c * chunk + chunk);
-          count_evaluations((end - c * chunk) * per_position);
           Acc local;
-          for (std::uint64_t k = c * chunk; k < end; ++k) fold(local, k);
+          const std::uint64_t end = std::min(count, c * chunk + chunk);
+          for (std::uint64_t k0 = c * chunk; k0 < end; k0 += per_look) {
+            const std::uint64_t k1 = std::min(end, k0 + per_look);
+            count_evaluations((k1 - k0) * per_position);
+            for (std::uint64_t k = k0; k < k1; ++k) fold(local, k);
+          }
           return local;
         });
     for (const Acc& s : slots) total.merge(s);
@@ -105,9 +108,9 @@ Acc fold_over_positions(std::uint64_t count, std::uint64_t max_chunk, std::size_
 
 // (max, min) of `effect(k)` over positions 0..count−1, as fold_over_positions.
 template <typename Effect>
-std::pair<double, double> extreme_over_positions(std::uint64_t count, std::uint64_t max_chunk, std::size_t loads,
+std::pair<double, double> extreme_over_positions(std::uint64_t count, std::uint64_t chunk, std::size_t loads,
                                                  Effect&& effect) {
-  return fold_over_positions<Extreme>(count, max_chunk, loads, [&](Extreme& e, std::uint64_t k) {
+  return fold_over_positions<Extreme>(count, chunk, loads, [&](Extreme& e, std::uint64_t k) {
            e.add(effect(k));
          }).result();
 }
