@@ -143,6 +143,8 @@ std::pair<double, double> serial_extreme(const InfluenceLine& line, std::span<co
   return {mx, mn};
 }
 
+// The longer the convoy, the fewer positions between two looks for Ctrl-C (down to one): every
+// count of axles sweeps every position once.
 TEST(InfluenceLineConvoy, ManyPositionsMatchASerialSweep) {
   std::vector<double> x, v;
   for (int i = 0; i <= 400; ++i) {
@@ -150,11 +152,16 @@ TEST(InfluenceLineConvoy, ManyPositionsMatchASerialSweep) {
     v.push_back(std::sin(0.07 * i) * std::cos(0.011 * i * i));
   }
   const InfluenceLine line = line_of(x, v);
-  std::vector<Axle> axles;
-  for (int a = 0; a < 30; ++a) axles.push_back({-1.5 * a, 1.0 + 0.1 * a});
-  const std::uint64_t steps = 20011;  // many chunks, the last one partial
-  const auto expected = serial_extreme(line, axles, steps);
-  EXPECT_EQ(line.moving_load_extreme(axles, steps), expected);
+  struct Case {
+    int axles;
+    std::uint64_t steps;  // many tasks, the last one partial
+  };
+  for (const Case c : {Case{30, 20011}, Case{2000, 1001}, Case{300007, 6}}) {
+    SCOPED_TRACE(c.axles);
+    std::vector<Axle> axles;
+    for (int a = 0; a < c.axles; ++a) axles.push_back({-1.5 * a * 30 / c.axles, 1.0 + 0.1 * (a % 30)});
+    EXPECT_EQ(line.moving_load_extreme(axles, c.steps), serial_extreme(line, axles, c.steps));
+  }
 }
 
 }  // namespace

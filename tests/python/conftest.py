@@ -120,9 +120,15 @@ THREAD_SCRIPT_HEAD = textwrap.dedent(
 # `measured_then_stopped(call)` (the protocol of interrupt_a_third_in).
 INTERRUPT_SCRIPT_HEAD = textwrap.dedent(
     """
-    import json, signal, sys, time
+    import json, os, signal, sys, time
     signal.signal(signal.SIGINT, signal.default_int_handler)
     import brasquel as b
+
+
+    def on_two_cpus():
+        # Before the pool starts: a parallel call then runs on two threads whatever the machine, so
+        # that its length and the calling thread's share of it do not follow the core count.
+        os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:2])
 
 
     def outcome_of(call):

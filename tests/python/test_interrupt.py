@@ -9,19 +9,9 @@ import pytest
 
 from conftest import INTERRUPT_SCRIPT_HEAD, interrupt_a_third_in, interrupt_one_of_twins
 
-# Helpers of both scripts below: a cap on the worker threads and the objects of the section, result
-# and wind calls.
+# Helpers of both scripts below: the objects of the section, result and wind calls.
 SHARED = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     """
-    import os
-
-
-    def on_two_cpus():
-        # Before the pool starts: a parallel call then runs on two threads whatever the machine, so
-        # that its length and the calling thread's share of it do not follow the core count.
-        os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:2])
-
-
     def rc_section(ny, nz):
         s = b.RcSection()
         s.set_concrete(20.0, 0.002, 0.0035, 2.0, 2e5)

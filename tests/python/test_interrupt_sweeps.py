@@ -1,6 +1,6 @@
-"""Ctrl-C stops a sweep over positions or steps, however many it was asked for: SIGINT sent to a
-child process in the middle of one sweep must end it within a second of its own CPU time with one
-KeyboardInterrupt, and no second one must follow."""
+"""Ctrl-C stops a sweep over positions or steps, however many it was asked for and however many axles
+each position sums: SIGINT sent to a child process in the middle of one sweep must end it within a
+second of its own CPU time with one KeyboardInterrupt, and no second one must follow."""
 
 import json
 import subprocess
@@ -14,16 +14,29 @@ from conftest import INTERRUPT_SCRIPT_HEAD, send_ctrl_c
 
 CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     """
+    on_two_cpus()
     m = b.Model()
-    nodes = [m.add_node(float(i), 0.0, 0.0) for i in range(11)]
     mat, sec = m.add_material(E=2.0e8), m.add_section(sx=0.02, ix=1e-4, iy=2e-4, iz=3e-4)
-    for p, q in zip(nodes, nodes[1:]):
-        m.add_bar(p, q, sec, mat)
-    m.support(nodes[0], "dx dy dz rx")
-    m.support(nodes[-1], "dy dz")
+
+
+    def girder(y):
+        nodes = [m.add_node(float(i), y, 0.0) for i in range(11)]
+        for p, q in zip(nodes, nodes[1:]):
+            m.add_bar(p, q, sec, mat)
+        m.support(nodes[0], "dx dy dz rx")
+        m.support(nodes[-1], "dy dz")
+        return nodes
+
+
+    nodes = girder(0.0)
     line = m.influence_line("bar_force", nodes, bar=5, xi=1.0, force_comp="my")
     modes = 60_000
     omegas, vals = [1.0 + k / 100 for k in range(modes)], [1.0] * modes
+    # 2,000 axles over 3,000,000 positions: tens of seconds on the two threads, which a look every
+    # so many positions, whatever their axles, left running for seconds after the signal.
+    convoy = [(-20.0 * k / 2000, 1.0) for k in range(2000)]
+    wheels = [(dx, 3.0 * (k % 2), load) for k, (dx, load) in enumerate(convoy)]
+    surface = m.influence_surface("bar_force", [nodes, girder(3.0)], bar=5)
 
     CALLS = {
         # Parallel positions: 2^32 + 1 intervals run about 16 s unchecked.
@@ -33,6 +46,12 @@ CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
         "pattern with segments": lambda: line.pattern_extreme([(0.0, 1.0)], [(0.0, 2.0, 1.0)], 2**62),
         "lm71": lambda: line.lm71(1.0, 2**62),
         "lm3 with lm1": lambda: line.lm3_with_lm1([(0.0, 100.0), (1.5, 100.0)], 1.0, 3.0, 2**62),
+        # Long convoys: the looks follow the axles as well as the positions.
+        "moving load, 2000 axles": lambda: line.moving_load_extreme(convoy, 3_000_000),
+        "pattern, 2000 axles": lambda: line.pattern_extreme(convoy, [], 3_000_000),
+        "pattern with segments, 2000 axles": lambda: line.pattern_extreme(convoy, [(0.0, 2.0, 1.0)], 3_000_000),
+        "lm3 with lm1, 2000 axles": lambda: line.lm3_with_lm1(convoy, 1.0, 3.0, 3_000_000),
+        "surface convoy, 2000 wheels": lambda: surface.convoy(wheels, 1_500_000, 1),
         # Pairs of modes.
         "cqc": lambda: b.cqc(vals, omegas, 0.05),
         "double sum": lambda: b.combine_double_sum(vals, omegas, [0.05] * modes, 10.0),
@@ -46,8 +65,10 @@ CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
 )
 
 
-@pytest.mark.parametrize("sweep", ["lm1", "moving load", "pattern with segments", "lm71", "lm3 with lm1", "cqc",
-                                   "double sum"])
+@pytest.mark.parametrize("sweep", ["lm1", "moving load", "pattern with segments", "lm71", "lm3 with lm1",
+                                   "moving load, 2000 axles", "pattern, 2000 axles",
+                                   "pattern with segments, 2000 axles", "lm3 with lm1, 2000 axles",
+                                   "surface convoy, 2000 wheels", "cqc", "double sum"])
 def test_ctrl_c_stops_a_sweep_within_a_second_with_one_interrupt(sweep):
     child = subprocess.Popen([sys.executable, "-c", CHILD, sweep], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              text=True)

@@ -53,7 +53,7 @@ std::pair<double, double> pattern_extreme(const InfluenceLine& il, const ConvoyP
 
   const IlPrefix prefix(il);
   detail::Extreme extreme;
-  brq_model::InterruptPoll poll;
+  brq_model::InterruptPoll poll = detail::sweep_poll(pattern.axles.size() + pattern.segments.size());
   for (std::uint64_t j = 0; j <= intervals; ++j) {
     poll.tick();
     const double r = r0 + static_cast<double>(j) * step;

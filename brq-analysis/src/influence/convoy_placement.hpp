@@ -45,7 +45,7 @@ std::pair<double, double> place_pattern_extreme(const Surface& surface, const Pl
   const std::uint64_t mx = std::clamp<std::uint64_t>(steps_x, 1, kMaxPlacementSteps);
   const std::uint64_t my = std::clamp<std::uint64_t>(steps_y, 1, kMaxPlacementSteps);
   const double fx = static_cast<double>(mx), fy = static_cast<double>(my);
-  return extreme_over_positions((mx + 1) * (my + 1), kPlacementsPerTask, [&](std::uint64_t k) {
+  return extreme_over_positions((mx + 1) * (my + 1), kPlacementsPerTask, wheels.size(), [&](std::uint64_t k) {
     const std::uint64_t ix = k / (my + 1), iy = k % (my + 1);
     const double X = x0 + static_cast<double>(ix) * x_range / fx;
     const double Y = y0 + static_cast<double>(iy) * y_range / fy;

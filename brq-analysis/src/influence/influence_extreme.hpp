@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -18,6 +19,32 @@ namespace brq_analysis::detail {
 // Largest number of sweep intervals: keeps steps + 1 and the chunk arithmetic from wrapping; far
 // beyond any useful sweep.
 inline constexpr std::uint64_t kMaxSweepSteps = std::uint64_t{1} << 62;
+
+// Load evaluations (an axle's ordinate, a wheel's surface value, a segment's integral) a thread
+// runs between two looks for Ctrl-C: a few milliseconds on any line or surface, so a convoy of
+// thousands of axles answers as soon as one of a single axle, and a look (tens of nanoseconds)
+// costs nothing measurable.
+inline constexpr std::uint32_t kEvaluationsPerLook = std::uint32_t{1} << 18;
+
+// The poll of a sweep on the calling thread that evaluates `loads` loads at each position, ticked
+// once per position.
+inline brq_model::InterruptPoll sweep_poll(std::size_t loads) {
+  return brq_model::InterruptPoll::per_units(loads, kEvaluationsPerLook);
+}
+
+// The evaluations this thread has run since it last looked, carried over the tasks of every sweep
+// it works on: tasks of a few short positions add up to a look as surely as one long task does.
+inline thread_local std::uint64_t evaluations_since_look = 0;
+
+// Counts `evaluations` about to run on this thread and looks for Ctrl-C once a look's worth has
+// run since the last look.
+inline void count_evaluations(std::uint64_t evaluations) {
+  std::uint64_t& since = evaluations_since_look;
+  since += evaluations;
+  if (since < kEvaluationsPerLook) return;
+  since %= kEvaluationsPerLook;  // the rest carries on: tasks just short of a look each still look
+  brq_model::check_interrupt();
+}
 
 struct Extreme {
   double max = -std::numeric_limits<double>::infinity();
@@ -45,13 +72,18 @@ struct Extreme {
 };
 
 // `fold(acc, k)` over positions 0..count−1 (count ≥ 1), `chunk` positions per task, each task
-// into its own fresh accumulator; the accumulators are merged in position order. `fold` must be
-// callable concurrently. The calling thread asks the host for a stop before each group of chunks,
-// so a sweep of any length answers Ctrl-C within one group.
+// into its own fresh accumulator; the accumulators are merged in position order. `fold` evaluates
+// `loads` loads and must be callable concurrently. Every thread looks for Ctrl-C as its work
+// counter passes a look's worth (count_evaluations), within a task as between tasks, so a sweep
+// answers within milliseconds of work whatever its numbers of positions and loads; only a calling
+// thread that has run out of tasks waits, for one task of another thread at most.
 template <typename Acc, typename Fold>
-Acc fold_over_positions(std::uint64_t count, std::uint64_t chunk, Fold&& fold) {
+Acc fold_over_positions(std::uint64_t count, std::uint64_t chunk, std::size_t loads, Fold&& fold) {
   // Chunks of one group run in parallel; groups run one after another.
   constexpr std::uint64_t kChunksPerGroup = 4096;
+  const std::uint64_t per_position = std::max<std::uint64_t>(loads, 1);
+  // A long convoy looks between the positions of a task, a short one between tasks.
+  const std::uint64_t per_look = std::max<std::uint64_t>(kEvaluationsPerLook / per_position, 1);
   const std::uint64_t chunks = count / chunk + (count % chunk != 0 ? 1 : 0);
   Acc total;
   for (std::uint64_t g0 = 0; g0 < chunks; g0 += kChunksPerGroup) {
@@ -62,7 +94,11 @@ Acc fold_over_positions(std::uint64_t count, std::uint64_t chunk, Fold&& fold) {
           const std::uint64_t c = g0 + i;
           Acc local;
           const std::uint64_t end = std::min(count, c * chunk + chunk);
-          for (std::uint64_t k = c * chunk; k < end; ++k) fold(local, k);
+          for (std::uint64_t k0 = c * chunk; k0 < end; k0 += per_look) {
+            const std::uint64_t k1 = std::min(end, k0 + per_look);
+            count_evaluations((k1 - k0) * per_position);
+            for (std::uint64_t k = k0; k < k1; ++k) fold(local, k);
+          }
           return local;
         });
     for (const Acc& s : slots) total.merge(s);
@@ -72,8 +108,11 @@ Acc fold_over_positions(std::uint64_t count, std::uint64_t chunk, Fold&& fold) {
 
 // (max, min) of `effect(k)` over positions 0..count−1, as fold_over_positions.
 template <typename Effect>
-std::pair<double, double> extreme_over_positions(std::uint64_t count, std::uint64_t chunk, Effect&& effect) {
-  return fold_over_positions<Extreme>(count, chunk, [&](Extreme& e, std::uint64_t k) { e.add(effect(k)); }).result();
+std::pair<double, double> extreme_over_positions(std::uint64_t count, std::uint64_t chunk, std::size_t loads,
+                                                 Effect&& effect) {
+  return fold_over_positions<Extreme>(count, chunk, loads, [&](Extreme& e, std::uint64_t k) {
+           e.add(effect(k));
+         }).result();
 }
 
 }  // namespace brq_analysis::detail

@@ -80,7 +80,7 @@ std::pair<double, double> InfluenceLine::moving_load_extreme(std::span<const Axl
   const std::uint64_t m = std::clamp<std::uint64_t>(steps, 1, detail::kMaxSweepSteps);
   const double range = r_last - r0;
   const double intervals = static_cast<double>(m);
-  return detail::extreme_over_positions(m + 1, kMinChunk, [&](std::uint64_t k) {
+  return detail::extreme_over_positions(m + 1, kMinChunk, axles.size(), [&](std::uint64_t k) {
     const double r = r0 + static_cast<double>(k) * range / intervals;
     double sum = 0.0;
     for (const Axle& axle : axles) sum += axle.second * il_at(r + axle.first);

@@ -87,7 +87,8 @@ std::pair<double, double> lm3_with_lm1(const InfluenceLine& il, std::span<const 
       min.merge(later.min);
     }
   };
-  const Both both = detail::fold_over_positions<Both>(positions.intervals + 1, kPositionsPerTask,
+  // Each position evaluates every axle and the line's areas outside the footprint.
+  const Both both = detail::fold_over_positions<Both>(positions.intervals + 1, kPositionsPerTask, axles.size() + 1,
                                                       [&](Both& acc, std::uint64_t j) {
     const auto [hi, lo] = candidates_at(prefix, axles, {}, extent, half, q_freq, positions.at(j));
     acc.max.add(hi);
@@ -109,7 +110,7 @@ std::pair<double, double> lm3_vehicle_lane_extreme(const InfluenceLine& il, cons
   const IlPrefix prefix(il);
   const double half = clearance / 2.0;
   detail::Extreme best_max, best_min;
-  brq_model::InterruptPoll poll;
+  brq_model::InterruptPoll poll = detail::sweep_poll(pattern.axles.size() + pattern.segments.size() + 1);
   for (std::uint64_t j = 0; j <= positions.intervals; ++j) {
     poll.tick();
     const auto [hi, lo] =
