@@ -299,7 +299,8 @@ void emit_flambement(std::string& out, const builder::Deck& deck, const brq_mode
     names.bind(lam);
     return;
   }
-  out += fmt("lam = {}\n", finite_result(out, names, deck_id_call(out, names, fmt("lambda: m.buckling_loads({})", var_case)), source));
+  const auto loads = deck_id_call(out, names, fmt("lambda: m.buckling_loads({})", var_case));
+  out += fmt("lam = {}\n", finite_result(out, names, loads, source));
   names.bind(lam);
   out += fmt("print(\"buckling lambda (ascending):\", lam[:{}])\n", r.modes);
   out += "print(\"critical buckling factor lambda_1 =\", lam[0] if lam else None)\n";

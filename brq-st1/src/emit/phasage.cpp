@@ -200,7 +200,8 @@ void emit_block(std::string& out, const builder::Deck& deck, const builder::Phas
                block.id);
   } else {
     out += fmt("phs = {}\n",
-               deck_id_call(out, names, fmt("lambda: m.solve_phasage(concretes[{}], {}, tl)", concretes.front(), py_num(t0))));
+               deck_id_call(out, names,
+                            fmt("lambda: m.solve_phasage(concretes[{}], {}, tl)", concretes.front(), py_num(t0))));
     out += "phs_res = phs.results()\n";
     out += "phs_labels = phs.etat_labels()\n";
     out += fmt("print(\"PHASAGE {} solved; etats:\", phs_labels)\n", block.id);
