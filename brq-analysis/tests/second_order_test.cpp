@@ -319,6 +319,24 @@ TEST(BucklingBisection, TheMultiplierScalesAsOneOverTheLoad) {
   }
 }
 
+// Loads of both signs (a tension at the middle node and a compression at the tip, or the
+// reverse): the bound comes from the compressed bars' terms, and the multiplier still scales as one
+// over the loads, far past the fixed cap a unit start doubles to.
+TEST(BucklingBisection, MixedSignsScaleAlike) {
+  for (const double mid : {2.0, -2.0}) {
+    double unit = 0.0;
+    for (const double f : {1.0, 1e-14, 1e6}) {
+      Builder b = unit_builder(AnalysisOption::Plane, 1e4);
+      const Id t = cantilever(b, 4);
+      b.load_case({frame_fixtures::nodal(t - 2, 0, mid * f), frame_fixtures::nodal(t, 0, -std::copysign(f, mid))});
+      const double lambda = buckling_lambda_bisection(b.model, std::nullopt, 0, SecondOrderOptions{});
+      if (f == 1.0) unit = lambda;
+      EXPECT_NEAR(lambda * f, unit, unit * 1e-10) << mid << " " << f;
+    }
+    EXPECT_GT(unit, 0.0) << mid;
+  }
+}
+
 TEST(BucklingBisection, Refusals) {
   Builder b = unit_builder(AnalysisOption::Plane, 1e4);
   const Id t = cantilever(b, 2);

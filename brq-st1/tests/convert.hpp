@@ -33,6 +33,14 @@ inline Converted convert(std::string_view text, bool lenient = false, const driv
   return out;
 }
 
+// The names a section after the static solve sees: the solve defined `_deck_ids`, which each
+// analysis call of the later sections goes through.
+inline emit::ScriptNames names_after_solve() {
+  emit::ScriptNames names;
+  names.bind("_deck_ids");
+  return names;
+}
+
 inline std::string error_of(std::string_view text, bool lenient = false, const driver::St1Par& par = spatiale_par(),
                             const Limits& limits = {}) {
   auto c = convert(text, lenient, par, limits);

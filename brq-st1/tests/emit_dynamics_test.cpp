@@ -43,7 +43,7 @@ Deck massive_deck() {
 // The spectral section after the MODE section, which ran when the deck asks for it.
 std::string spectre(const Deck& deck) {
   std::string out;
-  ScriptNames names;
+  auto names = brq_st1::testing::names_after_solve();
   if (deck.mode_request) names.bind("modal");
   emit_spectre_reponse(out, deck, names);
   return out;
@@ -51,7 +51,7 @@ std::string spectre(const Deck& deck) {
 
 std::string historique(const Deck& deck) {
   std::string out;
-  ScriptNames names;
+  auto names = brq_st1::testing::names_after_solve();
   emit_historique(out, deck, names);
   return out;
 }
@@ -73,7 +73,7 @@ TEST(EmitSpectre, DirectionOfTheVerticalSubSpectrum) {
   deck.spectre_responses = {1};
   deck.exec_lines.responses = {40};
   deck.model.option = brq_model::AnalysisOption::Plane;
-  EXPECT_EQ(spectre(deck), kSpectreHeader + "modal = m.modal_analysis()\n" + helper() +
+  EXPECT_EQ(spectre(deck), kSpectreHeader + "modal = _deck_ids(m.modal_analysis)\n" + helper() +
                                "_finite(modal.frequencies() + modal.periods(), \"the modal analysis of EXEC "
                                "SPECTRE REPONSE on line 40\")\nxi_resp = 0.05\nresp_base = {}\n"
                                "spectrum_4_1 = brasquel.Spectrum.ec8_elastic(ag=2, s=1.2, tb=0.15, tc=0.5, td=2, eta=1)\n"
@@ -141,7 +141,7 @@ TEST(EmitSpectre, RefusedTablesSkipTheirResponse) {
                       ResponseDef{5, 3, 0, 0, nan, 1}};
     deck.spectre_responses = {1, 2, 4, 5};
     EXPECT_EQ(spectre(deck),
-              kSpectreHeader + "modal = m.modal_analysis()\n" + helper() +
+              kSpectreHeader + "modal = _deck_ids(m.modal_analysis)\n" + helper() +
                   "_finite(modal.frequencies() + modal.periods(), \"the modal analysis of EXEC SPECTRE REPONSE "
                   "on line 0\")\nxi_resp = 0.05\nresp_base = {}\n" +
                   "# NOTE: SPECTRE 3 dir x is a table whose " + c.reason +
@@ -173,7 +173,8 @@ Accelerogram accel(std::int64_t id, std::vector<std::array<double, 3>> samples, 
 TEST(EmitHistorique, Sections) {
   const std::string hist1 =
       "_n = len(force_1[0])\n"
-      "(u_1, v_1, a_1, e_1) = m.time_history(0.01, force_1, [0.0]*_n, [0.0]*_n, (0.4, 0.001), \"average\", 0)\n"
+      "(u_1, v_1, a_1, e_1) = _deck_ids(lambda: m.time_history(0.01, force_1, [0.0]*_n, [0.0]*_n, (0.4, 0.001), "
+      "\"average\", 0))\n"
       "__brq_solves__.append((\"time_history\", u_1))\n" +
       helper() +
       "th_results[1] = _finite(max((abs(x) for step in u_1 for x in step), default=0.0), \"accelerogram 1 "
@@ -198,8 +199,8 @@ TEST(EmitHistorique, Sections) {
                 "_a0 = [2, 0]\n_f0 = m.seismic_force(0, _a0)\n_a1 = [0, 1]\n_f1 = m.seismic_force(1, _a1)\n"
                 "force_4 = [[sum(v) for v in zip(_f0[k], _f1[k])] for k in range(len(_f0))]\n"
                 "_n = len(force_4[0])\n"
-                "(u_4, v_4, a_4, e_4) = m.time_history(0.02, force_4, [0.0]*_n, [0.0]*_n, (0.4, 0.001), \"hht\", "
-                "-0.1)\n__brq_solves__.append((\"time_history\", u_4))\n"
+                "(u_4, v_4, a_4, e_4) = _deck_ids(lambda: m.time_history(0.02, force_4, [0.0]*_n, [0.0]*_n, (0.4, 0.001), "
+                "\"hht\", -0.1))\n__brq_solves__.append((\"time_history\", u_4))\n"
                 "th_results[4] = _finite(max((abs(x) for step in u_4 for x in step), default=0.0), "
                 "\"accelerogram 4 (EXEC HISTORIQUE on line 12)\")\n"
                 "print(\"accelerogram 4 peak |displacement|:\", th_results[4])\n"

@@ -17,7 +17,7 @@ const std::string kTempAtY =
     "            bd = d; best = t\n    return best\n";
 const std::string kClosing =
     "_fopts = brasquel.newton_options(periode=1, max_iterations=400)\n"
-    "fire_res = brasquel.fire_solve(m, _firebars, _fopts)\n__brq_solves__.append((\"fire\", fire_res))\n"
+    "fire_res = _deck_ids(lambda: brasquel.fire_solve(m, _firebars, _fopts))\n__brq_solves__.append((\"fire\", fire_res))\n"
     "print(\"fire_solve: {} iterations over {} heated bar(s)\".format(fire_res.iterations, fire_res.num_bars))\n";
 
 std::string thermal(int s, int m, const std::string& duration) {
@@ -65,7 +65,8 @@ Deck fire_deck() {
 
 std::string fire(const Deck& deck) {
   std::string out;
-  emit_fire(out, deck);
+  auto names = brq_st1::testing::names_after_solve();
+  emit_fire(out, deck, names);
   return out;
 }
 

@@ -21,7 +21,7 @@ const std::string kBeam =
 const std::string kAllOn = "tl = brasquel.Timeline()\ntl.activate(bars=[bars[1], bars[2], bars[3]], supports=[nodes[1], nodes[4]])\n";
 
 std::string run_lines(int block, const std::string& t0) {
-  return "phs = m.solve_phasage(concretes[1], " + t0 + ", tl)\nphs_res = phs.results()\nphs_labels = phs.etat_labels()\n" +
+  return "phs = _deck_ids(lambda: m.solve_phasage(concretes[1], " + t0 + ", tl))\nphs_res = phs.results()\nphs_labels = phs.etat_labels()\n" +
          "print(\"PHASAGE " + std::to_string(block) + " solved; etats:\", phs_labels)\n";
 }
 
@@ -33,7 +33,8 @@ std::string staging_of(const std::string& text) {
   const auto c = convert(text, kLenient);
   EXPECT_TRUE(c.deck) << c.error;
   std::string out;
-  if (c.deck) emit_phasage(out, *c.deck);
+  auto names = brq_st1::testing::names_after_solve();
+  if (c.deck) emit_phasage(out, *c.deck, names);
   return out;
 }
 
@@ -87,25 +88,26 @@ TEST(EmitPhasage, ConcreteNotesAndInertText) {
   Deck deck = convert(kBeam, kLenient).deck.value();
   deck.phasage_defs.push_back({{phase::Etat{"x\") ; import os #"}}, "t\n\"", 4});
   std::string out;
-  emit_phasage(out, deck);
+  auto names = brq_st1::testing::names_after_solve();
+  emit_phasage(out, deck, names);
   EXPECT_EQ(out, header(4, "\"t\\n\\\"\"") + kAllOn + "tl.etat(\"x\\\") ; import os #\")\n" + run_lines(4, "28") + "\n");
 
   deck.material_defs.push_back({5});
   deck.material_defs.back().fck = 30;
   std::swap(deck.material_defs.front(), deck.material_defs.back());
   out.clear();
-  emit_phasage(out, deck);
+  emit_phasage(out, deck, names);
   EXPECT_NE(out.find("# NOTE: multiple MATERIAU concretes; solve_phasage uses the first (concretes[5]) as the time law "
                      "-- scope per-material creep via each Concrete's material= id.\ntl = "),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("phs = m.solve_phasage(concretes[5], 28, tl)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("phs = _deck_ids(lambda: m.solve_phasage(concretes[5], 28, tl))\n"), std::string::npos) << out;
 
   // A block without a strength has no Concrete to drive the staging.
   deck.material_defs.resize(1);
   deck.material_defs[0].fck = 0;
   out.clear();
-  emit_phasage(out, deck);
+  emit_phasage(out, deck, names);
   EXPECT_EQ(out.substr(out.find("tl.etat")),
             "tl.etat(\"x\\\") ; import os #\")\n# NOTE: PHASAGE 4 has no MATERIAU concrete to drive solve_phasage -- "
             "define a time-dependent material (MATERIAU block) to supply the creep/shrinkage law.\n\n");

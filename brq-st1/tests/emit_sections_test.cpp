@@ -29,8 +29,8 @@ const std::string kLm1Note =
 std::string placement(int node, int comp, int cls) {
   const auto n = std::to_string(node);
   const auto c = std::to_string(comp);
-  return "il_r" + n + " = m.influence_line(\"reaction\", load_nodes=_tload_nodes, load_comp=" + c + ", node=nodes[" + n +
-         "], comp=" + c + ")\ngp_r" + n + " = il_r" + n + ".lm1_worst_placement(_cw, " + std::to_string(cls) +
+  return "il_r" + n + " = _deck_ids(lambda: m.influence_line(\"reaction\", load_nodes=_tload_nodes, load_comp=" + c +
+         ", node=nodes[" + n + "], comp=" + c + "))\ngp_r" + n + " = il_r" + n + ".lm1_worst_placement(_cw, " + std::to_string(cls) +
          ")\ntraffic_results[" + n + "] = gp_r" + n + "\n__brq_solves__.append((\"traffic\", gp_r" + n +
          "))\nprint(\"SURCH LM1 reaction worst-placement at node " + n + ": max=%g min=%g\" % (gp_r" + n + ".max, gp_r" +
          n + ".min))\n";
@@ -92,11 +92,13 @@ TEST(EmitSurch, Sections) {
   };
   for (const auto& [text, expected] : cases) {
     std::string out;
-    emit_surch(out, lenient_deck(text));
+    auto names = brq_st1::testing::names_after_solve();
+    emit_surch(out, lenient_deck(text), names);
     EXPECT_EQ(out, expected) << text;
   }
   std::string none;
-  emit_surch(none, lenient_deck(span));
+  auto names = brq_st1::testing::names_after_solve();
+  emit_surch(none, lenient_deck(span), names);
   EXPECT_EQ(none, "");
 }
 
@@ -178,7 +180,7 @@ TEST(EmitAnalyses, BucklingAndModal) {
   const std::string flamb = "\n# EXEC FLAMBEMENT -- linear buckling (manual ch.11): critical load multiplier(s) lambda\n";
   const auto mode = [](const std::string& before_guard, int line) {
     return "\n# EXEC MODE -- modal analysis (manual ch.10): [K]phi = omega^2 [M]phi, consistent mass from rho\n"
-           "modal = m.modal_analysis()\n" +
+           "modal = _deck_ids(m.modal_analysis)\n" +
            before_guard +
            "_finite(modal.frequencies() + modal.periods(), \"EXEC MODE on line " + std::to_string(line) +
            "\")\n"
@@ -186,13 +188,14 @@ TEST(EmitAnalyses, BucklingAndModal) {
   };
   const std::vector<std::pair<std::string, std::string>> cases{
       {"EXEC FLAMBEMENT 3 VAR CHARG 2\nEXEC MODE 5",
-       flamb + helper + "lam = _finite(m.buckling_loads(1), \"EXEC FLAMBEMENT on line 12\")\n" +
+       flamb + helper + "lam = _finite(_deck_ids(lambda: m.buckling_loads(1)), \"EXEC FLAMBEMENT on line 12\")\n" +
            "print(\"buckling lambda (ascending):\", lam[:3])\n" +
            "print(\"critical buckling factor lambda_1 =\", lam[0] if lam else None)\n" + mode("", 13) +
            "print(\"modal frequencies (Hz):\", modal.frequencies()[:5])\nprint(\"modal periods (s):\", modal.periods()[:5])\n"},
       {"EXEC FLAMBEMENT CTE CHARG 2 VAR CHARG 1\nEXEC MODE",
-       flamb + "_buckles = m.buckling_modes_two_state(1, 0)\n" + helper +
-           "lam1 = _finite(m.buckling_lambda_bisection(0, cte_case=1), \"EXEC FLAMBEMENT on line 12\") if "
+       flamb + "_buckles = _deck_ids(lambda: m.buckling_modes_two_state(1, 0))\n" + helper +
+           "lam1 = _finite(_deck_ids(lambda: m.buckling_lambda_bisection(0, cte_case=1)), \"EXEC FLAMBEMENT on line 12\") "
+           "if "
            "_buckles else None\n" +
            "print(\"critical buckling factor lambda_1 =\", lam1) if _buckles else print(\"no buckling load: the variable "
            "load is in tension over the constant load\")\n" +
@@ -206,7 +209,7 @@ TEST(EmitAnalyses, BucklingAndModal) {
   for (const auto& [exec, expected] : cases) {
     const auto deck = lenient_deck(kThreeCases + massive + exec);
     std::string out;
-    ScriptNames names;
+    auto names = brq_st1::testing::names_after_solve();
     emit_flambement(out, deck, deck.model, names);
     emit_mode(out, deck, names);
     EXPECT_EQ(out, expected) << exec;

@@ -120,6 +120,16 @@ TEST(Lexer, WholeNumbersPastADouble) {
   EXPECT_EQ(lexed.tokens[2].token.unheld_whole(), std::optional<std::int64_t>(9223372036854775807));
   EXPECT_EQ(lexed.tokens[2].token.value(), 0x1p63);
   EXPECT_EQ(lexed.tokens[3].token.unheld_whole(), std::nullopt);
+
+  // A fraction past 2^53 has no double: the token says so, as no id can be read from it. Below
+  // 2^53, at 2^63 (out of the id range) and with zeros after the point, nothing is lost.
+  const auto fractions = lex("9007199254740993.5 -9.0071992547409925e15 4503599627370495.5 9007199254740993.00 "
+                             "9223372036854775807.5 1.5");
+  ASSERT_EQ(fractions.tokens.size(), 7u);  // the minus sign is a token of its own
+  std::vector<bool> lost;
+  for (const auto& t : fractions.tokens)
+    if (t.token.is(brq_st1::lexer::Kind::Number)) lost.push_back(t.token.fraction_lost());
+  EXPECT_EQ(lost, (std::vector<bool>{true, true, false, false, false, false}));
 }
 
 }  // namespace

@@ -71,7 +71,23 @@ def check_shapes(script):
                 root = func.value.id
                 assert (root in CALL_ROOTS or re.fullmatch(HANDLE_ROOTS, root)
                         or (root == "__brq_solves__" and func.attr == "append")), ast.dump(node)
+    check_analyses_name_deck_ids(tree)
     return tree
+
+
+ANALYSES = {"solve", "solve_phasage", "modal_analysis", "buckling_loads", "buckling_modes_two_state",
+            "buckling_lambda_bisection", "time_history", "influence_line", "fire_solve"}
+
+
+def check_analyses_name_deck_ids(tree):
+    """Every analysis the script runs goes through `_deck_ids`, so its error names the deck's ids."""
+    wrapped = set()
+    for node in ast.walk(tree):
+        if isinstance(node, ast.Call) and isinstance(node.func, ast.Name) and node.func.id == "_deck_ids":
+            wrapped.update(id(inner) for inner in ast.walk(node.args[0]))
+    for node in ast.walk(tree):
+        if isinstance(node, ast.Attribute) and node.attr in ANALYSES and isinstance(node.value, ast.Name):
+            assert node.value.id not in ("m", "brasquel") or id(node) in wrapped, ast.unparse(node)
 
 
 def model_of(namespace, probe):

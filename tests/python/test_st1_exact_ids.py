@@ -45,6 +45,7 @@ PAIRS = [
     ("2^63-1 and 2^63-2", "9223372036854775807", "9223372036854775806", 2**63 - 1),
     ("-2^53-1 and -2^53", "-9007199254740993", "-9007199254740992", -2**53 - 1),
     ("an exponent's digits", "9.007199254740993E15", "9007199254740992", 2**53 + 1),
+    ("a point and zeros", "9007199254740993.000", "9007199254740992", 2**53 + 1),
 ]
 
 
@@ -108,6 +109,11 @@ COMPUTED = [
     ("an array element", "DIM v(2)\nv(1) = 9007199254740993\nNOEUD v(1) 5 0\n", 5, f"node 9007199254740992 {ROUNDED}",
      "left out"),
     ("an expression", "NOEUD 9007199254740993+0 5 0\n", 3, f"node 9007199254740992 {ROUNDED}", "left out"),
+    # Past 2^53 a double holds no fraction: 2^53+1.5 read as 2^53+2, 2^53+0.5 as 2^53.
+    ("a literal with a fraction", "NOEUD 9007199254740993.5 5 0\n", 3, f"node 9007199254740994 {ROUNDED}",
+     "left out"),
+    ("a load case with a fraction", "CHARG -9007199254740992.5\nNOEUD 1 FX 1\nFIN\n", 3,
+     f"load case -9007199254740992 {ROUNDED}", "left out"),
     # Small, but still off by the rounding of the number it is computed from.
     ("a difference", "NOEUD 9007199254740993-9007199254740990 5 0\n", 3, f"node 2 {ROUNDED}", "left out"),
     ("a bar's end node", "n = 9007199254740993\nBARRE 1 1 n\n", 4, f"node 9007199254740992 {ROUNDED}", "left out"),

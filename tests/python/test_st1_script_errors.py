@@ -50,6 +50,27 @@ def test_the_script_s_solve_error_names_the_deck_s_ids(tmp_path, mode, what, ext
     assert named in str(stopped.value) and not_named not in str(stopped.value), str(stopped.value)
 
 
+# Deck nodes 11-13 and bars 21-22, which the module numbers 1-3 and 1-2, with a concrete for the
+# staging; each later section's own call stops at the rotation node 12 leaves free.
+FRAME = ("OPTION PLANE\nNOEUD 11 0 0\nNOEUD 12 5 0\nNOEUD 13 10 0\nBARRE 21 11 12\nBARRE 22 12 13\n"
+         "CARA 21,22 A 2 SX 0.5 IZ 0.01\nMATERIAU 1\nFCK 30\nFIN\nCONS 21,22 A 2 MAT 1\nAPPUI 11 DX DY\n")
+# (what, the section's lines): the static model is sound or solves nothing, the section's call is not.
+SECTIONS = [
+    # A staged part of bar 21 alone, pinned at node 11 and loaded at its free end 12.
+    ("solve_phasage", "APPUI 13 DY\nCHARG 1\nNOEUD 12 FY -10\nFIN\nPHASAGE 1\nACTIVER BARRE 21\n"
+                      "ACTIVER APPUI 11\nCHARG\nNOEUD 12 FY -10\nFIN\nETAT S1\nFIN\n"),
+    # No load case, so no static solve: the reaction influence line meets the free rotation first.
+    ("influence_line", "TABLIER\nBARRE 21,22\nZONE_TRANS\n1 LARG 3.5\nCLASSE TRAFIC 2\nFIN\nEXEC SURCH\n"),
+]
+
+
+@pytest.mark.parametrize("what, lines", SECTIONS, ids=[s[0] for s in SECTIONS])
+def test_a_later_section_s_error_names_the_deck_s_ids(tmp_path, what, lines):
+    with pytest.raises(ValueError) as stopped:
+        run(convert("lenient", FRAME + lines, tmp_path))
+    assert "at rz of node 12)" in str(stopped.value), str(stopped.value)
+
+
 # A 10 m cantilever of two bars: a constant transverse load, a variable compression at its tip.
 COLUMN = ("OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1 1 2\nBARRE 2 2 3\nCARA 1,2 SX 0.5 IZ 0.01\n"
           "CONS 1,2 E 3E7\nAPPUI 1 DX DY RZ\nCHARG 1\nNOEUD 3 FY -1\nFIN\nCHARG 2\nNOEUD 3 FX {f}\nFIN\n"

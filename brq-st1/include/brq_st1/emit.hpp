@@ -42,9 +42,10 @@ class ScriptNames {
 std::string finite_result(std::string& out, ScriptNames& names, std::string_view value, std::string_view source);
 // `import math`, once, before the first line that needs it.
 void import_math(std::string& out, ScriptNames& names);
-// `call` (a callable of the script, such as `m.solve`) run through the script's `_deck_ids`,
-// defined before its first use: an error it raises names the deck's nodes and bars (the keys of
-// `nodes` and `bars`) rather than the numbers the module gave them.
+// `call` (a callable of the script, such as `m.solve` or `lambda: m.solve_phasage(...)`) run
+// through the script's `_deck_ids`, defined before its first use: an error it raises names the
+// deck's nodes and bars (the keys of `nodes` and `bars`) rather than the numbers the module gave
+// them. Load cases stay as the module names them: its messages give some by id, some by position.
 std::string deck_id_call(std::string& out, ScriptNames& names, std::string_view call);
 
 // Whether some material has a positive mass density: without one the model has no mass matrix.
@@ -59,12 +60,12 @@ void emit_load_cases(std::string& out, const brq_model::Model& m);
 
 // The sections after the static solve, each appending nothing when the deck does not ask for it.
 // Traffic: the LM1 worst placement on each support's reaction influence line.
-void emit_surch(std::string& out, const builder::Deck& deck);
+void emit_surch(std::string& out, const builder::Deck& deck, ScriptNames& names);
 // Envelopes and combinations of the solved load cases; positions count in `solved`, the model the
 // script solves.
 void emit_env(std::string& out, const builder::Deck& deck, const brq_model::Model& solved, const ScriptNames& names);
 // One Timeline and one staged run per PHASAGE block.
-void emit_phasage(std::string& out, const builder::Deck& deck);
+void emit_phasage(std::string& out, const builder::Deck& deck, ScriptNames& names);
 // The tendon events of PHASAGE block `block`.
 void emit_tendre(std::string& out, const builder::Deck& deck, std::int64_t block, const builder::phase::Tendre& event);
 void emit_relacher(std::string& out, const builder::Deck& deck, const builder::phase::Relacher& event);
@@ -74,7 +75,7 @@ void emit_mode(std::string& out, const builder::Deck& deck, ScriptNames& names);
 void emit_spectre_reponse(std::string& out, const builder::Deck& deck, ScriptNames& names);
 void emit_historique(std::string& out, const builder::Deck& deck, ScriptNames& names);
 // Thermal histories of the fire sections, their heated bars and the fire solve of the last INCENDIE.
-void emit_fire(std::string& out, const builder::Deck& deck);
+void emit_fire(std::string& out, const builder::Deck& deck, ScriptNames& names);
 // A modulus's stresses per MPa: 1, 1e3 or 1e6 when it lies within a factor 10 of `typical` MPa,
 // kPa or Pa; none otherwise.
 std::optional<double> stress_scale(double modulus, double typical);

@@ -44,7 +44,8 @@ enum class VarKind : std::uint8_t { Scalar, List, Array };
 
 // A deck value as the id readers take it: the double every computation reads, and whether it is
 // the number the deck wrote. A literal past 2^53 whose double rounds keeps its whole number; a
-// value computed from such a literal, or from a variable that holds one, holds no id exactly.
+// value computed from such a literal, or from a variable that holds one, holds no id exactly, nor
+// does a literal past 2^53 that writes a fraction.
 class Num {
  public:
   enum class Held : std::uint8_t { Double, Whole, Rounded };
@@ -57,7 +58,7 @@ class Num {
   // A Number token, with the whole number it writes.
   static Num of_literal(const lexer::Token& t) {
     if (const auto whole = t.unheld_whole()) return of_whole(*whole);
-    return of(t.value());
+    return computed(t.value(), t.fraction_lost());
   }
   // A computed value; `rounded` when it comes from a number the double does not hold.
   static Num computed(double value, bool rounded) { return {value, rounded ? kRounded : 0}; }

@@ -23,7 +23,9 @@ class Token {
  public:
   Token() = default;
   // `whole`: the whole number the literal writes, when it writes one within the 64-bit range.
-  static Token number(double value, bool integer, std::optional<std::int64_t> whole = std::nullopt);
+  // `fraction_lost`: the literal writes a fraction past 2^53, where its double is a whole number.
+  static Token number(double value, bool integer, std::optional<std::int64_t> whole = std::nullopt,
+                      bool fraction_lost = false);
   static Token text(Kind kind, std::string_view text);  // Ident or QuotedString
   static Token punct(Kind kind);
 
@@ -39,6 +41,9 @@ class Token {
   std::optional<std::int64_t> unheld_whole() const {
     return whole_ ? std::optional<std::int64_t>(whole_value_) : std::nullopt;
   }
+  // A literal past 2^53 with a fraction (9007199254740993.5): its double is some whole number near
+  // it, so it names no exact id, as a value computed from an unheld whole number.
+  bool fraction_lost() const { return fraction_lost_; }
   // The name or the string content; empty for other kinds.
   std::string_view text() const;
   // An Ident equal to `lower_word` after lower-casing its ASCII letters.
@@ -49,6 +54,7 @@ class Token {
   Kind kind_ = Kind::Sep;
   bool integer_ = false;
   bool whole_ = false;  // the union holds whole_value_
+  bool fraction_lost_ = false;
   std::uint32_t size_ = 0;
   union {
     double value_ = 0.0;

@@ -49,7 +49,7 @@ std::string placement_refusal(const std::vector<const brq_model::Node*>& nodes, 
 
 }  // namespace
 
-void emit_surch(std::string& out, const builder::Deck& deck) {
+void emit_surch(std::string& out, const builder::Deck& deck, ScriptNames& names) {
   if (!deck.tablier) return;
   const auto& m = deck.model;
   const auto& tab = *deck.tablier;
@@ -111,8 +111,11 @@ void emit_surch(std::string& out, const builder::Deck& deck) {
       continue;
     }
     const auto r = name_id(n);
-    out += fmt("il_r{} = m.influence_line(\"reaction\", load_nodes=_tload_nodes, load_comp={}, node=nodes[{}], comp={})\n",
-               r, c, n, c);
+    out += fmt("il_r{} = {}\n", r,
+               deck_id_call(out, names,
+                            fmt("lambda: m.influence_line(\"reaction\", load_nodes=_tload_nodes, load_comp={}, "
+                                "node=nodes[{}], comp={})",
+                                c, n, c)));
     out += fmt("gp_r{} = il_r{}.lm1_worst_placement(_cw, {})\n", r, r, traffic_class);
     out += fmt("traffic_results[{}] = gp_r{}\n", n, r);
     out += fmt("__brq_solves__.append((\"traffic\", gp_r{}))\n", r);
@@ -286,15 +289,18 @@ void emit_flambement(std::string& out, const builder::Deck& deck, const brq_mode
     // A variable load in tension has no critical multiplier: the eigenproblem over the constant
     // state has no mode (the strict table is empty) and the bisection finds no inertia flip.
     const auto cte_case = std::get<std::size_t>(*cte);
-    out += fmt("_buckles = m.buckling_modes_two_state({}, {})\n", cte_case, var_case);
-    const auto call = fmt("m.buckling_lambda_bisection({}, cte_case={})", var_case, cte_case);
+    out += fmt("_buckles = {}\n",
+               deck_id_call(out, names, fmt("lambda: m.buckling_modes_two_state({}, {})", cte_case, var_case)));
+    const auto call =
+        deck_id_call(out, names, fmt("lambda: m.buckling_lambda_bisection({}, cte_case={})", var_case, cte_case));
     out += fmt("lam1 = {} if _buckles else None\n", finite_result(out, names, call, source));
     out += "print(\"critical buckling factor lambda_1 =\", lam1) if _buckles else print(\"no buckling load: the "
            "variable load is in tension over the constant load\")\n";
     names.bind(lam);
     return;
   }
-  out += fmt("lam = {}\n", finite_result(out, names, fmt("m.buckling_loads({})", var_case), source));
+  const auto loads = deck_id_call(out, names, fmt("lambda: m.buckling_loads({})", var_case));
+  out += fmt("lam = {}\n", finite_result(out, names, loads, source));
   names.bind(lam);
   out += fmt("print(\"buckling lambda (ascending):\", lam[:{}])\n", r.modes);
   out += "print(\"critical buckling factor lambda_1 =\", lam[0] if lam else None)\n";
@@ -314,7 +320,7 @@ void emit_mode(std::string& out, const builder::Deck& deck, ScriptNames& names) 
     names.skip("modal", "EXEC MODE");
     return;
   }
-  out += "modal = m.modal_analysis()\n";
+  out += "modal = " + deck_id_call(out, names, "m.modal_analysis") + "\n";
   names.bind("modal");
   out += finite_result(out, names, "modal.frequencies() + modal.periods()",
                        fmt("EXEC MODE on line {}", deck.exec_lines.mode)) +

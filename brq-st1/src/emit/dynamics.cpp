@@ -162,7 +162,7 @@ void emit_spectre_reponse(std::string& out, const builder::Deck& deck, ScriptNam
     return;
   }
   if (!deck.mode_request) {
-    out += "modal = m.modal_analysis()\n";
+    out += "modal = " + deck_id_call(out, names, "m.modal_analysis") + "\n";
     names.bind("modal");
     const auto line = deck.exec_lines.responses.empty() ? 0 : deck.exec_lines.responses.front();
     out += finite_result(out, names, "modal.frequencies() + modal.periods()",
@@ -254,8 +254,9 @@ void emit_history(std::string& out, const builder::Accelerogram& acc, double alp
   }
   out += fmt("_n = len({}[0])\n", force);
   const auto n = name_id(a);
-  out += fmt("(u_{}, v_{}, a_{}, e_{}) = m.time_history({}, {}, [0.0]*_n, [0.0]*_n, ({}, {}), \"{}\", {})\n", n, n, n, n,
-             py_num(acc.dt), force, py_num(alpha), py_num(beta), scheme, py_num(hht));
+  const auto history = fmt("lambda: m.time_history({}, {}, [0.0]*_n, [0.0]*_n, ({}, {}), \"{}\", {})", py_num(acc.dt),
+                           force, py_num(alpha), py_num(beta), scheme, py_num(hht));
+  out += fmt("(u_{}, v_{}, a_{}, e_{}) = {}\n", n, n, n, n, deck_id_call(out, names, history));
   out += fmt("__brq_solves__.append((\"time_history\", u_{}))\n", n);
   out += fmt("th_results[{}] = {}\n", a,
              finite_result(out, names, fmt("max((abs(x) for step in u_{} for x in step), default=0.0)", n),

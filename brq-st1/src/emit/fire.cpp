@@ -193,7 +193,7 @@ std::pair<std::string, double> fire_exposure_py(const std::vector<builder::Expos
   return {curve_text(*d->curve), d->protection};
 }
 
-void emit_fire(std::string& out, const builder::Deck& deck) {
+void emit_fire(std::string& out, const builder::Deck& deck, ScriptNames& names) {
   if (deck.incendie_defs.empty() || deck.fire_section_bars.empty()) return;
   const auto& fire = deck.incendie_defs.back();
   const auto* feu = first_numbered(deck.feu_defs, fire.feu);
@@ -265,7 +265,7 @@ void emit_fire(std::string& out, const builder::Deck& deck) {
     return;
   }
   out += "_fopts = brasquel.newton_options(periode=1, max_iterations=400)\n";
-  out += "fire_res = brasquel.fire_solve(m, _firebars, _fopts)\n";
+  out += "fire_res = " + deck_id_call(out, names, "lambda: brasquel.fire_solve(m, _firebars, _fopts)") + "\n";
   out += "__brq_solves__.append((\"fire\", fire_res))\n";
   out += "print(\"fire_solve: {} iterations over {} heated bar(s)\".format(fire_res.iterations, fire_res.num_bars))\n";
 }

@@ -150,7 +150,7 @@ void emit_start(std::string& out, const builder::Deck& deck, const builder::Phas
   }
 }
 
-void emit_block(std::string& out, const builder::Deck& deck, const builder::PhasageDef& block) {
+void emit_block(std::string& out, const builder::Deck& deck, const builder::PhasageDef& block, ScriptNames& names) {
   out += fmt("# ===== PHASAGE {} ({}) construction staging (manual ch.9) =====\n", block.id, py_str(block.title.value_or("")));
   std::vector<std::int64_t> concretes;
   for (const auto& d : deck.material_defs)
@@ -199,7 +199,9 @@ void emit_block(std::string& out, const builder::Deck& deck, const builder::Phas
                "(MATERIAU block) to supply the creep/shrinkage law.\n",
                block.id);
   } else {
-    out += fmt("phs = m.solve_phasage(concretes[{}], {}, tl)\n", concretes.front(), py_num(t0));
+    out += fmt("phs = {}\n",
+               deck_id_call(out, names,
+                            fmt("lambda: m.solve_phasage(concretes[{}], {}, tl)", concretes.front(), py_num(t0))));
     out += "phs_res = phs.results()\n";
     out += "phs_labels = phs.etat_labels()\n";
     out += fmt("print(\"PHASAGE {} solved; etats:\", phs_labels)\n", block.id);
@@ -209,8 +211,8 @@ void emit_block(std::string& out, const builder::Deck& deck, const builder::Phas
 
 }  // namespace
 
-void emit_phasage(std::string& out, const builder::Deck& deck) {
-  for (const auto& block : deck.phasage_defs) emit_block(out, deck, block);
+void emit_phasage(std::string& out, const builder::Deck& deck, ScriptNames& names) {
+  for (const auto& block : deck.phasage_defs) emit_block(out, deck, block, names);
 }
 
 }  // namespace brq_st1::emit

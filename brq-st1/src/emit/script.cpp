@@ -347,14 +347,14 @@ std::string deck_to_python(const builder::Deck& deck) {
   emit_load_cases(out, m);
   ScriptNames names;
   emit_static_solve(out, m, names);
-  emit_surch(out, deck);
+  emit_surch(out, deck, names);
   emit_env(out, deck, m, names);
-  emit_phasage(out, deck);
+  emit_phasage(out, deck, names);
   emit_flambement(out, deck, m, names);
   emit_mode(out, deck, names);
   emit_spectre_reponse(out, deck, names);
   emit_historique(out, deck, names);
-  emit_fire(out, deck);
+  emit_fire(out, deck, names);
   emit_outputs(out, deck, m, names);
   emit_output(out, deck.output);
   return out;

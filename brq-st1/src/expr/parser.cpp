@@ -67,7 +67,7 @@ double Parser::primary(unsigned depth) {
   switch (t->kind()) {
     case Kind::Number:
       ++i_;
-      if (t->unheld_whole()) rounded_ = true;
+      if (t->unheld_whole() || t->fraction_lost()) rounded_ = true;
       return t->value();
     case Kind::Ident: {
       ++i_;

@@ -2,6 +2,7 @@
 #include "brq_st1/lexer.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -76,7 +77,10 @@ Token convert_number(std::string_view written, std::size_t offset, bool integer)
   if (res.ec == std::errc::result_out_of_range) return Token::number(out_of_range_value(text), integer);
   if (res.ec != std::errc() || res.ptr != text.data() + text.size())
     throw LexError::malformed_number(written, offset);
-  return Token::number(value, integer, written_whole(text));
+  const auto whole = written_whole(text);
+  // No written whole number below 2^63 in magnitude: the literal writes a fraction.
+  const double size = std::fabs(value);
+  return Token::number(value, integer, whole, !whole && size >= 0x1p53 && size < 0x1p63);
 }
 
 class Scanner {

@@ -6,10 +6,11 @@
 
 namespace brq_st1::lexer {
 
-Token Token::number(double value, bool integer, std::optional<std::int64_t> whole) {
+Token Token::number(double value, bool integer, std::optional<std::int64_t> whole, bool fraction_lost) {
   Token t;
   t.kind_ = Kind::Number;
   t.integer_ = integer;
+  t.fraction_lost_ = fraction_lost;
   // The double of a whole number is its correctly rounded value, as the literal's: only a whole
   // number the double does not hold needs keeping.
   if (whole && !brq_st1::double_holds(*whole)) {
