@@ -307,15 +307,34 @@ TEST(BucklingBisection, FourTimesTheVariableCompressionLowersLambdaByFour) {
 
 // The bracket grows from the pencil's own terms: a variable load of any size buckles at its own
 // multiplier (24 for a tip load of 1), where a bracket capped at a fixed 1e12 missed small loads.
+// The bracket reaches the multiplier of any load scale below lambda_max, and stops at lambda_max.
 TEST(BucklingBisection, TheMultiplierScalesAsOneOverTheLoad) {
+  SecondOrderOptions uncapped;
+  uncapped.lambda_max = 1e300;
   for (const double f : {1.0, 1e-8, 1e-14, 1e6}) {
     Builder b = unit_builder(AnalysisOption::Plane, 1e4);
     const Id t = cantilever(b, 1);
     b.model.supports[0].blocked = {true, true, true, true, true, false};
     b.support(t, {false, true, true, true, true, false});
     b.load_case({frame_fixtures::nodal(t, 0, -f)});
-    const double lambda = buckling_lambda_bisection(b.model, std::nullopt, 0, SecondOrderOptions{});
+    const double lambda = buckling_lambda_bisection(b.model, std::nullopt, 0, uncapped);
     EXPECT_NEAR(lambda * f, 12.0, 12.0 * 1e-10) << f;
+    if (12.0 / f <= 1e12) {
+      EXPECT_EQ(buckling_lambda_bisection(b.model, std::nullopt, 0, SecondOrderOptions{}), lambda) << f;
+    } else {
+      EXPECT_EQ(error_of([&] { buckling_lambda_bisection(b.model, std::nullopt, 0, SecondOrderOptions{}); }),
+                "lambda-bisection: no inertia flip below lambda_max = 1.000e12 \u2014 this load direction does not "
+                "buckle (e.g. an all-tension variable state)")
+          << f;
+    }
+    SecondOrderOptions below;
+    below.lambda_max = 6.0 / f;
+    if (below.lambda_max >= 1.0) {
+      EXPECT_EQ(error_of([&] { buckling_lambda_bisection(b.model, std::nullopt, 0, below); }).rfind(
+                    "lambda-bisection: no inertia flip below lambda_max", 0),
+                0u)
+          << f;
+    }
   }
 }
 
@@ -329,7 +348,9 @@ TEST(BucklingBisection, MixedSignsScaleAlike) {
       Builder b = unit_builder(AnalysisOption::Plane, 1e4);
       const Id t = cantilever(b, 4);
       b.load_case({frame_fixtures::nodal(t - 2, 0, mid * f), frame_fixtures::nodal(t, 0, -std::copysign(f, mid))});
-      const double lambda = buckling_lambda_bisection(b.model, std::nullopt, 0, SecondOrderOptions{});
+      SecondOrderOptions uncapped;
+      uncapped.lambda_max = 1e300;
+      const double lambda = buckling_lambda_bisection(b.model, std::nullopt, 0, uncapped);
       if (f == 1.0) unit = lambda;
       EXPECT_NEAR(lambda * f, unit, unit * 1e-10) << mid << " " << f;
     }

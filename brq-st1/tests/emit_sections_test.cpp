@@ -194,7 +194,7 @@ TEST(EmitAnalyses, BucklingAndModal) {
            "print(\"modal frequencies (Hz):\", modal.frequencies()[:5])\nprint(\"modal periods (s):\", modal.periods()[:5])\n"},
       {"EXEC FLAMBEMENT CTE CHARG 2 VAR CHARG 1\nEXEC MODE",
        flamb + "_buckles = _deck_ids(lambda: m.buckling_modes_two_state(1, 0))\n" + helper +
-           "lam1 = _finite(_deck_ids(lambda: m.buckling_lambda_bisection(0, cte_case=1)), \"EXEC FLAMBEMENT on line 12\") "
+           "lam1 = _finite(_deck_ids(lambda: m.buckling_lambda_bisection(0, cte_case=1, lambda_max=1e300)), \"EXEC FLAMBEMENT on line 12\") "
            "if "
            "_buckles else None\n" +
            "print(\"critical buckling factor lambda_1 =\", lam1) if _buckles else print(\"no buckling load: the variable "

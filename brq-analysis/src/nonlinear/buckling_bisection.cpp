@@ -108,16 +108,20 @@ double buckling_lambda_bisection(const brq_model::Model& model, std::optional<st
   Pencil pencil(pipe.dofs.n_free, std::move(base), detail::geometric(pipe, n_var));
 
   if (pencil.flips_at(0.0)) throw E(E::NotPositiveDefinite{cte_case});
-  // Where the pencil's own terms bound the multiplier, the bracket starts there, whatever the
-  // scale of the loads: a load of 1e-8 buckles at 1e8 times the multiplier of a unit load. Else it
-  // doubles from 1 up to lambda_max.
+  // The bracket grows up to lambda_max (λ = 1 is probed whatever the cap). Where the pencil's own
+  // terms bound the multiplier, it starts at that bound, or at the cap below it, whatever the scale
+  // of the loads: a load of 1e-8 buckles at 1e8 times the multiplier of a unit load.
+  const double cap = std::max(opt.lambda_max, 1.0);
   const std::optional<double> bound = pencil.flip_bound();
-  double lo = 0.0, hi = bound.value_or(1.0);
-  const double cap = bound ? std::max(opt.lambda_max, 4.0 * *bound) : opt.lambda_max;
+  double lo = 0.0, hi = bound ? std::min(*bound, cap) : 1.0;
   while (!pencil.flips_at(hi)) {
+    if (hi >= cap) throw E(E::NoInertiaFlip{opt.lambda_max});
     lo = hi;
     hi = 2.0 * hi;
-    if (hi > cap) throw E(E::NoInertiaFlip{cap});
+    if (hi > cap) {
+      if (!bound) throw E(E::NoInertiaFlip{opt.lambda_max});
+      hi = cap;
+    }
   }
   // The bound may lie far above the multiplier (as the mesh squared): steps of 8 down to it.
   while (lo == 0.0) {

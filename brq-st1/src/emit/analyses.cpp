@@ -291,8 +291,9 @@ void emit_flambement(std::string& out, const builder::Deck& deck, const brq_mode
     const auto cte_case = std::get<std::size_t>(*cte);
     out += fmt("_buckles = {}\n",
                deck_id_call(out, names, fmt("lambda: m.buckling_modes_two_state({}, {})", cte_case, var_case)));
-    const auto call =
-        deck_id_call(out, names, fmt("lambda: m.buckling_lambda_bisection({}, cte_case={})", var_case, cte_case));
+    // The deck's factor has no cap: the bracket may grow as far as the table's eigenvalue lies.
+    const auto call = deck_id_call(
+        out, names, fmt("lambda: m.buckling_lambda_bisection({}, cte_case={}, lambda_max=1e300)", var_case, cte_case));
     out += fmt("lam1 = {} if _buckles else None\n", finite_result(out, names, call, source));
     out += "print(\"critical buckling factor lambda_1 =\", lam1) if _buckles else print(\"no buckling load: the "
            "variable load is in tension over the constant load\")\n";
