@@ -338,3 +338,19 @@ def test_a_long_part_past_a_hinge_lifted_by_its_tip_force_is_refused_not_answere
     m, _ = hinged_bed(xs, 100.0, 1.0, [(hinge // 2, -1.0), (bars, 0.1)], (hinge,))
     with pytest.raises(ValueError, match=LIFT):
         m.solve_plastic_soil()
+
+
+# --- A long bed whose hinged half carries only an upward tip force: no equilibrium ---------------
+
+
+@pytest.mark.parametrize("bars, hinges", [(4000, (2000,)), (400, (100, 200, 300))])
+def test_a_long_hinged_bed_turned_up_about_its_hinges_is_refused_as_lifting(bars, hinges):
+    """0.5 m bars, EI 1 on springs of 10, −1 on the first part and +0.1 at the tip: the part past
+    the last hinge turns up about it without end. The motions about released ends are among those
+    the loads are weighed on before any set is tried; the search, left to find it, wandered along
+    the hinge's turn mixed with the soft bending of the long lifted end and ran out of passes at
+    4,000 bars ("did not converge within 2000 iterations")."""
+    xs = 0.5 * np.arange(bars + 1.0)
+    m, _ = hinged_bed(xs, 1.0, 10.0, [(hinges[0] // 2, -1.0), (bars, 0.1)], hinges)
+    with pytest.raises(ValueError, match=LIFT):
+        m.solve_plastic_soil()
