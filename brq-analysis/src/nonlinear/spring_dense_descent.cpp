@@ -17,7 +17,8 @@ constexpr double kHeldEigenShare = 1e-13;
 // softer than the structure that leaves some 1e-6 of the springs' forces (per equation, the point
 // is then not in balance to the rounding of its own terms, which the sets' factor reaches).
 constexpr double kDenseBalanceShare = 1e-5;
-// Steps without a lower residual that end the descent.
+// Steps without a lower residual that end the descent once that residual is below the share
+// (further off, the energy's steps may raise it for a while).
 constexpr int kDenseIdleSteps = 4;
 
 // K₀ of the structure without its springs, column by column.
@@ -79,8 +80,8 @@ std::optional<ContactPoint> descend_dense(const ContactProblem& problem, std::sp
       best = ContactPoint{u, states};
       least = now;
       idle = 0;
-    } else if (++idle >= kDenseIdleSteps) {
-      break;
+    } else if (least <= kDenseBalanceShare && ++idle >= kDenseIdleSteps) {
+      break;  // the rounding of the dense steps: the energy falls, but no longer the residual
     }
     const std::vector<double> b = problem.set_load(states, 0.0);
     problem.factor.multiply(states, 0.0, u, ku);
