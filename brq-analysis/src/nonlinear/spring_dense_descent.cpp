@@ -17,6 +17,9 @@ constexpr double kHeldEigenShare = 1e-13;
 // softer than the structure that leaves some 1e-6 of the springs' forces (per equation, the point
 // is then not in balance to the rounding of its own terms, which the sets' factor reaches).
 constexpr double kDenseBalanceShare = 1e-5;
+// Dense steps at most: each costs some 1e7 flops at the largest order, and beds that settle take
+// a few dozen.
+constexpr int kMostDenseSteps = 200;
 // Steps without a lower residual that end the descent once that residual is below the share
 // (further off, the energy's steps may raise it for a while).
 constexpr int kDenseIdleSteps = 4;
@@ -72,7 +75,7 @@ std::optional<ContactPoint> descend_dense(const ContactProblem& problem, std::sp
   std::vector<double> u(start.begin(), start.end()), ku(n), d(n);
   std::optional<ContactPoint> best;
   double least = 0.0;  // best's imbalance
-  for (int idle = 0; problem.factor.solves() < solves_allowed;) {
+  for (int idle = 0, steps = 0; steps < kMostDenseSteps && problem.factor.solves() < solves_allowed; ++steps) {
     brq_model::check_interrupt();
     std::vector<SpringState> states = problem.regions_at(u);
     if (problem.in_balance(states, u)) return ContactPoint{std::move(u), std::move(states)};
