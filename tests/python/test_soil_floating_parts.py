@@ -338,3 +338,46 @@ def test_a_long_part_past_a_hinge_lifted_by_its_tip_force_is_refused_not_answere
     m, _ = hinged_bed(xs, 100.0, 1.0, [(hinge // 2, -1.0), (bars, 0.1)], (hinge,))
     with pytest.raises(ValueError, match=LIFT):
         m.solve_plastic_soil()
+
+
+# --- A long bed whose hinged half carries only an upward tip force: no equilibrium ---------------
+
+
+@pytest.mark.parametrize("bars, hinges", [(4000, (2000,)), (400, (100, 200, 300))])
+def test_a_long_hinged_bed_turned_up_about_its_hinges_is_refused_as_lifting(bars, hinges):
+    """0.5 m bars, EI 1 on springs of 10, −1 on the first part and +0.1 at the tip: the part past
+    the last hinge turns up about it without end. The motions about released ends are among those
+    the loads are weighed on before any set is tried; the search, left to find it, wandered along
+    the hinge's turn mixed with the soft bending of the long lifted end and ran out of passes at
+    4,000 bars ("did not converge within 2000 iterations")."""
+    xs = 0.5 * np.arange(bars + 1.0)
+    m, _ = hinged_bed(xs, 1.0, 10.0, [(hinges[0] // 2, -1.0), (bars, 0.1)], hinges)
+    with pytest.raises(ValueError, match=LIFT):
+        m.solve_plastic_soil()
+
+
+# --- Seven-node beds whose hinged links rest on springs a million times softer than the rest -----
+
+SOFT_LINK_BEDS = [  # (springs along the bed, hinged bars): unit bars, E 1e6, −1e-3 at node 2
+    ("sssSsss", (0, 2)),
+    ("ssssSss", (0, 3)),
+    ("SssssSs", (0, 4)),
+    ("sSsssss", (1, 2)),
+    ("SsssSSS", (2, 3)),
+    ("sssssss", (3, 4)),
+    ("sSssssS", (3, 4)),
+]
+
+
+@pytest.mark.parametrize("springs, hinges", SOFT_LINK_BEDS)
+def test_hinged_links_on_springs_far_softer_than_the_beam_are_carried(springs, hinges):
+    """Springs of 1e-3 (s) and 1e3 (S) under a beam ten billion times stiffer than the soft ones:
+    the sets' factor cannot tell the links' turns held by the soft springs from mechanisms, and the
+    search circled until the pass cap ("did not converge within 2000 iterations"). The energy's own
+    dense steps settle them; the answer is in balance under the springs' law to the rounding of
+    such a solve (1e-6 of the load)."""
+    xs = np.arange(7.0)
+    k = np.array([1e3 if c == "S" else 1e-3 for c in springs])
+    loads = [(2, -1e-3)]
+    m, nodes = hinged_bed(xs, 1e6, k, loads, hinges)
+    assert out_of_balance(m.solve_plastic_soil(), nodes, xs, 1e6, k, loads, hinges) <= 1e-5

@@ -5,9 +5,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "brq_assembly/bar_kinematics.hpp"
+#include "nonlinear/released_joints.hpp"
 
 namespace brq_analysis::nonlinear {
 namespace {
@@ -55,49 +57,92 @@ std::vector<bool> held_components(const brq_model::Model& model, const StaticPip
   return held;
 }
 
+// Per element of the union-find `parent`, the number of its set, sets numbered in order of their
+// first element.
+std::vector<std::size_t> numbered_sets(std::vector<std::size_t>& parent, std::size_t& set_count) {
+  const std::size_t count = parent.size();
+  std::vector<std::size_t> set_of(count), number(count, count);
+  set_count = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t root = part_root(parent, i);
+    if (number[root] == count) number[root] = set_count++;
+    set_of[i] = number[root];
+  }
+  return set_of;
+}
+
 // Node positions grouped into the sets joined by bars, numbered in order of their first node.
 std::vector<std::size_t> joined_parts(std::size_t node_count, const StaticPipeline& pipe, std::size_t& part_count) {
   std::vector<std::size_t> parent(node_count);
   for (std::size_t i = 0; i < node_count; ++i) parent[i] = i;
   for (const brq_assembly::BarKinematics& bar : pipe.bars)
     parent[part_root(parent, bar.node_or)] = part_root(parent, bar.node_ex);
-  std::vector<std::size_t> part_of(node_count), number(node_count, node_count);
-  part_count = 0;
-  for (std::size_t i = 0; i < node_count; ++i) {
-    const std::size_t root = part_root(parent, i);
-    if (number[root] == node_count) number[root] = part_count++;
-    part_of[i] = number[root];
-  }
-  return part_of;
+  return numbered_sets(parent, part_count);
 }
 
-// Centre and size of every part.
-void place_parts(const brq_model::Model& model, std::span<const std::size_t> part_of, std::vector<RigidPart>& parts) {
-  std::vector<std::size_t> count(parts.size(), 0);
-  for (std::size_t i = 0; i < part_of.size(); ++i) {
-    brq_model::Vec3& c = parts[part_of[i]].centre;
-    c.x += model.nodes[i].pos.x;
-    c.y += model.nodes[i].pos.y;
-    c.z += model.nodes[i].pos.z;
-    ++count[part_of[i]];
+// A bar end released in bending: the bar's body and its node's share the components it keeps.
+struct ReleasedEnd {
+  std::size_t bar = 0;  // position in pipe.bars
+  bool origin = true;
+};
+
+bool released_at(const brq_model::EndReleases& r, bool origin) { return origin ? r.ry_or || r.rz_or : r.ry_ex || r.rz_ex; }
+
+// Per node position then per bar of pipe.bars, the body it moves with: nodes and bars joined at
+// ends without releases. Bodies are numbered in order of their first node, bars alone last.
+std::vector<std::size_t> joined_bodies(const brq_model::Model& model, const StaticPipeline& pipe,
+                                       std::size_t& body_count, std::vector<ReleasedEnd>& released) {
+  const std::size_t nodes = model.nodes.size(), count = nodes + pipe.bars.size();
+  std::vector<std::size_t> parent(count);
+  for (std::size_t i = 0; i < count; ++i) parent[i] = i;
+  for (std::size_t b = 0; b < pipe.bars.size(); ++b) {
+    const brq_assembly::BarKinematics& bar = pipe.bars[b];
+    const brq_model::EndReleases& r = model.bars[bar.bar].releases;
+    for (const bool origin : {true, false}) {
+      if (released_at(r, origin)) {
+        released.push_back({b, origin});
+        continue;
+      }
+      parent[part_root(parent, nodes + b)] = part_root(parent, origin ? bar.node_or : bar.node_ex);
+    }
   }
-  for (std::size_t p = 0; p < parts.size(); ++p) {
-    brq_model::Vec3& c = parts[p].centre;
-    const double n = static_cast<double>(count[p]);
+  return numbered_sets(parent, body_count);
+}
+
+// Centre and size of every body, from its nodes (a bar alone: from its two nodes).
+std::vector<RigidBody> place_bodies(const brq_model::Model& model, const StaticPipeline& pipe,
+                                    std::span<const std::size_t> body_of, std::size_t body_count) {
+  std::vector<RigidBody> bodies(body_count);
+  std::vector<std::vector<std::size_t>> members(body_count);
+  const std::size_t nodes = model.nodes.size();
+  for (std::size_t i = 0; i < nodes; ++i) members[body_of[i]].push_back(i);
+  for (std::size_t b = 0; b < pipe.bars.size(); ++b) {
+    std::vector<std::size_t>& m = members[body_of[nodes + b]];
+    if (m.empty() || m.front() >= nodes) m.push_back(nodes + b);
+  }
+  for (std::size_t k = 0; k < body_count; ++k) {
+    std::vector<brq_model::Vec3> at;
+    for (std::size_t i : members[k]) {
+      if (i < nodes) {
+        at.push_back(model.nodes[i].pos);
+      } else {
+        at.push_back(model.nodes[pipe.bars[i - nodes].node_or].pos);
+        at.push_back(model.nodes[pipe.bars[i - nodes].node_ex].pos);
+      }
+    }
+    brq_model::Vec3 c{};
+    for (const brq_model::Vec3& x : at) c = {c.x + x.x, c.y + x.y, c.z + x.z};
+    const double n = static_cast<double>(at.size());
     c = {c.x / n, c.y / n, c.z / n};
-    parts[p].size = 0.0;
+    double size = 0.0;
+    for (const brq_model::Vec3& x : at) size = std::max(size, std::hypot(x.x - c.x, x.y - c.y, x.z - c.z));
+    bodies[k] = {c, size > 0.0 ? size : 1.0};
   }
-  for (std::size_t i = 0; i < part_of.size(); ++i) {
-    RigidPart& part = parts[part_of[i]];
-    const brq_model::Vec3& x = model.nodes[i].pos;
-    part.size = std::max(part.size, std::hypot(x.x - part.centre.x, x.y - part.centre.y, x.z - part.centre.z));
-  }
-  for (RigidPart& part : parts)
-    if (!(part.size > 0.0)) part.size = 1.0;
+  return bodies;
 }
 
-// The held components of a part as unit rows over the six coefficients, folded one by one into
-// the triangle R of their QR factorisation (the rows themselves are not kept: a part may hold
+// The held components of a body as unit rows over its six coefficients, folded one by one into
+// the triangle R of their QR factorisation (the rows themselves are not kept: a body may hold
 // millions of them).
 struct PartConstraints {
   std::array<double, 36> r{};  // row by row, upper triangle
@@ -121,20 +166,20 @@ struct PartConstraints {
   }
 };
 
-std::vector<PartConstraints> part_constraints(const brq_model::Model& model, const StaticPipeline& pipe,
-                                              std::span<const std::size_t> part_of, std::span<const RigidPart> parts,
+std::vector<PartConstraints> body_constraints(const brq_model::Model& model, const StaticPipeline& pipe,
+                                              std::span<const std::size_t> body_of, std::span<const RigidBody> bodies,
                                               const std::vector<bool>& held) {
-  std::vector<PartConstraints> out(parts.size());
-  for (std::size_t i = 0; i < part_of.size(); ++i) {
+  std::vector<PartConstraints> out(bodies.size());
+  for (std::size_t i = 0; i < model.nodes.size(); ++i) {
     bool any = false;
     for (std::size_t c = 0; c < 6; ++c) any = any || held[6 * i + c];
     if (!any) continue;
-    const RigidPart& part = parts[part_of[i]];
+    const RigidBody& body = bodies[body_of[i]];
     Six by_coefficient[6];
     for (std::size_t a = 0; a < 6; ++a) {
       Six unit{};
       unit[a] = 1.0;
-      by_coefficient[a] = support_frame_components(pipe.rotations, i, rigid_motion_at(part, unit, model.nodes[i].pos));
+      by_coefficient[a] = support_frame_components(pipe.rotations, i, rigid_motion_at(body, unit, model.nodes[i].pos));
     }
     for (std::size_t c = 0; c < 6; ++c) {
       if (!held[6 * i + c]) continue;
@@ -147,13 +192,13 @@ std::vector<PartConstraints> part_constraints(const brq_model::Model& model, con
       norm = std::sqrt(norm);
       if (norm == 0.0) continue;
       for (double& v : row) v /= norm;
-      out[part_of[i]].fold(row);
+      out[body_of[i]].fold(row);
     }
   }
   return out;
 }
 
-// An orthonormal basis of the coefficients that a part's constraints leave free: the right
+// An orthonormal basis of the coefficients that a body's constraints leave free: the right
 // singular vectors of R whose singular values are negligible.
 std::vector<Six> free_coefficients(const PartConstraints& constraints) {
   std::vector<Six> out;
@@ -180,22 +225,69 @@ std::vector<Six> free_coefficients(const PartConstraints& constraints) {
 
 }  // namespace
 
-Six rigid_motion_at(const RigidPart& part, const Six& mode, const brq_model::Vec3& x) {
-  const double rx = x.x - part.centre.x, ry = x.y - part.centre.y, rz = x.z - part.centre.z;
-  const double tx = mode[3] / part.size, ty = mode[4] / part.size, tz = mode[5] / part.size;
+Six rigid_motion_at(const RigidBody& body, const Six& mode, const brq_model::Vec3& x) {
+  const double rx = x.x - body.centre.x, ry = x.y - body.centre.y, rz = x.z - body.centre.z;
+  const double tx = mode[3] / body.size, ty = mode[4] / body.size, tz = mode[5] / body.size;
   return {mode[0] + ty * rz - tz * ry, mode[1] + tz * rx - tx * rz, mode[2] + tx * ry - ty * rx, tx, ty, tz};
+}
+
+Six FreeRigidMotions::at_node(const PartMotion& mode, std::size_t node, const brq_model::Vec3& x) const {
+  const std::size_t body = body_of[node];
+  return rigid_motion_at(bodies[body], mode[slot_of[body]], x);
 }
 
 FreeRigidMotions free_rigid_motions(const brq_model::Model& model, const StaticPipeline& pipe,
                                     std::span<const SupportComponent> taken_away) {
   FreeRigidMotions out;
-  std::size_t part_count = 0;
-  out.part_of = joined_parts(model.nodes.size(), pipe, part_count);
-  out.parts.resize(part_count);
-  place_parts(model, out.part_of, out.parts);
+  const std::size_t nodes = model.nodes.size();
+  std::size_t part_count = 0, body_count = 0;
+  out.part_of = joined_parts(nodes, pipe, part_count);
+  std::vector<ReleasedEnd> released;
+  std::vector<std::size_t> body_of = joined_bodies(model, pipe, body_count, released);
+  out.bodies = place_bodies(model, pipe, body_of, body_count);
   const std::vector<PartConstraints> constraints =
-      part_constraints(model, pipe, out.part_of, out.parts, held_components(model, pipe, taken_away));
-  for (std::size_t p = 0; p < part_count; ++p) out.parts[p].modes = free_coefficients(constraints[p]);
+      body_constraints(model, pipe, body_of, out.bodies, held_components(model, pipe, taken_away));
+  // Each body in the part of its first node (a bar alone: of its origin node).
+  out.parts.resize(part_count);
+  out.slot_of.assign(body_count, 0);
+  std::vector<bool> placed(body_count, false);
+  const auto place = [&](std::size_t body, std::size_t node) {
+    if (placed[body]) return;
+    placed[body] = true;
+    RigidPart& part = out.parts[out.part_of[node]];
+    out.slot_of[body] = part.bodies.size();
+    part.bodies.push_back(body);
+  };
+  for (std::size_t i = 0; i < nodes; ++i) place(body_of[i], i);
+  for (std::size_t b = 0; b < pipe.bars.size(); ++b) place(body_of[nodes + b], pipe.bars[b].node_or);
+  std::vector<std::vector<JointRow>> rows(part_count);
+  for (const ReleasedEnd& end : released) {
+    const brq_assembly::BarKinematics& bar = pipe.bars[end.bar];
+    const std::size_t node = end.origin ? bar.node_or : bar.node_ex;
+    const std::size_t bar_body = body_of[nodes + end.bar], node_body = body_of[node];
+    if (bar_body == node_body) continue;  // joined elsewhere without a release: one body
+    brq_model::Vec3 x = model.nodes[node].pos;
+    if (bar.ecc) {
+      const brq_model::Vec3& e = end.origin ? bar.ecc->origin : bar.ecc->extremity;
+      x = {x.x + e.x, x.y + e.y, x.z + e.z};
+    }
+    const brq_model::EndReleases& r = model.bars[bar.bar].releases;
+    add_joint_rows(out.bodies[bar_body], out.slot_of[bar_body], out.bodies[node_body], out.slot_of[node_body], x,
+                   bar.frame, !(end.origin ? r.ry_or : r.ry_ex), !(end.origin ? r.rz_or : r.rz_ex),
+                   rows[out.part_of[node]]);
+  }
+  for (std::size_t p = 0; p < part_count; ++p) {
+    RigidPart& part = out.parts[p];
+    std::vector<std::vector<Six>> free;
+    for (std::size_t body : part.bodies) free.push_back(free_coefficients(constraints[body]));
+    if (part.bodies.size() == 1) {
+      for (const Six& mode : free.front()) part.modes.push_back(PartMotion{mode});
+      continue;
+    }
+    // Beyond the cost bound the part's motions are not known: it is left to the solve.
+    if (std::optional<std::vector<PartMotion>> modes = joined_motions(free, rows[p])) part.modes = std::move(*modes);
+  }
+  out.body_of.assign(body_of.begin(), body_of.begin() + static_cast<std::ptrdiff_t>(nodes));
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "nonlinear/spring_dense_descent.hpp"
 #include "nonlinear/spring_exact_set.hpp"
 #include "nonlinear/spring_held_search.hpp"
 #include "nonlinear/spring_newton.hpp"
@@ -57,11 +58,10 @@ std::optional<ContactPoint> rest_free_parts(const ContactProblem& problem, std::
   return settled;
 }
 
-}  // namespace
-
-std::optional<ContactPoint> search_contact(ContactProblem& problem, std::span<const double> start,
-                                           std::uint64_t solves_allowed, const brq_model::LoadCase& load_case) {
-  const std::vector<double> from(start.begin(), start.end());
+// The exact sets from `from`, the held shares' search where they leave a driven part free or stall,
+// and the parts the answer's set leaves free brought to rest.
+std::optional<ContactPoint> search_sets(ContactProblem& problem, const std::vector<double>& from,
+                                        std::uint64_t solves_allowed, const brq_model::LoadCase& load_case) {
   std::optional<ContactPoint> settled =
       settle_set(problem, 0.0, exact_until_driven(problem, exact_newton(problem, solves_allowed)), from,
                  problem.regions_at(from), kExactFullSteps, solves_allowed, load_case);
@@ -74,7 +74,28 @@ std::optional<ContactPoint> search_contact(ContactProblem& problem, std::span<co
                            kExactFullSteps, solves_allowed, load_case);
     }
   }
-  settled = rest_free_parts(problem, std::move(settled), solves_allowed, load_case);
+  return rest_free_parts(problem, std::move(settled), solves_allowed, load_case);
+}
+
+}  // namespace
+
+std::optional<ContactPoint> search_contact(ContactProblem& problem, std::span<const double> start,
+                                           std::uint64_t solves_allowed, const brq_model::LoadCase& load_case) {
+  const std::vector<double> from(start.begin(), start.end());
+  // On a small structure the sets' search keeps half the solves left to it, and the dense steps
+  // the rest where it gives up.
+  const bool small = problem.factor.order() <= kDenseDescentOrder;
+  const std::uint64_t search_allowed =
+      small ? problem.factor.solves() + (solves_allowed - problem.factor.solves()) / 2 : solves_allowed;
+  std::optional<ContactPoint> settled = search_sets(problem, from, search_allowed, load_case);
+  if (small && !carries_loads(problem, settled)) {
+    // A part the dense answer leaves free is brought to rest where the sets' solves can; where
+    // they cannot, it stays where the steps left it, in balance all the same.
+    settled = descend_dense(problem, from, solves_allowed);
+    if (std::optional<ContactPoint> rested = rest_free_parts(problem, settled, solves_allowed, load_case);
+        carries_loads(problem, rested))
+      settled = std::move(rested);
+  }
   if (!carries_loads(problem, settled)) return std::nullopt;
   return settled;
 }

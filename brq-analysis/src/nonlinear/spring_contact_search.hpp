@@ -3,7 +3,10 @@
 // spring at once and find the set of a long bed in a few dozen steps. Where a set leaves a part
 // free that the loads drive, or its solve stalls, the held-share search runs instead (its shares
 // tell loads that no set can carry), and the exact sets go on from its point. Parts that the
-// answer's set leaves free are then brought to rest on their springs.
+// answer's set leaves free are then brought to rest on their springs. On a structure of a few
+// hundred equations, where that search gives up within half the solves, dense steps on the energy
+// itself take the rest (springs far softer than the structure leave the factor of the sets unable
+// to tell what they hold from a mechanism).
 #pragma once
 
 #include <cstdint>

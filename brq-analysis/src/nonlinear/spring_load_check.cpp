@@ -13,24 +13,26 @@
 namespace brq_analysis::nonlinear {
 namespace {
 
-// The loads' work on a motion must exceed what the springs can resist by this share of the work
-// involved for the motion to decide: closer cases (a resultant at the very end of the bed) are
+// The loads' work on a motion must exceed what the springs can resist by this share of the most
+// the loads could do along it and of that resistance for the motion to decide: closer cases (a resultant at the very end of the bed) are
 // left to the solve, and no decision hinges on rounding.
 constexpr double kDecisiveShare = 1e-6;
 // A spring that moves less than this share of the largest spring motion stays where it is.
 constexpr double kRestingShare = 1e-9;
 
 // Spring i's displacement along its component under the part motion of coefficients `mode`.
-double spring_motion_along(const SpringSet& set, const RigidPart& part, const Six& mode, std::size_t i) {
+double spring_motion_along(const SpringSet& set, const FreeRigidMotions& motions, const PartMotion& mode,
+                           std::size_t i) {
   const std::size_t node = *set.position[i];
-  return support_frame_components(set.rotations, node, rigid_motion_at(part, mode, set.model.nodes[node].pos))
+  return support_frame_components(set.rotations, node, motions.at_node(mode, node, set.model.nodes[node].pos))
       [set.springs[i].dof];
 }
 
-Six combined_mode(const RigidPart& part, std::span<const double> weights) {
-  Six out{};
+PartMotion combined_mode(const RigidPart& part, std::span<const double> weights) {
+  PartMotion out(part.bodies.size(), Six{});
   for (std::size_t j = 0; j < part.modes.size(); ++j)
-    for (std::size_t a = 0; a < 6; ++a) out[a] += weights[j] * part.modes[j][a];
+    for (std::size_t k = 0; k < out.size(); ++k)
+      for (std::size_t a = 0; a < 6; ++a) out[k][a] += weights[j] * part.modes[j][k][a];
   return out;
 }
 
@@ -43,7 +45,7 @@ std::vector<std::vector<double>> load_work(const SpringSet& set, const FreeRigid
   for (std::size_t node = 0; node < motions.part_of.size(); ++node) {
     const RigidPart& part = motions.parts[motions.part_of[node]];
     for (std::size_t j = 0; j < part.modes.size(); ++j) {
-      const Six d = rigid_motion_at(part, part.modes[j], set.model.nodes[node].pos);
+      const Six d = motions.at_node(part.modes[j], node, set.model.nodes[node].pos);
       for (std::size_t c = 0; c < 6; ++c) out[motions.part_of[node]][j] -= loads[6 * node + c] * d[c];
     }
   }
@@ -53,22 +55,23 @@ std::vector<std::vector<double>> load_work(const SpringSet& set, const FreeRigid
 // A part's motion that the loads drive and no reactions of its springs can balance.
 struct LoadProof {
   std::size_t part = 0;
-  Six motion{};          // coefficients of the motion along which the loads do work
+  PartMotion motion;     // coefficients of the motion along which the loads do work
   double work = 0.0;     // the loads' work on it
-  double involved = 0.0; // the sum of the sizes of that work's terms
+  double involved = 0.0; // the most the loads could do along it: Σ|load| times its largest motion
 };
 
 // The springs of one part as the unknowns of its balance; springs without stiffness deliver
 // their fixed reaction, which moves to the right side.
-std::optional<LoadProof> unbalanced_motion(const SpringSet& set, const RigidPart& part, std::size_t p,
+std::optional<LoadProof> unbalanced_motion(const SpringSet& set, const FreeRigidMotions& motions, std::size_t p,
                                        std::span<const std::size_t> springs, std::vector<double> rhs) {
+  const RigidPart& part = motions.parts[p];
   const std::size_t rows = part.modes.size();
   std::vector<double> columns, lo, hi;
   for (std::size_t i : springs) {
     std::vector<double> a(rows);
     bool moves = false;
     for (std::size_t j = 0; j < rows; ++j) {
-      a[j] = spring_motion_along(set, part, part.modes[j], i);
+      a[j] = spring_motion_along(set, motions, part.modes[j], i);
       moves = moves || a[j] != 0.0;
     }
     if (!moves) continue;
@@ -98,30 +101,37 @@ std::optional<LoadProof> unbalanced_motion(const SpringSet& set, const RigidPart
   return LoadProof{p, combined_mode(part, y), 0.0, 0.0};
 }
 
-// The loads' work on each proof's motion and the sum of its terms' sizes, in one sweep of the nodes.
+// The loads' work on each proof's motion and the most they could do along it, in one sweep of the
+// nodes. A motion about released ends may move the springs far and the loads not at all: its work
+// is then rounding, which the terms it sums would not tell from a decision.
 void work_on_proofs(const SpringSet& set, const FreeRigidMotions& motions, std::vector<LoadProof>& proofs,
                     std::span<const double> loads) {
-  std::vector<LoadProof*> of_part(motions.parts.size(), nullptr);
-  for (LoadProof& proof : proofs) of_part[proof.part] = &proof;
+  std::vector<std::size_t> of_part(motions.parts.size(), proofs.size());
+  for (std::size_t k = 0; k < proofs.size(); ++k) of_part[proofs[k].part] = k;
+  std::vector<Six> load_sum(proofs.size(), Six{}), most(proofs.size(), Six{});  // per component
   for (std::size_t node = 0; node < motions.part_of.size(); ++node) {
-    LoadProof* proof = of_part[motions.part_of[node]];
-    if (proof == nullptr) continue;
-    const Six d = rigid_motion_at(motions.parts[proof->part], proof->motion, set.model.nodes[node].pos);
+    const std::size_t k = of_part[motions.part_of[node]];
+    if (k == proofs.size()) continue;
+    const Six d = motions.at_node(proofs[k].motion, node, set.model.nodes[node].pos);
     for (std::size_t c = 0; c < 6; ++c) {
-      proof->work += loads[6 * node + c] * d[c];
-      proof->involved += std::abs(loads[6 * node + c] * d[c]);
+      proofs[k].work += loads[6 * node + c] * d[c];
+      load_sum[k][c] += std::abs(loads[6 * node + c]);
+      most[k][c] = std::max(most[k][c], std::abs(d[c]));
     }
   }
+  for (std::size_t k = 0; k < proofs.size(); ++k)
+    for (std::size_t c = 0; c < 6; ++c) proofs[k].involved += load_sum[k][c] * most[k][c];
 }
 
 // Whether the loads' work on the proof's motion beats the most its springs can resist by a
 // decisive margin; sets which way the springs move.
-bool proof_decides(const SpringSet& set, const RigidPart& part, const LoadProof& proof, std::span<const std::size_t> springs,
+bool proof_decides(const SpringSet& set, const FreeRigidMotions& motions, const LoadProof& proof,
+                   std::span<const std::size_t> springs,
                    bool& lifts, bool& drives) {
   std::vector<double> delta(springs.size());
   double largest = 0.0;
   for (std::size_t k = 0; k < springs.size(); ++k) {
-    delta[k] = spring_motion_along(set, part, proof.motion, springs[k]);
+    delta[k] = spring_motion_along(set, motions, proof.motion, springs[k]);
     if (set.stiffness[springs[k]] != 0.0) largest = std::max(largest, std::abs(delta[k]));
   }
   // The least work of the reactions on the motion: a spring that opens (δ > 0) resists with its
@@ -170,14 +180,14 @@ void refuse_loads_beyond_springs(const SpringSet& set, const StaticPipeline& pip
   std::vector<LoadProof> proofs;
   for (std::size_t p = 0; p < motions.parts.size(); ++p) {
     if (motions.parts[p].modes.empty() || springs[p].empty()) continue;
-    if (std::optional<LoadProof> proof = unbalanced_motion(set, motions.parts[p], p, springs[p], work[p]))
+    if (std::optional<LoadProof> proof = unbalanced_motion(set, motions, p, springs[p], work[p]))
       proofs.push_back(*proof);
   }
   if (proofs.empty()) return;
   work_on_proofs(set, motions, proofs, loads);
   for (const LoadProof& proof : proofs) {
     bool lifts = false, drives = false;
-    if (proof_decides(set, motions.parts[proof.part], proof, springs[proof.part], lifts, drives))
+    if (proof_decides(set, motions, proof, springs[proof.part], lifts, drives))
       refuse_no_spring_equilibrium(load_case, lifts, drives);
   }
 }

@@ -1,7 +1,8 @@
 // Loads that no set of springs can carry, told apart before any set is tried. Equilibrium on the
-// springs exists exactly when, on every rigid motion that the structure without its springs lets
-// through, the loads' work is balanced by spring reactions within their bounds (Farkas): a few
-// equations (one per free motion) in the reactions, with the reactions in boxes. When they have no
+// springs exists exactly when, on every motion that the structure without its springs lets
+// through (rigid, or turning about its released ends), the loads' work is balanced by spring
+// reactions within their bounds (Farkas): a few equations (one per free motion) in the reactions,
+// with the reactions in boxes. When they have no
 // solution, the motion that proves it does work with the loads while moving every spring away
 // from the bound that could stop it (or through its cap).
 #pragma once
@@ -18,7 +19,7 @@ FreeRigidMotions spring_free_motions(const SpringSet& set, const StaticPipeline&
 
 // Throws the no-equilibrium refusal of `load_case` when a motion of `motions` proves, with a margin
 // well above rounding, that no reactions within the springs' bounds balance its loads; returns
-// otherwise (closer cases, and mechanisms the rigid motions do not hold, are left to the solve).
+// otherwise (closer cases, and parts whose motions are not sought, are left to the solve).
 void refuse_loads_beyond_springs(const SpringSet& set, const StaticPipeline& pipe, const FreeRigidMotions& motions,
                                  const brq_model::LoadCase& load_case);
 

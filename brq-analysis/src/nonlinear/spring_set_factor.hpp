@@ -62,6 +62,8 @@ class SpringSetFactor {
   // Per term, the other terms whose equations the structure couples with its own.
   std::vector<std::vector<std::size_t>> term_neighbours() const;
   std::uint64_t solves() const { return solves_; }
+  // Counts a solve made without the factor (a dense step of the same set), which the pass cap bounds.
+  void count_solve() { ++solves_; }
 
  private:
   struct Solver;
