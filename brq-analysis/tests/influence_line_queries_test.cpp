@@ -143,8 +143,8 @@ std::pair<double, double> serial_extreme(const InfluenceLine& line, std::span<co
   return {mx, mn};
 }
 
-// The longer the convoy, the fewer positions between two looks for Ctrl-C (down to one): every
-// count of axles sweeps every position once.
+// The longer the convoy, the fewer positions between two looks for Ctrl-C and, past a few
+// thousand axles, in a task (down to one): every count of axles sweeps every position once.
 TEST(InfluenceLineConvoy, ManyPositionsMatchASerialSweep) {
   std::vector<double> x, v;
   for (int i = 0; i <= 400; ++i) {
@@ -156,7 +156,7 @@ TEST(InfluenceLineConvoy, ManyPositionsMatchASerialSweep) {
     int axles;
     std::uint64_t steps;  // many tasks, the last one partial
   };
-  for (const Case c : {Case{30, 20011}, Case{2000, 1001}, Case{300007, 6}}) {
+  for (const Case c : {Case{30, 20011}, Case{2000, 1001}, Case{20000, 1001}, Case{300007, 6}}) {
     SCOPED_TRACE(c.axles);
     std::vector<Axle> axles;
     for (int a = 0; a < c.axles; ++a) axles.push_back({-1.5 * a * 30 / c.axles, 1.0 + 0.1 * (a % 30)});

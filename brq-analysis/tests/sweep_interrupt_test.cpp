@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,7 @@ using brq_analysis::InfluenceLine;
 using brq_analysis::InfluenceSurface;
 using brq_analysis::Wheel;
 using brq_analysis::detail::kEvaluationsPerLook;
+using brq_analysis::detail::kEvaluationsPerTask;
 using brq_analysis::fascicule61::ConvoyPattern;
 using brq_testing::StopAtLook;
 
@@ -121,6 +123,40 @@ TEST(SweepInterrupt, AStopAtAnyLookEndsALongConvoysSweepOnAnyThreadCount) {
       const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
       EXPECT_TRUE(brq_testing::stops_at_every_look([&] { (void)sweep.run(a, positions); }, threads == 1 ? 3 : 1));
     }
+  }
+}
+
+// The positions of each task, in the order the tasks are merged.
+struct TaskSizes {
+  std::uint64_t first = 0, positions = 0;
+  std::vector<std::uint64_t> firsts, sizes;
+  void merge(const TaskSizes& later) {
+    firsts.push_back(later.first);
+    sizes.push_back(later.positions);
+  }
+};
+
+// The calling thread waits without looking for the other threads' last tasks: however long the
+// convoy, no task runs much more than kEvaluationsPerTask evaluations, and a short convoy keeps
+// its full tasks. The tasks still cover every position once, in order.
+TEST(SweepInterrupt, NoTaskOfALongConvoyRunsMoreThanABoundedWork) {
+  constexpr std::uint64_t kChunk = 512, kPositions = 5000;
+  for (const std::uint64_t loads : {std::uint64_t{1}, std::uint64_t{8192}, std::uint64_t{100000},
+                                    std::uint64_t{5000000}}) {
+    SCOPED_TRACE(loads);
+    const TaskSizes tasks = brq_analysis::detail::fold_over_positions<TaskSizes>(
+        kPositions, kChunk, loads, [](TaskSizes& t, std::uint64_t k) {
+          if (t.positions++ == 0) t.first = k;
+        });
+    std::uint64_t next = 0;
+    for (std::size_t i = 0; i < tasks.sizes.size(); ++i) {
+      EXPECT_EQ(tasks.firsts[i], next);
+      EXPECT_LE(tasks.sizes[i] * loads, std::max(kEvaluationsPerTask, loads));
+      EXPECT_LE(tasks.sizes[i], kChunk);
+      next += tasks.sizes[i];
+    }
+    EXPECT_EQ(next, kPositions);
+    if (loads <= kEvaluationsPerTask / kChunk) EXPECT_EQ(tasks.sizes.front(), kChunk);
   }
 }
 

@@ -6,11 +6,10 @@ import json
 import subprocess
 import sys
 import textwrap
-import time
 
 import pytest
 
-from conftest import INTERRUPT_SCRIPT_HEAD, send_ctrl_c
+from conftest import INTERRUPT_SCRIPT_HEAD, main_thread_cpu, send_ctrl_c, wait_for_cpu
 
 CHILD = INTERRUPT_SCRIPT_HEAD + textwrap.dedent(
     """
@@ -74,7 +73,8 @@ def test_ctrl_c_stops_a_sweep_within_a_second_with_one_interrupt(sweep):
                              text=True)
     try:
         assert child.stdout.readline() == "go\n", child.stderr.read()
-        time.sleep(1.0)  # well inside the sweep
+        # A second of the calling thread's CPU: well inside the sweep, however busy the machine.
+        wait_for_cpu(child, main_thread_cpu(child.pid) + 1.0)
         # A sweep that never looks at the signal never answers: wait a bounded time.
         line, cpu_to_answer = send_ctrl_c(child, timeout=20.0)
         if line is None:

@@ -71,20 +71,27 @@ struct Extreme {
   }
 };
 
-// `fold(acc, k)` over positions 0..count−1 (count ≥ 1), `chunk` positions per task, each task
-// into its own fresh accumulator; the accumulators are merged in position order. `fold` evaluates
-// `loads` loads and must be callable concurrently. Every thread looks for Ctrl-C as its work
-// counter passes a look's worth (count_evaluations), within a task as between tasks, so a sweep
-// answers within milliseconds of work whatever its numbers of positions and loads; only a calling
-// thread that has run out of tasks waits, for one task of another thread at most.
+// Most evaluations in one task. The calling thread, once out of tasks, waits for the other
+// threads' last tasks without looking for Ctrl-C: a convoy so long that `chunk` positions pass
+// this gets fewer positions per task (down to one), so that wait stays a few milliseconds.
+inline constexpr std::uint64_t kEvaluationsPerTask = std::uint64_t{1} << 22;
+
+// `fold(acc, k)` over positions 0..count−1 (count ≥ 1), `chunk` positions per task (fewer for a
+// convoy of more than kEvaluationsPerTask / chunk loads), each task into its own fresh
+// accumulator; the accumulators are merged in position order. `fold` evaluates `loads` loads and
+// must be callable concurrently. Every thread looks for Ctrl-C as its work counter passes a look's
+// worth (count_evaluations), within a task as between tasks, so a sweep answers within
+// milliseconds of work whatever its numbers of positions and loads; only a calling thread that has
+// run out of tasks waits, for one task of another thread at most.
 template <typename Acc, typename Fold>
 Acc fold_over_positions(std::uint64_t count, std::uint64_t chunk, std::size_t loads, Fold&& fold) {
   // Chunks of one group run in parallel; groups run one after another.
   constexpr std::uint64_t kChunksPerGroup = 4096;
   const std::uint64_t per_position = std::max<std::uint64_t>(loads, 1);
+  const std::uint64_t per_task = std::clamp<std::uint64_t>(kEvaluationsPerTask / per_position, 1, chunk);
   // A long convoy looks between the positions of a task, a short one between tasks.
   const std::uint64_t per_look = std::max<std::uint64_t>(kEvaluationsPerLook / per_position, 1);
-  const std::uint64_t chunks = count / chunk + (count % chunk != 0 ? 1 : 0);
+  const std::uint64_t chunks = count / per_task + (count % per_task != 0 ? 1 : 0);
   Acc total;
   for (std::uint64_t g0 = 0; g0 < chunks; g0 += kChunksPerGroup) {
     brq_model::check_interrupt();
@@ -93,8 +100,8 @@ Acc fold_over_positions(std::uint64_t count, std::uint64_t chunk, std::size_t lo
         brq_model::parallel_map_ordered<Acc>(static_cast<std::size_t>(g1 - g0), 1, [&](std::size_t i) {
           const std::uint64_t c = g0 + i;
           Acc local;
-          const std::uint64_t end = std::min(count, c * chunk + chunk);
-          for (std::uint64_t k0 = c * chunk; k0 < end; k0 += per_look) {
+          const std::uint64_t end = std::min(count, c * per_task + per_task);
+          for (std::uint64_t k0 = c * per_task; k0 < end; k0 += per_look) {
             const std::uint64_t k1 = std::min(end, k0 + per_look);
             count_evaluations((k1 - k0) * per_position);
             for (std::uint64_t k = k0; k < k1; ++k) fold(local, k);
