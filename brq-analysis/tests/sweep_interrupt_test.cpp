@@ -156,7 +156,9 @@ TEST(SweepInterrupt, NoTaskOfALongConvoyRunsMoreThanABoundedWork) {
       next += tasks.sizes[i];
     }
     EXPECT_EQ(next, kPositions);
-    if (loads <= kEvaluationsPerTask / kChunk) EXPECT_EQ(tasks.sizes.front(), kChunk);
+    if (loads <= kEvaluationsPerTask / kChunk) {
+      EXPECT_EQ(tasks.sizes.front(), kChunk);
+    }
   }
 }
 
