@@ -223,3 +223,23 @@ def test_a_viaduct_on_stiff_links_gets_one_verdict_in_every_unit_set(order):
         units = Units(unit)
         m, middle = viaduct(0.1, order, units)
         assert m.solve().node_disp(middle, "dz") / units.metre == pytest.approx(want, rel=1e-3), unit
+
+
+def influence_at_tip(m, tip):
+    return m.influence_line("displacement", [tip], node=tip, comp=2).values[0]
+
+
+def uplift_at_tip(m, tip):
+    m.unilateral_support(tip, "dz")  # pressed down by the tip load: stays in contact
+    return m.solve_uplift().node_disp(tip, "dz")
+
+
+@pytest.mark.parametrize("call", [influence_at_tip, uplift_at_tip], ids=["influence_line", "solve_uplift"])
+def test_every_solve_of_an_equilibrium_takes_the_cantilever_as_it_is_numbered(call):
+    # The influence line and the uplift pass build the same pipeline: refused as a mechanism from
+    # the tip before.
+    got = {}
+    for order in ("from its support", "from its free end"):
+        m, tip, _ = cantilever("spatiale", 2000, order, Units("N-m"))
+        got[order] = call(m, tip)
+    assert got["from its free end"] == pytest.approx(got["from its support"], rel=2e-3, abs=1e-12)
