@@ -100,9 +100,9 @@ std::optional<brq_solver::SolveError> pivot_in_doubt(const brq_solver::CscMatrix
 }
 
 // An ordering away from the held equations stores at most this many times AMD's values: on chains,
-// trees of members and beds it stores as many; a grid ordered by rows would store far more, and
-// keeps the verdict of AMD's factor instead.
-constexpr std::size_t kMostStoredGrowth = 4;
+// trees of members and beds it stores as many; a grid ordered by rows would store far more (and its
+// factor would need as much more memory), and keeps the verdict of AMD's factor instead.
+constexpr std::size_t kMostStoredGrowth = 2;
 
 // The factor of the pipeline's stiffness in an ordering that eliminates away from where it is held,
 // when it is not refused: it factors, and its probe finds no pivot that is only rounding
@@ -207,14 +207,16 @@ void StaticPipeline::factorise() {
   };
   brq_solver::SolveResult<brq_solver::SharedSymbolic> analysis = brq_solver::SparseCholesky::symbolic(stiffness);
   if (!analysis) throw named(analysis.error());
-  brq_solver::SolveResult<brq_solver::CholeskyFactor> factored =
-      brq_solver::SparseCholesky::factor_with_symbolic(analysis.value(), stiffness);
-  const std::optional<brq_solver::SolveError> doubt =
-      factored ? pivot_in_doubt(stiffness, factored.value()) : std::optional(factored.error());
-  if (!doubt) {
-    factor = std::move(factored).value();
-    return;
-  }
+  std::optional<brq_solver::SolveError> doubt;
+  {
+    brq_solver::SolveResult<brq_solver::CholeskyFactor> factored =
+        brq_solver::SparseCholesky::factor_with_symbolic(analysis.value(), stiffness);
+    doubt = factored ? pivot_in_doubt(stiffness, factored.value()) : std::optional(factored.error());
+    if (!doubt) {
+      factor = std::move(factored).value();
+      return;
+    }
+  }  // the factor in doubt is dropped before the other is made
   // A breakdown, or a pivot that may be only rounding: a mechanism only if the factor in an ordering
   // away from the supports has one too (each of its pivots is then that of a part still held).
   std::optional<brq_solver::CholeskyFactor> other =
