@@ -265,6 +265,19 @@ TEST(StagedOrdering, EliminatingAwayFromTheClampLeavesNoPivotInDoubt) {
   EXPECT_FALSE(rounding_pivot_error(clamp_first, chain));
   EXPECT_THROW((void)SparseCholesky::symbolic_in_stages(chain, std::vector<std::int64_t>(chain.n - 1, 0)),
                std::invalid_argument);
+  // LDLᵀ on the same stages: pivots of the same parts, none far below its diagonal entry.
+  SolveResult<SharedSymbolic> ldlt_stages = SparseLdlt::symbolic_in_stages(chain, from_tip);
+  ASSERT_TRUE(ldlt_stages.ok());
+  const LdltFactor ldlt = SparseLdlt::factor_with_symbolic(ldlt_stages.value(), chain).take_or_throw();
+  const std::vector<double> d = ldlt.d_values();
+  const auto order = ldlt.symbolic->permutation();
+  for (std::size_t k = 0; k < d.size(); ++k) {
+    const std::size_t e = std::size_t(order[k]);
+    double a_ee = 0.0;
+    for (std::size_t p = chain.colptr[e]; p < chain.colptr[e + 1]; ++p)
+      if (chain.rowind[p] == e) a_ee += chain.values[p];
+    ASSERT_GT(d[k], 1e-2 * a_ee) << k;
+  }
 }
 
 // A pivot that the elimination leaves negative only because an earlier one of its subtree was

@@ -156,12 +156,17 @@ def bed(bars, order, soil=False):
     return m, [ids[i] for i in range(bars + 1)]
 
 
-@pytest.mark.parametrize("solve, bars", [("solve", 2000), ("solve", 16000), ("solve_plastic_soil", 2000),
-                                         ("solve_plastic_soil", 4000)])
-def test_a_bed_free_sideways_numbered_from_its_free_end_solves_as_from_its_support(solve, bars):
+@pytest.mark.parametrize("solve, bars, tolerance", [
+    ("solve", 2000, 1e-6), ("solve", 16000, 1e-6),
+    # The contact search settles each numbering to its own balance: 1.4e-6 of the largest
+    # settlement apart at 2,000 bars, 1.4e-5 at 4,000, 1.2e-3 at 16,000.
+    ("solve_plastic_soil", 2000, 1e-4), ("solve_plastic_soil", 4000, 1e-4), ("solve_plastic_soil", 16000, 5e-3),
+])
+def test_a_bed_free_sideways_numbered_from_its_free_end_solves_as_from_its_support(solve, bars, tolerance):
     # Its lateral plane is a cantilever of the whole length that nothing loads; eliminated from its
     # support towards its free end, its last pivot was 1.6e-11 (3e-14 at 16,000 bars) of its diagonal
-    # entry and the bed was refused as a mechanism.
+    # entry and the bed was refused as a mechanism. The soil's contact sets are factored in the
+    # ordering the pipeline's factor took: in AMD's, the 16,000-bar bed circled past 2000 iterations.
     soil = solve == "solve_plastic_soil"
     results = {}
     for order in ("from its support", "from its free end"):
@@ -172,7 +177,7 @@ def test_a_bed_free_sideways_numbered_from_its_free_end_solves_as_from_its_suppo
     w = [held.node_disp(n, "dz") for n in held_nodes]
     scale = max(abs(x) for x in w)
     for a, b, want in zip(held_nodes, free_nodes, w):
-        assert free.node_disp(b, "dz") == pytest.approx(want, abs=(1e-4 if soil else 1e-6) * scale)
+        assert free.node_disp(b, "dz") == pytest.approx(want, abs=tolerance * scale)
         assert free.node_disp(b, "dy") == 0.0
 
 

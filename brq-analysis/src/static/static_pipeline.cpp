@@ -107,9 +107,10 @@ constexpr std::size_t kMostStoredGrowth = 2;
 // The factor of the pipeline's stiffness in an ordering that eliminates away from where it is held,
 // when it is not refused: it factors, and its probe finds no pivot that is only rounding
 // (brq_solver::condition_refusal). Nothing when it is, or when it would store more than
-// kMostStoredGrowth times `amd_stored` values.
-std::optional<brq_solver::CholeskyFactor> factor_away_from_held(const StaticPipeline& pipe, std::size_t amd_stored) {
-  const std::vector<std::int64_t> stages = detail::stages_away_from_held(pipe);
+// kMostStoredGrowth times `amd_stored` values. The stages of its ordering go to `stages_used`.
+std::optional<brq_solver::CholeskyFactor> factor_away_from_held(const StaticPipeline& pipe, std::size_t amd_stored,
+                                                                 std::vector<std::int64_t>& stages_used) {
+  std::vector<std::int64_t> stages = detail::stages_away_from_held(pipe);
   brq_solver::SolveResult<brq_solver::SharedSymbolic> analysis =
       brq_solver::SparseCholesky::symbolic_in_stages(pipe.stiffness, stages);
   if (!analysis || analysis.value()->stored_value_count() > kMostStoredGrowth * std::max<std::size_t>(amd_stored, 1))
@@ -120,6 +121,7 @@ std::optional<brq_solver::CholeskyFactor> factor_away_from_held(const StaticPipe
   const brq_solver::ConditionProbe probe =
       brq_solver::SparseCholesky::solve_and_probe(factored.value(), {nullptr, pipe.stiffness.n, 0});
   if (brq_solver::condition_refusal(factored.value(), pipe.stiffness, probe.inverse_norm)) return std::nullopt;
+  stages_used = std::move(stages);
   return std::move(factored).value();
 }
 
@@ -207,6 +209,7 @@ void StaticPipeline::factorise() {
   };
   brq_solver::SolveResult<brq_solver::SharedSymbolic> analysis = brq_solver::SparseCholesky::symbolic(stiffness);
   if (!analysis) throw named(analysis.error());
+  elimination_stages.clear();
   std::optional<brq_solver::SolveError> doubt;
   {
     brq_solver::SolveResult<brq_solver::CholeskyFactor> factored =
@@ -220,7 +223,7 @@ void StaticPipeline::factorise() {
   // A breakdown, or a pivot that may be only rounding: a mechanism only if the factor in an ordering
   // away from the supports has one too (each of its pivots is then that of a part still held).
   std::optional<brq_solver::CholeskyFactor> other =
-      factor_away_from_held(*this, analysis.value()->stored_value_count());
+      factor_away_from_held(*this, analysis.value()->stored_value_count(), elimination_stages);
   if (!other) throw named(*doubt);
   factor = std::move(*other);
 }

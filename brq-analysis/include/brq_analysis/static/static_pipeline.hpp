@@ -82,6 +82,9 @@ struct StaticPipeline {
   std::vector<brq_assembly::SpringTriplet> springs; // full indices, support frames
   brq_solver::CscMatrix stiffness;                  // n_free × n_free, both triangles
   brq_solver::CholeskyFactor factor;                // of `stiffness`
+  // The stages of the ordering `factor` was made in when AMD's left a pivot in doubt (factorise),
+  // for the factors of the same structure that other solves make; empty otherwise.
+  std::vector<std::int64_t> elimination_stages;
   brq_model::Index index;                           // taken over from validation
 
   // `model` must have passed brq_model::validate, whose index is handed over. Refuses a model
