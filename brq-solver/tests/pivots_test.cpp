@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -219,6 +220,63 @@ TEST(FailedPivot, AConditionPastOneOverEpsilonWithoutAMechanismPivotIsLeftToTheL
     const std::optional<SolveError> lost = condition_refusal(f.value(), chain, probe);
     ASSERT_TRUE(lost);
     EXPECT_EQ(lost->kind(), SolveErrorKind::NearSingular);
+  }
+}
+
+// The tip of a cantilever eliminated last gathers the stiffness of the whole lever into one pivot,
+// some (1/bars)³ of its diagonal entry: in doubt (mechanism_suspicion) though the matrix is sound
+// and no pivot is rounding (condition_refusal). Eliminated from the tip, each pivot is that of a
+// part the equations left still hold, the smallest a good fraction of its diagonal entry. The
+// analysis on its own gives factor()'s bits.
+TEST(StagedOrdering, EliminatingAwayFromTheClampLeavesNoPivotInDoubt) {
+  const std::size_t bars = 3000;
+  const CscMatrix chain = cantilever(bars);
+  SolveResult<SharedSymbolic> amd = SparseCholesky::symbolic(chain);
+  ASSERT_TRUE(amd.ok());
+  SolveResult<CholeskyFactor> split = SparseCholesky::factor_with_symbolic(amd.value(), chain);
+  SolveResult<CholeskyFactor> whole = SparseCholesky::factor(chain);
+  ASSERT_TRUE(split.ok() && whole.ok());
+  EXPECT_EQ(split.value().values, whole.value().values);
+  // Node e (1 … bars) owns unknowns 2e - 2 and 2e - 1: stage 0 at the tip.
+  std::vector<std::int64_t> from_tip(chain.n), from_clamp(chain.n);
+  for (std::size_t i = 0; i < chain.n; ++i) {
+    from_clamp[i] = std::int64_t(i / 2);
+    from_tip[i] = std::int64_t(bars - 1 - i / 2);
+  }
+  const auto staged = [&](const std::vector<std::int64_t>& stages) {
+    SolveResult<SharedSymbolic> s = SparseCholesky::symbolic_in_stages(chain, stages);
+    EXPECT_TRUE(s.ok());
+    EXPECT_EQ(s.value()->stored_value_count(), amd.value()->stored_value_count());
+    return SparseCholesky::factor_with_symbolic(s.value(), chain).take_or_throw();
+  };
+  const CholeskyFactor tip_first = staged(from_tip);
+  EXPECT_GT(smallest_pivot_ratio(tip_first), 1e-2);
+  const CholeskyFactor clamp_first = staged(from_clamp);
+  const double ratio = smallest_pivot_ratio(clamp_first);
+  EXPECT_LT(ratio, kMechanismPivotRatio);
+  EXPECT_GT(ratio, 10.0 * kPivotRatioFloor);
+  const double inverse = SparseCholesky::solve_and_probe(clamp_first, {nullptr, chain.n, 0}).inverse_norm;
+  ASSERT_GE(scaled_condition(chain, inverse), kMechanismCondition);
+  const std::optional<SolveError> doubt = mechanism_suspicion(clamp_first, chain, inverse);
+  ASSERT_TRUE(doubt);
+  EXPECT_EQ(doubt->kind(), SolveErrorKind::NotPositiveDefinite);
+  EXPECT_EQ(*doubt->pivot_equation() / 2, bars - 1);  // an unknown of the tip
+  EXPECT_FALSE(condition_refusal(clamp_first, chain, inverse));
+  EXPECT_FALSE(rounding_pivot_error(clamp_first, chain));
+  EXPECT_THROW((void)SparseCholesky::symbolic_in_stages(chain, std::vector<std::int64_t>(chain.n - 1, 0)),
+               std::invalid_argument);
+  // LDLᵀ on the same stages: pivots of the same parts, none far below its diagonal entry.
+  SolveResult<SharedSymbolic> ldlt_stages = SparseLdlt::symbolic_in_stages(chain, from_tip);
+  ASSERT_TRUE(ldlt_stages.ok());
+  const LdltFactor ldlt = SparseLdlt::factor_with_symbolic(ldlt_stages.value(), chain).take_or_throw();
+  const std::vector<double> d = ldlt.d_values();
+  const auto order = ldlt.symbolic->permutation();
+  for (std::size_t k = 0; k < d.size(); ++k) {
+    const std::size_t e = std::size_t(order[k]);
+    double a_ee = 0.0;
+    for (std::size_t p = chain.colptr[e]; p < chain.colptr[e + 1]; ++p)
+      if (chain.rowind[p] == e) a_ee += chain.values[p];
+    ASSERT_GT(d[k], 1e-2 * a_ee) << k;
   }
 }
 

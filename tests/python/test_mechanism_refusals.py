@@ -221,3 +221,67 @@ def test_every_linear_solve_of_an_equilibrium_refuses_the_hinged_grill(call):
     with pytest.raises(ValueError) as err:
         call(hinged_pair("grill", [3.8, -1.7, 0.0], [2.7, 3.2, 0.0]))
     assert MECHANISM.search(str(err.value)), err.value
+
+
+def hinged_chain(option, bars, from_free_end):
+    """A cantilever of `bars` 5 cm bars whose last bar turns freely about its first end, numbered
+    from the clamp or from the free end: the long lever leaves the hinge's pivot up to 3.4e-10 of its
+    diagonal entry, past the per-entry floor."""
+    m = brasquel.Model(option)
+    order = list(range(bars + 2))
+    ids = {}
+    for i in (reversed(order) if from_free_end else order):
+        ids[i] = m.add_node(0.05 * i, 0.0, 0.0)
+    mat, sec = m.add_material(E), m.add_section(**SECTIONS[0])
+    for i in range(bars):
+        m.add_bar(ids[i], ids[i + 1], sec, mat)
+    m.add_bar(ids[bars], ids[bars + 1], sec, mat, **({"rz_or": True} if option == "plane" else {"ry_or": True, "rz_or": True}))
+    m.support(ids[0], "dx dy rz" if option == "plane" else "dx dy dz rx ry rz")
+    comp = "fy" if option == "plane" else "fz"
+    case = m.load_case()
+    case.nodal_force(ids[bars], **{comp: -AT_HINGE})
+    case.nodal_force(ids[bars + 1], **{comp: -AT_TIP})
+    return m
+
+
+def pinned_line(option, bars):
+    """Bars hinged at both ends in a straight line between two pins: every inner node moves across."""
+    m = brasquel.Model(option)
+    for i in range(bars + 1):
+        m.add_node(float(i), 0.0, 0.0)
+    mat, sec = m.add_material(E), m.add_section(**SECTIONS[0])
+    released = {"rz_or": True, "rz_ex": True} if option == "plane" else {"ry_or": True, "rz_or": True, "ry_ex": True, "rz_ex": True}
+    for i in range(bars):
+        m.add_bar(i + 1, i + 2, sec, mat, **released)
+    m.support(1, "dx dy" if option == "plane" else "dx dy dz rx")
+    m.support(bars + 1, "dx dy" if option == "plane" else "dx dy dz")
+    m.load_case().nodal_force(bars // 2 + 1, **{"fy" if option == "plane" else "fz": -AT_HINGE})
+    return m
+
+
+def released_pair(option):
+    """Two bars meeting at a free node, both released in bending there, their far ends clamped: the
+    node turns about their common line."""
+    m = brasquel.Model(option)
+    for x in (-3.0, 0.0, 4.0):
+        m.add_node(x, 0.0, 0.0)
+    mat, sec = m.add_material(E), m.add_section(**SECTIONS[1])
+    m.add_bar(1, 2, sec, mat, ry_ex=True, rz_ex=True)
+    m.add_bar(2, 3, sec, mat, ry_or=True, rz_or=True)
+    for n in (1, 3):
+        m.support(n, "dx dy dz rx ry rz")
+    m.load_case().nodal_force(2, fz=-AT_HINGE)
+    return m
+
+
+@pytest.mark.parametrize("build", [
+    lambda: hinged_chain("plane", 1000, False), lambda: hinged_chain("plane", 1000, True),
+    lambda: hinged_chain("spatiale", 1000, False), lambda: hinged_chain("spatiale", 1000, True),
+    lambda: hinged_chain("spatiale", 3000, True), lambda: pinned_line("plane", 10),
+    lambda: pinned_line("spatiale", 100), lambda: released_pair("spatiale"),
+], ids=["chain plane", "chain plane from free end", "chain spatiale", "chain spatiale from free end",
+        "chain of 3000 from free end", "pinned line plane", "pinned line spatiale", "released pair"])
+def test_hinged_chains_pinned_lines_and_released_pairs_are_refused_as_mechanisms_however_numbered(build):
+    # Their pivots in doubt stay rounding when the system is factored again away from its supports.
+    with pytest.raises(ValueError, match=r"matrix not positive-definite .*; check for a mechanism"):
+        build().solve()

@@ -98,7 +98,7 @@ SpringContactFinish::SpringContactFinish(const SpringSet& set, const StaticPipel
   }
   const brq_solver::CscMatrix structure = structure_without(pipe, terms_->list);
   for (SpringTerm& t : terms_->list) t.held = diagonal_entry(structure, t.equation);
-  terms_->factor.emplace(pipe.stiffness, structure, terms_->list);
+  terms_->factor.emplace(pipe.stiffness, structure, terms_->list, pipe.elimination_stages);
   terms_->neighbours = terms_->factor->term_neighbours();
 }
 

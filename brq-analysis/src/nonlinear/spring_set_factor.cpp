@@ -41,7 +41,7 @@ std::vector<double> values_on(const brq_solver::CscMatrix& whole, const brq_solv
 }  // namespace
 
 SpringSetFactor::SpringSetFactor(const brq_solver::CscMatrix& full, const brq_solver::CscMatrix& structure,
-                                 std::span<const SpringTerm> terms)
+                                 std::span<const SpringTerm> terms, std::span<const std::int64_t> stages)
     : matrix_(full), structure_values_(values_on(full, structure)), held_kept_(terms.size(), 0.0), terms_(terms),
       solver_(std::make_unique<Solver>()) {
   // Every equation of the full structure stores its diagonal, a spring's stiffness among it.
@@ -53,7 +53,8 @@ SpringSetFactor::SpringSetFactor(const brq_solver::CscMatrix& full, const brq_so
   }
   diagonal_.reserve(terms.size());
   for (const SpringTerm& t : terms) diagonal_.push_back(equation_diagonal_[t.equation]);
-  brq_solver::SolveResult<brq_solver::SharedSymbolic> analysis = brq_solver::SparseLdlt::symbolic(matrix_);
+  brq_solver::SolveResult<brq_solver::SharedSymbolic> analysis =
+      stages.empty() ? brq_solver::SparseLdlt::symbolic(matrix_) : brq_solver::SparseLdlt::symbolic_in_stages(matrix_, stages);
   if (!analysis) refuse(analysis.error());
   solver_->symbolic = std::move(analysis).value();
   brq_solver::SparseLdlt::lay_out(solver_->symbolic, matrix_, solver_->cache);

@@ -24,9 +24,10 @@ inline constexpr double kNearExactShare = 1e-10;
 class SpringSetFactor {
  public:
   // `full`: the full elastic structure (every spring acting), both triangles; `structure`: the same
-  // without the terms, whose pattern `full`'s holds.
+  // without the terms, whose pattern `full`'s holds. `stages`, when given, steer the ordering as the
+  // static pipeline's factor was steered (StaticPipeline::elimination_stages).
   SpringSetFactor(const brq_solver::CscMatrix& full, const brq_solver::CscMatrix& structure,
-                  std::span<const SpringTerm> terms);
+                  std::span<const SpringTerm> terms, std::span<const std::int64_t> stages = {});
   ~SpringSetFactor();
   SpringSetFactor(const SpringSetFactor&) = delete;
   SpringSetFactor& operator=(const SpringSetFactor&) = delete;

@@ -14,11 +14,13 @@
 #include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
 #include "brq_model/validate.hpp"
+#include "brq_solver/pivot_rule.hpp"
 #include "brq_solver/solve_error.hpp"
 #include "brq_solver/sparse_cholesky.hpp"
 #include "brq_model/ordered_parallel.hpp"
 #include "brq_model/touched_pages.hpp"
 #include "static/assembly_step.hpp"
+#include "static/held_distance.hpp"
 #include "static/overflowed_results.hpp"
 #include "static/residual_gate.hpp"
 
@@ -86,6 +88,42 @@ SolutionMatrix load_columns(std::size_t n, std::size_t count, const std::vector<
 }
 
 namespace {
+
+// What the factor of AMD's ordering leaves in doubt (brq_solver::mechanism_suspicion): a pivot is
+// looked at only when one is small enough to be in doubt, and the factor is probed only then; a
+// factor without one costs a pass over its diagonal.
+std::optional<brq_solver::SolveError> pivot_in_doubt(const brq_solver::CscMatrix& k,
+                                                     const brq_solver::CholeskyFactor& factor) {
+  if (!(brq_solver::smallest_pivot_ratio(factor) <= brq_solver::kMechanismPivotRatio)) return std::nullopt;
+  const brq_solver::ConditionProbe probe = brq_solver::SparseCholesky::solve_and_probe(factor, {nullptr, k.n, 0});
+  return brq_solver::mechanism_suspicion(factor, k, probe.inverse_norm);
+}
+
+// An ordering away from the held equations stores at most this many times AMD's values: on chains,
+// trees of members and beds it stores as many; a grid ordered by rows would store far more (and its
+// factor would need as much more memory), and keeps the verdict of AMD's factor instead.
+constexpr std::size_t kMostStoredGrowth = 2;
+
+// The factor of the pipeline's stiffness in an ordering that eliminates away from where it is held,
+// when it is not refused: it factors, and its probe finds no pivot that is only rounding
+// (brq_solver::condition_refusal). Nothing when it is, or when it would store more than
+// kMostStoredGrowth times `amd_stored` values. The stages of its ordering go to `stages_used`.
+std::optional<brq_solver::CholeskyFactor> factor_away_from_held(const StaticPipeline& pipe, std::size_t amd_stored,
+                                                                 std::vector<std::int64_t>& stages_used) {
+  std::vector<std::int64_t> stages = detail::stages_away_from_held(pipe);
+  brq_solver::SolveResult<brq_solver::SharedSymbolic> analysis =
+      brq_solver::SparseCholesky::symbolic_in_stages(pipe.stiffness, stages);
+  if (!analysis || analysis.value()->stored_value_count() > kMostStoredGrowth * std::max<std::size_t>(amd_stored, 1))
+    return std::nullopt;
+  brq_solver::SolveResult<brq_solver::CholeskyFactor> factored =
+      brq_solver::SparseCholesky::factor_with_symbolic(analysis.value(), pipe.stiffness);
+  if (!factored) return std::nullopt;
+  const brq_solver::ConditionProbe probe =
+      brq_solver::SparseCholesky::solve_and_probe(factored.value(), {nullptr, pipe.stiffness.n, 0});
+  if (brq_solver::condition_refusal(factored.value(), pipe.stiffness, probe.inverse_norm)) return std::nullopt;
+  stages_used = std::move(stages);
+  return std::move(factored).value();
+}
 
 StaticPipeline build_pipeline(const brq_model::Model& model, brq_model::Index index) {
   StaticPipeline pipe = StaticPipeline::assemble_prevalidated(model, std::move(index));
@@ -164,13 +202,30 @@ StaticPipeline StaticPipeline::assemble_prevalidated(const brq_model::Model& mod
 }
 
 void StaticPipeline::factorise() {
-  auto factored = brq_solver::SparseCholesky::factor(stiffness);
-  if (!factored) {
+  const auto named = [this](const brq_solver::SolveError& error) {
     // The unknown whose pivot failed points at the mechanism.
-    throw AnalysisError(AnalysisError::Solve(detail::with_pivot_unknown(
-        factored.error(), [this](std::size_t equation) { return brq_assembly::equation_name(dofs, index, equation); })));
-  }
-  factor = std::move(factored).value();
+    return AnalysisError(AnalysisError::Solve(detail::with_pivot_unknown(
+        error, [this](std::size_t equation) { return brq_assembly::equation_name(dofs, index, equation); })));
+  };
+  brq_solver::SolveResult<brq_solver::SharedSymbolic> analysis = brq_solver::SparseCholesky::symbolic(stiffness);
+  if (!analysis) throw named(analysis.error());
+  elimination_stages.clear();
+  std::optional<brq_solver::SolveError> doubt;
+  {
+    brq_solver::SolveResult<brq_solver::CholeskyFactor> factored =
+        brq_solver::SparseCholesky::factor_with_symbolic(analysis.value(), stiffness);
+    doubt = factored ? pivot_in_doubt(stiffness, factored.value()) : std::optional(factored.error());
+    if (!doubt) {
+      factor = std::move(factored).value();
+      return;
+    }
+  }  // the factor in doubt is dropped before the other is made
+  // A breakdown, or a pivot that may be only rounding: a mechanism only if the factor in an ordering
+  // away from the supports has one too (each of its pivots is then that of a part still held).
+  std::optional<brq_solver::CholeskyFactor> other =
+      factor_away_from_held(*this, analysis.value()->stored_value_count(), elimination_stages);
+  if (!other) throw named(*doubt);
+  factor = std::move(*other);
 }
 
 void StaticPipeline::release_solver() {

@@ -44,22 +44,26 @@ inline bool pivot_clears_rounding(double l_kk, double bound) {
 inline constexpr double kDigitlessCondition = 0x1p52;
 
 // From ε·κ̂ = 1/64 up (a system keeping a digit or two at most) a pivot of at most
-// kMechanismPivotRatio of its own diagonal entry marks a mechanism, whatever the loads. The rounding
-// a hinged mechanism's last pivot carries left ε·κ̂ between 0.47 and 1e3 (the more, the longer its
-// lever) on six thousand random hinged pairs and on hinged chains, and a pivot ratio up to 2.6e-11
-// on the pairs, 3.4e-10 on a chain of 1000 bars. Sound structures there keep theirs above 1e-8 (the
-// last pivots of slender spans and grids of millions of unknowns), or are held by springs of
-// 1e-14 of their bars' stiffness and keep a digit or two.
+// kMechanismPivotRatio of its diagonal entry is suspect of a mechanism. The rounding a hinged
+// mechanism's last pivot carries left ε·κ̂ between 0.47 and 1e3 (the more, the longer its lever) on
+// six thousand random hinged pairs and on hinged chains, and a pivot ratio up to 2.6e-11 on the
+// pairs, 3.4e-10 on a chain of 1000 bars. But a sound structure has pivots that small too, in
+// orderings that end a long lever at a free end (a cantilever of 2,000 bars eliminated from its
+// clamp: 1.6e-11 at its tip) or at a stiff link's far end (1e-13): such a pivot only says which
+// ordering to try next (mechanism_suspicion).
 inline constexpr double kMechanismCondition = 0x1p46;
 inline constexpr double kMechanismPivotRatio = 1e-9;
 
-// The mechanism behind a factor of `matrix` that failed an acceptance test: NotPositiveDefinite
-// naming the first pivot, in elimination order, that is only rounding (within rounding of its own
-// diagonal entry, or of the equations its elimination combined where an exact check within a few
-// solves' work settles it), else its smallest pivot when that is at most kMechanismPivotRatio of
-// its diagonal entry; nothing otherwise (a near-mechanism, or a system that is merely
-// ill-conditioned). Throws std::invalid_argument when the factor is not one of `matrix`'s order.
+// The first pivot of a factor of `matrix`, in elimination order, that is only rounding: within
+// rounding of its own diagonal entry, or of the equations its elimination combined where an exact
+// check within a few solves' work settles it. NotPositiveDefinite naming it; nothing otherwise (a
+// near-mechanism, or a system that is merely ill-conditioned). Throws std::invalid_argument when the
+// factor is not one of `matrix`'s order.
 std::optional<SolveError> rounding_pivot_error(const CholeskyFactor& factor, const CscMatrix& matrix);
+
+// The smallest ratio L_kk²/a_kk of a factor's pivots to their diagonal entries (+inf for an empty
+// factor): one pass over the diagonal.
+double smallest_pivot_ratio(const CholeskyFactor& factor);
 
 // κ̂ = ‖Ã‖∞·inverse_norm, the condition estimate of `matrix` scaled to a unit diagonal for the probe
 // `inverse_norm` of its factor (NaN when either is). Reads the whole matrix.
@@ -67,12 +71,19 @@ double scaled_condition(const CscMatrix& matrix, double inverse_norm);
 
 // What the condition probe of a solve (SparseCholesky::solve_and_probe, `inverse_norm` the estimate
 // of ‖Ã⁻¹‖∞) asks of a factor of `matrix`, by κ̂ = ‖Ã‖∞·inverse_norm: from kMechanismCondition up, a
-// pivot of at most kMechanismPivotRatio of its diagonal entry refuses it as a mechanism at that
-// pivot; from kDigitlessCondition up, so does a pivot rounding_pivot_error finds, and a κ̂ that is
-// not finite (NaN included) refuses it as NearSingular. A finite κ̂ without such a pivot leaves each
-// load case to its own error: the softest modes may lie in a part the loads leave alone. Nothing
-// otherwise. ‖Ã‖∞ is taken from the matrix only when a bound of it leaves the verdict open. Throws
-// std::invalid_argument when the factor is not one of `matrix`'s order.
+// pivot rounding_pivot_error finds refuses it as a mechanism at that pivot, and from
+// kDigitlessCondition up a κ̂ that is not finite (NaN included) refuses it as NearSingular. A finite
+// κ̂ without such a pivot leaves each load case to its own error: the softest modes may lie in a
+// part the loads leave alone. Nothing otherwise. ‖Ã‖∞ is taken from the matrix only when a bound of
+// it leaves the verdict open. Throws std::invalid_argument when the factor is not one of `matrix`'s
+// order.
 std::optional<SolveError> condition_refusal(const CholeskyFactor& factor, const CscMatrix& matrix, double inverse_norm);
+
+// What a factor in the ordering it was made in leaves in doubt, for the probe `inverse_norm`: what
+// condition_refusal says, or from kMechanismCondition up a pivot of at most kMechanismPivotRatio of
+// its diagonal entry (NotPositiveDefinite naming it). A pivot in doubt is a mechanism only when a
+// factor in another ordering, one that eliminates away from where the structure is held, is refused
+// too; a sound structure's small pivots stay behind in the first ordering.
+std::optional<SolveError> mechanism_suspicion(const CholeskyFactor& factor, const CscMatrix& matrix, double inverse_norm);
 
 }  // namespace brq_solver

@@ -1,6 +1,9 @@
 // Supernodal LLᵀ for positive-definite systems (the linear stiffness of a static analysis).
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "brq_solver/csc_matrix.hpp"
 #include "brq_solver/factors.hpp"
 #include "brq_solver/linear_solver.hpp"
@@ -19,6 +22,19 @@ struct SparseCholesky {
   // of its solves to say (condition_refusal).
   // Throws std::invalid_argument for a malformed matrix.
   static SolveResult<CholeskyFactor> factor(const CscMatrix& matrix);
+
+  // The supernodal AMD analysis of factor(), on its own: factor_with_symbolic on it gives factor()'s
+  // factor bit for bit.
+  static SolveResult<SharedSymbolic> symbolic(const CscMatrix& matrix);
+  // The supernodal analysis of an ordering that eliminates every equation of a lower stage before
+  // any of a higher one, each stage in a fill-reducing order (constrained AMD): an ordering the
+  // caller steers, away from where the structure is held, when AMD's own leaves a pivot in doubt.
+  // `stage` holds one value per equation. Throws std::invalid_argument for a malformed matrix or a
+  // stage list of another length.
+  static SolveResult<SharedSymbolic> symbolic_in_stages(const CscMatrix& matrix, std::span<const std::int64_t> stage);
+  // The numeric LLᵀ of factor() on an analysis of symbolic or symbolic_in_stages (the factor shares it), with the
+  // same failures. Throws std::invalid_argument for an analysis of another order or layout.
+  static SolveResult<CholeskyFactor> factor_with_symbolic(const SharedSymbolic& symbolic, const CscMatrix& matrix);
 
   // Safe to call from several threads at once on one factor (scratch is per call).
   // Throws std::invalid_argument when rhs.rows differs from the factor's order.

@@ -4,6 +4,7 @@
 // refactor() for each later matrix with the same pattern, solve_in_place() after each.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -51,6 +52,10 @@ struct SparseLdlt {
 
   // AMD analysis; simplicial or supernodal layout by the library's flops-per-entry criterion.
   static SolveResult<SharedSymbolic> symbolic(const CscMatrix& matrix);
+  // The same on the ordering of SparseCholesky::symbolic_in_stages: every equation of a lower stage
+  // eliminated before any of a higher one. Throws std::invalid_argument for a malformed matrix or a
+  // stage list of another length.
+  static SolveResult<SharedSymbolic> symbolic_in_stages(const CscMatrix& matrix, std::span<const std::int64_t> stage);
   static SolveResult<LdltFactor> factor(const CscMatrix& matrix);
   static SolveResult<LdltFactor> factor_with_symbolic(const SharedSymbolic& symbolic,
                                                       const CscMatrix& matrix);

@@ -73,10 +73,16 @@ cholmod_sparse upper_pattern_view(const std::vector<Index>& colptr, const std::v
   return a;
 }
 
-FactorPtr analyze_in_two_steps(cholmod_sparse& a, CholmodSession& session) {
+FactorPtr analyze_in_two_steps(cholmod_sparse& a, CholmodSession& session, std::span<const Index> stages) {
   cholmod_common* cc = session.get();
   std::vector<SuiteSparse_long> perm(a.nrow);
-  if (!cholmod_l_amd(&a, nullptr, 0, perm.data(), cc)) return FactorPtr(nullptr, FactorDeleter{cc});
+  if (stages.empty()) {
+    if (!cholmod_l_amd(&a, nullptr, 0, perm.data(), cc)) return FactorPtr(nullptr, FactorDeleter{cc});
+  } else {
+    // The library takes the constraint sets through a non-const pointer but only reads them.
+    std::vector<SuiteSparse_long> member(stages.begin(), stages.end());
+    if (!cholmod_l_camd(&a, nullptr, 0, member.data(), perm.data(), cc)) return FactorPtr(nullptr, FactorDeleter{cc});
+  }
   brq_model::check_interrupt();
   const int ordering = cc->method[0].ordering;
   cc->method[0].ordering = CHOLMOD_GIVEN;

@@ -5,6 +5,7 @@
 #include <cholmod.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,9 @@ cholmod_sparse upper_pattern_view(const std::vector<Index>& colptr, const std::v
 // CHOLMOD's analysis in its two halves, the AMD ordering and the rest (elimination tree, counts,
 // supernodes), with a look for Ctrl-C between them: each is one call of up to a second on a
 // million-DOF frame. The same analysis as one cholmod_l_analyze call; null on failure, with the
-// status in the session's common.
-FactorPtr analyze_in_two_steps(cholmod_sparse& a, CholmodSession& session);
+// status in the session's common. Given `stages` (one per equation), the ordering is constrained
+// AMD instead: every equation of a lower stage is eliminated before any of a higher one.
+FactorPtr analyze_in_two_steps(cholmod_sparse& a, CholmodSession& session, std::span<const Index> stages = {});
 
 // The outcome of an analysis that returned no factor: a failed allocation is thrown as
 // brq_model::OutOfMemory (MemoryError at the host), never reported as a property of the matrix;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -42,16 +43,11 @@ SolveError failure_at(const detail::SymbolicStructure& s, std::span<const double
   return not_positive_definite(s, detail::first_small_pivot(s, values, roots, from, k));
 }
 
-// The mechanism behind a supernodal factor of `matrix` whose condition says it keeps a digit or two
-// at most: its first pivot that is only rounding, else its smallest pivot when that is small enough
-// to be one (a long lever amplifies the rounding a mechanism's pivot carries past what the
-// search can tell from a soft structure's pivots).
-std::optional<SolveError> mechanism_pivot(const detail::SymbolicStructure& s, std::span<const double> values,
-                                          const std::vector<double>& roots, const CscMatrix& matrix) {
+// The first pivot of a supernodal factor of `matrix` that is only rounding, by the exact checks.
+std::optional<SolveError> exact_rounding_pivot(const detail::SymbolicStructure& s, std::span<const double> values,
+                                               const CscMatrix& matrix) {
   const detail::PermutedTriangle lower = detail::permuted_triangle(matrix, s.inv_perm, detail::Triangle::Lower);
   if (const std::size_t k = detail::first_rounding_pivot(s, values, lower); k < s.n) return not_positive_definite(s, k);
-  if (const detail::SmallestPivot p = detail::smallest_pivot(s, values, roots); p.ratio <= kMechanismPivotRatio)
-    return not_positive_definite(s, p.column);
   return std::nullopt;
 }
 
@@ -73,51 +69,124 @@ std::size_t first_non_finite_pivot(const detail::SymbolicStructure& s,
 
 }  // namespace
 
-SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
-  detail::check_csc(matrix);
+namespace {
+
+// The supernodal analysis of `matrix`: AMD, or constrained AMD over `stages` when given.
+SolveResult<SharedSymbolic> supernodal_analysis(const CscMatrix& matrix, std::span<const std::int64_t> stages) {
   if (matrix.n == 0) {  // the library refuses an empty supernodal analysis
     auto empty = std::make_unique<detail::SymbolicStructure>();
     empty->layout = FactorLayout::Supernodal;
     empty->super_first = empty->row_start = empty->value_start = {0};
-    return CholeskyFactor{{}, std::make_shared<const SymbolicFactor>(std::move(empty)), {}};
+    return SharedSymbolic(std::make_shared<const SymbolicFactor>(std::move(empty)));
   }
-  // Ctrl-C is looked for between the steps (the library's analysis is one call) and inside the
-  // numeric one.
+  // Ctrl-C is looked for between the steps (the library's analysis is one call).
   brq_model::check_interrupt();
   detail::CholmodSession session(detail::CholmodSession::LayoutChoice::ForceSupernodal);
   cholmod_common* cc = session.get();
   const detail::PermutedTriangle upper = detail::summed_upper(matrix);
   brq_model::check_interrupt();
   cholmod_sparse a = detail::upper_view(upper, matrix.n);
-  detail::FactorPtr l = detail::analyze_in_two_steps(a, session);
+  detail::FactorPtr l = detail::analyze_in_two_steps(a, session, stages);
   if (!l) return detail::analysis_failure(cc->status, matrix.n);
   brq_model::check_interrupt();
   std::unique_ptr<detail::SymbolicStructure> structure = detail::structure_of(*l);
   l.reset();
   if (!detail::fits_blas_indices(*structure)) return detail::analysis_failure(CHOLMOD_TOO_LARGE, matrix.n);
-  brq_model::check_interrupt();
+  return SharedSymbolic(std::make_shared<const SymbolicFactor>(std::move(structure)));
+}
 
+// The numeric LLᵀ of `matrix` on a supernodal analysis, looking for Ctrl-C inside it.
+SolveResult<CholeskyFactor> supernodal_factor(SharedSymbolic symbolic, const CscMatrix& matrix) {
+  const detail::SymbolicStructure& structure = symbolic->structure();
   CholeskyFactor factor;
-  factor.values.resize(structure->stored);
-  const detail::PermutedTriangle lower = detail::permuted_triangle(matrix, structure->inv_perm, detail::Triangle::Lower);
-  factor.diagonal_roots = detail::diagonal_roots(lower, structure->n);
+  if (matrix.n == 0) {
+    factor.symbolic = std::move(symbolic);
+    return factor;
+  }
+  brq_model::check_interrupt();
+  factor.values.resize(structure.stored);
+  const detail::PermutedTriangle lower = detail::permuted_triangle(matrix, structure.inv_perm, detail::Triangle::Lower);
+  factor.diagonal_roots = detail::diagonal_roots(lower, structure.n);
   brq_model::check_interrupt();
   const std::optional<detail::FailedPivot> failed =
-      detail::supernodal_numeric(factor.values, *structure, lower, detail::FactorKind::Cholesky);
-  if (failed) return failure_at(*structure, factor.values, factor.diagonal_roots, failed->index);
-  if (const std::size_t k = first_non_finite_pivot(*structure, factor.values); k < structure->n) {
-    return failure_at(*structure, factor.values, factor.diagonal_roots, k);
+      detail::supernodal_numeric(factor.values, structure, lower, detail::FactorKind::Cholesky);
+  if (failed) return failure_at(structure, factor.values, factor.diagonal_roots, failed->index);
+  if (const std::size_t k = first_non_finite_pivot(structure, factor.values); k < structure.n) {
+    return failure_at(structure, factor.values, factor.diagonal_roots, k);
   }
-  factor.symbolic = std::make_shared<const SymbolicFactor>(std::move(structure));
+  factor.symbolic = std::move(symbolic);
   return factor;
 }
 
-std::optional<SolveError> rounding_pivot_error(const CholeskyFactor& factor, const CscMatrix& matrix) {
+}  // namespace
+
+SolveResult<CholeskyFactor> SparseCholesky::factor(const CscMatrix& matrix) {
+  detail::check_csc(matrix);
+  SolveResult<SharedSymbolic> analysis = supernodal_analysis(matrix, {});
+  if (!analysis) return analysis.error();
+  return supernodal_factor(std::move(analysis).value(), matrix);
+}
+
+SolveResult<SharedSymbolic> SparseCholesky::symbolic(const CscMatrix& matrix) {
+  detail::check_csc(matrix);
+  return supernodal_analysis(matrix, {});
+}
+
+SolveResult<SharedSymbolic> SparseCholesky::symbolic_in_stages(const CscMatrix& matrix,
+                                                              std::span<const std::int64_t> stage) {
+  detail::check_csc(matrix);
+  if (stage.size() != matrix.n) throw std::invalid_argument("symbolic_in_stages: one stage per equation");
+  if (matrix.n == 0) return supernodal_analysis(matrix, {});
+  return supernodal_analysis(matrix, stage);
+}
+
+SolveResult<CholeskyFactor> SparseCholesky::factor_with_symbolic(const SharedSymbolic& symbolic,
+                                                                 const CscMatrix& matrix) {
+  detail::check_csc(matrix);
+  if (!symbolic || symbolic->order() != matrix.n || symbolic->layout() != FactorLayout::Supernodal)
+    throw std::invalid_argument("factor_with_symbolic: the analysis is not a supernodal one of this matrix's order");
+  return supernodal_factor(symbolic, matrix);
+}
+
+namespace {
+
+const detail::SymbolicStructure& checked_structure(const CholeskyFactor& factor, const CscMatrix& matrix, const char* what) {
   const detail::SymbolicStructure& s = detail::factor_structure(factor.symbolic, factor.values.size());
   if (matrix.n != s.n || factor.diagonal_roots.size() != s.n)
-    throw std::invalid_argument("rounding_pivot_error: the factor is not of this matrix's order");
+    throw std::invalid_argument(std::string(what) + ": the factor is not of this matrix's order");
+  return s;
+}
+
+// What the condition of a factor decides, with `in_doubt` for what a pivot in doubt says: κ̂ below
+// kMechanismCondition, nothing; from there the pivot in doubt; then a κ̂ that is not finite.
+template <class InDoubt>
+std::optional<SolveError> judged_by_condition(const detail::SymbolicStructure& s, const CscMatrix& matrix,
+                                              double inverse_norm, InDoubt in_doubt) {
+  // Most systems stay clear of the line whatever their norm: the matrix is not read.
+  if (inverse_norm * detail::scaled_norm_bound(matrix) < kMechanismCondition) return std::nullopt;
+  const double condition = detail::scaled_norm(matrix) * inverse_norm;
+  if (condition < kMechanismCondition || s.layout != FactorLayout::Supernodal) return std::nullopt;
+  if (std::optional<SolveError> pivot = in_doubt(condition)) return pivot;
+  // No such pivot: the softest modes may lie in a part the loads leave alone (the free lateral
+  // plane of a long beam held only in its own), whose answer keeps every digit. Each case is
+  // judged on its own error.
+  if (std::isfinite(condition)) return std::nullopt;
+  return SolveError(SolveErrorKind::NearSingular, "the stiffness scaled to a unit diagonal has a condition number not finite");
+}
+
+}  // namespace
+
+std::optional<SolveError> rounding_pivot_error(const CholeskyFactor& factor, const CscMatrix& matrix) {
+  const detail::SymbolicStructure& s = checked_structure(factor, matrix, "rounding_pivot_error");
   if (s.layout != FactorLayout::Supernodal) return std::nullopt;
-  return mechanism_pivot(s, factor.values, factor.diagonal_roots, matrix);
+  return exact_rounding_pivot(s, factor.values, matrix);
+}
+
+double smallest_pivot_ratio(const CholeskyFactor& factor) {
+  const detail::SymbolicStructure& s = detail::factor_structure(factor.symbolic, factor.values.size());
+  if (s.layout != FactorLayout::Supernodal || factor.diagonal_roots.size() != s.n)
+    return std::numeric_limits<double>::infinity();
+  return detail::smallest_pivot(s, factor.values, factor.diagonal_roots).ratio;
 }
 
 double scaled_condition(const CscMatrix& matrix, double inverse_norm) {
@@ -126,25 +195,22 @@ double scaled_condition(const CscMatrix& matrix, double inverse_norm) {
 }
 
 std::optional<SolveError> condition_refusal(const CholeskyFactor& factor, const CscMatrix& matrix, double inverse_norm) {
-  const detail::SymbolicStructure& s = detail::factor_structure(factor.symbolic, factor.values.size());
-  if (matrix.n != s.n || factor.diagonal_roots.size() != s.n)
-    throw std::invalid_argument("condition_refusal: the factor is not of this matrix's order");
-  // Most systems stay clear of both lines whatever their norm: the matrix is not read.
-  if (inverse_norm * detail::scaled_norm_bound(matrix) < kMechanismCondition) return std::nullopt;
-  const double condition = detail::scaled_norm(matrix) * inverse_norm;
-  if (condition < kMechanismCondition || s.layout != FactorLayout::Supernodal) return std::nullopt;
-  if (condition < kDigitlessCondition) {
+  const detail::SymbolicStructure& s = checked_structure(factor, matrix, "condition_refusal");
+  return judged_by_condition(s, matrix, inverse_norm,
+                             [&](double) { return exact_rounding_pivot(s, factor.values, matrix); });
+}
+
+std::optional<SolveError> mechanism_suspicion(const CholeskyFactor& factor, const CscMatrix& matrix,
+                                              double inverse_norm) {
+  const detail::SymbolicStructure& s = checked_structure(factor, matrix, "mechanism_suspicion");
+  return judged_by_condition(s, matrix, inverse_norm, [&](double condition) -> std::optional<SolveError> {
+    // Below 1/ε the exact checks are not run: a small pivot alone is in doubt there.
+    if (condition >= kDigitlessCondition)
+      if (std::optional<SolveError> pivot = exact_rounding_pivot(s, factor.values, matrix)) return pivot;
     const detail::SmallestPivot p = detail::smallest_pivot(s, factor.values, factor.diagonal_roots);
     if (p.ratio <= kMechanismPivotRatio) return not_positive_definite(s, p.column);
     return std::nullopt;
-  }
-  if (std::optional<SolveError> mechanism = mechanism_pivot(s, factor.values, factor.diagonal_roots, matrix))
-    return mechanism;
-  // No pivot of a mechanism: the softest modes may lie in a part the loads leave alone (the free
-  // lateral plane of a long beam held only in its own), whose answer keeps every digit. Each case
-  // is judged on its own error.
-  if (std::isfinite(condition)) return std::nullopt;
-  return SolveError(SolveErrorKind::NearSingular, "the stiffness scaled to a unit diagonal has a condition number not finite");
+  });
 }
 
 void SparseCholesky::solve_in_place(const CholeskyFactor& factor, DenseColumns rhs) {

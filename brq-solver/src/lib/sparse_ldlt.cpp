@@ -68,8 +68,11 @@ SolveStatus ldlt_numeric(std::span<double> values, const SharedSymbolic& symboli
       nullptr);
 }
 
-SolveResult<SharedSymbolic> SparseLdlt::symbolic(const CscMatrix& matrix) {
-  detail::check_csc(matrix);
+namespace {
+
+// AMD's analysis, or constrained AMD's over `stages` when given; the layout by the library's
+// criterion.
+SolveResult<SharedSymbolic> ldlt_analysis(const CscMatrix& matrix, std::span<const std::int64_t> stages) {
   if (matrix.n == 0) {  // nothing to order; the library refuses an empty matrix
     auto empty = std::make_unique<detail::SymbolicStructure>();
     empty->col_start = {0};
@@ -79,7 +82,7 @@ SolveResult<SharedSymbolic> SparseLdlt::symbolic(const CscMatrix& matrix) {
   cholmod_common* cc = session.get();
   const detail::PermutedTriangle upper = detail::summed_upper(matrix);
   cholmod_sparse a = detail::upper_view(upper, matrix.n);
-  detail::FactorPtr l = detail::analyze_in_two_steps(a, session);
+  detail::FactorPtr l = detail::analyze_in_two_steps(a, session, stages);
   if (!l) return detail::analysis_failure(cc->status, matrix.n);
   std::unique_ptr<detail::SymbolicStructure> s = detail::structure_of(*l);
   if (!detail::fits_blas_indices(*s)) return detail::analysis_failure(CHOLMOD_TOO_LARGE, matrix.n);
@@ -88,6 +91,19 @@ SolveResult<SharedSymbolic> SparseLdlt::symbolic(const CscMatrix& matrix) {
         *s, detail::permuted_triangle(matrix, s->inv_perm, detail::Triangle::Upper));
   }
   return SharedSymbolic(std::make_shared<const SymbolicFactor>(std::move(s)));
+}
+
+}  // namespace
+
+SolveResult<SharedSymbolic> SparseLdlt::symbolic(const CscMatrix& matrix) {
+  detail::check_csc(matrix);
+  return ldlt_analysis(matrix, {});
+}
+
+SolveResult<SharedSymbolic> SparseLdlt::symbolic_in_stages(const CscMatrix& matrix, std::span<const std::int64_t> stage) {
+  detail::check_csc(matrix);
+  if (stage.size() != matrix.n) throw std::invalid_argument("symbolic_in_stages: one stage per equation");
+  return ldlt_analysis(matrix, stage);
 }
 
 SolveResult<LdltFactor> SparseLdlt::factor(const CscMatrix& matrix) {

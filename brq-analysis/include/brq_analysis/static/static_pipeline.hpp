@@ -82,13 +82,20 @@ struct StaticPipeline {
   std::vector<brq_assembly::SpringTriplet> springs; // full indices, support frames
   brq_solver::CscMatrix stiffness;                  // n_free × n_free, both triangles
   brq_solver::CholeskyFactor factor;                // of `stiffness`
+  // The stages of the ordering `factor` was made in when AMD's left a pivot in doubt (factorise),
+  // for the factors of the same structure that other solves make; empty otherwise.
+  std::vector<std::int64_t> elimination_stages;
   brq_model::Index index;                           // taken over from validation
 
   // `model` must have passed brq_model::validate, whose index is handed over. Refuses a model
   // with cable elements (CableRegime); numbering, kinematics, springs and stiffness failures are
-  // Assembly errors, a stiffness that is not positive definite (a mechanism whose last pivot is not
-  // positive) a Solve error naming the unknown of that pivot. A mechanism whose last pivot rounding
-  // leaves positive is refused by its solves (solve_gated).
+  // Assembly errors. A factor of AMD's ordering that breaks down or leaves a pivot in doubt
+  // (brq_solver::mechanism_suspicion) is made again in an ordering that eliminates away from where
+  // the structure is held (each pivot then that of a part still held): when that one factors and
+  // keeps no pivot that is only rounding, it serves the solves, whose gate judges each case; else
+  // the model is a mechanism, a Solve error naming the unknown of the first factor's pivot. A
+  // mechanism whose pivots rounding leaves positive and clear of doubt is refused by its solves
+  // (solve_gated).
   static StaticPipeline build_prevalidated(const brq_model::Model& model, brq_model::Index index);
   // The same in two steps, so that other work can run beside the factorisation: everything but
   // `factor`, then factorise(), which fills it (the Solve error when not positive definite).
