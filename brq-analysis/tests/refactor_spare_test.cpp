@@ -8,6 +8,7 @@
 
 #include "brq_analysis/nonlinear/pattern_tools.hpp"
 #include "brq_assembly/triplets.hpp"
+#include "brq_solver/blas.hpp"
 
 namespace {
 
@@ -39,13 +40,15 @@ TEST(RefactorSpare, FirstFactorInTakenOverMemoryHasTheFreshBits) {
   FactorSlots fresh;
   ASSERT_FALSE(refactor_kt(fresh, k).has_value());
   const std::size_t stored = fresh.factor->values.size();
-  for (const std::size_t spare_size : {stored + 7, stored, stored - 1}) {
+  // The factor's values need the kernels' read slack after them as well.
+  const std::size_t needed = stored + brq_solver::kKernelReadSlack;
+  for (const std::size_t spare_size : {needed + 7, needed, needed - 1, stored}) {
     FactorSlots slots;
     slots.spare.assign(spare_size, std::numeric_limits<double>::quiet_NaN());  // a finished factor's leftovers
     const double* spare_memory = slots.spare.data();
     ASSERT_FALSE(refactor_kt(slots, k).has_value());
     EXPECT_EQ(bits(slots.factor->values), bits(fresh.factor->values)) << "spare of " << spare_size;
-    EXPECT_EQ(slots.factor->values.data() == spare_memory, spare_size >= stored) << "spare of " << spare_size;
+    EXPECT_EQ(slots.factor->values.data() == spare_memory, spare_size >= needed) << "spare of " << spare_size;
   }
 }
 

@@ -1,8 +1,9 @@
-"""A static solve, a soil solve and the modal analyses under valgrind: neither the module nor the
-OpenBLAS kernels it calls read or write outside a live block of memory or branch on a byte never
-written, under the SSE2 kernels (Prescott: their dsymv reads past its output vector), the AVX2
-ones (Haswell, Zen) and the AMD families' (Bulldozer to Excavator: their dgemm reads past its
-output matrix). Skipped where valgrind is not installed."""
+"""A static solve, a soil solve, the modal analyses and a flutter sweep under valgrind: neither the
+module nor the OpenBLAS kernels it calls read or write outside a live block of memory or branch on
+a byte never written, under the SSE2 kernels (Prescott: their dsymv reads past its output vector),
+the AVX2 ones (Haswell, Zen) and the AMD families' (Bulldozer to Excavator: their dgemm reads past
+its output matrix, which the nonsymmetric eigenvectors' back substitution ends at the end of its
+workspace). Skipped where valgrind is not installed."""
 
 import os
 import shutil
@@ -67,6 +68,25 @@ SCRIPT = textwrap.dedent(
             case.nodal_force(n, fz=(-1e5 if k < 0.7 * len(nodes) else 0.0) + (2e5 if k == n_bars else 0.0))
         return m
 
+    def flutter_of_one_mode():
+        # The divergence check takes the eigenvectors of a matrix of the modes' order: odd here.
+        m = brasquel.Model()
+        mat = m.add_material(E=1e6, nu=0.2)
+        sec = m.add_section(sx=0.01, ix=1.0, iy=1.0, iz=1.0)
+        nodes = [m.add_node(0.0, 0.0, 10.0), m.add_node(1.0, 0.0, 10.0)]
+        m.add_bar(nodes[0], nodes[1], sec, mat)
+        for n in nodes:
+            m.support(n, "dx dy ry rz")
+            m.elastic_support(n, kz=355.0, krx=178.0)
+        modes = m.modal_analysis([(n, [100.0] * 3 + [12.5] * 3) for n in nodes])
+        wind = brasquel.WindField(brasquel.wind_profile_power(30.0, 10.0, 0.16), (0.0, 1.0, 0.0),
+                                  default_aero=brasquel.aero_section_constant(2.0, 0.0, 0.0, 0.0))
+        try:
+            m.flutter_speed(modes, wind, brasquel.AeroDerivatives.flat_plate(), 0.005,
+                            brasquel.FlutterSweep(1.0, 40.0, 5), [0])
+        except ValueError as e:
+            assert "no flutter" in str(e)
+
     for n_bars in (2, 7):
         m = frame(n_bars)
         assert len(m.modal_frequencies()) == 6 * n_bars
@@ -77,6 +97,7 @@ SCRIPT = textwrap.dedent(
     assert frame(30).solve().node_disp(31, "dz") < 0
     assert len(grid(3, 2).modal_frequencies()) == 6 * 8
     bed(40).solve_plastic_soil()
+    flutter_of_one_mode()
     print("analysed")
     """
 )
@@ -114,7 +135,7 @@ def our_errors(xml_file):
 @pytest.mark.skipif(VALGRIND is None, reason="valgrind is not installed")
 @pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="valgrind cannot run a sanitized process")
 @pytest.mark.parametrize("kernel", kernels())
-def test_solves_and_modal_analyses_read_only_live_memory(kernel, tmp_path):
+def test_solves_modal_analyses_and_flutter_read_only_live_memory(kernel, tmp_path):
     xml_file = tmp_path / "valgrind.xml"
     env = dict(os.environ, OPENBLAS_CORETYPE=kernel)
     done = subprocess.run(

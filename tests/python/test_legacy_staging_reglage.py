@@ -305,6 +305,7 @@ LEVEL = "level"  # mid-span brought to zero: 5qL/8P of lift between the two case
 SQUARE = "its square over that of weight {} at unknown {} falls below the smallest normal double; the l2 norm " \
          "cannot weigh the two together"
 RATIO = "over weight {} at unknown {} it falls below {}; the {} norm cannot weigh the two together"
+L1_FLOOR = "1e-9, the l1 programme's cost tolerance"
 OBJECTIVE_PAST = "the objective in these weights passes the largest finite number"
 
 # (weights of the two lifts, norm, target, factors or the refusal's text after "weight ... at unknown ...: ")
@@ -312,12 +313,23 @@ WEIGHT_CASES = [
     ((1e155, 1e155), "l2", HELD, [0.0, 0.0]),
     ((1e200, 1e200), "l2", HELD, [0.0, 0.0]),
     ((1e308, 1e308), "l2", HELD, [0.0, 0.0]),
-    ((1e15, 1.0), "l1", HELD, [0.0, 0.0]),
+    ((1e9, 1.0), "l1", HELD, [0.0, 0.0]),
+    ((1.0, 1e9), "l1", HELD, [0.0, 0.0]),
+    ((1e-3, 1e3), "l1", LEVEL, [5 * Q * SPAN / (8 * P_UNIT), 0.0]),
+    ((1e-3, 1e3), "l2", LEVEL, [5 * Q * SPAN / (8 * P_UNIT), 0.0]),
+    ((1e-10, 1e10), "l2", LEVEL, [5 * Q * SPAN / (8 * P_UNIT), 0.0]),
+    ((1e10, 1e-10), "linf", LEVEL, [0.0, 5 * Q * SPAN / (8 * P_UNIT)]),
+    ((1e-10, 1e10), "l2", HELD, [0.0, 0.0]),
+    ((1e10, 1e-10), "linf", HELD, [0.0, 0.0]),
     ((1e300, 1.0), "linf", HELD, [0.0, 0.0]),
     ((1e150, 1.0), "l2", LEVEL, [0.0, 5 * Q * SPAN / (8 * P_UNIT)]),
     ((1e155, 1.0), "l2", HELD, ("1.0", 1, SQUARE.format("1e155", 0))),
     ((1.0, 1e200), "l2", HELD, ("1.0", 0, SQUARE.format("1e200", 1))),
-    ((1e200, 1.0), "l1", HELD, ("1.0", 1, RATIO.format("1e200", 0, "the double's precision", "l1"))),
+    # Below 1e-9 of the largest, an l1 cost is not told from zero: the factor went to the far side
+    # of the range ([-25, 0] for 1e-12).
+    ((1.0, 1e12), "l1", HELD, ("1.0", 0, RATIO.format(repr(1e12), 1, L1_FLOOR, "l1"))),
+    ((1e15, 1.0), "l1", HELD, ("1.0", 1, RATIO.format(repr(1e15), 0, L1_FLOOR, "l1"))),
+    ((1e200, 1.0), "l1", HELD, ("1.0", 1, RATIO.format("1e200", 0, L1_FLOOR, "l1"))),
     ((1e300, 1e-300), "linf", HELD, ("1e-300", 1, RATIO.format("1e300", 0, "the smallest normal double", "linf"))),
     ((1e155, 1e155), "l2", LEVEL, ("1e155", 0, OBJECTIVE_PAST)),
     ((1e300, 1e308), "l1", LEVEL, [5 * Q * SPAN / (8 * P_UNIT), 0.0]),

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "brq_assembly/assembly_error.hpp"
+#include "brq_solver/blas.hpp"
 #include "brq_solver/sparse_ldlt.hpp"
 
 namespace brq_analysis::nonlinear {
@@ -113,7 +114,8 @@ brq_solver::SolveStatus refactor_kt(FactorSlots& slots, const brq_solver::CscMat
   }
   // A first refactorisation from no values is the factorisation on the analysis, bit for bit.
   brq_solver::LdltFactor factor;
-  if (slots.spare.capacity() >= slots.symbolic->get()->stored_value_count()) {
+  // The factor's values carry the dense kernels' read slack: a spare holds it too, or is not taken.
+  if (slots.spare.capacity() >= slots.symbolic->get()->stored_value_count() + brq_solver::kKernelReadSlack) {
     factor.values = std::move(slots.spare);
     factor.values.clear();
   }

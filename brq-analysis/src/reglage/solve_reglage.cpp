@@ -63,20 +63,24 @@ void check_unknown_entries(std::span<const UnknownEntry> unknowns) {
   }
 }
 
+// The l1 programme tells costs apart to 1e-11 of the largest (its reduced-cost test) and
+// certifies them to 1e-9: a smaller cost is not told from zero, and the simplex may leave its
+// factor where the first phase put it, at the far side of a target's range.
+constexpr double kL1CostTolerance = 1e-9;
+
 // The optimiser weighs each factor by its weight over the largest: squared (l2) or as it is in a
 // row (linf), a ratio below the smallest normal double weighs it by nothing or by a few bits of
-// one; in the l1 programme's costs, summed with the largest, a ratio below the double's precision
-// is lost, and its factor moves freely.
+// one; as an l1 cost, a ratio below kL1CostTolerance.
 void check_weight_spread(std::span<const UnknownEntry> unknowns, RegNorm norm) {
   const auto largest = std::max_element(unknowns.begin(), unknowns.end(),
                                         [](const UnknownEntry& a, const UnknownEntry& b) { return a.weight < b.weight; });
   const char* weighed = norm == RegNorm::L2 ? "its square over that of weight {} at unknown {}"
                                             : "over weight {} at unknown {} it";
-  const char* floor = norm == RegNorm::L1 ? "the double's precision" : "the smallest normal double";
+  const char* floor = norm == RegNorm::L1 ? "1e-9, the l1 programme's cost tolerance" : "the smallest normal double";
   for (std::size_t i = 0; i < unknowns.size(); ++i) {
     const double ratio = unknowns[i].weight / largest->weight;
     const double seen = norm == RegNorm::L2 ? ratio * ratio : ratio;
-    if (seen >= (norm == RegNorm::L1 ? std::numeric_limits<double>::epsilon() : std::numeric_limits<double>::min()))
+    if (seen >= (norm == RegNorm::L1 ? kL1CostTolerance : std::numeric_limits<double>::min()))
       continue;
     fail(E::WeightOutOfRange{
         i, unknowns[i].weight,

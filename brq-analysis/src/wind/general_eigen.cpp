@@ -21,7 +21,11 @@ std::optional<GeneralEigen> general_eigen(const DenseMatrix& a, bool with_vector
   if (order == 0) return out;
   dynamics::detail::pin_blas_threads();
   const int n = dynamics::detail::lapack_int(order);
-  std::vector<double> m(order * order), wr(order), wi(order), vr(with_vectors ? order * order : 1);
+  // The blocked back substitution of the vectors ends a product at the end of the workspace; every
+  // array the kernels write carries their read slack.
+  std::vector<double> m, wr(order), wi(order), vr;
+  brq_solver::resize_with_read_slack(m, order * order);
+  brq_solver::resize_with_read_slack(vr, with_vectors ? order * order : 1);
   for (std::size_t i = 0; i < order; ++i)
     for (std::size_t j = 0; j < order; ++j) m[j * order + i] = a(i, j);  // column-major
   const char* jobvr = with_vectors ? "V" : "N";
@@ -32,7 +36,8 @@ std::optional<GeneralEigen> general_eigen(const DenseMatrix& a, bool with_vector
          &info, 1, 1);
   if (info != 0) return std::nullopt;
   lwork = dynamics::detail::lapack_int(static_cast<std::size_t>(work_size));
-  std::vector<double> work(static_cast<std::size_t>(lwork));
+  std::vector<double> work;
+  brq_solver::resize_with_read_slack(work, static_cast<std::size_t>(lwork));
   dgeev_("N", jobvr, &n, m.data(), &n, wr.data(), wi.data(), &unused, &ldv, vr.data(), &ldv, work.data(), &lwork,
          &info, 1, 1);
   if (info != 0) return std::nullopt;

@@ -16,6 +16,7 @@
 
 #include "brq_model/interrupt.hpp"
 #include "brq_model/number_text.hpp"
+#include "brq_solver/blas.hpp"
 #include "brq_solver/pivot_rule.hpp"
 #include "condition_estimate.hpp"
 #include "cholmod_session.hpp"
@@ -104,7 +105,7 @@ SolveResult<CholeskyFactor> supernodal_factor(SharedSymbolic symbolic, const Csc
     return factor;
   }
   brq_model::check_interrupt();
-  factor.values.resize(structure.stored);
+  resize_with_read_slack(factor.values, structure.stored);
   const detail::PermutedTriangle lower = detail::permuted_triangle(matrix, structure.inv_perm, detail::Triangle::Lower);
   factor.diagonal_roots = detail::diagonal_roots(lower, structure.n);
   brq_model::check_interrupt();

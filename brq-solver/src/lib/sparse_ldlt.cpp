@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "brq_model/number_text.hpp"
+#include "brq_solver/blas.hpp"
 #include "cholmod_session.hpp"
 #include "matrix_checks.hpp"
 #include "numeric_kernels.hpp"
@@ -116,7 +117,7 @@ SolveResult<LdltFactor> SparseLdlt::factor_with_symbolic(const SharedSymbolic& s
                                                          const CscMatrix& matrix) {
   if (!symbolic) throw std::invalid_argument("no symbolic analysis");
   LdltFactor factor;
-  factor.values.assign(symbolic->stored_value_count(), 0.0);
+  resize_with_read_slack(factor.values, symbolic->stored_value_count());
   if (SolveStatus failed = ldlt_numeric(factor.values, symbolic, matrix)) return *failed;
   factor.symbolic = symbolic;
   return factor;
@@ -126,7 +127,7 @@ SolveStatus SparseLdlt::refactor(LdltFactor& factor, const SharedSymbolic& symbo
                                  const CscMatrix& matrix) {
   if (!symbolic) throw std::invalid_argument("no symbolic analysis");
   factor.symbolic = symbolic;
-  factor.values.resize(symbolic->stored_value_count(), 0.0);
+  resize_with_read_slack(factor.values, symbolic->stored_value_count());
   return ldlt_numeric(factor.values, symbolic, matrix);
 }
 
@@ -134,7 +135,7 @@ SolveStatus SparseLdlt::refactor(LdltFactor& factor, const SharedSymbolic& symbo
                                  RefactorCache& cache) {
   if (!symbolic) throw std::invalid_argument("no symbolic analysis");
   factor.symbolic = symbolic;
-  factor.values.resize(symbolic->stored_value_count(), 0.0);
+  resize_with_read_slack(factor.values, symbolic->stored_value_count());
   detail::RefactorCacheState& held = cache.state();
   if (held.holds(symbolic, matrix)) {  // a pattern checked when it was laid out
     const detail::SymbolicStructure& s = detail::factor_structure(symbolic, factor.values.size());
