@@ -381,3 +381,24 @@ def test_hinged_links_on_springs_far_softer_than_the_beam_are_carried(springs, h
     loads = [(2, -1e-3)]
     m, nodes = hinged_bed(xs, 1e6, k, loads, hinges)
     assert out_of_balance(m.solve_plastic_soil(), nodes, xs, 1e6, k, loads, hinges) <= 1e-5
+
+
+# --- A downward load on a long hinged bed whose end parts hang unloaded -------------------------
+
+
+@pytest.mark.parametrize("ei", [1e3, 1e5, 1e6])
+def test_a_downward_load_on_a_hinged_bed_of_soft_and_stiff_springs_is_carried(ei):
+    """39 unit bars hinged at nodes 8 and 28 on springs of 1e-3 and 1e3, one downward force: the
+    spring under it could carry it alone, so some set carries it. The parts either side of the
+    loaded one turn up about their hinges, and the held shares of their many lifted springs,
+    levered about the hinge, outweigh the one soft spring that holds each turn: their forces kept up
+    as the shares were cut, and the bed was refused as lifting off its springs. Beside springs ten
+    billion times softer than the beam the answer keeps some 1e-5 of its forces out of balance."""
+    springs = "ssssssSsssSssSsSsSsssSssSsSSsSsSssSsSsS"
+    k = np.array([1e3 if c == "S" else 1e-3 for c in springs])
+    xs = np.arange(39.0)
+    loads = [(9, -1e-3)]
+    m, nodes = hinged_bed(xs, ei, k, loads, (7, 27))
+    res = m.solve_plastic_soil()
+    assert out_of_balance(res, nodes, xs, ei, k, loads, (7, 27)) <= 1e-4
+    assert sum(res.reaction(n, "dz") for n in nodes) == pytest.approx(1e-3, rel=1e-6)

@@ -285,7 +285,10 @@ FreeRigidMotions free_rigid_motions(const brq_model::Model& model, const StaticP
       continue;
     }
     // Beyond the cost bound the part's motions are not known: it is left to the solve.
-    if (std::optional<std::vector<PartMotion>> modes = joined_motions(free, rows[p])) part.modes = std::move(*modes);
+    if (std::optional<std::vector<PartMotion>> modes = joined_motions(free, rows[p]))
+      part.modes = std::move(*modes);
+    else
+      part.modes_known = false;
   }
   out.body_of.assign(body_of.begin(), body_of.begin() + static_cast<std::ptrdiff_t>(nodes));
   return out;

@@ -30,6 +30,7 @@ using PartMotion = std::vector<Six>;
 struct RigidPart {
   std::vector<std::size_t> bodies;
   std::vector<PartMotion> modes;  // orthonormal over all their coefficients
+  bool modes_known = true;        // false beyond the cost bound: the part is left to the solve
 };
 
 struct FreeRigidMotions {

@@ -111,9 +111,9 @@ StaticResults solve_static_plastic_soil_capped(const brq_model::Model& model,
       // A case the passes have not settled may be one that nothing can carry: that is told
       // apart first, and the search for the springs in contact is left to the others.
       if (!motions) motions = nonlinear::spring_free_motions(set, pipe);
-      nonlinear::refuse_loads_beyond_springs(set, pipe, *motions, load_case);
+      const bool balanced = nonlinear::refuse_loads_beyond_springs(set, pipe, *motions, load_case);
       if (!finish) finish.emplace(set, pipe);
-      return finish->finish(load_case, pass, passes_left);
+      return finish->finish(load_case, pass, passes_left, balanced);
     };
   }
   return nonlinear::solve_yielding_cases(pipe, model, terms, limit);

@@ -39,6 +39,9 @@ struct ContactProblem {
   double share = kHeldShare;     // of their stiffness that the held springs keep in the search
   // Per term, the terms whose equations the structure couples with its own (none: no groups).
   std::span<const std::vector<std::size_t>> neighbours = {};
+  // Whether spring reactions within their bounds balance the loads on every motion the structure
+  // lets through without its springs: some set then carries them, whatever the held shares do.
+  bool balanced = false;
 
   // The reaction margin by which a spring must cross a bound to switch.
   double margin() const { return kSpringSwitchTol * scale; }

@@ -130,13 +130,13 @@ std::vector<double> case_load(const SpringSet& set, const StaticPipeline& pipe, 
 }  // namespace
 
 ActiveSetFinish SpringContactFinish::finish(const brq_model::LoadCase& load_case, const PassState& pass,
-                                            std::uint64_t passes_left) {
+                                            std::uint64_t passes_left, bool balanced) {
   SpringSetFactor& factor = *terms_->factor;
   const std::uint64_t before = factor.solves();
   ActiveSetFinish out;
   const std::uint64_t allowed = before + passes_left;
   const std::vector<double> load = case_load(set_, pipe_, load_case, terms_->equation, terms_->list);
-  ContactProblem problem{factor, terms_->list, load, pass.scale, kHeldShare, terms_->neighbours};
+  ContactProblem problem{factor, terms_->list, load, pass.scale, kHeldShare, terms_->neighbours, balanced};
   std::optional<ContactPoint> settled = search_contact(problem, pass.solved.u_free, allowed, load_case);
   std::optional<std::vector<double>> u;
   if (settled) u = std::move(settled->u);

@@ -50,8 +50,10 @@ class SpringContactFinish {
   SpringContactFinish& operator=(const SpringContactFinish&) = delete;
 
   // From the last pass: the answer, each solve counting as a pass; none when the passes run out.
-  // Throws the no-equilibrium refusal.
-  ActiveSetFinish finish(const brq_model::LoadCase& load_case, const PassState& pass, std::uint64_t passes_left);
+  // Throws the no-equilibrium refusal. `balanced`: spring reactions within their bounds are known to
+  // balance the loads on every free motion, so held shares whose forces keep up refuse nothing.
+  ActiveSetFinish finish(const brq_model::LoadCase& load_case, const PassState& pass, std::uint64_t passes_left,
+                         bool balanced);
 
  private:
   struct Terms;

@@ -66,8 +66,8 @@ std::optional<ContactPoint> settle_held_shares(ContactProblem& problem, std::vec
         settle_set(smaller, smaller.share, held_share_newton(smaller), settled->u, budget, load_case);
     if (!next) break;
     const ContactProblem::Carried now = smaller.carried(next->states, next->u);
-    if (now.held > kUnfallenShare * carried.held && now.held > kHeldForceShare * largest_force(now) &&
-        shares_below_springs(smaller))
+    if (!problem.balanced && now.held > kUnfallenShare * carried.held &&
+        now.held > kHeldForceShare * largest_force(now) && shares_below_springs(smaller))
       refuse_held_loads(smaller, *next, now.held, load_case);
     problem.share = smaller.share;
     settled = std::move(next);

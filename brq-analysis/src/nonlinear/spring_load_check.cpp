@@ -17,6 +17,8 @@ namespace {
 // the loads could do along it and of that resistance for the motion to decide: closer cases (a resultant at the very end of the bed) are
 // left to the solve, and no decision hinges on rounding.
 constexpr double kDecisiveShare = 1e-6;
+// A shortfall below this share of the loads' work is the rounding of a balance found exact.
+constexpr double kBalancedShare = 1e-12;
 // A spring that moves less than this share of the largest spring motion stays where it is.
 constexpr double kRestingShare = 1e-9;
 
@@ -61,9 +63,11 @@ struct LoadProof {
 };
 
 // The springs of one part as the unknowns of its balance; springs without stiffness deliver
-// their fixed reaction, which moves to the right side.
+// their fixed reaction, which moves to the right side. `balanced` tells whether reactions within
+// every bound, caps included, were found to balance the loads to rounding.
 std::optional<LoadProof> unbalanced_motion(const SpringSet& set, const FreeRigidMotions& motions, std::size_t p,
-                                       std::span<const std::size_t> springs, std::vector<double> rhs) {
+                                           std::span<const std::size_t> springs, std::vector<double> rhs,
+                                           bool& balanced) {
   const RigidPart& part = motions.parts[p];
   const std::size_t rows = part.modes.size();
   std::vector<double> columns, lo, hi;
@@ -88,12 +92,15 @@ std::optional<LoadProof> unbalanced_motion(const SpringSet& set, const FreeRigid
   // once, however many springs have caps; the caps then count for what they can hold.
   const std::vector<double> uncapped(hi.size(), std::numeric_limits<double>::infinity());
   BoxFeasibility balance = box_feasibility(rows, columns, lo, uncapped, rhs);
+  bool within_caps = hi == uncapped;
   double size = 0.0;
   for (double v : rhs) size += std::abs(v);
-  if (hi != uncapped && !(balance.settled && balance.shortfall > kDecisiveShare * size)) {
+  if (!within_caps && !(balance.settled && balance.shortfall > kDecisiveShare * size)) {
     BoxFeasibility capped = box_feasibility(rows, columns, lo, hi, rhs);
+    within_caps = capped.settled;
     if (capped.settled) balance = std::move(capped);
   }
+  balanced = within_caps && balance.settled && balance.shortfall <= kBalancedShare * size;
   if (!balance.settled || !(balance.shortfall > 0.0)) return std::nullopt;
   // The multipliers' motion takes the loads' work negative: the loads drive the opposite one.
   std::vector<double> y = balance.multipliers;
@@ -165,31 +172,36 @@ FreeRigidMotions spring_free_motions(const SpringSet& set, const StaticPipeline&
   return free_rigid_motions(set.model, pipe, taken);
 }
 
-void refuse_loads_beyond_springs(const SpringSet& set, const StaticPipeline& pipe, const FreeRigidMotions& motions,
+bool refuse_loads_beyond_springs(const SpringSet& set, const StaticPipeline& pipe, const FreeRigidMotions& motions,
                                  const brq_model::LoadCase& load_case) {
   std::vector<double> loads;
   try {
     loads = brq_assembly::assemble_loads(load_case, pipe.index, pipe.bars, pipe.dofs, pipe.rotations).full;
   } catch (const brq_assembly::AssemblyError&) {
-    return;  // the solve reports it
+    return false;  // the solve reports it
   }
   std::vector<std::vector<std::size_t>> springs(motions.parts.size());
   for (std::size_t i = 0; i < set.springs.size(); ++i)
     if (set.position[i]) springs[motions.part_of[*set.position[i]]].push_back(i);
   const std::vector<std::vector<double>> work = load_work(set, motions, loads);
   std::vector<LoadProof> proofs;
+  bool balanced = true;  // on every part
   for (std::size_t p = 0; p < motions.parts.size(); ++p) {
+    balanced = balanced && motions.parts[p].modes_known;
     if (motions.parts[p].modes.empty() || springs[p].empty()) continue;
-    if (std::optional<LoadProof> proof = unbalanced_motion(set, motions, p, springs[p], work[p]))
+    bool part_balanced = false;
+    if (std::optional<LoadProof> proof = unbalanced_motion(set, motions, p, springs[p], work[p], part_balanced))
       proofs.push_back(*proof);
+    balanced = balanced && part_balanced;
   }
-  if (proofs.empty()) return;
+  if (proofs.empty()) return balanced;
   work_on_proofs(set, motions, proofs, loads);
   for (const LoadProof& proof : proofs) {
     bool lifts = false, drives = false;
     if (proof_decides(set, motions, proof, springs[proof.part], lifts, drives))
       refuse_no_spring_equilibrium(load_case, lifts, drives);
   }
+  return balanced;  // proofs within rounding of a balance found
 }
 
 }  // namespace brq_analysis::nonlinear

@@ -19,8 +19,9 @@ FreeRigidMotions spring_free_motions(const SpringSet& set, const StaticPipeline&
 
 // Throws the no-equilibrium refusal of `load_case` when a motion of `motions` proves, with a margin
 // well above rounding, that no reactions within the springs' bounds balance its loads; returns
-// otherwise (closer cases, and parts whose motions are not sought, are left to the solve).
-void refuse_loads_beyond_springs(const SpringSet& set, const StaticPipeline& pipe, const FreeRigidMotions& motions,
+// otherwise (closer cases, and parts whose motions are not sought, are left to the solve). Returns
+// whether reactions within the springs' bounds balance the loads on every motion of every part.
+bool refuse_loads_beyond_springs(const SpringSet& set, const StaticPipeline& pipe, const FreeRigidMotions& motions,
                                  const brq_model::LoadCase& load_case);
 
 }  // namespace brq_analysis::nonlinear
