@@ -248,3 +248,59 @@ def test_every_solve_of_an_equilibrium_takes_the_cantilever_as_it_is_numbered(ca
         m, tip, _ = cantilever("spatiale", 2000, order, Units("N-m"))
         got[order] = call(m, tip)
     assert got["from its free end"] == pytest.approx(got["from its support"], rel=2e-3, abs=1e-12)
+
+
+# --- A hinged frame of slender members -------------------------------------------------------------
+
+FRAME_NODES = [(8.0, 0.0, 6.0), (0.0, 8.0, 4.0), (8.0, 0.0, 4.0), (2.0, 8.0, 2.0), (0.0, 2.0, 2.0)]
+FRAME_MEMBERS = [(0, 1, {"ry_or": True, "rz_or": True}), (0, 2, {}), (2, 3, {}), (1, 4, {})]
+FRAME_SUPPORTS = {0: "dy dz rx ry rz", 1: "dx dz rx ry"}
+FRAME_LOADS = {  # fx, fy, fz, mx, my, mz
+    0: (-5270.0, 4470.0, 7460.0, 505.0, 740.0, 112.0), 1: (-760.0, 6270.0, 7430.0, -429.0, -45.0, 418.0),
+    2: (-8680.0, 1330.0, 3600.0, -611.0, -43.0, -139.0), 3: (2250.0, -1540.0, -8580.0, -117.0, -14.0, -652.0),
+    4: (-5720.0, -7870.0, -9870.0, -421.0, 602.0, 260.0),
+}
+
+
+def hinged_frame(bars_per_member, order):
+    """Four members, one hinged at an end, each meshed in `bars_per_member` bars; a dense stiffness
+    of it is of full rank (its smallest eigenvalue scaled to a unit diagonal 8e-7 of its largest
+    with one bar per member)."""
+    coords = list(FRAME_NODES)
+    chains = []
+    for a, b, _ in FRAME_MEMBERS:
+        chain = [a]
+        for k in range(1, bars_per_member):
+            t = k / bars_per_member
+            coords.append(tuple(p + t * (q - p) for p, q in zip(FRAME_NODES[a], FRAME_NODES[b])))
+            chain.append(len(coords) - 1)
+        chains.append(chain + [b])
+    m = brasquel.Model("spatiale")
+    ids = add_nodes(m, coords, order, Units("N-m"))
+    mat, sec = m.add_material(3e10), m.add_section(sx=0.5, ix=0.06, iy=0.04, iz=0.04)
+    for chain, (_, _, released) in zip(chains, FRAME_MEMBERS):
+        for k, (a, b) in enumerate(zip(chain, chain[1:])):
+            m.add_bar(ids[a], ids[b], sec, mat, **(released if k == 0 else {}))
+    for node, dofs in FRAME_SUPPORTS.items():
+        m.support(ids[node], dofs)
+    case = m.load_case()
+    for node, (fx, fy, fz, mx, my, mz) in FRAME_LOADS.items():
+        case.nodal_force(ids[node], fx=fx, fy=fy, fz=fz, mx=mx, my=my, mz=mz)
+    return m, ids[3]
+
+
+def test_a_hinged_frame_of_slender_members_is_never_called_a_mechanism():
+    # Meshed in 5 cm bars its condition reaches 2^50 and a float64 solve keeps 2.8 digits; its last
+    # pivot lies at 2.6e-15 of the rounding bound of the equations it combines, as close as a
+    # mechanism's, and the solve refused it as a mechanism before judging its load case.
+    m, far = hinged_frame(1, "from its support")
+    coarse = m.solve().node_disp(far, "dz")
+    verdicts = {}
+    for order in ("from its support", "from its free end"):
+        m, far = hinged_frame(200, order)
+        text = refusal(m.solve)
+        assert text is None or "near-singular system" in text, text
+        verdicts[order] = text is None
+        if text is None:
+            assert m.solve().node_disp(far, "dz") == pytest.approx(coarse, rel=2e-3)
+    assert len(set(verdicts.values())) == 1, verdicts

@@ -106,8 +106,9 @@ constexpr std::size_t kMostStoredGrowth = 2;
 
 // The factor of the pipeline's stiffness in an ordering that eliminates away from where it is held,
 // when it is not refused: it factors, and its probe finds no pivot that is only rounding
-// (brq_solver::condition_refusal). Nothing when it is, or when it would store more than
-// kMostStoredGrowth times `amd_stored` values. The stages of its ordering go to `stages_used`.
+// (brq_solver::condition_refusal, and brq_solver::rounding_pivot_error from kMechanismCondition
+// up). Nothing when it is, or when it would store more than kMostStoredGrowth times `amd_stored`
+// values. The stages of its ordering go to `stages_used`.
 std::optional<brq_solver::CholeskyFactor> factor_away_from_held(const StaticPipeline& pipe, std::size_t amd_stored,
                                                                  std::vector<std::int64_t>& stages_used) {
   std::vector<std::int64_t> stages = detail::stages_away_from_held(pipe);
@@ -121,6 +122,11 @@ std::optional<brq_solver::CholeskyFactor> factor_away_from_held(const StaticPipe
   const brq_solver::ConditionProbe probe =
       brq_solver::SparseCholesky::solve_and_probe(factored.value(), {nullptr, pipe.stiffness.n, 0});
   if (brq_solver::condition_refusal(factored.value(), pipe.stiffness, probe.inverse_norm)) return std::nullopt;
+  // A pivot was in doubt: from kMechanismCondition up, one the exact checks find only rounding keeps
+  // the verdict of AMD's factor.
+  if (brq_solver::scaled_condition(pipe.stiffness, probe.inverse_norm) >= brq_solver::kMechanismCondition &&
+      brq_solver::rounding_pivot_error(factored.value(), pipe.stiffness))
+    return std::nullopt;
   stages_used = std::move(stages);
   return std::move(factored).value();
 }

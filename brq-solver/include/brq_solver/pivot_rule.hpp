@@ -71,8 +71,9 @@ double scaled_condition(const CscMatrix& matrix, double inverse_norm);
 
 // What the condition probe of a solve (SparseCholesky::solve_and_probe, `inverse_norm` the estimate
 // of ‖Ã⁻¹‖∞) asks of a factor of `matrix`, by κ̂ = ‖Ã‖∞·inverse_norm: from kMechanismCondition up, a
-// pivot rounding_pivot_error finds refuses it as a mechanism at that pivot, and from
-// kDigitlessCondition up a κ̂ that is not finite (NaN included) refuses it as NearSingular. A finite
+// pivot within rounding of its own diagonal entry (pivot_is_positive) refuses it as a mechanism at
+// that pivot; from kDigitlessCondition up, so does a pivot rounding_pivot_error finds, and a κ̂ that
+// is not finite (NaN included) refuses it as NearSingular. A finite
 // κ̂ without such a pivot leaves each load case to its own error: the softest modes may lie in a
 // part the loads leave alone. Nothing otherwise. ‖Ã‖∞ is taken from the matrix only when a bound of
 // it leaves the verdict open. Throws std::invalid_argument when the factor is not one of `matrix`'s

@@ -197,8 +197,17 @@ double scaled_condition(const CscMatrix& matrix, double inverse_norm) {
 
 std::optional<SolveError> condition_refusal(const CholeskyFactor& factor, const CscMatrix& matrix, double inverse_norm) {
   const detail::SymbolicStructure& s = checked_structure(factor, matrix, "condition_refusal");
-  return judged_by_condition(s, matrix, inverse_norm,
-                             [&](double) { return exact_rounding_pivot(s, factor.values, matrix); });
+  return judged_by_condition(s, matrix, inverse_norm, [&](double condition) -> std::optional<SolveError> {
+    // Below 1/ε only a pivot within rounding of its own diagonal entry is named: a sound system's
+    // last pivot may sit as close to the rounding bound of the equations it combines as a
+    // mechanism's (a hinged frame meshed in 5 cm bars: 2.6e-15 of it, keeping three digits). Its
+    // cases are judged on their own errors.
+    if (condition < kDigitlessCondition) {
+      const std::size_t k = detail::first_small_pivot(s, factor.values, factor.diagonal_roots, 0, s.n);
+      return k < s.n ? std::optional(not_positive_definite(s, k)) : std::nullopt;
+    }
+    return exact_rounding_pivot(s, factor.values, matrix);
+  });
 }
 
 std::optional<SolveError> mechanism_suspicion(const CholeskyFactor& factor, const CscMatrix& matrix,
