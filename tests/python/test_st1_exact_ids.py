@@ -9,17 +9,10 @@ import re
 import pytest
 
 import brasquel
+from st1_convert_modes import convert
 
 E, I, L, P = 3e7, 0.01, 5.0, 10.0
 TIP = -P * L**3 / (3 * E * I)
-
-
-def convert(mode, deck, tmp_path):
-    if mode == "strict":
-        return brasquel.import_st1(deck)
-    path = tmp_path / "deck.st1"
-    path.write_text(deck)
-    return brasquel.import_st1_file(str(path))
 
 
 def run(script):

@@ -9,7 +9,7 @@ import re
 
 import pytest
 
-import brasquel
+from st1_convert_modes import convert
 
 # A plane beam of two 5 m bars, clamped at 1, on a roller at 3, with a mass density.
 SPAN = ("OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1 1 2\nBARRE 2 2 3\n"
@@ -23,14 +23,6 @@ def span(ro="25"):
 
 # A staged beam: a strand released from its bench on bar 1, then a traced cable tensioned over both bars.
 STAGING = (pathlib.Path(__file__).parent / "st1_decks" / "staging.st1").read_text(encoding="utf-8")
-
-
-def convert(mode, deck, tmp_path):
-    if mode == "strict":
-        return brasquel.import_st1(deck)
-    path = tmp_path / "deck.st1"
-    path.write_text(deck)
-    return brasquel.import_st1_file(str(path))
 
 
 def outcome(mode, deck, tmp_path):

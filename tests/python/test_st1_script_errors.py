@@ -8,15 +8,7 @@ import re
 
 import pytest
 
-import brasquel
-
-
-def convert(mode, deck, tmp_path):
-    if mode == "strict":
-        return brasquel.import_st1(deck)
-    path = tmp_path / "deck.st1"
-    path.write_text(deck)
-    return brasquel.import_st1_file(str(path))
+from st1_convert_modes import convert
 
 
 def run(script):
