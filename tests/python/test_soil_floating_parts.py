@@ -12,23 +12,24 @@ import brasquel
 LIFT = "no equilibrium in load case 1: the loads lift the structure off its springs"
 
 
-def hinged_bed(xs, ei, k, loads, hinges=()):
+def hinged_bed(xs, ei, k, loads, hinges=(), length=1.0, force=1.0):
     """A beam along X on no-tension springs in Z at every node (k one for all or one per node), held
     at node 0 in dx dy rx rz only; bar i in `hinges` is released in bending at its far end.
-    `loads`: (node index, force along Z)."""
+    `loads`: (node index, force along Z). `length` and `force`: the units' sizes (1000 and 1: the
+    same bed in N mm)."""
     m = brasquel.Model()
-    nodes = [m.add_node(float(x), 0.0, 0.0) for x in xs]
-    mat = m.add_material(E=ei)
-    sec = m.add_section(sx=1.0, ix=1.0, iy=1.0, iz=1.0)
+    nodes = [m.add_node(float(x) * length, 0.0, 0.0) for x in xs]
+    mat = m.add_material(E=ei * force / length**2)
+    sec = m.add_section(sx=length**2, ix=length**4, iy=length**4, iz=length**4)
     for i, (a, b) in enumerate(zip(nodes, nodes[1:])):
         m.add_bar(a, b, sec, mat, ry_ex=i in hinges)
     m.support(nodes[0], "dx dy rx rz")
     for n, kn in zip(nodes, np.broadcast_to(np.asarray(k, dtype=float), len(xs))):
-        m.elastic_support(n, kz=float(kn))
+        m.elastic_support(n, kz=float(kn) * force / length)
         m.soil_spring(n, "dz", 0.0, float("inf"))
     case = m.load_case()
     for node, f in loads:
-        case.nodal_force(nodes[node], fz=f)
+        case.nodal_force(nodes[node], fz=f * force)
     return m, nodes
 
 
@@ -402,3 +403,36 @@ def test_a_downward_load_on_a_hinged_bed_of_soft_and_stiff_springs_is_carried(ei
     res = m.solve_plastic_soil()
     assert out_of_balance(res, nodes, xs, ei, k, loads, (7, 27)) <= 1e-4
     assert sum(res.reaction(n, "dz") for n in nodes) == pytest.approx(1e-3, rel=1e-6)
+
+
+# --- One verdict in any units -------------------------------------------------------------------
+
+UNIT_BEDS = [  # bar lengths, EI, springs (S stiff, s soft), their stiffnesses, hinges, loads
+    ([0.7531368080772802, 1.68280882426789, 1.4497052252996312, 0.9447335226192681, 1.4949734742270575,
+      1.543115564286678, 1.249687477924537, 1.5403359834596149, 1.6867368597321857],
+     174429.4518918452, "SsSSsSssss", (33.395905921973714, 3.3395905921973717e-05), (3,), [(9, -0.15438063188430703)]),
+    ([1.7, 0.78, 1.82, 1.49, 1.11, 1.52, 0.87, 1.85, 0.62, 0.9, 1.58, 1.13],
+     1.52e5, "SSssssssSSsss", (20.3, 2.03e-5), (1,), [(8, -6.9e-4), (5, -1.5e-4), (12, -1.2e-3), (11, -1.34e-3)]),
+]
+UNITS = [("N m", 1.0, 1.0), ("N mm", 1e3, 1.0), ("MN m", 1.0, 1e-6)]
+
+
+@pytest.mark.parametrize("bars, ei, springs, stiff_soft, hinges, loads", UNIT_BEDS)
+def test_a_hinged_bed_gets_one_answer_in_any_units(bars, ei, springs, stiff_soft, hinges, loads):
+    """Hinged beds on springs six decades apart whose far part lifts a long way. The search's
+    balance took moment rows as forces: in N mm, their numbers a thousand times larger, they ruled
+    the residual and the bed ended unconverged after 2000 iterations, while N m and MN m solved."""
+    xs = np.concatenate([[0.0], np.cumsum(bars)])
+    k = np.array([stiff_soft[0] if c == "S" else stiff_soft[1] for c in springs])
+    total = sum(f for _, f in loads)
+    answers = []
+    for _, length, force in UNITS:
+        m, nodes = hinged_bed(xs, ei, k, loads, hinges, length, force)
+        res = m.solve_plastic_soil()
+        reactions = np.array([res.reaction(n, "dz") for n in nodes]) / force
+        assert reactions.sum() == pytest.approx(-total, rel=1e-6)
+        answers.append((np.array([res.node_disp(n, "dz") for n in nodes]) / length, reactions))
+    for dz, reactions in answers[1:]:
+        assert dz == pytest.approx(answers[0][0], rel=1e-2, abs=1e-2 * np.abs(answers[0][0]).max())
+        assert reactions == pytest.approx(answers[0][1], abs=1e-4 * abs(total))
+

@@ -77,18 +77,29 @@ double ContactProblem::slope(std::span<const SpringState> states, double share, 
   return out;
 }
 
+double ContactProblem::row_weight(std::size_t e) const { return weight.empty() ? 1.0 : weight[e]; }
+
+double ContactProblem::forces_at(std::span<const SpringState> states, std::span<const double> u,
+                                 std::span<const double> b) const {
+  double out = 0.0;
+  for (std::size_t e = 0; e < b.size(); ++e) out = std::max(out, row_weight(e) * std::abs(b[e]));
+  for (std::size_t j = 0; j < terms.size(); ++j) {
+    const std::size_t e = terms[j].equation;
+    if (states[j] == SpringState::Contact) out = std::max(out, row_weight(e) * terms[j].k * std::abs(u[e]));
+  }
+  return out;
+}
+
 double ContactProblem::imbalance(std::span<const SpringState> states, std::span<const double> u) const {
   const std::vector<double> b = set_load(states, 0.0);
   std::vector<double> ku(u.size());
   factor.multiply(states, 0.0, u, ku);
-  double forces = largest(b), residual = 0.0;
-  for (std::size_t j = 0; j < terms.size(); ++j)
-    if (states[j] == SpringState::Contact) forces = std::max(forces, terms[j].k * std::abs(u[terms[j].equation]));
+  double residual = 0.0;
   for (std::size_t e = 0; e < u.size(); ++e) {
-    const double r = std::abs(b[e] - ku[e]);
+    const double r = row_weight(e) * std::abs(b[e] - ku[e]);
     if (!(r <= residual)) residual = r;  // a NaN residual is kept
   }
-  return residual / forces;
+  return residual / forces_at(states, u, b);
 }
 
 bool ContactProblem::in_balance(std::span<const SpringState> states, std::span<const double> u) const {
@@ -96,12 +107,12 @@ bool ContactProblem::in_balance(std::span<const SpringState> states, std::span<c
   std::vector<double> ku(u.size()), size(u.size());
   factor.multiply(states, 0.0, u, ku);
   factor.multiply_magnitude(states, u, size);
-  double forces = largest(b);
-  for (std::size_t j = 0; j < terms.size(); ++j)
-    if (states[j] == SpringState::Contact) forces = std::max(forces, terms[j].k * std::abs(u[terms[j].equation]));
-  for (std::size_t e = 0; e < u.size(); ++e)
-    if (!(std::abs(b[e] - ku[e]) <= std::max(kStuckShare * forces, kAttainedShare * (size[e] + std::abs(b[e])))))
-      return false;
+  const double forces = forces_at(states, u, b);
+  for (std::size_t e = 0; e < u.size(); ++e) {
+    const double w = row_weight(e);
+    const double within = std::max(kStuckShare * forces, kAttainedShare * w * (size[e] + std::abs(b[e])));
+    if (!(w * std::abs(b[e] - ku[e]) <= within)) return false;
+  }
   return true;
 }
 

@@ -42,6 +42,9 @@ struct ContactProblem {
   // Whether spring reactions within their bounds balance the loads on every motion the structure
   // lets through without its springs: some set then carries them, whatever the held shares do.
   bool balanced = false;
+  // Per equation, its weight in the balance measures (brq_assembly::row_weights: a moment row
+  // counts as the moment over the model's size); empty: every row weighs 1.
+  std::span<const double> weight = {};
 
   // The reaction margin by which a spring must cross a bound to switch.
   double margin() const { return kSpringSwitchTol * scale; }
@@ -69,14 +72,18 @@ struct ContactProblem {
   double slope(std::span<const SpringState> states, double share, std::span<const double> u,
                std::span<const double> d) const;
   // Whether every equation of the exact set `states` (u's) is in balance at u: its residual below
-  // kStuckShare of the largest force or within kAttainedShare of the size of its own terms. A point
-  // that a step whose fall is rounding cannot improve on is the answer only so: the fall rounds on
-  // the terms of the whole structure, and on a long lifted end those hide a spring near the front
-  // that pulls.
+  // kStuckShare of the largest force or within kAttainedShare of the size of its own terms, forces
+  // and residuals weighted by `weight`. A point that a step whose fall is rounding cannot improve on
+  // is the answer only so: the fall rounds on the terms of the whole structure, and on a long lifted
+  // end those hide a spring near the front that pulls.
   bool in_balance(std::span<const SpringState> states, std::span<const double> u) const;
   // The largest residual of the exact set `states` (u's) at u as a share of the largest force its
-  // equations carry (loads, bounds, springs in contact); NaN stays NaN.
+  // equations carry (loads, bounds, springs in contact), both weighted by `weight`; NaN stays NaN.
   double imbalance(std::span<const SpringState> states, std::span<const double> u) const;
+  // The weight of equation e, and the largest weighted force of the right side b of `states` at u
+  // (loads and bounds) or of its springs in contact.
+  double row_weight(std::size_t e) const;
+  double forces_at(std::span<const SpringState> states, std::span<const double> u, std::span<const double> b) const;
   // dᵀK·d for the set `states` whose held terms keep `share` of their stiffness.
   double curvature(std::span<const SpringState> states, double share, std::span<const double> d) const;
   // dᵀK₀d: the structure without its springs.

@@ -84,6 +84,7 @@ struct SpringContactFinish::Terms {
   std::vector<std::optional<std::size_t>> equation;  // per spring
   std::optional<SpringSetFactor> factor;
   std::vector<std::vector<std::size_t>> neighbours;  // per term, the terms coupled with it
+  std::vector<double> weight;                        // per equation (brq_assembly::row_weights)
 };
 
 SpringContactFinish::SpringContactFinish(const SpringSet& set, const StaticPipeline& pipe)
@@ -100,6 +101,7 @@ SpringContactFinish::SpringContactFinish(const SpringSet& set, const StaticPipel
   for (SpringTerm& t : terms_->list) t.held = diagonal_entry(structure, t.equation);
   terms_->factor.emplace(pipe.stiffness, structure, terms_->list, pipe.elimination_stages);
   terms_->neighbours = terms_->factor->term_neighbours();
+  terms_->weight = brq_assembly::row_weights(set.model, pipe.bars, pipe.dofs);
 }
 
 SpringContactFinish::~SpringContactFinish() = default;
@@ -136,7 +138,8 @@ ActiveSetFinish SpringContactFinish::finish(const brq_model::LoadCase& load_case
   ActiveSetFinish out;
   const std::uint64_t allowed = before + passes_left;
   const std::vector<double> load = case_load(set_, pipe_, load_case, terms_->equation, terms_->list);
-  ContactProblem problem{factor, terms_->list, load, pass.scale, kHeldShare, terms_->neighbours, balanced};
+  ContactProblem problem{factor, terms_->list, load, pass.scale, kHeldShare, terms_->neighbours, balanced,
+                         terms_->weight};
   std::optional<ContactPoint> settled = search_contact(problem, pass.solved.u_free, allowed, load_case);
   std::optional<std::vector<double>> u;
   if (settled) u = std::move(settled->u);

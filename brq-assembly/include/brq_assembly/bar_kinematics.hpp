@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "brq_assembly/dof_map.hpp"
 #include "brq_assembly/node_rotations.hpp"
 #include "brq_elements/frame.hpp"
 #include "brq_elements/matrix12.hpp"
@@ -86,5 +87,11 @@ std::vector<ResolvedBar> resolve_bars(const brq_model::Model& model, const brq_m
 // least 64 bars; the result does not depend on the number of threads.
 std::vector<BarKinematics> bar_kinematics(const brq_model::Model& model, const brq_model::Index& index,
                                           const NodeRotations& rotations);
+
+// Per equation of `dofs`, its weight in a balance measure: 1 on a force row, 1/size on a moment
+// row, size the largest side of the box around the bars' nodes (a length of the structure, not of
+// its mesh), so that a moment counts as the force of that lever arm in any units. All 1 without bars.
+std::vector<double> row_weights(const brq_model::Model& model, std::span<const BarKinematics> bars,
+                                const DofMap& dofs);
 
 }  // namespace brq_assembly

@@ -2,9 +2,13 @@
 // support frames, in that order.
 #include "brq_assembly/bar_kinematics.hpp"
 
+#include <array>
 #include <bit>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -236,6 +240,30 @@ void release_global_stiffness(std::span<BarKinematics> bars) {
 const Mat12& global_matrix(const BarKinematics& kin) {
   if (!kin.k_global) throw std::logic_error("bar kinematics: the global matrices were released");
   return *kin.k_global;
+}
+
+std::vector<double> row_weights(const brq_model::Model& model, std::span<const BarKinematics> bars,
+                                const DofMap& dofs) {
+  std::vector<double> out(dofs.n_free, 1.0);
+  if (bars.empty()) return out;
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  std::array<double, 3> lo{inf, inf, inf}, hi{-inf, -inf, -inf};
+  for (const BarKinematics& k : bars) {
+    for (const std::size_t node : {k.node_or, k.node_ex}) {
+      const brq_model::Vec3& x = model.nodes[node].pos;
+      const std::array<double, 3> c{x.x, x.y, x.z};
+      for (std::size_t i = 0; i < 3; ++i) lo[i] = std::fmin(lo[i], c[i]), hi[i] = std::fmax(hi[i], c[i]);
+    }
+  }
+  // Half sides keep the box finite near the largest double; a weight past it (bars far below the
+  // smallest normal length) is held at it.
+  double half = 0.0;
+  for (std::size_t i = 0; i < 3; ++i) half = std::fmax(half, 0.5 * hi[i] - 0.5 * lo[i]);
+  const double moment = std::fmin(0.5 / half, DBL_MAX);
+  for (std::size_t p = 0; p < dofs.n_full(); ++p) {
+    if (const auto eq = dofs.equation(p); eq && p % dofs.dofs_per_node >= 3) out[*eq] = moment;
+  }
+  return out;
 }
 
 }  // namespace brq_assembly

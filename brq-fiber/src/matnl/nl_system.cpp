@@ -26,26 +26,6 @@ using brq_analysis::AnalysisError;
 
 [[noreturn]] void fail_layer(const AnalysisError& e) { throw E(E::AnalysisLayer{e.what()}); }
 
-// The weight of a moment row in the out-of-balance norm: one over the largest side of the box
-// around the bars' nodes, so that a moment counts as the force of that lever arm. Half sides keep
-// the box finite near the largest double; a weight past it (bars far below the smallest normal
-// length) is held at it.
-double moment_row_weight(const brq_model::Model& model, std::span<const brq_assembly::BarKinematics> kin) {
-  if (kin.empty()) return 1.0;
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  std::array<double, 3> lo{inf, inf, inf}, hi{-inf, -inf, -inf};
-  for (const brq_assembly::BarKinematics& k : kin) {
-    for (const std::size_t node : {k.node_or, k.node_ex}) {
-      const brq_model::Vec3& x = model.nodes[node].pos;
-      const std::array<double, 3> c{x.x, x.y, x.z};
-      for (std::size_t i = 0; i < 3; ++i) lo[i] = std::fmin(lo[i], c[i]), hi[i] = std::fmax(hi[i], c[i]);
-    }
-  }
-  double half = 0.0;
-  for (std::size_t i = 0; i < 3; ++i) half = std::fmax(half, 0.5 * hi[i] - 0.5 * lo[i]);
-  return std::fmin(0.5 / half, DBL_MAX);
-}
-
 }  // namespace
 
 std::array<double, 12> turned(const brq_elements::Mat3& r, const std::array<double, 12>& x, Turn turn) {
@@ -126,11 +106,7 @@ NlSystem NlSystem::build(const brq_model::Model& model, std::span<const FiberBar
   for (std::size_t p = 0; p < n_full; ++p) {
     if (sys.dofs.is_free(p) && !attached[p]) throw E(E::FreeDof{model.nodes.at(p / 6).id, p % 6});
   }
-  const double moment_weight = moment_row_weight(model, kin);
-  sys.row_weight.assign(sys.dofs.n_free, 1.0);
-  for (std::size_t p = 0; p < n_full; ++p) {
-    if (const auto eq = sys.dofs.equation(p); eq && p % 6 >= 3) sys.row_weight[*eq] = moment_weight;
-  }
+  sys.row_weight = brq_assembly::row_weights(model, kin, sys.dofs);
   sys.node_ids.reserve(model.nodes.size());
   for (const brq_model::Node& node : model.nodes) sys.node_ids.push_back(node.id);
   return sys;
