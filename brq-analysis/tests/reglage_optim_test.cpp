@@ -74,7 +74,7 @@ TEST(ReglageOptim, WeightsPastTheSquareRootOfTheLargestDouble) {
     EXPECT_EQ(s.inequality_multipliers, (std::vector<double>{0.0}));
   }
   const OptimSolution s = solve(problem({1e200, 2e200}, {row(Kind::TargetEquality, 0, {1, 1}, 1)}), RegNorm::L2);
-  EXPECT_NEAR(s.x[0], 0.8, 1e-12);
+  EXPECT_NEAR(s.x[0], 0.8, 0.8 * 1e-12);
   EXPECT_EQ(s.objective, std::numeric_limits<double>::infinity());
   EXPECT_EQ(s.equality_multipliers[0], -std::numeric_limits<double>::infinity());
 }

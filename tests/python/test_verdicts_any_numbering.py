@@ -247,7 +247,7 @@ def test_every_solve_of_an_equilibrium_takes_the_cantilever_as_it_is_numbered(ca
     for order in ("from its support", "from its free end"):
         m, tip, _ = cantilever("spatiale", 2000, order, Units("N-m"))
         got[order] = call(m, tip)
-    assert got["from its free end"] == pytest.approx(got["from its support"], rel=2e-3, abs=1e-12)
+    assert got["from its free end"] == pytest.approx(got["from its support"], rel=2e-3, abs=0)
 
 
 # --- A hinged frame of slender members -------------------------------------------------------------
